@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace orv::app {
 namespace {
@@ -132,6 +133,16 @@ void on_search(HubTargets& t, ev::SearchResults& r) {
     if (r.request_id == s.search_request_id) s.search_results = std::move(r);
 }
 
+// A market's new tiles and the live quotes agree: see apply_overview_quotes.
+void overview_into_quotes(HubTargets& t, data::MarketScope market) {
+    HubEventsState& s = *t.state;
+    const std::span<const std::string> watched = t.quote_ids ? std::span<const std::string>(*t.quote_ids)
+                                                             : std::span<const std::string>();
+    apply_overview_quotes(s.overview_data, market, watched, s.live_quotes, [&](std::string_view id, double last, double prev) {
+        if (t.hotlists) update_quote_row(*t.hotlists, id, last, prev);
+    });
+}
+
 void on_overview(HubTargets& t, ev::MarketOverview& o) {
     HubEventsState& s = *t.state;
     const auto it = s.overview_in_flight.find(o.market);
@@ -147,6 +158,7 @@ void on_overview(HubTargets& t, ev::MarketOverview& o) {
     s.overview_prices_asked_at[o.market] = t.now;
     s.overview_answered_at[o.market] = t.now;
     s.overview_prices_in_flight.erase(o.market);
+    overview_into_quotes(t, o.market);
 }
 
 void on_day_prices(HubTargets& t, ev::DayPrices& d) {
@@ -159,6 +171,7 @@ void on_day_prices(HubTargets& t, ev::DayPrices& d) {
     if (const auto& held = s.overview_data[d.market]) s.overview_data[d.market] = rebase_overview(*held, *d.prices);
     s.day_prices[d.market] = std::move(d.prices);
     s.overview_answered_at[d.market] = t.now;
+    overview_into_quotes(t, d.market);
 }
 
 void on_peeked_quotes(HubTargets& t, ev::PeekedQuotes& q) {
@@ -250,7 +263,7 @@ void apply_hub_events(App& app) {
     std::vector<data::HubEvent> events = data::drain_hub_events(app.hub->events);
     if (events.empty()) return;
     HubTargets targets{charts_in_order(app), &app.hub_state, app.demo_mode, base::system_clock().now_ms(),
-                       std::chrono::steady_clock::now(), &app.side.hotlists};
+                       std::chrono::steady_clock::now(), &app.side.hotlists, &app.watchlists.quote_ids};
     for (data::HubEvent& e : events) {
         // Alerts' own bar series take their events first; the rest go on.
         auto rest = engine::apply_series_event(app.alerts.runtime.series, std::move(e));

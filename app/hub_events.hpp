@@ -6,6 +6,7 @@
 #include "data/hub.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orv::app {
@@ -23,6 +24,8 @@ struct HubTargets {
     std::int64_t now_ms = 0;
     Instant now{};
     HotlistsState* hotlists = nullptr;  // the movers rows every quote keeps current
+    // The symbols of the quote watch: their map tiles take the live quotes, the other tiles give theirs.
+    const std::vector<std::string>* quote_ids = nullptr;
 };
 
 void route_hub_event(HubTargets& targets, data::HubEvent event);

@@ -1,5 +1,6 @@
 #include "app/agent/message_layout.hpp"
 
+#include "agent/tools/table_rows.hpp"
 #include "base/text.hpp"
 
 #include <unicode/uchar.h>
@@ -33,10 +34,13 @@ bool is_rule_line(std::string_view t) {
     return std::all_of(t.begin(), t.end(), [c](char x) { return x == c || x == ' '; });
 }
 
-bool is_table_separator_row(const std::vector<std::string>& cells) {
-    return !cells.empty() && std::all_of(cells.begin(), cells.end(), [](const std::string& c) {
-               return !c.empty() && c.find_first_not_of("-: ") == std::string::npos && c.find('-') != std::string::npos;
-           });
+// A line of a table: one that begins with "|" once trimmed.
+bool is_table_line(std::string_view line) { return base::trim(line).starts_with('|'); }
+
+// An alignment line written without its outer bars ("---", "--- | ---") keeps
+// the table whole when the table goes on after it, rather than ending it as a rule.
+bool keeps_table_open(std::string_view line, std::string_view next) {
+    return agent::is_markdown_table_separator(line) && is_table_line(next);
 }
 
 
@@ -68,33 +72,6 @@ LineKind classify_line(std::string_view t) {
 }
 }  // namespace
 
-std::optional<std::vector<std::string>> table_cells(std::string_view line) {
-    line = base::trim(line);
-    if (line.size() < 2 || line.front() != '|') return std::nullopt;
-    line.remove_prefix(1);
-    if (!line.empty() && line.back() == '|') line.remove_suffix(1);
-    std::vector<std::string> cells;
-    std::string cell;
-    bool in_code = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
-            cell += '|';
-            ++i;
-        } else if (c == '`') {
-            in_code = !in_code;
-            cell += c;
-        } else if (c == '|' && !in_code) {
-            cells.emplace_back(base::trim(cell));
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells.emplace_back(base::trim(cell));
-    return cells;
-}
-
 std::vector<MessageBlock> split_message_blocks(std::string_view text) {
     std::vector<MessageBlock> out;
     std::size_t pos = 0;
@@ -122,21 +99,24 @@ std::vector<MessageBlock> split_message_blocks(std::string_view text) {
             out.push_back(std::move(b));
             continue;
         }
-        if (auto cells = table_cells(line)) {
-            MessageBlock b{BlockKind::Table, {}, {}, 0, {}};
-            b.rows.push_back(std::move(*cells));
+        if (is_table_line(line)) {
+            std::vector<std::string_view> lines{line};
             std::size_t mark = pos;
             std::string_view more;
             while (next_line(more)) {
-                auto c = table_cells(more);
-                if (!c) {
-                    pos = mark;
-                    break;
+                if (!is_table_line(more)) {
+                    const std::size_t after_more = pos;
+                    std::string_view after;
+                    if (!next_line(after) || !keeps_table_open(more, after)) {
+                        pos = mark;
+                        break;
+                    }
+                    pos = after_more;
                 }
-                if (!is_table_separator_row(*c)) b.rows.push_back(std::move(*c));
+                lines.push_back(more);
                 mark = pos;
             }
-            out.push_back(std::move(b));
+            out.push_back({BlockKind::Table, {}, {}, 0, agent::markdown_table_rows(lines)});
             continue;
         }
         const LineKind k = classify_line(t);
@@ -472,23 +452,28 @@ bool lay_out_step(const Painter& measure, std::string_view text, float width, Te
         return l.reaches_end;
     }
     if (!long_line) {
-        if (auto cells = table_cells(l.text)) {
-            // The table's rows, up to a bounded size: more rows start another table.
-            std::vector<std::vector<std::string>> rows{std::move(*cells)};
+        if (is_table_line(l.text)) {
+            // The table's lines, up to a bounded size: more lines start another table.
+            std::vector<std::string_view> lines{l.text};
             std::size_t pos = l.next, used = l.text.size();
             bool reached_end = l.reaches_end;
             while (pos <= text.size() && used < kMsgLineWindow) {
                 const WindowLine more = window_line(text, pos, kMsgLineWindow - used);
                 reached_end = reached_end || more.reaches_end;
                 if (!more.complete && !more.reaches_end) break;
-                auto c = table_cells(more.text);
-                if (!c) break;
-                if (!is_table_separator_row(*c)) rows.push_back(std::move(*c));
+                if (!is_table_line(more.text)) {
+                    if (more.reaches_end || more.next > text.size()) break;
+                    const std::size_t room = kMsgLineWindow - used - std::min(kMsgLineWindow - used, more.text.size() + 1);
+                    const WindowLine after = window_line(text, more.next, room);
+                    reached_end = reached_end || after.reaches_end;
+                    if ((!after.complete && !after.reaches_end) || !keeps_table_open(more.text, after.text)) break;
+                }
+                lines.push_back(more.text);
                 used += more.text.size() + 1;
                 pos = more.next;
             }
             gap_before(pr, BlockKind::Table);
-            lay_out_table(measure, rows, width, pr.y, m);
+            lay_out_table(measure, agent::markdown_table_rows(lines), width, pr.y, m);
             work += pos - start;
             pr.at = pos;
             return reached_end || pos > text.size();

@@ -28,8 +28,6 @@ struct MessageBlock {
 
 // The blocks of a message. An unclosed fence runs to the end (an answer still streaming).
 std::vector<MessageBlock> split_message_blocks(std::string_view text);
-// The cells of a table line "| a | b |"; nothing when it is not one.
-std::optional<std::vector<std::string>> table_cells(std::string_view line);
 
 // How a run is coloured when painted.
 enum class RunColour : std::uint8_t { Strong, Weak, Faint, Code };

@@ -159,11 +159,8 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
     passing.reserve(s.rows.size());
     for (const auto& r : s.rows)
         if (row_passes_filters(r, s.setup.filters)) passing.push_back(&r);
-    auto change = [](const ScreenRow* r) {
-        const auto it = r->values.find(ScreenField::Change);
-        return it == r->values.end() ? std::nan("") : it->second;
-    };
-    std::stable_sort(passing.begin(), passing.end(), [&](const ScreenRow* a, const ScreenRow* b) { return change(a) > change(b); });
+    std::stable_sort(passing.begin(), passing.end(),
+                     [](const ScreenRow* a, const ScreenRow* b) { return cmp_screener_change(*a, *b); });
     json rows = json::array(), errors = json::array();
     for (std::size_t i = 0; i < passing.size() && i < top; ++i) {
         json row = {{"symbol", passing[i]->symbol.id}};

@@ -245,9 +245,6 @@ bool save_alert_dialog(App& app, AlertDialog& d) {
 
 namespace {
 
-void field_caption(DialogEnv& env, std::string_view text) {
-    dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kWeakText], text);
-}
 
 void op_drop_down(DialogEnv& env, AlertDialog& d, float width) {
     const auto names = texts(kOpNames);
@@ -269,9 +266,9 @@ void two_columns(DialogEnv& env, float w, std::string_view left_label, std::stri
                  Right right) {
     const float col = std::floor((w - kColumnGap) / 2.0f);
     const float left_x = ImGui::GetCursorPosX();
-    field_caption(env, left_label);
+    dialog_field_label(env, left_label);
     ImGui::SameLine(left_x + col + kColumnGap);
-    field_caption(env, right_label);
+    dialog_field_label(env, right_label);
     left(col);
     ImGui::SameLine(left_x + col + kColumnGap);
     ImGui::BeginGroup();
@@ -299,7 +296,7 @@ void delivery_row(DialogEnv& env, AlertDialog& d) {
     ImGui::SameLine(0.0f, 16.0f);
     channel_check(env, "alert-email", a.email, "E-mail", d.email_ready);
     dialog_space(6.0f);
-    field_caption(env, "Webhook URL");
+    dialog_field_label(env, "Webhook URL");
     text_field("alert-webhook", "https://", a.webhook, -1.0f, false);
     if (const auto problem = engine::webhook_address_problem(a.webhook)) {
         dialog_space(2.0f);
@@ -310,7 +307,7 @@ void delivery_row(DialogEnv& env, AlertDialog& d) {
 void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
     const float w = ImGui::GetContentRegionAvail().x;
     if (d.selected >= d.sources.size()) d.selected = 0;
-    field_caption(env, "Watch");
+    dialog_field_label(env, "Watch");
     {
         std::vector<std::string> labels;
         for (const AlertSource& s : d.sources) labels.push_back(s.label);
@@ -324,7 +321,7 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
                     [&](float col) { value_field(d, "alert-value", col); });
         dialog_space(8.0f);
     } else if (std::holds_alternative<condition::Line>(c)) {
-        field_caption(env, "When the price is");
+        dialog_field_label(env, "When the price is");
         op_drop_down(env, d, w);
         dialog_space(8.0f);
     } else if (std::holds_alternative<condition::Plot>(c)) {
@@ -342,7 +339,7 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
                     });
         dialog_space(8.0f);
         if (!d.compare_with_price) {
-            field_caption(env, "Value");
+            dialog_field_label(env, "Value");
             value_field(d, "alert-plot-value", w);
             dialog_space(8.0f);
         }
@@ -360,15 +357,14 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
                 ImGui::SameLine(0.0f, 8.0f);
                 drag_int("alert-expiry-days", d.expiry_days, 0.2, 1, 365, 96.0f);
                 ImGui::SameLine(0.0f, 4.0f);
-                field_caption(env, "days");
+                dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kWeakText], "days");
             }
         });
-    dialog_space(6.0f);
-    dialog_separator(env);
-    field_caption(env, "Name");
+    dialog_separator_line(env);
+    dialog_field_label(env, "Name");
     text_field("alert-name", d.name_hint, d.alert.name, -1.0f, false);
     dialog_space(8.0f);
-    field_caption(env, "Message");
+    dialog_field_label(env, "Message");
     {
         std::string buffer = d.alert.message;
         buffer.resize(std::max<std::size_t>(d.alert.message.size() + 1024, 1024));
@@ -381,9 +377,8 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
         }
         d.alert.message = buffer.c_str();
     }
-    dialog_space(6.0f);
-    dialog_separator(env);
-    field_caption(env, "Notify me");
+    dialog_separator_line(env);
+    dialog_field_label(env, "Notify me");
     delivery_row(env, d);
 }
 

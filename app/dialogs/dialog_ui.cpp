@@ -38,7 +38,8 @@ void push_font(DialogEnv& env, FontSpec font) {
 Rect place_widget(DialogEnv& env, std::string_view id, const std::function<Rect(WidgetUi&)>& widget) {
     const ImVec2 start = cursor_screen();
     const float avail = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-    ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
+    ImGuiPainter screen(ImGui::GetWindowDrawList(), env.fonts);
+    Painter& painter = env.painter ? *env.painter : screen;
     WidgetUi w(env.ui, painter, Rect{{start.x, start.y}, {start.x + avail, start.y + 4000.0f}}, widget_id(id));
     const ImDrawList* list = ImGui::GetWindowDrawList();
     w.set_clip(Rect{{list->GetClipRectMin().x, list->GetClipRectMin().y},
@@ -153,6 +154,22 @@ void dialog_separator(DialogEnv& env) {
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
     painter.rect_filled(Rect{{p.x + 4.0f, p.y + 4.0f}, {p.x + width - 4.0f, p.y + 5.0f}}, env.palette[kBorder], 0.0f);
     ImGui::Dummy({width, 9.0f});
+}
+
+void dialog_field_label(DialogEnv& env, std::string_view text) {
+    place_widget(env, text, [&](WidgetUi& w) {
+        field_label(w, env.palette[kWeakText], text);
+        return Rect{w.cursor(), w.cursor()};
+    });
+    // The label's own pull: the toolkit's row spacing ends below the label's text.
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - 2.0f);
+}
+
+void dialog_separator_line(DialogEnv& env) {
+    place_widget(env, "separator", [&](WidgetUi& w) {
+        separator_line(w, env.palette[kBorder]);
+        return Rect{w.cursor(), w.cursor()};
+    });
 }
 
 void form_label(DialogEnv& env, std::string_view label) {

@@ -25,6 +25,8 @@ struct DialogEnv {
     UiContext& ui;
     FontAtlas& fonts;
     const ThemePalette& palette;
+    // Where the shared widgets of `place_widget` paint; the window's draw list when none.
+    Painter* painter = nullptr;
 };
 
 // A dialog's form rows have the settings rows' label column.
@@ -65,6 +67,11 @@ void dialog_space(float points);
 void dialog_group_heading(DialogEnv& env, std::string_view text, Rgba colour);
 void dialog_section_label(DialogEnv& env, std::string_view text);
 void dialog_separator(DialogEnv& env);
+// A form field's label (`field_label`, in the weak text colour) on a line of
+// its own, the field under it 2 closer than the usual spacing.
+void dialog_field_label(DialogEnv& env, std::string_view text);
+// A rule across the content's whole width with 6 of space above and below (`separator_line`).
+void dialog_separator_line(DialogEnv& env);
 
 // A form row's label cell (170 by 34); the control follows on the same line.
 void form_label(DialogEnv& env, std::string_view label);

@@ -59,6 +59,12 @@ bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField col
     return cmp_column_numbers(value_of(a, column), value_of(b, column), descending);
 }
 
+bool cmp_screener_change(const ScreenRow& a, const ScreenRow& b) {
+    const double x = value_of(a, ScreenField::Change), y = value_of(b, ScreenField::Change);
+    if (std::isnan(x) || std::isnan(y)) return !std::isnan(x) && std::isnan(y);
+    return x > y;
+}
+
 std::vector<const ScreenRow*> listed_screen_rows(std::span<const ScreenRow> rows, std::span<const Filter> filters,
                                                  ScreenSort sort) {
     std::vector<const ScreenRow*> out;

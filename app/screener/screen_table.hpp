@@ -19,6 +19,11 @@ std::string screen_column_label(const ScreenSetup& setup, ScreenField f);
 bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters);
 // Whether `a` goes before `b`; non-finite and missing values rank below every finite one.
 bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool descending);
+// The order of the answer given to the agent: largest change first. A row
+// without a change (missing or NaN) goes after every row that has one, in its
+// own order: compared as equal to every row it would break the ordering a
+// sort needs and could drop the largest change out of the top rows.
+bool cmp_screener_change(const ScreenRow& a, const ScreenRow& b);
 // The rows listed, filtered and stably sorted, as pointers into `rows`.
 std::vector<const ScreenRow*> listed_screen_rows(std::span<const ScreenRow> rows, std::span<const Filter> filters,
                                                  ScreenSort sort);

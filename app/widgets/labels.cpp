@@ -38,6 +38,12 @@ void group_heading(WidgetUi& ui, Rgba colour, std::string_view text) {
     ui.add_space(2.0f);
 }
 
+void field_label(WidgetUi& ui, Rgba colour, std::string_view text) {
+    ui.add_space(2.0f);
+    place_text(ui, {FontFamily::Medium, 12.5f}, colour, text);
+    ui.add_space(-2.0f);
+}
+
 void provider_heading(WidgetUi& ui, const ThemePalette& palette, std::string_view title) {
     ui.add_space(6.0f);
     const FontSpec badge_font{FontFamily::Medium, 10.5f};
@@ -77,6 +83,13 @@ void empty_state(WidgetUi& ui, const ThemePalette& palette, std::string_view ico
     ui.add_space(4.0f);
     centred({FontFamily::Semibold, 14.0f}, palette[kStrongText], message);
     ui.add_space(12.0f);
+}
+
+void separator_line(WidgetUi& ui, Rgba colour) {
+    ui.add_space(6.0f);
+    const Rect r = ui.allocate({ui.available_width(), 1.0f});
+    if (ui.visible(r)) ui.painter().line({r.min.x, r.center().y}, {r.max.x, r.center().y}, colour, 1.0f);
+    ui.add_space(6.0f);
 }
 
 std::string signed_percent_text(double value) {

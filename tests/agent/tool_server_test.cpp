@@ -3,6 +3,7 @@
 #include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/tools/server.hpp"
+#include "agent/tools/table_rows.hpp"
 #include "agent/tool_result.hpp"
 
 #include "script/runner.hpp"
@@ -374,6 +375,37 @@ TEST(ToolArgs, TextListsSplitATextAtCommasAndKeepAnArraysTextsAsSent) {
     EXPECT_EQ(arg_text_list(json::object(), "symbols"), List{});
     EXPECT_EQ(arg_str_raw({{"name", "  Nifty  "}}, "name"), "  Nifty  ");
     EXPECT_EQ(arg_str_raw({{"name", 3}}, "name"), "");
+}
+
+
+TEST(MarkdownTableRows, CellsBetweenBarsAndNoRowForTheAlignmentLine) {
+    using Rows = std::vector<std::vector<std::string>>;
+    struct Case {
+        std::vector<std::string_view> lines;
+        Rows rows;
+    } cases[] = {
+        // The same row with and without its outer bars.
+        {{"| a | b |", "a | b"}, {{"a", "b"}, {"a", "b"}}},
+        // An alignment line, with or without spaces, or with a cell left empty between its bars.
+        {{"| a |", "|---|:-:|", "| - | : |", "|---||---|", "---", "--- | ---"}, {{"a"}}},
+        // A tab is no alignment character: the line is an ordinary row.
+        {{"|\t---\t|\t:-:\t|"}, {{"---", ":-:"}}},
+        // Adjacent bars give an empty cell.
+        {{"a||b"}, {{"a", "", "b"}}},
+        {{"|", "||", "| |", ""}, {{""}, {""}, {""}, {""}}},
+        // Bars without dashes are no alignment line.
+        {{"| :: |"}, {{"::"}}},
+        // A bar written as "\|" and a bar inside a code span stay in their cell.
+        {{"| a \\| b | `x|y` | c |"}, {{"a | b", "`x|y`", "c"}}},
+        {{"| ends in \\|"}, {{"ends in |"}}},
+        // A lone backtick opens no span.
+        {{"| it`s | b |"}, {{"it`s", "b"}}},
+        // White space of any script is trimmed.
+        {{"|\u00a0a\u2003|\u3000b |"}, {{"a", "b"}}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(markdown_table_rows(c.lines), c.rows) << (c.lines.empty() ? "" : c.lines[0]);
+    }
 }
 
 }  // namespace

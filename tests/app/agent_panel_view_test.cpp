@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace orv::app {
@@ -76,6 +77,39 @@ TEST(MessageBlocks, FencesTablesListsAndHeadingsAreRecognised) {
     EXPECT_EQ(blocks[5].text, "x = 1\n");
     EXPECT_EQ(blocks[6].rows, (std::vector<std::vector<std::string>>{{"a", "b"}, {"1", "`x|y`"}}));
     EXPECT_EQ(blocks[9].text, "open");  // still streaming: the fence runs to the end
+}
+
+// What a table in an answer shows: the alignment line under the header is
+// hidden however its cells are written, a line with a tab is an ordinary row,
+// an alignment line without its outer bars keeps the table whole, and "\|"
+// and code spans keep their bar inside the cell.
+TEST(MessageLayout, TableLinesBecomeTheRowsTheUserReads) {
+    struct Case {
+        std::string_view answer;
+        std::vector<std::string> texts;  // as painted, in order
+        std::size_t tables;
+    } cases[] = {
+        {"| a | b |\n|---||---|\n| 1 | 2 |", {"a", "b", "1", "2"}, 1},
+        {"| a | b |\n|\t---\t|\t---\t|\n| 1 | 2 |", {"a", "b", "---", "---", "1", "2"}, 1},
+        {"| a | b |\n---\n| 1 | 2 |", {"a", "b", "1", "2"}, 1},
+        {"| a | b |\n--- | ---\n| 1 | 2 |", {"a", "b", "1", "2"}, 1},
+        {"| a | b |\n| 1 | 2 |\n---\nafter", {"a", "b", "1", "2", "after"}, 1},
+        {"| a | b |\n\n| 1 | 2 |", {"a", "b", "1", "2"}, 2},
+        {"| x \\| y | `p|q` |\n|---|---|", {"x | y", "p|q"}, 1},
+    };
+    ThemePalette palette = theme_by_name("Orvantis Dark");
+    for (const Case& c : cases) {
+        RecordingPainter measure;
+        const auto laid = lay_out_message(measure, c.answer, 400.0f);
+        EXPECT_EQ(laid.table_frames.size(), c.tables) << c.answer;
+        RecordingPainter painter;
+        paint_message(painter, palette, laid, {0.0f, 0.0f}, code_colour(AgentKind::Claude, true));
+        std::vector<std::string> texts;
+        for (const auto* t : painter.of_kind(RecordingPainter::Kind::Text)) texts.push_back(t->text);
+        EXPECT_EQ(texts, c.texts) << c.answer;
+        const auto blocks = split_message_blocks(c.answer);
+        EXPECT_EQ(std::size_t(std::ranges::count(blocks, BlockKind::Table, &MessageBlock::kind)), c.tables) << c.answer;
+    }
 }
 
 TEST(MessageLayout, CodeSpansAndBoldRunsTakeTheirStylesAndAnUnclosedMarkerStaysText) {

@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 namespace orv::app {
@@ -456,6 +458,37 @@ TEST_F(AgentToolHandlers, TheScreenerSetupChangesWholeOrNotAtAllAndResultsListTh
     EXPECT_EQ(screener_results_json(s, "Mine", 0)["rows"], json::array());
 }
 
+// The agent's answer lists the largest change first; a row with no change
+// value (missing, or NaN) comes after every row that has one, so it can never
+// push a larger change out of the top rows.
+TEST(ScreenerAnswer, RowsWithoutAChangeComeAfterEveryChangeAndTheLargestLeads) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto row = [](std::string id, std::optional<double> change) {
+        ScreenRow r{sym(std::move(id)), std::nullopt, {{ScreenField::Last, 10.0}}, true};
+        if (change) r.values[ScreenField::Change] = *change;
+        return r;
+    };
+    struct Case {
+        std::vector<ScreenRow> rows;
+        std::uint64_t top;
+        std::vector<std::string> order;
+    } cases[] = {
+        {{row("A", 0.05), row("N", std::nullopt), row("B", 0.10), row("D", 0.02), row("C", 0.20)}, 3, {"C", "B", "A"}},
+        {{row("A", 0.05), row("N", std::nullopt), row("B", 0.10), row("D", 0.02), row("C", 0.20)}, 50,
+         {"C", "B", "A", "D", "N"}},
+        {{row("N1", nan), row("A", -1.0), row("N2", std::nullopt), row("B", 2.0)}, 50, {"B", "A", "N1", "N2"}},
+        {{row("N1", std::nullopt), row("N2", nan)}, 50, {"N1", "N2"}},
+        {{row("A", 1.0), row("B", 1.0), row("C", 3.0)}, 50, {"C", "A", "B"}},
+    };
+    for (const Case& c : cases) {
+        ScreenerState s;
+        s.rows = c.rows;
+        std::vector<std::string> got;
+        const json answer = screener_results_json(s, "Mine", c.top);
+        for (const auto& r : answer["rows"]) got.push_back(r["symbol"].get<std::string>());
+        EXPECT_EQ(got, c.order);
+    }
+}
 TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNeedAStrategy) {
     call("strategy_lab", {{"action", "get"}});
     const LabSetup before = app->lab;

@@ -7,6 +7,8 @@
 #include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/dialog_states.hpp"
+#include "app/dialogs/dialog_ui.hpp"
+#include "app/dialogs/modal_state.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "series/builtins/ma.hpp"
 #include "app/frame.hpp"
@@ -306,6 +308,50 @@ TEST_F(AlertDialogInTheWindow, APriceAlertIsCreatedPausedEditedAndDeleted) {
     apply_alert_list_actions(app, actions_of(&AlertListActions::remove, stored.id));
     EXPECT_TRUE(app.alerts.runtime.alerts.empty());
     EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).alerts.empty());
+}
+
+// What the user sees of the form's typography: every field's label is in
+// the medium face in the weak text colour, and the two rules between the
+// sections run across the form's whole width, not inset from its edges.
+TEST_F(AlertDialogInTheWindow, FieldLabelsAreInTheMediumFaceAndTheRulesCrossTheWholeForm) {
+    App& app = *h.app;
+    open_price_alert_dialog(app, 100.0);
+    ASSERT_TRUE(form());
+    form()->alert.webhook = "https://example.com/hook";
+    RecordingPainter painter;
+    float left = 0.0f, width = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        painter.clear();
+        h.frames.frame([&] {
+            left = ImGui::GetCursorScreenPos().x;
+            width = ImGui::GetContentRegionAvail().x;
+            DialogEnv env{h.frames.ui(), h.frames.fonts(), app.theme.theme, &painter};
+            auto* f = dialog_state<AlertDialogFrame>(*app.modal);
+            ASSERT_TRUE(f);
+            alert_dialog_body(*f, app, env);
+        });
+    }
+    const ThemePalette& p = app.theme.theme;
+    for (std::string_view label : {"Watch", "When it's", "Value", "Trigger", "Expires", "Name", "Message", "Notify me",
+                                   "Webhook URL"}) {
+        const auto* t = [&]() -> const RecordingPainter::Shape* {
+            for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+                if (s->text == label) return s;
+            return nullptr;
+        }();
+        ASSERT_NE(t, nullptr) << label;
+        EXPECT_EQ(t->font.family, FontFamily::Medium) << label;
+        EXPECT_FLOAT_EQ(t->font.size, 12.5f) << label;
+        EXPECT_EQ(t->colour, p[kWeakText]) << label;
+    }
+    const auto rules = painter.of_kind(RecordingPainter::Kind::Line);
+    ASSERT_EQ(rules.size(), 2u);
+    for (const auto* r : rules) {
+        EXPECT_FLOAT_EQ(r->points[0].x, left);
+        EXPECT_FLOAT_EQ(r->points[1].x, left + width);
+        EXPECT_EQ(r->colour, p[kBorder]);
+    }
+    EXPECT_LT(rules[0]->points[0].y, rules[1]->points[0].y);
 }
 
 TEST_F(AlertDialogInTheWindow, ThePlusByThePriceAxisOpensThePriceAlertAtThePointersPrice) {

@@ -2,6 +2,7 @@
 // on daily, intraday, weekly and monthly charts, and the tooltip under the pointer.
 #include "app/chart/ui/corporate_events.hpp"
 
+#include "app/chart/ui/axis_values.hpp"
 #include "app/chart/ui/frame.hpp"
 #include "chart_pane_fixture.hpp"
 
@@ -123,6 +124,57 @@ TEST(CorporateEvents, MarkersSitAtTheBottomAndTheLastUnderThePointerGivesTheTip)
     ASSERT_TRUE(tip);
     EXPECT_TRUE(tip->starts_with("Earnings ")) << *tip;
     EXPECT_FALSE(paint_corporate_events(painter, chart, frame, Vec2{x + 10, 372 - 13}));  // 10 away
+}
+
+TEST(CorporateEvents, ShortDecimalsKeepFourPlacesAndNameWhatIsNoNumber) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.25, "0.25"}, {2.0, "2"}, {100.0, "100"}, {1.0 / 3.0, "0.3333"}, {0.00004, "0"}, {0.0, "0"},
+        {1234.56789, "1234.5679"}, {std::nan(""), "NaN"}, {INFINITY, "inf"}, {-INFINITY, "-inf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(format_short_decimal(c.value), c.text) << c.value;
+}
+
+// What the user reads under the pointer: a dividend, split or estimate that
+// came as no number reads NaN or inf, not the dash of a missing figure.
+TEST(CorporateEvents, AMarkersTipNamesAFigureThatIsNoNumber) {
+    const std::int64_t wed = kMon26Feb2024 + 2 * kEventDay;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::int64_t, double>> dividends, splits;
+        std::vector<data::EarningsRow> earnings;
+        const char* tip_starts;
+    } cases[] = {
+        {"a NaN dividend", {{wed, std::nan("")}}, {}, {}, "Dividend NaN "},
+        {"an infinite dividend", {{wed, INFINITY}}, {}, {}, "Dividend inf "},
+        {"an infinite split", {}, {{wed, INFINITY}}, {}, "Split inf:1\n"},
+        {"a NaN estimate", {}, {}, {{std::nullopt, std::nan(""), std::nullopt, wed}}, "Next earnings 28 Feb 2024\nEstimate NaN"},
+        {"an infinite EPS", {}, {}, {{-INFINITY, 1.0, std::nullopt, wed}}, "Earnings 28 Feb 2024\nReported EPS -inf\n"},
+    };
+    for (const Case& c : cases) {
+        Chart chart = testing::chart_with(weekday_bars(2), core::TimeUnit::Day);
+        chart.corporate_events = data::ChartEventsData{};
+        chart.corporate_events->dividends = c.dividends;
+        chart.corporate_events->splits = c.splits;
+        chart.corporate_events->earnings = c.earnings;
+        PaneFrame frame;
+        frame.area = {{0, 0}, {600, 400}};
+        frame.plot = {{0, 0}, {540, 372}};
+        frame.view = BarView{12.0, 540.0f, 20.0f};
+        frame.has_bars = true;
+        frame.first = 0;
+        frame.last = 9;
+        frame.panes.push_back(PaneLayout{0, false, 0.0, {}, Rect{{0, 0}, {540, 372}}});
+        RecordingPainter painter;
+        const float x = frame.view.index_to_x(2.0);
+        const auto tip = paint_corporate_events(painter, chart, frame, Vec2{x, 372 - 13});
+        ASSERT_EQ(painter.of_kind(Kind::CircleFilled).size(), 1u) << c.what;
+        ASSERT_TRUE(tip) << c.what;
+        EXPECT_TRUE(tip->starts_with(c.tip_starts)) << c.what << ": " << *tip;
+        EXPECT_EQ(tip->find("\u2014"), std::string::npos) << c.what << ": " << *tip;
+    }
 }
 
 }  // namespace

@@ -330,6 +330,29 @@ TEST_F(Legend, StudiesAreListedInTheirOwnPane) {
     EXPECT_FLOAT_EQ(text("RSI")->rect.min.y, 408.0f);
 }
 
+// A row button as the user sees it: a 20 x 18 square from the pen at the
+// row's top less 2, filled while hovered, its glyph centred in it at 13
+// points of the proportional family in the weak text colour.
+TEST_F(Legend, ARowButtonsGlyphIsCentredInItsSquareInTheProportionalFace) {
+    LegendStudy rsi("rsi", "RSI", 1);
+    rsi.add_to(chart, {{50, 60, 70}});
+    const float row_y = 8.0f + 22.0f;
+    const float buttons_x = 10.0f + painter.text_size(FontSpec{FontFamily::Medium, 12.5f}, "RSI").x + 8.0f;
+    move(buttons_x + 10, row_y + 5);
+    const Shape* eye = text(kEye);
+    ASSERT_NE(eye, nullptr);
+    EXPECT_EQ(eye->font.family, FontFamily::Proportional);
+    EXPECT_FLOAT_EQ(eye->font.size, 13.0f);
+    EXPECT_EQ(eye->colour, chart_colors(chart.style, palette).text_weak);
+    const Rect square{{buttons_x, row_y - 2.0f}, {buttons_x + 20.0f, row_y + 16.0f}};
+    EXPECT_NEAR(eye->rect.center().x, square.center().x, 0.01f);
+    EXPECT_NEAR(eye->rect.center().y, square.center().y, 0.01f);
+    bool filled = false;
+    for (const Shape& sh : painter.shapes())
+        if (sh.kind == RecordingPainter::Kind::RectFilled && sh.rect.min == square.min && sh.rect.max == square.max) filled = sh.rounding == 4.0f;
+    EXPECT_TRUE(filled) << "the hovered button's square is filled";
+}
+
 TEST_F(Legend, HoveredStudyRowOffersItsButtonsAndTheyAct) {
     LegendStudy rsi("rsi", "RSI", 1);
     const std::uint64_t id = rsi.add_to(chart, {{50, 60, 70}});

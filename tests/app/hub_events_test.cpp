@@ -2,9 +2,15 @@
 
 #include "app/chart/mod/data_events.hpp"
 #include "app/hub_events_state.hpp"
+#include "app/chart_slots.hpp"
+#include "app/side/side_state.hpp"
+#include "app/theme.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
+#include "data/providers/crypto/day_prices.hpp"
 #include "data/overview/records.hpp"
 #include "tests/app/chart_test_util.hpp"
 #include "core/catalogues.hpp"
+#include "core/symbol_text.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -35,6 +41,8 @@ struct Fixture {
         base::make_channel<data::HubEvent>();
     bool demo = false;
     std::int64_t now_ms = kT0 + 9 * kHour + 60'000;
+    std::vector<std::string> quote_ids;  // the quote watch
+    HotlistsState hotlists;
 
     Fixture() {
         active.compares.resize(1);
@@ -45,7 +53,7 @@ struct Fixture {
     }
     void send(data::HubEvent e) { channel.first.send(std::move(e)); }
     void run() {
-        HubTargets t{{&active, &other}, &state, demo, now_ms, std::chrono::steady_clock::now()};
+        HubTargets t{{&active, &other}, &state, demo, now_ms, std::chrono::steady_clock::now(), &hotlists, &quote_ids};
         for (auto& e : data::drain_hub_events(channel.second)) route_hub_event(t, std::move(e));
     }
 };
@@ -162,6 +170,81 @@ TEST(HubEvents, ALiveQuoteMovesTheMarketMapsTile) {
     EXPECT_NEAR(after->items[0].returns[0], (68'262.74 / 67'000.0 - 1.0) * 100.0, 1e-9);
     EXPECT_EQ(after->items[1].price, 10.0);
     EXPECT_EQ(before->items[0].price, 27.65) << "the painted copy is not changed under the painter";
+}
+
+data::OverviewItem overview_tile(std::string_view id, double price, double day_change) {
+    data::OverviewItem item;
+    item.symbol = std::make_shared<const core::Symbol>(symbol_of(std::string(id)));
+    item.quote_symbol = std::string(core::symbol_ticker(id));
+    item.price = price;
+    item.size = 1000;
+    item.returns[0] = day_change;
+    item.returns[1] = 10.0;
+    return item;
+}
+
+// A new batch of the market map meets the live quotes: the tiles of streamed
+// symbols take their live quote, every other tile hands its price and the
+// previous close its day change implies to the live quotes and the sidebar's
+// rows, so the watchlists, the symbol search and the charts show it.
+TEST(HubEvents, ANewMarketMapBatchAndTheLiveQuotesAgree) {
+    Fixture f;
+    f.quote_ids = {"NASDAQ:MSFT", "NASDAQ:NVDA"};
+    f.state.live_quotes["NASDAQ:MSFT"] = LiveQuote{110.0, 100.0};
+    f.hotlists.tag = ResultTag::Rows;
+    f.hotlists.rows = {QuoteRow{symbol_of("NASDAQ:AAPL"), 1.0, 0.0, 0.0}};
+    auto map = std::make_shared<data::OverviewData>();
+    map->market = data::MarketScope::Us;
+    map->size_basis = data::SizeBasis::MarketCap;
+    map->items = {overview_tile("NASDAQ:AAPL", 50.0, 25.0), overview_tile("NASDAQ:BAD", 10.0, -100.0),
+                  overview_tile("NASDAQ:MSFT", 100.0, 0.0), overview_tile("NASDAQ:NVDA", 30.0, 1.0),
+                  overview_tile("NASDAQ:FLAT", 0.0, 1.0), overview_tile("NASDAQ:NOCHANGE", 5.0, std::nan(""))};
+    const std::shared_ptr<const data::OverviewData> sent = map;
+    f.state.overview_in_flight[data::MarketScope::Us] = 7;
+    f.send(ev::MarketOverview{sent, std::nullopt, 7, data::MarketScope::Us});
+    f.run();
+
+    // A tile of an unstreamed symbol is a live quote now: 50 after +25 % had a previous close of 40.
+    ASSERT_TRUE(f.state.live_quotes.contains("NASDAQ:AAPL"));
+    EXPECT_DOUBLE_EQ(f.state.live_quotes.at("NASDAQ:AAPL").last, 50.0);
+    EXPECT_DOUBLE_EQ(f.state.live_quotes.at("NASDAQ:AAPL").prev_close, 40.0);
+    EXPECT_DOUBLE_EQ(f.hotlists.rows[0].last, 50.0);
+    EXPECT_NEAR(f.hotlists.rows[0].change, 25.0, 1e-9);
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    const WatchRowTexts row = watchlist_row_texts(f.state.live_quotes, palette, symbol_of("NASDAQ:AAPL"));
+    EXPECT_EQ(row.price, "50.00");
+    EXPECT_EQ(row.change, "+25.00%");
+    EXPECT_EQ(latest_price(f.active, f.state, "NASDAQ:AAPL"), std::optional<double>(50.0));
+    // No usable previous close (-100 %, no change), or no price: nothing published.
+    for (const char* id : {"NASDAQ:BAD", "NASDAQ:FLAT", "NASDAQ:NOCHANGE"}) EXPECT_FALSE(f.state.live_quotes.contains(id)) << id;
+    // A streamed symbol's tile takes its live quote, and the live quote stays as it was.
+    const auto& held = f.state.overview_data.at(data::MarketScope::Us);
+    EXPECT_DOUBLE_EQ(held->items[2].price, 110.0);
+    EXPECT_NEAR(held->items[2].returns[0], 10.0, 1e-9);
+    EXPECT_NEAR(held->items[2].returns[1], 21.0, 1e-9);  // the week's change follows the move
+    EXPECT_NEAR(held->items[2].size, 1100.0, 1e-9);
+    EXPECT_EQ(f.state.live_quotes.at("NASDAQ:MSFT"), (LiveQuote{110.0, 100.0}));
+    // A streamed symbol with no live quote yet keeps the batch's tile and publishes nothing.
+    EXPECT_DOUBLE_EQ(held->items[3].price, 30.0);
+    EXPECT_FALSE(f.state.live_quotes.contains("NASDAQ:NVDA"));
+    EXPECT_DOUBLE_EQ(sent->items[2].price, 100.0) << "the batch as sent is not changed under its holders";
+
+    // The day prices between batches hand their prices on as well.
+    f.state.overview_prices_in_flight[data::MarketScope::Us] = 8;
+    auto prices = std::make_shared<data::DayPriceMap>();
+    prices->prices["AAPL"] = data::DayPrice{60.0, 20.0};
+    f.send(ev::DayPrices{8, prices, std::nullopt, data::MarketScope::Us});
+    f.run();
+    EXPECT_DOUBLE_EQ(f.state.live_quotes.at("NASDAQ:AAPL").last, 60.0);
+    EXPECT_DOUBLE_EQ(f.state.live_quotes.at("NASDAQ:AAPL").prev_close, 50.0);
+    EXPECT_DOUBLE_EQ(f.hotlists.rows[0].last, 60.0);
+
+    // A stale batch is dropped and changes no quote.
+    auto stale = std::make_shared<data::OverviewData>(*map);
+    stale->items[0].price = 999.0;
+    f.send(ev::MarketOverview{stale, std::nullopt, 99, data::MarketScope::Us});
+    f.run();
+    EXPECT_DOUBLE_EQ(f.state.live_quotes.at("NASDAQ:AAPL").last, 60.0);
 }
 
 TEST(HubEvents, MonthlyQuoteWindowIsThirtyOneDays) {

@@ -116,6 +116,18 @@ TEST(SignedValueText, SignColourAndChip) {
 
 TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     const ThemePalette& p = dark_palette();
+    // A field label is in the medium face and pulls the next widget 2 closer than the usual spacing.
+    const Rect after_label = frame([&](WidgetUi& u) {
+        field_label(u, p[kWeakText], "Name");
+        return u.allocate({50, 20});
+    });
+    const auto* label = text_shape("Name");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->font.family, FontFamily::Medium);
+    EXPECT_FLOAT_EQ(label->font.size, 12.5f);
+    EXPECT_EQ(label->colour, p[kWeakText]);
+    EXPECT_FLOAT_EQ(after_label.min.y - label->rect.max.y, 6.0f - 2.0f);
+
     frame([&](WidgetUi& u) {
         provider_heading(u, p, "Alpaca \xC2\xB7 US stocks");
         return 0;
@@ -127,6 +139,7 @@ TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     frame([&](WidgetUi& u) {
         section_label(u, p, "SCALE");
         empty_state(u, p, kIcon, "No alerts yet");
+        separator_line(u, p[kBorder]);
         return 0;
     });
     EXPECT_EQ(text_shape("SCALE")->colour, p[kFaintText]);
@@ -134,6 +147,13 @@ TEST_F(MenuFrames, LabelsAndTheirSpacing) {
     EXPECT_EQ(text_shape("No alerts yet")->colour, p[kStrongText]);
     EXPECT_FLOAT_EQ(text_shape("No alerts yet")->rect.center().x, area.center().x);
     EXPECT_EQ(text_shape(kIcon)->colour, p[kFaintText]);
+    // The separator runs across the whole width, edge to edge.
+    const auto lines = painter.of_kind(Kind::Line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FLOAT_EQ(lines[0]->points[0].x, area.min.x);
+    EXPECT_FLOAT_EQ(lines[0]->points[1].x, area.max.x);
+    EXPECT_EQ(lines[0]->colour, p[kBorder]);
+    EXPECT_FLOAT_EQ(lines[0]->width, 1.0f);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/ui/colors.hpp"
 #include "app/chart/ui/primitives.hpp"
+#include "app/format.hpp"
 #include "series/civil_date.hpp"
 
 #include <fmt/format.h>
@@ -54,6 +55,12 @@ std::string format_percent_change(bool in_percent, double base, double value, st
     }
     if (!std::isfinite(value)) return std::string(kMissing);
     return fmt::format("{:.{}f}", value, decimals);
+}
+
+std::string format_short_decimal(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0.0 ? "inf" : "-inf";
+    return trim_trailing_zeros(format_decimals(value, 4));
 }
 
 std::optional<CivilTime> civil_time_in_zone(std::int64_t ms, series::ZoneOffsets& zone) {

@@ -32,6 +32,10 @@ double log_axis_ticks(double lo, double hi, float length, std::vector<double>& o
 
 // "+5.00%" style change against `base` in percent mode, else the value with `decimals`.
 std::string format_percent_change(bool in_percent, double base, double value, std::uint16_t decimals);
+// Four decimals with the trailing zeros and point removed (0.25, 2, 0.3333);
+// "NaN", "inf" and "-inf" for values that are no number, so an event's odd
+// figure shows as what it is rather than as a missing one.
+std::string format_short_decimal(double value);
 
 struct CivilTime {
     std::int16_t year = 1970;

@@ -2,6 +2,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/time_texts.hpp"
+#include "app/chart/ui/axis_values.hpp"
 #include "app/chart/ui/frame.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/format.hpp"
@@ -26,8 +27,6 @@ constexpr Rgba kUpcomingFill = rgb(0x787B86);
 constexpr Rgba kMissedFill = rgb(0xF23645);
 constexpr Rgba kBeatFill = rgb(0x089981);
 constexpr FontSpec kEventLetterFont{FontFamily::Proportional, 9.5f};
-
-std::string event_trimmed(double x) { return trim_trailing_zeros(format_decimals(x, 4)); }
 
 // The start of a bar's local day in UTC milliseconds; bars beyond the
 // representable range sort before every event.
@@ -55,21 +54,21 @@ double event_month_position(std::int64_t t) {
 }  // namespace
 
 std::string dividend_event_text(double amount, std::string_view currency, std::int64_t time) {
-    return fmt::format("Dividend {} {}\nEx-date {}", event_trimmed(amount), currency, format_utc_date(time));
+    return fmt::format("Dividend {} {}\nEx-date {}", format_short_decimal(amount), currency, format_utc_date(time));
 }
 
 std::string split_event_text(double ratio, std::int64_t time, bool indian_exchange) {
     const std::string line = ratio >= 1.0
-        ? fmt::format("{} {}:1", indian_exchange ? "Split or bonus" : "Split", event_trimmed(ratio))
-        : fmt::format("Reverse split 1:{}", event_trimmed(1.0 / ratio));
+        ? fmt::format("{} {}:1", indian_exchange ? "Split or bonus" : "Split", format_short_decimal(ratio))
+        : fmt::format("Reverse split 1:{}", format_short_decimal(1.0 / ratio));
     return fmt::format("{}\n{}\nEarlier prices adjusted", line, format_utc_date(time));
 }
 
 std::string earnings_event_text(const data::EarningsRow& row) {
-    const std::string estimate = row.estimate ? event_trimmed(*row.estimate) : std::string(kMissing);
+    const std::string estimate = row.estimate ? format_short_decimal(*row.estimate) : std::string(kMissing);
     if (!row.actual) return fmt::format("Next earnings {}\nEstimate {}", format_utc_date(row.date), estimate);
     std::string text = fmt::format("Earnings {}\nReported EPS {}\nEstimate {}", format_utc_date(row.date),
-                                   event_trimmed(*row.actual), estimate);
+                                   format_short_decimal(*row.actual), estimate);
     if (row.surprise) text += fmt::format("\n\nSurprise {}{:.2f}%", *row.surprise >= 0.0 ? "+" : "", *row.surprise);
     return text;
 }

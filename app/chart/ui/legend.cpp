@@ -321,7 +321,8 @@ bool legend_row_button(LegendCtx& c, float& x, float y, std::string_view glyph, 
         c.painter.rect_filled(r, hover_button_fill(c.palette), 4.0f);
         set_cursor(Cursor::PointingHand);
     }
-    paint_text_at(c.painter, r.center(), 0.5f, 0.5f, {FontFamily::Medium, 13.0f}, c.colors.text_weak, glyph);
+    // The icon font's glyphs come with the proportional family.
+    paint_text_at(c.painter, r.center(), 0.5f, 0.5f, {FontFamily::Proportional, 13.0f}, c.colors.text_weak, glyph);
     legend_tip(c, resp, tip);
     return false;
 }
