@@ -12,6 +12,7 @@
 
 #include "core/db.hpp"
 #include "core/export/records.hpp"
+#include "core/export/sections.hpp"
 
 namespace orv::core {
 
@@ -37,6 +38,9 @@ struct ExportOptions {
     // A webhook address often carries its secret in its path; an export the
     // user hands on leaves them out unless asked. Backups keep them.
     bool webhooks = true;
+    // Filled, when given, with the script files the export could not carry:
+    // links, pipes, and files larger than a script can be.
+    std::vector<LeftOutScript>* left_out = nullptr;
 };
 
 StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
