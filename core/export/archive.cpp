@@ -1,7 +1,6 @@
 #include "core/export/archive.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -79,11 +78,10 @@ std::string write_manifest(const Manifest& m) {
 }
 
 std::filesystem::path export_archive_path(const std::filesystem::path& chosen) {
-    const std::string ext = chosen.extension().string();
-    const bool has = std::ranges::equal(ext, kArchiveExtension, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
-    if (has || chosen.filename().empty()) return chosen;
+    // The ending counts only as written, in lower case: "report.ORVANTIS"
+    // becomes "report.ORVANTIS.orvantis". A name that is only ".orvantis" has
+    // no extension, and a path without a file name gets one too.
+    if (chosen.has_filename() && chosen.extension() == kArchiveExtension) return chosen;
     std::filesystem::path out = chosen;
     out += kArchiveExtension;
     return out;

@@ -58,8 +58,9 @@ std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Man
 
 inline constexpr std::string_view kArchiveExtension = ".orvantis";
 // Where an export the user named is saved: the name as chosen, with
-// ".orvantis" added when it ends otherwise ("report" as "report.orvantis"),
-// so that the file is recognised when it is imported.
+// ".orvantis" added when it ends otherwise ("report" as "report.orvantis",
+// "report.ORVANTIS" as "report.ORVANTIS.orvantis"), so that the file is
+// recognised when it is imported.
 std::filesystem::path export_archive_path(const std::filesystem::path& chosen);
 
 // The name a file is written under until it is complete: x.orvantis as x.part.

@@ -49,7 +49,11 @@ TEST(ExportArchive, AChosenNameGetsTheArchiveEnding) {
     } cases[] = {
         {"/home/me/report", "/home/me/report.orvantis"},
         {"/home/me/report.orvantis", "/home/me/report.orvantis"},
-        {"/home/me/Report.ORVANTIS", "/home/me/Report.ORVANTIS"},
+        {"/home/me/Report.ORVANTIS", "/home/me/Report.ORVANTIS.orvantis"},
+        {"/home/me/report.Orvantis", "/home/me/report.Orvantis.orvantis"},
+        {"/home/me/report.txt", "/home/me/report.txt.orvantis"},
+        {"/home/me/.orvantis", "/home/me/.orvantis.orvantis"},
+        {"/home/me/", "/home/me/.orvantis"},
         {"/home/me/report.zip", "/home/me/report.zip.orvantis"},
         {"/home/me/report.part", "/home/me/report.part.orvantis"},
         {"report", "report.orvantis"},
