@@ -90,6 +90,12 @@ double pattern_density(std::string_view pattern, double percent_of) {
     return on / period;
 }
 
+bool hex_digit(char c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); }
+int hex_value(char c) { return c <= '9' ? c - '0' : lower(c) - 'a' + 10; }
+
+// A code point as the one ASCII character it is, else a placeholder.
+char ascii_or_placeholder(std::uint32_t cp) { return cp > 0 && cp < 0x80 ? char(cp) : '?'; }
+
 bool name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
@@ -156,8 +162,71 @@ double arc_bound(double x0, double y0, const double* a) {
 
 }  // namespace
 
+std::string xml_decoded(std::string_view text) {
+    if (text.find('&') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t semi = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
+        if (semi == std::string_view::npos || semi - i > 12) {
+            out += text[i++];
+            continue;
+        }
+        const std::string_view ref = text.substr(i + 1, semi - i - 1);
+        struct Named {
+            std::string_view name;
+            char c;
+        };
+        static constexpr Named named[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+        std::optional<char> c;
+        for (const Named& n : named)
+            if (ref == n.name) c = n.c;
+        if (!c && ref.size() >= 2 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x' || ref[1] == 'X';
+            const std::string_view digits = ref.substr(hex ? 2 : 1);
+            std::uint32_t cp = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+            if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size()) c = ascii_or_placeholder(cp);
+        }
+        if (!c) {
+            out += text[i++];
+            continue;
+        }
+        out += *c;
+        i = semi + 1;
+    }
+    return out;
+}
+
+std::string css_decoded(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i++];
+            continue;
+        }
+        ++i;
+        if (text[i] == '\n') {  // a line continued
+            ++i;
+            continue;
+        }
+        if (!hex_digit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        std::uint32_t cp = 0;
+        for (int n = 0; n < 6 && i < text.size() && hex_digit(text[i]); ++n, ++i) cp = cp * 16 + std::uint32_t(hex_value(text[i]));
+        if (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f')) ++i;
+        out += ascii_or_placeholder(cp);
+    }
+    return out;
+}
+
 double path_outline(std::string_view d) {
-    PathReader r(d);
+    const std::string decoded = xml_decoded(d);
+    PathReader r(decoded);
     double x = 0, y = 0, start_x = 0, start_y = 0, control_x = 0, control_y = 0, total = 0;
     char command = 0, previous = 0;
     while (!r.done()) {
@@ -243,8 +312,8 @@ std::uint64_t dash_pieces(double length, double per_unit, std::uint64_t top) {
 }
 
 void DashScan::tag(const DashAttributes& a) {
-    if (!a.dasharray.empty()) patterns_.push_back(a.dasharray);
-    if (!a.font_size.empty()) font_sizes_.push_back(a.font_size);
+    if (!a.dasharray.empty()) patterns_.push_back(xml_decoded(a.dasharray));
+    if (!a.font_size.empty()) font_sizes_.push_back(xml_decoded(a.font_size));
     if (!a.style.empty()) css(a.style);
     if (a.name != "svg") return;
     // The viewports percentages are taken of.
@@ -252,28 +321,30 @@ void DashScan::tag(const DashAttributes& a) {
         viewport_min_ = std::min(viewport_min_, v);
         viewport_max_ = std::max(viewport_max_, v);
     };
-    std::string_view box = a.view_box;
+    const std::string box = xml_decoded(a.view_box);
     double n[4];
     int got = 0;
     for (PathReader r(box); got < 4 && r.number(n[got]); ++got) {}
     if (got == 4) viewport(std::fabs(n[2])), viewport(std::fabs(n[3]));
-    for (std::string_view side : {a.width, a.height})
-        if (auto v = user_length(side, 0.0); v && !side.empty() && side.find('%') == std::string_view::npos) viewport(*v);
+    for (std::string_view raw : {a.width, a.height}) {
+        const std::string side = xml_decoded(raw);
+        if (auto v = user_length(side, 0.0); v && !side.empty() && side.find('%') == std::string::npos) viewport(*v);
+    }
 }
 
 void DashScan::sheet(std::string_view text) { css(text); }
 
-void DashScan::css(std::string_view text) {
-    // An escape or a character reference can spell any property name.
-    if (text.find('\\') != std::string_view::npos || text.find("&#") != std::string_view::npos) unreadable_ = true;
+void DashScan::css(std::string_view raw) {
+    // A reference or an escape can spell any property name.
+    const std::string text = css_decoded(xml_decoded(raw));
     for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
         std::size_t end = colon;
         while (end > 0 && separator(text[end - 1]) && text[end - 1] != ',') --end;
         std::size_t begin = end;
         while (begin > 0 && name_char(text[begin - 1])) --begin;
-        const std::string_view name = text.substr(begin, end - begin);
+        const std::string_view name = std::string_view(text).substr(begin, end - begin);
         const std::size_t stop = text.find_first_of(";}{!\"'<", colon + 1);
-        const std::string_view value = text.substr(colon + 1, (stop == std::string_view::npos ? text.size() : stop) - colon - 1);
+        const std::string value = text.substr(colon + 1, (stop == std::string::npos ? text.size() : stop) - colon - 1);
         if (equal_ignoring_case(name, "stroke-dasharray")) patterns_.push_back(value);
         else if (equal_ignoring_case(name, "font-size") || equal_ignoring_case(name, "font")) font_sizes_.push_back(value);
         else if (equal_ignoring_case(name, "r") || equal_ignoring_case(name, "rx") || equal_ignoring_case(name, "ry") ||
@@ -290,7 +361,7 @@ void DashScan::length_of(std::string_view text, bool relative_unbounded, double&
 
 void DashScan::finish() {
     if (viewport_min_ == kUnbounded) viewport_min_ = 1.0, viewport_max_ = std::max(viewport_max_, 1.0);
-    per_unit_ = unreadable_ ? kUnbounded : 0.0;
+    per_unit_ = 0.0;
     for (std::string_view p : patterns_) per_unit_ = std::max(per_unit_, pattern_density(p, viewport_min_));
     // A font shorthand or size holds sizes among other words; a size
     // relative to another (em, %) could compound, so it is not bounded.
@@ -316,7 +387,7 @@ double DashScan::outline(const ShapeAttributes& s) const {
     // A size that is set but cannot be read may be anything.
     auto size = [&](std::string_view text) -> double {
         if (text.empty()) return 0.0;
-        const auto v = user_length(text, viewport_max_);
+        const auto v = user_length(xml_decoded(text), viewport_max_);
         return v ? *v : kUnbounded;
     };
     double length = 0.0;
@@ -327,7 +398,8 @@ double DashScan::outline(const ShapeAttributes& s) const {
     } else if (s.name == "polyline" || s.name == "polygon") {
         std::vector<double> v;
         double n = 0;
-        for (PathReader r(s.points); r.number(n);) v.push_back(n);
+        const std::string points = xml_decoded(s.points);
+        for (PathReader r(points); r.number(n);) v.push_back(n);
         const std::size_t pairs = v.size() / 2;
         for (std::size_t i = 1; i < pairs; ++i) length += std::hypot(v[2 * i] - v[2 * i - 2], v[2 * i + 1] - v[2 * i - 1]);
         if (s.name == "polygon" && pairs >= 2) length += std::hypot(v[0] - v[2 * pairs - 2], v[1] - v[2 * pairs - 1]);

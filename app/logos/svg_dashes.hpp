@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct ShapeAttributes {
 };
 
 // Gathers the dash patterns, font sizes and sizes a document sets anywhere
-// (attributes, style attributes, style sheets), then tells how densely any
+// (attributes, style attributes, style sheets, however a reference or an
+// escape spells them), then tells how densely any
 // stroke of it may be cut. Where an element's pattern comes from (its own,
 // an ancestor's, a rule, a referencing <use>) is not followed: the densest
 // pattern of the document counts for every stroke.
@@ -50,8 +52,8 @@ private:
     // of the widest viewport, or unbounded where it is relative to another size.
     void length_of(std::string_view text, bool relative_unbounded, double& largest) const;
 
-    std::vector<std::string_view> patterns_, font_sizes_, sizes_;
-    bool unreadable_ = false;
+    // As the library reads them: references and escapes replaced.
+    std::vector<std::string> patterns_, font_sizes_, sizes_;
     double per_unit_ = 0.0;
     double font_size_ = 0.0;
     double css_size_ = 0.0;  // the largest r, rx, ry, width or height a CSS text sets
@@ -60,6 +62,13 @@ private:
 
 // The pieces a stroke of `length` makes at `per_unit`, saturated at `top`.
 std::uint64_t dash_pieces(double length, double per_unit, std::uint64_t top);
+
+// A text as the XML parser hands it on: character references and the five
+// predefined entities replaced (others kept as they stand).
+std::string xml_decoded(std::string_view text);
+// A CSS text with its escapes replaced by the characters they stand for
+// (those beyond ASCII by a placeholder: no property name holds one).
+std::string css_decoded(std::string_view text);
 
 // An upper bound of the length of a path's outline: straight pieces exactly,
 // curves by their control polygons (never shorter than the curve), arcs by the

@@ -271,6 +271,10 @@ TEST(LogoRender, DashPiecesCountWhereverThePatternIsSet) {
         {"a style attribute", ns + "<path style='stroke:red;stroke-dasharray:0.01' d='M0 0H100'/></svg>", 1001},
         {"an escaped property name", ns + "<path style='\\73 troke-dasharray:.01' d='M0 0H100'/></svg>", 1001},
         {"a character reference", ns + "<path style='&#x73;troke-dasharray:.01' d='M0 0H100'/></svg>", 1001},
+        {"a referenced pattern", ns + "<path d='M0 0H100' stroke-dasharray='&#48;.01'/></svg>", 1001},
+        {"referenced path data", ns + "<path d='M0 0&#x48;100' stroke-dasharray='1'/></svg>", 2 + 50},
+        // Escapes that spell no pattern leave the count as it was.
+        {"an escaped font name", ns + "<style>text{font-family:\"\\5FAE\\8F6F\"}</style><path d='M0 0H1e9'/></svg>", 3},
         {"a relative unit", ns + "<path d='M0 0H1' stroke-dasharray='1em'/></svg>", 1001},
         {"a line", ns + "<line x2='1e6' stroke-dasharray='1'/></svg>", 1001},
         {"a polygon", ns + "<polygon points='0 0 1e5 0 1e5 1e5' stroke-dasharray='1'/></svg>", 1001},
