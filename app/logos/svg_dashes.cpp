@@ -9,25 +9,25 @@
 namespace orv::app {
 namespace {
 
-constexpr double kUnbounded = DashScan::kUnbounded;
+constexpr double kNoBound = DashScan::kUnbounded;
 // Text size assumed where none is set, and the largest a size keyword names.
 constexpr double kLargestKeywordFont = 48.0;
 // A glyph's outline, in font sizes: a few for a Latin letter, more for the
 // densest ideographs.
 constexpr double kGlyphOutlineInFontSizes = 20.0;
 
-bool separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ','; }
+bool dash_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == ','; }
 
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && separator(s.front()) && s.front() != ',') s.remove_prefix(1);
-    while (!s.empty() && separator(s.back()) && s.back() != ',') s.remove_suffix(1);
+std::string_view dash_trimmed(std::string_view s) {
+    while (!s.empty() && dash_separator(s.front()) && s.front() != ',') s.remove_prefix(1);
+    while (!s.empty() && dash_separator(s.back()) && s.back() != ',') s.remove_suffix(1);
     return s;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char svg_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return svg_lower(x) == svg_lower(y); });
 }
 
 // One number of SVG's grammar at the front of `s` (a "+" allowed), moving past it.
@@ -41,17 +41,17 @@ std::optional<double> take_number(std::string_view& s) {
     if (end == rest.data()) return std::nullopt;
     s.remove_prefix(std::size_t(end - s.data()));
     // Out of range reads as the largest number: its length is then unbounded.
-    if (ec == std::errc::result_out_of_range) return kUnbounded;
+    if (ec == std::errc::result_out_of_range) return kNoBound;
     return v;
 }
 
 // A length in user units: a number with no unit or an absolute one, or a
 // percentage of `percent_of`; none for a relative unit or anything else.
 std::optional<double> user_length(std::string_view text, double percent_of) {
-    text = trimmed(text);
+    text = dash_trimmed(text);
     auto v = take_number(text);
     if (!v) return std::nullopt;
-    const std::string_view unit = trimmed(text);
+    const std::string_view unit = dash_trimmed(text);
     struct Unit {
         std::string_view name;
         double scale;
@@ -67,7 +67,7 @@ std::optional<double> user_length(std::string_view text, double percent_of) {
 // Pieces per unit of length that one dash pattern makes; unbounded when the
 // pattern cannot be read (a relative unit, a character reference).
 double pattern_density(std::string_view pattern, double percent_of) {
-    pattern = trimmed(pattern);
+    pattern = dash_trimmed(pattern);
     if (pattern.empty() || equal_ignoring_case(pattern, "none") || equal_ignoring_case(pattern, "inherit") ||
         equal_ignoring_case(pattern, "initial") || equal_ignoring_case(pattern, "unset") || equal_ignoring_case(pattern, "revert"))
         return 0.0;
@@ -75,13 +75,13 @@ double pattern_density(std::string_view pattern, double percent_of) {
     std::size_t n = 0;
     while (!pattern.empty()) {
         std::size_t end = 0;
-        while (end < pattern.size() && !separator(pattern[end])) ++end;
+        while (end < pattern.size() && !dash_separator(pattern[end])) ++end;
         const auto v = user_length(pattern.substr(0, end), percent_of);
-        if (!v) return kUnbounded;
+        if (!v) return kNoBound;
         sum += *v;
         ++n;
         pattern.remove_prefix(end);
-        while (!pattern.empty() && separator(pattern.front())) pattern.remove_prefix(1);
+        while (!pattern.empty() && dash_separator(pattern.front())) pattern.remove_prefix(1);
     }
     // An odd list repeats once to make the pattern; a pattern of nothing draws solid.
     if (n == 0 || !(sum > 0.0)) return 0.0;
@@ -90,13 +90,13 @@ double pattern_density(std::string_view pattern, double percent_of) {
     return on / period;
 }
 
-bool hex_digit(char c) { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); }
-int hex_value(char c) { return c <= '9' ? c - '0' : lower(c) - 'a' + 10; }
+bool css_hex_digit(char c) { return (c >= '0' && c <= '9') || (svg_lower(c) >= 'a' && svg_lower(c) <= 'f'); }
+int css_hex_value(char c) { return c <= '9' ? c - '0' : svg_lower(c) - 'a' + 10; }
 
 // A code point as the one ASCII character it is, else a placeholder.
 char ascii_or_placeholder(std::uint32_t cp) { return cp > 0 && cp < 0x80 ? char(cp) : '?'; }
 
-bool name_char(char c) {
+bool css_name_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
 
@@ -104,7 +104,7 @@ class PathReader {
 public:
     explicit PathReader(std::string_view d) : s_(d) {}
     void skip() {
-        while (!s_.empty() && separator(s_.front())) s_.remove_prefix(1);
+        while (!s_.empty() && dash_separator(s_.front())) s_.remove_prefix(1);
     }
     bool done() {
         skip();
@@ -137,7 +137,7 @@ private:
 };
 
 std::size_t argument_count(char command) {
-    switch (lower(command)) {
+    switch (svg_lower(command)) {
         case 'm': case 'l': case 't': return 2;
         case 'h': case 'v': return 1;
         case 'c': return 6;
@@ -212,12 +212,12 @@ std::string css_decoded(std::string_view text) {
             ++i;
             continue;
         }
-        if (!hex_digit(text[i])) {
+        if (!css_hex_digit(text[i])) {
             out += text[i++];
             continue;
         }
         std::uint32_t cp = 0;
-        for (int n = 0; n < 6 && i < text.size() && hex_digit(text[i]); ++n, ++i) cp = cp * 16 + std::uint32_t(hex_value(text[i]));
+        for (int n = 0; n < 6 && i < text.size() && css_hex_digit(text[i]); ++n, ++i) cp = cp * 16 + std::uint32_t(css_hex_value(text[i]));
         if (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f')) ++i;
         out += ascii_or_placeholder(cp);
     }
@@ -233,10 +233,10 @@ double path_outline(std::string_view d) {
         if (argument_count(r.peek()) != std::size_t(-1)) {
             command = r.peek();
             r.advance();
-        } else if (command == 0 || lower(command) == 'z') {
+        } else if (command == 0 || svg_lower(command) == 'z') {
             break;  // the library draws up to the first error
         }
-        const char c = lower(command);
+        const char c = svg_lower(command);
         const bool rel = command == c;
         double a[7] = {};
         if (c == 'z') {
@@ -266,7 +266,7 @@ double path_outline(std::string_view d) {
                 if (c == 'c') {
                     c1x = ox + a[0], c1y = oy + a[1], k = 2;
                 } else {
-                    const bool smooth = lower(previous) == 'c' || lower(previous) == 's';
+                    const bool smooth = svg_lower(previous) == 'c' || svg_lower(previous) == 's';
                     c1x = smooth ? 2 * x - control_x : x, c1y = smooth ? 2 * y - control_y : y;
                 }
                 const double c2x = ox + a[std::size_t(k)], c2y = oy + a[std::size_t(k) + 1];
@@ -281,7 +281,7 @@ double path_outline(std::string_view d) {
                 if (c == 'q') {
                     c1x = ox + a[0], c1y = oy + a[1], px = ox + a[2], py = oy + a[3];
                 } else {
-                    const bool smooth = lower(previous) == 'q' || lower(previous) == 't';
+                    const bool smooth = svg_lower(previous) == 'q' || svg_lower(previous) == 't';
                     c1x = smooth ? 2 * x - control_x : x, c1y = smooth ? 2 * y - control_y : y;
                     px = ox + a[0], py = oy + a[1];
                 }
@@ -300,9 +300,9 @@ double path_outline(std::string_view d) {
             default: break;
         }
         previous = c == 'm' ? 'm' : command;
-        if (!std::isfinite(total)) return kUnbounded;
+        if (!std::isfinite(total)) return kNoBound;
     }
-    return std::isfinite(total) ? total : kUnbounded;
+    return std::isfinite(total) ? total : kNoBound;
 }
 
 std::uint64_t dash_pieces(double length, double per_unit, std::uint64_t top) {
@@ -339,9 +339,9 @@ void DashScan::css(std::string_view raw) {
     const std::string text = css_decoded(xml_decoded(raw));
     for (std::size_t colon = text.find(':'); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
         std::size_t end = colon;
-        while (end > 0 && separator(text[end - 1]) && text[end - 1] != ',') --end;
+        while (end > 0 && dash_separator(text[end - 1]) && text[end - 1] != ',') --end;
         std::size_t begin = end;
-        while (begin > 0 && name_char(text[begin - 1])) --begin;
+        while (begin > 0 && css_name_char(text[begin - 1])) --begin;
         const std::string_view name = std::string_view(text).substr(begin, end - begin);
         const std::size_t stop = text.find_first_of(";}{!\"'<", colon + 1);
         const std::string value = text.substr(colon + 1, (stop == std::string::npos ? text.size() : stop) - colon - 1);
@@ -356,11 +356,11 @@ void DashScan::css(std::string_view raw) {
 void DashScan::length_of(std::string_view text, bool relative_unbounded, double& largest) const {
     const auto v = relative_unbounded && text.find('%') != std::string_view::npos ? std::nullopt
                                                                                 : user_length(text, viewport_max_);
-    largest = v ? std::max(largest, *v) : kUnbounded;
+    largest = v ? std::max(largest, *v) : kNoBound;
 }
 
 void DashScan::finish() {
-    if (viewport_min_ == kUnbounded) viewport_min_ = 1.0, viewport_max_ = std::max(viewport_max_, 1.0);
+    if (viewport_min_ == kNoBound) viewport_min_ = 1.0, viewport_max_ = std::max(viewport_max_, 1.0);
     per_unit_ = 0.0;
     for (std::string_view p : patterns_) per_unit_ = std::max(per_unit_, pattern_density(p, viewport_min_));
     // A font shorthand or size holds sizes among other words; a size
@@ -370,12 +370,12 @@ void DashScan::finish() {
         for (std::size_t i = 0; i < f.size();) {
             std::string_view rest = f.substr(i);
             const bool starts = (rest.front() >= '0' && rest.front() <= '9') || rest.front() == '.';
-            if (!starts || (i > 0 && name_char(f[i - 1]))) {
+            if (!starts || (i > 0 && css_name_char(f[i - 1]))) {
                 ++i;
                 continue;
             }
             std::size_t end = 0;
-            while (end < rest.size() && !separator(rest[end]) && rest[end] != '/') ++end;
+            while (end < rest.size() && !dash_separator(rest[end]) && rest[end] != '/') ++end;
             length_of(rest.substr(0, end), true, font_size_);
             i += end;
         }
@@ -388,7 +388,7 @@ double DashScan::outline(const ShapeAttributes& s) const {
     auto size = [&](std::string_view text) -> double {
         if (text.empty()) return 0.0;
         const auto v = user_length(xml_decoded(text), viewport_max_);
-        return v ? *v : kUnbounded;
+        return v ? *v : kNoBound;
     };
     double length = 0.0;
     if (s.name == "path") {
@@ -414,7 +414,7 @@ double DashScan::outline(const ShapeAttributes& s) const {
     }
     // A length the author declares rescales the pattern along the shape.
     if (!s.path_length.empty()) length = std::max(length, size(s.path_length));
-    return std::isfinite(length) ? length : kUnbounded;
+    return std::isfinite(length) ? length : kNoBound;
 }
 
 double DashScan::glyph_outline() const { return kGlyphOutlineInFontSizes * font_size_; }
