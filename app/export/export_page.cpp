@@ -384,12 +384,12 @@ void import_preview_page(App& app, ExportImportPage& page, const ThemePalette& p
     if (other_window) small_text(ui, palette[kWarning], kOtherWindow);
     const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
     ui.begin_row(32.0f);
-    const bool import = action_button(ui, palette, "import", page.replace ? ActionKind::Danger : ActionKind::Primary,
-                                      any && !busy && !other_window, "", label)
-                            .clicked;
+    const bool start = action_button(ui, palette, "import", page.replace ? ActionKind::Danger : ActionKind::Primary,
+                                     any && !busy && !other_window, "", label)
+                           .clicked;
     const bool cancel = action_button(ui, palette, "cancel-import", ActionKind::Secondary, !page.staging, "", "Cancel").clicked;
     ui.end_row();
-    if (import) {
+    if (start) {
         start_import_worker(app, page);
     } else if (cancel) {
         // A received file the user declines does not stay behind.
