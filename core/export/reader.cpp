@@ -92,14 +92,14 @@ struct EntryUse {
 };
 
 EntryUse entry_use(const std::string& name) {
-    if (name.ends_with('/') || name.ends_with('\\')) return {EntryUse::Folder};
+    if (name.ends_with('/') || name.ends_with('\\')) return {EntryUse::Folder, {}, {}};
     if (name.starts_with("scripts/")) {
         if (auto checked = checked_script_entry_name(std::string_view(name).substr(8)))
             return {EntryUse::Script, {}, std::move(*checked)};
         return {};
     }
     if (name.size() >= 10 && name.starts_with("data/") && name.ends_with(".json"))
-        if (auto s = section_from_name(std::string_view(name).substr(5, name.size() - 10))) return {EntryUse::Document, *s};
+        if (auto s = section_from_name(std::string_view(name).substr(5, name.size() - 10))) return {EntryUse::Document, *s, {}};
     return {};
 }
 
