@@ -1,6 +1,7 @@
 #include "agent/agent_session.hpp"
 
 #include "agent/codex_wire.hpp"
+#include "agent/json_fields.hpp"
 
 namespace orv::agent {
 
@@ -52,6 +53,19 @@ void send_tool_result(AgentSession& session, const std::string& call_key, json r
     // Only queues the line: the writer thread does the writing.
     codex.writer->send(json_line(codex_tool_response(it->second, reply)));
     pending.erase(it);
+}
+
+void answer_unreadable(AgentSession& session, const event::Unreadable& dropped) {
+    auto* claude = std::get_if<ClaudeSession>(&session.kind);
+    if (!claude || dropped.call_key.empty()) return;
+    if (dropped.question) {
+        control_response_json(*claude, dropped.call_key, {{"behavior", "deny"}, {"message", detail::kTooDeepText}});
+        return;
+    }
+    control_response_json(*claude, dropped.call_key,
+                          {{"mcp_response", {{"jsonrpc", "2.0"},
+                                             {"id", dropped.rpc_id},
+                                             {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}}}});
 }
 
 }  // namespace orv::agent

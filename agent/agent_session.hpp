@@ -26,6 +26,11 @@ using SessionTable = std::map<std::uint64_t, AgentSession>;
 // when the program has gone or (Codex) the call was already answered.
 void send_tool_result(AgentSession& session, const std::string& call_key, nlohmann::json reply);
 
+// Answers a request the agent sent in a line too deep to read: a permission
+// question is declined, a tool-server message gets a JSON-RPC error. Only
+// Claude Code's need it; the Codex reader answers its own.
+void answer_unreadable(AgentSession& session, const event::Unreadable& dropped);
+
 // The Codex answer to an `item/tool/call`: the texts joined as one input
 // text, then the images, and whether the tool succeeded.
 nlohmann::json codex_tool_response(const nlohmann::json& codex_id, const nlohmann::json& reply);

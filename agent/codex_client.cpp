@@ -17,6 +17,11 @@ using detail::text_of;
 
 namespace {
 
+bool is_approval(std::string_view method) {
+    return method == "item/fileChange/requestApproval" || method == "applyPatchApproval" ||
+           method == "item/commandExecution/requestApproval" || method == "execCommandApproval";
+}
+
 const char* approval_policy(bool auto_approve) { return auto_approve ? "on-request" : "untrusted"; }
 
 void send_thread_request(LineWriter& writer, CodexClientState& state, bool resume) {
@@ -92,8 +97,7 @@ void handle_request(const json& message, std::string_view text, const std::strin
     } else if (method == "currentTime/read") {
         const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
         writer.send(json_line({{"id", id}, {"result", {{"currentTimeAt", std::int64_t(now)}}}}));
-    } else if (method == "item/fileChange/requestApproval" || method == "applyPatchApproval" ||
-               method == "item/commandExecution/requestApproval" || method == "execCommandApproval") {
+    } else if (is_approval(method)) {
         state.pending_server_requests[key] = id;
         if (method == "applyPatchApproval" || method == "execCommandApproval") state.legacy_approvals.insert(key);
         const bool file = method == "item/fileChange/requestApproval" || method == "applyPatchApproval";
@@ -165,6 +169,22 @@ void handle_notification(const std::string& method, const json& params, CodexCli
 
 }  // namespace
 
+std::vector<AgentEvent> codex_unreadable_message(std::string_view text, LineWriter& writer, CodexClientState& state) {
+    static const detail::MemberPath paths[] = {{"id"}, {"method"}};
+    auto m = detail::shallow_members(text, paths);
+    if (!m) return {};
+    const json& id = (*m)[0];
+    if (!id.is_string() && !id.is_number_integer()) return {};
+    const json error = {{"code", -32600}, {"message", detail::kTooDeepText}};
+    const std::string method = text_of((*m)[1]);
+    if (method.empty()) {
+        // A reply to one of ours: what waits for it hears it failed.
+        return codex_handle_message({{"id", id}, {"error", error}}, writer, state, {});
+    }
+    writer.send(json_line({{"id", id}, {"error", error}}));
+    return {event::Unreadable{std::string(), is_approval(method), id}};
+}
+
 void codex_send_request(LineWriter& writer, CodexClientState& state, const std::string& tag, const std::string& method,
                         json params) {
     const std::uint64_t id = ++state.request_counter;
@@ -215,12 +235,12 @@ void codex_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events
         if (r.status != platform::LineReader::Status::Line) break;
         if (r.cut) continue;
         const json message = detail::parse_agent_line(line);
-        if (message.is_discarded()) continue;
         std::vector<AgentEvent> produced;
         {
             // Held only while the message is handled; writes just queue.
             std::lock_guard lock(shared->m);
-            produced = codex_handle_message(message, *writer, shared->state, line);
+            produced = message.is_discarded() ? codex_unreadable_message(line, *writer, shared->state)
+                                              : codex_handle_message(message, *writer, shared->state, line);
         }
         deliver_events(produced, events, repaint);
     }

@@ -90,6 +90,16 @@ struct AskCancelled {
     std::string call_key;
     bool operator==(const AskCancelled&) const = default;
 };
+// A line of the agent's too deep to read. When it asked something,
+// `call_key` names the request still owed an answer: a permission question,
+// or a message for the tool server with the JSON-RPC id it carried (null
+// when none could be read). Empty when the reader answered it itself.
+struct Unreadable {
+    std::string call_key;
+    bool question = false;
+    nlohmann::json rpc_id;
+    bool operator==(const Unreadable&) const = default;
+};
 struct Exited {
     std::string stderr_tail;
     bool operator==(const Exited&) const = default;
@@ -99,7 +109,7 @@ struct Exited {
 using AgentEvent = std::variant<event::SessionStarted, event::MessageStarted, event::TextDelta, event::Thinking,
                                 event::ToolStarted, event::ToolFinished, event::UsageUpdate, event::TurnEnded,
                                 event::Limits, event::Models, event::PermissionAsk, event::McpRequest,
-                                event::AskCancelled, event::Exited>;
+                                event::AskCancelled, event::Unreadable, event::Exited>;
 
 // One line of text per event, for logs and golden files.
 std::string describe(const AgentEvent& e);

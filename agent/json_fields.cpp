@@ -1,5 +1,6 @@
 #include "agent/json_fields.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace orv::agent::detail {
@@ -23,6 +24,95 @@ Json parse_bounded(std::string_view line) {
     return value;
 }
 
+// Follows the chain of objects from the top of a line, as far as the longest
+// wanted path goes, and keeps the scalars found at the wanted paths; every
+// other value is only walked over by the parser, which keeps one bit per level.
+class ShallowReader {
+public:
+    using json = nlohmann::json;
+    explicit ShallowReader(std::span<const MemberPath> paths) : paths_(paths), values_(paths.size()), seen_(paths.size(), 0) {
+        for (const MemberPath& p : paths) longest_ = std::max(longest_, p.size());
+    }
+
+    bool null() { return scalar(json()); }
+    bool boolean(bool v) { return scalar(json(v)); }
+    bool number_integer(json::number_integer_t v) { return scalar(json(v)); }
+    bool number_unsigned(json::number_unsigned_t v) { return scalar(json(v)); }
+    bool number_float(json::number_float_t v, const json::string_t&) { return scalar(json(v)); }
+    bool string(json::string_t& v) { return scalar(json(std::move(v))); }
+    bool binary(json::binary_t&) { return scalar(json()); }
+    bool key(json::string_t& k) {
+        if (depth_ == chain_) key_ = std::move(k);
+        return true;
+    }
+    bool start_object(std::size_t) {
+        if (depth_ == 0) {
+            object_ = true;
+            chain_ = 1;
+        } else if (depth_ == chain_) {
+            container_here();
+            if (keys_.size() + 1 < longest_) {
+                keys_.push_back(key_);
+                ++chain_;
+            }
+        }
+        ++depth_;
+        return true;
+    }
+    bool start_array(std::size_t) {
+        if (depth_ > 0 && depth_ == chain_) container_here();
+        ++depth_;
+        return true;
+    }
+    bool end_object() { return end_container(); }
+    bool end_array() { return end_container(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    std::optional<std::vector<json>> result() {
+        if (!object_) return std::nullopt;
+        return std::move(values_);
+    }
+
+private:
+    // The wanted path the current member is at, or -1.
+    int here() const {
+        for (std::size_t i = 0; i < paths_.size(); ++i) {
+            const MemberPath& p = paths_[i];
+            if (p.size() != keys_.size() + 1 || p.back() != key_) continue;
+            if (std::equal(keys_.begin(), keys_.end(), p.begin())) return int(i);
+        }
+        return -1;
+    }
+    bool scalar(json v) {
+        if (depth_ == 0 || depth_ != chain_) return true;
+        if (const int i = here(); i >= 0) values_[i] = ++seen_[i] == 1 ? std::move(v) : json();
+        return true;
+    }
+    void container_here() {
+        if (const int i = here(); i >= 0) {
+            ++seen_[i];
+            values_[i] = json();
+        }
+    }
+    bool end_container() {
+        --depth_;
+        if (depth_ < chain_) {
+            chain_ = depth_;
+            if (keys_.size() + 1 > chain_ && !keys_.empty()) keys_.pop_back();
+        }
+        return true;
+    }
+
+    std::span<const MemberPath> paths_;
+    std::vector<json> values_;
+    std::vector<int> seen_;
+    std::size_t longest_ = 0;
+    std::vector<std::string> keys_;  // the keys from the top object down to the innermost object of the chain
+    std::string key_;                // the current member's key in that object
+    std::size_t depth_ = 0, chain_ = 0;
+    bool object_ = false;
+};
+
 template <class Json>
 const Json& member_of(const Json& v, std::string_view key) {
     static const Json null_value;
@@ -34,6 +124,12 @@ const Json& member_of(const Json& v, std::string_view key) {
 }  // namespace
 
 nlohmann::json parse_agent_line(std::string_view line) { return parse_bounded<nlohmann::json>(line); }
+
+std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line, std::span<const MemberPath> paths) {
+    ShallowReader reader(paths);
+    if (!nlohmann::json::sax_parse(line.begin(), line.end(), &reader)) return std::nullopt;
+    return reader.result();
+}
 
 nlohmann::ordered_json parse_agent_line_in_order(std::string_view line) { return parse_bounded<nlohmann::ordered_json>(line); }
 

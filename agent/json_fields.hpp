@@ -5,8 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::agent::detail {
 
@@ -20,6 +23,18 @@ nlohmann::json parse_agent_line(std::string_view line);
 // The same with object keys kept in the order the agent wrote them, for the
 // values the chat keeps as they came.
 nlohmann::ordered_json parse_agent_line_in_order(std::string_view line);
+
+// What an agent is told of a request it sent in a line too deep to read.
+inline constexpr std::string_view kTooDeepText = "Orvantis couldn't read this request: it nests more than 128 levels deep.";
+
+// A member of a line, named by the keys from its top-level object down.
+using MemberPath = std::vector<std::string_view>;
+
+// What can be read safely of a line too deep to parse whole: the members at
+// `paths`, each a scalar (null when absent, a container, or given twice),
+// read in one pass that builds nothing else. Nothing unless the whole line
+// is one well-formed JSON object, however deep.
+std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line, std::span<const MemberPath> paths);
 
 // The member, or null when `v` is not an object or has no such member.
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key);

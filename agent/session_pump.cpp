@@ -129,6 +129,11 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
                 for (auto& i : items)
                     if (auto* ask = std::get_if<item::Ask>(&i); ask && ask->request == e.call_key && ask->state == AskState::Waiting)
                         ask->state = AskState::Expired;
+            } else if constexpr (std::is_same_v<T, event::Unreadable>) {
+                // A burst of such lines leaves one note.
+                std::string note(e.question ? kUnreadableQuestionNote : kUnreadableCallNote);
+                const auto* last = items.empty() ? nullptr : std::get_if<item::Note>(&items.back());
+                if (!last || last->text != note) items.push_back(item::Note{std::move(note), true});
             } else if constexpr (std::is_same_v<T, event::Exited>) {
                 if (chat.busy) items.push_back(item::Note{agent_stopped_note(chat.agent, e.stderr_tail), true});
                 chat.busy = false;
@@ -146,6 +151,8 @@ void handle_agent_events(AgentState& state, AgentHost& host, std::vector<std::pa
             answer_tool_request(state, host, id, *mcp);
             continue;
         }
+        if (auto* dropped = std::get_if<event::Unreadable>(&ev))
+            if (auto it = state.sessions.find(id); it != state.sessions.end()) answer_unreadable(it->second, *dropped);
         if (auto* limits = std::get_if<event::Limits>(&ev)) {
             const Chat* chat = state.book.find(id);
             (chat && chat->agent == AgentKind::Codex ? state.book.codex_limits : state.book.limits) = std::move(limits->windows);

@@ -24,6 +24,13 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
 // What a permission question shows under its label.
 std::string permission_detail(std::string_view tool, const nlohmann::json& input, std::string_view reason);
 
+// The chat's note of a request the agent sent too deep to read, which was
+// answered with an error, and of such a permission question, which was declined.
+inline constexpr std::string_view kUnreadableCallNote =
+    "The agent sent a request nested too deeply to read; Orvantis answered it with an error.";
+inline constexpr std::string_view kUnreadableQuestionNote =
+    "The agent asked for permission in a message nested too deeply to read; Orvantis declined it.";
+
 // The note of an agent that stopped during a turn.
 std::string agent_stopped_note(AgentKind kind, std::string_view error_tail);
 

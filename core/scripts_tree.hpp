@@ -2,6 +2,8 @@
 // script files, for the editor, the screener, the lab, alerts and export alike.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +11,13 @@
 #include <vector>
 
 namespace orv::core {
+
+// The longest script file that is read: scripts are typed by people, and a
+// larger file (or a device named like a script) is refused, not held in memory.
+inline constexpr std::size_t kScriptFileMaxBytes = std::size_t(8) << 20;
+// All the script files of a folder together, as an export carries them and
+// an import writes them: thousands of scripts of a person's typing.
+inline constexpr std::uint64_t kScriptsFolderMaxBytes = std::uint64_t(256) << 20;
 
 // The setting holding the folder the user chose for scripts.
 inline constexpr std::string_view kScriptsFolderSetting = "scripts_dir";

@@ -9,6 +9,8 @@
 #include "app/export/import_readers.hpp"
 #include "app/main/desktop.hpp"
 #include "app/settings/general_settings.hpp"
+#include "app/theme.hpp"
+#include "app/ui/icons.hpp"
 #include "app/main/window.hpp"
 #include "app/save_now.hpp"
 #include "app/shell/panel_env.hpp"
@@ -38,6 +40,14 @@ constexpr std::string_view kNotReady = "Couldn't get the import ready.";
 constexpr std::string_view kWebhookChoice = "Include webhook addresses (their paths often hold secrets)";
 
 constexpr FontSpec kCountFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kSourceGlyphFont{FontFamily::Proportional, 30.0f};
+constexpr FontSpec kSourceTitleFont{FontFamily::Medium, 14.0f};
+constexpr float kSourceCardHeight = 158.0f;
+constexpr float kSourceCardGap = 12.0f;
+// The narrowest page on which the two source cards stand side by side.
+constexpr float kSourceCardsSideBySide = 460.0f;
+// The left-out scripts a warning names before it counts the rest.
+constexpr std::size_t kLeftOutNamed = 3;
 
 constexpr std::string_view kNoChooserForFiles = "No file chooser was found on this desktop. Install zenity to choose a file.";
 
@@ -91,6 +101,7 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
     const core::ExportOptions options{page.include_webhooks};
     page.notice.reset();
     page.saved_to.reset();
+    page.left_out.clear();
     page.sending = begin_send_session(
         [folder, sections, options](const std::filesystem::path& target) -> std::optional<std::string> {
             auto m = core::export_workspace(folder, sections, target, options);
@@ -205,19 +216,24 @@ void step_workers(App& app, ExportImportPage& page) {
             std::vector<core::Section> sections;
             for (core::Section s : core::all_sections)
                 if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
-            const core::ExportOptions options{page.include_webhooks};
-            page.exporting = on_worker<std::expected<std::string, std::string>>(
-                "export", [folder, sections, options, path = core::export_archive_path(***chosen).string()]()
-                              -> std::expected<std::string, std::string> {
-                    auto m = core::export_workspace(folder, sections, path, options);
+            const bool webhooks = page.include_webhooks;
+            page.exporting = on_worker<std::expected<ExportDone, std::string>>(
+                "export", [folder, sections, webhooks, path = core::export_archive_path(***chosen).string()]()
+                              -> std::expected<ExportDone, std::string> {
+                    ExportDone done{path, {}};
+                    auto m = core::export_workspace(folder, sections, path, core::ExportOptions{webhooks, &done.left_out});
                     if (!m) return std::unexpected("Couldn't export: " + m.error().text());
-                    return path;
+                    return done;
                 });
         }
     }
-    if (auto done = take(page.exporting, std::expected<std::string, std::string>(std::unexpected(std::string("Couldn't export."))))) {
-        if (*done) page.saved_to = **done;
-        else page.notice = done->error();
+    if (auto done = take(page.exporting, std::expected<ExportDone, std::string>(std::unexpected(std::string("Couldn't export."))))) {
+        if (*done) {
+            page.saved_to = std::move((*done)->path);
+            page.left_out = std::move((*done)->left_out);
+        } else {
+            page.notice = done->error();
+        }
     }
     if (auto chosen = take(page.choosing_import, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
         if (!*chosen) page.notice = chooser_failure(chosen->error());
@@ -267,6 +283,7 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     if (action_button(ui, palette, "export", ActionKind::Primary, any && !busy, "", busy ? "Exporting" : "Export").clicked) {
         page.notice.reset();
         page.saved_to.reset();
+        page.left_out.clear();
         page.choosing_export = on_worker<DialogOutcome>("export-picker", [] {
             return run_save_file_dialog({export_filter(), "orvantis-" + core::local_date_stamp() + ".orvantis"});
         });
@@ -282,26 +299,56 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
             if (const std::filesystem::path parent = std::filesystem::path(*page.saved_to).parent_path(); !parent.empty())
                 if (auto shown = reveal_in_explorer(parent / "."); !shown) page.notice = "Couldn't open the folder: " + shown.error();
         ui.end_row();
+        if (auto warning = left_out_warning(page.left_out)) small_text(ui, palette[kWarning], *warning);
     }
 }
 
-void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
-    const bool busy = page.choosing_import || page.reading || page.staging;
-    if (action_button(ui, palette, "choose-file", ActionKind::Secondary, !busy, "", "Choose file").clicked) {
+// A source of an import in a raised card: its glyph, its title and one button;
+// true when the button was clicked.
+bool source_card(WidgetUi& ui, const ThemePalette& palette, Rect card, std::string_view key, bool enabled, char32_t glyph,
+                 std::string_view title, std::string_view button) {
+    Painter& p = ui.painter();
+    if (ui.visible(card)) {
+        p.rect_filled(card, palette[kRaised], 12.0f);
+        p.rect_stroke(card, fade(palette[kBorder], 0.7f), 12.0f, 1.0f);
+        const std::string mark = icon::text(glyph);
+        const Vec2 mark_size = p.text_size(kSourceGlyphFont, mark);
+        p.text({card.center().x - mark_size.x * 0.5f, card.min.y + 42.0f - mark_size.y * 0.5f}, kSourceGlyphFont,
+               palette[kWeakText], mark);
+        const Vec2 title_size = p.text_size(kSourceTitleFont, title);
+        p.text({card.center().x - title_size.x * 0.5f, card.min.y + 78.0f - title_size.y * 0.5f}, kSourceTitleFont,
+               palette[kStrongText], title);
+    }
+    // The button's width as the button makes it, so that it stands centred.
+    const float width = std::max(p.text_size(kButtonFont, button).x + 28.0f, 72.0f);
+    const float left = card.center().x - width * 0.5f;
+    WidgetUi row(ui.ctx(), p, {{left, card.min.y + 100.0f}, {left + width, card.min.y + 132.0f}}, ui.scope());
+    row.set_clip(ui.clip());
+    return action_button(row, palette, key, ActionKind::Secondary, enabled, "", button).clicked;
+}
+
+void source_cards(ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    const bool idle = !page.choosing_import && !page.reading && !page.staging;
+    const float width = ui.available_width();
+    const float height = source_card_rects({0.0f, 0.0f}, width)[1].max.y;
+    const auto [file, device] = source_card_rects(ui.allocate({width, height}).min, width);
+    if (source_card(ui, palette, file, "choose-file", idle, icon::kImportFromFile, "From a file", "Choose file") &&
+        !headless()) {
         page.notice.reset();
-        page.preview.reset();
         page.choosing_import = on_worker<DialogOutcome>("import-picker", [] {
             OpenFileDialog d = export_filter();
             d.title = "Import";
             return run_open_file_dialog(d);
         });
     }
-    if (action_button(ui, palette, "receive", ActionKind::Secondary, !busy, "", "Receive from another device").clicked) {
+    if (source_card(ui, palette, device, "receive", idle, icon::kImportFromDevice, "From another device", "Receive")) {
         page.notice.reset();
-        page.preview.reset();
         page.receiving.emplace();
     }
-    if (!page.preview) return;
+}
+
+void import_preview_page(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    const bool busy = page.choosing_import || page.reading || page.staging;
     const core::ImportPreview& p = *page.preview;
     group_heading(ui, palette[kStrongText], "Import from " + (page.import_source.empty()
                                                                    ? std::filesystem::path(page.import_path).filename().string()
@@ -336,9 +383,27 @@ void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     const bool other_window = other_window_open(app);
     if (other_window) small_text(ui, palette[kWarning], kOtherWindow);
     const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
-    if (action_button(ui, palette, "import", page.replace ? ActionKind::Danger : ActionKind::Primary,
-                      any && !busy && !other_window, "", label).clicked)
+    ui.begin_row(32.0f);
+    const bool start = action_button(ui, palette, "import", page.replace ? ActionKind::Danger : ActionKind::Primary,
+                                     any && !busy && !other_window, "", label)
+                           .clicked;
+    const bool cancel = action_button(ui, palette, "cancel-import", ActionKind::Secondary, !page.staging, "", "Cancel").clicked;
+    ui.end_row();
+    if (start) {
         start_import_worker(app, page);
+    } else if (cancel) {
+        // A received file the user declines does not stay behind.
+        page.preview.reset();
+        page.import_source.clear();
+        page.notice.reset();
+        std::error_code ec;
+        std::filesystem::remove(core::incoming_transfer_path(app.workspace.dir), ec);
+    }
+}
+
+void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    if (page.preview) import_preview_page(app, page, palette, ui);
+    else source_cards(page, palette, ui);
 }
 
 }  // namespace
@@ -443,6 +508,25 @@ void export_import_page(App& app, PanelEnv& env, WidgetUi& ui) {
     if (page.import_tab) import_side(app, page, palette, ui);
     else export_side(app, page, palette, ui);
     if (page.notice) small_text(ui, palette[kDown], *page.notice);
+}
+
+std::array<Rect, 2> source_card_rects(Vec2 top_left, float width) {
+    const bool side_by_side = width >= kSourceCardsSideBySide;
+    const float w = side_by_side ? (width - kSourceCardGap) * 0.5f : width;
+    const Vec2 second = side_by_side ? Vec2{top_left.x + width - w, top_left.y}
+                                     : Vec2{top_left.x, top_left.y + kSourceCardHeight + kSourceCardGap};
+    return {Rect{top_left, {top_left.x + w, top_left.y + kSourceCardHeight}},
+            Rect{second, {second.x + w, second.y + kSourceCardHeight}}};
+}
+
+std::optional<std::string> left_out_warning(const std::vector<core::LeftOutScript>& left_out) {
+    if (left_out.empty()) return std::nullopt;
+    std::string names;
+    for (std::size_t i = 0; i < left_out.size() && i < kLeftOutNamed; ++i)
+        names += fmt::format("{}{} ({})", i ? ", " : "", left_out[i].name, left_out[i].why);
+    if (left_out.size() > kLeftOutNamed) names += fmt::format(" and {} more", left_out.size() - kLeftOutNamed);
+    return fmt::format("{}: {}.", left_out.size() == 1 ? "This script isn't in the export" : "These scripts aren't in the export",
+                       names);
 }
 
 std::optional<std::string> unsaved_scripts_warning(std::uint64_t count) {

@@ -9,12 +9,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/chart/media/file_dialog.hpp"
 #include "app/transfer/firewall_hint.hpp"
 #include "app/transfer/transfer_state.hpp"
+#include "app/ui/painter.hpp"
 #include "base/channel.hpp"
 #include "core/export/preview.hpp"
+#include "core/export/sections.hpp"
 
 namespace orv::app {
 
@@ -24,14 +27,22 @@ class WidgetUi;
 
 inline constexpr std::uint8_t kExportImportPage = 4;
 
+// A finished export to a file: where it went and what it left out.
+struct ExportDone {
+    std::string path;
+    std::vector<core::LeftOutScript> left_out;
+};
+
 struct ExportImportPage {
     bool import_tab = false;
     std::array<bool, 11> include = {true, true, true, true, true, true, true, true, true, true, true};
     bool include_webhooks = false;
     std::optional<std::string> notice;
     std::optional<std::string> saved_to;
+    // The script files the last export to a file could not carry.
+    std::vector<core::LeftOutScript> left_out;
     std::optional<base::Receiver<DialogOutcome>> choosing_export;
-    std::optional<base::Receiver<std::expected<std::string, std::string>>> exporting;
+    std::optional<base::Receiver<std::expected<ExportDone, std::string>>> exporting;
     std::optional<base::Receiver<DialogOutcome>> choosing_import;
     std::optional<base::Receiver<core::StorageResult<core::ImportPreview>>> reading;
     std::string import_path;
@@ -66,6 +77,13 @@ void stage_transfer_page(App& app, std::string_view word);
 // idle page starts afresh the next time it shows.
 void export_page_opened(App& app);
 void export_page_closed(App& app);
+
+// Where the two import source cards stand on a page `width` wide from
+// `top_left`: side by side from a width of 460 on, else one above the other.
+std::array<Rect, 2> source_card_rects(Vec2 top_left, float width);
+
+// "This script isn't in the export: a.py (a link).", or nothing for none.
+std::optional<std::string> left_out_warning(const std::vector<core::LeftOutScript>& left_out);
 
 // "1 script has unsaved changes. …", or nothing for none.
 std::optional<std::string> unsaved_scripts_warning(std::uint64_t count);

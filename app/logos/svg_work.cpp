@@ -1,5 +1,7 @@
 #include "app/logos/svg_work.hpp"
 
+#include "app/logos/svg_dashes.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -252,10 +254,25 @@ bool each_rule(std::string_view sheet, Rule&& rule) {
     return sheet.substr(start).find("@import") == kNone;
 }
 
+// Whether the document may dash a stroke: it names a dash pattern, or holds
+// escapes or character references that could spell one.
+bool may_dash(std::string_view svg) {
+    constexpr std::string_view kWord = "dasharray";
+    const auto it = std::search(svg.begin(), svg.end(), kWord.begin(), kWord.end(),
+                                [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    return it != svg.end() || svg.find('\\') != kNone || svg.find("&#") != kNone;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint64_t cap) {
     const std::uint64_t top = cap + 1;
+    // Dash pieces are counted only where a stroke may be dashed: reading every
+    // shape's outline costs a pass over its data.
+    const bool dashes = may_dash(svg);
+    DashScan dash_scan;
+    std::vector<std::pair<std::uint32_t, std::string_view>> shapes;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> glyphs;
     std::vector<std::vector<Edge>> edges;
     std::vector<std::uint64_t> own;  // what an element draws itself: 1, its text's glyphs, a filter's passes
     std::vector<Element> elements;
@@ -269,8 +286,9 @@ std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint6
             const std::string_view name = elements[open.back()].name;
             if (name == "text" || name == "tspan" || name == "textPath") {
                 const std::string_view text = svg.substr(text_from, pos - text_from);
-                own[open.back()] = saturating_add(
-                    own[open.back()], std::uint64_t(std::ranges::count_if(text, [](char c) { return !space(c); })), top);
+                const auto count = std::uint64_t(std::ranges::count_if(text, [](char c) { return !space(c); }));
+                own[open.back()] = saturating_add(own[open.back()], count, top);
+                if (dashes && count > 0) glyphs.emplace_back(open.back(), count);
             }
         }
         const std::string_view rest = svg.substr(pos);
@@ -295,6 +313,12 @@ std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint6
         edges.emplace_back();
         own.push_back(primitive_passes(name, tag, top));
         elements.push_back(Element{name, attribute(tag, "id"), attribute(tag, "class"), numbers_in(tag)});
+        if (dashes) {
+            dash_scan.tag({name, attribute(tag, "stroke-dasharray"), attribute(tag, "font-size"), attribute(tag, "style"),
+                           name == "svg" ? attribute(tag, "viewBox") : std::string_view(), attribute(tag, "width"),
+                           attribute(tag, "height")});
+            shapes.emplace_back(node, tag);
+        }
         if (open.empty()) roots.push_back(node);
         else edges[open.back()].push_back(Edge{node, 1});
         if (const std::string_view id = elements.back().id; !id.empty()) ids.try_emplace(id, node);
@@ -323,6 +347,7 @@ std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint6
     kept_sheets.reserve(sheets.size());
     for (const std::string_view raw : sheets) {
         const std::string& sheet = kept_sheets.emplace_back(sheet_text(raw));
+        if (dashes) dash_scan.sheet(sheet);
         bool over = false;
         const bool readable = each_rule(sheet, [&](std::string_view selectors, std::string_view block) {
             if (over) return;
@@ -354,6 +379,23 @@ std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint6
     }
     for (const Ref& r : refs)
         if (const auto it = ids.find(r.id); it != ids.end()) edges[r.from].push_back(Edge{it->second, r.times});
+
+    // Each dash of a stroke is drawn as a piece of its own, caps and all.
+    if (dashes) {
+        dash_scan.finish();
+        if (const double per_unit = dash_scan.pieces_per_unit(); per_unit > 0.0) {
+            for (const auto& [node, tag] : shapes) {
+                const ShapeAttributes shape{elements[node].name,      attribute(tag, "d"),      attribute(tag, "points"),
+                                            attribute(tag, "x1"),     attribute(tag, "y1"),     attribute(tag, "x2"),
+                                            attribute(tag, "y2"),     attribute(tag, "width"),  attribute(tag, "height"),
+                                            attribute(tag, "r"),      attribute(tag, "rx"),     attribute(tag, "ry"),
+                                            attribute(tag, "pathLength")};
+                own[node] = saturating_add(own[node], dash_pieces(dash_scan.outline(shape), per_unit, top), top);
+            }
+            for (const auto& [node, count] : glyphs)
+                own[node] = saturating_add(own[node], dash_pieces(double(count) * dash_scan.glyph_outline(), per_unit, top), top);
+        }
+    }
 
     // Depth first without recursion (documents nest deeply); a reference back
     // into the element being counted is a loop.

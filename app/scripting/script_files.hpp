@@ -17,9 +17,7 @@
 
 namespace orv::app {
 
-// The longest script file that is read: scripts are typed by people, and a
-// larger file (or a device named like a script) is refused, not held in memory.
-inline constexpr std::size_t kScriptFileMaxBytes = std::size_t(8) << 20;
+using core::kScriptFileMaxBytes;
 
 // By the name's ending, case counting: .py, .pine, .luau or .lua, .js, .ts.
 std::optional<ScriptLang> script_lang_from_path(std::string_view name);

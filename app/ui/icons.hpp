@@ -142,6 +142,9 @@ inline constexpr char32_t kRefreshArrows = 0xE094;
 
 // The two devices of a device transfer.
 inline constexpr char32_t kLaptop = 0xE586;
+// The two sources of an import: a file, another device.
+inline constexpr char32_t kImportFromFile = 0xE61E;
+inline constexpr char32_t kImportFromDevice = 0xE4EA;
 // Stands in for "→" in sentences: the text faces have no arrows.
 inline constexpr char32_t kArrowRightText = 0xE06C;
 
@@ -168,7 +171,7 @@ inline constexpr std::array kInterfaceIcons{
     kReleaseIcons[21], kReleaseIcons[22], kReleaseIcons[23], kReleaseIcons[24], kReleaseIcons[25],
     kReleaseIcons[26], kReleaseIcons[27], kReleaseIcons[28], kReleaseIcons[29], kReleaseIcons[30],
     kCurrencyBtc, kCurrencyDollar, kCurrencyInr, kDrop, kBank, kBarn,
-    kFilterAdd, kLaptop, kArrowRightText, kRefreshArrows, kCalendarX, kCalendarDots,
+    kFilterAdd, kLaptop, kImportFromFile, kImportFromDevice, kArrowRightText, kRefreshArrows, kCalendarX, kCalendarDots,
     kPlus, kRowsPlusBottom, kCaretRight, kListDashes, kX, kArrowLineUp,
     kDialogMovingAverages, kDialogBands, kDialogOscillators, kDialogVolume, kDialogInsert, kDialogStatusLine,
     kDialogScales, kDialogCanvas, kDialogScale,

@@ -1,7 +1,6 @@
 #include "core/export/archive.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +15,8 @@
 #include "base/diag.hpp"
 #include "base/json_value.hpp"
 #include "base/regular_file.hpp"
+#include "base/text.hpp"
+#include "core/scripts_tree.hpp"
 #include "core/export/sections.hpp"
 
 namespace orv::core {
@@ -32,7 +33,6 @@ constexpr Field<Manifest> manifest_fields[] = {
     field<&Manifest::items>("items"), field<&Manifest::python>("python", Need::Default)};
 constexpr Record<Manifest> manifest_record{"struct Manifest", manifest_fields};
 
-constexpr std::uint64_t kScriptsBudget = 1'073'741'824;
 constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01, the earliest a ZIP entry can carry
 
 StorageError zip_failure(zip_t* za) {
@@ -78,11 +78,10 @@ std::string write_manifest(const Manifest& m) {
 }
 
 std::filesystem::path export_archive_path(const std::filesystem::path& chosen) {
-    const std::string ext = chosen.extension().string();
-    const bool has = std::ranges::equal(ext, kArchiveExtension, [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == b;
-    });
-    if (has || chosen.filename().empty()) return chosen;
+    // The ending counts only as written, in lower case: "report.ORVANTIS"
+    // becomes "report.ORVANTIS.orvantis". A name that is only ".orvantis" has
+    // no extension, and a path without a file name gets one too.
+    if (chosen.has_filename() && chosen.extension() == kArchiveExtension) return chosen;
     std::filesystem::path out = chosen;
     out += kArchiveExtension;
     return out;
@@ -142,6 +141,7 @@ std::string without_webhooks(const std::string& alerts_document) {
 
 StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
                                          const std::filesystem::path& destination, const ExportOptions& options) {
+    if (options.left_out) options.left_out->clear();
     auto db = open_workspace_in(data_folder);
     if (!db) return std::unexpected(db.error());
     // One read transaction: every section comes from the same state of the database.
@@ -180,24 +180,33 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
         if (!data) return fail(data.error());
         manifest.items[std::string(section_name(s))] = data->count;
         if (s == Section::Alerts && !options.webhooks) data->document = without_webhooks(data->document);
+        // An archive the import would refuse is no backup.
+        if (data->document.size() > section_max_bytes(s))
+            return fail(StorageError::message("The " + base::to_lower(section_label(s)) + " are too big to export."));
         if (auto r = add_entry(za, "data/" + std::string(section_name(s)) + ".json", data->document); !r)
             return fail(r.error());
         if (s != Section::Scripts) continue;
         auto folder = scripts_folder_of(*db, data_folder);
         if (!folder) return fail(folder.error());
         std::uint64_t total = 0;
-        std::vector<std::string> left_out;
+        std::vector<LeftOutScript> left_out;
         const std::vector<std::string> files = list_script_files(*folder, &left_out);
-        for (const std::string& rel : left_out)
-            base::note_action("export: left out the script " + rel + ": it is a link or not a regular file");
         for (const std::string& rel : files) {
-            auto bytes = base::read_regular_file(*folder / rel, kScriptsBudget + 1);
+            // A file larger than a script can be is one the program never reads: the import would refuse it.
+            auto bytes = base::read_regular_file(*folder / rel, kScriptFileMaxBytes);
+            if (!bytes && bytes.error().kind == base::FileReadError::Kind::TooLarge) {
+                left_out.push_back({rel, "larger than " + std::to_string(kScriptFileMaxBytes >> 20) + " MB"});
+                continue;
+            }
             if (!bytes) return fail(StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
             total += bytes->size();
-            if (total > kScriptsBudget) return fail(StorageError::message("The scripts folder is too big to export."));
+            if (total > kScriptsFolderMaxBytes) return fail(StorageError::message("The scripts folder is too big to export."));
             if (rel.size() >= 3 && rel.ends_with(".py")) ++manifest.python;
             if (auto r = add_entry(za, "scripts/" + rel, *bytes); !r) return fail(r.error());
         }
+        std::sort(left_out.begin(), left_out.end(), [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
+        for (const LeftOutScript& l : left_out) base::note_action("export: left out the script " + l.name + ": " + l.why);
+        if (options.left_out) *options.left_out = std::move(left_out);
     }
     if (auto r = add_entry(za, "manifest.json", write_manifest(manifest)); !r) return fail(r.error());
     if (zip_close(za) != 0) return fail(zip_failure(za));

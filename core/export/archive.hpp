@@ -12,6 +12,7 @@
 
 #include "core/db.hpp"
 #include "core/export/records.hpp"
+#include "core/export/sections.hpp"
 
 namespace orv::core {
 
@@ -37,6 +38,9 @@ struct ExportOptions {
     // A webhook address often carries its secret in its path; an export the
     // user hands on leaves them out unless asked. Backups keep them.
     bool webhooks = true;
+    // Filled, when given, with the script files the export could not carry:
+    // links, pipes, and files larger than a script can be.
+    std::vector<LeftOutScript>* left_out = nullptr;
 };
 
 StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folder, std::span<const Section> sections,
@@ -54,8 +58,9 @@ std::vector<std::pair<Section, std::uint64_t>> manifest_section_counts(const Man
 
 inline constexpr std::string_view kArchiveExtension = ".orvantis";
 // Where an export the user named is saved: the name as chosen, with
-// ".orvantis" added when it ends otherwise ("report" as "report.orvantis"),
-// so that the file is recognised when it is imported.
+// ".orvantis" added when it ends otherwise ("report" as "report.orvantis",
+// "report.ORVANTIS" as "report.ORVANTIS.orvantis"), so that the file is
+// recognised when it is imported.
 std::filesystem::path export_archive_path(const std::filesystem::path& chosen);
 
 // The name a file is written under until it is complete: x.orvantis as x.part.

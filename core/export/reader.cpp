@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <fmt/format.h>
+
 #include "base/text.hpp"
 #include "core/export/sections.hpp"
 #include "core/scripts_tree.hpp"
@@ -64,19 +66,45 @@ ZipPtr open_zip(int fd) {
 enum class ReadStatus { Ok, Failed, OverLimit };
 
 // Reads at most `limit` + 1 bytes, so an entry that claims little and inflates
-// to much stops as soon as it passes the limit.
-ReadStatus read_entry(zip_file_t* f, std::uint64_t limit, std::string& out) {
-    out.clear();
+// to much stops as soon as it passes the limit. Without `out` the bytes are
+// only counted (their checksum is still checked at the end).
+ReadStatus read_entry(zip_file_t* f, std::uint64_t limit, std::string* out) {
+    if (out) out->clear();
     char buf[65536];
+    std::uint64_t got = 0;
     for (;;) {
-        const std::uint64_t room = limit + 1 - out.size();
+        const std::uint64_t room = limit + 1 - got;
         const zip_uint64_t want = room < sizeof buf ? room : sizeof buf;
         zip_int64_t n = zip_fread(f, buf, want);
         if (n < 0) return ReadStatus::Failed;
         if (n == 0) return ReadStatus::Ok;
-        out.append(buf, static_cast<std::size_t>(n));
-        if (out.size() > limit) return ReadStatus::OverLimit;
+        if (out) out->append(buf, static_cast<std::size_t>(n));
+        got += static_cast<std::uint64_t>(n);
+        if (got > limit) return ReadStatus::OverLimit;
     }
+}
+
+// What an import does with an entry, from its name alone.
+struct EntryUse {
+    enum Kind : std::uint8_t { Folder, Script, Document, Other } kind = Other;
+    Section section = Section::Watchlists;
+    std::string script;  // the name below the scripts folder, when accepted
+};
+
+EntryUse entry_use(const std::string& name) {
+    if (name.ends_with('/') || name.ends_with('\\')) return {EntryUse::Folder, {}, {}};
+    if (name.starts_with("scripts/")) {
+        if (auto checked = checked_script_entry_name(std::string_view(name).substr(8)))
+            return {EntryUse::Script, {}, std::move(*checked)};
+        return {};
+    }
+    if (name.size() >= 10 && name.starts_with("data/") && name.ends_with(".json"))
+        if (auto s = section_from_name(std::string_view(name).substr(5, name.size() - 10))) return {EntryUse::Document, *s, {}};
+    return {};
+}
+
+StorageError section_too_big(Section s) {
+    return StorageError::message(fmt::format("The {} in that file are too big to import.", base::to_lower(section_label(s))));
 }
 
 bool is_entry_link_or_device(zip_t* za, zip_uint64_t i) {
@@ -92,6 +120,12 @@ bool is_entry_link_or_device(zip_t* za, zip_uint64_t i) {
 bool starts_with_dot_piece(std::string_view piece) { return !piece.empty() && piece.front() == '.'; }
 
 }  // namespace
+
+std::array<std::uint64_t, 11> section_byte_limits() {
+    std::array<std::uint64_t, 11> out{};
+    for (Section s : all_sections) out[static_cast<std::size_t>(s)] = section_max_bytes(s);
+    return out;
+}
 
 std::vector<std::string_view> script_name_pieces(std::string_view name) {
     std::vector<std::string_view> out;
@@ -144,7 +178,7 @@ StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, c
     if (!f) return std::unexpected(message(kNotAnExport));
     std::string text;
     // A manifest cut off at the limit is simply not valid JSON.
-    if (read_entry(f.get(), limits.manifest_bytes - 1, text) == ReadStatus::Failed) return std::unexpected(message(kNotAnExport));
+    if (read_entry(f.get(), limits.manifest_bytes - 1, &text) == ReadStatus::Failed) return std::unexpected(message(kNotAnExport));
     if (text.size() > limits.manifest_bytes) text.resize(limits.manifest_bytes);
     if (!base::is_valid_utf8(text)) return std::unexpected(message(kNotAnExport));
     base::json::Reader r(text);
@@ -165,56 +199,64 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
     if (count < 0) return std::unexpected(message(kDamaged));
     if (static_cast<std::uint64_t>(count) > limits.entries) return std::unexpected(message(kTooBig));
 
-    // The sizes the directory declares are refused before anything inflates;
-    // each entry is then held to its declared size while its bytes stream.
+    // The sizes the directory declares are refused before anything inflates:
+    // all entries together first, then each section and the scripts against
+    // what their loaders take. Each entry is then held to its declared size
+    // while its bytes stream, so a directory that lies is caught there.
     std::vector<std::uint64_t> declared(static_cast<std::size_t>(count), 0);
+    std::vector<std::string> names(static_cast<std::size_t>(count));
     std::uint64_t declared_total = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::unexpected(message(kDamaged));
+        if (zip_stat_index(za.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_NAME) ||
+            !st.name)
+            return std::unexpected(message(kDamaged));
         declared[i] = st.size;
+        names[i] = st.name;  // UTF-8, or CP437 turned into UTF-8
         if (st.size > limits.bytes - declared_total) return std::unexpected(message(kTooBig));
         declared_total += st.size;
+    }
+    std::vector<EntryUse> uses;
+    uses.reserve(names.size());
+    std::uint64_t scripts_total = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EntryUse& use = uses.emplace_back(entry_use(names[i]));
+        if (use.kind == EntryUse::Document && declared[i] > limits.section_bytes[static_cast<std::size_t>(use.section)])
+            return std::unexpected(section_too_big(use.section));
+        if (use.kind != EntryUse::Script) continue;
+        if (declared[i] > limits.script_bytes)
+            return std::unexpected(
+                StorageError::message("The script " + use.script + " in that file is too big to import."));
+        if (declared[i] > limits.scripts_bytes - scripts_total) return std::unexpected(section_too_big(Section::Scripts));
+        scripts_total += declared[i];
     }
 
     ImportArchive out;
     out.manifest = std::move(*manifest);
-    std::uint64_t budget = limits.bytes;
     // Two entries of one name could show one thing in the preview and write
     // another; "x/./a.pine" and "x//a.pine" name the same file as "x/a.pine".
     std::set<std::string> seen;
     std::string content;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        const char* raw = zip_get_name(za.get(), i, 0);  // UTF-8, or CP437 turned into UTF-8
-        if (!raw) return std::unexpected(message(kDamaged));
-        const std::string name = raw;
-        if (name.ends_with('/') || name.ends_with('\\')) continue;
-        if (!seen.insert(normalised_entry_name(name)).second || is_entry_link_or_device(za.get(), i))
+        EntryUse& use = uses[i];
+        if (use.kind == EntryUse::Folder) continue;
+        if (!seen.insert(normalised_entry_name(names[i])).second || is_entry_link_or_device(za.get(), i))
             return std::unexpected(message(kDamaged));
         EntryPtr f(zip_fopen_index(za.get(), i, 0));
         if (!f) return std::unexpected(message(kDamaged));
-        const bool within_budget = declared[i] <= budget;
-        switch (read_entry(f.get(), within_budget ? declared[i] : budget, content)) {
-        case ReadStatus::Failed: return std::unexpected(message(kDamaged));
         // More bytes than the entry declares: the directory lied about it.
-        case ReadStatus::OverLimit: return std::unexpected(message(within_budget ? kDamaged : kTooBig));
-        case ReadStatus::Ok: break;
+        // What the import takes is kept, the rest only read through.
+        const bool kept = use.kind != EntryUse::Other;
+        if (read_entry(f.get(), declared[i], kept ? &content : nullptr) != ReadStatus::Ok)
+            return std::unexpected(message(kDamaged));
+        if (use.kind == EntryUse::Script) {
+            out.scripts.push_back(ImportedScript{std::move(use.script), std::move(content)});
+        } else if (use.kind == EntryUse::Document) {
+            if (!base::is_valid_utf8(content)) return std::unexpected(message(kDamaged));
+            out.sections[use.section] = std::move(content);
         }
-        budget -= content.size();
-        if (name.starts_with("scripts/")) {
-            if (auto checked = checked_script_entry_name(std::string_view(name).substr(8)))
-                out.scripts.push_back(ImportedScript{std::move(*checked), std::move(content)});
-            content = std::string();
-            continue;
-        }
-        if (name.size() >= 10 && name.starts_with("data/") && name.ends_with(".json")) {
-            if (auto s = section_from_name(std::string_view(name).substr(5, name.size() - 10))) {
-                if (!base::is_valid_utf8(content)) return std::unexpected(message(kDamaged));
-                out.sections[*s] = std::move(content);
-                content = std::string();
-            }
-        }
+        content = std::string();
     }
     return out;
 }

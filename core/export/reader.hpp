@@ -2,6 +2,7 @@
 // import needs, with bounded reads so that a hostile file ends in a message.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include "core/db.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/records.hpp"
+#include "core/scripts_tree.hpp"
 
 namespace orv::core {
 
@@ -27,10 +29,16 @@ struct ImportArchive {
     std::map<Section, std::string> sections;
 };
 
+// The longest document of each section, in section order.
+std::array<std::uint64_t, 11> section_byte_limits();
+
 struct ArchiveLimits {
     std::uint64_t entries = 100'000;
     std::uint64_t bytes = 1'073'741'824;  // uncompressed content of all entries together
     std::uint64_t manifest_bytes = 1'048'576;
+    std::array<std::uint64_t, 11> section_bytes = section_byte_limits();
+    std::uint64_t script_bytes = kScriptFileMaxBytes;       // one script
+    std::uint64_t scripts_bytes = kScriptsFolderMaxBytes;   // all the scripts together
 };
 
 StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});

@@ -16,6 +16,22 @@ constexpr std::array<std::string_view, 11> kLabels = {
     "Watchlists", "Layouts",        "Drawings", "Templates",         "Favorites",           "Alerts",
     "Custom indices", "Paper accounts", "Scripts", "Screener settings", "Strategy Lab settings"};
 
+// A large workspace holds a few hundred kilobytes in most sections; drawings
+// carry their pictures (up to 2 MiB each), and paper accounts their history.
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+constexpr std::array<std::uint64_t, 11> kMaxBytes = {
+    64 * kMiB,  // watchlists
+    64 * kMiB,  // layouts
+    512 * kMiB, // drawings
+    16 * kMiB,  // templates
+    4 * kMiB,   // favorites
+    32 * kMiB,  // alerts
+    16 * kMiB,  // indices
+    64 * kMiB,  // paper
+    16 * kMiB,  // scripts: their strategy properties (the files are bound by the scripts folder's limits)
+    4 * kMiB,   // screener
+    4 * kMiB};  // lab
+
 constexpr Field<Row> row_fields[] = {field<&Row::id>("id"), field<&Row::name>("name"), field<&Row::json>("json"),
                                      field<&Row::updated>("updated", Need::Default)};
 constexpr Record<Row> row_record{"struct Row", row_fields};
@@ -58,6 +74,7 @@ constexpr Record<ScriptsMeta> meta_record{"struct ScriptsMeta", meta_fields};
 
 std::string_view section_name(Section s) { return kNames[static_cast<std::size_t>(s)]; }
 std::string_view section_label(Section s) { return kLabels[static_cast<std::size_t>(s)]; }
+std::uint64_t section_max_bytes(Section s) { return kMaxBytes[static_cast<std::size_t>(s)]; }
 std::span<const std::string_view> variant_names(Section) { return kNames; }
 std::optional<Section> section_from_name(std::string_view name) {
     for (Section s : all_sections)

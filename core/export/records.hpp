@@ -31,6 +31,10 @@ std::string_view section_name(Section s);
 // The section's name in the interface ("Custom indices").
 std::string_view section_label(Section s);
 std::optional<Section> section_from_name(std::string_view name);
+// The longest document of the section that an export writes and an import
+// reads: many times what a large workspace holds, and far below what the whole
+// archive may, so that one section cannot take an import's memory.
+std::uint64_t section_max_bytes(Section s);
 // The names as a unit enumeration reads and writes them.
 std::span<const std::string_view> variant_names(Section);
 

@@ -207,16 +207,17 @@ StorageResult<std::filesystem::path> scripts_folder_of(Db& db, const std::filesy
     return scripts_folder_path(data_folder, *value);
 }
 
-std::vector<std::string> list_script_files(const std::filesystem::path& folder, std::vector<std::string>* left_out) {
+std::vector<std::string> list_script_files(const std::filesystem::path& folder, std::vector<LeftOutScript>* left_out) {
     ScriptsTree tree = walk_scripts_folder(folder);
     std::vector<std::string> out;
     // A link could lead out of the folder: only regular files are taken.
     for (auto& f : tree.files)
         if (std::find(tree.links.begin(), tree.links.end(), f) == tree.links.end()) out.push_back(std::move(f));
     if (left_out) {
-        *left_out = std::move(tree.links);
-        left_out->insert(left_out->end(), tree.not_regular.begin(), tree.not_regular.end());
-        std::sort(left_out->begin(), left_out->end());
+        left_out->clear();
+        for (std::string& name : tree.links) left_out->push_back({std::move(name), "a link"});
+        for (std::string& name : tree.not_regular) left_out->push_back({std::move(name), "not a regular file"});
+        std::sort(left_out->begin(), left_out->end(), [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
     }
     std::sort(out.begin(), out.end());
     return out;

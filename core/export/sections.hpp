@@ -27,11 +27,18 @@ StorageResult<void> put_setting_on(Db& db, std::string_view key, std::string_vie
 // `scripts_dir` when set and not empty, else the scripts folder of the workspace.
 StorageResult<std::filesystem::path> scripts_folder_of(Db& db, const std::filesystem::path& data_folder);
 
+// A script file that an export leaves out, and why ("a link").
+struct LeftOutScript {
+    std::string name;
+    std::string why;
+    friend bool operator==(const LeftOutScript&, const LeftOutScript&) = default;
+};
+
 // The script files under `folder` as relative names with "/" between folders,
 // in byte order: regular files only. Script names that are links or anything
-// else go to `left_out` when given.
+// else go to `left_out` when given, in byte order.
 std::vector<std::string> list_script_files(const std::filesystem::path& folder,
-                                           std::vector<std::string>* left_out = nullptr);
+                                           std::vector<LeftOutScript>* left_out = nullptr);
 
 // The drawings one stored row holds (a row that is no list counts as one).
 std::uint64_t count_drawings(std::string_view json);

@@ -1,5 +1,6 @@
 #include "agent/agent_session.hpp"
 #include "agent/codex_client.hpp"
+#include "agent/json_fields.hpp"
 #include "agent/codex_readers.hpp"
 #include "agent/codex_wire.hpp"
 #include "agent/session_pump.hpp"
@@ -511,23 +512,32 @@ TEST(CodexAppServer, AChildThatStopsReadingFreezesNeitherTheReaderNorTheSender) 
     EXPECT_FALSE(codex_send_turn(*connection, json::array()));
 }
 
-// The fault this guards: a tool call's arguments or an approval's command
-// nested 100,000 deep overflowed the reader thread's stack while copied.
-TEST(CodexAppServer, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
+// The faults this guards: a tool call's arguments or an approval's command
+// nested 100,000 deep overflowed the reader thread's stack while copied; then
+// such a request was dropped without an answer, so Codex waited for one that
+// never came. It is answered with an error carrying its id, and noted.
+TEST(CodexAppServer, ALineNestedTooDeepIsAnsweredAndReadingGoesOn) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const std::string lines[] = {
-        R"({"id":50,"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"x":)" + deep + "}}}",
-        R"({"id":51,"method":"execCommandApproval","params":{"command":)" + deep + "}}",
-        R"({"id":52,"method":"item/fileChange/requestApproval","params":{"itemId":"i","reason":)" + deep + "}}",
+    const struct {
+        std::string line;
+        json id;
+        bool question;
+    } cases[] = {
+        {R"({"id":50,"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"x":)" + deep + "}}}", 50, false},
+        {R"({"id":"s-51","method":"execCommandApproval","params":{"command":)" + deep + "}}", "s-51", true},
+        {R"({"params":{"itemId":"i","reason":)" + deep + R"(},"method":"item/fileChange/requestApproval","id":52})", 52, true},
     };
-    for (const auto& line : lines) {
+    for (const auto& c : cases) {
         test::TempDir dir;
-        std::ofstream(dir / "line.json") << line << "\n";
+        std::ofstream(dir / "line.json") << c.line << "\n";
+        const std::string answers = (dir / "answers").string();
         const auto program = test_support::write_fake_program(
             dir.path(), "codex",
+            "exec 3<&0; cat <&3 > '" + answers + "' 2>/dev/null &\n"
             "echo '{\"id\":1,\"result\":{}}'\n"
             "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
             "cat '" + (dir / "line.json").string() + "'\n"
+            "n=0; while ! grep -q -- -32600 '" + answers + "' && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
             "echo '{\"method\":\"item/agentMessage/delta\",\"params\":{\"itemId\":\"a\",\"delta\":\"after\"}}'\n");
         CodexLaunch launch;
         launch.program = program;
@@ -545,10 +555,31 @@ TEST(CodexAppServer, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
             }
             events.push_back(std::move(*e));
         }
-        ASSERT_EQ(events.size(), 3u) << described(events);
+        ASSERT_EQ(events.size(), 4u) << described(events);
         EXPECT_EQ(events[0], AgentEvent(event::SessionStarted{"th", "m"}));
-        EXPECT_EQ(events[1], AgentEvent(event::TextDelta{"after"}));
+        EXPECT_EQ(events[1], AgentEvent(event::Unreadable{"", c.question, c.id}));
+        EXPECT_EQ(events[2], AgentEvent(event::TextDelta{"after"}));
+        bool answered = false;
+        std::istringstream written(test::read_all(dir / "answers"));
+        for (std::string line; std::getline(written, line);)
+            answered |= json::parse(line) == json{{"id", c.id}, {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}};
+        EXPECT_TRUE(answered) << test::read_all(dir / "answers");
     }
+}
+
+// A reply of Codex's too deep to read ends what waited for it as failed
+// instead of leaving it waiting: here the thread, so the turn cannot start.
+TEST(CodexAppServer, AReplyTooDeepToReadFailsWhatWaitedForIt) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    CodexClientState state;
+    CapturedLines out;
+    codex_send_request(*out.writer, state, "start", "thread/start", json::object());
+    const std::uint64_t id = state.request_counter;
+    const auto events =
+        codex_unreadable_message(R"({"id":)" + std::to_string(id) + R"(,"result":{"thread":)" + deep + "}}", *out.writer, state);
+    EXPECT_EQ(described(events), describe(AgentEvent(event::TurnEnded{"Codex couldn't start: " + std::string(detail::kTooDeepText), {}, 0.0, true})) + "\n");
+    EXPECT_TRUE(state.pending_requests.empty());
+    EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})" "\n") << "a reply is not answered";
 }
 
 TEST(CodexAppServer, AMissingProgramFailsToStart) {

@@ -1,4 +1,5 @@
 #include "agent/chat_actions.hpp"
+#include "agent/json_fields.hpp"
 #include "agent/session_pump.hpp"
 #include "agent/turns.hpp"
 
@@ -308,6 +309,51 @@ TEST_F(FakeAgent, ATurnCallsAToolStreamsItsAnswerAndQueuedMessagesFollow) {
     agent_session_pump(state, host);
     EXPECT_TRUE(state.sessions.empty());
     EXPECT_GT(host.saves, 0);
+}
+
+// The fault this guards: a tool call or a permission question nested deeper
+// than a line may be read was dropped without a word, and the agent waited
+// for an answer that never came. Each is answered (a JSON-RPC error, a
+// refusal) and the chat says so once for a burst.
+TEST_F(FakeAgent, ARequestTooDeepToReadIsAnsweredAndNotedOnce) {
+    const auto d = dir.path().string();
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    auto call = [&](int n) {
+        return R"({"type":"control_request","request_id":"c)" + std::to_string(n) +
+               R"(","request":{"subtype":"mcp_message","server_name":"orvantis","message":{"jsonrpc":"2.0","id":)" +
+               std::to_string(n) + R"(,"method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" + deep + "}}}}}\n";
+    };
+    std::ofstream(dir / "calls.jsonl") << call(1) << call(2);
+    std::ofstream(dir / "ask.jsonl")
+        << R"({"type":"control_request","request_id":"q1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":)" + deep
+        << "}}}\n";
+    host.program = test_support::write_fake_program(
+        dir / "bin", "claude",
+        "read -r turn\n"
+        "cat '" + d + "/calls.jsonl'\n"
+        "read -r a1; printf '%s\\n' \"$a1\" > '" + d + "/answer1'\n"
+        "read -r a2; printf '%s\\n' \"$a2\" > '" + d + "/answer2'\n"
+        "cat '" + d + "/ask.jsonl'\n"
+        "read -r a3; printf '%s\\n' \"$a3\" > '" + d + "/answer3'\n"
+        "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\n"
+        "read -r rest\n");
+    add_chat(state, 1);
+    state.book.active = 1;
+    ASSERT_TRUE(agent_send_turn(state, host, 1, "go", {}));
+    ASSERT_TRUE(test_support::pump_until(state, host, [&] { return !state.book.chats[0].busy; })) << "the turn never ended";
+    for (int n : {1, 2}) {
+        const auto answer = json::parse(test::read_all(dir / ("answer" + std::to_string(n))));
+        EXPECT_EQ(answer["response"]["request_id"], "c" + std::to_string(n));
+        EXPECT_EQ(answer["response"]["response"]["mcp_response"],
+                  (json{{"jsonrpc", "2.0"}, {"id", n}, {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}}));
+    }
+    const auto refusal = json::parse(test::read_all(dir / "answer3"));
+    EXPECT_EQ(refusal["response"]["request_id"], "q1");
+    EXPECT_EQ(refusal["response"]["response"], (json{{"behavior", "deny"}, {"message", detail::kTooDeepText}}));
+    std::vector<std::string> notes;
+    for (const auto& i : state.book.chats[0].items)
+        if (const auto* n = std::get_if<item::Note>(&i)) notes.push_back(n->text);
+    EXPECT_EQ(notes, (std::vector<std::string>{std::string(kUnreadableCallNote), std::string(kUnreadableQuestionNote)}));
 }
 
 TEST_F(FakeAgent, AProgramThatCannotStartLeavesANoteAndGivesTheMessagesBack) {

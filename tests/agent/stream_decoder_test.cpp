@@ -163,21 +163,66 @@ TEST(ClaudeReader, ACrashingAgentEndsWithItsErrorTailAndAHugeErrorOutputIsBounde
 // The value inside a line, nested 100,000 deep.
 std::string deep_value() { return std::string(100000, '[') + std::string(100000, ']'); }
 
+// The fault this guards: a question or a tool call nested deeper than the
+// limit was dropped without a word, so the agent waited for an answer that
+// never came. What is owed an answer is read from the top of the line.
+TEST(StreamDecoder, ARequestTooDeepToReadStillNamesWhatItAsked) {
+    const std::string deep = deep_value();
+    auto call = [&](const std::string& message_head, const std::string& server = "orvantis") {
+        return R"({"type":"control_request","request_id":"c7","request":{"subtype":"mcp_message","server_name":")" + server +
+               R"(","message":{"jsonrpc":"2.0",)" + message_head + R"("method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" +
+               deep + "}}}}}";
+    };
+    const DecodeCase cases[] = {
+        {"a permission question",
+         R"({"type":"control_request","request_id":"p1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":)" +
+             deep + "}}}",
+         "Unreadable {\"call_key\":\"p1\",\"question\":true,\"rpc_id\":null}\n"},
+        {"a tool call with a number id", call(R"("id":12,)"),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"rpc_id\":12}\n"},
+        {"a tool call with a text id", call(R"("id":"r-1",)"),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"rpc_id\":\"r-1\"}\n"},
+        // An id that cannot be echoed, or that comes twice, is answered with none.
+        {"a tool call with a fractional id", call(R"("id":1.5,)"),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"rpc_id\":null}\n"},
+        {"a tool call naming its id twice", call(R"("id":1,"id":2,)"),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"rpc_id\":null}\n"},
+        {"a tool call with an id inside an array", call(R"("ids":[{"id":3}],)"),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"rpc_id\":null}\n"},
+        {"a message for another server", call(R"("id":12,)", "other"), ""},
+        {"a request id given twice",
+         R"({"type":"control_request","request_id":"a","request_id":"b","request":{"subtype":"can_use_tool","input":)" + deep + "}}",
+         ""},
+        {"a line that does not end", R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","input":)" + deep, ""},
+        {"an assistant message", R"({"type":"assistant","message":{"content":[{"type":"tool_use","input":)" + deep + "}]}}", ""},
+        {"a deep array alone", deep, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<AgentEvent> events;
+        decode_stream_line(c.line, events);
+        EXPECT_EQ(describe_all(events), c.events) << c.name;
+    }
+}
+
 // The fault this guards: a permission question or a tool call whose input
 // nests 100,000 deep overflowed the reader thread's stack while it was copied.
 TEST(ClaudeReader, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
     struct Case {
         std::string name, line;
+        std::optional<AgentEvent> owed;  // what the line still asked
     };
     const Case cases[] = {
         {"permission question's input",
          R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":)" +
-             deep_value() + "}}}"},
+             deep_value() + "}}}",
+         event::Unreadable{"p", true, nullptr}},
         {"tool call's arguments",
          R"({"type":"control_request","request_id":"c","request":{"subtype":"mcp_message","server_name":"orvantis","message":{"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" +
-             deep_value() + "}}}}}"},
+             deep_value() + "}}}}}",
+         event::Unreadable{"c", false, 1}},
         {"tool use block's input",
-         R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t","name":"Bash","input":)" + deep_value() + "}]}}"},
+         R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t","name":"Bash","input":)" + deep_value() + "}]}}",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -187,8 +232,14 @@ TEST(ClaudeReader, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
                                     "'\n"
                                     "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n");
         ASSERT_TRUE(run.ended) << c.name;
-        ASSERT_EQ(run.events.size(), 2u) << c.name;
-        EXPECT_EQ(run.events.front(), AgentEvent(event::SessionStarted{"s", "m"})) << c.name;
+        std::vector<AgentEvent> events = run.events;
+        if (c.owed) {
+            ASSERT_FALSE(events.empty()) << c.name;
+            EXPECT_EQ(events.front(), *c.owed) << c.name;
+            events.erase(events.begin());
+        }
+        ASSERT_EQ(events.size(), 2u) << c.name;
+        EXPECT_EQ(events.front(), AgentEvent(event::SessionStarted{"s", "m"})) << c.name;
     }
     // Nesting up to the limit still reads.
     std::vector<AgentEvent> events;

@@ -19,6 +19,8 @@
 #include "engine/indices/index_def.hpp"
 #include "engine/lab/lab_setup.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
+#include "tests/agent/fake_program.hpp"
+#include "tests/support/file_text.hpp"
 #include "tests/support/free_port.hpp"
 #include "tests/support/hang.hpp"
 
@@ -216,6 +218,155 @@ TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {
     EXPECT_FALSE(app.export_page->staging);
 }
 
+// The desktop's file chooser as the page finds it on the search path: it
+// prints the path it is given; ORVANTIS_HEADLESS is cleared meanwhile.
+struct FakeChooser {
+    test::TempDir bin;
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    std::optional<std::string> headless = std::getenv("ORVANTIS_HEADLESS") ? std::optional<std::string>(std::getenv("ORVANTIS_HEADLESS"))
+                                                                           : std::nullopt;
+    explicit FakeChooser(const std::filesystem::path& prints) {
+        agent::test_support::write_fake_program(bin.path(), "zenity",
+                                                "echo \"$*\" >> '" + (bin / "runs").string() + "'\nprintf '%s\\n' '" +
+                                                    prints.string() + "'");
+        ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
+        ::unsetenv("ORVANTIS_HEADLESS");
+    }
+    ~FakeChooser() {
+        ::setenv("PATH", path.c_str(), 1);
+        if (headless) ::setenv("ORVANTIS_HEADLESS", headless->c_str(), 1);
+    }
+    std::string runs() { return test::read_all(bin / "runs"); }
+};
+
+// The import side's two source cards: "Choose file" opens the desktop's
+// chooser and previews what it gives, "Cancel" on the preview brings the cards
+// back and deletes a received file, "Receive" takes the page over.
+TEST(ExportImportPage, TheSourceCardsChooseAFileOrReceiveOne) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    test::TempDir src;
+    const auto file = exported_file(src, "mine.orvantis");
+    PageDriver d(h, 2000.0f);
+    d.draw();
+    d.click("Import");
+    for (const char* text : {"From a file", "From another device", "Choose file", "Receive"}) EXPECT_TRUE(d.shows(text)) << text;
+    {
+        FakeChooser chooser(file);
+        d.click("Choose file");
+        ASSERT_TRUE(test::wait_until([&] {
+            d.draw();
+            return app.export_page->preview.has_value() || app.export_page->notice.has_value();
+        })) << "the preview never came";
+        ASSERT_TRUE(app.export_page->preview) << *app.export_page->notice;
+        EXPECT_TRUE(chooser.runs().starts_with("--file-selection --title=Import")) << chooser.runs();
+    }
+    d.draw();
+    EXPECT_TRUE(d.shows("Import from mine.orvantis"));
+    EXPECT_FALSE(d.shows("From a file"));  // the preview takes the side's place
+    const auto incoming = core::incoming_transfer_path(app.workspace.dir);
+    core::export_test::write_file(incoming, "received");
+    d.click("Cancel");
+    d.draw();
+    EXPECT_FALSE(app.export_page->preview);
+    EXPECT_FALSE(std::filesystem::exists(incoming));
+    EXPECT_TRUE(d.shows("From a file"));
+
+    // Unattended, the chooser is never started.
+    ::setenv("ORVANTIS_HEADLESS", "1", 1);
+    d.click("Choose file");
+    EXPECT_FALSE(app.export_page->choosing_import);
+    ::unsetenv("ORVANTIS_HEADLESS");
+
+    d.click("Receive");
+    ASSERT_TRUE(app.export_page->receiving);
+    d.draw();
+    EXPECT_TRUE(d.shows("Enter the code from your other device"));
+}
+
+TEST(ExportImportPage, TheSourceCardsStandSideBySideFromAWidthOf460) {
+    for (const float width : {459.0f, 460.0f}) {
+        const auto [file, device] = source_card_rects({10.0f, 20.0f}, width);
+        EXPECT_EQ(file.min.x, 10.0f);
+        EXPECT_EQ(file.min.y, 20.0f);
+        EXPECT_EQ(file.height(), 158.0f);
+        EXPECT_EQ(device.height(), 158.0f);
+        if (width < 460.0f) {
+            EXPECT_EQ(file.width(), width);
+            EXPECT_EQ(device.min.x, 10.0f);
+            EXPECT_EQ(device.min.y, file.max.y + 12.0f);
+        } else {
+            EXPECT_EQ(file.width(), (width - 12.0f) / 2.0f);
+            EXPECT_EQ(device.min.y, 20.0f);
+            EXPECT_EQ(device.min.x, file.max.x + 12.0f);
+            EXPECT_EQ(device.max.x, 10.0f + width);
+        }
+    }
+}
+
+// Clicks the last text `text` drawn: the export button, not the tab of that name.
+void click_last(PageDriver& d, AppHarness& h, std::string_view text) {
+    std::optional<Rect> last;
+    for (const auto& shape : d.painter.shapes())
+        if (shape.kind == RecordingPainter::Kind::Text && shape.text == text) last = shape.rect;
+    ASSERT_TRUE(last) << text;
+    testing_util::click_at(h.frames, last->center(), [&] { d.draw(); });
+}
+
+// A link or a pipe in the scripts folder, and a file larger than a script can
+// be, are left out of an export; the page says which, under where it went.
+TEST(ExportImportPage, AnExportSaysOnThePageWhichScriptsItLeftOut) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    const std::filesystem::path scripts = app.workspace.dir / "scripts";
+    core::export_test::write_file(scripts / "kept.pine", "//@version=6\nindicator(\"k\")\n");
+    core::export_test::write_file(app.workspace.dir / "elsewhere.pine", "secret");
+    std::filesystem::create_symlink(app.workspace.dir / "elsewhere.pine", scripts / "linked.pine");
+    const auto target = h.dir / "out" / "mine.orvantis";
+    std::filesystem::create_directories(target.parent_path());
+    PageDriver d(h, 2000.0f);
+    d.draw();
+    FakeChooser chooser(target);
+    auto exported = [&] {
+        return test::wait_until([&] {
+            d.draw();
+            return app.export_page->saved_to.has_value() || app.export_page->notice.has_value();
+        });
+    };
+    click_last(d, h, "Export");
+    ASSERT_TRUE(exported()) << "the export never ended";
+    ASSERT_TRUE(app.export_page->saved_to) << *app.export_page->notice;
+    EXPECT_TRUE(std::filesystem::exists(target));
+    d.draw();
+    const std::string warning = "This script isn't in the export: linked.pine (a link).";
+    EXPECT_TRUE(d.shows(warning)) << "no word of the link";
+    // A new export forgets what the last one left out, and says it again when it ends.
+    click_last(d, h, "Export");
+    EXPECT_TRUE(app.export_page->left_out.empty());
+    EXPECT_FALSE(d.shows(warning));
+    ASSERT_TRUE(exported()) << "the second export never ended";
+    d.draw();
+    EXPECT_TRUE(d.shows(warning));
+}
+
+TEST(ExportImportPage, TheLeftOutWarningNamesAFewAndCountsTheRest) {
+    using L = core::LeftOutScript;
+    const struct {
+        std::vector<L> left_out;
+        std::optional<std::string> text;
+    } cases[] = {
+        {{}, std::nullopt},
+        {{{"a.py", "a link"}}, "This script isn't in the export: a.py (a link)."},
+        {{{"a.py", "a link"}, {"b.pine", "not a regular file"}},
+         "These scripts aren't in the export: a.py (a link), b.pine (not a regular file)."},
+        {{{"a", "x"}, {"b", "x"}, {"c", "x"}, {"d", "x"}, {"e", "x"}},
+         "These scripts aren't in the export: a (x), b (x), c (x) and 2 more."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(left_out_warning(c.left_out), c.text);
+}
+
 TEST(ExportImportPage, ADroppedFileOpensItsPreview) {
     AppHarness h;
     App& app = *h.app;
@@ -267,7 +418,7 @@ TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
     PageDriver d{h};
     d.draw();
     d.click("Import");
-    d.click("Receive from another device");
+    d.click("Receive");
     ASSERT_TRUE(app.export_page->receiving);
     d.draw();
     EXPECT_TRUE(d.shows("Enter the code from your other device"));

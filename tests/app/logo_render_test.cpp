@@ -239,6 +239,66 @@ TEST(LogoRender, HostileStyleSheetsFiltersAndTextsAreRefused) {
     EXPECT_TRUE(near(at(*styled, 48, 48), kRed)) << "the class rule's gradient fills the square";
 }
 
+// The fault this guards: a 3.9 MB path dashed every hundredth of a unit with
+// round caps drew in seconds and a gigabyte, counted as one element. Its
+// dash pieces count now, and it is refused before the library sees it.
+TEST(LogoRender, AFinelyDashedLongPathIsRefusedByTheWorkCount) {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 1000\"><path fill=\"none\" stroke=\"#000\" "
+                      "stroke-width=\"1\" stroke-linecap=\"round\" stroke-dasharray=\"0.01\" d=\"M0 0";
+    while (svg.size() < 3'900'000) svg += " L1000 1000 L0 1000";
+    svg += "\"/></svg>";
+    ASSERT_LT(svg.size(), 4u << 20);  // within the document size a logo may have
+    EXPECT_EQ(svg_drawn_elements(svg, 20'000), 20'001u);
+    EXPECT_FALSE(render_logo_document("coin\n" + svg));
+}
+
+TEST(LogoRender, DashPiecesCountWhereverThePatternIsSet) {
+    const std::string ns = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 100 100'>";
+    struct Case {
+        std::string name, svg;
+        std::uint64_t want;
+    } cases[] = {
+        // 2 pi 10 long, one dash in every 6 units: 11 pieces beside the circle and the root.
+        {"a dashed circle", ns + "<circle r='10' stroke-dasharray='4 2'/></svg>", 13},
+        {"an odd pattern repeats", ns + "<path d='M0 0H12' stroke-dasharray='1 2 3'/></svg>", 2 + 3},
+        {"a percentage of the viewport", ns + "<path d='M0 0H100' stroke-dasharray='1%'/></svg>", 2 + 50},
+        {"a curve by its control polygon", ns + "<path d='M0 0C0 10 10 10 10 0' stroke-dasharray='1'/></svg>", 2 + 15},
+        {"no pattern", ns + "<path d='M0 0H1e9'/></svg>", 2},
+        {"the pattern none", ns + "<path d='M0 0H1e9' stroke-dasharray='none'/></svg>", 2},
+        {"a pattern of nothing", ns + "<path d='M0 0H1e9' stroke-dasharray='0 0'/></svg>", 2},
+        {"a rule in a sheet", ns + "<style>path{stroke-dasharray:.01}</style><path d='M0 0H100'/></svg>", 1001},
+        {"a group's pattern", ns + "<g stroke-dasharray='0.01'><path d='M0 0H100'/></g></svg>", 1001},
+        {"a style attribute", ns + "<path style='stroke:red;stroke-dasharray:0.01' d='M0 0H100'/></svg>", 1001},
+        {"an escaped property name", ns + "<path style='\\73 troke-dasharray:.01' d='M0 0H100'/></svg>", 1001},
+        {"a character reference", ns + "<path style='&#x73;troke-dasharray:.01' d='M0 0H100'/></svg>", 1001},
+        {"a referenced pattern", ns + "<path d='M0 0H100' stroke-dasharray='&#48;.01'/></svg>", 1001},
+        {"referenced path data", ns + "<path d='M0 0&#x48;100' stroke-dasharray='1'/></svg>", 2 + 50},
+        // Escapes that spell no pattern leave the count as it was.
+        {"an escaped font name", ns + "<style>text{font-family:\"\\5FAE\\8F6F\"}</style><path d='M0 0H1e9'/></svg>", 3},
+        {"a relative unit", ns + "<path d='M0 0H1' stroke-dasharray='1em'/></svg>", 1001},
+        {"a line", ns + "<line x2='1e6' stroke-dasharray='1'/></svg>", 1001},
+        {"a polygon", ns + "<polygon points='0 0 1e5 0 1e5 1e5' stroke-dasharray='1'/></svg>", 1001},
+        {"a rectangle", ns + "<rect width='100%' height='1e5' stroke-dasharray='1'/></svg>", 1001},
+        {"a wide arc", ns + "<path d='M0 0A1e6 1e6 0 1 1 1 0' stroke-dasharray='1'/></svg>", 1001},
+        {"an arc too small to reach", ns + "<path d='M0 0A1 1e-9 0 1 1 1e4 0' stroke-dasharray='1'/></svg>", 1001},
+        {"a size set by a rule", ns + "<style>circle{r:1e6}</style><circle stroke-dasharray='1'/></svg>", 1001},
+        {"a declared path length", ns + "<path d='M0 0H1' pathLength='1e6' stroke-dasharray='1'/></svg>", 1001},
+        {"text in a large font", ns + "<text font-size='1000' stroke-dasharray='0.1'>AB</text></svg>", 1001},
+        {"a dashed shape drawn many times",
+         ns + "<defs><path id='p' d='M0 0H100' stroke-dasharray='1'/></defs>" + [] {
+             std::string uses;
+             for (int i = 0; i < 30; ++i) uses += "<use href='#p'/>";
+             return uses;
+         }() + "</svg>",
+         1001},
+    };
+    for (const Case& c : cases) EXPECT_EQ(svg_drawn_elements(c.svg, 1000), c.want) << c.name;
+    // A logo with an ordinary dashed ring still draws.
+    EXPECT_TRUE(render_logo_document("coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><circle cx=\"12\" "
+                                     "cy=\"12\" r=\"10\" fill=\"none\" stroke=\"red\" stroke-width=\"2\" "
+                                     "stroke-linecap=\"round\" stroke-dasharray=\"2 3\"/></svg>"));
+}
+
 TEST(LogoRender, BrandColours) {
     struct Case {
         std::string_view text;

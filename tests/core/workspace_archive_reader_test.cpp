@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstring>
+#include <map>
+
 #include <fmt/format.h>
 
+#include "base/text.hpp"
 #include "core/export/reader.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -195,6 +199,174 @@ TEST(ExportReader, AnArchiveThatInflatesFarBeyondTheBudgetIsRefusedFromItsDirect
     auto b = read_import_archive(liar);
     ASSERT_FALSE(b);
     EXPECT_EQ(b.error().text(), "That file is damaged. Export it again.");
+}
+
+// An entry of `size` zero bytes made while the archive is written, so a test
+// holds none of it in memory.
+struct Zeros {
+    std::uint64_t size = 0, at = 0;
+};
+
+zip_int64_t zeros_source(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* z = static_cast<Zeros*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN: z->at = 0; return 0;
+        case ZIP_SOURCE_READ: {
+            const zip_uint64_t n = std::min<zip_uint64_t>(len, z->size - z->at);
+            std::memset(data, 0, n);
+            z->at += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = z->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            std::memset(data, 0, 2 * sizeof(int));
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE: delete z; return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return -1;
+    }
+}
+
+struct BigEntry {
+    std::string name;
+    std::uint64_t size = 0;
+};
+
+// An archive with a good manifest and entries of honest sizes, all zeros.
+// Each size is deflated once, into a kernel archive beside `file`, and its
+// compressed bytes are copied for every entry of that size.
+void make_big_zip(const fs::path& file, const std::vector<BigEntry>& entries) {
+    std::map<std::uint64_t, zip_t*> kernels;
+    for (const auto& e : entries) {
+        if (kernels.contains(e.size)) continue;
+        const fs::path kernel = file.string() + "." + std::to_string(e.size) + ".kernel";
+        int err = 0;
+        zip_t* k = zip_open(kernel.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(k, nullptr);
+        zip_source_t* src = zip_source_function(k, zeros_source, new Zeros{e.size, 0});
+        ASSERT_NE(src, nullptr);
+        ASSERT_EQ(zip_file_add(k, "k", src, 0), 0);
+        zip_set_file_compression(k, 0, ZIP_CM_DEFLATE, 1);
+        ASSERT_EQ(zip_close(k), 0);
+        kernels[e.size] = zip_open(kernel.c_str(), ZIP_RDONLY, &err);
+        ASSERT_NE(kernels[e.size], nullptr);
+    }
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    zip_source_t* manifest = zip_source_buffer(za, kGoodManifest.data(), kGoodManifest.size(), 0);
+    ASSERT_GE(zip_file_add(za, "manifest.json", manifest, ZIP_FL_ENC_UTF_8), 0);
+    for (const auto& e : entries) {
+        zip_source_t* src = zip_source_zip(za, kernels[e.size], 0, ZIP_FL_COMPRESSED, 0, -1);
+        ASSERT_NE(src, nullptr) << zip_strerror(za);
+        ASSERT_GE(zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << e.name;
+    }
+    ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
+    for (auto& [size, k] : kernels) zip_discard(k);
+}
+
+// The fault this guards: a file of a few MB holding one honest layouts
+// entry just under the whole budget was inflated whole (a GiB held, half a
+// minute) before the layouts failed to read; 1,000 scripts of 1 MB were all
+// taken and written. Both are refused from the directory, inflating nothing.
+TEST(ExportReader, ASectionOrScriptsBeyondWhatTheirLoadersTakeAreRefusedFromTheDirectory) {
+    test::TempDir dir;
+    const fs::path layouts = dir / "layouts.orvantis";
+    make_big_zip(layouts, {{"data/layouts.json", (std::uint64_t(1) << 30) - 4096}});
+    EXPECT_LT(fs::file_size(layouts), 8'000'000u);
+    auto a = read_import_archive(layouts);
+    ASSERT_FALSE(a);
+    EXPECT_EQ(a.error().text(), "The layouts in that file are too big to import.");
+
+    const fs::path scripts = dir / "scripts.orvantis";
+    std::vector<BigEntry> many;
+    for (int i = 0; i < 1000; ++i) many.push_back({fmt::format("scripts/s{:04}.pine", i), 1'000'000});
+    make_big_zip(scripts, many);
+    auto b = read_import_archive(scripts);
+    ASSERT_FALSE(b);
+    EXPECT_EQ(b.error().text(), "The scripts in that file are too big to import.");
+}
+
+// Each section is held to its own bound and each script to a script's, by the
+// sizes the directory declares: an entry that is also damaged is refused for
+// its size, so nothing was inflated to find that out.
+TEST(ExportReader, EachSectionAndEachScriptIsHeldToItsOwnBound) {
+    ArchiveLimits tight;
+    tight.section_bytes.fill(100);
+    tight.script_bytes = 100;
+    tight.scripts_bytes = 150;
+    const ZipEntry manifest{"manifest.json", std::string(kGoodManifest)};
+    for (Section s : all_sections) {
+        const std::string name = "data/" + std::string(section_name(s)) + ".json";
+        const std::string label = base::to_lower(section_label(s));
+        struct Case {
+            std::string what, data;
+            bool damaged;
+            std::string expected;  // empty: read
+        } cases[] = {
+            {"at its bound", std::string(100, ' '), false, ""},
+            {"one byte over", std::string(101, ' '), false, "The " + label + " in that file are too big to import."},
+            {"over and damaged", std::string(101, ' '), true, "The " + label + " in that file are too big to import."},
+        };
+        for (const auto& c : cases) {
+            test::TempDir dir;
+            const fs::path file = dir / "x.orvantis";
+            make_zip(file, {{name, c.data, true}, manifest});
+            if (c.damaged) replace_bytes(file, std::string(50, ' '), std::string(50, 'x'));
+            auto a = read_import_archive(file, tight);
+            EXPECT_EQ(a ? std::string() : a.error().text(), c.expected) << name << ": " << c.what;
+        }
+    }
+    struct ScriptCase {
+        std::string what;
+        std::vector<ZipEntry> entries;
+        std::string expected;
+    } cases[] = {
+        {"scripts within both bounds", {{"scripts/a.py", std::string(100, 'a')}, {"scripts/b.py", std::string(50, 'b')}}, ""},
+        {"one script over a script's bound", {{"scripts/lib/a.py", std::string(101, 'a')}},
+         "The script lib/a.py in that file is too big to import."},
+        {"the scripts together over theirs", {{"scripts/a.py", std::string(100, 'a')}, {"scripts/b.py", std::string(51, 'b')}},
+         "The scripts in that file are too big to import."},
+        // Refused names are not written, so they do not fill the scripts folder.
+        {"a refused name beyond both", {{"scripts/a.py", std::string(100, 'a')}, {"scripts/x.txt", std::string(500, 'x')}}, ""},
+    };
+    for (auto& c : cases) {
+        test::TempDir dir;
+        const fs::path file = dir / "x.orvantis";
+        c.entries.push_back(manifest);
+        make_zip(file, c.entries);
+        auto a = read_import_archive(file, tight);
+        EXPECT_EQ(a ? std::string() : a.error().text(), c.expected) << c.what;
+    }
+}
+
+// A directory that declares a section or a script smaller than it inflates
+// is still caught while its bytes stream.
+TEST(ExportReader, AnEntryInflatingPastItsDeclaredSizeIsDamaged) {
+    for (const char* name : {"scripts/a.py", "data/layouts.json", "notes/other.bin"}) {
+        test::TempDir dir;
+        const fs::path liar = dir / "liar.orvantis";
+        make_zip(liar, {{name, std::string(1 << 20, 'a')}, {"manifest.json", std::string(kGoodManifest)}});
+        std::string bytes = read_file(liar);
+        for (const char* sig : {"PK\x03\x04", "PK\x01\x02"}) {
+            const std::size_t at = bytes.find(std::string(sig, 4));
+            ASSERT_NE(at, std::string::npos);
+            put32(bytes, at + (sig[2] == 3 ? 22 : 24), 100);
+        }
+        write_file(liar, bytes);
+        auto b = read_import_archive(liar);
+        ASSERT_FALSE(b) << name;
+        EXPECT_EQ(b.error().text(), "That file is damaged. Export it again.") << name;
+    }
 }
 
 TEST(ExportReader, ExactlyTheLimitsAreRead) {

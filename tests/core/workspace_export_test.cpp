@@ -5,6 +5,7 @@
 
 #include "base/diag.hpp"
 #include "core/export/archive.hpp"
+#include "core/export/reader.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -48,7 +49,11 @@ TEST(ExportArchive, AChosenNameGetsTheArchiveEnding) {
     } cases[] = {
         {"/home/me/report", "/home/me/report.orvantis"},
         {"/home/me/report.orvantis", "/home/me/report.orvantis"},
-        {"/home/me/Report.ORVANTIS", "/home/me/Report.ORVANTIS"},
+        {"/home/me/Report.ORVANTIS", "/home/me/Report.ORVANTIS.orvantis"},
+        {"/home/me/report.Orvantis", "/home/me/report.Orvantis.orvantis"},
+        {"/home/me/report.txt", "/home/me/report.txt.orvantis"},
+        {"/home/me/.orvantis", "/home/me/.orvantis.orvantis"},
+        {"/home/me/", "/home/me/.orvantis"},
         {"/home/me/report.zip", "/home/me/report.zip.orvantis"},
         {"/home/me/report.part", "/home/me/report.part.orvantis"},
         {"report", "report.orvantis"},
@@ -100,16 +105,22 @@ TEST(ExportArchive, LinksAndPipesInTheScriptsFolderAreLeftOutWithANote) {
     fs::create_symlink(dir / "outside" / "secret.pine", ws / "scripts" / "linked.pine");
     fs::create_directory_symlink(dir / "outside", ws / "scripts" / "linked_folder");
     ASSERT_EQ(::mkfifo((ws / "scripts" / "pipe.pine").c_str(), 0600), 0);
+    // Larger than the program reads a script: an import would refuse the file.
+    write_file(ws / "scripts" / "big.js", std::string(kScriptFileMaxBytes + 1, ' '));
+    write_file(ws / "scripts" / "at_limit.js", std::string(kScriptFileMaxBytes, ' '));
     const fs::path dest = dir / "x.orvantis";
-    auto m = export_workspace(ws, all_sections, dest);
+    std::vector<LeftOutScript> left_out{{"stale", "from before"}};
+    auto m = export_workspace(ws, all_sections, dest, ExportOptions{true, &left_out});
     ASSERT_TRUE(m) << m.error().text();
+    EXPECT_EQ(left_out, (std::vector<LeftOutScript>{
+                            {"big.js", "larger than 8 MB"}, {"linked.pine", "a link"}, {"pipe.pine", "not a regular file"}}));
+    EXPECT_TRUE(read_import_archive(dest)) << "an export the import refuses";
     std::vector<std::string> scripts;
     for (const auto& e : entries_of(dest)) {
         if (e.name.starts_with("scripts/")) scripts.push_back(e.name);
         EXPECT_EQ(e.data.find("TOP SECRET"), std::string::npos) << e.name;
     }
-    EXPECT_EQ(scripts, (std::vector<std::string>{"scripts/lib/calc.py", "scripts/trend.pine"}));
-    EXPECT_EQ(m->items.at("scripts"), 2u);
+    EXPECT_EQ(scripts, (std::vector<std::string>{"scripts/at_limit.js", "scripts/lib/calc.py", "scripts/trend.pine"}));
     const auto notes = base::recent_actions();
     auto noted = [&](std::string_view name) {
         return std::ranges::any_of(notes, [&](const std::string& l) {
@@ -118,6 +129,29 @@ TEST(ExportArchive, LinksAndPipesInTheScriptsFolderAreLeftOutWithANote) {
     };
     EXPECT_TRUE(noted("linked.pine"));
     EXPECT_TRUE(noted("pipe.pine"));
+    EXPECT_TRUE(noted("big.js"));
+}
+
+// An export never writes what the import would refuse: a section larger than
+// its bound fails the export, so no backup is one that cannot be restored.
+TEST(ExportArchive, ASectionLargerThanAnImportTakesIsNotExported) {
+    test::TempDir dir;
+    const fs::path ws = dir / "ws";
+    fill_workspace(ws);
+    {
+        auto db = open_workspace_db(ws);
+        ASSERT_TRUE(db);
+        auto put = put_setting_on(*db, "screener", std::string(section_max_bytes(Section::Screener) + 1, ' '));
+        ASSERT_TRUE(put) << put.error().text();
+    }
+    const fs::path dest = dir / "x.orvantis";
+    auto m = export_workspace(ws, all_sections, dest);
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.error().text(), "The screener settings are too big to export.");
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(partial_path_of(dest)));
+    const Section others[] = {Section::Watchlists, Section::Scripts};
+    EXPECT_TRUE(export_workspace(ws, others, dest)) << "the other sections still export";
 }
 
 TEST(ExportArchive, OtherToolsTestTheFileWithoutAWarning) {
