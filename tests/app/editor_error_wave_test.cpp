@@ -44,8 +44,8 @@ TEST_F(ErrorWave, OnlyTheVisibleStretchOfALongLineIsWaved) {
         ASSERT_GT(points, 1u) << c.columns;
         EXPECT_LT(points, 400u) << c.columns;
         EXPECT_LE(max_x, area.max.x + 2.5f) << c.columns;
-        // Never under the line numbers.
-        EXPECT_GE(min_x, area.min.x + code_gutter_width(3, 7.0f) - 4.0f - 2.5f) << c.columns << " " << c.scroll_x;
+        // Never under the line numbers, whatever width the test font gives a column.
+        EXPECT_GE(min_x, area.min.x + code_gutter_width(3, painter.text_size(kCodeFont, "m").x) - 4.0f - 2.5f) << c.columns << " " << c.scroll_x;
         EXPECT_EQ(testing_util::first_non_finite(painter), "") << c.columns;
     }
 }
