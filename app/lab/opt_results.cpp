@@ -9,6 +9,7 @@
 #include "app/format.hpp"
 #include "app/lab/heat_map_view.hpp"
 #include "app/lab/lab_app.hpp"
+#include "engine/lab/lab_csv.hpp"
 #include "app/shell/drop_down.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/ui/context.hpp"
