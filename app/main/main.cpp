@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
             case SecondStart::Free: break;
             case SecondStart::Forwarded: return 0;
             case SecondStart::NoAnswer: fatal_startup_error(std::string(kWorkspaceInOtherWindow));
+            case SecondStart::NameTaken: fatal_startup_error(std::string(kWorkspaceCallTaken));
         }
     }
 
