@@ -145,6 +145,9 @@ App::~App() {
     stop_chart_scripts(active_slot.chart, active_slot.scripts);
     for (auto& slot : chart_slots)
         if (slot) stop_chart_scripts(slot->chart, slot->scripts);
+    // Deliveries still queued go out or are logged as not made, never
+    // dropped without a word; the delivery thread ends here, not after the App.
+    finish_alert_delivery(*this);
     // The trial in hand is finished first, which can take longer than the
     // other workers get; the run's scripts must not outlive the App.
     if (lab_state.job && !lab_state.job->thread_end.wait(kLabStopWait))

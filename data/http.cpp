@@ -77,7 +77,9 @@ CURLcode add_extra_roots(CURL*, void* ssl_ctx, void* user) {
 // What one transfer collected through the callbacks.
 struct Transfer {
     const HttpStreamHooks* hooks = nullptr;  // a streamed body goes here instead of `body`
+    const std::function<bool()>* cancelled = nullptr;  // the request's own cancel test
     bool stopped = false;                    // a hook asked to end the transfer
+    bool was_cancelled = false;
     std::chrono::steady_clock::time_point next_tick;
     std::size_t cap = 0;
     bool follows_redirects = false;
@@ -133,6 +135,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->cancelled && (*t->cancelled)()) {
+        t->was_cancelled = true;
+        return 1;
+    }
+    if (t->hooks == nullptr) return 0;
     auto now = std::chrono::steady_clock::now();
     if (now < t->next_tick) return 0;
     t->next_tick = now + std::chrono::milliseconds(250);
@@ -355,7 +362,8 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, cfg.verify_tls ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, cfg.verify_tls ? 2L : 0L);
     if (!cfg.verify_tls && cfg.loopback_only) curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
-    if (hooks != nullptr) {
+    if (request.cancelled) t.cancelled = &request.cancelled;
+    if (hooks != nullptr || t.cancelled != nullptr) {
         t.next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
@@ -394,6 +402,7 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     curl_slist_free_all(headers);
     pool.give_back(h);
 
+    if (t.was_cancelled) return std::unexpected(ReplyError::cancelled());
     if (rc == CURLE_OK || (t.stopped && t.status < 400)) {
         HttpResponse r;
         r.status = static_cast<std::uint16_t>(t.status);

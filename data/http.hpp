@@ -89,6 +89,7 @@ struct ReplyError {
     }
     static ReplyError network_failed() { return {Kind::NetworkFailed, 0, {}}; }
     static ReplyError other(std::string t) { return {Kind::OtherFailure, 0, std::move(t)}; }
+    static ReplyError cancelled() { return other("the request was cancelled"); }
     friend bool operator==(const ReplyError&, const ReplyError&) = default;
 };
 
@@ -98,6 +99,9 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value", after the agent's own
     std::string body;
     std::chrono::milliseconds timeout{0};  // 0: the agent's request limit
+    // Asked about once a second at least while the request runs; true ends it
+    // at once with `ReplyError::cancelled`.
+    std::function<bool()> cancelled{};
 };
 
 struct HttpResponse {

@@ -4,12 +4,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -86,18 +88,21 @@ bool send_all(int fd, std::string_view text) {
 
 }  // namespace
 
+std::uint32_t current_user_id() { return std::uint32_t(::getuid()); }
+
 std::string window_call_name(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::path full = std::filesystem::weakly_canonical(folder, ec);
     if (ec) full = std::filesystem::absolute(folder, ec);
     // The user's id keeps two users' windows on one machine apart.
-    return fmt::format("orvantis-window-{}-{:016x}", ::getuid(), stable_hash(full.lexically_normal().string()));
+    return fmt::format("orvantis-window-{}-{:016x}", current_user_id(), stable_hash(full.lexically_normal().string()));
 }
 
 struct WindowCallListener::Shared {
     int listen_fd = -1;
     int wake[2] = {-1, -1};
     std::function<void()> on_call;
+    WindowCallOptions options;
     base::NamedThread thread;
     ~Shared() {
         for (const int fd : {listen_fd, wake[0], wake[1]})
@@ -105,35 +110,119 @@ struct WindowCallListener::Shared {
     }
 };
 
+namespace {
+
+// Callers waited for at the same time; a further one pushes out the one that
+// has waited longest.
+constexpr std::size_t kMaxWaitingCallers = 16;
+
+// A caller accepted but not yet answered.
+struct WaitingCaller {
+    int fd = -1;
+    std::string got;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+std::optional<std::uint32_t> peer_uid(int fd) {
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || len != sizeof peer) return std::nullopt;
+    return std::uint32_t(peer.uid);
+}
+
+// Reads what the caller sent so far; true when the caller is done with
+// (answered, hung up on, or gone) and its socket can close.
+bool read_call(WaitingCaller& c, const std::function<void()>& on_call) {
+    for (;;) {
+        char buf[16];
+        const ssize_t n = ::read(c.fd, buf, std::min(sizeof buf, kWindowCall.size() - c.got.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+        if (n <= 0) return true;
+        c.got.append(buf, std::size_t(n));
+        if (!kWindowCall.starts_with(c.got)) return true;
+        if (c.got.size() < kWindowCall.size()) continue;
+        if (on_call) on_call();
+        (void)send_all(c.fd, kWindowAnswer);
+        return true;
+    }
+}
+
+void serve_calls(WindowCallListener::Shared& s) {
+    const std::uint32_t trusted = s.options.trusted_uid.value_or(current_user_id());
+    std::vector<WaitingCaller> waiting;
+    std::vector<pollfd> polled;
+    const auto drop = [&](std::size_t i) {
+        ::close(waiting[i].fd);
+        waiting.erase(waiting.begin() + std::ptrdiff_t(i));
+    };
+    for (;;) {
+        polled.assign({{s.listen_fd, POLLIN, 0}, {s.wake[0], POLLIN, 0}});
+        for (const WaitingCaller& c : waiting) polled.push_back({c.fd, POLLIN, 0});
+        int timeout = -1;
+        if (!waiting.empty()) {
+            const auto first = std::ranges::min(waiting, {}, &WaitingCaller::deadline).deadline;
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(first - std::chrono::steady_clock::now());
+            timeout = int(std::clamp<std::int64_t>(left.count(), 0, 60'000));
+        }
+        const int r = ::poll(polled.data(), nfds_t(polled.size()), timeout);
+        if (r < 0 && errno != EINTR) break;
+        if (r > 0 && polled[1].revents) break;
+        // Callers first (their slots are the ones polled), then new ones.
+        for (std::size_t i = waiting.size(); r > 0 && i-- > 0;)
+            if (polled[i + 2].revents && read_call(waiting[i], s.on_call)) drop(i);
+        if (r > 0 && (polled[0].revents & POLLIN)) {
+            for (;;) {
+                const int fd = ::accept4(s.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd < 0) break;
+                // Another user on this computer may not raise the window.
+                if (peer_uid(fd) != trusted) {
+                    ::close(fd);
+                    continue;
+                }
+                if (waiting.size() >= kMaxWaitingCallers) drop(0);
+                waiting.push_back({fd, {}, std::chrono::steady_clock::now() + s.options.caller_wait});
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        for (std::size_t i = waiting.size(); i-- > 0;)
+            if (waiting[i].deadline <= now) drop(i);
+    }
+    for (const WaitingCaller& c : waiting) ::close(c.fd);
+}
+
+// Who holds a call name, as far as a connection to it tells.
+std::optional<std::uint32_t> name_holder(const sockaddr_un& addr, socklen_t len) {
+    CallFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.fd < 0 || ::connect(fd.fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) return std::nullopt;
+    return peer_uid(fd.fd);
+}
+
+}  // namespace
+
 std::expected<WindowCallListener, std::string> WindowCallListener::start(const std::string& name,
-                                                                         std::function<void()> on_call) {
+                                                                         std::function<void()> on_call,
+                                                                         WindowCallOptions options) {
     auto shared = std::make_shared<Shared>();
     shared->on_call = std::move(on_call);
-    shared->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    shared->options = options;
+    shared->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (shared->listen_fd < 0) return std::unexpected(std::string(std::strerror(errno)));
     sockaddr_un addr{};
     const socklen_t len = abstract_address(name, addr);
-    if (::bind(shared->listen_fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0 ||
-        ::listen(shared->listen_fd, 4) != 0)
-        return std::unexpected(std::string(std::strerror(errno)));
+    if (::bind(shared->listen_fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+        const int err = errno;
+        if (err == EADDRINUSE)
+            if (const auto holder = name_holder(addr, len); holder && *holder != options.trusted_uid.value_or(current_user_id()))
+                return std::unexpected(
+                    fmt::format("another user of this computer (user id {}) holds the name it is called by", *holder));
+        return std::unexpected(std::string(std::strerror(err)));
+    }
+    if (::listen(shared->listen_fd, 16) != 0) return std::unexpected(std::string(std::strerror(errno)));
     if (::pipe2(shared->wake, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
     Shared* s = shared.get();  // the thread is joined before Shared goes
     try {
-        shared->thread = base::NamedThread("window-calls", [s] {
-            for (;;) {
-                pollfd p[2] = {{s->listen_fd, POLLIN, 0}, {s->wake[0], POLLIN, 0}};
-                const int r = ::poll(p, 2, -1);
-                if (r < 0 && errno == EINTR) continue;
-                if (r < 0 || p[1].revents) return;
-                if (!(p[0].revents & POLLIN)) continue;
-                CallFd peer(::accept4(s->listen_fd, nullptr, nullptr, SOCK_CLOEXEC));
-                if (peer.fd < 0) continue;
-                // A caller that sends nothing is not waited for long.
-                if (!read_answer(peer.fd, kWindowCall, std::chrono::seconds(2))) continue;
-                if (s->on_call) s->on_call();
-                (void)send_all(peer.fd, kWindowAnswer);
-            }
-        });
+        shared->thread = base::NamedThread("window-calls", [s] { serve_calls(*s); });
     } catch (const std::exception& e) {
         return std::unexpected(std::string(e.what()));
     }
@@ -161,17 +250,17 @@ void WindowCallListener::stop() {
     shared_.reset();
 }
 
-bool call_window(const std::string& name, std::chrono::milliseconds limit) {
+WindowCall call_window(const std::string& name, std::chrono::milliseconds limit,
+                       std::optional<std::uint32_t> trusted_uid) {
     CallFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.fd < 0) return false;
+    if (fd.fd < 0) return WindowCall::NoListener;
     sockaddr_un addr{};
     const socklen_t len = abstract_address(name, addr);
-    if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) return false;
+    if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) return WindowCall::NoListener;
     // Only a window of this user is trusted to have taken the call.
-    ucred peer{};
-    socklen_t peer_len = sizeof peer;
-    if (::getsockopt(fd.fd, SOL_SOCKET, SO_PEERCRED, &peer, &peer_len) != 0 || peer.uid != ::getuid()) return false;
-    return send_all(fd.fd, kWindowCall) && read_answer(fd.fd, kWindowAnswer, limit);
+    if (peer_uid(fd.fd) != trusted_uid.value_or(current_user_id())) return WindowCall::OtherUser;
+    return send_all(fd.fd, kWindowCall) && read_answer(fd.fd, kWindowAnswer, limit) ? WindowCall::Answered
+                                                                                   : WindowCall::NoAnswer;
 }
 
 }  // namespace orv::platform

@@ -121,6 +121,12 @@ void load_alerts(App& app) {
     app.alerts.loaded = true;
 }
 
+void finish_alert_delivery(App& app) {
+    // As long as the window gives its other workers: a close is not held up for a slow host.
+    constexpr auto kDeliveryWaitAtClose = std::chrono::seconds(3);
+    (void)engine::finish_delivery(app.alerts.runtime, kDeliveryWaitAtClose);
+}
+
 bool any_active_alert(const App& app) {
     auto active = [](const engine::AlertEntry& e) { return e.alert.active; };
     if (app.alerts.loaded) return std::ranges::any_of(app.alerts.runtime.alerts, active);

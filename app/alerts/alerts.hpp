@@ -21,6 +21,9 @@ struct Drawing;
 std::optional<engine::condition::Line> drawing_line(const Drawing& d, engine::AlertOp op);
 
 void load_alerts(App& app);
+// Ends the alert delivery as the window goes: what is queued gets a few
+// seconds to go out, then what is left is cancelled and logged.
+void finish_alert_delivery(App& app);
 bool any_active_alert(const App& app);
 // Brings the alert's symbol record (and a plot or script alert's study id and
 // inputs) up to date from the open charts, then the watchlists.

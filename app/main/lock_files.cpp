@@ -28,12 +28,19 @@ std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& 
     return file;
 }
 
-SecondStart bring_open_window_forward(const std::filesystem::path& folder, const base::Clock& clock) {
+SecondStart bring_open_window_forward(const std::filesystem::path& folder, const base::Clock& clock,
+                                      std::uint32_t own_uid) {
     const std::string name = platform::window_call_name(folder);
     const auto start = clock.mono();
     for (;;) {
         if (!lock_is_held(folder, kAppLockName)) return SecondStart::Free;
-        if (platform::call_window(name, std::chrono::seconds(2))) return SecondStart::Forwarded;
+        switch (platform::call_window(name, std::chrono::seconds(2), own_uid)) {
+            case platform::WindowCall::Answered: return SecondStart::Forwarded;
+            // The window could not take its name, and waiting will not give it back.
+            case platform::WindowCall::OtherUser: return SecondStart::NameTaken;
+            case platform::WindowCall::NoListener:
+            case platform::WindowCall::NoAnswer: break;
+        }
         if (clock.mono() - start >= std::chrono::seconds(10)) return SecondStart::NoAnswer;
         clock.sleep_for(std::chrono::milliseconds(200));
     }

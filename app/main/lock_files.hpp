@@ -36,15 +36,21 @@ enum class SecondStart : std::uint8_t {
     Free,        // no window holds the workspace (any more): this start opens its own
     Forwarded,   // the open window came forward; this start ends
     NoAnswer,    // a window holds the workspace but does not answer
+    NameTaken,   // a window holds the workspace, but another user holds the name it is called by
 };
 inline constexpr std::string_view kWorkspaceInOtherWindow =
     "Orvantis is already open on this workspace in another window, which doesn't answer. Close that window, then "
     "start Orvantis again.";
+inline constexpr std::string_view kWorkspaceCallTaken =
+    "Orvantis is already open on this workspace in another window, but it can't be brought forward: another user "
+    "of this computer has taken the name it is called by. Switch to that window yourself, or close it and start "
+    "Orvantis again.";
 // Asks the window holding `folder` to come forward. A window still starting
 // (it holds the lock before it answers) or closing (it stops answering before
-// it lets go) is given up to 10 s.
+// it lets go) is given up to 10 s. Only a window of `own_uid` is called.
 SecondStart bring_open_window_forward(const std::filesystem::path& folder,
-                                      const base::Clock& clock = base::system_clock());
+                                      const base::Clock& clock = base::system_clock(),
+                                      std::uint32_t own_uid = platform::current_user_id());
 // Answers the second starts on `folder` while it lives: each sets `asked`
 // and wakes the window. None when the call name can't be taken.
 std::optional<platform::WindowCallListener> answer_second_starts(const std::filesystem::path& folder,

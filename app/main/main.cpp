@@ -82,13 +82,24 @@ std::vector<Renderer> renderer_order(const char* env_value) {
     return {Renderer::OpenGl, Renderer::Direct3D};
 }
 
+std::string renderer_fallback_text(std::string_view error, bool direct3d_exists) {
+    if (direct3d_exists) return fmt::format("OpenGL failed to start ({}); retrying with Direct3D", error);
+    return fmt::format(
+        "OpenGL failed to start ({}); there is no other renderer to retry with on this system (Direct3D exists only "
+        "on Windows)",
+        error);
+}
+
 void open_window(const WindowOptions& options, const std::vector<Renderer>& order, const AppCreator& creator) {
     std::expected<void, std::string> result;
     for (std::size_t i = 0; i < order.size(); ++i) {
         result = run_window(options, order[i], creator);
         if (result) return;
-        if (i + 1 < order.size())
-            base::write_log_line("RENDERER", fmt::format("OpenGL failed to start ({}); retrying with Direct3D", result.error()));
+        if (i + 1 == order.size()) break;
+        const bool next_exists = renderer_exists(order[i + 1]);
+        base::write_log_line("RENDERER", renderer_fallback_text(result.error(), next_exists));
+        // A renderer this system lacks is not tried: OpenGL's own error is the one the user reads.
+        if (!next_exists) break;
     }
     fatal_startup_error(fmt::format(
         "Orvantis couldn't open its window:\n{}\n\nThis usually means the graphics driver is missing or out of date.",
@@ -128,6 +139,7 @@ int main(int argc, char** argv) {
             case SecondStart::Free: break;
             case SecondStart::Forwarded: return 0;
             case SecondStart::NoAnswer: fatal_startup_error(std::string(kWorkspaceInOtherWindow));
+            case SecondStart::NameTaken: fatal_startup_error(std::string(kWorkspaceCallTaken));
         }
     }
 

@@ -6,6 +6,8 @@
 #include "core/workspace.hpp"
 
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace orv::app {
 
@@ -31,8 +33,14 @@ void apply_staged_import(const std::filesystem::path& folder, const StagedImport
 // anything else tries OpenGL and then Direct3D.
 std::vector<Renderer> renderer_order(const char* env_value);
 
+// The "RENDERER" entry when OpenGL failed to start with `error` in the
+// default order: Direct3D is tried next where it exists; elsewhere nothing
+// is, and the entry says so.
+std::string renderer_fallback_text(std::string_view error, bool direct3d_exists);
+
 // Opens the window with the renderer order and returns when it closes; on
-// failure ends the process through the start-up failure message.
+// failure ends the process through the start-up failure message, with the
+// error of the last renderer tried.
 void open_window(const WindowOptions& options, const std::vector<Renderer>& order, const AppCreator& creator);
 
 }  // namespace orv::app

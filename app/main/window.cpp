@@ -433,8 +433,10 @@ void note_first_frame(std::chrono::steady_clock::time_point started, const Windo
 
 }  // namespace
 
+bool renderer_exists(Renderer renderer) { return renderer == Renderer::OpenGl; }
+
 std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator) {
-    if (renderer == Renderer::Direct3D)
+    if (!renderer_exists(renderer))
         return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
 
     const auto started = std::chrono::steady_clock::now();

@@ -98,8 +98,11 @@ struct WindowOptions {
 // The program's window icon: the application logo at 256 x 256.
 RgbaImage window_icon();
 
+// Whether this build can draw with the renderer: Direct3D exists only on Windows.
+bool renderer_exists(Renderer renderer);
+
 // Opens the window, runs it until it is closed and returns; a failure carries
-// a displayable text. Direct3D does not exist here and always fails.
+// a displayable text. A renderer that does not exist here always fails.
 std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator);
 
 // Wakes the window's event loop for a repaint; callable from any thread (the

@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace orv::app {
 
@@ -53,11 +55,25 @@ std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items) {
 }
 
 Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const WatchlistRow> kept) {
-    std::int64_t top = 0;
-    for (const Watchlist& l : lists) top = std::max(top, l.id);
+    std::vector<std::int64_t> taken;
+    taken.reserve(lists.size() + kept.size());
+    for (const Watchlist& l : lists) taken.push_back(l.id);
     // A kept row that did not read still holds its id in the table.
-    for (const WatchlistRow& r : kept) top = std::max(top, r.id);
-    return Watchlist{top + 1, "List " + std::to_string(lists.size() + 1), {}};
+    for (const WatchlistRow& r : kept) taken.push_back(r.id);
+    const std::int64_t top = std::max<std::int64_t>(0, taken.empty() ? 0 : std::ranges::max(taken));
+    std::int64_t id = 1;
+    if (top < std::numeric_limits<std::int64_t>::max()) {
+        id = top + 1;
+    } else {
+        // Nothing is above the largest id there is: the first free one from 1 instead.
+        std::ranges::sort(taken);
+        for (const std::int64_t t : taken) {
+            if (t < id) continue;
+            if (t > id) break;
+            ++id;
+        }
+    }
+    return Watchlist{id, "List " + std::to_string(lists.size() + 1), {}};
 }
 
 void note_unreadable_watchlists(App& app) {

@@ -24,7 +24,8 @@ bool watchlist_has_symbol(std::span<const WatchlistItem> items, std::string_view
 std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items);
 
 // The next list's id (largest of the lists and the kept unreadable rows plus
-// one, 1 with none) and name ("List N+1").
+// one, 1 with none; when the largest is the largest id there is, the first
+// free id from 1, never a wrapped one) and name ("List N+1").
 Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const WatchlistRow> kept = {});
 // Tells once, when the lists are loaded, that stored lists did not read (they stay as they were).
 void note_unreadable_watchlists(App& app);

@@ -9,11 +9,46 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace orv::engine {
+
+// Set by a finish that gives up on what is left; the worker and its places
+// then start nothing more, and name each delivery they did not make.
+struct DeliveryStop {
+    std::atomic<bool> stopping{false};
+    std::mutex m;
+    std::vector<std::string> not_delivered;  // under m
+
+    bool stopped() const { return stopping.load(std::memory_order_acquire); }
+    // `target` names the place as the failure notes do: a host, never a path, token or password.
+    void give_up(const DeliveryJob& job, std::string_view target) {
+        std::string line = job.alert_id != 0 ? fmt::format("alert {} (\"{}\"): {}", job.alert_id, job.title, target)
+                                             : fmt::format("\"{}\": {}", job.title, target);
+        std::lock_guard lock(m);
+        not_delivered.push_back(std::move(line));
+    }
+    // One log entry for the deliveries given up since the last one.
+    void log_given_up() {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(m);
+            lines.swap(not_delivered);
+        }
+        if (lines.empty()) return;
+        constexpr std::size_t kListed = 100;
+        std::string text = fmt::format("{} alert {} not made before delivery stopped:", lines.size(),
+                                       lines.size() == 1 ? "delivery was" : "deliveries were");
+        for (std::size_t i = 0; i < lines.size() && i < kListed; ++i) text += "\n  " + lines[i];
+        if (lines.size() > kListed) text += fmt::format("\n  and {} more", lines.size() - kListed);
+        base::write_log_line("ALERTS", text);
+    }
+};
 
 namespace {
 
@@ -81,13 +116,23 @@ std::optional<std::string> read_secret(const DeliverySetup& setup, std::string_v
     return setup.secrets ? core::get_secret(*setup.secrets, entry) : core::get_secret(entry);
 }
 
+// What one step works with: the outside world, and the stop of the delivery
+// it belongs to (none for a job delivered on its own).
+struct StepEnv {
+    const DeliverySetup& setup;
+    DeliveryStop* stop = nullptr;
+    bool stopped() const { return stop != nullptr && stop->stopped(); }
+};
+
 // A 2xx status ends a request; everything else is a failure with its text.
-std::optional<std::string> post(const DeliverySetup& setup, std::string url, std::string content_type, std::string body) {
+std::optional<std::string> post(const StepEnv& env, std::string url, std::string content_type, std::string body) {
+    const DeliverySetup& setup = env.setup;
     data::HttpRequest req;
     req.method = "POST";
     req.url = std::move(url);
     req.headers.push_back("Content-Type: " + content_type);
     req.body = std::move(body);
+    if (env.stop != nullptr) req.cancelled = [stop = env.stop] { return stop->stopped(); };
     req.timeout = kDeliveryRequestLimit;
     if (const auto limit = setup.http.config().request_timeout; limit.count() > 0 && limit < req.timeout)
         req.timeout = limit;
@@ -108,29 +153,38 @@ void notify_step(const DeliveryJob& job, const DeliverySetup& setup) {
     if (auto second = setup.notify(n); !second) base::note_action("desktop notification failed: " + second.error());
 }
 
-void webhook_step(const DeliveryJob& job, const DeliverySetup& setup) {
+// The place a webhook delivery goes to, as notes and the log name it.
+std::string webhook_target(std::string_view address) {
+    const std::string host = webhook_host(address);
+    return "webhook to " + (host.empty() ? std::string("webhook") : host);
+}
+
+std::string email_target(const EmailSettings& email) { return "email to " + email.host; }
+
+void webhook_step(const DeliveryJob& job, const StepEnv& env) {
     const std::string_view address = trim_blank(job.webhook);
     if (address.empty()) return;
-    const std::string host = webhook_host(address);
-    const std::string named = host.empty() ? std::string("webhook") : host;
+    const std::string target = webhook_target(address);
     // Rows brought in by an import never passed the dialog's test: the same
     // rule holds here before anything leaves the machine.
     if (auto problem = webhook_address_problem(address)) {
-        base::note_action(fmt::format("webhook to {} failed: {}", named, mask_secret(*problem, address)));
+        base::note_action(fmt::format("{} failed: {}", target, mask_secret(*problem, address)));
         return;
     }
-    auto failed = post(setup, std::string(address), std::string(webhook_content_type(job.message)), job.message);
+    auto failed = post(env, std::string(address), std::string(webhook_content_type(job.message)), job.message);
     if (!failed) return;
+    if (env.stopped()) return env.stop->give_up(job, target);
     // The client's text can carry the whole address, and its path is often the secret.
     std::string text = mask_secret(std::move(*failed), address);
     const std::size_t scheme = address.find("://");
     const std::size_t path = address.find_first_of("/?#", scheme == std::string_view::npos ? 0 : scheme + 3);
     if (path != std::string_view::npos && address.size() - path > 1) text = mask_secret(std::move(text), address.substr(path));
-    base::note_action(fmt::format("webhook to {} failed: {}", named, text));
+    base::note_action(fmt::format("{} failed: {}", target, text));
 }
 
-void telegram_step(const DeliveryJob& job, const DeliverySetup& setup) {
+void telegram_step(const DeliveryJob& job, const StepEnv& env) {
     if (!job.telegram_chat_id) return;
+    const DeliverySetup& setup = env.setup;
     const auto token = read_secret(setup, core::secret_entry::telegram_bot_token);
     if (!token) {
         base::note_action("telegram: no bot token in the keychain");
@@ -139,22 +193,27 @@ void telegram_step(const DeliveryJob& job, const DeliverySetup& setup) {
     const std::string url = setup.telegram_base + "/bot" + *token + "/sendMessage";
     const std::string body =
         "chat_id=" + form_encode(*job.telegram_chat_id) + "&text=" + form_encode(job.title + "\n" + job.message);
-    if (auto failed = post(setup, url, "application/x-www-form-urlencoded", body))
-        base::note_action("telegram failed: " + mask_secret(std::move(*failed), *token));
+    auto failed = post(env, url, "application/x-www-form-urlencoded", body);
+    if (!failed) return;
+    if (env.stopped()) return env.stop->give_up(job, "telegram");
+    base::note_action("telegram failed: " + mask_secret(std::move(*failed), *token));
 }
 
-void email_step(const DeliveryJob& job, const DeliverySetup& setup) {
+void email_step(const DeliveryJob& job, const StepEnv& env) {
     if (!job.email) return;
+    const DeliverySetup& setup = env.setup;
     const auto password = read_secret(setup, core::secret_entry::email_smtp_password);
     if (!password) {
         base::note_action("email: no password in the keychain");
         return;
     }
+    SmtpOptions options;
+    if (env.stop != nullptr) options.cancelled = [stop = env.stop] { return stop->stopped(); };
     auto sent = setup.send_email ? setup.send_email(*job.email, *password, job.title, job.message)
-                                 : send_alert_email(*job.email, *password, job.title, job.message);
-    if (!sent)
-        base::note_action(
-            fmt::format("email to {} failed: {}", job.email->host, mask_secret(std::move(sent.error()), *password)));
+                                 : send_alert_email(*job.email, *password, job.title, job.message, options);
+    if (sent) return;
+    if (env.stopped()) return env.stop->give_up(job, email_target(*job.email));
+    base::note_action(fmt::format("{} failed: {}", email_target(*job.email), mask_secret(std::move(sent.error()), *password)));
 }
 
 }  // namespace
@@ -203,10 +262,11 @@ std::string form_encode(std::string_view text) {
 }
 
 void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup) {
+    const StepEnv env{setup};
     notify_step(job, setup);
-    webhook_step(job, setup);
-    telegram_step(job, setup);
-    email_step(job, setup);
+    webhook_step(job, env);
+    telegram_step(job, env);
+    email_step(job, env);
 }
 
 namespace {
@@ -216,6 +276,7 @@ enum class NetStep : std::uint8_t { Webhook, Telegram, Email };
 struct TargetJob {
     std::shared_ptr<const DeliveryJob> job;
     NetStep step = NetStep::Webhook;
+    std::string target;  // as the log names it when the delivery is given up
 };
 
 // One worker and one bounded queue per place a delivery goes to (a webhook
@@ -223,7 +284,7 @@ struct TargetJob {
 // its own deliveries, and its backlog cannot grow without end.
 class Targets {
 public:
-    explicit Targets(const DeliverySetup& setup) : setup_(setup) {}
+    Targets(const DeliverySetup& setup, DeliveryStop& stop) : setup_(setup), stop_(stop) {}
     Targets(const Targets&) = delete;
     Targets& operator=(const Targets&) = delete;
     // The queues close; each worker finishes what it holds before it is joined.
@@ -241,7 +302,7 @@ public:
             it = lanes_.find(lane_key);
             if (it == lanes_.end()) it = start(lane_key);
         }
-        if (!it->second.tx.send(TargetJob{.job = job, .step = step}))
+        if (!it->second.tx.send(TargetJob{.job = job, .step = step, .target = name}))
             base::note_action(fmt::format("{} dropped an alert: {} deliveries are already waiting", name,
                                           kDeliveryQueuePerTarget));
     }
@@ -254,13 +315,18 @@ private:
 
     std::map<std::string, Lane>::iterator start(const std::string& key) {
         auto [tx, rx] = base::make_channel<TargetJob>(kDeliveryQueuePerTarget);
-        const DeliverySetup* setup = &setup_;
-        Lane lane{.tx = std::move(tx), .thread = base::NamedThread("alert-target", [rx = std::move(rx), setup]() mutable {
+        const StepEnv env{setup_, &stop_};
+        Lane lane{.tx = std::move(tx), .thread = base::NamedThread("alert-target", [rx = std::move(rx), env]() mutable {
                       while (auto t = rx.recv()) {
+                          // Given up: what is still queued here is named, not sent.
+                          if (env.stopped()) {
+                              env.stop->give_up(*t->job, t->target);
+                              continue;
+                          }
                           switch (t->step) {
-                              case NetStep::Webhook: webhook_step(*t->job, *setup); break;
-                              case NetStep::Telegram: telegram_step(*t->job, *setup); break;
-                              case NetStep::Email: email_step(*t->job, *setup); break;
+                              case NetStep::Webhook: webhook_step(*t->job, env); break;
+                              case NetStep::Telegram: telegram_step(*t->job, env); break;
+                              case NetStep::Email: email_step(*t->job, env); break;
                           }
                       }
                   })};
@@ -268,25 +334,39 @@ private:
     }
 
     const DeliverySetup& setup_;
+    DeliveryStop& stop_;
     std::map<std::string, Lane> lanes_;
 };
 
 }  // namespace
 
-void alert_notifier(base::Receiver<DeliveryJob> jobs, const DeliverySetup& setup) {
-    Targets targets(setup);
+namespace {
+
+void notify_all(base::Receiver<DeliveryJob>& jobs, const DeliverySetup& setup, DeliveryStop& stop) {
+    Targets targets(setup, stop);
     while (auto received = jobs.recv()) {
-        // The notification is local: it never waits behind the network.
-        notify_step(*received, setup);
         auto job = std::make_shared<const DeliveryJob>(std::move(*received));
-        if (const std::string_view address = trim_blank(job->webhook); !address.empty()) {
-            const std::string host = webhook_host(address);
-            targets.send("webhook " + host, "webhook to " + (host.empty() ? std::string("webhook") : host), job,
-                         NetStep::Webhook);
+        const std::string_view address = trim_blank(job->webhook);
+        if (stop.stopped()) {
+            if (job->notify && setup.notify) stop.give_up(*job, "desktop notification");
+            if (!address.empty()) stop.give_up(*job, webhook_target(address));
+            if (job->telegram_chat_id) stop.give_up(*job, "telegram");
+            if (job->email) stop.give_up(*job, email_target(*job->email));
+            continue;
         }
+        // The notification is local: it never waits behind the network.
+        notify_step(*job, setup);
+        if (!address.empty()) targets.send("webhook " + webhook_host(address), webhook_target(address), job, NetStep::Webhook);
         if (job->telegram_chat_id) targets.send("telegram", "telegram", job, NetStep::Telegram);
-        if (job->email) targets.send("email " + job->email->host, "email to " + job->email->host, job, NetStep::Email);
+        if (job->email) targets.send("email " + job->email->host, email_target(*job->email), job, NetStep::Email);
     }
+}
+
+}  // namespace
+
+void alert_notifier(base::Receiver<DeliveryJob> jobs, const DeliverySetup& setup) {
+    DeliveryStop never;
+    notify_all(jobs, setup, never);
 }
 
 DeliverySetup system_delivery_setup() {
@@ -302,23 +382,42 @@ DeliverySetup system_delivery_setup() {
 void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup) {
     auto [tx, rx] = base::make_channel<DeliveryJob>();
     auto [done_tx, done_rx] = base::make_channel<bool>();
+    auto stop = std::make_shared<DeliveryStop>();
     rt.notifier = std::move(tx);
     rt.delivery.done = std::move(done_rx);
+    rt.delivery.stop = stop;
     rt.delivery.thread = base::NamedThread(
-        "alert-delivery", [jobs = std::move(rx), setup = std::move(setup), done = std::move(done_tx)]() mutable {
-            alert_notifier(std::move(jobs), setup);
+        "alert-delivery", [jobs = std::move(rx), setup = std::move(setup), done = std::move(done_tx), stop]() mutable {
+            notify_all(jobs, setup, *stop);
+            // Every place has let go here: the list of what was given up is whole.
+            stop->log_given_up();
             done.send(true);
         });
 }
 
 bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit) {
     rt.notifier.reset();
-    if (!rt.delivery.thread.joinable()) return true;
-    std::optional<bool> got;
-    // A worker that died drops its end of the channel, which also ends the wait.
-    if (rt.delivery.done && rt.delivery.done->recv_for(limit, got) == base::RecvStatus::Timeout) return false;
-    rt.delivery.thread.join();
-    return true;
+    DeliveryThread& d = rt.delivery;
+    if (!d.thread.joinable()) return true;
+    // A worker that died drops its end of the channel, which also ends a wait.
+    const auto ended_within = [&](std::chrono::milliseconds wait) {
+        std::optional<bool> got;
+        return !d.done || d.done->recv_for(wait, got) != base::RecvStatus::Timeout;
+    };
+    if (ended_within(limit)) {
+        d.thread.join();
+        return true;
+    }
+    if (d.stop) d.stop->stopping.store(true, std::memory_order_release);
+    if (ended_within(kDeliveryCancelWait)) {
+        d.thread.join();
+        return false;
+    }
+    // A step that cannot be cancelled (a notification service that hangs)
+    // still holds the worker: what was given up so far is logged now.
+    if (d.stop) d.stop->log_given_up();
+    d.thread.detach();
+    return false;
 }
 
 }  // namespace orv::engine

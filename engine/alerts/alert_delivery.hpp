@@ -54,10 +54,18 @@ struct DeliverySetup {
 // The system's notification service, 20 s HTTP agent, Telegram and SMTP.
 DeliverySetup system_delivery_setup();
 
+// How long deliveries given up at a finish have to let go: a request in
+// flight ends at its next check of the stop, which comes about once a second.
+inline constexpr std::chrono::milliseconds kDeliveryCancelWait{5'000};
+
 // Starts the delivery thread and gives the runtime the sending end.
 void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup);
-// Closes the channel and waits for the worker to finish the queued jobs, at
-// most `limit`; false when it was still busy then (it is left to run).
+// Closes the channel and gives the queued jobs `limit` to go out. What is
+// still under way then is given up: requests in flight are cancelled, queued
+// ones are not started, and each delivery not made (which alert, to where) is
+// written to the diagnostics log. The worker is then waited for, at most
+// `kDeliveryCancelWait` more (one still busy then, in a step that cannot be
+// cancelled, is left to run). True when every job was handled within `limit`.
 bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit);
 
 // The thread body: returns once the channel is closed and empty and every

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace orv::engine {
@@ -204,12 +205,18 @@ bool starts_with_word(std::string_view line, std::string_view word) {
 }
 
 // The newest reply line of the server, so a refusal can be told in its words.
-// A server may quote what it was sent: every line of the sign-in (the user
-// name and the password in base64, alone or together) is masked in replies.
+// A server may quote what it was sent, whole, in part or over several lines:
+// no reply of the sign-in (from AUTH to its final reply) is kept at all, and
+// every line of the sign-in (the user name and the password in base64, alone
+// or together) is masked in later replies.
 struct Replies {
     int code = 0;
     std::string text;
+    bool sign_in_reply = false;  // the newest reply belongs to the sign-in: only its code is kept
     std::size_t bytes = 0;  // of the reply being read, which may span many lines
+    std::size_t continuation_lines = 0;  // of the reply being read
+    bool answering_ehlo = false;  // the last command sent was EHLO
+    bool quitting = false;        // QUIT was sent: what comes after is not the outcome
     bool too_large = false;
     bool line_start = true;  // the next piece starts a line (a long line comes in pieces)
     bool last_line = false;  // the line being read is its reply's last ("250 ...", not "250-...")
@@ -231,8 +238,19 @@ constexpr std::size_t kMaxSignInLines = 16;
 // A reply still incomplete after this many bytes is refused.
 constexpr std::size_t kMaxSmtpReplyBytes = 100'000;
 
+// The mail library reads replies in pieces of its buffer, which is kept at
+// the smallest size it takes. For each continuation line of some replies
+// (EHLO's among them) it counts what is left of the piece again, up to one
+// buffer, against its own limit of 307,200 bytes for the whole session, which
+// it then ends with a text of its own. A reply of more continuation lines
+// than this is refused first, in the sender's words: two EHLO replies at the
+// limit and a 100,000-byte greeting stay under the library's. Other replies
+// are counted once and keep to the byte limit alone.
+constexpr long kSmtpReadBuffer = 1024;
+constexpr std::size_t kMaxSmtpContinuationLines = 100;
+
 // Sees every reply line as it arrives and ends the session once one reply
-// (continuation lines "250-..." up to its last "250 ...") passes the limit.
+// (continuation lines "250-..." up to its last "250 ...") passes a limit.
 std::size_t count_reply_line(char* data, std::size_t size, std::size_t count, void* user) {
     auto* r = static_cast<Replies*>(user);
     const std::size_t n = size * count;
@@ -245,8 +263,19 @@ std::size_t count_reply_line(char* data, std::size_t size, std::size_t count, vo
     const std::string_view piece(data, n);
     if (r->line_start) r->last_line = piece.size() < 4 || piece[3] != '-';
     r->line_start = piece.ends_with('\n');
-    if (r->line_start && r->last_line) r->bytes = 0;
+    if (r->line_start && r->last_line) {
+        r->bytes = 0;
+        r->continuation_lines = 0;
+    } else if (r->line_start && r->answering_ehlo && ++r->continuation_lines > kMaxSmtpContinuationLines) {
+        r->too_large = true;
+        return 0;
+    }
     return n;
+}
+
+// The library's own refusal of the replies' size: the same fault, told in the sender's words.
+bool library_refused_reply_size(const char* errbuf) {
+    return std::string_view(errbuf).starts_with("Too large response headers");
 }
 
 int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
@@ -265,6 +294,8 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
     std::string_view line(data, size);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (type == CURLINFO_HEADER_OUT) {
+        r->answering_ehlo = starts_with_word(line, "EHLO");
+        if (starts_with_word(line, "QUIT")) r->quitting = true;
         if (starts_with_word(line, "AUTH")) {
             r->signing_in = true;
             // "AUTH <mechanism> [initial response]": the response is a secret.
@@ -277,28 +308,42 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
         if (r->signing_in && !line.empty() && r->secrets.size() < kMaxSignInLines + 2) r->secrets.emplace_back(mail_trim(line));
         return 0;
     }
-    if (type != CURLINFO_HEADER_IN) return 0;
+    if (type != CURLINFO_HEADER_IN || r->quitting) return 0;
     if (line.size() >= 3 && std::isdigit(static_cast<unsigned char>(line[0])) &&
         std::isdigit(static_cast<unsigned char>(line[1])) && std::isdigit(static_cast<unsigned char>(line[2]))) {
         r->code = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+        if (r->signing_in) {
+            r->sign_in_reply = true;
+            r->text.clear();
+            // The last line ("535 ...", not "535-...") of a reply other than a challenge ends the sign-in.
+            if (r->code != 334 && (line.size() < 4 || line[3] != '-')) r->signing_in = false;
+            return 0;
+        }
+        r->sign_in_reply = false;
         r->text = std::string(mail_trim(line.substr(std::min<std::size_t>(4, line.size()))));
         r->mask(r->text);
         if (r->text.size() > 512) r->text.resize(512);  // a reply is quoted, never kept whole
-        if (r->code >= 200 && r->code < 300) r->signing_in = false;
     }
     return 0;
 }
 
+int check_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const std::function<bool()>*>(user);
+    return (*cancelled)() ? 1 : 0;
+}
+
 std::string failure_text(CURLcode rc, const char* errbuf, const Replies& replies) {
-    if (replies.too_large) return "response error: SMTP response too large";
+    if (replies.too_large || library_refused_reply_size(errbuf)) return "response error: SMTP response too large";
     const std::string detail = errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
     if (rc == CURLE_USE_SSL_FAILED) return "internal client error: STARTTLS is not supported on this server";
     if (rc == CURLE_LOGIN_DENIED && replies.code < 400)
         return "internal client error: No compatible authentication mechanism was found";
+    // A sign-in refusal is told in fixed words: the server's may quote the password.
+    const std::string cause = replies.sign_in_reply ? std::string("the server refused the sign-in") : replies.text;
     if (replies.code >= 400 && replies.code < 500 && rc != CURLE_OPERATION_TIMEDOUT)
-        return fmt::format("transient error ({}): {}", replies.code, replies.text);
+        return fmt::format("transient error ({}): {}", replies.code, cause);
     if (replies.code >= 500 && replies.code < 600 && rc != CURLE_OPERATION_TIMEDOUT)
-        return fmt::format("permanent error ({}): {}", replies.code, replies.text);
+        return fmt::format("permanent error ({}): {}", replies.code, cause);
     switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST: return "Connection error: could not resolve to any address";
         case CURLE_URL_MALFORMAT: return "Connection error: domain isn't a valid DNS name";
@@ -401,14 +446,23 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     curl_easy_setopt(h, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &count_reply_line);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kSmtpReadBuffer);
+    if (options.cancelled) {
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancelled);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::function<bool()>*>(&options.cancelled));
+    }
     const CURLcode rc = curl_easy_perform(h);
+    // The outcome is what the exchange saw, not what closing the connection adds.
+    const Replies seen = replies;
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(rcpt);
     curl_easy_cleanup(h);
     if (rc == CURLE_OK) return {};
     if (rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_SSL_ENGINE_INITFAILED || rc == CURLE_SSL_CIPHER)
         return std::unexpected("Couldn't reach " + settings.host + ": tls error: " +
                                (errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc))));
-    return std::unexpected(failure_text(rc, errbuf, replies));
+    return std::unexpected(failure_text(rc, errbuf, seen));
 }
 
 }  // namespace orv::engine

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ struct SmtpOptions {
     std::chrono::milliseconds timeout{20'000};  // connecting, and each read or write
     std::string extra_ca_file{};                  // PEM, trusted in place of the system's roots
     std::uint16_t implicit_tls_port = kImplicitTlsPort;
+    // Asked about once a second at least while the exchange runs; true ends it.
+    std::function<bool()> cancelled{};
 };
 
 // Sends one plain-text message; the error is the text the user reads.

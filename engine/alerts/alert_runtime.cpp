@@ -166,7 +166,7 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
     base::note_action("alert " + std::to_string(alert.id) + " fired");
     if (rt.notifier) {
         DeliveryJob job{"Orvantis: " + fired.name, fired.message, alert.webhook, std::nullopt, std::nullopt,
-                        alert.notify, alert.sound};
+                        alert.notify, alert.sound, alert.id};
         if (alert.email) job.email = email_settings(ws);
         if (alert.telegram)
             if (auto chat = core::get_setting(ws, "telegram_chat_id"); chat && *chat && !blank(**chat))

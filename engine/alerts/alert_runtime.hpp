@@ -39,6 +39,7 @@ struct DeliveryJob {
     std::optional<EmailSettings> email;
     bool notify = true;
     bool sound = true;
+    std::int64_t alert_id = 0;  // the alert it comes from, named when it could not go out
 };
 
 struct AlertEntry {
@@ -54,12 +55,17 @@ struct LastSeen {
     std::uint64_t generation = 0;
 };
 
+// What a running delivery shares with its owner: the flag that ends it early
+// and the deliveries it then gave up (alert_delivery.cpp).
+struct DeliveryStop;
+
 // The delivery thread of a runtime. Dropping or replacing it never waits: the
-// worker finishes the queued jobs on its own once the channel closes, and
-// only the background process waits for that (`finish_delivery`).
+// worker finishes the queued jobs on its own once the channel closes. Its
+// owners end it with `finish_delivery` instead, which bounds the wait.
 struct DeliveryThread {
     base::NamedThread thread;
     std::optional<base::Receiver<bool>> done;  // a value (or a closed channel) once the worker returned
+    std::shared_ptr<DeliveryStop> stop;
 
     DeliveryThread() = default;
     DeliveryThread(DeliveryThread&&) noexcept = default;
@@ -68,6 +74,7 @@ struct DeliveryThread {
             if (thread.joinable()) thread.detach();
             thread = std::move(o.thread);
             done = std::move(o.done);
+            stop = std::move(o.stop);
         }
         return *this;
     }

@@ -1,5 +1,7 @@
 #include "app/main/command_line.hpp"
 #include "app/main/diagnostics.hpp"
+#include "app/main/main.hpp"
+#include "app/main/window.hpp"
 #include "app/main/window_store.hpp"
 #include "tests/app/run_program.hpp"
 #include "tests/support/file_text.hpp"
@@ -194,13 +196,26 @@ TEST(CommandLine, UnopenableWorkspaceEndsTheStartAndPointsToBackups) {
     }
 }
 
+// The renderer entry says what really happens next: where Direct3D exists it
+// is tried; elsewhere nothing is, and the entry does not claim a retry.
+TEST(CommandLine, TheRendererFallbackEntrySaysWhatIsTriedNext) {
+    EXPECT_EQ(renderer_fallback_text("no display", true), "OpenGL failed to start (no display); retrying with Direct3D");
+    EXPECT_EQ(renderer_fallback_text("no display", false),
+              "OpenGL failed to start (no display); there is no other renderer to retry with on this system (Direct3D "
+              "exists only on Windows)");
+    EXPECT_TRUE(renderer_exists(Renderer::OpenGl));
+    EXPECT_FALSE(renderer_exists(Renderer::Direct3D));
+}
+
 TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
     struct Case {
         const char* renderer;
         std::size_t renderer_entries;
+        bool direct3d_error;  // the message names Direct3D's failure rather than OpenGL's
     };
-    // Without a display OpenGL cannot start, and Direct3D does not exist here.
-    for (auto c : {Case{test::kUnset, 1}, Case{"GL33", 1}, Case{"dx12", 0}, Case{"gl33", 0}}) {
+    // Without a display OpenGL cannot start, and Direct3D does not exist here:
+    // only a start pinned to Direct3D reads of it.
+    for (auto c : {Case{test::kUnset, 1, false}, Case{"GL33", 1, false}, Case{"dx12", 0, true}, Case{"gl33", 0, false}}) {
         test::TempDir dir;
         auto ws = dir / "ws";
         auto run = test::run_program(test::orvantis_binary(), {"--data-dir", ws.string()},
@@ -211,7 +226,14 @@ TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
         EXPECT_EQ(count_of(log, "==== RENDERER \u00b7 orvantis 0.3.4 \u00b7 "), c.renderer_entries) << c.renderer;
         if (c.renderer_entries) {
             EXPECT_NE(log.find("OpenGL failed to start ("), std::string::npos);
+            EXPECT_NE(log.find("); there is no other renderer to retry with on this system (Direct3D exists only on "
+                               "Windows)\n"),
+                      std::string::npos)
+                << log;
         }
+        EXPECT_EQ(log.find("retrying with Direct3D"), std::string::npos) << c.renderer;
+        EXPECT_EQ(log.find("Direct3D is not available on this system") != std::string::npos, c.direct3d_error)
+            << c.renderer << "\n" << log;
         EXPECT_EQ(count_of(log, "==== COULDN'T START \u00b7 "), 1u) << c.renderer;
         EXPECT_NE(log.find("Orvantis couldn't open its window:\n"), std::string::npos);
         EXPECT_NE(log.find("\n\nThis usually means the graphics driver is missing or out of date.\n"), std::string::npos);

@@ -161,18 +161,21 @@ TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
 // A second start on a workspace another window holds: that window is asked
 // forward and the start ends; a window that is closing (no longer answering,
 // letting go of the lock) leaves the workspace to the new start; one that
-// holds the workspace and never answers is not written over.
+// holds the workspace and never answers is not written over; and one whose
+// call name another user took is not waited for in vain.
 TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
     struct Case {
         const char* name;
         bool answers;
-        bool lets_go;  // the holder ends 1 s into the wait
+        bool lets_go;            // the holder ends 1 s into the wait
+        bool listener_of_other;  // the name is held by a process of another user
         SecondStart want;
     };
     const Case cases[] = {
-        {"answering window", true, false, SecondStart::Forwarded},
-        {"closing window", false, true, SecondStart::Free},
-        {"silent window", false, false, SecondStart::NoAnswer},
+        {"answering window", true, false, false, SecondStart::Forwarded},
+        {"closing window", false, true, false, SecondStart::Free},
+        {"silent window", false, false, false, SecondStart::NoAnswer},
+        {"name taken by another user", true, false, true, SecondStart::NameTaken},
     };
     for (const auto& c : cases) {
         ::orv::test::TempDir dir;
@@ -192,10 +195,16 @@ TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
         HandOverClock clock(1s, [&] {
             if (c.lets_go) holder->kill();
         });
-        EXPECT_EQ(bring_open_window_forward(dir.path(), clock), c.want) << c.name;
-        EXPECT_EQ(asked->load(), c.answers) << c.name;
+        // Tests run as one user: the listener stands for another user's when
+        // the second start belongs to a user id other than this process's.
+        const std::uint32_t starter = platform::current_user_id() + (c.listener_of_other ? 1 : 0);
+        EXPECT_EQ(bring_open_window_forward(dir.path(), clock, starter), c.want) << c.name;
+        EXPECT_EQ(asked->load(), c.want == SecondStart::Forwarded) << c.name;
         if (c.want == SecondStart::NoAnswer) {
             EXPECT_GE(clock.waited(), 10s) << c.name;
+        }
+        if (c.want == SecondStart::NameTaken) {
+            EXPECT_LT(clock.waited(), 10s) << c.name << ": nothing to wait for";
         }
     }
     ::orv::test::TempDir free_dir;

@@ -263,11 +263,15 @@ TEST(TestEmail, MissingFieldsAreSaidWithoutStartingASend) {
 TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
     struct Case {
         std::string auth_reply;
+        std::string mail_reply;
         std::string status;
     };
+    // A sign-in refusal is told without the server's words; a later one that
+    // repeats the password shows it masked.
     const Case cases[] = {
-        {"235 welcome", std::string(kTestSent)},
-        {"535 5.7.8 wrong password s3cret-pw", "permanent error (535): 5.7.8 wrong password \u2026"},
+        {"235 welcome", "250 ok", std::string(kTestSent)},
+        {"535 5.7.8 wrong password s3cret-pw", "250 ok", "permanent error (535): the server refused the sign-in"},
+        {"235 welcome", "550 5.7.1 not from s3cret-pw", "permanent error (550): 5.7.1 not from \u2026"},
     };
     for (const Case& c : cases) {
         test::FakeSmtp server("220 fake ESMTP", [&](const std::string& command) -> std::string {
@@ -279,6 +283,7 @@ TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
                 return c.auth_reply;
             if (command == "DATA") return "354 go on";
             if (command == "QUIT") return "221 bye";
+            if (command.starts_with("MAIL")) return c.mail_reply;
             return "250 ok";
         }, test::FakeSmtp::Tls::StartTls);
         Fixture f;

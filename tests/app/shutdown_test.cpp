@@ -1,9 +1,13 @@
 #include "app/app.hpp"
 #include "base/thread.hpp"
+#include "data/http.hpp"
+#include "engine/alerts/alert_runtime.hpp"
 #include "platform/relaunch.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/test_server.hpp"
+#include "tests/support/test_tls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,47 @@ TEST(Shutdown, EveryWorkerOfTheAppHasEndedWhenItIsGone) {
         h.app.reset();
         EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{});
     }
+}
+
+// Alert deliveries still waiting on a webhook host that accepts and never
+// answers when the App goes: the App ends them itself, each one not made is
+// named in the diagnostics log (alert and host, never the address's secret
+// path), and the delivery thread is gone with the App.
+TEST(Shutdown, DeliveriesLeftWhenTheAppGoesAreEndedAndLogged) {
+    ASSERT_TRUE(data::set_extra_trusted_roots(test::TestCertificates::shared().ca_file()));
+    test::TestServer host{test::TestCertificates::shared()};
+    host.route("/hook/s3cret-path", test::Reply{.status = 200, .delay = std::chrono::minutes(10)});
+    const base::DetachMark before = base::detach_mark();
+    {
+        testing_util::AppHarness h;
+        engine::AlertRuntime& rt = h.app->alerts.runtime;
+        ASSERT_TRUE(rt.notifier) << "the window delivers alerts";
+        for (const std::int64_t id : {11, 12, 13}) {
+            engine::DeliveryJob job;
+            job.title = "Orvantis: A" + std::to_string(id);
+            job.message = "crossed";
+            job.webhook = host.url("/hook/s3cret-path");
+            job.notify = false;
+            job.sound = false;
+            job.alert_id = id;
+            rt.notifier->send(std::move(job));
+        }
+        ASSERT_TRUE(host.wait_for_requests(1, std::chrono::seconds(60)));
+        ::testing::internal::CaptureStderr();
+        h.app.reset();
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{});
+        const std::string target = "webhook to 127.0.0.1:" + std::to_string(host.port());
+        EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
+                           "  alert 11 (\"Orvantis: A11\"): " + target + "\n"
+                           "  alert 12 (\"Orvantis: A12\"): " + target + "\n"
+                           "  alert 13 (\"Orvantis: A13\"): " + target + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Some workers were still running"), std::string::npos) << log;
+    }
+    data::set_extra_trusted_roots({});
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <sqlite3.h>
 
 namespace orv::app {
@@ -195,6 +197,19 @@ TEST(WatchlistOps, WhereTheChartsSymbolGoesAndTheNextList) {
     const std::vector<WatchlistRow> kept = {{9, "bad", "not json"}};
     EXPECT_EQ(next_watchlist(lists, kept).id, 10);
     EXPECT_EQ(next_watchlist({}, kept).id, 10);
+
+    // Above the largest id there is nothing: the first free id, never a wrapped one.
+    constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+    const struct {
+        std::vector<Watchlist> lists;
+        std::vector<WatchlistRow> kept;
+        std::int64_t id;
+    } tops[] = {
+        {{}, {{kTop, "bad", "not json"}}, 1},
+        {{{1, "a", {}}, {2, "b", {}}, {4, "c", {}}}, {{kTop, "bad", "not json"}}, 3},
+        {{{kTop, "a", {}}, {1, "b", {}}, {-5, "c", {}}}, {{2, "bad", "not json"}}, 3},
+    };
+    for (const auto& t : tops) EXPECT_EQ(next_watchlist(t.lists, t.kept).id, t.id);
 }
 
 TEST(WatchlistStore, ASecondWindowOnTheWorkspaceNeverWipesTheFirstsLists) {
@@ -265,6 +280,35 @@ TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
     store_watchlists(app);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
     EXPECT_EQ(rows_of(app.workspace).size(), 2u);
+}
+
+// A kept row with the largest id there is: each new list takes a free id of
+// its own and is stored, instead of wrapping round to one that collides.
+TEST(WatchlistStore, NewListsBesideAKeptRowWithTheLargestIdAreStored) {
+    AppHarness h;
+    App& app = *h.app;
+    constexpr std::int64_t kTop = std::numeric_limits<std::int64_t>::max();
+    WatchlistsState stored;
+    stored.lists = {{1, "Main", items({"A"})}};
+    stored.unreadable = {{kTop, "Broken", "{not a list"}};
+    ASSERT_TRUE(watchlists_store_write(app.workspace, stored));
+    app.watchlists = load_watchlists(app.workspace);
+    ASSERT_EQ(app.watchlists.unreadable.size(), 1u);
+    app.notes.list.clear();
+
+    const std::int64_t first = create_watchlist(app, "First");
+    const std::int64_t second = create_watchlist(app, "Second");
+    EXPECT_EQ(first, 2);
+    EXPECT_EQ(second, 3);
+    EXPECT_FALSE(save_failing(app.notes, "watchlists"));
+
+    const WatchlistsState again = load_watchlists(app.workspace);
+    ASSERT_EQ(again.lists.size(), 3u);
+    EXPECT_EQ(again.lists[1].name, "First");
+    EXPECT_EQ(again.lists[2].name, "Second");
+    ASSERT_EQ(again.unreadable.size(), 1u);
+    EXPECT_EQ(again.unreadable[0].id, kTop);
+    EXPECT_EQ(again.unreadable[0].json, "{not a list");
 }
 
 TEST(WatchlistStale, AgeMarketAndDemo) {

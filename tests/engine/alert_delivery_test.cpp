@@ -1,4 +1,5 @@
 #include "base/diag.hpp"
+#include "base/thread.hpp"
 #include "core/secrets.hpp"
 #include "engine/alerts/alert_delivery.hpp"
 #include "platform/credentials.hpp"
@@ -376,19 +377,64 @@ TEST_F(Delivery, ASilentHostsBacklogIsBoundedWithANote) {
     EXPECT_EQ(silent.server.request_count(), 1 + kDeliveryQueuePerTarget);
 }
 
-TEST_F(Delivery, FinishingGivesUpOnAWorkerStillBusyAfterItsLimit) {
+// Finishing gives the queued deliveries their time; then the one in flight is
+// cancelled, the queued ones are not started, and the diagnostics log names
+// each one not made: which alert, to which place, never the secret path of
+// the address. The worker has ended when the finish returns.
+TEST_F(Delivery, FinishingCancelsWhatIsLeftAfterItsLimitAndLogsIt) {
     data::HttpAgentConfig slow;
-    slow.request_timeout = 30s;
+    slow.request_timeout = 120s;  // only the finish ends the request
     setup.http = data::HttpAgent(slow);
-    server.route("/hang", test::Reply{.status = 200, .delay = 120s});
+    SilentHost silent;
+    const base::DetachMark before = base::detach_mark();
     AlertRuntime rt;
     start_alert_delivery(rt, setup);
-    DeliveryJob hung = quiet_job();
-    hung.webhook = server.url("/hang");
-    rt.notifier->send(hung);
-    ASSERT_TRUE(server.wait_for_requests(1, 60s));
+    DeliveryJob job = quiet_job();
+    job.webhook = silent.server.url("/hook/s3cret-path");
+    job.telegram_chat_id = "42";  // Telegram answers: only the silent host's deliveries are left
+    server.route("/bot123:SECRET/sendMessage", test::Reply::json("{\"ok\":true}"));
+    ASSERT_TRUE(core::set_secret(store, core::secret_entry::telegram_bot_token, "123:SECRET"));
+    for (const std::int64_t id : {7, 8, 9}) {
+        job.alert_id = id;
+        job.title = "Orvantis: A" + std::to_string(id);
+        rt.notifier->send(job);
+    }
+    ASSERT_TRUE(silent.server.wait_for_requests(1, 60s));
+    ASSERT_TRUE(server.wait_for_requests(3, 60s));
+    const std::string marker = "test: finishing with a silent host";
+    base::note_action(marker);
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(finish_delivery(rt, 100ms));
-    server.stop();  // the detached worker's request ends with the server
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{}) << "the worker has ended";
+    const std::string target = "webhook to 127.0.0.1:" + std::to_string(silent.server.port());
+    EXPECT_NE(log.find("==== ALERTS \u00b7 "), std::string::npos) << log;
+    EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
+                       "  alert 7 (\"Orvantis: A7\"): " + target + "\n"
+                       "  alert 8 (\"Orvantis: A8\"): " + target + "\n"
+                       "  alert 9 (\"Orvantis: A9\"): " + target + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SECRET"), std::string::npos) << log;
+    EXPECT_EQ(silent.server.request_count(), 1u) << "the queued ones were not started";
+    EXPECT_FALSE(noted_since(marker, silent.failed_prefix())) << "a cancelled delivery is logged, not noted as failed";
+}
+
+// Within the limit nothing is given up and nothing is logged.
+TEST_F(Delivery, FinishingWithinTheLimitLogsNothing) {
+    server.route("/fine", test::Reply::text("ok"));
+    AlertRuntime rt;
+    start_alert_delivery(rt, setup);
+    DeliveryJob job = quiet_job();
+    job.webhook = server.url("/fine");
+    rt.notifier->send(job);
+    rt.notifier->send(job);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(finish_delivery(rt, 60s));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("==== ALERTS"), std::string::npos) << log;
+    EXPECT_EQ(server.request_count(), 2u);
 }
 
 }  // namespace

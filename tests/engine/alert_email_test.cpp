@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace orv::engine {
 namespace {
 
@@ -99,27 +103,65 @@ TEST(AlertEmail, RefusalsAreToldInTheServersWords) {
     }
 }
 
+// `lines` continuation lines of `width` characters with `code`, then the last line.
+std::string long_reply(std::string_view code, std::size_t width, std::size_t bytes, std::string_view last) {
+    std::string out;
+    while (out.size() <= bytes) out += std::string(code) + "-" + std::string(width, 'x') + "\r\n";
+    return out + std::string(code) + " " + std::string(last);
+}
+
 TEST(AlertEmail, AReplyLongerThan100000BytesIsRefused) {
-    // One reply of many continuation lines, and one single line, each past
-    // 100,000 bytes before it ends: refused in the sender's words.
-    std::string lines;
-    while (lines.size() <= 150'000) lines += "220-" + std::string(76, 'x') + "\r\n";
-    const std::string greetings[] = {lines + "220 ready", "220 " + std::string(150'000, 'y')};
-    for (const std::string& greeting : greetings) {
-        test::FakeSmtp server(greeting, [](const std::string&) { return std::string("221 bye"); });
+    // One reply of many continuation lines (short or long ones, in the
+    // greeting or in the answer to a command), and one single line, each past
+    // 100,000 bytes before it ends: refused in the sender's words, never the
+    // mail library's.
+    struct Case {
+        std::string greeting;
+        std::string ehlo;  // empty: the usual answer
+    };
+    const Case cases[] = {
+        {long_reply("220", 76, 150'000, "ready"), ""},
+        {long_reply("220", 1, 150'000, "ready"), ""},
+        {long_reply("220", 8, 400'000, "ready"), ""},
+        {long_reply("220", 900, 1'000'000, "ready"), ""},
+        {"220 " + std::string(150'000, 'y'), ""},
+        {"220 fake", long_reply("250", 1, 150'000, "AUTH PLAIN")},
+        {"220 fake", long_reply("250", 40, 317'036, "AUTH PLAIN")},
+        {"220 fake", long_reply("250", 200, 2'000'000, "AUTH PLAIN")},
+    };
+    for (const Case& c : cases) {
+        test::FakeSmtp server(c.greeting, [&](const std::string& cmd) -> std::string {
+            if (cmd.starts_with("EHLO") && !c.ehlo.empty()) return c.ehlo;
+            if (cmd.starts_with("EHLO")) return "250 fake";
+            return std::string("221 bye");
+        });
         EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
         const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 20s});
         ASSERT_FALSE(sent);
-        EXPECT_EQ(sent.error(), "response error: SMTP response too large") << greeting.size();
+        EXPECT_EQ(sent.error(), "response error: SMTP response too large") << c.greeting.size() << " " << c.ehlo.size();
     }
-    // A long reply within the limit is read as usual.
-    std::string fine;
-    while (fine.size() <= 90'000) fine += "554-" + std::string(76, 'z') + "\r\n";
-    test::FakeSmtp server(fine + "554 go away", [](const std::string&) { return std::string("221 bye"); });
+    // Long replies within the limits are read as usual: a greeting of many
+    // lines, and after a long greeting an EHLO reply of 100 long continuation
+    // lines (its last line, read whole, offers no STARTTLS).
+    {
+        std::string fine;
+        while (fine.size() <= 90'000) fine += "554-" + std::string(76, 'z') + "\r\n";
+        test::FakeSmtp server(fine + "554 go away", [](const std::string&) { return std::string("221 bye"); });
+        EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+        const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 20s});
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), "permanent error (554): go away");
+    }
+    std::string ehlo;
+    for (int i = 0; i < 100; ++i) ehlo += "250-" + std::string(900, 'e') + "\r\n";
+    test::FakeSmtp server(long_reply("220", 76, 95'000, "ready"), [&](const std::string& cmd) -> std::string {
+        if (cmd.starts_with("EHLO")) return ehlo + "250 AUTH PLAIN";
+        return std::string("221 bye");
+    });
     EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
     const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 20s});
     ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error(), "permanent error (554): go away");
+    EXPECT_EQ(sent.error(), "internal client error: STARTTLS is not supported on this server");
 }
 
 TEST(AlertEmail, ASilentServerEndsWithinTheLimit) {
@@ -181,46 +223,96 @@ TEST(AlertEmail, ALoginTheServerRefusesIsAPermanentError) {
     const auto sent = send_alert_email(s, "pw", "s", "b",
                                        {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
     ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error(), "permanent error (535): 5.7.8 bad credentials");
+    EXPECT_EQ(sent.error(), "permanent error (535): the server refused the sign-in");
 }
 
-TEST(AlertEmail, ASignInRefusalThatQuotesWhatWasSentNeverShowsThePassword) {
-    const std::string password = "hunter2";
+// A server may quote what it was sent during the sign-in, whole or in part,
+// in one reply line or spread over several: no reply text of the sign-in is
+// shown, only its code and fixed words. Replies after the sign-in are still
+// told in the server's words.
+TEST(AlertEmail, ASignInRefusalNeverQuotesTheServer) {
+    const std::string password = "correct-horse-battery-staple";
     const std::string plain = base::encode_base64(std::string("\0me@example.org\0", 16) + password);
     const std::string user = base::encode_base64("me@example.org");
     const std::string pass = base::encode_base64(password);
     struct Case {
         const char* what;
-        std::string auth;  // what the server offers
+        std::string auth;                               // what the server offers
+        std::function<std::string(const std::string&)> refusal;  // the reply to the last sign-in line
         std::string expected;
     };
     const Case cases[] = {
-        {"PLAIN", "AUTH PLAIN", "permanent error (535): 5.7.8 rejected \u2026 for \u2026"},
-        {"LOGIN", "AUTH LOGIN", "permanent error (535): 5.7.8 rejected \u2026 for \u2026"},
+        {"whole PLAIN line", "AUTH PLAIN", [](const std::string& cmd) { return "535 5.7.8 rejected " + cmd; },
+         "permanent error (535): the server refused the sign-in"},
+        {"PLAIN line without its last 6 characters", "AUTH PLAIN",
+         [](const std::string& cmd) { return "535 5.7.8 rejected " + cmd.substr(0, cmd.size() - 6); },
+         "permanent error (535): the server refused the sign-in"},
+        {"password without its first 2 characters", "AUTH PLAIN",
+         [&](const std::string&) { return "535 5.7.8 rejected " + password.substr(2); },
+         "permanent error (535): the server refused the sign-in"},
+        {"password over two reply lines", "AUTH PLAIN",
+         [&](const std::string&) { return "535-5.7.8 rejected " + password.substr(0, 12) + "\r\n535 " + password.substr(12); },
+         "permanent error (535): the server refused the sign-in"},
+        {"LOGIN password line in part", "AUTH LOGIN",
+         [](const std::string& cmd) { return "535 5.7.8 rejected " + cmd.substr(2); },
+         "permanent error (535): the server refused the sign-in"},
+        {"a passing refusal", "AUTH PLAIN", [&](const std::string&) { return "454 4.7.0 later, " + password.substr(1); },
+         "transient error (454): the server refused the sign-in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string last_sent;
-        test::FakeSmtp server("220 fake ESMTP", [&, auth = c.auth](const std::string& cmd) -> std::string {
-            if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 " + auth;
+        test::FakeSmtp server("220 fake ESMTP", [&](const std::string& cmd) -> std::string {
+            if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 " + c.auth;
             if (cmd == "STARTTLS") return "220 go ahead";
             if (cmd == "QUIT") return "221 bye";
             if (cmd == "AUTH PLAIN") return "334 ";
             if (cmd == "AUTH LOGIN") return "334 VXNlcm5hbWU6";
             if (cmd == user) return "334 UGFzc3dvcmQ6";
-            // The last sign-in line, quoted back with the password in the clear.
-            return "535 5.7.8 rejected " + cmd + " for " + password;
+            return c.refusal(cmd);
         }, test::FakeSmtp::Tls::StartTls);
         EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
         const auto sent = send_alert_email(s, password, "s", "b",
                                            {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
         ASSERT_FALSE(sent);
         EXPECT_EQ(sent.error(), c.expected);
-        for (const std::string& secret : {password, plain, pass}) EXPECT_EQ(sent.error().find(secret), std::string::npos);
         const auto commands = server.commands();
         EXPECT_TRUE(std::ranges::any_of(commands, [&](const std::string& x) { return x == plain || x == pass; }))
             << "the sign-in really carried the password";
     }
+
+    // Past the sign-in the server's words are told again, with what it was sent masked.
+    test::FakeSmtp server("220 fake ESMTP", [&](const std::string& cmd) -> std::string {
+        if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN";
+        if (cmd == "STARTTLS") return "220 go ahead";
+        if (cmd == "QUIT") return "221 bye";
+        if (cmd == "AUTH PLAIN") return "334 ";
+        if (cmd == plain || cmd == "AUTH PLAIN " + plain) return "235 welcome";
+        if (cmd.starts_with("MAIL")) return "550 5.7.1 no mail from you after " + plain;
+        return "250 ok";
+    }, test::FakeSmtp::Tls::StartTls);
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+    const auto sent = send_alert_email(s, password, "s", "b",
+                                       {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+    ASSERT_FALSE(sent);
+    EXPECT_EQ(sent.error(), "permanent error (550): 5.7.1 no mail from you after \u2026");
+}
+
+// An exchange under way ends as soon as its caller gives up on it.
+TEST(AlertEmail, ACancelledSendEndsAtOnce) {
+    test::FakeSmtp server("220 fake ESMTP", [](const std::string&) { return std::string(); });  // then silent
+    EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (server.commands().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        cancel = true;
+    });
+    // Without the cancel the silent server would hold the send for its whole limit.
+    const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 600s, .cancelled = [&] { return cancel.load(); }});
+    canceller.join();
+    ASSERT_FALSE(sent);
+    EXPECT_TRUE(sent.error().starts_with("network error: ")) << sent.error();
 }
 
 }  // namespace
