@@ -1,6 +1,11 @@
 #include "app/side/news_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/format.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/input.hpp"
+#include "app/widgets/widget_ui.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/main/desktop.hpp"
 #include "app/side/side_list.hpp"
