@@ -8,6 +8,7 @@
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/inline_field.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
 
@@ -25,6 +26,8 @@ struct DragCarry {
     double value = 0.0;
 };
 
+constexpr FontSpec kDragRefusedFont{FontFamily::Proportional, 11.5f};
+
 double drag_held(double v, const DragRule& rule) {
     v = std::clamp(v, rule.lo, rule.hi);
     return rule.whole ? std::round(v) : v;
@@ -33,8 +36,8 @@ double drag_held(double v, const DragRule& rule) {
 }  // namespace
 
 std::optional<double> drag_typed_value(std::string_view text, const DragRule& rule) {
-    const auto v = base::parse_number(base::trim(text));
-    if (!v || !std::isfinite(*v)) return std::nullopt;
+    const auto v = read_number_text(text, NumberTextRule{.kind = rule.whole ? NumberKind::Whole : NumberKind::Decimal});
+    if (!v) return std::nullopt;
     return drag_held(*v, rule);
 }
 
@@ -51,10 +54,22 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
     const WidgetId typing = widget_id(std::string(key) + "-typing");
     if (auto* t = ui.memory().find<DragTyping>(typing)) {
         const FieldEnd end = inline_text_field(ui, fonts, box, key, t->text, look.font);
+        if (end == FieldEnd::Cancelled) {
+            ui.memory().forget<DragTyping>(typing);
+            return false;
+        }
+        const auto typed = drag_typed_value(t->text, rule);
+        if (!typed) {
+            // Text that is no number stays in the field, which says so until it is one.
+            painter.rect_stroke(box, palette[kDown], 3.0f, 1.0f);
+            const std::string_view why = refused_number_text(rule.whole ? NumberKind::Whole : NumberKind::Decimal);
+            painter.text({box.min.x, box.max.y + 2.0f}, kDragRefusedFont, palette[kDown], why);
+            note_refused_number(ui);
+            return false;
+        }
         if (end == FieldEnd::Editing) return false;
-        const auto typed = end == FieldEnd::Committed ? drag_typed_value(t->text, rule) : std::nullopt;
         ui.memory().forget<DragTyping>(typing);
-        if (!typed || *typed == value) return false;
+        if (*typed == value) return false;
         value = *typed;
         return true;
     }
