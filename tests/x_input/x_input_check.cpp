@@ -191,7 +191,9 @@ public:
     }
 
     // Pointer and buttons, in the window's pixels.
+    std::optional<std::pair<int, int>> pointer() const { return pointer_; }
     void move(int x, int y) {
+        pointer_ = std::pair{x, y};
         int rx = 0, ry = 0;
         Window child = 0;
         XTranslateCoordinates(d_, window_, DefaultRootWindow(d_), x, y, &rx, &ry, &child);
@@ -207,13 +209,7 @@ public:
         button(true);
         button(false);
     }
-    // Pressed at one place, moved there in a few steps, let go.
-    void drag(int x0, int y0, int x1, int y1) {
-        move(x0, y0);
-        button(true);
-        for (int i = 1; i <= 8; ++i) move(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
-        button(false);
-    }
+
 
     // The two halves of a chord as a quick typist or `xdotool key` sends it:
     // the modifiers go down, and a moment later the key is pressed and all is
@@ -292,6 +288,7 @@ private:
 
     Display* d_;
     Window window_ = 0;
+    std::optional<std::pair<int, int>> pointer_;  // where the driver last put it
 };
 
 // ---- One run -----------------------------------------------------------------
@@ -356,8 +353,7 @@ public:
     // Everything sent so far has been taken by the program: the pointer is
     // nudged by a pixel and the listing shows the program took the move.
     bool settle() {
-        const Listing now = listing();
-        const auto [x, y] = now.pointer.value_or(std::pair{20, 20});
+        const auto [x, y] = screen_.pointer().value_or(listing().pointer.value_or(std::pair{20, 20}));
         nudge_ ^= 1;
         const int nx = x + (nudge_ ? 1 : -1);
         screen_.move(nx, y);
@@ -367,6 +363,19 @@ public:
         });
         if (!taken) fail("the program did not take the input sent to it");
         return taken;
+    }
+    // Pressed at one place, moved to another in steps the program takes one
+    // by one, as a hand moves, and let go there.
+    bool drag(int x0, int y0, int x1, int y1) {
+        screen_.move(x0, y0);
+        screen_.button(true);
+        for (int i = 1; i <= 6; ++i) {
+            if (!settle()) return false;
+            screen_.move(x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
+        }
+        if (!settle()) return false;
+        screen_.button(false);
+        return settle();
     }
     // A quick chord: the modifiers are down by the time the program draws its
     // next frame, and the key's press and every release arrive together after.
@@ -426,8 +435,9 @@ std::vector<orv::engine::Alert> stored_alerts(const fs::path& dir) {
 
 // ---- The cases -----------------------------------------------------------------
 
-// The alert dialog: the name (a text field) and the value (a number field)
-// are replaced through quick Ctrl+A chords; a value that is no number holds
+// The alert dialog: the name (a text field), the days it lasts (a drag value)
+// and the value (a number field) are replaced through quick Ctrl+A chords; a
+// value that is no number holds
 // Create back; the value goes through the clipboard (Ctrl+C, Ctrl+V) and
 // through undo and redo (Ctrl+Z, Ctrl+Y), and Create stores what the fields show.
 void alert_case(const std::string& exe, const fs::path& dir) {
@@ -438,6 +448,11 @@ void alert_case(const std::string& exe, const fs::path& dir) {
     x.type("first");
     s.chord({XK_Control_L}, XK_a);
     x.type("Dip watch");
+    // A drag value types after one click.
+    if (!s.click("check:alert-expires") || !s.click_field("alert-expiry-days")) return;
+    s.chord({XK_Control_L}, XK_a);
+    x.type("45");
+    x.key(XK_Return);
     if (!s.click_field("alert-value")) return;
     // Text that is no number is refused whole, and Create waits.
     s.chord({XK_Control_L}, XK_a);
@@ -467,6 +482,10 @@ void alert_case(const std::string& exe, const fs::path& dir) {
     if (!price) return fail("the stored alert is not a price alert");
     if (price->value != 199.35) fail("the alert's value is " + std::to_string(price->value) + ", not 199.35");
     if (alerts[0].name != "Dip watch") fail("the alert's name is \"" + alerts[0].name + "\", not \"Dip watch\"");
+    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const long long days = alerts[0].expires ? (*alerts[0].expires - now_ms + 43'200'000) / 86'400'000 : -1;
+    if (days != 45) fail("the alert expires in " + std::to_string(days) + " days, not 45");
 }
 
 std::string file_text(const fs::path& path) {
@@ -502,21 +521,36 @@ void chart_case(const std::string& exe, const fs::path& dir) {
     if (!s.wait_gone("symbol-query")) return;
     s.chord({XK_Alt_L}, XK_t);
     if (!s.settle()) return;
-    x.drag(cx - 120, cy + 40, cx + 80, cy - 60);
-    if (!s.settle() || !s.click("Screener") || !s.wait_item("Run") || !s.close()) return;
+    if (!s.drag(cx - 120, cy + 40, cx + 80, cy - 60)) return;
+    if (!s.click("Screener") || !s.wait_item("Run") || !s.close()) return;
 
-    const auto log = file_named(dir, "orvantis-diagnostics.log");
-    const std::string log_text = log ? file_text(*log) : std::string();
-    if (log_text.find("symbol ETH") == std::string::npos && log_text.find(":ETH") == std::string::npos)
-        fail("the symbol search did not put an ETH symbol on the chart");
+    // The layout keeps the chart's symbol.
+    std::string symbol;
+    constexpr std::string_view kSymbolAt = "\"symbol\":{\"id\":\"";
+    for (const std::string& doc : column_texts(dir, "SELECT json FROM layouts"))
+        if (const auto at = doc.find(kSymbolAt); at != std::string::npos) {
+            const std::size_t from = at + kSymbolAt.size();
+            symbol = doc.substr(from, doc.find('"', from) - from);
+        }
+    if (symbol.find("ETH") == std::string::npos)
+        fail("the symbol search did not put an ETH symbol on the chart, but \"" + symbol + "\"");
     const auto store = file_named(dir, "orvantis-window.json");
     const std::string window_text = store ? file_text(*store) : std::string();
-    if (window_text.find("\"tab\\\":\\\"Screener\\\"") == std::string::npos)
-        fail("the Screener tab was not the one kept open: " + window_text.substr(0, 400));
+    if (window_text.find("tab:Some(Screener)") == std::string::npos)
+        fail("the Screener tab was not the one kept open");
+    if (window_text.find("widget:Some(Watchlist)") == std::string::npos) fail("the watchlist did not stay open beside it");
+    // A trend line whose two ends lie apart, in time and in price.
     bool trend = false;
-    for (const std::string& doc : column_texts(dir, "SELECT json FROM drawings"))
-        trend = trend || doc.find("TrendLine") != std::string::npos || doc.find("trend") != std::string::npos;
-    if (!trend) fail("the drag drew no trend line");
+    for (const std::string& doc : column_texts(dir, "SELECT json FROM drawings")) {
+        const auto at = doc.find("\"tool\":\"TrendLine\",\"pts\":[");
+        if (at == std::string::npos) continue;
+        long long t0 = 0, t1 = 0;
+        double p0 = 0, p1 = 0;
+        if (std::sscanf(doc.c_str() + at, "\"tool\":\"TrendLine\",\"pts\":[{\"t\":%lld,\"p\":%lf},{\"t\":%lld,\"p\":%lf}", &t0,
+                        &p0, &t1, &p1) == 4)
+            trend = trend || (t0 != t1 && p0 != p1);
+    }
+    if (!trend) fail("the drag drew no trend line from where it began to where it ended");
 }
 
 // The script editor, a widget of its own that reads the keys itself: a new
@@ -527,7 +561,7 @@ void editor_case(const std::string& exe, const fs::path& dir) {
     if (!s.start()) return;
     Screen& x = s.screen();
     if (!s.click("explorer-new")) return;
-    if (!s.click("new-pine")) return;
+    if (!s.click("new-.pine")) return;
     // The new script's name is offered for renaming: Enter keeps it.
     if (!s.settle()) return;
     x.key(XK_Return);
