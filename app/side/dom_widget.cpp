@@ -1,10 +1,7 @@
 #include "app/side/dom_widget.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/bar_widgets.hpp"
 #include "app/shell/panel_env.hpp"
-#include "app/ui/input.hpp"
-#include "app/widgets/widget_ui.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/chart_slots.hpp"
 #include "app/format.hpp"
