@@ -186,6 +186,7 @@ namespace {
 struct NumberTyping {
     std::string text;
     double before = 0.0;  // the value when the typing began
+    std::uint64_t drawn = 0;  // the memory frame the field was last drawn in
 };
 
 int keep_typed_text(ImGuiInputTextCallbackData* data) {
@@ -208,6 +209,13 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
         return rule.kind == NumberKind::Whole ? std::round(v) : v;
     };
     NumberTyping* typing = env.ui.memory().find<NumberTyping>(item);
+    const std::uint64_t frame = env.ui.memory().frame();
+    // A field that went away (its dialog closed) starts afresh when it comes back.
+    if (typing && typing->drawn + 1 < frame) {
+        env.ui.memory().forget<NumberTyping>(item);
+        typing = nullptr;
+    }
+    if (typing) typing->drawn = frame;
     if (!typing) {
         ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
         double v = std::isfinite(value) ? value : min;
@@ -235,7 +243,8 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
         // with ("4.1" of "4.1.5"): from the next frame on the text is ours.
         if (ImGui::TempInputIsActive(item)) {
             const ImGuiInputTextState* state = ImGui::GetInputTextState(item);
-            env.ui.memory().put(item, NumberTyping{state ? std::string(state->InitialTextA.Data) : std::string(), value});
+            const bool begun = state && state->InitialTextA.Data;
+            env.ui.memory().put(item, NumberTyping{begun ? std::string(state->InitialTextA.Data) : std::string(), value, frame});
             return false;
         }
         if (changed) value = std::clamp(v, min, max);

@@ -19,6 +19,7 @@ namespace {
 // What is being typed into a field.
 struct DragTyping {
     std::string text;
+    std::uint64_t drawn = 0;  // the memory frame the field was last drawn in
 };
 
 // The dragged value before rounding, so slow drags of whole fields still move.
@@ -52,7 +53,11 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
                        std::string_view key, double& value, const DragRule& rule, const DragFieldLook& look) {
     const WidgetId id = widget_id(key);
     const WidgetId typing = widget_id(std::string(key) + "-typing");
+    // A field that went away (its panel closed) starts afresh when it comes back.
+    if (auto* t = ui.memory().find<DragTyping>(typing); t && t->drawn + 1 < ui.memory().frame())
+        ui.memory().forget<DragTyping>(typing);
     if (auto* t = ui.memory().find<DragTyping>(typing)) {
+        t->drawn = ui.memory().frame();
         const FieldEnd end = inline_text_field(ui, fonts, box, key, t->text, look.font);
         if (end == FieldEnd::Cancelled) {
             ui.memory().forget<DragTyping>(typing);
@@ -81,7 +86,7 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
     const Vec2 s = painter.text_size(look.font, look.text);
     painter.text(centred_text_pos(box, s), look.font, palette[kStrongText], look.text);
     if (r.clicked) {
-        ui.memory().put(typing, DragTyping{drag_edit_text(value)});
+        ui.memory().put(typing, DragTyping{drag_edit_text(value), ui.memory().frame()});
         ui.request_repaint();
         return false;
     }

@@ -147,8 +147,10 @@ TEST(DialogNumberFields, TextThatIsNoNumberIsRefusedUntilItIsOne) {
     double price = 199.24;
     std::int64_t days = 30;
     int created = 0;
+    bool shown = true;
     test::UiDriver ui(frames, [&] {
         frames.frame([&] {
+            if (!shown) return;
             drag_double(env, "price", price, 0.01, 0.0, 1e6, 2, {}, 160.0f);
             drag_int(env, "days", days, 0.2, 1, 365, 96.0f);
             if (dialog_button(env, ActionKind::Primary, true, "Create")) ++created;
@@ -166,6 +168,16 @@ TEST(DialogNumberFields, TextThatIsNoNumberIsRefusedUntilItIsOne) {
     EXPECT_TRUE(ui.find("Enter a number.")) << "the field says why";
     ASSERT_TRUE(ui.click("Create"));
     EXPECT_EQ(created, 0) << "Create stays off";
+
+    // A form closed and opened again starts afresh.
+    shown = false;
+    ui.step(2);
+    shown = true;
+    ui.step(2);
+    EXPECT_FALSE(ui.find("Enter a number."));
+    EXPECT_EQ(price, 199.24);
+    type_into("price", "4.1.5");
+    EXPECT_TRUE(ui.find("Enter a number."));
 
     type_into("price", "4.15");
     EXPECT_EQ(price, 4.15);
