@@ -1,8 +1,9 @@
 // The program as a person meets it through the window system: `orvantis
 // --demo` runs under the X display it is given (the test runs it under Xvfb)
 // and gets its keys and clicks from the X server (XTest), the way a keyboard
-// and a mouse deliver them: a quick chord arrives as one batch of presses and
-// releases, typed text as a run of key presses. The program lists the
+// and a mouse deliver them: a quick chord's key press comes together with the
+// releases (the modifier's first, as xdotool sends them), typed text as a run
+// of key presses a few milliseconds apart. The program lists the
 // controls of its latest frame (ORVANTIS_ITEMS), so that the driver finds
 // them by their label or key; what the program did is read from its workspace
 // after the window was closed as a window manager closes it.
