@@ -8,6 +8,7 @@
 #include "app/dialogs/openers.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/choices.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
@@ -110,15 +111,8 @@ std::optional<std::size_t> matching_source(std::span<const AlertSource> sources,
 }
 
 std::optional<double> parse_alert_value(std::string_view text) {
-    std::string cleaned;
-    for (char c : text)
-        if (c != ',') cleaned += c;
-    if (cleaned.empty()) return std::nullopt;
-    // strtod takes the usual decimal form and the words for infinity and not-a-number.
-    char* end = nullptr;
-    const double v = std::strtod(cleaned.c_str(), &end);
-    if (end == cleaned.c_str() || *end != '\0') return std::nullopt;
-    return v;
+    // The words for infinity and not-a-number read too: saving then says "Enter a price.".
+    return read_number_text(text, NumberTextRule{.kind = NumberKind::Decimal, .words = true});
 }
 
 std::string alert_value_text(double v) {
@@ -252,12 +246,14 @@ void op_drop_down(DialogEnv& env, AlertDialog& d, float width) {
         d.op = AlertOp(*c);
 }
 
-void value_field(AlertDialog& d, std::string_view id, float width) {
+void value_field(DialogEnv& env, AlertDialog& d, std::string_view id, float width) {
     if (!d.value_text) d.value_text = alert_value_text(d.value);
     if (text_field(id, "Price", *d.value_text, width, false)) {
         d.value_typed = true;
         if (const auto v = parse_alert_value(*d.value_text)) d.value = *v;
     }
+    // Text that is no number keeps no part of it: the field says so and Create waits.
+    if (!parse_alert_value(*d.value_text)) refuse_number_field(env, id, NumberKind::Decimal);
 }
 
 // Two labelled controls side by side in columns of floor((W - 12) / 2).
@@ -318,7 +314,7 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
     const engine::Condition& c = d.sources.empty() ? engine::Condition{} : d.sources[d.selected].condition;
     if (std::holds_alternative<condition::Price>(c)) {
         two_columns(env, w, "When it's", "Value", [&](float col) { op_drop_down(env, d, col); },
-                    [&](float col) { value_field(d, "alert-value", col); });
+                    [&](float col) { value_field(env, d, "alert-value", col); });
         dialog_space(8.0f);
     } else if (std::holds_alternative<condition::Line>(c)) {
         dialog_field_label(env, "When the price is");
@@ -340,7 +336,7 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
         dialog_space(8.0f);
         if (!d.compare_with_price) {
             dialog_field_label(env, "Value");
-            value_field(d, "alert-plot-value", w);
+            value_field(env, d, "alert-plot-value", w);
             dialog_space(8.0f);
         }
     }
@@ -355,7 +351,7 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
             dialog_check(env, "alert-expires", d.expires_on, d.expires_on ? "After" : "Never");
             if (d.expires_on) {
                 ImGui::SameLine(0.0f, 8.0f);
-                drag_int("alert-expiry-days", d.expiry_days, 0.2, 1, 365, 96.0f);
+                drag_int(env, "alert-expiry-days", d.expiry_days, 0.2, 1, 365, 96.0f);
                 ImGui::SameLine(0.0f, 4.0f);
                 dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kWeakText], "days");
             }

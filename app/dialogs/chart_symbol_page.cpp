@@ -56,7 +56,7 @@ bool drag_row_u(DialogEnv& env, std::string_view label, std::uint32_t value, std
                 double speed, std::uint32_t& out) {
     form_label(env, label);
     std::int64_t v = value;
-    const bool changed = drag_int(label, v, speed, lo, hi, 120.0f);
+    const bool changed = drag_int(env, label, v, speed, lo, hi, 120.0f);
     out = std::uint32_t(v);
     (void)env;
     return changed;
@@ -194,7 +194,7 @@ bool chart_symbol_page(DialogEnv& env, ChartStyle& s, const date::time_zone* exc
         } else if (row == "Size") {
             form_label(env, row);
             double size = *s.box_size;
-            if (drag_double("box-size", size, 0.1, 0.00000001, 1e9, 8, {}, 140.0f)) {
+            if (drag_double(env, "box-size", size, 0.1, 0.00000001, 1e9, 8, {}, 140.0f)) {
                 s.box_size = size;
                 changed = true;
             }

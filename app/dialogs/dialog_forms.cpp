@@ -53,7 +53,7 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
     bool enter = false;
     text_field("paper-name", "", s.name, -1.0f, false, &enter);
     form_label(env, "Starting capital");
-    drag_double("paper-initial", s.account.initial, 100.0, kPaperCapitalBounds.min, kPaperCapitalBounds.max, 2);
+    drag_double(env, "paper-initial", s.account.initial, 100.0, kPaperCapitalBounds.min, kPaperCapitalBounds.max, 2);
     if (!s.is_new) tip(kCapitalTip);
     form_label(env, "Currency");
     {
@@ -77,13 +77,13 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
         }
     }
     form_label(env, "Commission");
-    drag_double("paper-commission", s.account.commission_pct, 0.01, kPaperCommissionBounds.min, kPaperCommissionBounds.max, 4, " %");
+    drag_double(env, "paper-commission", s.account.commission_pct, 0.01, kPaperCommissionBounds.min, kPaperCommissionBounds.max, 4, " %");
     tip(kCommissionTip);
     form_label(env, "Slippage");
-    drag_double("paper-slippage", s.account.slippage_pct, 0.01, kPaperSlippageBounds.min, kPaperSlippageBounds.max, 4, " %");
+    drag_double(env, "paper-slippage", s.account.slippage_pct, 0.01, kPaperSlippageBounds.min, kPaperSlippageBounds.max, 4, " %");
     tip(kSlippageTip);
     form_label(env, "Leverage");
-    drag_double("paper-leverage", s.account.leverage, 0.1, kPaperLeverageBounds.min, kPaperLeverageBounds.max, 2, "\u00d7");
+    drag_double(env, "paper-leverage", s.account.leverage, 0.1, kPaperLeverageBounds.min, kPaperLeverageBounds.max, 2, "\u00d7");
     tip(kLeverageTip);
     std::vector<std::string> others;
     for (const engine::Account& a : app.paper.others) others.push_back(a.name);
@@ -95,7 +95,8 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
         dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], taken ? kNameTaken : *problem);
     }
     dialog_space(14.0f);
-    const bool may_submit = !trimmed.empty() && !taken && !problem;
+    // A number field that refuses its text holds Enter back as it does the button.
+    const bool may_submit = !trimmed.empty() && !taken && !problem && !number_refused(env.ui);
     const std::string_view submit = s.is_new ? "Create" : "Save";
     push_right(160.0f);
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;

@@ -6,13 +6,16 @@
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "app/widgets/icon_buttons.hpp"
 #include "app/widgets/labels.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/widget_ui.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +87,7 @@ void dialog_rule(DialogEnv& env) {
 }
 
 bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label) {
+    if (kind == ActionKind::Primary && number_refused(env.ui)) enabled = false;
     bool clicked = false;
     place_widget(env, label, [&](WidgetUi& w) {
         const Response r = action_button(w, env.palette, label, kind, enabled, {}, label);
@@ -192,34 +196,124 @@ bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_
     return changed;
 }
 
-bool drag_double(std::string_view id, double& value, double speed, double min, double max, int decimals,
-                 std::string_view suffix, float width) {
-    ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
-    double v = std::isfinite(value) ? value : min;
-    // At most `decimals`: trailing zeros are not shown.
-    int shown = 0;
-    const int most = std::clamp(decimals, 0, 9);
-    for (double scale = 1.0; shown < most && std::fabs(v * scale - std::round(v * scale)) > 1e-9 * std::max(1.0, std::fabs(v * scale));
-         scale *= 10.0)
-        ++shown;
-    std::string format = "%." + std::to_string(shown) + "f";
-    for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
-    // One click puts the caret in the field for typing; a drag still changes the value.
-    ImGuiIO& io = ImGui::GetIO();
-    const bool click_types = std::exchange(io.ConfigDragClickToInputText, true);
-    const bool changed = ImGui::DragScalar(imgui_id(id).c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
-                                           format.c_str(),
-                                           // Whole numbers drag in whole steps; others keep every digit.
-                                           ImGuiSliderFlags_AlwaysClamp |
-                                               (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
-    io.ConfigDragClickToInputText = click_types;
-    if (changed) value = std::clamp(v, min, max);
-    return changed;
+namespace {
+
+// What is being typed into a drag value: kept until it is a number of the
+// field's kind, given up with Escape, or the field goes away.
+struct NumberTyping {
+    std::string text;
+    double before = 0.0;  // the value when the typing began
+    std::uint64_t drawn = 0;  // the memory frame the field was last drawn in
+};
+
+int keep_typed_text(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag != ImGuiInputTextFlags_CallbackResize) return 0;
+    auto* text = static_cast<std::string*>(data->UserData);
+    text->resize(std::size_t(data->BufTextLen));
+    data->Buf = text->data();
+    return 0;
 }
 
-bool drag_int(std::string_view id, std::int64_t& value, double speed, std::int64_t min, std::int64_t max, float width) {
+}  // namespace
+
+bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max,
+                 int decimals, std::string_view suffix, float width, std::string_view prefix) {
+    const std::string label = imgui_id(id);
+    const ImGuiID item = ImGui::GetID(label.c_str());
+    const NumberTextRule rule{decimals > 0 ? NumberKind::Decimal : NumberKind::Whole, prefix, suffix, false};
+    const auto held = [&](double v) {
+        v = std::clamp(v, min, max);
+        return rule.kind == NumberKind::Whole ? std::round(v) : v;
+    };
+    NumberTyping* typing = env.ui.memory().find<NumberTyping>(item);
+    const std::uint64_t frame = env.ui.memory().frame();
+    // A field that went away (its dialog closed) starts afresh when it comes back.
+    if (typing && typing->drawn + 1 < frame) {
+        env.ui.memory().forget<NumberTyping>(item);
+        typing = nullptr;
+    }
+    if (typing) typing->drawn = frame;
+    if (!typing) {
+        ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
+        double v = std::isfinite(value) ? value : min;
+        // At most `decimals`: trailing zeros are not shown.
+        int shown = 0;
+        const int most = std::clamp(decimals, 0, 9);
+        for (double scale = 1.0;
+             shown < most && std::fabs(v * scale - std::round(v * scale)) > 1e-9 * std::max(1.0, std::fabs(v * scale));
+             scale *= 10.0)
+            ++shown;
+        std::string format;
+        for (char c : prefix) format += c == '%' ? std::string("%%") : std::string(1, c);
+        format += "%." + std::to_string(shown) + "f";
+        for (char c : suffix) format += c == '%' ? std::string("%%") : std::string(1, c);
+        // One click puts the caret in the field for typing; a drag still changes the value.
+        ImGuiIO& io = ImGui::GetIO();
+        const bool click_types = std::exchange(io.ConfigDragClickToInputText, true);
+        const bool changed = ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
+                                               format.c_str(),
+                                               // Whole numbers drag in whole steps; others keep every digit.
+                                               ImGuiSliderFlags_AlwaysClamp |
+                                                   (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
+        io.ConfigDragClickToInputText = click_types;
+        // The toolkit's own typing would take any number the text begins
+        // with ("4.1" of "4.1.5"): from the next frame on the text is ours.
+        if (ImGui::TempInputIsActive(item)) {
+            const ImGuiInputTextState* state = ImGui::GetInputTextState(item);
+            const bool begun = state && state->InitialTextA.Data;
+            env.ui.memory().put(item, NumberTyping{begun ? std::string(state->InitialTextA.Data) : std::string(), value, frame});
+            return false;
+        }
+        if (changed) value = std::clamp(v, min, max);
+        return changed;
+    }
+    ImGui::BeginGroup();
+    ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
+    const bool edited = ImGui::InputText(label.c_str(), typing->text.data(), typing->text.capacity() + 1,
+                                         ImGuiInputTextFlags_CallbackResize, keep_typed_text, &typing->text);
+    const bool gave_up = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+    const bool ended = ImGui::IsItemDeactivated();
+    const auto typed = read_number_text(typing->text, rule);
+    const double was = value;
+    if (gave_up) {
+        value = typing->before;
+        env.ui.memory().forget<NumberTyping>(item);
+    } else {
+        // While the text is refused the value is the one the typing began from.
+        if (edited) value = typed ? held(*typed) : typing->before;
+        if (!typed) refuse_number_field(env, id, rule.kind);  // the text stays until it is a number
+        else if (ended) {
+            env.ui.memory().forget<NumberTyping>(item);
+        }
+    }
+    ImGui::EndGroup();
+    return value != was;
+}
+
+void refuse_number_field(DialogEnv& env, std::string_view field, NumberKind kind) {
+    const Rgba colour = env.palette[kDown];
+    ImGui::GetWindowDrawList()->AddRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), to_imgui_colour(colour),
+                                        ImGui::GetStyle().FrameRounding);
+    note_refused_number(env.ui);
+    // The reason is an item of its own, so that whoever looks for it finds it by its words.
+    const std::string_view why = refused_number_text(kind);
+    push_font(env, {FontFamily::Proportional, 12.0f});
+    const ImVec2 at = cursor_screen();
+    const ImVec2 size = ImGui::CalcTextSize(why.data(), why.data() + why.size());
+    const ImRect box(at, {at.x + size.x, at.y + size.y});
+    ImGui::ItemSize(box);
+    const ImGuiID id = ImGui::GetID((std::string(field) + "-refused").c_str());
+    if (ImGui::ItemAdd(box, id)) {
+        note_item_label(id, why);
+        ImGui::GetWindowDrawList()->AddText(at, to_imgui_colour(colour), why.data(), why.data() + why.size());
+    }
+    ImGui::PopFont();
+}
+
+bool drag_int(DialogEnv& env, std::string_view id, std::int64_t& value, double speed, std::int64_t min,
+              std::int64_t max, float width, std::string_view suffix, std::string_view prefix) {
     double copy = double(value);
-    const bool changed = drag_double(id, copy, speed, double(min), double(max), 0, {}, width);
+    const bool changed = drag_double(env, id, copy, speed, double(min), double(max), 0, suffix, width, prefix);
     if (changed) value = std::clamp(static_cast<std::int64_t>(std::trunc(copy)), min, max);
     return changed;
 }

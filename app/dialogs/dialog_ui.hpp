@@ -7,6 +7,7 @@
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
 #include "app/widgets/buttons.hpp"
+#include "app/widgets/number_text.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,8 @@ void dialog_rule(DialogEnv& env);
 // room it took; returns the widget's place.
 Rect place_widget(DialogEnv& env, std::string_view id, const std::function<Rect(WidgetUi&)>& widget);
 
-// Buttons: `action_button` at the layout cursor; true when clicked.
+// Buttons: `action_button` at the layout cursor; true when clicked. A primary
+// button is off while a number field of its window refuses its text.
 bool dialog_button(DialogEnv& env, ActionKind kind, bool enabled, std::string_view label);
 // The width `dialog_button` takes for the label.
 float dialog_button_width(DialogEnv& env, std::string_view label);
@@ -78,12 +80,20 @@ void form_label(DialogEnv& env, std::string_view label);
 // A check box without a label.
 bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_view label = {});
 
-// A drag value: speed per point, inclusive range for dragging and typing.
-bool drag_double(std::string_view id, double& value, double speed, double min, double max, int decimals,
-                 std::string_view suffix = {}, float width = 0.0f);
+// A drag value: speed per point, inclusive range for dragging and typing,
+// shown with at most `decimals` (none: whole numbers) between the prefix and
+// the suffix. A click types into it; typed text that is no number of its kind
+// stays in the field, which says so under itself and holds back the form's
+// primary button until it is one (Escape gives the typing up).
+bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max,
+                 int decimals, std::string_view suffix = {}, float width = 0.0f, std::string_view prefix = {});
+// Under a number field just drawn whose text is refused: a red frame on it,
+// the reason on a line below ("Enter a number."), and the hold on the form's
+// primary button. `field` is the field's id.
+void refuse_number_field(DialogEnv& env, std::string_view field, NumberKind kind);
 // The integer form: edited through a float copy clamped and truncated back.
-bool drag_int(std::string_view id, std::int64_t& value, double speed, std::int64_t min, std::int64_t max,
-              float width = 0.0f);
+bool drag_int(DialogEnv& env, std::string_view id, std::int64_t& value, double speed, std::int64_t min,
+              std::int64_t max, float width = 0.0f, std::string_view suffix = {}, std::string_view prefix = {});
 
 // A drop-down list whose face shows `face` with the list chevron; the list is
 // at most 320 high. Returns the chosen index when an entry was clicked.

@@ -19,6 +19,7 @@
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/drag_field.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -226,7 +227,10 @@ void lab_export_bar(App& app, PanelEnv& env, Rect area) {
         if (f > 0.0f) env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
         env.ui.request_repaint_after(0.1);
     } else {
-        if (action_button(ui, p, "run", ActionKind::Primary, true, icon::text(icon::kReplayPlay), "Run").clicked)
+        // A range field that refuses its text holds the run back.
+        if (action_button(ui, p, "run", ActionKind::Primary, !number_refused(env.ui), icon::text(icon::kReplayPlay), "Run")
+                .clicked &&
+            !number_refused(env.ui))
             start_lab_run(app);
         const bool has = (app.lab.mode == LabMode::Optimize && st.optimizer) ||
                          (app.lab.mode == LabMode::WalkForward && st.walk_forward) ||

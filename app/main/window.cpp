@@ -6,6 +6,7 @@
 #include "app/main/opening_size.hpp"
 #include "app/main/window_hooks.hpp"
 #include "app/ui/input.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "app/ui/typing_queue.hpp"
 #include "base/diag.hpp"
@@ -334,6 +335,8 @@ struct LoopState {
     int kept_events = 0;
     bool screenshot_wanted = false;
     std::optional<RgbaImage> screenshot;
+    std::string items_listed;  // the controls last written for a test, if it asked
+    std::vector<ImGuiInputEvent> held_input;  // kept out of one frame for the next (a chord's end)
 };
 
 // Waits for input, a due repaint or the next save, whichever comes first;
@@ -380,7 +383,9 @@ DrawnFrame draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas&
     RawInput raw{w.context};
     app.raw_input_hook(raw);
     gather_typed_text(w.context);
+    hold_back_chord_ends(w.context, loop.held_input);
     ImGui::NewFrame();
+    put_back_held(w.context, loop.held_input);
     loop.kept_events = w.context->InputEventsQueue.Size;
     ui.begin_frame(glfwGetTime());
     use_ui_context(ui);
@@ -470,6 +475,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     g_window_open.store(true);
 
     const WindowTestHooks test = WindowTestHooks::from_environment();
+    if (!test.items.empty()) start_item_log();
     LoopState loop;
     auto last_save = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(w.window)) {
@@ -482,6 +488,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             continue;
         }
         const DrawnFrame drawn = draw_frame(w, *app, ui, fonts, loop, test);
+        test.list_items(loop.items_listed, w.ui_scale);
         // The test hooks read the picture back before the swap leaves the back buffer undefined.
         const bool close_now = test.after_frame(loop.frames, [&] { return read_back_buffer(drawn.fb_w, drawn.fb_h); });
         if (drawn.painted) glfwSwapBuffers(w.window);
@@ -508,6 +515,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     save_all(*app, store.get());
     app->on_exit();
     app.reset();
+    stop_item_log();
     return {};
 }
 

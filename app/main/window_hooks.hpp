@@ -2,6 +2,9 @@
 // ORVANTIS_EXIT_AFTER_FRAMES=<n> closes the window after n frames, and
 // ORVANTIS_SCREENSHOT=<path> saves the last frame as a PNG picture (alone, it
 // closes the window after 30 frames). tests/tools/window_check.cpp uses them.
+// ORVANTIS_ITEMS=<path> keeps the controls of the latest frame in that file,
+// so that a test driving the window through the X server finds them by what
+// they read (tests/tools/x_input_check.cpp).
 // Under these controls only the frames whose picture is read are painted: the
 // first, the last and any the program reads back itself. The others are laid
 // out as usual and followed by a short pause instead, because under the
@@ -19,6 +22,7 @@ namespace orv::app {
 struct WindowTestHooks {
     long exit_after_frames = 0;
     std::string screenshot;
+    std::string items;
 
     static WindowTestHooks from_environment();
     // While set, the loop never waits for input, so frames follow each other.
@@ -35,6 +39,9 @@ struct WindowTestHooks {
         if (!screenshot.empty()) save_screenshot(read_back());
         return true;
     }
+    // Writes the controls of the frame just drawn when they differ from
+    // `written`, the text written last, which it then becomes.
+    void list_items(std::string& written, float pixels_per_point) const;
     // The note on standard error about the first frame.
     void report_first_frame(std::chrono::milliseconds since_start) const;
 

@@ -10,6 +10,7 @@
 #include "app/shell/panel_env.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/choices.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "engine/paper/account.hpp"
@@ -56,9 +57,11 @@ std::vector<TicketPriceRow> ticket_price_rows(PaperTicket& t) {
 }
 
 // A drag value of the toolkit placed on `box`.
-void ticket_drag(std::string_view id, Rect box, double& value, double speed, double min, double max, int decimals) {
+void ticket_drag(PanelEnv& env, std::string_view id, Rect box, double& value, double speed, double min, double max,
+                 int decimals) {
     ImGui::SetCursorScreenPos({box.min.x, box.min.y});
-    drag_double(id, value, speed, min, max, decimals, {}, box.width());
+    DialogEnv dialog{env.ui, env.fonts, env.palette};
+    drag_double(dialog, id, value, speed, min, max, decimals, {}, box.width());
 }
 
 Rect ticket_label(Painter& p, const ThemePalette& palette, Vec2 at, std::string_view label) {
@@ -196,12 +199,12 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     }
     // Quantity and the type's prices.
     ticket_label(p, pal, {x, y}, "Quantity");
-    ticket_drag("paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, kTicketMaxValue, 6);
+    ticket_drag(env, "paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, kTicketMaxValue, 6);
     y += kTicketRow + kTicketGap;
     rows = ticket_price_rows(t);
     for (const TicketPriceRow& row : rows) {
         ticket_label(p, pal, {x, y}, row.label);
-        ticket_drag(row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
+        ticket_drag(env, row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
                     {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
         y += kTicketRow + kTicketGap;
     }
@@ -216,7 +219,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
             if (const auto v = ticket_bracket_default(t, tp, last, tick)) value = *v;
             else on = false;
         }
-        if (on) ticket_drag(tp ? "paper-tp-value" : "paper-sl-value", {{x + 130.0f, y}, {x + w, y + kTicketRow}},
+        if (on) ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value", {{x + 130.0f, y}, {x + w, y + kTicketRow}},
                             value, step, 0.0, kTicketMaxValue, 8);
         y += kTicketRow + kTicketGap;
     }
@@ -241,7 +244,8 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     }
     clip_column.end();
     paint_scroll_handle(p, pal, sv);
-    if (br.clicked) paper_place_ticket_order(app);
+    // A field that refuses its text places nothing.
+    if (br.clicked && !number_refused(env.ui)) paper_place_ticket_order(app);
 }
 
 }  // namespace orv::app

@@ -22,6 +22,7 @@
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "app/widgets/drag_field.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/sort_orders.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -187,9 +188,11 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
                         fmt::format("plot {}", p->plot), kPlotTooltip))
             p->plot = std::uint64_t(std::clamp(std::round(v), 0.0, 63.0));
     }
-    const Response run = action_button(ui, env.palette, "run", ActionKind::Primary, true, icon::text(icon::kReplayPlay), kRunLabel);
+    // A field that refuses its text holds the run back.
+    const bool may_run = !number_refused(env.ui);
+    const Response run = action_button(ui, env.palette, "run", ActionKind::Primary, may_run, icon::text(icon::kReplayPlay), kRunLabel);
     hover_text(run, kRunTooltip);
-    if (run.clicked) out.run = true;
+    if (run.clicked && may_run) out.run = true;
     const Vec2 s = env.painter.text_size(kNoteFont, app.screener.status);
     env.painter.text({ui.cursor().x + 6.0f, row.min.y + (28.0f - s.y) * 0.5f}, kNoteFont, env.palette[kFaintText],
                      app.screener.status);

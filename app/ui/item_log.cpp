@@ -106,6 +106,12 @@ void ImGuiTestEngineHook_ItemInfo(ImGuiContext* ctx, ImGuiID id, const char* lab
     const char* end = ImGui::FindRenderedTextEnd(label);
     auto& known = log->labels[id];
     if (known.empty()) known.assign(label, end);
+    // A toolkit widget with nothing shown ("##alert-value") goes by its hidden name.
+    if (end == label && end[0] == '#') {
+        std::string_view hidden(end);
+        while (hidden.starts_with('#')) hidden.remove_prefix(1);
+        if (!hidden.empty()) log->keys.try_emplace(id, hidden);
+    }
 }
 
 void ImGuiTestEngineHook_Log(ImGuiContext*, const char*, ...) {}

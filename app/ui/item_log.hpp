@@ -21,7 +21,8 @@ struct LoggedItem {
     std::string window;   // the name of the toolkit window it lies in
     Rect window_clip{};   // where widgets of the window respond at the moment it was added
     Rect draw_clip{};     // where the window's draw list paints at that moment
-    std::string key;      // the text our widget id was made from ("bt-tab#2"), if ours
+    std::string key;      // the text our widget id was made from ("bt-tab#2"), or the hidden
+                          // name of a toolkit widget that shows no label ("alert-value")
     std::string label;    // the visible text its widget reported, or the toolkit's own label
 };
 

@@ -18,6 +18,8 @@ bool types_character(ImGuiKey k) {
 
 bool is_shift(ImGuiKey k) { return k == ImGuiMod_Shift || k == ImGuiKey_LeftShift || k == ImGuiKey_RightShift; }
 
+bool is_modifier(ImGuiKey k) { return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper); }
+
 }  // namespace
 
 void gather_typed_text(ImGuiContext* context) {
@@ -54,6 +56,31 @@ void gather_typed_text(ImGuiContext* context) {
     queue.resize(0);
     for (const auto* part : {&texts, &keys, &rest})
         for (const ImGuiInputEvent& e : *part) queue.push_back(e);
+}
+
+void hold_back_chord_ends(ImGuiContext* context, std::vector<ImGuiInputEvent>& held) {
+    held.clear();
+    if (!context) return;
+    auto& queue = context->InputEventsQueue;
+    bool key_pressed = false;
+    for (int i = 0; i < queue.Size; ++i) {
+        const ImGuiInputEvent& e = queue[i];
+        if (e.Type != ImGuiInputEventType_Key) continue;
+        if (!is_modifier(e.Key.Key)) {
+            key_pressed = key_pressed || e.Key.Down;
+            continue;
+        }
+        if (!key_pressed) continue;
+        held.assign(queue.Data + i, queue.Data + queue.Size);
+        queue.resize(i);
+        return;
+    }
+}
+
+void put_back_held(ImGuiContext* context, std::vector<ImGuiInputEvent>& held) {
+    if (context)
+        for (const ImGuiInputEvent& e : held) context->InputEventsQueue.push_back(e);
+    held.clear();
 }
 
 }  // namespace orv::app

@@ -8,6 +8,7 @@
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/inline_field.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
 
@@ -18,12 +19,15 @@ namespace {
 // What is being typed into a field.
 struct DragTyping {
     std::string text;
+    std::uint64_t drawn = 0;  // the memory frame the field was last drawn in
 };
 
 // The dragged value before rounding, so slow drags of whole fields still move.
 struct DragCarry {
     double value = 0.0;
 };
+
+constexpr FontSpec kDragRefusedFont{FontFamily::Proportional, 11.5f};
 
 double drag_held(double v, const DragRule& rule) {
     v = std::clamp(v, rule.lo, rule.hi);
@@ -33,8 +37,8 @@ double drag_held(double v, const DragRule& rule) {
 }  // namespace
 
 std::optional<double> drag_typed_value(std::string_view text, const DragRule& rule) {
-    const auto v = base::parse_number(base::trim(text));
-    if (!v || !std::isfinite(*v)) return std::nullopt;
+    const auto v = read_number_text(text, NumberTextRule{.kind = rule.whole ? NumberKind::Whole : NumberKind::Decimal});
+    if (!v) return std::nullopt;
     return drag_held(*v, rule);
 }
 
@@ -49,12 +53,28 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
                        std::string_view key, double& value, const DragRule& rule, const DragFieldLook& look) {
     const WidgetId id = widget_id(key);
     const WidgetId typing = widget_id(std::string(key) + "-typing");
-    if (auto* t = ui.memory().find<DragTyping>(typing)) {
-        const FieldEnd end = inline_text_field(ui, fonts, box, key, t->text, look.font);
-        if (end == FieldEnd::Editing) return false;
-        const auto typed = end == FieldEnd::Committed ? drag_typed_value(t->text, rule) : std::nullopt;
+    // A field that went away (its panel closed) starts afresh when it comes back.
+    if (auto* t = ui.memory().find<DragTyping>(typing); t && t->drawn + 1 < ui.memory().frame())
         ui.memory().forget<DragTyping>(typing);
-        if (!typed || *typed == value) return false;
+    if (auto* t = ui.memory().find<DragTyping>(typing)) {
+        t->drawn = ui.memory().frame();
+        const FieldEnd end = inline_text_field(ui, fonts, box, key, t->text, look.font);
+        if (end == FieldEnd::Cancelled) {
+            ui.memory().forget<DragTyping>(typing);
+            return false;
+        }
+        const auto typed = drag_typed_value(t->text, rule);
+        if (!typed) {
+            // Text that is no number stays in the field, which says so until it is one.
+            painter.rect_stroke(box, palette[kDown], 3.0f, 1.0f);
+            const std::string_view why = refused_number_text(rule.whole ? NumberKind::Whole : NumberKind::Decimal);
+            painter.text({box.min.x, box.max.y + 2.0f}, kDragRefusedFont, palette[kDown], why);
+            note_refused_number(ui);
+            return false;
+        }
+        if (end == FieldEnd::Editing) return false;
+        ui.memory().forget<DragTyping>(typing);
+        if (*typed == value) return false;
         value = *typed;
         return true;
     }
@@ -66,7 +86,7 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
     const Vec2 s = painter.text_size(look.font, look.text);
     painter.text(centred_text_pos(box, s), look.font, palette[kStrongText], look.text);
     if (r.clicked) {
-        ui.memory().put(typing, DragTyping{drag_edit_text(value)});
+        ui.memory().put(typing, DragTyping{drag_edit_text(value), ui.memory().frame()});
         ui.request_repaint();
         return false;
     }

@@ -1,6 +1,7 @@
 // A number in a framed box that changes when dragged sideways and is typed
 // after one click: Enter (or a click elsewhere) keeps what was typed, Escape
-// or text that is no number keeps the old value.
+// keeps the old value, and text that is no number stays in the field, which
+// says so under itself until it is one.
 #pragma once
 
 #include "app/ui/painter.hpp"
@@ -22,8 +23,9 @@ struct DragRule {
     bool whole = false;  // integer fields round to whole numbers
 };
 
-// The value a finished typing gives: the number held within the bounds
-// (rounded for whole fields); none for text that is no finite number.
+// The value a finished typing gives: the number held within the bounds; none
+// for text that is no finite number of the field's kind (whole fields take
+// whole numbers only).
 std::optional<double> drag_typed_value(std::string_view text, const DragRule& rule);
 // The text the caret starts in: the value with at most six decimals.
 std::string drag_edit_text(double value);

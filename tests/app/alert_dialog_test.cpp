@@ -21,6 +21,7 @@
 #include "pine/compile.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,34 @@ TEST_F(AlertDialogInTheWindow, FieldLabelsAreInTheMediumFaceAndTheRulesCrossTheW
         EXPECT_EQ(r->colour, p[kBorder]);
     }
     EXPECT_LT(rules[0]->points[0].y, rules[1]->points[0].y);
+}
+
+// Typed into the value field, text that is no number is refused whole (not
+// its first number, 4.1): the field says so and Create stores nothing until
+// the text is a number.
+TEST_F(AlertDialogInTheWindow, AValueThatIsNoNumberIsRefusedAndCreateWaitsForOne) {
+    App& app = *h.app;
+    test::UiDriver ui(h.frames, [&] { frame(); });
+    open_price_alert_dialog(app, 199.24);
+    ui.step(3);
+    const auto type_value = [&](std::string_view text) {
+        ASSERT_TRUE(ui.click("alert-value"));
+        ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
+        ui.type(text, 2);
+    };
+    type_value("4.1.5");
+    EXPECT_TRUE(ui.find("Enter a number.")) << "the field says why";
+    ASSERT_TRUE(ui.click("Create"));
+    ASSERT_TRUE(form()) << "Create stays off";
+    EXPECT_TRUE(app.alerts.runtime.alerts.empty());
+    EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).alerts.empty());
+
+    type_value("4.15");
+    EXPECT_FALSE(ui.find("Enter a number."));
+    ASSERT_TRUE(ui.click("Create"));
+    EXPECT_FALSE(app.modal) << "a number lets it be stored";
+    ASSERT_EQ(app.alerts.runtime.alerts.size(), 1u);
+    EXPECT_EQ(app.alerts.runtime.alerts[0].alert.condition, engine::Condition(condition::Price{AlertOp::Crossing, 4.15}));
 }
 
 TEST_F(AlertDialogInTheWindow, ThePlusByThePriceAxisOpensThePriceAlertAtThePointersPrice) {

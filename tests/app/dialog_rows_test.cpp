@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include "tests/support/headless_frame.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <imgui.h>
 
@@ -24,7 +25,7 @@ TEST(DialogRows, ControlsBesideAFormRowsFirstControlShareItsTop) {
         double size = 1.0;
         std::uint32_t a = 0xFF0000FF, b = 0x00FF00FF;
         form_label(env, "Order size");
-        drag_double("size", size, 1.0, 0.0, 10.0, 0, {}, 120.0f);
+        drag_double(env, "size", size, 1.0, 0.0, 10.0, 0, {}, 120.0f);
         tops.first = ImGui::GetItemRectMin().y;
         same_line();
         const std::string entries[] = {"Contracts", "Percent"};
@@ -82,12 +83,14 @@ namespace {
 
 TEST(DialogNumberFields, OneClickTypesAndADragStillChangesTheValue) {
     test::HeadlessFrame frames{{800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    DialogEnv env{frames.ui(), frames.fonts(), palette};
     std::int64_t length = 20;
     Rect field{};
     bool editing = false;
     auto frame = [&] {
         frames.frame([&] {
-            drag_int("length", length, 0.2, 1, 500, 160.0f);
+            drag_int(env, "length", length, 0.2, 1, 500, 160.0f);
             field = {{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y},
                      {ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y}};
             editing = ImGui::IsItemActive();
@@ -127,6 +130,71 @@ TEST(DialogNumberFields, OneClickTypesAndADragStillChangesTheValue) {
     frame();
     EXPECT_GT(length, 50);
     EXPECT_FALSE(editing) << "a drag does not start typing";
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// Typed text that is no number keeps no part of it: the field shows it, says
+// why under itself, and the form's primary button stays off until it is one.
+TEST(DialogNumberFields, TextThatIsNoNumberIsRefusedUntilItIsOne) {
+    test::HeadlessFrame frames{{800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    DialogEnv env{frames.ui(), frames.fonts(), palette};
+    double price = 199.24;
+    std::int64_t days = 30;
+    int created = 0;
+    bool shown = true;
+    test::UiDriver ui(frames, [&] {
+        frames.frame([&] {
+            if (!shown) return;
+            drag_double(env, "price", price, 0.01, 0.0, 1e6, 2, {}, 160.0f);
+            drag_int(env, "days", days, 0.2, 1, 365, 96.0f);
+            if (dialog_button(env, ActionKind::Primary, true, "Create")) ++created;
+        });
+    });
+    ui.step(3);
+    const auto type_into = [&](std::string_view field, std::string_view text) {
+        ASSERT_TRUE(ui.click(field));
+        ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
+        ui.type(text);
+        ui.press(ImGuiKey_Enter, 0, 3);
+    };
+    type_into("price", "4.1.5");
+    EXPECT_EQ(price, 199.24) << "no prefix of the text was taken";
+    EXPECT_TRUE(ui.find("Enter a number.")) << "the field says why";
+    ASSERT_TRUE(ui.click("Create"));
+    EXPECT_EQ(created, 0) << "Create stays off";
+
+    // A form closed and opened again starts afresh.
+    shown = false;
+    ui.step(2);
+    shown = true;
+    ui.step(2);
+    EXPECT_FALSE(ui.find("Enter a number."));
+    EXPECT_EQ(price, 199.24);
+    type_into("price", "4.1.5");
+    EXPECT_TRUE(ui.find("Enter a number."));
+
+    type_into("price", "4.15");
+    EXPECT_EQ(price, 4.15);
+    EXPECT_FALSE(ui.find("Enter a number."));
+    ASSERT_TRUE(ui.click("Create"));
+    EXPECT_EQ(created, 1);
+
+    // A whole field refuses a fraction; Escape gives the typing up.
+    type_into("days", "7.5");
+    EXPECT_TRUE(ui.find("Enter a whole number."));
+    EXPECT_EQ(days, 30);
+    ASSERT_TRUE(ui.click("days"));
+    ui.press(ImGuiKey_Escape, 0, 3);
+    EXPECT_FALSE(ui.find("Enter a whole number."));
+    EXPECT_EQ(days, 30);
+    ASSERT_TRUE(ui.click("Create"));
+    EXPECT_EQ(created, 2);
 }
 
 }  // namespace

@@ -554,8 +554,8 @@ TEST_F(LabTabFrame, TheSymbolsChoiceNamesItsUniverseEvenWhenItsWatchlistIsGone) 
 }
 
 // One click on a drag field of the form puts the caret in it: Enter keeps the
-// typed value within the field's bounds, Escape and text that is no number
-// keep the old one.
+// typed value within the field's bounds and Escape the old one. Text that is
+// no whole number stays in the field, which says so until Escape gives it up.
 TEST_F(LabTabFrame, AFormFieldIsTypedAfterOneClick) {
     App& app = *h.app;
     app.lab.mode = LabMode::MonteCarlo;
@@ -564,14 +564,24 @@ TEST_F(LabTabFrame, AFormFieldIsTypedAfterOneClick) {
         const char* typed;
         ImGuiKey end;
         std::uint64_t runs;
-    } cases[] = {{"2500.6", ImGuiKey_Enter, 2501}, {"0", ImGuiKey_Enter, 100}, {"abc", ImGuiKey_Enter, 100},
-                 {"5000", ImGuiKey_Escape, 100}, {"999999", ImGuiKey_Enter, 100'000}};
+        bool refused;
+    } cases[] = {{"2500", ImGuiKey_Enter, 2500, false}, {"2500.6", ImGuiKey_Enter, 2500, true},
+                 {"0", ImGuiKey_Enter, 100, false},     {"abc", ImGuiKey_Enter, 100, true},
+                 {"5000", ImGuiKey_Escape, 100, false}, {"999999", ImGuiKey_Enter, 100'000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         draw();
         const auto box = text_rect(painter, fmt::format("{}", app.lab.mc.runs));
         ASSERT_TRUE(box);
         testing_util::type_into_field(h.frames, box->center(), c.typed, c.end, [&] { draw(); });
+        EXPECT_EQ(app.lab.mc.runs, c.runs);
+        draw();
+        EXPECT_EQ(text_rect(painter, "Enter a whole number.").has_value(), c.refused);
+        if (!c.refused) continue;
+        testing_util::click_at(h.frames, box->center(), [&] { draw(); });
+        h.frames.key_press(ImGuiKey_Escape);
+        for (int i = 0; i < 3; ++i) draw();
+        EXPECT_FALSE(text_rect(painter, "Enter a whole number."));
         EXPECT_EQ(app.lab.mc.runs, c.runs);
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <string>
 #include <string_view>
@@ -120,6 +121,89 @@ TEST(TypingQueue, CtrlASelectsAllAndTypingReplaces) {
         for (int i = 0; i < 4; ++i) frame();
         EXPECT_EQ(text, "174.62") << int(kind);
     }
+}
+
+// A quick chord as the window gets it: Ctrl goes down in one frame, and the
+// press of A comes with the release of Ctrl (first) and of A in the next.
+// The press still counts with Ctrl held, so the field's text is selected and
+// the typing that follows at once replaces it, in each kind of field.
+TEST(TypingQueue, AChordWhoseModifierIsLetGoFirstKeepsItsModifier) {
+    enum class Field { Own, Dialog, Lines };
+    for (Field kind : {Field::Own, Field::Dialog, Field::Lines}) {
+        test::HeadlessFrame h({800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub);
+        std::string text = "199.24";
+        bool focus = true;
+        std::vector<ImGuiInputEvent> held;
+        // One frame as the window runs it.
+        auto frame = [&] {
+            gather_typed_text(h.context());
+            hold_back_chord_ends(h.context(), held);
+            h.frame([&] {
+                if (focus && kind != Field::Dialog) ImGui::SetKeyboardFocusHere();
+                switch (kind) {
+                    case Field::Own: text_field("##value", "", text, 300.0f); break;
+                    case Field::Dialog: text_field(std::string_view("value"), std::string_view("Price"), text, 300.0f, focus); break;
+                    case Field::Lines: multiline_text_field("##lines", text, 300.0f, 80.0f, false); break;
+                }
+                focus = false;
+            });
+            put_back_held(h.context(), held);
+        };
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput) << int(kind);
+        ImGuiIO& io = ImGui::GetIO();
+        io.AddKeyEvent(ImGuiMod_Ctrl, true);
+        io.AddKeyEvent(ImGuiKey_LeftCtrl, true);
+        frame();
+        io.AddKeyEvent(ImGuiKey_A, true);
+        io.AddKeyEvent(ImGuiMod_Ctrl, false);
+        io.AddKeyEvent(ImGuiKey_LeftCtrl, false);
+        io.AddKeyEvent(ImGuiKey_A, false);
+        queue_keystrokes("199.35");
+        for (int i = 0; i < 8; ++i) frame();
+        EXPECT_EQ(text, "199.35") << int(kind);
+        EXPECT_FALSE(ImGui::IsKeyDown(ImGuiMod_Ctrl)) << int(kind);
+        EXPECT_FALSE(ImGui::IsKeyDown(ImGuiKey_A)) << int(kind);
+    }
+}
+
+// What is held back keeps its order and comes back ahead of newer input; a
+// queue without a chord's end is left whole.
+TEST(TypingQueue, OnlyAModifierChangeAfterAnotherKeysPressIsHeldBack) {
+    test::HeadlessFrame h({800.0f, 600.0f}, test::HeadlessFrame::Fonts::Stub);
+    h.idle_frame();
+    ImGuiContext* g = h.context();
+    ImGuiIO& io = ImGui::GetIO();
+    const auto keys = [&] {
+        std::string out;
+        for (const ImGuiInputEvent& e : g->InputEventsQueue)
+            if (e.Type == ImGuiInputEventType_Key)
+                out += std::string(ImGui::GetKeyName(e.Key.Key)) + (e.Key.Down ? "+ " : "- ");
+        return out;
+    };
+    std::vector<ImGuiInputEvent> held;
+    // Ctrl, then A, then the releases: nothing before the modifier's release is another key's press.
+    io.AddKeyEvent(ImGuiMod_Ctrl, true);
+    io.AddKeyEvent(ImGuiKey_A, true);
+    io.AddKeyEvent(ImGuiKey_A, false);
+    io.AddKeyEvent(ImGuiMod_Ctrl, false);
+    hold_back_chord_ends(g, held);
+    EXPECT_EQ(keys(), "ModCtrl+ A+ A- ");
+    ASSERT_EQ(held.size(), 1u);
+    g->InputEventsQueue.resize(0);
+    io.AddKeyEvent(ImGuiKey_B, true);  // newer input
+    put_back_held(g, held);
+    EXPECT_EQ(keys(), "B+ ModCtrl- ");
+    EXPECT_TRUE(held.empty());
+    g->InputEventsQueue.resize(0);
+    // Without a modifier after a press, nothing is held.
+    io.AddKeyEvent(ImGuiKey_C, true);
+    io.AddKeyEvent(ImGuiKey_C, false);
+    io.AddKeyEvent(ImGuiKey_D, true);
+    hold_back_chord_ends(g, held);
+    EXPECT_TRUE(held.empty());
+    EXPECT_EQ(keys(), "C+ C- D+ ");
+    g->InputEventsQueue.resize(0);
 }
 
 }  // namespace

@@ -278,8 +278,9 @@ TEST(SortOrders, ColumnNumbersRankNonFiniteLowestBothWays) {
     for (const Case& c : cases) EXPECT_EQ(cmp_column_numbers(c.a, c.b, c.descending), c.less) << c.a << " " << c.b;
 }
 
-// What a typed drag field keeps: a number held within its bounds (whole for
-// whole fields); anything else keeps the old value.
+// What a typed drag field keeps: a number of its kind held within its
+// bounds; anything else (a fraction in a whole field, a number followed by
+// more) is refused.
 TEST(DragField, TypedTextIsHeldWithinTheBounds) {
     const DragRule runs{10, 100, 100'000, true};
     const DragRule free{0.01};
@@ -287,7 +288,9 @@ TEST(DragField, TypedTextIsHeldWithinTheBounds) {
         const char* text;
         const DragRule* rule;
         std::optional<double> value;
-    } cases[] = {{" 2500.6 ", &runs, 2501}, {"0", &runs, 100}, {"1e9", &runs, 100'000}, {"abc", &runs, std::nullopt},
+    } cases[] = {{" 2500 ", &runs, 2500}, {"2500.6", &runs, std::nullopt}, {"4.1.5", &free, std::nullopt},
+                 {"0", &runs, 100}, {"1000000", &runs, 100'000}, {"1e9", &runs, std::nullopt}, {"1e9", &free, 1e9},
+                 {"abc", &runs, std::nullopt},
                  {"", &runs, std::nullopt}, {"nan", &free, std::nullopt}, {"inf", &free, std::nullopt},
                  {"-0.125", &free, -0.125}, {"12x", &free, std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(drag_typed_value(c.text, *c.rule), c.value) << c.text;

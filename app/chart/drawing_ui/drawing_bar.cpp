@@ -9,6 +9,7 @@
 #include "app/chart/media/image_pick_apply.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/dialogs/dialog_ui.hpp"
 #include "app/main/desktop.hpp"
 #include "app/shell/bar_widgets.hpp"
 #include "app/shell/menu_popup.hpp"
@@ -159,10 +160,9 @@ void bar_icon_list(DrawingBarRow& row, DrawingBarContext& c) {
     });
     const Rect r = row.take(64.0f, kBarControl);
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
-    ImGui::SetNextItemWidth(r.width());
-    int size = s.font;
-    if (ImGui::DragInt("##icon-size", &size, 0.2f, 12, 64, "%dpx", ImGuiSliderFlags_AlwaysClamp))
-        s.font = std::uint8_t(std::clamp(size, 12, 64));
+    std::int64_t size = s.font;
+    DialogEnv env{row.ui, row.fonts, c.palette};
+    if (drag_int(env, "icon-size", size, 0.2, 12, 64, r.width(), "px")) s.font = std::uint8_t(std::clamp<std::int64_t>(size, 12, 64));
     bar_hover_text(kBarIconSizeTip);
 }
 
@@ -174,18 +174,18 @@ void bar_text_entry(DrawingBarRow& row, DrawingBarContext& c, std::string_view h
     focus_field_when_appearing(row.ui, bar_id(c, "bar-text"), c.working_copy.text.empty());
 }
 
-void bar_cell_editor(DrawingBarContext& c, MenuBody& m) {
+void bar_cell_editor(DrawingBarContext& c, MenuBody& m, FontAtlas& fonts) {
     std::optional<ChartTable>& table = c.working_copy.table;
     give_default_table(table);
-    auto [rows, columns] = chart_table_shape(table);
+    const auto [rows_now, columns_now] = chart_table_shape(table);
+    std::int64_t rows = rows_now, columns = columns_now;
     ImGui::SetCursorScreenPos({m.area.min.x, m.y});
     const float half = (m.area.width() - 6.0f) * 0.5f;
-    ImGui::SetNextItemWidth(half);
-    ImGui::DragInt("##rows", &rows, 0.05f, 1, kTableMaxSide, "Rows %d", ImGuiSliderFlags_AlwaysClamp);
+    DialogEnv env{m.env.ui, fonts, c.palette};
+    drag_int(env, "rows", rows, 0.05, 1, kTableMaxSide, half, {}, "Rows ");
     ImGui::SameLine(0.0f, 6.0f);
-    ImGui::SetNextItemWidth(half);
-    ImGui::DragInt("##columns", &columns, 0.05f, 1, kTableMaxSide, "Columns %d", ImGuiSliderFlags_AlwaysClamp);
-    reshape_chart_table(table, rows, columns);
+    drag_int(env, "columns", columns, 0.05, 1, kTableMaxSide, half, {}, "Columns ");
+    reshape_chart_table(table, int(rows), int(columns));
     m.space(ImGui::GetFrameHeight() + 6.0f);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float content_w = float(columns) * 94.0f + float(columns - 1) * style.ItemSpacing.x + 2.0f * style.WindowPadding.x;
@@ -204,7 +204,7 @@ void bar_cells_button(DrawingBarRow& row, DrawingBarContext& c) {
     const Rect r = row.take(size.x, size.y);
     const WidgetId id = bar_id(c, "cells");
     if (pill_button(env, r, id, kEditCells, menu_open(row.ui, id)).clicked) toggle_menu(row.ui, id, r);
-    menu_popup(row.ui, row.fonts, c.palette, id, 410.0f, false, [&](MenuBody& m) { bar_cell_editor(c, m); });
+    menu_popup(row.ui, row.fonts, c.palette, id, 410.0f, false, [&](MenuBody& m) { bar_cell_editor(c, m, row.fonts); });
 }
 
 void bar_picture(DrawingBarRow& row, DrawingBarContext& c) {
@@ -218,11 +218,11 @@ void bar_picture(DrawingBarRow& row, DrawingBarContext& c) {
     if (!image) return;
     const Rect t = row.take(60.0f, kBarControl);
     ImGui::SetCursorScreenPos({t.min.x, t.min.y});
-    ImGui::SetNextItemWidth(t.width());
     DrawStyle& s = c.working_copy.style;
-    int transparency = image_transparency(s.fill);
-    if (ImGui::DragInt("##transparency", &transparency, 0.3f, 0, 100, "%d%%", ImGuiSliderFlags_AlwaysClamp))
-        s.fill = image_fill_for_transparency(transparency);
+    std::int64_t transparency = image_transparency(s.fill);
+    DialogEnv field{row.ui, row.fonts, c.palette};
+    if (drag_int(field, "transparency", transparency, 0.3, 0, 100, t.width(), "%"))
+        s.fill = image_fill_for_transparency(int(transparency));
     bar_hover_text(kBarTransparencyTip);
 }
 

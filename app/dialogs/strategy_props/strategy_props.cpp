@@ -27,14 +27,14 @@ void whole_row(DialogEnv& env, std::string_view label, std::uint32_t& field, dou
                double speed, std::string_view suffix) {
     form_label(env, label);
     double copy = shown;
-    drag_double(label, copy, speed, min, max, 0, suffix);
+    drag_double(env, label, copy, speed, min, max, 0, suffix);
     field = std::uint32_t(std::trunc(std::clamp(copy, 0.0, 4294967295.0)));
 }
 
 void float_row(DialogEnv& env, std::string_view label, double& field, double min, double max, double speed,
                std::string_view suffix, float width = 0.0f) {
     form_label(env, label);
-    drag_double(label, field, speed, min, max, 6, suffix, width);
+    drag_double(env, label, field, speed, min, max, 6, suffix, width);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
     constexpr auto kMarginShort = engine::strategy_prop_bounds("margin_short");
     float_row(env, "Initial capital", e.initial_capital, kCapital.min, kCapital.max, 100.0, {});
     form_label(env, "Order size");
-    drag_double("Order size", e.default_qty_value, e.default_qty_type == engine::QtyType::Fixed ? 0.1 : 1.0, kSize.min, kSize.max,
+    drag_double(env, "Order size", e.default_qty_value, e.default_qty_type == engine::QtyType::Fixed ? 0.1 : 1.0, kSize.min, kSize.max,
                 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
     same_line();
     const auto qty = static_cast<std::size_t>(e.default_qty_type);
@@ -78,7 +78,7 @@ bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
               kPyramiding.max, 0.1, " orders");
     dialog_group_heading(env, "Costs", heading);
     form_label(env, "Commission");
-    drag_double("Commission", e.commission_value, 0.01, kCommission.min, kCommission.max, 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
+    drag_double(env, "Commission", e.commission_value, 0.01, kCommission.min, kCommission.max, 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
     same_line();
     const auto com = static_cast<std::size_t>(e.commission_type);
     if (auto c = drop_down(env, "commission-type", 110.0f, engine::kCommissionTypeLabels[std::min<std::size_t>(com, 2)],

@@ -47,11 +47,11 @@ void inputs_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntr
         bool edited = false;
         switch (spec.kind) {
             case series::InputKind::Int:
-                if (auto* v = std::get_if<std::int64_t>(&value)) edited = drag_int("int", *v, 0.2, spec.int_min, spec.int_max, 160.0f);
+                if (auto* v = std::get_if<std::int64_t>(&value)) edited = drag_int(env, "int", *v, 0.2, spec.int_min, spec.int_max, 160.0f);
                 break;
             case series::InputKind::Float:
                 if (auto* v = std::get_if<double>(&value))
-                    edited = drag_double("float", *v, spec.step_size * 0.2, spec.float_min, spec.float_max, 4, {}, 160.0f);
+                    edited = drag_double(env, "float", *v, spec.step_size * 0.2, spec.float_min, spec.float_max, 4, {}, 160.0f);
                 break;
             case series::InputKind::Bool:
                 if (auto* v = std::get_if<bool>(&value)) edited = dialog_check(env, spec.key, *v);
@@ -136,7 +136,7 @@ void style_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry
             changed.look = true;
         }
         same_line();
-        changed.look |= drag_double("hline-value", hl.value, 0.1, -1e300, 1e300, 4, {}, 100.0f);
+        changed.look |= drag_double(env, "hline-value", hl.value, 0.1, -1e300, 1e300, 4, {}, 100.0f);
         same_line();
         changed.look |= dialog_colour_swatch(env, fmt::format("hline-color-{}", j), hl.color);
         ImGui::PopID();

@@ -1,0 +1,19 @@
+# Keys and clicks sent through the X server to the real program under a
+# virtual X display, for what only the window system shows: quick chords,
+# typing, focus, clicks and drags, closing the window
+# (tests/x_input/x_input_check.cpp). Needs the XTest library.
+include(${CMAKE_CURRENT_LIST_DIR}/support/xvfb.cmake)
+find_package(X11)
+if(ORV_XVFB_RUN AND X11_FOUND AND X11_XTest_FOUND)
+  add_executable(x_input_check ${CMAKE_CURRENT_LIST_DIR}/x_input/x_input_check.cpp)
+  target_link_libraries(x_input_check PRIVATE orv_engine X11::X11 X11::Xtst)
+  target_compile_options(x_input_check PRIVATE ${ORV_WARN})
+  foreach(case alert editor chart)
+    add_test(NAME x_input_${case}
+             COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
+                     $<TARGET_FILE:x_input_check> $<TARGET_FILE:orvantis> ${case})
+    set_tests_properties(x_input_${case} PROPERTIES TIMEOUT 300)
+  endforeach()
+else()
+  message(STATUS "XTest or xvfb-run not found: the tests through the X server are skipped")
+endif()
