@@ -115,9 +115,10 @@ std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts
 std::vector<QuoteUpdate> sync_chart_closes_to_quotes(App& app) {
     apply_hub_events(app);
     if (app.demo_mode) return {};
-    const std::vector<Chart*> charts = charts_in_order(app);
-    // The quote rows and the per-symbol live entries take these once their panels exist.
-    return chart_closes_into_quotes(charts, app.hub_state);
+    HubTargets targets{charts_in_order(app), &app.hub_state, app.demo_mode, 0, {}, &app.side.hotlists, nullptr};
+    std::vector<QuoteUpdate> updates = chart_closes_into_quotes(targets.charts, app.hub_state);
+    for (const QuoteUpdate& u : updates) spread_live_price(targets, u.symbol_id, u.last, u.prev_close);
+    return updates;
 }
 
 std::optional<double> latest_price(const Chart& active, const HubEventsState& state, std::string_view symbol_id) {

@@ -16,6 +16,11 @@
 #include <span>
 
 namespace orv::app {
+void spread_live_price(HubTargets& t, std::string_view symbol_id, double last, double prev_close) {
+    apply_live_price(t.state->overview_data, symbol_id, last, prev_close);
+    if (t.hotlists) update_quote_row(*t.hotlists, symbol_id, last, prev_close);
+}
+
 namespace {
 
 namespace ev = data::ev;
@@ -70,9 +75,8 @@ void on_quote(HubTargets& t, ev::Quote& q) {
     }
     s.quote_times[q.symbol_id] = t.now;
     s.live_quotes[q.symbol_id] = LiveQuote{q.last, q.prev_close};
-    apply_live_price(s.overview_data, q.symbol_id, q.last, q.prev_close);
     if (!t.demo) s.quoted_symbols.insert(q.symbol_id);
-    if (t.hotlists) update_quote_row(*t.hotlists, q.symbol_id, q.last, q.prev_close);
+    spread_live_price(t, q.symbol_id, q.last, q.prev_close);
 }
 
 void on_watched(HubTargets& t, ev::WatchedSymbols& w) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orv::app {
@@ -29,6 +30,10 @@ struct HubTargets {
 };
 
 void route_hub_event(HubTargets& targets, data::HubEvent event);
+
+// A live price the frame took from a chart's own close: the map tiles of that
+// symbol and its sidebar rows move to it, as they do for a quote from the hub.
+void spread_live_price(HubTargets& targets, std::string_view symbol_id, double last, double prev_close);
 
 // Drains the hub's channel without blocking and routes every event, in order.
 void apply_hub_events(App& app);

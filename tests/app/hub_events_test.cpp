@@ -8,6 +8,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "data/providers/crypto/day_prices.hpp"
 #include "data/overview/records.hpp"
+#include "tests/app/app_test_util.hpp"
 #include "tests/app/chart_test_util.hpp"
 #include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
@@ -245,6 +246,34 @@ TEST(HubEvents, ANewMarketMapBatchAndTheLiveQuotesAgree) {
     f.send(ev::MarketOverview{stale, std::nullopt, 99, data::MarketScope::Us});
     f.run();
     EXPECT_DOUBLE_EQ(f.state.live_quotes.at("NASDAQ:AAPL").last, 60.0);
+}
+
+// A chart's own newer close moves the live quote of a symbol the hub doesn't
+// quote, and with it that symbol's map tile and its sidebar row, as a quote
+// from the hub would.
+TEST(HubEvents, AChartsNewCloseMovesTheMapTileAndTheSidebarRow) {
+    testing_util::AppHarness h(false);
+    App& app = *h.app;
+    Chart& chart = app.active_slot.chart;
+    chart = new_chart(1, symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
+    set_chart_bars(chart, hourly(kT0, {40, 45, 55}), false);
+    chart.status.kind = ChartStatus::Kind::Live;
+    app.hub_state.live_quotes["NASDAQ:AAPL"] = LiveQuote{50.0, 40.0};
+    auto map = std::make_shared<data::OverviewData>();
+    map->market = data::MarketScope::Us;
+    map->items = {overview_tile("NASDAQ:AAPL", 50.0, 25.0)};
+    app.hub_state.overview_data[data::MarketScope::Us] = map;
+    app.side.hotlists.tag = ResultTag::Rows;
+    app.side.hotlists.rows = {QuoteRow{symbol_of("NASDAQ:AAPL"), 50.0, 25.0, 0.0}};
+
+    const std::vector<QuoteUpdate> updates = sync_chart_closes_to_quotes(app);
+
+    ASSERT_EQ(updates, (std::vector<QuoteUpdate>{{"NASDAQ:AAPL", 55.0, 40.0}}));
+    const auto& tile = app.hub_state.overview_data.at(data::MarketScope::Us)->items[0];
+    EXPECT_DOUBLE_EQ(tile.price, 55.0);
+    EXPECT_NEAR(tile.returns[0], 37.5, 1e-9);
+    EXPECT_DOUBLE_EQ(app.side.hotlists.rows[0].last, 55.0);
+    EXPECT_NEAR(app.side.hotlists.rows[0].change, 37.5, 1e-9);
 }
 
 TEST(HubEvents, MonthlyQuoteWindowIsThirtyOneDays) {
