@@ -164,5 +164,22 @@ TEST(DrawGeometry, SegmentDistanceIsInclusiveAtSevenPixels) {
     EXPECT_FALSE(in_box({5, 5}, {NAN, 0}, {10, 10}));
 }
 
+// A position's zones: entry, target and stop from the first three anchors;
+// at least 4 px wide, also when the end is placed left of the entry.
+TEST(DrawGeometry, PositionZonesFromTheirAnchors) {
+    const std::vector<Anchor> anchors{{0, 100.0}, {0, 110.0}, {0, 95.0}};
+    const std::vector<Vec2> right_of{{20, 0}, {80, 0}, {20, 0}};
+    const auto g = position_tool_geometry(anchors, right_of);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->entry, 100.0);
+    EXPECT_EQ(g->target, 110.0);
+    EXPECT_EQ(g->stop, 95.0);
+    EXPECT_EQ(g->left, 20.0f);
+    EXPECT_EQ(g->right, 80.0f);
+    const std::vector<Vec2> left_of{{20, 0}, {5, 0}, {20, 0}};
+    EXPECT_EQ(position_tool_geometry(anchors, left_of)->right, 24.0f);
+    EXPECT_FALSE(position_tool_geometry(std::span(anchors).first(2), right_of));
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -209,6 +209,12 @@ std::optional<std::array<Vec2, 4>> rotated_rectangle_geometry(std::span<const Ve
     return std::array<Vec2, 4>{a, b, b + off, a + off};
 }
 
+std::optional<PositionGeometry> position_tool_geometry(std::span<const Anchor> anchors, std::span<const Vec2> pts) {
+    if (anchors.size() < 3 || pts.size() < 2) return std::nullopt;
+    const float left = pts[0].x;
+    return PositionGeometry{anchors[0].p, anchors[1].p, anchors[2].p, left, std::max(left + 4.0f, pts[1].x)};
+}
+
 std::optional<FibChannelBase> fib_channel_geometry(std::span<const Vec2> pts) {
     if (pts.size() < 2) return std::nullopt;
     const Vec2 p0 = pts[0], p1 = pts[1];

@@ -60,6 +60,14 @@ struct FibChannelBase {
     float offset = 0.0f;
 };
 std::optional<FibChannelBase> fib_channel_geometry(std::span<const Vec2> pts);
+// A long or short position from its anchors (entry, target, stop) and their
+// screen points: the zones are at least 4 px wide even when the end lies left
+// of the entry. None with fewer than three anchors.
+struct PositionGeometry {
+    double entry = 0, target = 0, stop = 0;
+    float left = 0, right = 0;
+};
+std::optional<PositionGeometry> position_tool_geometry(std::span<const Anchor> anchors, std::span<const Vec2> pts);
 
 // Within `tolerance` (inclusive) of the segment; NaN never passes.
 bool near_segment(Vec2 p, Vec2 a, Vec2 b, float tolerance = kBodyHitDistance);

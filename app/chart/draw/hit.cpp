@@ -362,11 +362,11 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
         }
         case DrawTool::LongPosition:
         case DrawTool::ShortPosition: {
-            if (d.pts.size() < 3) return false;
-            const float left = pts[0].x, right = std::max(left + 4.0f, pts[1].x);
+            const auto g = position_tool_geometry(d.pts, pts);
+            if (!g) return false;
             const PriceToY py(m.scale);
-            const float ye = py(d.pts[0].p), yt = py(d.pts[1].p), ys = py(d.pts[2].p);
-            return left <= p.x && p.x <= right && std::min({ye, yt, ys}) <= p.y && p.y <= std::max({ye, yt, ys});
+            const float ye = py(g->entry), yt = py(g->target), ys = py(g->stop);
+            return g->left <= p.x && p.x <= g->right && std::min({ye, yt, ys}) <= p.y && p.y <= std::max({ye, yt, ys});
         }
         default:
             // The pointer tools (cross, eraser, zoom, measure) have no body:

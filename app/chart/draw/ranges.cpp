@@ -87,9 +87,10 @@ void paint_range_measure(const DrawPaint& p) {
 }
 
 void paint_position(const DrawPaint& p) {
-    const Drawing& d = p.drawing;
-    const double entry = d.pts[0].p, target = d.pts[1].p, stop = d.pts[2].p;
-    const float left = p.points[0].x, right = std::max(left + 4.0f, p.points[1].x);
+    const auto g = position_tool_geometry(p.drawing.pts, p.points);
+    if (!g) return;
+    const double entry = g->entry, target = g->target, stop = g->stop;
+    const float left = g->left, right = g->right;
     const PriceToY py(p.mapping.scale);
     const float ye = py(entry), yt = py(target), ys = py(stop);
     p.painter.rect_filled({{left, std::min(ye, yt)}, {right, std::max(ye, yt)}}, premultiplied(0x0899813C), 0.0f);
