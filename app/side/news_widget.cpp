@@ -2,6 +2,10 @@
 
 #include "app/app.hpp"
 #include "app/side/kept_answer.hpp"
+#include "app/format.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/input.hpp"
 #include "app/main/desktop.hpp"
 #include "app/side/side_list.hpp"
 #include "app/side/side_text.hpp"
