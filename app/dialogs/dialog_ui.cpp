@@ -6,6 +6,7 @@
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "app/widgets/icon_buttons.hpp"
@@ -176,7 +177,7 @@ bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_
 }
 
 bool drag_double(std::string_view id, double& value, double speed, double min, double max, int decimals,
-                 std::string_view suffix, float width) {
+                 std::string_view suffix, float width, TypedValue typed) {
     ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
     double v = std::isfinite(value) ? value : min;
     // At most `decimals`: trailing zeros are not shown.
@@ -193,10 +194,11 @@ bool drag_double(std::string_view id, double& value, double speed, double min, d
     const bool changed = ImGui::DragScalar(imgui_id(id).c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
                                            format.c_str(),
                                            // Whole numbers drag in whole steps; others keep every digit.
-                                           ImGuiSliderFlags_AlwaysClamp |
+                                           (typed == TypedValue::Clamped ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None) |
                                                (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
     io.ConfigDragClickToInputText = click_types;
-    if (changed) value = std::clamp(v, min, max);
+    note_item_key(ImGui::GetItemID(), id);
+    if (changed) value = typed == TypedValue::Clamped ? std::clamp(v, min, max) : v;
     return changed;
 }
 
@@ -221,6 +223,7 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
     const ImU32 face_colour = ImGui::GetColorU32(ImGuiCol_Text);
     ImGui::SetNextItemWidth(width);
     ImGui::SetNextWindowSizeConstraints({width, 0.0f}, {std::max(width, 160.0f), 320.0f});
+    note_item_key(ImGui::GetID(popup.c_str()), id);
     const bool listed =
         ImGui::BeginCombo(popup.c_str(), text.c_str(), ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_HeightLarge);
     if (listed) {

@@ -71,9 +71,12 @@ void form_label(DialogEnv& env, std::string_view label);
 // A check box without a label.
 bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_view label = {});
 
-// A drag value: speed per point, inclusive range for dragging and typing.
+// Whether a typed value is held to a drag value's range (a drag always is).
+enum class TypedValue : std::uint8_t { Clamped, AsTyped };
+// A drag value: speed per point, inclusive range for dragging and, unless
+// `typed` says otherwise, for typing.
 bool drag_double(std::string_view id, double& value, double speed, double min, double max, int decimals,
-                 std::string_view suffix = {}, float width = 0.0f);
+                 std::string_view suffix = {}, float width = 0.0f, TypedValue typed = TypedValue::Clamped);
 // The integer form: edited through a float copy clamped and truncated back.
 bool drag_int(std::string_view id, std::int64_t& value, double speed, std::int64_t min, std::int64_t max,
               float width = 0.0f);
