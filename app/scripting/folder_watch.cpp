@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint32_t kChangeMask =
     IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB;
 
-void watch_loop(int fd, int wake, fs::path folder, std::shared_ptr<std::atomic<bool>> changed,
+void folder_watch_loop(int fd, int wake, fs::path folder, std::shared_ptr<std::atomic<bool>> changed,
                 std::shared_ptr<std::atomic<bool>> failed, std::function<void()> on_change) {
     std::map<int, fs::path> dirs;
     watch_folder_tree(fd, folder, dirs, kChangeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
@@ -66,7 +66,7 @@ FolderWatch::FolderWatch(fs::path folder, std::function<void()> changed) : folde
         return;
     }
     try {
-        thread_ = std::thread(watch_loop, fd, wake_, folder_, changed_, failed_, std::move(changed));
+        thread_ = std::thread(folder_watch_loop, fd, wake_, folder_, changed_, failed_, std::move(changed));
     } catch (const std::system_error&) {
         ::close(fd);
         ::close(wake_);

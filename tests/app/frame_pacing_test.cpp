@@ -44,7 +44,9 @@ TEST(FramePacing, TheLoopWaitsUntilSomethingNeedsAFrame) {
         EXPECT_NEAR(frame_wait_seconds(c.cause, 30.0), c.wait, 1e-12) << c.what;
         const auto reason = frame_reason(c.cause);
         EXPECT_EQ(reason.has_value(), c.draw.has_value()) << c.what;
-        if (reason && c.draw) EXPECT_EQ(reason->why, *c.draw) << c.what;
+        if (reason && c.draw) {
+            EXPECT_EQ(reason->why, *c.draw) << c.what;
+        }
         EXPECT_EQ(frame_needed(c.cause), c.draw.has_value()) << c.what;
     }
 }
