@@ -61,6 +61,7 @@ struct AgentPanelState;
 struct AppAgents;
 struct ChartScriptsState;
 struct ExportImportPage;
+class FolderWatch;
 
 class App final : public WindowApp {
     // Taken before anything else is built: the threads detached from here on
@@ -139,6 +140,7 @@ public:
     BottomPanelState bottom;
     SeasonalState seasonal;  // the Seasonality tab's data and years (app/seasonality)
     EditorState editor;  // the script editor's documents and explorer (app/editor)
+    std::shared_ptr<FolderWatch> editor_watch;  // news of the scripts folder once the editor showed (app/scripting)
     ShellState shell;
     SettingsState settings;  // the settings window's forms and what outlives them (app/settings)
     SnapshotState snapshot;

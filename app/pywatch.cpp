@@ -11,6 +11,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "app/scripting/folder_watch.hpp"
 #include "app/scripting/scripts_folder.hpp"
 
 namespace orv::app {
@@ -21,14 +22,8 @@ namespace {
 
 constexpr std::uint32_t kWatchMask = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
 
-void add_tree(int fd, const fs::path& dir, std::map<int, fs::path>& dirs, int depth = 0) {
-    const int wd = inotify_add_watch(fd, dir.c_str(), kWatchMask | IN_ONLYDIR | IN_DONT_FOLLOW);
-    if (wd < 0) return;
-    dirs[wd] = dir;
-    if (depth >= 9) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->symlink_status(ec).type() == fs::file_type::directory) add_tree(fd, it->path(), dirs, depth + 1);
+void add_tree(int fd, const fs::path& dir, std::map<int, fs::path>& dirs) {
+    watch_folder_tree(fd, dir, dirs, kWatchMask | IN_ONLYDIR | IN_DONT_FOLLOW);
 }
 
 // The watcher's own thread: Python files set the flag at once; a folder that

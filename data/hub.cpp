@@ -237,6 +237,7 @@ private:
         watch_.watchlist_count = r.watchlist_count;
         spawn_quote_watch(watch_, ctx_.demo, ctx_.sink, tastytrade_feed(), false);
     }
+    void on(req::FocusQuotes&& r) { set_quote_focus(watch_, std::move(r.symbol_ids)); }
     // The tastytrade watchlist feed, when the hub has a tastytrade client.
     const TastytradeQuoteFeed* tastytrade_feed() const { return tastytrade_feed_ ? &*tastytrade_feed_ : nullptr; }
     // A new client and connection count for changed tastytrade credentials; none without them.

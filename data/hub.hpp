@@ -54,6 +54,11 @@ struct LoadMoreHistory { std::uint64_t session_id = 0; };
 struct LoadOlderBars { std::uint64_t session_id = 0; std::int64_t before_ms = 0; };
 struct CloseChart { std::uint64_t session_id = 0; };
 struct WatchQuotes { std::vector<core::Symbol> symbols; std::uint64_t watchlist_count = 0; };
+// The symbols of the quote watch that the interface shows or reads now (the
+// rows in view, the charts, what alerts and paper trading price); it leaves
+// the watch running. Made-up prices move for these and refresh the rest
+// seldom; live sources keep their own pace.
+struct FocusQuotes { std::vector<std::string> symbol_ids; };
 struct SearchSymbols { std::string query; std::uint64_t request_id = 0; };
 struct SetCredentials { ProviderCredentials credentials; };
 struct PeekQuotes { std::vector<core::Symbol> symbols; std::uint64_t request_id = 0; };
@@ -70,7 +75,8 @@ struct LoadFundingRate { core::Symbol symbol; };
 using HubRequest = std::variant<req::OpenChart, req::LoadMoreHistory, req::LoadOlderBars, req::CloseChart,
                                 req::WatchQuotes, req::SearchSymbols, req::SetCredentials, req::PeekQuotes,
                                 req::LoadHistory, req::LoadFundamentals, req::LoadOrderBook, req::LoadMovers,
-                                req::LoadNews, req::LoadMarketOverview, req::LoadDayPrices, req::LoadFundingRate>;
+                                req::LoadNews, req::LoadMarketOverview, req::LoadDayPrices, req::LoadFundingRate,
+                                req::FocusQuotes>;
 
 // ---- events ---------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <map>
 #include <thread>
+#include <unordered_map>
 
 namespace orv::data {
 
@@ -114,18 +115,69 @@ Lists build_lists(const std::vector<core::Symbol>& symbols, bool demo, const std
     return l;
 }
 
-void demo_pass(const Lists& lists, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms) {
-    for (const core::Symbol& s : lists.plain) {
-        auto [last, prev] = demo_quote(s, now_ms);
-        quotes.send(s.id, last, prev);
-        const bool share = s.kind == core::AssetClass::Stock || s.kind == core::AssetClass::Fund;
-        if (core::market_of_symbol(s) != core::Market::UnitedStates || !share) continue;
-        const double ext = demo_extended_price(last);
-        auto phase = core::us_extended_phase(now_ms);
-        const bool shown = (phase == ExtendedPhase::PreMarket || phase == ExtendedPhase::AfterHours) &&
-                           std::isfinite(last) && last > 0 && std::isfinite(ext) && ext > 0;
-        emit_hub_event(sink, ev::ExtendedQuote{s.id, ext, last, now_ms, shown ? phase : ExtendedPhase::Outside});
+// The plain symbols a focus names, as indices into `plain`: each id itself,
+// or the terms of a formula it names. Built again only when the focus changes.
+class DemoFocus {
+public:
+    DemoFocus(const Lists& lists, std::shared_ptr<QuoteFocus> focus) : focus_(std::move(focus)) {
+        for (std::size_t i = 0; i < lists.plain.size(); ++i) plain_.emplace(lists.plain[i].id, i);
+        for (const Expression& e : lists.expressions) terms_.emplace(e.id, e.parsed.symbols);
     }
+    // The symbols in focus now; none when the interface named no focus, so every symbol is.
+    const std::vector<std::size_t>* current() {
+        if (!focus_) return nullptr;
+        std::lock_guard lock(focus_->mutex);
+        if (!focus_->ids) return nullptr;
+        if (focus_->generation == generation_ && built_) return &indices_;
+        generation_ = focus_->generation;
+        built_ = true;
+        indices_.clear();
+        std::vector<bool> taken(plain_.size(), false);
+        auto add = [&](const std::string& id) {
+            const auto it = plain_.find(id);
+            if (it == plain_.end() || taken[it->second]) return;
+            taken[it->second] = true;
+            indices_.push_back(it->second);
+        };
+        for (const std::string& id : *focus_->ids) {
+            if (const auto t = terms_.find(id); t != terms_.end())
+                for (const std::string& term : t->second) add(term);
+            else
+                add(id);
+        }
+        std::sort(indices_.begin(), indices_.end());
+        return &indices_;
+    }
+
+private:
+    std::shared_ptr<QuoteFocus> focus_;
+    std::unordered_map<std::string, std::size_t> plain_;
+    std::unordered_map<std::string, std::vector<std::string>> terms_;
+    std::vector<std::size_t> indices_;
+    std::uint64_t generation_ = 0;
+    bool built_ = false;
+};
+
+void demo_quote_one(const core::Symbol& s, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms) {
+    auto [last, prev] = demo_quote(s, now_ms);
+    quotes.send(s.id, last, prev);
+    const bool share = s.kind == core::AssetClass::Stock || s.kind == core::AssetClass::Fund;
+    if (core::market_of_symbol(s) != core::Market::UnitedStates || !share) return;
+    const double ext = demo_extended_price(last);
+    auto phase = core::us_extended_phase(now_ms);
+    const bool shown = (phase == ExtendedPhase::PreMarket || phase == ExtendedPhase::AfterHours) &&
+                       std::isfinite(last) && last > 0 && std::isfinite(ext) && ext > 0;
+    emit_hub_event(sink, ev::ExtendedQuote{s.id, ext, last, now_ms, shown ? phase : ExtendedPhase::Outside});
+}
+
+// One step of made-up prices: every symbol, or only those in `focus`.
+void demo_pass(const Lists& lists, QuoteSink& quotes, const HubEventSink& sink, std::int64_t now_ms,
+               const std::vector<std::size_t>* focus) {
+    if (!focus) {
+        for (const core::Symbol& s : lists.plain) demo_quote_one(s, quotes, sink, now_ms);
+        return;
+    }
+    for (std::size_t i : *focus) demo_quote_one(lists.plain[i], quotes, sink, now_ms);
 }
 
 // Polls the snapshot quotes of `symbols` until the gate closes.
@@ -143,6 +195,7 @@ void snapshot_loop(std::vector<core::Symbol> symbols, std::shared_ptr<SessionGat
 
 struct WatchInputs {
     HubEventSink sink;
+    std::shared_ptr<QuoteFocus> focus;
     base::Receiver<SessionControl> control;
     std::shared_ptr<SessionGate> gate;
     std::vector<core::Symbol> symbols;
@@ -156,12 +209,19 @@ struct WatchInputs {
 void watch_quotes_job(WatchInputs in) {
     const base::Clock& clock = *in.config.crypto.clock;
     Lists lists = build_lists(in.symbols, in.demo, in.tastytrade_ids);
+    std::optional<DemoFocus> focus;
+    if (in.demo) focus.emplace(lists, in.focus);
     QuoteSink quotes(in.sink, std::move(lists.expressions));
     if (in.demo) {
-        // Made-up prices move as the demo charts do, until the watch is replaced.
+        // Made-up prices move as the demo charts do, until the watch is
+        // replaced: those in focus every step, the rest now and then, so a
+        // long list costs what its rows in view do.
+        std::optional<std::int64_t> whole_at;
         for (;;) {
             const std::int64_t now = clock.now_ms();
-            demo_pass(lists, quotes, in.sink, now);
+            const bool whole = !whole_at || now - *whole_at >= in.config.demo_rest_every.count() || now < *whole_at;
+            if (whole) whole_at = now;
+            demo_pass(lists, quotes, in.sink, now, whole ? nullptr : focus->current());
             // The next pass comes as the prices take their next step, with the charts.
             const std::int64_t every = in.config.demo_every.count();
             const auto until = clock.mono() + std::chrono::milliseconds(every - ((now % every) + every) % every);
@@ -258,6 +318,14 @@ void watch_quotes_job(WatchInputs in) {
 
 }  // namespace
 
+void set_quote_focus(QuoteWatchState& watch, std::vector<std::string> symbol_ids) {
+    QuoteFocus& f = *watch.focus;
+    std::lock_guard lock(f.mutex);
+    if (f.ids == symbol_ids) return;
+    f.ids = std::move(symbol_ids);
+    ++f.generation;
+}
+
 bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint64_t watchlist_count) {
     if (index >= watchlist_count) return false;
     const std::string_view ex = core::symbol_exchange(symbol.id);
@@ -310,6 +378,7 @@ void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& si
     auto gate = std::make_shared<SessionGate>();
     WatchInputs in;
     in.sink = sink;
+    in.focus = watch.focus;
     in.sink.gate = gate;
     in.control = std::move(rx);
     in.gate = gate;

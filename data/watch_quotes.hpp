@@ -16,7 +16,11 @@
 #include <memory>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace orv::data {
 
@@ -40,8 +44,18 @@ struct QuoteWatchConfig {
     std::chrono::milliseconds snapshot_every{30'000};
     std::chrono::milliseconds slice{200};  // a live watch's waits pass its feeds' quotes on this often
     // Made-up prices are quoted again every `demo_every`, as often as a demo
-    // chart moves, so every row moves with the charts.
+    // chart moves, so the rows in view move with the charts; the symbols out
+    // of the interface's focus only every `demo_rest_every`.
     std::chrono::milliseconds demo_every{500};
+    std::chrono::milliseconds demo_rest_every{30'000};
+};
+
+// The symbols the interface shows or reads now, shared by the hub thread and
+// the running watch; it outlives each watch, so a new watch starts with it.
+struct QuoteFocus {
+    std::mutex mutex;
+    std::optional<std::vector<std::string>> ids;  // none yet: every symbol is in focus
+    std::uint64_t generation = 0;                 // grows with every change
 };
 
 // The hub's quote-watch state, owned by the hub thread.
@@ -50,7 +64,11 @@ struct QuoteWatchState {
     std::uint64_t watchlist_count = 0;
     std::optional<SessionHandle> running;
     std::set<std::string> tastytrade_ids;  // the set last announced
+    std::shared_ptr<QuoteFocus> focus = std::make_shared<QuoteFocus>();
 };
+
+// Replaces the focus; the running watch takes it at its next step.
+void set_quote_focus(QuoteWatchState& watch, std::vector<std::string> symbol_ids);
 
 
 // Whether entry `index` of a watch is served by tastytrade (when a client exists).

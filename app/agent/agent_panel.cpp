@@ -16,7 +16,7 @@
 #include "app/agent/transcript.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
-#include "app/editor/documents.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/main/desktop.hpp"
 #include "app/main/window.hpp"
@@ -74,7 +74,7 @@ void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) 
     if (t.copy) ImGui::SetClipboardText(t.copy->c_str());
     // An attached file is shown in its folder, never opened with a program.
     if (t.reveal) (void)reveal_in_explorer(*t.reveal);
-    if (t.open_script) open_script_in_editor(app, *t.open_script);
+    if (t.open_script) show_script_in_editor(app, *t.open_script);
     if (t.answer && t.answer->item < chat.items.size()) {
         const auto* ask = std::get_if<item::Ask>(&chat.items[t.answer->item]);
         if (ask && ask->state == AskState::Waiting) {

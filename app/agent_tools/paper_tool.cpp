@@ -18,6 +18,7 @@
 #include "data/expr.hpp"
 
 #include <cmath>
+#include <span>
 
 namespace orv::app {
 
@@ -167,6 +168,15 @@ bool name_taken(const App& app, std::string_view name, bool count_active) {
     return std::ranges::any_of(app.paper.others, [&](const engine::Account& a) { return a.name == name; });
 }
 
+// The agent hears of every value the account check held to its range.
+std::string limited_note(std::span<const PaperLimited> limited) {
+    if (limited.empty()) return {};
+    std::string out = " Changed to fit their ranges:";
+    for (std::size_t i = 0; i < limited.size(); ++i)
+        out += (i ? ", " : " ") + std::string(limited[i].field) + " " + num(limited[i].asked) + " to " + num(limited[i].taken);
+    return out + ".";
+}
+
 bool has_traded(const engine::Account& a) { return !a.fills.empty() || !a.positions.empty() || !a.orders.empty(); }
 
 ToolOutcome edit_account(App& app, const json& args, bool create) {
@@ -192,8 +202,10 @@ ToolOutcome edit_account(App& app, const json& args, bool create) {
                     finite_arg(args, "commission").value_or(a.commission_pct),
                     finite_arg(args, "slippage").value_or(a.slippage_pct),
                     finite_arg(args, "leverage").value_or(a.leverage)};
-    if (auto refused = apply_paper_account_dialog(app, form)) return agent::tool_error_result(*refused);
-    return paper_success(app, create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.");
+    const auto applied = apply_paper_account_dialog(app, form);
+    if (!applied) return agent::tool_error_result(applied.error());
+    return paper_success(app, (create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.") +
+                                  limited_note(*applied));
 }
 
 ToolOutcome tool_paper_trading(App& app, const json& args) {

@@ -12,7 +12,7 @@
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/editor/documents.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/motion.hpp"
 #include "app/scripting/script_files.hpp"
@@ -186,7 +186,7 @@ ToolOutcome open_in_editor_tool(App& app, const json& args) {
     const auto folder = editor_scripts_folder(app);
     const auto file = resolve_script_arg(folder, args);
     if (!script_in_folder(folder, file)) return agent::tool_error_result("There's no " + file + " in the scripts folder.");
-    open_script_in_editor(app, file);
+    show_script_in_editor(app, file);
     return agent::tool_text_result(file + " is open in the Script Editor.");
 }
 

@@ -9,6 +9,8 @@
 #include "app/editor/explorer.hpp"
 #include "app/editor/languages.hpp"
 #include "app/editor/script_actions.hpp"
+#include "app/main/window.hpp"
+#include "app/scripting/folder_watch.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/keys.hpp"
@@ -79,16 +81,30 @@ float explorer_column_width(float stored, float tab_width) {
 void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
     EditorState& e = app.editor;
     const double now = env.ui.now();
+    // The folder's watch wakes the window when other programs change it; an
+    // idle tab then draws nothing until they do.
+    const std::filesystem::path folder = editor_scripts_folder(app);
+    if (!app.editor_watch || app.editor_watch->folder() != folder)
+        app.editor_watch = std::make_shared<FolderWatch>(folder, &wake_window);
+    if (app.editor_watch->take_change()) {
+        e.disk_checked_at = -1e9;
+        e.tree_stale = true;
+    }
     // Open files changed by other programs, and the folder's listing, at most a few times a second.
     const bool due = now - e.disk_checked_at >= kDiskCheckSeconds || now < e.disk_checked_at;
     check_editor_files_on_disk(app, now);
     if (due || e.tree_stale) {
-        ScriptsTree tree = list_scripts_tree(editor_scripts_folder(app));
+        const bool had_files = !e.script_files.empty();
+        ScriptsTree tree = list_scripts_tree(folder);
         e.script_files = std::move(tree.files);
         e.script_folders = std::move(tree.folders);
         e.tree_stale = false;
+        // A folder that could not be watched (it was missing) is tried again once it holds scripts.
+        if (!had_files && !e.script_files.empty() && !app.editor_watch->running())
+            app.editor_watch = std::make_shared<FolderWatch>(folder, &wake_window);
     }
-    env.ui.request_repaint_after(1.0);  // an idle tab still notices outside changes
+    // Without a watch the tab looks again each second.
+    if (!app.editor_watch->running()) env.ui.request_repaint_after(1.0);
     if (!e.editor_ready) {
         e.editor_ready = true;
         if (e.docs.empty() && !e.script_files.empty()) open_script_in_editor(app, e.script_files.front());

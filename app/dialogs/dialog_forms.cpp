@@ -49,12 +49,22 @@ bool paper_account_name_taken(std::string_view name, bool is_new, std::string_vi
 }
 
 bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
+    // Checked as it stands, before the rows, so a refusal shows under its field.
+    const auto checked = check_paper_account(s.account);
+    auto refusal_under = [&](PaperAccountField field) {
+        if (checked || checked.error().field != field) return;
+        dialog_space(4.0f);
+        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], checked.error().text);
+    };
     form_label(env, "Name");
     bool enter = false;
     text_field("paper-name", "", s.name, -1.0f, false, &enter);
     form_label(env, "Starting capital");
-    drag_double(env, "paper-initial", s.account.initial, 100.0, kPaperCapitalBounds.min, kPaperCapitalBounds.max, 2);
+    // A typed capital stays as typed, so a refused one is seen and explained.
+    drag_double(env, "paper-initial", s.account.initial, 100.0, kPaperCapitalBounds.min, kPaperCapitalBounds.max, 2, {},
+                0.0f, {}, TypedValue::AsTyped);
     if (!s.is_new) tip(kCapitalTip);
+    refusal_under(PaperAccountField::Capital);
     form_label(env, "Currency");
     {
         // An account that has traded keeps its currency, also when it traded
@@ -76,6 +86,7 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
             ImGui::SetTooltip("%.*s", int(text.size()), text.data());
         }
     }
+    refusal_under(PaperAccountField::Currency);
     form_label(env, "Commission");
     drag_double(env, "paper-commission", s.account.commission_pct, 0.01, kPaperCommissionBounds.min, kPaperCommissionBounds.max, 4, " %");
     tip(kCommissionTip);
@@ -89,21 +100,22 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
     for (const engine::Account& a : app.paper.others) others.push_back(a.name);
     const std::string_view trimmed = base::trim(s.name);
     const bool taken = !trimmed.empty() && paper_account_name_taken(s.name, s.is_new, app.paper.active.name, others);
-    const std::optional<std::string> problem = paper_account_problem(s.account);
-    if (taken || problem) {
+    if (taken) {
         dialog_space(4.0f);
-        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], taken ? kNameTaken : *problem);
+        dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], kNameTaken);
     }
     dialog_space(14.0f);
-    // A number field that refuses its text holds Enter back as it does the button.
-    const bool may_submit = !trimmed.empty() && !taken && !problem && !number_refused(env.ui);
+    // Taken again as it stands after this frame's typing; a number field that
+    // refuses its text holds Enter back as it does the button.
+    const bool may_submit =
+        !trimmed.empty() && !taken && check_paper_account(s.account).has_value() && !number_refused(env.ui);
     const std::string_view submit = s.is_new ? "Create" : "Save";
     push_right(160.0f);
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
     same_line();
     if ((dialog_button(env, ActionKind::Primary, may_submit, submit) || (enter && may_submit)) && may_submit) {
         s.account.name = std::string(trimmed);
-        return !apply_paper_account_dialog(app, s);
+        return apply_paper_account_dialog(app, s).has_value();
     }
     return false;
 }

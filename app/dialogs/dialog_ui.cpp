@@ -217,12 +217,13 @@ int keep_typed_text(ImGuiInputTextCallbackData* data) {
 }  // namespace
 
 bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max,
-                 int decimals, std::string_view suffix, float width, std::string_view prefix) {
+                 int decimals, std::string_view suffix, float width, std::string_view prefix, TypedValue typed) {
     const std::string label = imgui_id(id);
     const ImGuiID item = ImGui::GetID(label.c_str());
     const NumberTextRule rule{decimals > 0 ? NumberKind::Decimal : NumberKind::Whole, prefix, suffix, false};
+    const bool clamped = typed == TypedValue::Clamped;
     const auto held = [&](double v) {
-        v = std::clamp(v, min, max);
+        if (clamped) v = std::clamp(v, min, max);
         return rule.kind == NumberKind::Whole ? std::round(v) : v;
     };
     NumberTyping* typing = env.ui.memory().find<NumberTyping>(item);
@@ -253,7 +254,7 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
         const bool changed = ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
                                                format.c_str(),
                                                // Whole numbers drag in whole steps; others keep every digit.
-                                               ImGuiSliderFlags_AlwaysClamp |
+                                               (clamped ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None) |
                                                    (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
         io.ConfigDragClickToInputText = click_types;
         // The toolkit's own typing would take any number the text begins
@@ -264,7 +265,7 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
             env.ui.memory().put(item, NumberTyping{begun ? std::string(state->InitialTextA.Data) : std::string(), value, frame});
             return false;
         }
-        if (changed) value = std::clamp(v, min, max);
+        if (changed) value = clamped ? std::clamp(v, min, max) : v;
         return changed;
     }
     ImGui::BeginGroup();
@@ -273,15 +274,15 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
                                          ImGuiInputTextFlags_CallbackResize, keep_typed_text, &typing->text);
     const bool gave_up = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGuiKey_Escape, false);
     const bool ended = ImGui::IsItemDeactivated();
-    const auto typed = read_number_text(typing->text, rule);
+    const auto number = read_number_text(typing->text, rule);
     const double was = value;
     if (gave_up) {
         value = typing->before;
         env.ui.memory().forget<NumberTyping>(item);
     } else {
         // While the text is refused the value is the one the typing began from.
-        if (edited) value = typed ? held(*typed) : typing->before;
-        if (!typed) refuse_number_field(env, id, rule.kind);  // the text stays until it is a number
+        if (edited) value = number ? held(*number) : typing->before;
+        if (!number) refuse_number_field(env, id, rule.kind);  // the text stays until it is a number
         else if (ended) {
             env.ui.memory().forget<NumberTyping>(item);
         }
@@ -332,6 +333,7 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
     const ImU32 face_colour = ImGui::GetColorU32(ImGuiCol_Text);
     ImGui::SetNextItemWidth(width);
     ImGui::SetNextWindowSizeConstraints({width, 0.0f}, {std::max(width, 160.0f), 320.0f});
+    note_item_key(ImGui::GetID(popup.c_str()), id);
     const bool listed =
         ImGui::BeginCombo(popup.c_str(), text.c_str(), ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_HeightLarge);
     if (listed) {

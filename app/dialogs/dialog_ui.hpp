@@ -80,13 +80,17 @@ void form_label(DialogEnv& env, std::string_view label);
 // A check box without a label.
 bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_view label = {});
 
-// A drag value: speed per point, inclusive range for dragging and typing,
+// Whether a typed value is held to a drag value's range (a drag always is).
+enum class TypedValue : std::uint8_t { Clamped, AsTyped };
+// A drag value: speed per point, inclusive range for dragging and, unless
+// `typed` says otherwise, for typing,
 // shown with at most `decimals` (none: whole numbers) between the prefix and
 // the suffix. A click types into it; typed text that is no number of its kind
 // stays in the field, which says so under itself and holds back the form's
 // primary button until it is one (Escape gives the typing up).
 bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max,
-                 int decimals, std::string_view suffix = {}, float width = 0.0f, std::string_view prefix = {});
+                 int decimals, std::string_view suffix = {}, float width = 0.0f, std::string_view prefix = {},
+                 TypedValue typed = TypedValue::Clamped);
 // Under a number field just drawn whose text is refused: a red frame on it,
 // the reason on a line below ("Enter a number."), and the hold on the form's
 // primary button. `field` is the field's id.

@@ -77,6 +77,13 @@ bool python_held(App& app, std::string_view path) {
     return python_script_held(st.held, file_digest(st.folder / path), st.trusted_this_run);
 }
 
+// A script opened from elsewhere is shown: the bottom panel opens on the
+// editor's tab, which counts as its first showing.
+void bring_editor_forward(App& app) {
+    app.editor.editor_ready = true;
+    open_bottom_tab(app, BottomTab::Editor);
+}
+
 }  // namespace
 
 std::string_view new_script_template(std::uint8_t lang) { return kTemplates[lang < kTemplates.size() ? lang : 1]; }
@@ -179,8 +186,12 @@ void open_study_script_in_editor(App& app, std::uint64_t study_id) {
                     fmt::format("The source of {} isn't included.", builtin_display_name(id).value_or(id));
             break;
         }
-    app.editor.editor_ready = true;
-    open_bottom_tab(app, BottomTab::Editor);
+    bring_editor_forward(app);
+}
+
+void show_script_in_editor(App& app, std::string_view path) {
+    open_script_in_editor(app, path);
+    bring_editor_forward(app);
 }
 
 }  // namespace orv::app

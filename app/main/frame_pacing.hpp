@@ -1,7 +1,16 @@
 // When the window loop draws: a frame is drawn for input, a wake from a
 // worker, a window that needs its picture again, or a repaint that fell due
-// (animations, ticking prices, toasts); otherwise the loop waits.
+// (animations, ticking prices, toasts); otherwise the loop waits. Why each
+// frame was drawn is kept, so an idle window that still draws says who asked.
 #pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
 
 namespace orv::app {
 
@@ -13,14 +22,63 @@ struct FrameCause {
     bool damaged = false;   // the window was resized or shown again
     double now = 0.0;
     double repaint_due = 0.0;  // the interface clock's next requested frame; infinity for none
+    std::source_location repaint_by{};  // where that frame was asked for
+    double last_frame = -1.0e300;       // when the loop last drew
 };
+
+// Workers' wakes draw at most one frame in this time: many arrivals (a pass
+// of quotes, a burst of bars) in one frame's time are taken by one frame.
+inline constexpr double kWorkerFramePeriod = 1.0 / 60.0;
 
 // How long the loop may wait for input: until the next requested frame or the
 // next save, whichever comes first; zero while settling.
 double frame_wait_seconds(const FrameCause& cause, double until_save_seconds);
 
-// Whether the loop draws a frame now. A wait that ended for the save alone, or
-// for window-system traffic that changes nothing shown, draws none.
-bool frame_needed(const FrameCause& cause);
+enum class FrameWhy : std::uint8_t { Settling, Input, Worker, Damaged, Repaint };
+inline constexpr std::size_t kFrameWhyCount = 5;
+struct FrameReason {
+    FrameWhy why = FrameWhy::Settling;
+    std::source_location requester{};  // for a repaint: where it was asked for
+};
+
+// Why the loop draws a frame now, or none. A wait that ended for the save
+// alone, or for window-system traffic that changes nothing shown, draws none.
+std::optional<FrameReason> frame_reason(const FrameCause& cause);
+inline bool frame_needed(const FrameCause& cause) { return frame_reason(cause).has_value(); }
+
+// The loop's record of why it drew: frames by reason, and the repaints by
+// where they were asked for (the most frequent first in the summary).
+class FrameTally {
+public:
+    void count(const FrameReason& reason);
+    long frames(FrameWhy why) const { return by_why_[std::size_t(why)]; }
+    // Repaints asked for at `file` (its path's tail, e.g. "chart/ui/pane.cpp"), any line.
+    long repaints_from(std::string_view file) const;
+    // One line for the log: "12 frames: 8 for input, 1 for workers, 3 for
+    // repaints (2 asked at app/chart/ui/pane.cpp:400, 1 at ...)".
+    std::string summary() const;
+
+private:
+    struct Requester {
+        const char* file = nullptr;
+        std::uint_least32_t line = 0;
+        long count = 0;
+    };
+    std::array<long, kFrameWhyCount> by_why_{};
+    std::vector<Requester> requesters_;
+};
+
+// The workers' wake: many wakes before the loop takes them are one, and only
+// the first of them needs to rouse the window system.
+class WakeLatch {
+public:
+    // True for the first wake since the loop last took them.
+    bool raise() { return !raised_.exchange(true, std::memory_order_acq_rel); }
+    // Whether any wake came since the last take; clears them.
+    bool take() { return raised_.exchange(false, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<bool> raised_{false};
+};
 
 }  // namespace orv::app

@@ -34,7 +34,7 @@ namespace {
 // Set while a window exists, so wakes from worker threads never reach GLFW before or after it.
 std::atomic<bool> g_window_open{false};
 // A worker asked for a frame since the loop last looked.
-std::atomic<bool> g_woken{false};
+WakeLatch g_woken;
 // The window was resized or shown again since the loop last drew.
 bool g_damaged = false;
 }  // namespace
@@ -334,30 +334,42 @@ struct LoopState {
     int quiet_frames_left = 3;  // a few frames after any input let the toolkit settle
     int kept_events = 0;
     bool screenshot_wanted = false;
+    FrameTally tally;  // why each frame was drawn, written to the log when the window closes
+    bool woken = false;        // workers woke the loop and no frame has taken it yet
+    double last_frame = -1.0e300;
     std::optional<RgbaImage> screenshot;
     std::string items_listed;  // the controls last written for a test, if it asked
     std::vector<ImGuiInputEvent> held_input;  // kept out of one frame for the next (a chord's end)
 };
 
 // Waits for input, a due repaint or the next save, whichever comes first;
-// true when a frame is to be drawn for what ended the wait.
-bool wait_for_frame(NativeWindow& w, WindowApp& app, UiContext& ui, const LoopState& loop, bool never_wait,
-                    std::chrono::steady_clock::time_point last_save) {
+// why a frame is to be drawn for what ended the wait, or none.
+std::optional<FrameReason> wait_for_frame(NativeWindow& w, WindowApp& app, UiContext& ui, LoopState& loop,
+                                          bool never_wait, std::chrono::steady_clock::time_point last_save) {
     FrameCause cause{.settling = loop.quiet_frames_left > 0 || never_wait,
                      .input = false,
-                     .woken = false,
+                     .woken = loop.woken,
                      .damaged = false,
                      .now = glfwGetTime(),
-                     .repaint_due = ui.next_repaint_at()};
+                     .repaint_due = ui.next_repaint_at(),
+                     .repaint_by = ui.repaint_requester(),
+                     .last_frame = loop.last_frame};
     const auto until_save = app.auto_save_interval() - (std::chrono::steady_clock::now() - last_save);
     const double wait = frame_wait_seconds(cause, std::chrono::duration<double>(until_save).count());
     if (wait > 0.0) glfwWaitEventsTimeout(wait);
     else glfwPollEvents();
     cause.now = glfwGetTime();
     cause.input = w.context->InputEventsQueue.Size > 0;
-    cause.woken = g_woken.exchange(false);
+    loop.woken = g_woken.take() || loop.woken;
+    cause.woken = loop.woken;
     cause.damaged = std::exchange(g_damaged, false);
-    return frame_needed(cause);
+    const auto reason = frame_reason(cause);
+    // The frame takes every wake so far; a wake too soon after the last frame waits for the next.
+    if (reason) {
+        loop.woken = false;
+        loop.last_frame = cause.now;
+    }
+    return reason;
 }
 
 struct DrawnFrame {
@@ -479,7 +491,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     LoopState loop;
     auto last_save = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(w.window)) {
-        if (!wait_for_frame(w, *app, ui, loop, test.active(), last_save)) {
+        const auto reason = wait_for_frame(w, *app, ui, loop, test.active(), last_save);
+        if (!reason) {
             // Nothing to show anew: only a save that came due is done.
             if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
                 save_all(*app, store.get());
@@ -487,6 +500,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             }
             continue;
         }
+        loop.tally.count(*reason);
         const DrawnFrame drawn = draw_frame(w, *app, ui, fonts, loop, test);
         test.list_items(loop.items_listed, w.ui_scale);
         // The test hooks read the picture back before the swap leaves the back buffer undefined.
@@ -513,6 +527,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         }
     }
     save_all(*app, store.get());
+    base::note_action("window closed; " + loop.tally.summary());
     app->on_exit();
     app.reset();
     stop_item_log();
@@ -521,8 +536,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
 
 void wake_window() {
     if (!g_window_open.load()) return;
-    g_woken.store(true);
-    glfwPostEmptyEvent();
+    // Arrivals that come faster than the loop takes them rouse it once.
+    if (g_woken.raise()) glfwPostEmptyEvent();
 }
 
 }  // namespace orv::app

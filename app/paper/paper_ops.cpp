@@ -37,6 +37,10 @@ constexpr std::string_view kDeleted = "Deleted {}.";
 constexpr std::string_view kWasReset = "The account was reset.";
 constexpr std::string_view kOrderPlaced = "Order placed.";
 constexpr std::string_view kMarketFilled = "{} order filled.";
+constexpr std::string_view kNoSuchCurrency = "\"{}\" isn't an account currency: {} or none (each symbol's own).";
+// The agent's argument is "capital"; the dialog shows the same words under its field.
+constexpr std::string_view kCapitalAboveZero = "capital has to be above zero.";
+constexpr std::string_view kCapitalAtMost = "capital has to be at most {:.0f}.";
 
 std::int64_t paper_now_ms() { return base::system_clock().now_ms(); }
 
@@ -283,58 +287,60 @@ PaperAccountForm paper_account_form(const App& app, bool is_new) {
     return f;
 }
 
-std::optional<std::string> paper_account_problem(const PaperAccountValues& v) {
+std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(const PaperAccountValues& v) {
     if (std::ranges::find(kPaperCurrencies, std::string_view(v.currency)) == std::end(kPaperCurrencies))
-        return fmt::format("\"{}\" isn't an account currency: {} or none (each symbol's own).",
-                           v.currency.substr(0, 16), fmt::join(std::span(kPaperCurrencies).subspan(1), ", "));
-    if (!(v.initial > 0.0) || !std::isfinite(v.initial)) return std::string("capital has to be above zero.");
-    if (v.initial < kPaperCapitalBounds.min || v.initial > kPaperCapitalBounds.max)
-        return fmt::format("The starting capital has to be from {:.0f} to {:.0f}.", kPaperCapitalBounds.min,
-                           kPaperCapitalBounds.max);
-    return std::nullopt;
+        return std::unexpected(PaperAccountRefusal{
+            PaperAccountField::Currency,
+            fmt::format(kNoSuchCurrency, v.currency.substr(0, 16), fmt::join(std::span(kPaperCurrencies).subspan(1), ", "))});
+    if (!(v.initial > 0.0) || !std::isfinite(v.initial))
+        return std::unexpected(PaperAccountRefusal{PaperAccountField::Capital, std::string(kCapitalAboveZero)});
+    if (v.initial > kPaperCapitalBounds.max)
+        return std::unexpected(
+            PaperAccountRefusal{PaperAccountField::Capital, fmt::format(kCapitalAtMost, kPaperCapitalBounds.max)});
+    PaperAccountChecked out{v, {}};
+    auto limit = [&](std::string_view field, double& x, PaperBounds b) {
+        const double held = std::isnan(x) ? b.min : std::clamp(x, b.min, b.max);
+        if (held == x) return;
+        out.limited.push_back({field, x, held});
+        x = held;
+    };
+    limit("commission", out.values.commission_pct, kPaperCommissionBounds);
+    limit("slippage", out.values.slippage_pct, kPaperSlippageBounds);
+    limit("leverage", out.values.leverage, kPaperLeverageBounds);
+    return out;
 }
 
-PaperAccountValues paper_account_limited(PaperAccountValues v) {
-    auto limit = [](double x, PaperBounds b) { return std::isnan(x) ? b.min : std::clamp(x, b.min, b.max); };
-    v.commission_pct = limit(v.commission_pct, kPaperCommissionBounds);
-    v.slippage_pct = limit(v.slippage_pct, kPaperSlippageBounds);
-    v.leverage = limit(v.leverage, kPaperLeverageBounds);
-    return v;
-}
-
-std::optional<std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
-    if (auto problem = paper_account_problem(form.account)) return problem;
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
+    auto checked = check_paper_account(form.account);
+    if (!checked) return std::unexpected(std::move(checked.error().text));
     PaperState& p = app.paper;
     const std::string name(base::trim(form.name));
-    const PaperAccountValues v = paper_account_limited(form.account);
-    auto finite_or = [](double x, double fallback) { return std::isfinite(x) ? x : fallback; };
-    const double leverage = std::max(finite_or(v.leverage, 1.0), 1.0);
+    const PaperAccountValues& v = checked->values;
     if (form.is_new) {
-        engine::Account made = engine::new_paper_account(name, finite_or(v.initial, 100000.0));
-        made.commission_pct = finite_or(v.commission_pct, 0.0);
-        made.slippage_pct = finite_or(v.slippage_pct, 0.0);
-        made.leverage = leverage;
+        engine::Account made = engine::new_paper_account(name, v.initial);
+        made.commission_pct = v.commission_pct;
+        made.slippage_pct = v.slippage_pct;
+        made.leverage = v.leverage;
         made.currency = v.currency;
         p.others.insert(p.others.begin(), std::move(p.active));
         p.active = std::move(made);
         paper_notice_and_save(app, fmt::format("Made {}.", name));
-        return std::nullopt;
+        return std::move(checked->limited);
     }
     engine::Account& a = p.active;
-    const double initial = finite_or(v.initial, a.initial);
     a.name = name;
-    a.balance += initial - a.initial;
-    a.initial = initial;
-    a.commission_pct = finite_or(v.commission_pct, a.commission_pct);
-    a.slippage_pct = finite_or(v.slippage_pct, a.slippage_pct);
-    a.leverage = leverage;
+    a.balance += v.initial - a.initial;
+    a.initial = v.initial;
+    a.commission_pct = v.commission_pct;
+    a.slippage_pct = v.slippage_pct;
+    a.leverage = v.leverage;
     // The lock is taken again now: an order may have filled while the dialog was open.
     if (!form.currency_locked && !paper_currency_locked(a) && a.currency != v.currency) {
         a.currency = v.currency;
         a.rates.clear();
     }
     (void)paper_store_json(app);
-    return std::nullopt;
+    return std::move(checked->limited);
 }
 
 void switch_paper_account(App& app, std::size_t i) {

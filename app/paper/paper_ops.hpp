@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::app {
 
@@ -62,13 +63,12 @@ void stage_paper_trades(App& app);
 // and applying the copy.
 PaperAccountForm paper_account_form(const App& app, bool is_new);
 bool paper_currency_locked(const engine::Account& account);
-// Applies the copy unless `paper_account_problem` refuses it; then the refusal.
-std::optional<std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
-
 // The account currencies the dialog lists; the empty one is each symbol's own.
 inline constexpr std::string_view kPaperCurrencies[] = {"",    "USD", "INR", "EUR", "GBP", "JPY",
                                                         "AUD", "CAD", "CHF", "SGD", "HKD"};
-// The ranges of the dialog's number fields.
+// The ranges of the dialog's number fields. The starting capital's is what
+// its drag covers; a typed capital is taken when it is above zero and not
+// above the range's top.
 struct PaperBounds {
     double min = 0.0;
     double max = 0.0;
@@ -77,12 +77,32 @@ inline constexpr PaperBounds kPaperCapitalBounds{1.0, 1e15};
 inline constexpr PaperBounds kPaperCommissionBounds{0.0, 100.0};
 inline constexpr PaperBounds kPaperSlippageBounds{0.0, 10.0};
 inline constexpr PaperBounds kPaperLeverageBounds{1.0, 100.0};
-// Why an account's settings cannot be taken (a currency the dialog does not
-// list, a starting capital outside its field's range), or nothing: the
-// account dialog and the agent's paper tool both ask this.
-std::optional<std::string> paper_account_problem(const PaperAccountValues& values);
-// The costs and leverage held to their fields' ranges (limited, never refused).
-PaperAccountValues paper_account_limited(PaperAccountValues values);
+
+// A cost or the leverage that the check held to its range.
+struct PaperLimited {
+    std::string_view field;  // "commission", "slippage" or "leverage"
+    double asked = 0.0;
+    double taken = 0.0;
+    friend bool operator==(const PaperLimited&, const PaperLimited&) = default;
+};
+struct PaperAccountChecked {
+    PaperAccountValues values;          // the costs and leverage within their ranges
+    std::vector<PaperLimited> limited;  // what was changed to fit, in field order
+};
+enum class PaperAccountField : std::uint8_t { Currency, Capital };
+struct PaperAccountRefusal {
+    PaperAccountField field = PaperAccountField::Capital;
+    std::string text;
+    friend bool operator==(const PaperAccountRefusal&, const PaperAccountRefusal&) = default;
+};
+// The one check of an account's settings, which the account dialog and the
+// agent's paper tool both go through: a currency the dialog does not list and
+// a starting capital that is not above zero or beyond the field's top are
+// refused; the costs and the leverage are held to their ranges, never refused.
+std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(const PaperAccountValues& values);
+
+// Applies the copy once the check takes it: what the check limited, or its refusal.
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
 
 // Account list operations.
 void switch_paper_account(App& app, std::size_t index);

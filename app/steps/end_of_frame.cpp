@@ -5,6 +5,7 @@
 #include "app/layouts/layout_store.hpp"
 #include "app/drawings_store.hpp"
 #include "app/steps/steps.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/symbol_card.hpp"
@@ -100,6 +101,8 @@ void end_of_frame_step(App& app, WindowFrame& frame) {
     drawings_store_write(app, false);
     drawings_store_retry(app, false, std::chrono::steady_clock::now());
     onboarding_exit_transition(app, frame);
+    // After the panels: the rows they showed this frame lead the quotes.
+    refresh_quote_focus(app);
 }
 
 }  // namespace orv::app

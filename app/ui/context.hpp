@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <source_location>
 
 namespace orv::app {
 
@@ -24,11 +25,22 @@ public:
     double now() const { return now_; }
     UiMemory& memory() { return memory_; }
 
-    void request_repaint() { repaint_now_ = true; }
-    void request_repaint_after(double seconds) { repaint_at_ = std::min(repaint_at_, now_ + std::max(0.0, seconds)); }
+    // Each request keeps where it was made, so the loop can tell why it drew.
+    void request_repaint(std::source_location by = std::source_location::current()) {
+        if (!repaint_now_) repaint_now_by_ = by;
+        repaint_now_ = true;
+    }
+    void request_repaint_after(double seconds, std::source_location by = std::source_location::current()) {
+        const double at = now_ + std::max(0.0, seconds);
+        if (at >= repaint_at_) return;
+        repaint_at_ = at;
+        repaint_at_by_ = by;
+    }
     bool repaint_requested() const { return repaint_now_; }
     // When the next frame is due without new input (infinity: not before input arrives).
     double next_repaint_at() const { return repaint_now_ ? now_ : repaint_at_; }
+    // Where the request that makes the next frame due was made.
+    std::source_location repaint_requester() const { return repaint_now_ ? repaint_now_by_ : repaint_at_by_; }
 
     // Our own pop-ups (menus, floating pickers) report every frame that they
     // stay open; a press in the next frame came while one was open, and
@@ -42,6 +54,8 @@ private:
     bool popup_was_open_ = false;
     bool repaint_now_ = false;
     double repaint_at_ = std::numeric_limits<double>::infinity();
+    std::source_location repaint_now_by_{};
+    std::source_location repaint_at_by_{};
     UiMemory memory_;
 };
 

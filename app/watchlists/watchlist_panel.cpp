@@ -784,6 +784,9 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     y = title_row.max.y;
     const Rect view{{inner.min.x, y}, inner.max};
     RowsInView shown = rows_in_view(memory, w, items, view);
+    // The rows in view lead the quote watch's focus.
+    w.rows_shown = WatchRowsShown{list.id, w.revision, shown.rows.empty() ? 0 : shown.rows.front().index,
+                                  shown.rows.empty() ? 0 : shown.rows.back().index - shown.rows.front().index + 1};
     // Column widths from the price and change texts of the rows in view, so
     // that a long list costs no more per frame than a short one.
     const ThemePalette& p = env.palette;

@@ -9,7 +9,9 @@
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <unordered_set>
 
 namespace orv::app {
@@ -36,21 +38,87 @@ QuoteWatch build_quote_watch(const QuoteWatchSources& in) {
     return out;
 }
 
+namespace {
+
+// What the watch is led by besides the shown list, gathered once for the
+// watch and for its focus alike.
+struct OtherQuoteSymbols {
+    std::vector<core::Symbol> index_symbols;
+    std::vector<core::Symbol> charts;
+};
+
+OtherQuoteSymbols other_quote_symbols(const App& app) {
+    OtherQuoteSymbols o;
+    o.index_symbols = custom_index_quote_symbols(app.custom_indices.defs);
+    o.charts.push_back(app.active_slot.chart.symbol);
+    for (const auto& slot : app.chart_slots)
+        if (slot) o.charts.push_back(slot->chart.symbol);
+    return o;
+}
+
+// Whether the active alerts still price the symbols the focus was built with.
+bool same_alert_symbols(const App& app, const std::vector<std::string>& kept) {
+    std::size_t k = 0;
+    for (const engine::AlertEntry& e : app.alerts.runtime.alerts) {
+        if (!e.alert.active) continue;
+        if (k >= kept.size() || kept[k] != e.alert.symbol) return false;
+        ++k;
+    }
+    return k == kept.size();
+}
+
+}  // namespace
+
 void refresh_watchlist_quotes(App& app) {
     const WatchlistsState& w = app.watchlists;
     std::vector<core::Symbol> listed;
     if (w.active < w.lists.size()) listed = watchlist_symbols(w.lists[w.active].items);
-    std::vector<core::Symbol> charts{app.active_slot.chart.symbol};
-    for (const auto& slot : app.chart_slots)
-        if (slot) charts.push_back(slot->chart.symbol);
+    const OtherQuoteSymbols others = other_quote_symbols(app);
     QuoteWatch watch = build_quote_watch(
-        {listed, app.paper.quote_symbols, custom_index_quote_symbols(app.custom_indices.defs), charts,
-         app.symbols.recent_equities});
+        {listed, app.paper.quote_symbols, others.index_symbols, others.charts, app.symbols.recent_equities});
     app.watchlists.quote_ids.clear();
     for (const core::Symbol& s : watch.symbols) app.watchlists.quote_ids.push_back(s.id);
+    ++app.watchlists.quote_watches;
     if (app.hub)
         data::send_hub_request(app.hub->requests,
                                data::req::WatchQuotes{std::move(watch.symbols), watch.watchlist_count});
+}
+
+std::vector<std::string> quote_focus_ids(std::span<const WatchlistItem> items, std::optional<WatchRowsShown> rows,
+                                         const QuoteWatchSources& others, std::span<const std::string> alert_symbols) {
+    std::vector<std::string> ids;
+    if (rows)
+        for (std::size_t i = rows->first; i < items.size() && i < rows->first + rows->count; ++i)
+            if (const auto* s = std::get_if<core::Symbol>(&items[i])) ids.push_back(s->id);
+    for (const std::string& id : others.paper_ids) ids.push_back(id);
+    for (const auto* list : {&others.index_symbols, &others.chart_symbols, &others.recent_us})
+        for (const core::Symbol& s : *list) ids.push_back(s.id);
+    for (const std::string& id : alert_symbols) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+void refresh_quote_focus(App& app) {
+    WatchlistsState& w = app.watchlists;
+    QuoteFocusSent& f = w.focus;
+    std::optional<WatchRowsShown> rows = std::exchange(w.rows_shown, std::nullopt);
+    if (f.sent && f.rows == rows && f.watch == w.quote_watches && same_alert_symbols(app, f.alert_symbols)) return;
+    f.rows = rows;
+    f.watch = w.quote_watches;
+    f.alert_symbols.clear();
+    for (const engine::AlertEntry& e : app.alerts.runtime.alerts)
+        if (e.alert.active) f.alert_symbols.push_back(e.alert.symbol);
+    std::span<const WatchlistItem> items;
+    if (rows && w.active < w.lists.size() && w.lists[w.active].id == rows->list) items = w.lists[w.active].items;
+    const OtherQuoteSymbols others = other_quote_symbols(app);
+    std::vector<std::string> ids =
+        quote_focus_ids(items, rows, {{}, app.paper.quote_symbols, others.index_symbols, others.charts, app.symbols.recent_equities},
+                        f.alert_symbols);
+    if (f.sent && ids == f.ids) return;
+    f.ids = ids;
+    f.sent = true;
+    if (app.hub) data::send_hub_request(app.hub->requests, data::req::FocusQuotes{std::move(ids)});
 }
 
 WatchRowTexts watchlist_row_texts(const std::unordered_map<std::string, LiveQuote>& quotes, const ThemePalette& p,

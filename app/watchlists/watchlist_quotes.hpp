@@ -3,9 +3,11 @@
 #pragma once
 
 #include "app/theme.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "core/symbol.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -33,6 +35,14 @@ QuoteWatch build_quote_watch(const QuoteWatchSources& sources);
 
 // Rebuilds the watch from the application and sends it; it replaces the last one.
 void refresh_watchlist_quotes(App& app);
+
+// The watch's focus, the symbols whose prices are read now: the list's rows
+// the panel showed (none while it is not drawn), everything the watch carries
+// besides the list, and the symbols of the active alerts; sorted, each once.
+std::vector<std::string> quote_focus_ids(std::span<const WatchlistItem> items, std::optional<WatchRowsShown> rows,
+                                         const QuoteWatchSources& others, std::span<const std::string> alert_symbols);
+// Sends the focus when it changed; once a frame, after the panels were drawn.
+void refresh_quote_focus(App& app);
 
 struct WatchRowTexts {
     std::string price;

@@ -358,6 +358,39 @@ TEST_F(AgentPanelApp, TheModelPillNamesTheProgramsOwnDefault) {
     EXPECT_TRUE(shows("Opus 5.5"));
 }
 
+// A script named in an answer is a link: a click shows the script in the
+// Script Editor, with the bottom panel opened on the editor's tab from
+// wherever it was.
+TEST_F(AgentPanelApp, AClickOnAScriptInAnAnswerBringsTheScriptEditorForward) {
+    std::filesystem::create_directories(dir / "scripts");
+    std::ofstream(dir / "scripts" / "good.pine") << "//@version=5\nindicator(\"Good\")\nplot(close)\n";
+    open_chat_view();
+    ASSERT_TRUE(stage_agent_sample_chat(*app));
+    agent::Chat& chat = book().chats.back();
+    chat.busy = false;
+    const std::string answer = "It is in good.pine now";
+    chat.items = {agent::item::User{"Where is it?"}, agent::item::Assistant{answer}};
+    ASSERT_TRUE(test::wait_until([&] {
+        draw();
+        const auto& names = agent_panel(*app).script_names;
+        return shows(answer) && std::ranges::find(names, "good.pine") != names.end();
+    })) << "the answer and the folder's script names";
+    const std::optional<BottomTab> before[] = {std::nullopt, BottomTab::Screener};
+    for (const auto& tab : before) {
+        app->arrangement.tab = tab;
+        if (tab) app->bottom.shown_tab = *tab;
+        draw();
+        const auto line = text_rect(painter, answer);
+        ASSERT_TRUE(line);
+        const float char_w = line->width() / float(answer.size());
+        testing_util::click_at(harness.frames, {line->min.x + 12.0f * char_w, line->center().y}, [&] { draw(); });
+        EXPECT_EQ(app->arrangement.tab, std::optional(BottomTab::Editor)) << "the bottom panel is open on the editor";
+        EXPECT_EQ(app->bottom.shown_tab, BottomTab::Editor);
+        ASSERT_LT(app->editor.active_doc, app->editor.docs.size());
+        EXPECT_EQ(app->editor.docs[app->editor.active_doc].path, "good.pine");
+    }
+}
+
 TEST_F(AgentPanelApp, UnderAnOpenMenuTheTranscriptStaysInSightButTakesNoClicks) {
     open_chat_view();
     ASSERT_TRUE(stage_agent_sample_chat(*app));

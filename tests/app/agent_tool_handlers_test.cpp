@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -405,7 +406,7 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
     EXPECT_TRUE(paper.active.orders.empty());
 
     EXPECT_EQ(call("paper_trading", {{"action", "create_account"}, {"leverage", 1000}, {"currency", "eur"}}),
-              agent::tool_text_result("Made Paper account 2; it's the account in use now."));
+              agent::tool_text_result("Made Paper account 2; it's the account in use now. Changed to fit their ranges: leverage 1000 to 100."));
     EXPECT_EQ(paper.active.leverage, 100.0);
     EXPECT_EQ(paper.active.currency, "EUR");
     EXPECT_EQ(call("paper_trading", {{"action", "create_account"}, {"name", "Paper account"}}),
@@ -524,23 +525,27 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
               agent::tool_error_result("There's no strategy on the chart. Add a strategy script first."));
 }
 
-// The account dialog and the agent's paper tool take the same settings,
-// refuse the others in the same words and limit the costs alike.
-TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolRefuseTheSameSettings) {
+// The account dialog and the agent's paper tool go through one check: the
+// same settings are refused in the same words and the same costs limited,
+// and the agent is told what was changed to fit.
+TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolTakeTheSameSettings) {
     struct Row {
         std::string currency;
         double capital, commission, slippage, leverage;
         std::optional<std::string> refusal;
+        std::string told;  // what the agent hears after "Saved <name>'s settings."
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Row rows[] = {
         {"XYZ", 1000, 0, 0, 1,
-         "\"XYZ\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, HKD or none (each symbol's own)."},
-        {"USD", 0, 0, 0, 1, "capital has to be above zero."},
-        {"USD", inf, 0, 0, 1, "capital has to be above zero."},
-        {"USD", 0.5, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
-        {"USD", 2e15, 0, 0, 1, "The starting capital has to be from 1 to 1000000000000000."},
-        {"EUR", 5000, 250, -1, 1000, std::nullopt},
+         "\"XYZ\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, HKD or none (each symbol's own).", ""},
+        {"USD", 0, 0, 0, 1, "capital has to be above zero.", ""},
+        {"USD", -5, 0, 0, 1, "capital has to be above zero.", ""},
+        {"USD", inf, 0, 0, 1, "capital has to be above zero.", ""},
+        {"USD", 1e16, 0, 0, 1, "capital has to be at most 1000000000000000.", ""},
+        {"EUR", 5000, 250, -1, 1000, std::nullopt, " Changed to fit their ranges: commission 250 to 100, slippage -1 to 0, leverage 1000 to 100."},
+        {"EUR", 0.5, 0.1, 0, 0.5, std::nullopt, " Changed to fit their ranges: leverage 0.5 to 1."},
+        {"USD", 1e15, 1, 2, 3, std::nullopt, ""},
     };
     for (const Row& r : rows) {
         const engine::Account before = app->paper.active;
@@ -550,23 +555,34 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolRefuseTheSameSettings) 
                    a.balance == before.balance && a.commission_pct == before.commission_pct &&
                    a.slippage_pct == before.slippage_pct && a.leverage == before.leverage;
         };
-        PaperAccountForm form = paper_account_form(*app, false);
-        form.account = {form.name, r.capital, r.currency, r.commission, r.slippage, r.leverage};
-        EXPECT_EQ(paper_account_problem(form.account), r.refusal) << r.currency << " " << r.capital;
+        auto held = [&](double x, PaperBounds b) { return std::clamp(x, b.min, b.max); };
+        auto settings_taken = [&] {
+            const engine::Account& a = app->paper.active;
+            return a.currency == r.currency && a.initial == r.capital &&
+                   a.commission_pct == held(r.commission, kPaperCommissionBounds) &&
+                   a.slippage_pct == held(r.slippage, kPaperSlippageBounds) &&
+                   a.leverage == held(r.leverage, kPaperLeverageBounds);
+        };
         const auto tool = call("paper_trading", {{"action", "account_settings"}, {"currency", r.currency}, {"capital", r.capital},
                                                  {"commission", r.commission}, {"slippage", r.slippage}, {"leverage", r.leverage}});
-        const auto dialog = apply_paper_account_dialog(*app, form);
-        EXPECT_EQ(dialog, r.refusal);
         if (r.refusal) {
-            EXPECT_EQ(tool, agent::tool_error_result(*r.refusal));
+            EXPECT_EQ(tool, agent::tool_error_result(*r.refusal)) << r.capital;
+            EXPECT_TRUE(same_settings()) << r.capital;
+        } else {
+            EXPECT_EQ(tool, agent::tool_text_result("Saved " + before.name + "'s settings." + r.told)) << tool.dump();
+            EXPECT_TRUE(settings_taken()) << r.capital;
+            app->paper.active = before;
+        }
+        PaperAccountForm form = paper_account_form(*app, false);
+        form.account = {form.name, r.capital, r.currency, r.commission, r.slippage, r.leverage};
+        const auto dialog = apply_paper_account_dialog(*app, form);
+        EXPECT_EQ(dialog.has_value(), !r.refusal) << r.capital;
+        if (r.refusal) {
+            EXPECT_EQ(dialog.error(), *r.refusal);
             EXPECT_TRUE(same_settings());
         } else {
-            EXPECT_EQ(tool, agent::tool_text_result("Saved " + before.name + "'s settings.")) << tool.dump();
-            EXPECT_EQ(app->paper.active.currency, "EUR");
-            EXPECT_EQ(app->paper.active.initial, 5000.0);
-            EXPECT_EQ(app->paper.active.commission_pct, 100.0);
-            EXPECT_EQ(app->paper.active.slippage_pct, 0.0);
-            EXPECT_EQ(app->paper.active.leverage, 100.0);
+            EXPECT_TRUE(settings_taken()) << r.capital;
+            app->paper.active = before;
         }
     }
 }

@@ -47,6 +47,27 @@ struct AgentToolsApp : ::testing::Test {
     void write_script(const std::string& name, const std::string& text) { std::ofstream(dir / "scripts" / name) << text; }
 };
 
+// open_in_editor tells the agent the script is open in the Script Editor:
+// the user sees it there, whether the bottom panel was closed or on another tab.
+TEST_F(AgentToolsApp, OpenInEditorBringsTheScriptEditorForward) {
+    write_script("good.pine", "//@version=5\nindicator(\"Good\")\nplot(close)\n");
+    const std::optional<BottomTab> before[] = {std::nullopt, BottomTab::Screener, BottomTab::Editor};
+    for (const auto& tab : before) {
+        app->arrangement.tab = tab;
+        if (tab) app->bottom.shown_tab = *tab;
+        EXPECT_EQ(call("open_in_editor", {{"file", "good.pine"}}), agent::tool_text_result("good.pine is open in the Script Editor."));
+        EXPECT_EQ(app->arrangement.tab, std::optional(BottomTab::Editor)) << "the bottom panel is open on the editor";
+        EXPECT_EQ(app->bottom.shown_tab, BottomTab::Editor);
+        ASSERT_LT(app->editor.active_doc, app->editor.docs.size());
+        EXPECT_EQ(app->editor.docs[app->editor.active_doc].path, "good.pine");
+    }
+    EXPECT_EQ(app->editor.docs.size(), 1u);
+    // A refusal leaves the panel as it was.
+    app->arrangement.tab.reset();
+    EXPECT_EQ(call("open_in_editor", {{"file", "missing.pine"}}), agent::tool_error_result("There's no missing.pine in the scripts folder."));
+    EXPECT_FALSE(app->arrangement.tab);
+}
+
 TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChangeNothing) {
     EXPECT_EQ(text_of(call("get_bars", {{"count", 2}})),
               "time,open,high,low,close,volume\n2024-01-01T22:13:20Z,58,12,9,11,100\n2024-01-02T22:13:20Z,59,12,9,11,100\n");

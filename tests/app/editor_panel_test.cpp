@@ -8,10 +8,13 @@
 #include "app/editor/editor_panel.hpp"
 #include "app/editor/editor_widgets.hpp"
 #include "app/editor/lower_panel.hpp"
+#include "app/main/frame_pacing.hpp"
+#include "app/scripting/folder_watch.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/file_text.hpp"
 
 #include <gtest/gtest.h>
@@ -48,6 +51,37 @@ TEST_F(EditorTab, TheFirstScriptOpensAndTypingEditsIt) {
     key(ImGuiKey_S, ImGuiMod_Ctrl);
     EXPECT_EQ(test::read_all(dir / "a.pine"), "yplot(close)\n");
     EXPECT_EQ(e.status_text, "Saved a.pine.");
+}
+
+// An idle tab asks for no frames of its own: the folder's watch tells of
+// outside changes, and the frame it wakes takes the new text in.
+TEST_F(EditorTab, AnIdleTabAsksForNoFramesAndAnOutsideChangeIsTakenIn) {
+    write("a.pine", "plot(close)\n");
+    ASSERT_TRUE(test::wait_until([&] {
+        draw();
+        return h.app->editor_watch && h.app->editor_watch->running() && !h.app->editor_watch->take_change() && e.docs.size() == 1;
+    }));
+    frames(2);
+    // The loop as the window runs it, without input or wakes, over half a minute.
+    FrameTally tally;
+    double now = h.frames.now();
+    for (int step = 1; step <= 120; ++step) {
+        now += 0.25;
+        const UiContext& ui = h.frames.ui();
+        const auto reason = frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
+        if (!reason) continue;
+        tally.count(*reason);
+        h.frames.set_frame_seconds(now - h.frames.now());
+        draw();
+    }
+    h.frames.set_frame_seconds(1.0 / 60.0);
+    EXPECT_EQ(tally.repaints_from("bottom/editor_tab.cpp"), 0) << tally.summary();
+    write("a.pine", "plot(open)\n");
+    ASSERT_TRUE(test::wait_until([&] {
+        draw();
+        return e.docs[0].text == "plot(open)\n";
+    })) << "the outside change was taken in";
+    EXPECT_EQ(e.status_text, "Reloaded a.pine: it changed on disk.");
 }
 
 TEST_F(EditorTab, OtherWidgetsStayClickableWhileTheCodeViewHoldsTheKeys) {

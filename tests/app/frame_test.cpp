@@ -3,6 +3,7 @@
 #include "app/main/frame_pacing.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
+#include "tests/app/app_test_util.hpp"
 #include "tests/support/headless_frame.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -99,6 +100,45 @@ TEST_F(FrameOrder, AnIdleWindowAsksForNoFrameButATickingCountdownGetsItsSecond) 
         EXPECT_EQ(frame_needed({.now = frames.now() + 1.0, .repaint_due = due}), countdown)
             << "countdown " << countdown << ": a frame is asked for " << due - frames.now() << " s after the last";
     }
+}
+
+// A window whose chart has no data (no demo prices and no answer from any
+// source) and that gets no input draws nothing more once it has settled:
+// over two minutes the loop's own record of why it would wake holds nothing
+// but the toolbar clock's frames, asked for when the minute turns (by the
+// wall clock, which stands still while this test's frames race ahead). The
+// chart's countdown ticks only while it shows on a bar.
+TEST(IdleFrames, AWindowWithoutDataAndInputAsksForNoFrame) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    // No source answers: the hub's place is taken by channels this test holds.
+    auto [req_tx, req_rx] = base::make_channel<data::HubRequest>();
+    auto [ev_tx, ev_rx] = base::make_channel<data::HubEvent>();
+    app.hub = data::HubHandles{std::move(req_tx), std::move(ev_rx)};
+    app.demo_mode = false;
+    Chart& chart = app.active_slot.chart;
+    ASSERT_TRUE(chart.bars.empty());
+    ASSERT_TRUE(ev_tx.send(data::ev::ChartStatus{data::ev::ChartStatus::Error, std::string("No data for this symbol."),
+                                                 chart.request_id}));
+    // The opening's fades and first frames settle.
+    for (int i = 0; i < 600; ++i) h.frames.app_frame(app);
+    ASSERT_EQ(chart.status.kind, ChartStatus::Kind::Error);
+    ASSERT_TRUE(chart.bars.empty());
+    ASSERT_TRUE(chart.style.countdown);
+
+    // The loop as the window runs it, without input or wakes, over a minute.
+    FrameTally tally;
+    double now = h.frames.now();
+    for (int second = 1; second <= 120; ++second) {
+        now += 1.0;
+        UiContext& ui = h.frames.ui();
+        const auto reason = frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
+        if (!reason) continue;
+        tally.count(*reason);
+        h.frames.set_frame_seconds(now - h.frames.now());
+        h.frames.app_frame(app);
+    }
+    EXPECT_EQ(tally.frames(FrameWhy::Repaint), tally.repaints_from("shell/chart_toolbar.cpp")) << tally.summary();
 }
 
 }  // namespace

@@ -13,10 +13,14 @@
 #include "core/settings.hpp"
 #include "engine/paper/paper_doc.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/ui_driver.hpp"
+#include "app/dialogs/openers.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace orv::app {
 namespace {
@@ -116,7 +120,7 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     EXPECT_EQ(made.name, "Paper account 3");
     made.name = "  Swing  ";
     made.account.leverage = 0.5;
-    EXPECT_EQ(apply_paper_account_dialog(*h.app, made), std::nullopt);
+    EXPECT_TRUE(apply_paper_account_dialog(*h.app, made).has_value());
     EXPECT_EQ(p.active.name, "Swing");
     EXPECT_EQ(p.active.leverage, 1.0);
     EXPECT_EQ(p.status, "Made Swing.");
@@ -131,9 +135,112 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     p.active.fills.push_back({.order = 1, .symbol = "X:Y", .qty = 1, .price = 1});
     settings.account.currency = "EUR";
     settings.account.initial = 150000;
-    EXPECT_EQ(apply_paper_account_dialog(*h.app, settings), std::nullopt);
+    EXPECT_TRUE(apply_paper_account_dialog(*h.app, settings).has_value());
     EXPECT_EQ(p.active.currency, "");
     EXPECT_EQ(p.active.balance, 148000);
+}
+
+// One check for the account dialog and the agent's tool: what it refuses,
+// with the field the refusal belongs under, and what it holds to a range.
+TEST(PaperApp, TheAccountCheckRefusesTheCapitalAndLimitsTheCosts) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    using F = PaperAccountField;
+    struct Row {
+        const char* what;
+        PaperAccountValues values;
+        std::optional<PaperAccountRefusal> refusal;
+        std::vector<PaperLimited> limited;
+    };
+    auto v = [](std::string currency, double initial, double commission, double slippage, double leverage) {
+        return PaperAccountValues{"A", initial, std::move(currency), commission, slippage, leverage};
+    };
+    const Row rows[] = {
+        {"in range", v("USD", 100000, 0.1, 0.05, 2), std::nullopt, {}},
+        {"the least and the most", v("", 0.01, 100, 10, 100), std::nullopt, {}},
+        {"the top of the field", v("EUR", 1e15, 0, 0, 1), std::nullopt, {}},
+        {"capital 0", v("USD", 0, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
+        {"capital below 0", v("USD", -5, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
+        {"capital NaN", v("USD", nan, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
+        {"capital infinite", v("USD", inf, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
+        {"capital beyond the top", v("USD", 1e16, 0, 0, 1),
+         PaperAccountRefusal{F::Capital, "capital has to be at most 1000000000000000."}, {}},
+        {"unlisted currency", v("usd", 0, 0, 0, 1),
+         PaperAccountRefusal{F::Currency, "\"usd\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, "
+                                          "HKD or none (each symbol's own)."},
+         {}},
+        {"costs and leverage out of range", v("USD", 1000, 250, -1, 1000), std::nullopt,
+         {{"commission", 250, 100}, {"slippage", -1, 0}, {"leverage", 1000, 100}}},
+        {"leverage below 1", v("USD", 1000, 0, 11, 0.5), std::nullopt, {{"slippage", 11, 10}, {"leverage", 0.5, 1}}},
+    };
+    for (const Row& r : rows) {
+        const auto checked = check_paper_account(r.values);
+        ASSERT_EQ(checked.has_value(), !r.refusal) << r.what;
+        if (r.refusal) {
+            EXPECT_EQ(checked.error(), *r.refusal) << r.what;
+            continue;
+        }
+        EXPECT_EQ(checked->limited, r.limited) << r.what;
+        EXPECT_EQ(checked->values.initial, r.values.initial) << r.what;
+        for (const PaperLimited& l : r.limited) {
+            const double taken = l.field == "commission" ? checked->values.commission_pct
+                                 : l.field == "slippage" ? checked->values.slippage_pct
+                                                         : checked->values.leverage;
+            EXPECT_EQ(taken, l.taken) << r.what << " " << l.field;
+        }
+    }
+}
+
+// The rows of the last frame's picture that hold vertices of `colour`.
+std::vector<float> rows_in_colour(Rgba c) {
+    std::vector<float> rows;
+    const ImU32 colour = IM_COL32(c.r, c.g, c.b, c.a);
+    if (const ImDrawData* data = ImGui::GetDrawData())
+        for (const ImDrawList* list : data->CmdLists)
+            for (const ImDrawVert& v : list->VtxBuffer)
+                if (v.col == colour) rows.push_back(v.pos.y);
+    return rows;
+}
+
+// A user types a capital of 0 into the New paper account dialog and presses
+// Create: the refusal shows under the field and no account is made.
+TEST(PaperApp, TheNewAccountDialogRefusesACapitalOfZeroUnderItsField) {
+    AppHarness h;
+    App& app = *h.app;
+    app.modal.reset();
+    test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
+    ui.step(4);
+    open_paper_account_dialog(app, true);
+    ui.step(20);
+    ASSERT_TRUE(app.modal);
+    const Rgba warning = app.theme.theme[kWarning];
+    EXPECT_TRUE(rows_in_colour(warning).empty()) << "nothing to explain yet";
+    ASSERT_TRUE(ui.click("paper-initial"));
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "one click puts the caret in the field";
+    ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
+    ui.type("0");
+    ui.press(ImGuiKey_Enter, 0, 3);
+    ASSERT_TRUE(app.modal);
+    const auto* form = dialog_state<PaperAccountForm>(*app.modal);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->account.initial, 0.0) << "the typed capital stays as typed";
+    const auto refusal = check_paper_account(form->account);
+    ASSERT_FALSE(refusal);
+    EXPECT_EQ(refusal.error().text, "capital has to be above zero.");
+    // Its words are drawn in the warning colour right under the capital field.
+    const auto field = ui.find("paper-initial");
+    const auto next = ui.find("paper-currency");
+    ASSERT_TRUE(field && next);
+    const std::vector<float> rows = rows_in_colour(warning);
+    ASSERT_GT(rows.size(), 40u) << "the refusal is shown";
+    for (float y : rows) {
+        EXPECT_GT(y, field->rect.max.y);
+        EXPECT_LT(y, next->rect.min.y);
+    }
+    EXPECT_TRUE(ui.click("Create"));
+    ui.step(3);
+    EXPECT_TRUE(app.modal) << "Create stays refused";
+    EXPECT_TRUE(app.paper.others.empty());
+    EXPECT_EQ(app.paper.active.name, "Paper account");
 }
 
 TEST(PaperApp, AFailedSaveIsToldWhereTheOrderWasPlaced) {

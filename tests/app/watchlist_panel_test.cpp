@@ -16,11 +16,14 @@
 #include "core/workspace.hpp"
 #include "tests/app/app_test_util.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace orv::app {
 namespace {
@@ -373,6 +376,55 @@ TEST_F(WatchlistPanel, ClickingARowOpensItsSymbolAndTheRemoveButtonIsStored) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].json.find("SOLUSDT"), std::string::npos);
     EXPECT_NE(rows[0].json.find("ETHUSDT"), std::string::npos);
+}
+
+// The quote watch's focus follows the rows in view: of a long list only the
+// rows the panel shows are quoted at the live pace, together with what the
+// program reads besides (the chart, the active alerts); scrolling moves it,
+// and a panel that is not drawn leaves only the rest.
+TEST_F(WatchlistPanel, TheQuoteFocusFollowsTheRowsInView) {
+    WatchlistsState& w = h.app->watchlists;
+    auto& list = w.lists[w.active];
+    list.items.clear();
+    for (int i = 0; i < 2000; ++i) list.items.emplace_back(sym(fmt::format("T:S{:04}", i)));
+    ++w.revision;
+    engine::AlertEntry alert;
+    alert.alert.symbol = "T:S1500";
+    h.app->alerts.runtime.alerts.push_back(alert);
+    const std::string chart = h.app->active_slot.chart.symbol.id;
+    auto has = [](const std::vector<std::string>& ids, const std::string& id) { return std::ranges::find(ids, id) != ids.end(); };
+    auto rows_in = [](const std::vector<std::string>& ids) {
+        return std::ranges::count_if(ids, [](const std::string& id) { return id.starts_with("T:S"); });
+    };
+    auto focus_after_frame = [&] {
+        draw();
+        refresh_quote_focus(*h.app);
+        return w.focus.ids;
+    };
+    const auto top = focus_after_frame();
+    EXPECT_TRUE(has(top, "T:S0000"));
+    EXPECT_TRUE(has(top, "T:S0010"));
+    EXPECT_FALSE(has(top, "T:S0400"));
+    EXPECT_TRUE(has(top, "T:S1500")) << "an active alert's symbol";
+    EXPECT_TRUE(has(top, chart));
+    EXPECT_GT(rows_in(top), 10);
+    EXPECT_LT(rows_in(top), 80) << "only the rows in view";
+
+    h.frames.pointer_at({1150.0f, 500.0f});
+    for (int i = 0; i < 10; ++i) {
+        h.frames.scroll(0.0f, -30.0f);
+        draw();
+    }
+    const auto scrolled = focus_after_frame();
+    EXPECT_FALSE(has(scrolled, "T:S0000"));
+    EXPECT_GT(rows_in(scrolled), 10);
+    EXPECT_NE(scrolled, top);
+
+    // A frame without the panel: no rows are read, the rest still is.
+    refresh_quote_focus(*h.app);
+    const auto closed = w.focus.ids;
+    EXPECT_EQ(rows_in(closed), 1) << "only the alert's symbol";
+    EXPECT_TRUE(has(closed, chart));
 }
 
 TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {

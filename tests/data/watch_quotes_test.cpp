@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "tests/data/crypto_fixture.hpp"
@@ -153,6 +154,48 @@ TEST_F(WatchQuotes, DemoQuotesEveryRowAtItsOnePriceAndRepeat) {
     }
     EXPECT_NE(seen[0].last, seen[4].last) << "BTC did not move in a second";
     EXPECT_NE(seen[1].last, seen[5].last) << "ETH did not move in a second";
+}
+
+// With a focus, made-up prices move every step for the symbols in it (a
+// formula's terms included) and only on the seldom whole pass for the rest;
+// a new focus is taken without a new watch.
+TEST_F(WatchQuotes, DemoQuotesMoveForTheFocusAndTheRestSeldom) {
+    const orv::test::PacedClock clock{1'700'000'000'000};
+    watch.symbols = {sym("BINANCE:BTCUSDT"), sym("BINANCE:ETHUSDT"), sym("BINANCE:SOLUSDT"), sym("BINANCE:XRPUSDT"),
+                     sym("BINANCE:ETHUSDT/BINANCE:SOLUSDT")};
+    set_quote_focus(watch, {"BINANCE:BTCUSDT", "BINANCE:ETHUSDT/BINANCE:SOLUSDT"});
+    QuoteWatchConfig c = cfg();
+    c.crypto.clock = &clock;
+    c.demo_rest_every = std::chrono::hours(1);
+    spawn_quote_watch(watch, true, sink, nullptr, false, c);
+    std::vector<std::string> seen;
+    auto quotes_until = [&](std::size_t n) {
+        const auto until = std::chrono::steady_clock::now() + orv::test::kHangDeadline;
+        while (seen.size() < n && std::chrono::steady_clock::now() < until) {
+            for (auto& e : drain_hub_events(rx))
+                if (auto* q = std::get_if<ev::Quote>(&e)) seen.push_back(q->symbol_id);
+            std::this_thread::sleep_for(1ms);
+        }
+        return seen.size() >= n;
+    };
+    // The first pass quotes every row once; the next three only the focus,
+    // the formula again after each of its terms.
+    const std::string formula = "BINANCE:ETHUSDT/BINANCE:SOLUSDT";
+    ASSERT_TRUE(quotes_until(5 + 3 * 5));
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5),
+              (std::vector<std::string>{"BINANCE:BTCUSDT", "BINANCE:ETHUSDT", "BINANCE:SOLUSDT", formula, "BINANCE:XRPUSDT"}));
+    const std::vector<std::string> step{"BINANCE:BTCUSDT", "BINANCE:ETHUSDT", formula, "BINANCE:SOLUSDT", formula};
+    for (std::ptrdiff_t pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(std::vector<std::string>(seen.begin() + 5 + pass * 5, seen.begin() + 10 + pass * 5), step) << pass;
+
+    // The focus moves to XRP: from the next step on only XRP moves.
+    set_quote_focus(watch, {"BINANCE:XRPUSDT"});
+    ASSERT_TRUE(test::wait_until([&] {
+        (void)quotes_until(seen.size() + 1);
+        return seen.size() >= 3 && seen[seen.size() - 1] == "BINANCE:XRPUSDT" && seen[seen.size() - 2] == "BINANCE:XRPUSDT" &&
+               seen[seen.size() - 3] == "BINANCE:XRPUSDT";
+    })) << "the new focus was taken";
+    EXPECT_TRUE(watch.running) << "by the running watch";
 }
 
 TEST_F(WatchQuotes, LiveBinanceStreamSnapshotsAndFormulas) {

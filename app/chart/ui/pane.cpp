@@ -397,7 +397,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
 
     settle_pane_frame(chart, frame);
     if (chart.right_bar != view_before || chart.bar_spacing != spacing_before) ui.request_repaint();
-    if (shows_countdown(chart)) ui.request_repaint_after(1.0);
+    if (countdown_ticking(chart, now_ms)) ui.request_repaint_after(1.0);
 
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms, context.hide_drawings, context.paper_marks, context.alert_marks);

@@ -91,6 +91,11 @@ bool shows_countdown(const Chart& chart) {
            chart.tf.unit != core::TimeUnit::Month;
 }
 
+bool countdown_ticking(const Chart& chart, std::int64_t now_ms) {
+    if (!shows_countdown(chart) || !chart.style.last_price_label || chart.bars.empty()) return false;
+    return chart.bars.back().time + chart.tf.length_ms() - now_ms > 0;
+}
+
 void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
                              const ChartColors& colors) {
     for (std::size_t i = 0; i < frame.panes.size() && i < ticks.size(); ++i) {

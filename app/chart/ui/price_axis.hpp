@@ -50,9 +50,12 @@ void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, f
 
 // Time left until the bar closes: "1d 01:01", "01:02:05", "00:59"; never negative.
 std::string countdown_text(std::int64_t remaining_ms);
-// Whether the last-price badge counts down (and the pane repaints every second);
-// never while a replay runs.
+// Whether the last-price badge counts down; never while a replay runs.
 bool shows_countdown(const Chart& chart);
+// Whether a countdown is on screen and still moving, so the pane repaints
+// every second: not without bars or the last-price badge, and not once the
+// bar should have closed (it then reads 00:00 until the next bar comes).
+bool countdown_ticking(const Chart& chart, std::int64_t now_ms);
 
 void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
                              const ChartColors& colors);
