@@ -33,6 +33,7 @@ QuoteWatch build_quote_watch(const QuoteWatchSources& in) {
     for (const core::Symbol& s : in.index_symbols) add(s);
     for (const core::Symbol& s : in.chart_symbols) add(s);
     for (const core::Symbol& s : in.recent_us) add(s);
+    for (const core::Symbol& s : in.hotlist) add(s);
     return out;
 }
 
@@ -43,9 +44,11 @@ void refresh_watchlist_quotes(App& app) {
     std::vector<core::Symbol> charts{app.active_slot.chart.symbol};
     for (const auto& slot : app.chart_slots)
         if (slot) charts.push_back(slot->chart.symbol);
+    std::vector<core::Symbol> hot;
+    for (const QuoteRow& row : app.side.hotlists.rows) hot.push_back(row.symbol);
     QuoteWatch watch = build_quote_watch(
         {listed, app.paper.quote_symbols, custom_index_quote_symbols(app.custom_indices.defs), charts,
-         app.symbols.recent_equities});
+         app.symbols.recent_equities, hot});
     app.watchlists.quote_ids.clear();
     for (const core::Symbol& s : watch.symbols) app.watchlists.quote_ids.push_back(s.id);
     if (app.hub)

@@ -170,6 +170,13 @@ TEST(WatchlistQuoteWatch, TheListLeadsAndEveryOtherSymbolComesOnce) {
     const QuoteWatch empty = build_quote_watch({{}, {}, {}, charts, {}});
     EXPECT_EQ(empty.watchlist_count, 0u);
     EXPECT_EQ(empty.symbols.size(), 2u);
+
+    // The hotlist's rows are watched too, once.
+    const std::vector<core::Symbol> hot = {sym("T:X"), sym("BINANCE:DOTUSDT")};
+    const QuoteWatch with_hot = build_quote_watch({list, {}, {}, {}, {}, hot});
+    ids.clear();
+    for (const auto& s : with_hot.symbols) ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"T:X", "T:Y", "T:X", "BINANCE:DOTUSDT"}));
 }
 
 TEST(WatchlistOps, WhereTheChartsSymbolGoesAndTheNextList) {
