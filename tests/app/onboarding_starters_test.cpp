@@ -110,10 +110,16 @@ TEST(StarterSymbols, EveryListGivesAPairOneTick) {
         const core::Symbol* preset = find_id(presets, starter.id);
         ASSERT_TRUE(preset) << starter.id;
         EXPECT_EQ(preset->tick_size, starter.tick_size) << starter.id;
-        for (const auto& item : overview.items)
-            if (item.symbol->id == starter.id) EXPECT_EQ(item.symbol->tick_size, starter.tick_size) << starter.id;
-        for (const auto& row : movers)
-            if (row.symbol.id == starter.id) EXPECT_EQ(row.symbol.tick_size, starter.tick_size) << starter.id;
+        for (const auto& item : overview.items) {
+            if (item.symbol->id == starter.id) {
+                EXPECT_EQ(item.symbol->tick_size, starter.tick_size) << starter.id;
+            }
+        }
+        for (const auto& row : movers) {
+            if (row.symbol.id == starter.id) {
+                EXPECT_EQ(row.symbol.tick_size, starter.tick_size) << starter.id;
+            }
+        }
         // The watchlist's quote and the screener's daily close of the demo agree to the digit.
         EXPECT_EQ(data::demo_quote(starter, kNow).first,
                   data::demo_series(*preset, {1, core::TimeUnit::Day}, 250, kNow).back().close)

@@ -107,8 +107,9 @@ TEST(Markets, ExchangeTimeZoneIsTheZoneOfTheSymbolsMarket) {
         Symbol s;
         s.id = std::string(c.id);
         s.kind = c.kind;
-        if (!c.id.empty() && c.id.find(':') != std::string_view::npos)
+        if (!c.id.empty() && c.id.find(':') != std::string_view::npos) {
             EXPECT_EQ(market_time_zone(market_of_symbol(s)), date::locate_zone(c.zone)) << c.id;
+        }
     }
 }
 

@@ -56,7 +56,9 @@ TEST(DemoSource, WindowsTicksAndWicks) {
         EXPECT_LE(bars.back().time, kNow);
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const Bar& b = bars[i];
-            if (i > 0) ASSERT_LT(bars[i - 1].time, b.time) << c.id;
+            if (i > 0) {
+                ASSERT_LT(bars[i - 1].time, b.time) << c.id;
+            }
             ASSERT_LE(b.low, std::min(b.open, b.close)) << c.id;
             ASSERT_GE(b.high, std::max(b.open, b.close)) << c.id;
             ASSERT_GT(b.low, 0.0) << c.id;
@@ -244,8 +246,9 @@ TEST(DemoSource, TheLivePriceMovesLittleAtATime) {
         for (std::int64_t t = monday; t < monday + 86'400'000; t += 500) {
             const double p = demo_live_price(sym(id), t);
             // A session opens where the walk has gone overnight.
-            if (core::market_session_state(market, t - 500).kind == core::SessionState::Kind::Open)
+            if (core::market_session_state(market, t - 500).kind == core::SessionState::Kind::Open) {
                 ASSERT_LT(std::fabs(p / prev - 1.0), 0.002) << id << " at " << t;
+            }
             low = std::min(low, p);
             high = std::max(high, p);
             prev = p;
