@@ -1,5 +1,10 @@
 #include "agent/tool_result.hpp"
 
+#include "base/text.hpp"
+#include "core/tick.hpp"
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace orv::agent {
@@ -19,5 +24,16 @@ nlohmann::json json_cents(double v) {
     const double r = std::round(v * 100.0) / 100.0;
     return std::isfinite(r) ? nlohmann::json(r) : nlohmann::json();
 }
+
+nlohmann::json json_decimals(double v, int decimals) {
+    if (!std::isfinite(v)) return nullptr;
+    // The double nearest the decimal text, which the writer gives back as that text.
+    const std::string text = base::fixed_number(v, std::clamp(decimals, 0, 17));
+    double r = v;
+    std::from_chars(text.data(), text.data() + text.size(), r);
+    return r;
+}
+
+nlohmann::json json_price(double v, double tick_size) { return json_decimals(v, core::tick_decimals(tick_size)); }
 
 }  // namespace orv::agent

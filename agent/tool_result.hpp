@@ -14,5 +14,10 @@ nlohmann::json tool_error_result(std::string text);
 // A money or percent figure rounded to cents for an answer; null when it is
 // not a number, so an answer never carries NaN.
 nlohmann::json json_cents(double v);
+// A price as the symbol's views show it: at `decimals` digits, or at its
+// tick's, written as that decimal (64863.27, never 64863.270000000004); null
+// when it is not a number.
+nlohmann::json json_decimals(double v, int decimals);
+nlohmann::json json_price(double v, double tick_size);
 
 }  // namespace orv::agent

@@ -6,6 +6,7 @@
 #include "base/diag.hpp"
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
+#include "core/tick.hpp"
 
 #include <cmath>
 #include <expected>
@@ -32,12 +33,7 @@ std::string context_safe(std::string_view text) {
 }
 
 int price_decimals(std::optional<int> precision, double tick) {
-    if (precision) return *precision;
-    for (int d = 0; d <= 9; ++d) {
-        if (std::isfinite(tick) && std::fabs(tick - std::round(tick)) <= 1e-9) return d;
-        tick *= 10.0;
-    }
-    return 10;
+    return precision ? *precision : core::tick_decimals(tick);
 }
 
 std::string last_price_text(double close, std::optional<int> precision, double tick) {

@@ -2,6 +2,7 @@
 
 #include "base/fault.hpp"
 #include "base/mutex.hpp"
+#include "core/tick.hpp"
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -142,17 +143,7 @@ std::string format_value_by_kind(const ValueFormat& format, double x) {
     return format_large_number(x, std::get<Large>(format).group);
 }
 
-int value_decimals(double x) {
-    if (!std::isfinite(x) || x <= 0) return 0;
-    double v = x;
-    for (int k = 0; k <= 9; ++k) {
-        // Relative tolerance: with an absolute floor of 1e-9 a price of 1e-12
-        // would "need" no decimals at all and show as 0.
-        if (std::fabs(v - std::round(v)) <= v * 1e-9) return k;
-        v *= 10.0;
-    }
-    return 10;
-}
+int value_decimals(double x) { return core::tick_decimals(x); }
 
 std::string format_duration_short(std::uint64_t s) {
     if (s < 3'600) return std::to_string(std::max<std::uint64_t>(1, s / 60)) + " min";

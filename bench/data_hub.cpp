@@ -62,7 +62,8 @@ void BM_LoadHistoryWarmCache(benchmark::State& state) {
                    std::chrono::system_clock::now().time_since_epoch()).count();
     auto s = sym("NASDAQ:BENCH");
     auto bars = data::demo_series(s, {1, core::TimeUnit::Minute}, 20'000, now);
-    std::vector<data::Bar> longer = data::demo_bars(sym("NASDAQ:BENCH2"), {1, core::TimeUnit::Minute}, now - 20'000 * 60'000LL);
+    // Another symbol's minutes up to the first of these: one series of 40,000 in time order.
+    std::vector<data::Bar> longer = data::demo_bars(sym("NASDAQ:BENCH2"), {1, core::TimeUnit::Minute}, bars.front().time - 60'000);
     longer.insert(longer.end(), bars.begin(), bars.end());
     auto src = std::make_shared<FixedSource>(longer);
     const data::SourceFactory sources = [&](const core::Symbol&, bool) { return src; };

@@ -1,5 +1,7 @@
 #include "core/catalogues.hpp"
 
+#include "core/markets.hpp"
+
 #include <algorithm>
 
 namespace orv::core {
@@ -172,12 +174,7 @@ Symbol spot_commodity_symbol(std::string_view ticker, std::string_view descripti
 
 Symbol catalogue_symbol_info(std::string_view id, std::string_view description, AssetClass kind,
                              std::string_view currency, double tick_size) {
-    const auto colon = id.find(':');
-    const std::string_view prefix = colon == std::string_view::npos ? id : id.substr(0, colon);
-    std::string_view zone = "UTC";
-    if (prefix == "NSE" || prefix == "BSE") zone = "Asia/Kolkata";
-    else if (prefix == "AMEX" || prefix == "NYSE" || prefix == "NASDAQ") zone = ny;
-    return make(id, description, kind, currency, tick_size, zone);
+    return make(id, description, kind, currency, tick_size, exchange_time_zone(id, kind));
 }
 
 std::vector<Symbol> commodity_futures() {
@@ -201,6 +198,11 @@ std::vector<Symbol> popular_symbols() {
     return symbols_from(popular_rows, [](const PopularRow& r) {
         return catalogue_symbol_info(r.id, r.description, r.kind, r.currency, r.tick);
     });
+}
+
+double crypto_pair_tick(std::string_view base) {
+    // Coins worth well under a dollar on the exchange quote four decimals.
+    return base == "ADA" || base == "XRP" || base == "DOGE" ? 0.0001 : 0.01;
 }
 
 std::optional<std::string_view> commodity_icon_keyword(const Symbol& symbol) {

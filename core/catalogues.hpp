@@ -41,6 +41,11 @@ std::vector<Symbol> world_index_symbols();
 // The first one is the program's default symbol.
 std::vector<Symbol> popular_symbols();
 
+// The tick of a crypto pair that the program lists by itself (onboarding,
+// the lab's presets, the demo's lists), by its base asset: one rule, so the
+// pair carries one tick, and the demo one price, in every list it is in.
+double crypto_pair_tick(std::string_view base);
+
 // The keyword of a commodity's built-in icon ("gold", "wti", ...), or nothing.
 std::optional<std::string_view> commodity_icon_keyword(const Symbol& symbol);
 

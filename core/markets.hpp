@@ -42,6 +42,12 @@ Market market_of_exchange(std::string_view code, AssetClass kind);
 Market market_of_symbol(const Symbol& symbol);
 Market market_of_symbol_id(std::string_view id, AssetClass kind);
 
+// The IANA name of the zone the symbol's exchange keeps its hours in: the zone
+// of its market, found from its special id or from its exchange code (the text
+// before the first ':', the whole text when there is none). A symbol record's
+// `timezone` takes this, so the record, the sessions and the chart agree.
+std::string_view exchange_time_zone(std::string_view symbol_id, AssetClass kind = AssetClass::Stock);
+
 // The zone from the time-zone database; UTC when the database lacks it.
 const date::time_zone* market_time_zone(Market m);
 // A zone by its IANA name; null when the name is empty or the database lacks it.

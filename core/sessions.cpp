@@ -42,14 +42,10 @@ const date::time_zone* kolkata() { return market_time_zone(Market::India); }
 
 bool has_dated_sessions(Market m) { return is_table_market(m) || m == Market::UnitedStates || m == Market::India; }
 
-// Up to two parts of a day split by a lunch break or by special sub-sessions.
-struct Parts {
-    std::array<Session, 4> items{};
-    std::size_t count = 0;
-};
-
-Parts sub_sessions(Market m, CivilDate d) {
-    Parts parts;
+// The parts of a day split by a lunch break or by special sub-sessions; none
+// for a day in one piece.
+SessionParts split_parts(Market m, CivilDate d) {
+    SessionParts parts;
     auto add = [&](const date::time_zone* zone, LocalTime a, LocalTime b) {
         auto start = local_civil_time(zone, d, a);
         auto end = local_civil_time(zone, d, b);
@@ -152,6 +148,17 @@ std::optional<Session> session_of_date(Market m, CivilDate d) {
     return Session{*a, *b};
 }
 
+SessionParts session_parts_of_date(Market m, CivilDate d) {
+    const auto whole = session_of_date(m, d);
+    if (!whole) return {};
+    SessionParts parts = split_parts(m, d);
+    if (parts.count < 2) {
+        parts.items[0] = *whole;
+        parts.count = 1;
+    }
+    return parts;
+}
+
 SessionState market_session_state(Market m, std::int64_t t) {
     if (!in_range(t)) return SessionState::open();
     switch (m) {
@@ -167,7 +174,7 @@ SessionState market_session_state(Market m, std::int64_t t) {
     if (!now) return SessionState::open();
     const auto today = session_of_date(m, now->date);
     if (today && today->open <= t && t < today->close) {
-        const Parts parts = sub_sessions(m, now->date);
+        const SessionParts parts = split_parts(m, now->date);
         if (parts.count < 2) return SessionState::open();
         for (std::size_t i = 0; i < parts.count; ++i) {
             if (parts.items[i].open <= t && t < parts.items[i].close) return SessionState::open();

@@ -4,6 +4,8 @@
 // market's zone, with the "compatible" rule for gaps and overlaps.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +42,15 @@ std::optional<std::int64_t> market_local_time(Market m, CivilDate d, LocalTime t
 std::optional<CivilDate> market_day_of_instant(const date::time_zone* zone, std::int64_t t);
 
 std::optional<Session> session_of_date(Market m, CivilDate d);
+// The parts a date's session trades in, in order: one, two around a lunch
+// break, or a special day's sub-sessions; none when the market is closed.
+struct SessionParts {
+    std::array<Session, 4> items{};
+    std::size_t count = 0;
+    const Session* begin() const { return items.data(); }
+    const Session* end() const { return items.data() + count; }
+};
+SessionParts session_parts_of_date(Market m, CivilDate d);
 SessionState market_session_state(Market m, std::int64_t t);
 bool is_market_open_at(Market m, std::int64_t t);
 ExtendedPhase us_extended_phase(std::int64_t t);

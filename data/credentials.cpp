@@ -7,18 +7,18 @@
 namespace orv::data {
 
 namespace {
-std::shared_mutex g_lock;
+std::shared_mutex g_credentials_lock;
 ProviderCredentials g_creds;
 std::atomic<bool> g_demo{false};
 }  // namespace
 
 ProviderCredentials current_credentials() {
-    std::shared_lock lock(g_lock);
+    std::shared_lock lock(g_credentials_lock);
     return g_creds;
 }
 
 void store_credentials(ProviderCredentials creds) {
-    std::unique_lock lock(g_lock);
+    std::unique_lock lock(g_credentials_lock);
     g_creds = std::move(creds);
 }
 

@@ -32,40 +32,7 @@ struct XorShift {
         x ^= x << 17;
         return x;
     }
-    double uniform() { return static_cast<double>(step() >> 11) * 0x1p-53; }
-    // Six uniforms summed left to right, then centred.
-    double six_minus_three() {
-        double s = 0.0;
-        for (int i = 0; i < 6; ++i) s += uniform();
-        return s - 3.0;
-    }
 };
-
-std::int64_t bar_length(Timeframe tf) {
-    if (tf.unit == TimeUnit::Month) return 2'592'000'000;  // 30 days whatever the count
-    return std::int64_t(tf.count) * core::unit_ms(tf.unit);
-}
-
-std::size_t bar_count(TimeUnit u) {
-    switch (u) {
-        case TimeUnit::Day: return 5'000;
-        case TimeUnit::Week: return 1'000;
-        case TimeUnit::Month: return 250;
-        default: return 20'000;
-    }
-}
-
-double start_price(std::string_view ticker) {
-    if (ticker.size() >= 3) {
-        if (ticker.starts_with("BTC")) return 60'000.0;
-        if (ticker.starts_with("ETH")) return 3'000.0;
-        if (ticker.starts_with("SOL")) return 150.0;
-    }
-    if (ticker == "NIFTY") return 22'000.0;
-    if (ticker == "RELIANCE") return 2'900.0;
-    if (ticker == "EURUSD") return 1.08;
-    return 180.0;
-}
 
 std::int64_t floor_to(std::int64_t t, std::int64_t e) {
     std::int64_t r = t % e;
@@ -73,119 +40,12 @@ std::int64_t floor_to(std::int64_t t, std::int64_t e) {
     return t - r;
 }
 
-double to_tick(double v, double tick) { return std::round(v / tick) * tick; }
-
 std::int64_t wall_now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// A smooth value in [-1, 1] at lattice position `x` of octave `octave`: node
-// values from the seed, eased in between so a stream sampled often moves a
-// little at a time.
-double lattice_noise(std::uint64_t seed, int octave, double x) {
-    auto node = [&](double k) {
-        std::uint64_t h = seed ^ (std::uint64_t(octave) * 0x9e3779b97f4a7c15ULL) ^
-                          (static_cast<std::uint64_t>(static_cast<std::int64_t>(k)) * 0xbf58476d1ce4e5b9ULL);
-        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ULL;
-        h = (h ^ (h >> 27)) * 0x94d049bb133111ebULL;
-        h ^= h >> 31;
-        return static_cast<double>(h >> 11) * 0x1p-52 - 1.0;
-    };
-    const double k = std::floor(x);
-    const double f = x - k;
-    const double eased = f * f * (3.0 - 2.0 * f);
-    const double a = node(k);
-    return a + (node(k + 1.0) - a) * eased;
-}
-
-// Octaves one second to about three weeks long, each swinging as far as a
-// random walk would in its length, so a minute moves about as much as a
-// minute bar of the history does.
-constexpr int kLiveOctaves = 14;
-constexpr double kLiveSwingPerRootSecond = 1.6e-4;
-
 }  // namespace
-
-double demo_live_price(const Symbol& symbol, std::int64_t now_ms) {
-    const std::uint64_t seed = fnv1a("price:" + symbol.id);
-    // Each symbol sits at a level of its own around its start price.
-    double x = (static_cast<double>(seed >> 11) * 0x1p-53 - 0.5) * 0.8;
-    // One price per update step, so a chart and a list that update on the
-    // same beat show the same figure, not two a moment apart.
-    const double t = static_cast<double>(floor_to(now_ms, kDemoUpdateMs)) / 1000.0;
-    double length = 1.0;
-    for (int j = 0; j < kLiveOctaves; ++j, length *= 3.0)
-        x += lattice_noise(seed, j, t / length) * kLiveSwingPerRootSecond * std::sqrt(length);
-    const double tick = std::max(symbol.tick_size, 1e-8);
-    return std::max(to_tick(start_price(core::symbol_ticker(symbol.id)) * std::exp(x), tick), tick);
-}
-
-std::vector<Bar> demo_bars(const Symbol& symbol, Timeframe tf, std::int64_t now_ms) {
-    if (!check_timeframe(tf)) return {};
-    const std::int64_t e = bar_length(tf);
-    const std::size_t n = bar_count(tf.unit);
-    std::string seed_text = symbol.id + ":" + core::format_timeframe(tf);
-    XorShift rng{fnv1a(seed_text) | 1};
-
-    const double p0 = start_price(core::symbol_ticker(symbol.id));
-    const double u = std::min(std::sqrt(static_cast<double>(e) / 60'000.0), 40.0) * 0.0008;
-    const double tick = std::max(symbol.tick_size, 1e-8);
-    const std::int64_t first = floor_to(now_ms, e) - std::int64_t(n - 1) * e;
-
-    // The walk, unrounded: open, high, low and close as drawn.
-    std::vector<Bar> bars;
-    bars.reserve(n);
-    double w = p0;
-    double s = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        double a = std::log(w / p0) * -0.01 * u;
-        s = s * 0.97 + rng.six_minus_three() * u * 0.03 + a;
-        double c = (rng.six_minus_three() * u + (s + 1.0)) * w;
-        c = std::max(c, 0.5 * w);
-        double high = (1.0 + rng.uniform() * u) * std::max(w, c);
-        double low = (1.0 - rng.uniform() * u) * std::min(w, c);
-        double volume = std::round((std::fabs(s) * 50.0 + 1.0) * ((4.0 * rng.uniform() + 1.0) * 1000.0));
-        bars.push_back(Bar{first + std::int64_t(i) * e, w, high, low, c, volume});
-        w = c;
-    }
-
-    // Every interval of a symbol ends at its one live price: the walk bends
-    // evenly from the start price to the live price at the newest bar's open,
-    // and the newest bar runs from there to the price now.
-    const double opened_at = demo_live_price(symbol, bars.back().time);
-    const double now_price = demo_live_price(symbol, now_ms);
-    const std::size_t pinned = n - 2;
-    double bend = std::pow(opened_at / bars[pinned].close, 1.0 / static_cast<double>(pinned));
-    if (!std::isfinite(bend) || !(bend > 0.0)) bend = 1.0;
-    double factor = 1.0;
-    double open = to_tick(p0, tick);
-    for (std::size_t i = 0; i < n; ++i) {
-        Bar& b = bars[i];
-        const double close = i < pinned ? to_tick(b.close * factor, tick) : i == pinned ? opened_at : now_price;
-        // The wicks keep their reach beyond the bar's body.
-        const double up = b.high / std::max(b.open, b.close), down = b.low / std::min(b.open, b.close);
-        b.high = std::max(to_tick(up * std::max(open, close), tick), std::max(open, close));
-        b.low = std::min(to_tick(down * std::min(open, close), tick), std::min(open, close));
-        b.open = open;
-        b.close = close;
-        open = close;
-        factor *= bend;
-    }
-    return bars;
-}
-
-std::vector<Bar> demo_series(const Symbol& symbol, Timeframe tf, std::uint64_t count, std::int64_t now_ms) {
-    auto all = demo_bars(symbol, tf, now_ms);
-    if (count < all.size()) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(count));
-    return all;
-}
-
-std::pair<double, double> demo_quote(const Symbol& symbol, std::int64_t now_ms) {
-    // The daily chart's newest close and the one before it: the price now and
-    // the price as today (UTC) began.
-    return {demo_live_price(symbol, now_ms), demo_live_price(symbol, floor_to(now_ms, 86'400'000))};
-}
 
 double demo_extended_price(double last) {
     const double frac = last - std::trunc(last);
@@ -261,17 +121,16 @@ Fetched<std::vector<Bar>> DemoSource::since(const Symbol& s, Timeframe tf, std::
 Fetched<std::vector<Bar>> DemoSource::before(const Symbol& s, Timeframe tf, std::int64_t t_ms,
                                              std::uint64_t count) const {
     if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
-    auto all = demo_bars(s, tf, now_ms_());
-    auto end = std::lower_bound(all.begin(), all.end(), t_ms, [](const Bar& b, std::int64_t t) { return b.time < t; });
-    auto begin = end - std::min<std::ptrdiff_t>(end - all.begin(), static_cast<std::ptrdiff_t>(count));
-    return std::vector<Bar>(begin, end);
+    return demo_bars_before(s, tf, t_ms, count, now_ms_());
 }
 
 Fetched<void> DemoSource::stream(const Symbol& s, Timeframe tf, const StreamSink& sink) const {
     if (auto ok = check_timeframe(tf); !ok) return ok;
-    XorShift rng{fnv1a("live:" + s.id) | 1};
-    const std::int64_t e = bar_length(tf);
-    Bar bar = demo_bars(s, tf, now_ms_()).back();
+    auto newest = [&](std::int64_t now) {
+        auto bars = demo_series(s, tf, 1, now);
+        return bars.empty() ? std::nullopt : std::optional<Bar>(bars.back());
+    };
+    std::optional<Bar> bar = newest(now_ms_());
     for (;;) {
         // The session's own wait ends the moment the chart closes. It lasts
         // to the next step of the price, when the quotes move too.
@@ -280,23 +139,20 @@ Fetched<void> DemoSource::stream(const Symbol& s, Timeframe tf, const StreamSink
         StreamItem pause = StreamItem::pause(wait);
         if (!sink(pause)) return {};
         if (!pause.flag) sleep_ms_(wait);
+        // The bar as the history has it now, so a reload shows what the
+        // stream showed; a bar that ended goes out once more, whole.
         const std::int64_t now = now_ms_();
-        std::int64_t t = floor_to(now, e);
-        if (t > bar.time) {
-            // The bar that ended closes at the price of its end, as a reload shows it.
-            bar.close = demo_live_price(s, t);
-            bar.low = std::min(bar.low, bar.close);
-            bar.high = std::max(bar.high, bar.close);
-            StreamItem ended = StreamItem::update(bar);
-            if (!sink(ended)) return {};
-            bar = Bar{t, bar.close, bar.close, bar.close, bar.close, 0.0};
+        std::optional<Bar> next = newest(now);
+        if (!next) continue;
+        if (bar && next->time != bar->time) {
+            const auto two = demo_series(s, tf, 2, now);
+            if (two.size() == 2 && two.front().time == bar->time) {
+                StreamItem item = StreamItem::update(two.front());
+                if (!sink(item)) return {};
+            }
         }
-        // The symbol's one price, so every chart of it and every list agree.
-        bar.close = demo_live_price(s, now);
-        bar.low = std::min(bar.low, bar.close);
-        bar.high = std::max(bar.high, bar.close);
-        bar.volume += std::round(rng.uniform() * 20.0);
-        StreamItem item = StreamItem::update(bar);
+        bar = next;
+        StreamItem item = StreamItem::update(*bar);
         if (!sink(item)) return {};
     }
 }

@@ -12,16 +12,25 @@
 
 namespace orv::data {
 
+// A symbol has one made-up history, whatever the interval: a coarser bar is
+// the exact aggregate of the finer bars over its span, stock bars keep to
+// their exchange's sessions, and the history stays where it is in time (a
+// new bar joins the end). The window of an interval is its newest bars at
+// `now_ms`: 20,000 intraday, 5,000 daily, 1,000 weekly or 250 monthly.
 std::vector<Bar> demo_bars(const core::Symbol& symbol, core::Timeframe tf, std::int64_t now_ms);
+// The newest `count` bars of the window (all of them when fewer).
 std::vector<Bar> demo_series(const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count,
                              std::int64_t now_ms);
-// The symbol's one made-up price at `now_ms`, on its tick: the same for the
-// same symbol and instant, moving a little from one instant to the next.
-// Every interval's history ends at it, and every demo quote, list and book
-// reads it.
+// The newest `count` bars of the window that open before `t_ms`.
+std::vector<Bar> demo_bars_before(const core::Symbol& symbol, core::Timeframe tf, std::int64_t t_ms,
+                                  std::uint64_t count, std::int64_t now_ms);
+// The symbol's one made-up price at `now_ms`, on its tick: the close of the
+// newest bar of every interval, the same for the same symbol and instant,
+// moving a little from one half second to the next and standing still while
+// its market is closed. Every demo quote, list and book reads it.
 double demo_live_price(const core::Symbol& symbol, std::int64_t now_ms);
 // (last close, previous close) of the daily series: the price now and the
-// price as today (UTC) began.
+// close of the trading day before the newest.
 std::pair<double, double> demo_quote(const core::Symbol& symbol, std::int64_t now_ms);
 // The made-up U.S. pre-market or after-hours price beside a last price.
 double demo_extended_price(double last);

@@ -1,6 +1,7 @@
 #include "data/expr.hpp"
 
 #include "base/text.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 
 #include <charconv>
@@ -365,21 +366,13 @@ std::optional<core::Symbol> resolve_symbol_expression(std::string_view text, std
     out.currency.clear();
     out.tick_size = 0.000001;
     out.min_qty = 0.0;
-    out.timezone = std::string(exchange_time_zone(names.front()));
+    out.timezone = std::string(core::exchange_time_zone(names.front()));
     for (const auto& k : known)
         if (k.id == names.front()) {
             out.timezone = k.timezone;
             break;
         }
     return out;
-}
-
-std::string_view exchange_time_zone(std::string_view symbol_id) {
-    auto colon = symbol_id.find(':');
-    std::string_view ex = colon == std::string_view::npos ? symbol_id : symbol_id.substr(0, colon);
-    if (ex == "NASDAQ" || ex == "NYSE" || ex == "AMEX") return "America/New_York";
-    if (ex == "NSE" || ex == "BSE") return "Asia/Kolkata";
-    return "UTC";
 }
 
 void remap_expression_symbols(ExpressionNode& tree, std::span<const std::size_t> mapping) {

@@ -55,8 +55,6 @@ std::string format_expression_tree(const ExpressionNode& tree, std::span<const s
 std::string format_expression_term(std::string_view term, std::span<const core::Symbol> known);
 std::optional<core::Symbol> resolve_symbol_expression(std::string_view text, std::span<const core::Symbol> known);
 
-std::string_view exchange_time_zone(std::string_view symbol_id);
-
 // Rewrites every symbol index i of `tree` to mapping[i].
 void remap_expression_symbols(ExpressionNode& tree, std::span<const std::size_t> mapping);
 

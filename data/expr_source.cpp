@@ -2,6 +2,7 @@
 
 #include "base/channel.hpp"
 #include "base/tasks.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/builder.hpp"
 #include "data/history.hpp"
@@ -98,7 +99,7 @@ std::shared_ptr<ExpressionSource> build_expression_source(const std::vector<Inde
     components.reserve(texts.size());
     for (const auto& t : texts) {
         Symbol s = core::default_symbol_info(t);
-        s.timezone = std::string(exchange_time_zone(t));
+        s.timezone = std::string(core::exchange_time_zone(t, s.kind));
         SourcePtr src = data_source_for(s, demo);
         components.push_back({std::move(s), std::move(src)});
     }

@@ -10,6 +10,7 @@
 #include "base/percent_encoding.hpp"
 #include "base/thread.hpp"
 #include "core/catalogues.hpp"
+#include "core/markets.hpp"
 #include "data/exchange_lists.hpp"
 #include "data/expr.hpp"
 #include "data/http.hpp"
@@ -101,11 +102,11 @@ std::optional<core::Symbol> parse_yahoo_quote(const json& quote) {
 
     core::Symbol out;
     out.id = yahoo_chart_id(s, exchange);
-    out.timezone = std::string(exchange_time_zone(out.id));
     if (auto l = quote.find("longname"); l != quote.end() && l->is_string()) out.description = l->get<std::string>();
     else if (auto n = quote.find("shortname"); n != quote.end() && n->is_string()) out.description = n->get<std::string>();
     else out.description = s;
     out.kind = kind_of_quote_type(type);
+    out.timezone = std::string(core::exchange_time_zone(out.id, out.kind));
     out.currency.clear();
     out.tick_size = 0.01;
     out.min_qty = 0;

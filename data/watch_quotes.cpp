@@ -78,9 +78,9 @@ private:
 core::Symbol term_record(const std::string& term) {
     core::Symbol s;
     s.id = term;
-    s.timezone = std::string(exchange_time_zone(term));
     s.tick_size = 0.01;
     s.kind = term.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
+    s.timezone = std::string(core::exchange_time_zone(term, s.kind));
     return s;
 }
 

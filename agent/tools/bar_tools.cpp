@@ -1,6 +1,7 @@
 #include "agent/tools/bar_tools.hpp"
 
 #include "agent/tools/args.hpp"
+#include "base/text.hpp"
 #include "series/civil_date.hpp"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ BarsRequest bars_request(const nlohmann::json& args) {
     return r;
 }
 
-std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& req) {
+std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& req, int decimals) {
     auto first_after = [&](std::int64_t t) {
         return std::size_t(std::upper_bound(bars.begin(), bars.end(), t, [](std::int64_t v, const series::Bar& b) { return v < b.time; }) -
                            bars.begin());
@@ -65,10 +66,12 @@ std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& req) 
     for (std::size_t i = start; i < last; ++i) {
         const auto& b = bars[i];
         out += fmt_iso_time_ms(b.time);
-        for (double v : {b.open, b.high, b.low, b.close, b.volume}) {
+        for (double v : {b.open, b.high, b.low, b.close}) {
             out += ',';
-            out += plain_number(v);
+            out += std::isfinite(v) ? base::fixed_number(v, std::clamp(decimals, 0, 17)) : plain_number(v);
         }
+        out += ',';
+        out += plain_number(b.volume);
         out += '\n';
     }
     if (req.from && !bars.empty() && bars.front().time > *req.from) out += "# history starts at " + fmt_iso_time_ms(bars.front().time) + "\n";

@@ -28,7 +28,8 @@ struct BarsRequest {
 // but a non-negative integer gives 100).
 BarsRequest bars_request(const nlohmann::json& args);
 
-// The CSV text (header, rows, and a note when history starts after `from`).
-std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& request);
+// The CSV text (header, rows, and a note when history starts after `from`),
+// prices at `decimals` digits as the chart shows them.
+std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& request, int decimals);
 
 }  // namespace orv::agent

@@ -51,7 +51,7 @@ nlohmann::json finite_or_null(double v);
 // a panel's text field takes; nothing when it fits.
 std::optional<nlohmann::json> text_over_limit(std::string_view what, std::string_view text);
 // A bar as the tools show it: its UTC time and values.
-nlohmann::json bar_json(const series::Bar& bar);
+nlohmann::json bar_json(const series::Bar& bar, int decimals);
 // "crypto", "stock", "fund", "index", "forex", "futures" or "commodity".
 std::string asset_kind_name(core::AssetClass kind);
 // The study of the active chart a name means: a script's file, then a title

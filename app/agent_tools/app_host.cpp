@@ -38,9 +38,11 @@ std::optional<nlohmann::json> text_over_limit(std::string_view what, std::string
     return agent::tool_error_result(std::string(what) + " is too long: at most " + std::to_string(kTextFieldMaxBytes) + " bytes.");
 }
 
-nlohmann::json bar_json(const series::Bar& b) {
-    return {{"time", agent::fmt_iso_time_ms(b.time)}, {"open", finite_or_null(b.open)},   {"high", finite_or_null(b.high)},
-            {"low", finite_or_null(b.low)},          {"close", finite_or_null(b.close)}, {"volume", finite_or_null(b.volume)}};
+nlohmann::json bar_json(const series::Bar& b, int decimals) {
+    using agent::json_decimals;
+    return {{"time", agent::fmt_iso_time_ms(b.time)},    {"open", json_decimals(b.open, decimals)},
+            {"high", json_decimals(b.high, decimals)},   {"low", json_decimals(b.low, decimals)},
+            {"close", json_decimals(b.close, decimals)}, {"volume", finite_or_null(b.volume)}};
 }
 
 std::string asset_kind_name(core::AssetClass kind) {

@@ -61,9 +61,10 @@ json get_chart_json(App& app) {
     out["bars_loaded"] = chart.bars.size();
     out["charts_in_layout"] = std::max<std::size_t>(1, app.chart_slots.size());
     json last = json::array();
-    for (std::size_t i = chart.bars.size() > 3 ? chart.bars.size() - 3 : 0; i < chart.bars.size(); ++i) last.push_back(bar_json(chart.bars[i]));
-    out["last_bars"] = std::move(last);
     const int precision = chart_price_decimals(chart);
+    for (std::size_t i = chart.bars.size() > 3 ? chart.bars.size() - 3 : 0; i < chart.bars.size(); ++i)
+        last.push_back(bar_json(chart.bars[i], precision));
+    out["last_bars"] = std::move(last);
     json studies = json::array();
     for (const auto& study : chart.studies) {
         auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
@@ -94,7 +95,7 @@ ToolOutcome get_bars(App& app, agent::AgentState& state, const ReplyAddress& to,
     if (agent::park_tool_call(state, *host, to, request.from.value_or(kAnyBars), "get_bars", args)) return std::nullopt;
     const auto& bars = app.active_slot.chart.bars;
     if (bars.empty()) return agent::tool_error_result("The chart has no bars yet.");
-    return agent::tool_text_result(agent::bars_csv(bars, request));
+    return agent::tool_text_result(agent::bars_csv(bars, request, chart_price_decimals(app.active_slot.chart)));
 }
 
 ToolOutcome set_timeframe(App& app, agent::AgentState& state, const ReplyAddress& to, const json& args) {

@@ -62,14 +62,14 @@ json member_json(const data::OverviewItem& item, std::size_t period, std::int64_
     json ext;
     if (item.ext_phase != core::ExtendedPhase::Outside && item.ext_phase == core::us_extended_phase(now) && now - item.ext_time < 600'000)
         ext = {{"change_pct", agent::json_cents((item.ext_price / item.ext_base - 1.0) * 100.0)},
-               {"price", agent::json_cents(item.ext_price)},
+               {"price", agent::json_price(item.ext_price, item.symbol->tick_size)},
                {"session", item.ext_phase == core::ExtendedPhase::PreMarket ? "Pre-market" : "After hours"}};
     const double cap = std::round(item.size);
     return {{"change_pct", agent::json_cents(item.returns[period])},
             {"extended_hours", std::move(ext)},
             {"market_cap", std::isfinite(cap) ? json(cap) : json()},
             {"name", item.name},
-            {"price", agent::json_cents(item.price)},
+            {"price", agent::json_price(item.price, item.symbol->tick_size)},
             {"sector", item.sector},
             {"symbol", item.symbol ? item.symbol->id : std::string()}};
 }

@@ -165,7 +165,9 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
     for (std::size_t i = 0; i < passing.size() && i < top; ++i) {
         json row = {{"symbol", passing[i]->symbol.id}};
         for (const auto& [field, v] : passing[i]->values)
-            if (std::isfinite(v) && std::size_t(field) < kScreenFieldCount) row[std::string(kFieldKeys[std::size_t(field)])] = round4(v);
+            if (std::isfinite(v) && std::size_t(field) < kScreenFieldCount)
+                row[std::string(kFieldKeys[std::size_t(field)])] =
+                    field == ScreenField::Last ? agent::json_price(v, passing[i]->symbol.tick_size) : json(round4(v));
         rows.push_back(std::move(row));
     }
     for (const auto& r : s.rows)

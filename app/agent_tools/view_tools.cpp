@@ -35,7 +35,7 @@ json replay_status_json(const Chart& chart) {
                 {"playing", r.playing},
                 {"speed", kReplaySpeeds[std::min<std::size_t>(r.speed, kReplaySpeeds.size() - 1)].label},
                 {"bars_left", r.full_bars.size() - std::min(r.cursor, r.full_bars.size())}};
-    if (!chart.bars.empty()) out["current_bar"] = bar_json(chart.bars.back());
+    if (!chart.bars.empty()) out["current_bar"] = bar_json(chart.bars.back(), chart_price_decimals(chart));
     return out;
 }
 

@@ -36,7 +36,7 @@ json watchlist_json(const App& app, std::size_t index) {
         const auto& sym = std::get<core::Symbol>(item);
         json last, change;
         if (auto q = quotes.find(sym.id); q != quotes.end()) {
-            if (std::isfinite(q->second.last)) last = q->second.last;
+            last = agent::json_price(q->second.last, sym.tick_size);
             const double prev = q->second.prev_close;
             if (prev != 0.0 && !std::isnan(prev)) {
                 const double pct = std::round((q->second.last / prev - 1.0) * 10000.0) / 100.0;

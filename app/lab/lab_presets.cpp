@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "core/catalogues.hpp"
+#include "core/markets.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/study.hpp"
 
@@ -30,10 +32,11 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
     const std::string_view exchange = colon == std::string_view::npos ? id : id.substr(0, colon);
     const bool india = exchange == "NSE" || exchange == "BSE";
     s.currency = india ? "INR" : exchange == "BINANCE" ? "USDT" : "USD";
-    s.timezone = india ? "Asia/Kolkata"
-                 : (exchange == "NYSE" || exchange == "AMEX" || exchange == "NASDAQ") ? "America/New_York"
-                                                                                      : "UTC";
-    s.tick_size = exchange == "NSE" ? 0.05 : 0.01;
+    s.timezone = core::exchange_time_zone(id, kind);
+    const std::string_view ticker = colon == std::string_view::npos ? std::string_view{} : id.substr(colon + 1);
+    s.tick_size = exchange == "NSE"                                    ? 0.05
+                  : exchange == "BINANCE" && ticker.ends_with("USDT") ? core::crypto_pair_tick(ticker.substr(0, ticker.size() - 4))
+                                                                       : 0.01;
     s.min_qty = 0;
     s.kind = kind;
     return s;

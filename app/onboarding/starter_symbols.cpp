@@ -2,6 +2,7 @@
 
 #include "app/ui/icons.hpp"
 #include "core/catalogues.hpp"
+#include "core/markets.hpp"
 
 namespace orv::app {
 namespace {
@@ -37,14 +38,6 @@ constexpr ForexStarter kForexStarters[] = {
 constexpr std::string_view kCommodityStarters[] = {"COMEX:GC1!", "COMEX:SI1!", "NYMEX:CL1!", "ICEEUR:BRN1!",
                                                    "NYMEX:NG1!", "COMEX:HG1!", "CBOT:ZC1!"};
 
-std::string_view exchange_time_zone(std::string_view id) {
-    const std::string_view prefix = id.substr(0, id.find(':'));
-    if (prefix == "NSE" || prefix == "BSE") return "Asia/Kolkata";
-    for (std::string_view us : {"NYSE", "AMEX", "CBOT", "COMEX", "NYMEX", "NASDAQ", "ICEEUR"})
-        if (prefix == us) return "America/New_York";
-    return "UTC";
-}
-
 }  // namespace
 
 std::string_view market_display_name(MarketChoice m) {
@@ -78,7 +71,7 @@ core::Symbol make_starter_symbol(std::string_view id, std::string_view descripti
     s.currency = currency;
     s.tick_size = tick_size;
     s.min_qty = 0.0;
-    s.timezone = exchange_time_zone(id);
+    s.timezone = core::exchange_time_zone(id, kind);
     return s;
 }
 
@@ -87,10 +80,9 @@ std::vector<core::Symbol> starter_symbols(MarketChoice m) {
     switch (m) {
         case MarketChoice::Crypto:
             for (const auto& [base, name] : kCryptoStarters) {
-                const bool fine = base == "ADA" || base == "XRP" || base == "DOGE";
                 out.push_back(make_starter_symbol("BINANCE:" + std::string(base) + "USDT",
                                                   std::string(name) + " / TetherUS", AssetClass::Crypto, "USDT",
-                                                  fine ? 0.0001 : 0.01));
+                                                  core::crypto_pair_tick(base)));
             }
             break;
         case MarketChoice::UsMarkets:

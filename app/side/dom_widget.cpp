@@ -13,6 +13,7 @@
 #include "app/widgets/colour_rules.hpp"
 #include "base/clock.hpp"
 #include "core/symbol_text.hpp"
+#include "core/tick.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "engine/paper/orders.hpp"
 
@@ -114,14 +115,7 @@ double dom_marker_price(const engine::PaperOrder& o) {
 
 }  // namespace
 
-int dom_decimals(double tick) {
-    int d = 0;
-    while (d < 10 && std::abs(tick - std::round(tick)) > 1e-9) {
-        ++d;
-        tick *= 10.0;
-    }
-    return d;
-}
+int dom_decimals(double tick) { return core::tick_decimals(tick); }
 
 int dom_levels_per_side(float height) {
     const float rows = std::floor((height - 44.0f) / kDomRow);

@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -93,8 +94,14 @@ void take_movers_reply(HotlistsState& s, const data::ev::Movers& reply,
 
 void hotlists_widget(App& app, PanelEnv& env, Rect area) {
     HotlistsState& s = app.side.hotlists;
-    take_kept_answer(app.hub_state.movers,
-                     [&](const auto& reply) { take_movers_reply(s, reply, app.hub_state.live_quotes); });
+    take_kept_answer(app.hub_state.movers, [&](const auto& reply) {
+        take_movers_reply(s, reply, app.hub_state.live_quotes);
+        // A row nobody watches joins the quote watch, so its price moves with
+        // the symbol's charts and search instead of waiting for the next list.
+        const auto& watched = app.watchlists.quote_ids;
+        for (const QuoteRow& row : s.rows)
+            if (std::ranges::find(watched, row.symbol.id) == watched.end()) app.symbols.rebuild_quote_watch = true;
+    });
     WidgetEnv w = env.widgets();
     const ThemePalette& p = env.palette;
     float y = area.min.y;

@@ -30,6 +30,7 @@
 
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "core/timeframe.hpp"
 #include "data/scopes.hpp"
@@ -149,8 +150,9 @@ core::Symbol still_symbol(std::string_view id) {
         for (core::Symbol& s : list)
             if (s.id == id) return std::move(s);
     core::Symbol s = core::default_symbol_info(id);
-    s.timezone = exchange == "NSE" || exchange == "BSE" ? "Asia/Kolkata" : crypto ? "UTC" : "America/New_York";
     s.kind = crypto ? core::AssetClass::Crypto : core::AssetClass::Stock;
+    // A bare ticker is taken for a U.S. one.
+    s.timezone = id.find(':') == std::string_view::npos ? "America/New_York" : core::exchange_time_zone(id, s.kind);
     return s;
 }
 

@@ -35,6 +35,7 @@ QuoteWatch build_quote_watch(const QuoteWatchSources& in) {
     for (const core::Symbol& s : in.index_symbols) add(s);
     for (const core::Symbol& s : in.chart_symbols) add(s);
     for (const core::Symbol& s : in.recent_us) add(s);
+    for (const core::Symbol& s : in.hotlist) add(s);
     return out;
 }
 
@@ -45,6 +46,7 @@ namespace {
 struct OtherQuoteSymbols {
     std::vector<core::Symbol> index_symbols;
     std::vector<core::Symbol> charts;
+    std::vector<core::Symbol> hotlist;  // the sidebar hotlists' rows, priced like any watched symbol
 };
 
 OtherQuoteSymbols other_quote_symbols(const App& app) {
@@ -53,6 +55,7 @@ OtherQuoteSymbols other_quote_symbols(const App& app) {
     o.charts.push_back(app.active_slot.chart.symbol);
     for (const auto& slot : app.chart_slots)
         if (slot) o.charts.push_back(slot->chart.symbol);
+    for (const QuoteRow& row : app.side.hotlists.rows) o.hotlist.push_back(row.symbol);
     return o;
 }
 
@@ -74,8 +77,8 @@ void refresh_watchlist_quotes(App& app) {
     std::vector<core::Symbol> listed;
     if (w.active < w.lists.size()) listed = watchlist_symbols(w.lists[w.active].items);
     const OtherQuoteSymbols others = other_quote_symbols(app);
-    QuoteWatch watch = build_quote_watch(
-        {listed, app.paper.quote_symbols, others.index_symbols, others.charts, app.symbols.recent_equities});
+    QuoteWatch watch = build_quote_watch({listed, app.paper.quote_symbols, others.index_symbols, others.charts,
+                                          app.symbols.recent_equities, others.hotlist});
     app.watchlists.quote_ids.clear();
     for (const core::Symbol& s : watch.symbols) app.watchlists.quote_ids.push_back(s.id);
     ++app.watchlists.quote_watches;
@@ -113,7 +116,9 @@ void refresh_quote_focus(App& app) {
     if (rows && w.active < w.lists.size() && w.lists[w.active].id == rows->list) items = w.lists[w.active].items;
     const OtherQuoteSymbols others = other_quote_symbols(app);
     std::vector<std::string> ids =
-        quote_focus_ids(items, rows, {{}, app.paper.quote_symbols, others.index_symbols, others.charts, app.symbols.recent_equities},
+        quote_focus_ids(items, rows,
+                        {{}, app.paper.quote_symbols, others.index_symbols, others.charts, app.symbols.recent_equities,
+                         others.hotlist},
                         f.alert_symbols);
     if (f.sent && ids == f.ids) return;
     f.ids = ids;

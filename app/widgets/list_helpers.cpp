@@ -7,7 +7,7 @@
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/steps/first_run.hpp"
 #include "app/watchlists/watchlists_doc.hpp"
-#include "data/expr.hpp"
+#include "core/markets.hpp"
 #include "base/text.hpp"
 
 namespace orv::app {
@@ -124,7 +124,7 @@ std::optional<core::Symbol> index_member_symbols_step(std::span<const IndexMembe
             fresh.kind = id.starts_with("BINANCE:") ? core::AssetClass::Crypto : core::AssetClass::Stock;
             fresh.tick_size = 0.01;
             fresh.min_qty = 0.0;
-            fresh.timezone = std::string(data::exchange_time_zone(id));
+            fresh.timezone = std::string(core::exchange_time_zone(id, fresh.kind));
             return fresh;
         }
     }

@@ -1,5 +1,6 @@
 #include "data/overview/demo_overview.hpp"
 
+#include "core/catalogues.hpp"
 #include "data/constituents.hpp"
 #include "data/demo.hpp"
 #include "data/overview/crypto_sectors.hpp"
@@ -108,8 +109,8 @@ OverviewData demo_overview(OverviewMarket market, std::int64_t now_ms) {
         for (const auto& [name, billions] : kKnownSizes)
             if (name == t) size = billions * 1e9;
         const double bias = (demo_unit(demo_fnv(e.constituent.sector) ^ (2 * kPhi)) - 0.5) * 2.4;
-        // A pair's tick follows its price.
-        if (market == OverviewMarket::Crypto) e.symbol.tick_size = usdt_tick_size(demo_live_price(e.symbol, now_ms));
+        // The pair's one tick, as the program's other lists give it.
+        if (market == OverviewMarket::Crypto) e.symbol.tick_size = core::crypto_pair_tick(t);
         // The symbol's one price now and as today began, as its charts and quotes show it.
         const auto [p, opened] = demo_quote(e.symbol, now_ms);
         closes[kBars - 1] = p;

@@ -1,5 +1,6 @@
 #include "data/overview/movers.hpp"
 
+#include "core/catalogues.hpp"
 #include "data/demo.hpp"
 #include "data/history.hpp"
 #include "data/overview/crypto_symbols.hpp"
@@ -186,9 +187,9 @@ std::vector<MoverRow> demo_mover_rows(MoverMarket market, std::int64_t now_ms) {
         core::Symbol s;
         switch (market) {
             case MoverMarket::Crypto:
-                // A pair's tick follows its price.
+                // The pair's one tick, as the program's other lists give it.
                 s = binance_mover_symbol(kDemoCrypto[i]);
-                s.tick_size = usdt_tick_size(demo_live_price(s, now_ms));
+                s.tick_size = core::crypto_pair_tick(kDemoCrypto[i].substr(0, kDemoCrypto[i].size() - 4));
                 break;
             case MoverMarket::Us: s = *us_mover_symbol("NMS", kDemoUs[i], kDemoUs[i]); break;
             case MoverMarket::India: s = nse_mover_symbol(kNseMovers[i]); break;

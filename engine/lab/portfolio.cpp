@@ -2,7 +2,6 @@
 #include "engine/lab/portfolio.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -14,16 +13,6 @@ namespace orv::engine {
 namespace {
 
 constexpr double kPortNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kMonthlyRiskFree = 0.02 / 12.0;
-constexpr double kDayMs = 86'400'000.0;
-
-// Year and month of an instant in UTC, as one comparable number.
-std::int64_t utc_month(std::int64_t ms) {
-    using namespace std::chrono;
-    const auto day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
-    const year_month_day ymd(day);
-    return static_cast<std::int64_t>(static_cast<int>(ymd.year())) * 12 + static_cast<unsigned>(ymd.month());
-}
 
 double correlation_of(std::span<const double> a, std::span<const double> b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -58,8 +47,11 @@ PortfolioResult combine_portfolio(std::span<const PortfolioLegRun> legs) {
 
     std::vector<double> combined(nt, 0.0);
     std::vector<std::vector<double>> changes(legs.size());
-    std::uint64_t winners = 0;
-    double gross_profit = 0, gross_loss = 0, buy_hold_sum = 0, net_profit = 0;
+    // The totals are the report of one account that holds every leg: all the
+    // closed trades and the combined equity over the common time line, so a
+    // portfolio of one leg reads exactly as that leg's row.
+    Broker account;
+    double buy_hold_sum = 0;
     for (std::size_t i = 0; i < legs.size(); ++i) {
         const auto& leg = legs[i];
         const double capital = leg.broker.props.initial_capital;
@@ -83,72 +75,36 @@ PortfolioResult combine_portfolio(std::span<const PortfolioLegRun> legs) {
             changes[i].resize(nt - 1);
             for (std::size_t k = 0; k + 1 < nt; ++k) changes[i][k] = aligned[k + 1] - aligned[k];
         }
+        account.closed_trades.insert(account.closed_trades.end(), leg.broker.closed_trades.begin(),
+                                     leg.broker.closed_trades.end());
 
         PortfolioLeg row;
         row.symbol = leg.ticker;
         row.capital = capital;
-        // The trade figures are the report's, summed over the legs, so a leg's
-        // row and the totals never count a trade two ways.
-        const StrategyReport report = compute_strategy_report(leg.broker, std::span<const Bar>(leg.bars).first(m));
-        row.summary = trial_metrics(report);
-        net_profit += report.all.net_profit;
-        res.total_trades += report.all.total_trades;
-        winners += report.all.winners;
-        gross_profit += report.all.gross_profit;
-        gross_loss += report.all.gross_loss;
+        row.summary = trial_metrics(compute_strategy_report(leg.broker, std::span<const Bar>(leg.bars).first(m)));
         if (m >= 1 && leg.bars[0].open > 0) row.buy_hold_pct = (leg.bars[m - 1].close / leg.bars[0].open - 1) * 100;
         buy_hold_sum += row.buy_hold_pct;
         res.legs.push_back(std::move(row));
-
     }
     res.equity.reserve(nt);
     for (std::size_t k = 0; k < nt; ++k) res.equity.emplace_back(times[k], combined[k]);
 
-    res.percent_profitable =
-        res.total_trades ? static_cast<double>(winners) / static_cast<double>(res.total_trades) * 100.0 : 0.0;
-    res.profit_factor = gross_loss > 0 ? gross_profit / gross_loss : kPortNaN;
-    const double final_equity = nt ? combined.back() : res.initial_capital;
-    res.net_profit = net_profit;
-    res.net_profit_pct = res.initial_capital > 0 ? res.net_profit / res.initial_capital * 100.0 : 0.0;
-    res.max_drawdown = equity_drawdown_runup(combined, true).largest;
-    double peak = -std::numeric_limits<double>::infinity();
-    for (double x : combined) {
-        if (!std::isnan(x) && x >= peak) peak = x;
-        if (peak > 0) {
-            const double dd = (peak - x) / peak * 100.0;
-            if (dd > res.max_drawdown_pct) res.max_drawdown_pct = dd;
-        }
-    }
-
-    std::vector<double> month_ends;
-    for (std::size_t k = 0; k < nt; ++k) {
-        if (k > 0 && utc_month(times[k]) == utc_month(times[k - 1])) month_ends.back() = combined[k];
-        else month_ends.push_back(combined[k]);
-    }
-    std::vector<double> returns;
-    for (std::size_t j = 0; j + 1 < month_ends.size(); ++j)
-        returns.push_back(month_ends[j] == 0 ? 0.0 : month_ends[j + 1] / month_ends[j] - 1);
-    res.sharpe = res.sortino = kPortNaN;
-    if (returns.size() >= 2) {
-        const double r = static_cast<double>(returns.size());
-        double mean = 0;
-        for (double x : returns) mean += x;
-        mean /= r;
-        double var = 0, down = 0;
-        for (double x : returns) {
-            var += (x - mean) * (x - mean);
-            const double d = std::min(x - kMonthlyRiskFree, 0.0);
-            down += d * d;
-        }
-        var /= r;
-        down /= r;
-        if (var > 0) res.sharpe = (mean - kMonthlyRiskFree) / std::sqrt(var);
-        if (down > 0) res.sortino = (mean - kMonthlyRiskFree) / std::sqrt(down);
-    }
-    const double span_days = nt ? static_cast<double>(times.back() - times.front()) / kDayMs : 0.0;
-    res.cagr = res.initial_capital > 0 && final_equity > 0 && span_days > 0
-                   ? (std::pow(final_equity / res.initial_capital, 365.0 / span_days) - 1) * 100.0
-                   : 0.0;
+    account.props.initial_capital = res.initial_capital;
+    account.equity = std::move(combined);
+    // Only the times count: no position is held, and the legs' own buy-and-hold stands apart.
+    std::vector<Bar> line(nt);
+    for (std::size_t k = 0; k < nt; ++k) line[k].time = times[k];
+    const TrialMetrics totals = trial_metrics(compute_strategy_report(account, line));
+    res.net_profit = totals.net_profit;
+    res.net_profit_pct = totals.net_profit_pct;
+    res.total_trades = totals.total_trades;
+    res.percent_profitable = totals.percent_profitable;
+    res.profit_factor = totals.profit_factor;
+    res.max_drawdown = totals.max_drawdown;
+    res.max_drawdown_pct = totals.max_drawdown_pct;
+    res.sharpe = totals.sharpe;
+    res.sortino = totals.sortino;
+    res.cagr = totals.cagr;
     res.buy_hold_pct = legs.empty() ? 0.0 : buy_hold_sum / static_cast<double>(legs.size());
 
     res.correlation.assign(legs.size(), std::vector<double>(legs.size(), 1.0));

@@ -43,7 +43,7 @@ TEST(GetBars, CountAndRangePickTheRowsByBisection) {
         {{{"from", "2024-02-01"}, {"to", "2024-01-01"}}, 0, ""},
     };
     for (const auto& c : cases) {
-        const auto csv = bars_csv(bars, bars_request(c.args));
+        const auto csv = bars_csv(bars, bars_request(c.args), 2);
         ASSERT_TRUE(csv.starts_with("time,open,high,low,close,volume\n")) << csv;
         EXPECT_EQ(rows(csv), c.rows) << c.args.dump();
         if (c.rows) {
@@ -52,12 +52,15 @@ TEST(GetBars, CountAndRangePickTheRowsByBisection) {
     }
 }
 
-TEST(GetBars, RowsWriteNumbersPlainlyAndNoteWhereHistoryStarts) {
+TEST(GetBars, RowsWritePricesAtTheChartsDecimalsAndNoteWhereHistoryStarts) {
     std::vector<series::Bar> bars = {{k2024 + 1500, 0.0001, 1e16, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(), 100}};
-    const auto csv = bars_csv(bars, bars_request({{"from", "2023-12-01"}}));
-    EXPECT_EQ(csv, "time,open,high,low,close,volume\n2024-01-01T00:00:01.5Z,0.0001,10000000000000000,NaN,-inf,100\n"
+    const auto csv = bars_csv(bars, bars_request({{"from", "2023-12-01"}}), 4);
+    EXPECT_EQ(csv, "time,open,high,low,close,volume\n2024-01-01T00:00:01.5Z,0.0001,10000000000000000.0000,NaN,-inf,100\n"
                    "# history starts at 2024-01-01T00:00:01.5Z\n");
-    EXPECT_EQ(bars_csv({}, {}), "time,open,high,low,close,volume\n");
+    EXPECT_EQ(bars_csv({}, {}, 2), "time,open,high,low,close,volume\n");
+    // A price with float residue reads as the decimal on its tick.
+    const std::vector<series::Bar> residue = {{k2024, 64863.270000000004, 64863.3, 64863.200000000004, 64863.270000000004, 1.5}};
+    EXPECT_EQ(bars_csv(residue, {}, 2), "time,open,high,low,close,volume\n2024-01-01T00:00:00Z,64863.27,64863.30,64863.20,64863.27,1.5\n");
 }
 
 TEST(ListIndicators, FiltersByNameInAnyCaseOrById) {

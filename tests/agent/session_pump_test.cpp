@@ -168,7 +168,7 @@ TEST(ContextBlock, LastPriceDecimalsFollowThePrecisionOrTheTickSize) {
         double tick;
         int decimals;
     } cases[] = {{{}, 0.25, 2}, {{}, 0.01, 2}, {{}, 0.125, 3}, {{}, 1, 0}, {{}, 0.5, 1}, {{}, 0, 0},
-                 {{}, 1e-12, 0}, {{}, 1.0 / 3, 10}, {3, 0.25, 3}};
+                 {{}, 1e-12, 10}, {{}, 1.0 / 3, 10}, {3, 0.25, 3}};
     for (const auto& c : cases) EXPECT_EQ(price_decimals(c.precision, c.tick), c.decimals) << c.tick;
     EXPECT_EQ(last_price_text(std::nan(""), std::nullopt, 0.01), "—");
 }

@@ -68,9 +68,26 @@ TEST_F(AgentToolsApp, OpenInEditorBringsTheScriptEditorForward) {
     EXPECT_FALSE(app->arrangement.tab);
 }
 
+// The chart's prices reach the agent at the chart's decimals, never with
+// the residue of the arithmetic that made them.
+TEST_F(AgentToolsApp, PricesReachTheAgentAtTheTicksDecimals) {
+    Chart& chart = app->active_slot.chart;
+    chart.symbol.tick_size = 0.01;
+    std::vector<series::Bar> bars = chart.bars;
+    bars.back().close = 64863.270000000004;
+    bars.back().high = 64863.3;
+    set_chart_bars(chart, std::move(bars), true);
+    const std::string view = text_of(call("get_chart", json::object()));
+    EXPECT_EQ(json::parse(view)["last_bars"].back()["close"].dump(), "64863.27") << view;
+    EXPECT_EQ(view.find("64863.270000000004"), std::string::npos) << view;
+    const std::string csv = text_of(call("get_bars", {{"count", 1}}));
+    EXPECT_NE(csv.find(",64863.30,9.00,64863.27,100\n"), std::string::npos) << csv;
+}
+
 TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChangeNothing) {
     EXPECT_EQ(text_of(call("get_bars", {{"count", 2}})),
-              "time,open,high,low,close,volume\n2024-01-01T22:13:20Z,58,12,9,11,100\n2024-01-02T22:13:20Z,59,12,9,11,100\n");
+              "time,open,high,low,close,volume\n2024-01-01T22:13:20Z,58.00,12.00,9.00,11.00,100\n"
+              "2024-01-02T22:13:20Z,59.00,12.00,9.00,11.00,100\n");
     const auto studies_before = app->active_slot.chart.studies.size();
     EXPECT_EQ(call("add_indicator", {{"id", "nothing like it"}}),
               agent::tool_error_result("There's no built-in called \"nothing like it\". Try list_indicators."));
@@ -281,7 +298,7 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     app->active_slot.ui.main_pane_rect = {0.0f, 0.0f, 400.0f, 300.0f};
     const auto answers = testing_util::run_fake_agent_turn(*app, dir.path(), calls, 7, "Show me");
     ASSERT_EQ(answers.size(), 6u);
-    EXPECT_EQ(answers[0], agent::tool_text_result("time,open,high,low,close,volume\n2024-01-02T22:13:20Z,59,12,9,11,100\n"));
+    EXPECT_EQ(answers[0], agent::tool_text_result("time,open,high,low,close,volume\n2024-01-02T22:13:20Z,59.00,12.00,9.00,11.00,100\n"));
     EXPECT_EQ(answers[1], agent::tool_text_result("Added Relative Strength Index to the chart."));
     EXPECT_NE(answers[2]["content"][0]["text"].get<std::string>().find("\"title\": \"Agent\""), std::string::npos) << answers[2].dump();
     EXPECT_FALSE(answers[2].contains("isError"));

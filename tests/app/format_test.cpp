@@ -1,4 +1,7 @@
+#include "agent/turns.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/format.hpp"
+#include "app/side/dom_widget.hpp"
 #include "base/fault.hpp"
 
 #include <date/tz.h>
@@ -141,6 +144,20 @@ TEST(Format, DecimalsNeeded) {
     for (auto c : {Case{0.0, 0}, Case{0.01, 2}, Case{0.25, 2}, Case{0.0001, 4}, Case{100, 0}, Case{1e-12, 10},
                    Case{-0.5, 0}, Case{kNaN, 0}, Case{kInf, 0}, Case{1.5, 1}})
         EXPECT_EQ(value_decimals(c.x), c.expected) << c.x;
+}
+
+// The chart, the quotes, the depth of market and the agent read a tick alike.
+TEST(Format, EveryReaderOfATickTakesTheSameDecimals) {
+    const double ticks[] = {0.01, 0.25, 0.00001, 1.0, 1e-10, 1e-12, 1.0 / 3.0, 0.0, -0.5, kNaN, kInf};
+    for (double tick : ticks) {
+        const int want = core::tick_decimals(tick);
+        EXPECT_EQ(int(tick_decimals(tick)), want) << tick;
+        EXPECT_EQ(value_decimals(tick), want) << tick;
+        EXPECT_EQ(dom_decimals(tick), want) << tick;
+        EXPECT_EQ(agent::price_decimals(std::nullopt, tick), want) << tick;
+    }
+    EXPECT_EQ(dom_decimals(1e-10), 10);
+    EXPECT_EQ(agent::price_decimals(std::nullopt, 1e-10), 10);
 }
 
 TEST(Format, Durations) {

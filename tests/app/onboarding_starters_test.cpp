@@ -1,7 +1,14 @@
 #include "app/chart/mod/chart.hpp"
+#include "app/lab/lab_presets.hpp"
 #include "app/onboarding/onboarding_screen.hpp"
 #include "app/onboarding/starter_symbols.hpp"
 #include "app/widgets/symbol_card.hpp"
+#include "core/catalogues.hpp"
+#include "core/markets.hpp"
+#include "data/demo.hpp"
+#include "data/expr.hpp"
+#include "data/overview/demo_overview.hpp"
+#include "data/overview/movers.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +50,8 @@ TEST(StarterSymbols, RowsCarryTheirTicksCurrenciesAndZones) {
         {MarketChoice::Crypto, "BINANCE:BNBUSDT", "BNB / TetherUS", "USDT", "UTC", 0.01},
         {MarketChoice::UsMarkets, "NASDAQ:AMZN", "Amazon.com, Inc.", "USD", "America/New_York", 0.01},
         {MarketChoice::IndianMarkets, "NSE:TCS", "Tata Consultancy Services", "INR", "Asia/Kolkata", 0.05},
-        {MarketChoice::Forex, "FX:USDJPY", "U.S. Dollar / Japanese Yen", "JPY", "UTC", 0.001},
-        {MarketChoice::Forex, "FX:EURUSD", "Euro / U.S. Dollar", "USD", "UTC", 0.00001},
+        {MarketChoice::Forex, "FX:USDJPY", "U.S. Dollar / Japanese Yen", "JPY", "America/New_York", 0.001},
+        {MarketChoice::Forex, "FX:EURUSD", "Euro / U.S. Dollar", "USD", "America/New_York", 0.00001},
         {MarketChoice::Commodities, "CBOT:ZC1!", "Corn", "USX", "America/New_York", 0.25},
         {MarketChoice::Commodities, "ICEEUR:BRN1!", "Brent Crude Oil", "USD", "America/New_York", 0.01},
     };
@@ -59,12 +66,66 @@ TEST(StarterSymbols, RowsCarryTheirTicksCurrenciesAndZones) {
     }
 }
 
-TEST(StarterSymbols, ZoneComesFromTheExchangePrefix) {
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"ICEEUR:X", "America/New_York"}, {"CME:LE1!", "UTC"}, {"NSE", "Asia/Kolkata"},
-        {"BSE:X", "Asia/Kolkata"},        {"nse:X", "UTC"},    {"FX:EURUSD", "UTC"}, {"", "UTC"}};
-    for (const auto& [id, zone] : cases)
-        EXPECT_EQ(make_starter_symbol(id, "", core::AssetClass::Stock, "", 1).timezone, zone) << id;
+// Every record a symbol gets, from onboarding, the catalogue, the lab's
+// presets or a formula, carries the zone of its exchange.
+TEST(StarterSymbols, EveryRecordOfASymbolTakesItsExchangesZone) {
+    const struct {
+        std::string_view id;
+        core::AssetClass kind;
+        std::string_view zone;
+    } cases[] = {
+        {"COMEX:GC1!", core::AssetClass::Commodity, "America/New_York"},
+        {"XETR:SAP", core::AssetClass::Stock, "Europe/Berlin"},
+        {"ASX:BHP", core::AssetClass::Stock, "Australia/Sydney"},
+        {"ICEEUR:X", core::AssetClass::Stock, "America/New_York"},
+        {"CME:LE1!", core::AssetClass::Commodity, "America/New_York"},
+        {"NSE", core::AssetClass::Stock, "Asia/Kolkata"},
+        {"BSE:X", core::AssetClass::Stock, "Asia/Kolkata"},
+        {"nse:X", core::AssetClass::Stock, "UTC"},
+        {"FX:EURUSD", core::AssetClass::Forex, "America/New_York"},
+        {"", core::AssetClass::Stock, "UTC"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::exchange_time_zone(c.id, c.kind), c.zone) << c.id;
+        EXPECT_EQ(make_starter_symbol(c.id, "", c.kind, "", 1).timezone, c.zone) << c.id;
+        EXPECT_EQ(core::catalogue_symbol_info(c.id, "", c.kind, "", 1).timezone, c.zone) << c.id;
+        EXPECT_EQ(lab_preset_meta(c.id, c.kind).timezone, c.zone) << c.id;
+    }
+    // A formula's zone is its first term's.
+    for (std::string_view id : {"COMEX:GC1!", "XETR:SAP", "ASX:BHP"}) {
+        const auto formula = data::resolve_symbol_expression(std::string(id) + "*2", {});
+        ASSERT_TRUE(formula) << id;
+        EXPECT_EQ(formula->timezone, core::exchange_time_zone(id)) << id;
+    }
+}
+
+// A pair carries one tick in every list the program makes of it, so the demo
+// gives it one price and every view writes that price with the same digits.
+TEST(StarterSymbols, EveryListGivesAPairOneTick) {
+    constexpr std::int64_t kNow = 1'765'000'123'456;
+    const auto presets = lab_preset_by_name("Crypto majors");
+    const auto overview = data::demo_overview(data::OverviewMarket::Crypto, kNow);
+    const auto movers = data::demo_mover_rows(data::MoverMarket::Crypto, kNow);
+    for (const core::Symbol& starter : starter_symbols(MarketChoice::Crypto)) {
+        const core::Symbol* preset = find_id(presets, starter.id);
+        ASSERT_TRUE(preset) << starter.id;
+        EXPECT_EQ(preset->tick_size, starter.tick_size) << starter.id;
+        for (const auto& item : overview.items) {
+            if (item.symbol->id == starter.id) {
+                EXPECT_EQ(item.symbol->tick_size, starter.tick_size) << starter.id;
+            }
+        }
+        for (const auto& row : movers) {
+            if (row.symbol.id == starter.id) {
+                EXPECT_EQ(row.symbol.tick_size, starter.tick_size) << starter.id;
+            }
+        }
+        // The watchlist's quote and the screener's daily close of the demo agree to the digit.
+        EXPECT_EQ(data::demo_quote(starter, kNow).first,
+                  data::demo_series(*preset, {1, core::TimeUnit::Day}, 250, kNow).back().close)
+            << starter.id;
+    }
+    EXPECT_EQ(find_id(presets, "BINANCE:DOGEUSDT")->tick_size, 0.0001);
 }
 
 TEST(StarterSymbols, MembershipIsExact) {

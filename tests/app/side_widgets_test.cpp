@@ -8,6 +8,7 @@
 #include "app/ui/icons.hpp"
 #include "app/hub_events.hpp"
 #include "app/hub_events_state.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 #include "data/demo.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "data/overview/movers.hpp"
@@ -291,6 +292,39 @@ TEST_F(Sidebar, EveryWidgetHasItsTitleAndTheDemoHotlistsAskTheHub) {
     EXPECT_GE(h.app->hub_state.news_request_id, 1u);
     EXPECT_GE(h.app->hub_state.dom_request_id, 1u);
     EXPECT_TRUE(text_rect(painter, "No alerts yet") || !h.app->alerts.runtime.alerts.empty());
+}
+
+// A hotlist row of a symbol no list holds joins the quote watch: its price is
+// the live one the symbol's chart and search show, not the list's of up to a
+// minute ago.
+TEST_F(Sidebar, AHotlistRowNobodyWatchesTakesTheLivePrice) {
+    App& app = *h.app;
+    auto frame = [&] {
+        if (app.symbols.rebuild_quote_watch) {
+            app.symbols.rebuild_quote_watch = false;
+            refresh_watchlist_quotes(app);
+        }
+        app.dispatch_hub_events();
+        draw(Widget::Hotlists);
+    };
+    ASSERT_TRUE(test::wait_until([&] {
+        frame();
+        return app.side.hotlists.tag == ResultTag::Rows && !app.side.hotlists.rows.empty();
+    }));
+    std::string unwatched;
+    for (const QuoteRow& row : app.side.hotlists.rows)
+        if (std::ranges::find(app.watchlists.quote_ids, row.symbol.id) == app.watchlists.quote_ids.end())
+            unwatched = row.symbol.id;
+    ASSERT_FALSE(unwatched.empty()) << "every hotlist row was watched already";
+    ASSERT_TRUE(test::wait_until([&] {
+        frame();
+        const auto it = app.hub_state.live_quotes.find(unwatched);
+        if (it == app.hub_state.live_quotes.end()) return false;
+        for (const QuoteRow& row : app.side.hotlists.rows)
+            if (row.symbol.id == unwatched) return row.last == it->second.last;
+        return false;
+    })) << unwatched << " kept the list's price";
+    EXPECT_NE(std::ranges::find(app.watchlists.quote_ids, unwatched), app.watchlists.quote_ids.end());
 }
 
 // The book is asked for again every second and comes back centred on the new

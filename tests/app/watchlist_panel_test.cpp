@@ -165,16 +165,23 @@ TEST(WatchlistQuoteWatch, TheListLeadsAndEveryOtherSymbolComesOnce) {
     const std::vector<core::Symbol> charts = {sym("T:Y"), sym("T:Z")};
     const std::vector<std::string> paper = {"T:X", "NASDAQ:AAPL"};
     const std::vector<core::Symbol> recent = {sym("T:Z"), sym("NYSE:IBM")};
-    const QuoteWatch w = build_quote_watch({list, paper, {}, charts, recent});
+    const QuoteWatch w = build_quote_watch({list, paper, {}, charts, recent, {}});
     std::vector<std::string> ids;
     for (const auto& s : w.symbols) ids.push_back(s.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"T:X", "T:Y", "T:X", "NASDAQ:AAPL", "T:Z", "NYSE:IBM"}));
     EXPECT_EQ(w.watchlist_count, 3u);
     EXPECT_EQ(w.symbols[3], core::default_symbol_info("NASDAQ:AAPL"));
 
-    const QuoteWatch empty = build_quote_watch({{}, {}, {}, charts, {}});
+    const QuoteWatch empty = build_quote_watch({{}, {}, {}, charts, {}, {}});
     EXPECT_EQ(empty.watchlist_count, 0u);
     EXPECT_EQ(empty.symbols.size(), 2u);
+
+    // The hotlist's rows are watched too, once.
+    const std::vector<core::Symbol> hot = {sym("T:X"), sym("BINANCE:DOTUSDT")};
+    const QuoteWatch with_hot = build_quote_watch({list, {}, {}, {}, {}, hot});
+    ids.clear();
+    for (const auto& s : with_hot.symbols) ids.push_back(s.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"T:X", "T:Y", "T:X", "BINANCE:DOTUSDT"}));
 }
 
 TEST(WatchlistOps, WhereTheChartsSymbolGoesAndTheNextList) {

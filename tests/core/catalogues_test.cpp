@@ -74,17 +74,18 @@ TEST(Catalogues, ListsInOrderWithTheirRecords) {
     EXPECT_EQ(popular.front().timezone, "UTC");
     EXPECT_EQ(popular[3].timezone, "America/New_York");  // AMEX:SPY
     EXPECT_EQ(popular[8].timezone, "Asia/Kolkata");      // NSE:RELIANCE
-    EXPECT_EQ(popular[10].timezone, "UTC");              // COMEX:GC1! by the prefix rule
+    EXPECT_EQ(popular[10].timezone, "America/New_York"); // COMEX:GC1!, as the futures list has it
 }
 
-TEST(Catalogues, CatalogueZoneFollowsThePrefix) {
+TEST(Catalogues, CatalogueZoneIsTheExchanges) {
     struct Case {
         std::string id, zone;
     };
     const Case cases[] = {
         {"NSE:NIFTY", "Asia/Kolkata"}, {"BSE:SENSEX", "Asia/Kolkata"}, {"NYSE:IBM", "America/New_York"},
-        {"AMEX:SPY", "America/New_York"}, {"NASDAQ:AAPL", "America/New_York"}, {"FX:EURUSD", "UTC"},
-        {"NSE", "Asia/Kolkata"}, {"nse:NIFTY", "UTC"},
+        {"AMEX:SPY", "America/New_York"}, {"NASDAQ:AAPL", "America/New_York"}, {"FX:EURUSD", "America/New_York"},
+        {"NSE", "Asia/Kolkata"}, {"nse:NIFTY", "UTC"}, {"COMEX:GC1!", "America/New_York"},
+        {"XETR:SAP", "Europe/Berlin"}, {"ASX:BHP", "Australia/Sydney"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(catalogue_symbol_info(c.id, "", AssetClass::Stock, "USD", 0.01).timezone, c.zone) << c.id;

@@ -142,6 +142,36 @@ TEST(Sessions, SessionDates) {
     EXPECT_EQ(session_of_date(Market::London, {2025, 1, 6})->close, utc({2025, 1, 6}, 16, 30));
 }
 
+// The parts a day trades in: one for most days, two around a lunch break,
+// none when the market is closed; their ends are the day's session.
+TEST(Sessions, SessionPartsOfADate) {
+    const struct {
+        Market m;
+        CivilDate d;
+        std::vector<Session> parts;
+    } cases[] = {
+        {Market::UnitedStates, {2025, 6, 6}, {{ny({2025, 6, 6}, 9, 30), ny({2025, 6, 6}, 16, 0)}}},
+        {Market::UnitedStates, {2025, 6, 7}, {}},
+        {Market::UnitedStates, {2025, 11, 28}, {{ny({2025, 11, 28}, 9, 30), ny({2025, 11, 28}, 13, 0)}}},
+        {Market::Tokyo,
+         {2025, 6, 6},
+         {{at(Market::Tokyo, {2025, 6, 6}, 9, 0), at(Market::Tokyo, {2025, 6, 6}, 11, 30)},
+          {at(Market::Tokyo, {2025, 6, 6}, 12, 30), at(Market::Tokyo, {2025, 6, 6}, 15, 30)}}},
+        {Market::India, {2025, 10, 22}, {}},
+        {Market::Crypto, {2025, 6, 6}, {}},
+    };
+    for (const auto& c : cases) {
+        const SessionParts parts = session_parts_of_date(c.m, c.d);
+        EXPECT_EQ(std::vector<Session>(parts.begin(), parts.end()), c.parts) << int(c.m) << " " << int(c.d.day);
+        if (parts.count) {
+            const auto whole = session_of_date(c.m, c.d);
+            ASSERT_TRUE(whole);
+            EXPECT_EQ(parts.items[0].open, whole->open);
+            EXPECT_EQ(parts.items[parts.count - 1].close, whole->close);
+        }
+    }
+}
+
 TEST(Sessions, ClosesBetweenInstants) {
     const std::int64_t close = at(Market::London, {2025, 6, 4}, 16, 30);
     EXPECT_TRUE(session_close_between(Market::London, close - minute_ms, close));

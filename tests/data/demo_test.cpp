@@ -9,12 +9,16 @@
 #include "data/watch_quotes.hpp"
 #include "data/watch_quotes_batch.hpp"
 
+#include "core/markets.hpp"
+#include "core/sessions.hpp"
+#include "series/civil_date.hpp"
 #include "tests/support/paced_clock.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace orv::data {
 namespace {
@@ -32,8 +36,10 @@ Symbol sym(std::string id, double tick = 0.01) {
     return s;
 }
 
-TEST(DemoSource, StartPricesAndCounts) {
-    struct Case { const char* id; double tick; Timeframe tf; double open; std::size_t n; } cases[] = {
+// The window of every unit, on the tick, each bar's wicks around its body,
+// times rising to the forming bar.
+TEST(DemoSource, WindowsTicksAndWicks) {
+    struct Case { const char* id; double tick; Timeframe tf; double start; std::size_t n; } cases[] = {
         {"NASDAQ:AAPL", 0.01, {1, TimeUnit::Day}, 180.0, 5000},
         {"BINANCE:BTCUSDT", 0.01, {1, TimeUnit::Hour}, 60000.0, 20000},
         {"NSE:NIFTY", 0.05, {1, TimeUnit::Week}, 22000.0, 1000},
@@ -44,17 +50,26 @@ TEST(DemoSource, StartPricesAndCounts) {
     for (auto& c : cases) {
         auto bars = demo_bars(sym(c.id, c.tick), c.tf, kNow);
         ASSERT_EQ(bars.size(), c.n) << c.id;
-        EXPECT_NEAR(bars.front().open, c.open, c.tick / 2) << c.id;
-        std::int64_t e = c.tf.unit == TimeUnit::Month ? 2'592'000'000 : c.tf.length_ms();
-        EXPECT_EQ(bars.back().time % e, 0) << c.id;
+        // The walk wanders around the start price, never off to nothing or to the moon.
+        EXPECT_GT(bars.front().open, c.start / 20) << c.id;
+        EXPECT_LT(bars.front().open, c.start * 20) << c.id;
         EXPECT_LE(bars.back().time, kNow);
-        EXPECT_GT(bars.back().time + e, kNow);
-        for (auto& b : bars) {
-            ASSERT_LE(b.low, std::min(b.open, b.close) + c.tick / 2) << c.id;
-            ASSERT_GE(b.high, std::max(b.open, b.close) - c.tick / 2) << c.id;
-            ASSERT_NEAR(std::round(b.close / c.tick) * c.tick, b.close, 1e-9 * b.close) << c.id;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const Bar& b = bars[i];
+            if (i > 0) {
+                ASSERT_LT(bars[i - 1].time, b.time) << c.id;
+            }
+            ASSERT_LE(b.low, std::min(b.open, b.close)) << c.id;
+            ASSERT_GE(b.high, std::max(b.open, b.close)) << c.id;
+            ASSERT_GT(b.low, 0.0) << c.id;
+            for (double v : {b.open, b.high, b.low, b.close})
+                ASSERT_NEAR(std::round(v / c.tick) * c.tick, v, 1e-9 * v) << c.id;
+            ASSERT_EQ(b.volume, std::round(b.volume)) << c.id;
         }
     }
+    // A tick of a hundredth is written as the decimal it is.
+    for (const Bar& b : demo_series(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, 200, kNow))
+        ASSERT_EQ(b.close, std::round(b.close * 100) / 100);
 }
 
 TEST(DemoSource, ZeroCountTimeframeIsRefusedNotDividedBy) {
@@ -70,20 +85,24 @@ TEST(DemoSource, ZeroCountTimeframeIsRefusedNotDividedBy) {
     }
 }
 
-// Within one bar period only the forming bar moves; after the period rolls
-// over the bars come one period later, the oldest still at the start price.
-TEST(DemoSource, SameHistoryEveryCallAndShiftedAfterRollover) {
-    auto s = sym("NASDAQ:AAPL");
-    Timeframe tf{1, TimeUnit::Hour};
-    auto a = demo_bars(s, tf, kNow);
-    auto b = demo_bars(s, tf, kNow + 1000);
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t i = 0; i + 1 < a.size(); ++i) ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(Bar)), 0);
-    EXPECT_EQ(b.back().close, demo_live_price(s, kNow + 1000));
-    auto c = demo_bars(s, tf, kNow + 3'600'000);
-    ASSERT_EQ(c.size(), a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(c[i].time, a[i].time + 3'600'000);
-    EXPECT_EQ(c.front().open, a.front().open);
+// Within one bar period only the forming bar moves; later the bars stay
+// where they were in time and a new one joins the end.
+TEST(DemoSource, TheHistoryStaysWhereItIsInTime) {
+    for (const char* id : {"NASDAQ:AAPL", "BINANCE:BTCUSDT"}) {
+        auto s = sym(id);
+        Timeframe tf{1, TimeUnit::Hour};
+        const std::int64_t monday = kNow + 2 * 86'400'000LL + 9 * 3'600'000LL;  // 9:48 in New York
+        auto a = demo_bars(s, tf, monday);
+        auto b = demo_bars(s, tf, monday + 1000);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i + 1 < a.size(); ++i) ASSERT_EQ(std::memcmp(&a[i], &b[i], sizeof(Bar)), 0) << id;
+        EXPECT_EQ(b.back().close, demo_live_price(s, monday + 1000));
+        auto c = demo_bars(s, tf, monday + 3'600'000);
+        ASSERT_EQ(c.size(), a.size());
+        // One bar later: the oldest went, the rest are where they were.
+        ASSERT_GT(c.back().time, a.back().time) << id;
+        for (std::size_t i = 0; i + 2 < a.size(); ++i) ASSERT_EQ(std::memcmp(&a[i + 1], &c[i], sizeof(Bar)), 0) << id;
+    }
 }
 
 TEST(DemoSource, ZeroTickUsesTinyTickAndBeforeEdges) {
@@ -191,35 +210,45 @@ TEST(DemoSource, EarningsAndUnavailable) {
     EXPECT_EQ(q.second, d[d.size() - 2].close);
 }
 
-// Every interval of a symbol ends at its one price: the newest close is the
-// price now and the newest bar opens at the price of its own start.
+// Every interval of a symbol ends at its one price, the daily quote with it;
+// where trading never stops each bar opens at the price of its start.
 TEST(DemoSource, EveryIntervalEndsAtTheSymbolsOnePrice) {
     const Timeframe intervals[] = {{1, TimeUnit::Minute}, {5, TimeUnit::Minute}, {1, TimeUnit::Hour},
                                    {4, TimeUnit::Hour},   {1, TimeUnit::Day},    {1, TimeUnit::Week},
                                    {1, TimeUnit::Month}};
-    for (const char* id : {"BINANCE:ETHUSDT", "NASDAQ:AAPL", "NASDAQ:NVDA"})
-        for (const Timeframe tf : intervals) {
-            const auto bars = demo_bars(sym(id), tf, kNow);
-            ASSERT_GE(bars.size(), 2u);
-            EXPECT_EQ(bars.back().close, demo_live_price(sym(id), kNow)) << id << " " << tf.count;
-            EXPECT_EQ(bars.back().open, demo_live_price(sym(id), bars.back().time)) << id << " " << tf.count;
-            EXPECT_EQ(bars.back().open, bars[bars.size() - 2].close) << id << " " << tf.count;
-        }
-    const auto [last, prev] = demo_quote(sym("NASDAQ:AAPL"), kNow);
-    EXPECT_EQ(last, demo_live_price(sym("NASDAQ:AAPL"), kNow));
-    EXPECT_EQ(prev, demo_live_price(sym("NASDAQ:AAPL"), kNow - kNow % 86'400'000));
+    const std::int64_t monday = kNow + 2 * 86'400'000LL + 15 * 3'600'000LL;
+    for (std::int64_t now : {kNow, monday})
+        for (const char* id : {"BINANCE:ETHUSDT", "NASDAQ:AAPL", "NASDAQ:NVDA"})
+            for (const Timeframe tf : intervals) {
+                const auto bars = demo_bars(sym(id), tf, now);
+                ASSERT_GE(bars.size(), 2u);
+                EXPECT_EQ(bars.back().close, demo_live_price(sym(id), now)) << id << " " << tf.count;
+                if (!std::string_view(id).starts_with("BINANCE:")) continue;
+                EXPECT_EQ(bars.back().open, demo_live_price(sym(id), bars.back().time)) << id << " " << tf.count;
+                EXPECT_EQ(bars.back().open, bars[bars.size() - 2].close) << id << " " << tf.count;
+            }
+    const auto [last, prev] = demo_quote(sym("NASDAQ:AAPL"), monday);
+    EXPECT_EQ(last, demo_live_price(sym("NASDAQ:AAPL"), monday));
+    const auto days = demo_series(sym("NASDAQ:AAPL"), {1, TimeUnit::Day}, 2, monday);
+    EXPECT_EQ(prev, days.front().close);
+    EXPECT_EQ(days.front().time + 3 * 86'400'000LL, days.back().time);  // Friday, then Monday
 }
 
 // The price is the same at the same instant, moves a little from one half
 // second to the next, and wanders over a day like a traded price.
 TEST(DemoSource, TheLivePriceMovesLittleAtATime) {
+    const std::int64_t monday = kNow + 2 * 86'400'000LL;
     for (const char* id : {"BINANCE:BTCUSDT", "NASDAQ:MSFT", "NASDAQ:GOOGL"}) {
-        const double start = demo_live_price(sym(id), kNow);
-        EXPECT_EQ(start, demo_live_price(sym(id), kNow));
+        const double start = demo_live_price(sym(id), monday);
+        EXPECT_EQ(start, demo_live_price(sym(id), monday));
         double low = start, high = start, prev = start;
-        for (std::int64_t t = kNow; t < kNow + 86'400'000; t += 500) {
+        const core::Market market = core::market_of_symbol(sym(id));
+        for (std::int64_t t = monday; t < monday + 86'400'000; t += 500) {
             const double p = demo_live_price(sym(id), t);
-            ASSERT_LT(std::fabs(p / prev - 1.0), 0.002) << id << " at " << t;
+            // A session opens where the walk has gone overnight.
+            if (core::market_session_state(market, t - 500).kind == core::SessionState::Kind::Open) {
+                ASSERT_LT(std::fabs(p / prev - 1.0), 0.002) << id << " at " << t;
+            }
             low = std::min(low, p);
             high = std::max(high, p);
             prev = p;
@@ -227,6 +256,144 @@ TEST(DemoSource, TheLivePriceMovesLittleAtATime) {
         EXPECT_GT(high / low, 1.002) << id;
         EXPECT_LT(high / low, 1.5) << id;
     }
+}
+
+Symbol market_sym(const char* id, core::AssetClass kind, double tick) {
+    Symbol s = sym(id, tick);
+    s.kind = kind;
+    return s;
+}
+
+// Symbols of every kind of calendar: around the clock, U.S. hours, a lunch
+// break, a European day, India, and currency hours from Sunday evening.
+std::vector<Symbol> calendar_symbols() {
+    using A = core::AssetClass;
+    return {market_sym("BINANCE:BTCUSDT", A::Crypto, 0.01), market_sym("NASDAQ:NVDA", A::Stock, 0.01),
+            market_sym("TVC:NI225", A::Index, 0.01),        market_sym("XETR:SAP", A::Stock, 0.01),
+            market_sym("NSE:RELIANCE", A::Stock, 0.05),     market_sym("FX:EURUSD", A::Forex, 0.00001)};
+}
+
+// The fine bars folded over each coarse bar's span (from its time to the next
+// coarse bar's, or by trading day for days): open, high, low, close, volume.
+void expect_coarse_is_aggregate(const Symbol& s, Timeframe fine_tf, Timeframe coarse_tf, std::int64_t now) {
+    const auto fine = demo_bars(s, fine_tf, now);
+    const auto coarse = demo_bars(s, coarse_tf, now);
+    ASSERT_FALSE(fine.empty());
+    ASSERT_FALSE(coarse.empty());
+    const core::Market market = core::market_of_symbol(s);
+    const bool by_day = coarse_tf.unit == TimeUnit::Day && core::is_intraday(fine_tf.unit);
+    auto owner = [&](std::size_t j) -> std::int64_t {
+        // The daily bar a fine bar belongs to is its trading day's.
+        return *core::session_start_of(market, fine[j].time);
+    };
+    std::size_t j = 0, compared = 0;
+    for (std::size_t i = 0; i < coarse.size(); ++i) {
+        const Bar& c = coarse[i];
+        if (c.time < fine.front().time) continue;
+        const std::int64_t next = i + 1 < coarse.size() ? coarse[i + 1].time : std::numeric_limits<std::int64_t>::max();
+        auto inside = [&](std::size_t k) { return by_day ? owner(k) == c.time : fine[k].time < next; };
+        while (j < fine.size() && (by_day ? owner(j) < c.time : fine[j].time < c.time)) ++j;
+        ASSERT_LT(j, fine.size()) << s.id << " " << c.time;
+        Bar agg = fine[j];
+        agg.time = c.time;
+        for (++j; j < fine.size() && inside(j); ++j) {
+            agg.high = std::max(agg.high, fine[j].high);
+            agg.low = std::min(agg.low, fine[j].low);
+            agg.close = fine[j].close;
+            agg.volume += fine[j].volume;
+        }
+        ASSERT_EQ(std::memcmp(&agg, &c, sizeof(Bar)), 0)
+            << s.id << " " << core::format_timeframe(coarse_tf) << " at " << c.time << ": " << c.open << " " << c.high
+            << " " << c.low << " " << c.close << " " << c.volume << " against " << agg.open << " " << agg.high << " "
+            << agg.low << " " << agg.close << " " << agg.volume;
+        ++compared;
+    }
+    EXPECT_GT(compared, 1u) << s.id << " " << core::format_timeframe(coarse_tf);
+}
+
+// One symbol has one history: every interval's bar is the exact fold of a
+// finer interval's bars over its span, so a year's start reads the same on
+// the daily and the monthly chart and a day's high the same on 5m and 1h.
+TEST(DemoOneHistory, ACoarseBarIsTheFoldOfTheFinerBars) {
+    const std::pair<const char*, const char*> pairs[] = {
+        {"1m", "5m"}, {"5m", "15m"}, {"15m", "1h"}, {"5m", "1h"}, {"1h", "4h"}, {"1m", "1h"},
+        {"1h", "1D"}, {"4h", "1D"},  {"1D", "1W"},  {"1D", "1M"}, {"1D", "3M"}, {"5s", "1m"},
+    };
+    const std::int64_t monday = kNow + 2 * 86'400'000LL + 15 * 3'600'000LL;
+    for (const Symbol& s : calendar_symbols())
+        for (const auto& [fine, coarse] : pairs) {
+            const Timeframe f = *core::parse_timeframe_text(fine), c = *core::parse_timeframe_text(coarse);
+            // A currency's trading day runs from the evening before: no calendar day to fold by.
+            if (core::market_of_symbol(s) == core::Market::FuturesFx && c.unit == TimeUnit::Day) continue;
+            for (std::int64_t now : {kNow, monday}) expect_coarse_is_aggregate(s, f, c, now);
+        }
+    // The two closes before 1 January 2025 of Bitcoin: the daily one and the monthly one.
+    const Symbol btc = calendar_symbols().front();
+    const auto days = demo_bars(btc, {1, TimeUnit::Day}, kNow);
+    const auto months = demo_bars(btc, {1, TimeUnit::Month}, kNow);
+    const std::int64_t new_year = 1'735'689'600'000;  // 2025-01-01T00:00Z
+    auto close_before = [&](const std::vector<Bar>& bars) {
+        auto it = std::lower_bound(bars.begin(), bars.end(), new_year, [](const Bar& b, std::int64_t t) { return b.time < t; });
+        return std::prev(it)->close;
+    };
+    EXPECT_EQ(close_before(days), close_before(months));
+}
+
+// No stock bar outside its exchange's session: intraday bars open while the
+// market is open, daily bars fall on trading days.
+TEST(DemoOneHistory, StockBarsKeepToTheirSessions) {
+    for (const Symbol& s : calendar_symbols()) {
+        const core::Market m = core::market_of_symbol(s);
+        for (const char* text : {"1m", "15m", "1h", "4h"}) {
+            const Timeframe tf = *core::parse_timeframe_text(text);
+            for (const Bar& b : demo_bars(s, tf, kNow))
+                ASSERT_EQ(core::market_session_state(m, b.time).kind, core::SessionState::Kind::Open)
+                    << s.id << " " << text << " at " << b.time;
+        }
+        if (m == core::Market::Crypto || m == core::Market::FuturesFx) continue;
+        for (const Bar& b : demo_bars(s, {1, TimeUnit::Day}, kNow)) {
+            const auto date = core::market_day_of_instant(nullptr, b.time);
+            ASSERT_TRUE(date && core::session_of_date(m, *date)) << s.id << " on " << b.time;
+        }
+    }
+    // NVDA has no hour of a Saturday.
+    for (const Bar& b : demo_bars(calendar_symbols()[1], {1, TimeUnit::Hour}, kNow))
+        ASSERT_LT(series::weekday_monday0(series::floor_days(b.time)), 5u) << b.time;
+}
+
+// The live price is the newest close of every interval at every instant:
+// during a session, over a lunch break, at night and over a weekend.
+TEST(DemoOneHistory, TheLivePriceIsTheNewestClose) {
+    const std::int64_t monday = kNow + 2 * 86'400'000LL;
+    const std::int64_t instants[] = {kNow, monday + 3 * 3'600'000LL, monday + 9 * 3'600'000LL + 1'234,
+                                     monday + 15 * 3'600'000LL + 499, monday + 20 * 3'600'000LL};
+    for (const Symbol& s : calendar_symbols())
+        for (std::int64_t t : instants) {
+            const double price = demo_live_price(s, t);
+            EXPECT_EQ(demo_quote(s, t).first, price) << s.id << " at " << t;
+            for (const char* text : {"1m", "5m", "1h", "4h", "1D", "1W", "1M"}) {
+                const auto bars = demo_series(s, *core::parse_timeframe_text(text), 3, t);
+                ASSERT_FALSE(bars.empty()) << s.id;
+                EXPECT_EQ(bars.back().close, price) << s.id << " " << text << " at " << t;
+            }
+        }
+}
+
+// Older pages are the window's own bars, and the window ends where it ends.
+TEST(DemoOneHistory, PagesBackAreTheWindowsBars) {
+    for (const Symbol& s : calendar_symbols())
+        for (const char* text : {"1m", "1h", "1D"}) {
+            const Timeframe tf = *core::parse_timeframe_text(text);
+            const auto all = demo_bars(s, tf, kNow);
+            const std::size_t k = all.size() / 2;
+            const auto page = demo_bars_before(s, tf, all[k].time, 300, kNow);
+            ASSERT_EQ(page.size(), 300u) << s.id << " " << text;
+            for (std::size_t i = 0; i < page.size(); ++i)
+                ASSERT_EQ(std::memcmp(&page[i], &all[k - 300 + i], sizeof(Bar)), 0) << s.id << " " << text << " " << i;
+            const auto first = demo_bars_before(s, tf, all[5].time, 300, kNow);
+            ASSERT_EQ(first.size(), 5u) << s.id << " " << text;
+            EXPECT_EQ(first.front().time, all.front().time);
+        }
 }
 
 // What the demo's views show of one symbol at one instant.

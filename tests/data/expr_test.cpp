@@ -1,5 +1,6 @@
 #include "data/expr.hpp"
 
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/providers/crypto/crypto_common.hpp"
 
@@ -141,7 +142,7 @@ TEST(Expression, TermsZonesAndResolving) {
         {"NSE:RELIANCE", "Asia/Kolkata"}, {"BSE:500325", "Asia/Kolkata"}, {"NSE", "Asia/Kolkata"},
         {"nasdaq:AAPL", "UTC"}, {"BINANCE:BTCUSDT", "UTC"}, {"AAPL", "UTC"}, {"", "UTC"},
     };
-    for (auto& z : zones) EXPECT_EQ(exchange_time_zone(z.id), z.zone) << z.id;
+    for (auto& z : zones) EXPECT_EQ(core::exchange_time_zone(z.id), z.zone) << z.id;
 
     for (auto [id, perpetual] : {std::pair{"BINANCE:BTCUSDT.P", true}, {".P", true}, {"BINANCE:BTCUSDT", false},
                                  {"P", false}, {"BINANCE:.p", false}})

@@ -92,8 +92,8 @@ TEST(SearchCatalog, BuiltInCatalogue) {
         {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
         {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},
         {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
-        {"COMEX:GC1!", "Gold", "UTC"},
-        {"NYMEX:CL1!", "Crude Oil WTI", "UTC"},
+        {"COMEX:GC1!", "Gold", "America/New_York"},
+        {"NYMEX:CL1!", "Crude Oil WTI", "America/New_York"},
         {"CME:ES1!", "E-mini S&P 500", "America/New_York"},
         {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
     };

@@ -52,17 +52,6 @@ void resolve_chart_time_zone(Chart& chart) {
     }
 }
 
-std::uint8_t tick_decimals(double tick) {
-    double x = tick;
-    for (std::uint8_t k = 0; k < 10; ++k) {
-        // NaN and infinite ticks stop at once; a tick below the tolerance is not whole at 0.
-        const double whole = std::round(x);
-        if (!(std::fabs(x - whole) > 1e-9) && (whole != 0.0 || x == 0.0)) return k;
-        x *= 10.0;
-    }
-    return 10;
-}
-
 std::uint8_t chart_price_decimals(const Chart& chart) {
     return chart.style.precision ? *chart.style.precision : tick_decimals(chart.symbol.tick_size);
 }

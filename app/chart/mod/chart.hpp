@@ -9,6 +9,7 @@
 #include "app/chart/mod/saved.hpp"
 #include "core/sessions.hpp"
 #include "core/symbol.hpp"
+#include "core/tick.hpp"
 #include "core/timeframe.hpp"
 #include "data/chart_feed.hpp"
 #include "series/bar.hpp"
@@ -192,9 +193,7 @@ Chart new_chart(std::uint64_t request_id, core::Symbol symbol, std::uint32_t cou
 // Sets the display zone from the style's time zone choice.
 void resolve_chart_time_zone(Chart& chart);
 
-// Digits after the point a tick size needs: 0..9, 10 when none suffices; 0
-// for a tick that is not a number.
-std::uint8_t tick_decimals(double tick);
+using core::tick_decimals;
 // The style's precision when set, else the decimals of the symbol's tick.
 std::uint8_t chart_price_decimals(const Chart& chart);
 

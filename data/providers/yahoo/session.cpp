@@ -9,7 +9,7 @@ namespace orv::data {
 
 namespace {
 
-std::mutex g_lock;
+std::mutex g_yahoo_session_lock;
 std::optional<YahooSession> g_session;
 
 constexpr std::string_view kNoSession = "Yahoo didn't start a session.";
@@ -17,17 +17,17 @@ constexpr std::string_view kNoSession = "Yahoo didn't start a session.";
 }  // namespace
 
 std::optional<YahooSession> yahoo_session_load() {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_yahoo_session_lock);
     return g_session;
 }
 
 void yahoo_session_store(YahooSession session) {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_yahoo_session_lock);
     g_session = std::move(session);
 }
 
 void yahoo_session_clear() {
-    std::lock_guard lock(g_lock);
+    std::lock_guard lock(g_yahoo_session_lock);
     g_session.reset();
 }
 

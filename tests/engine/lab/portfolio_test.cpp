@@ -75,6 +75,41 @@ TEST(Portfolio, TheTotalsOfOneLegAreItsRowEvenWithATradeStillOpen) {
     EXPECT_DOUBLE_EQ(r.percent_profitable, r.legs[0].summary.percent_profitable);
 }
 
+// The totals are the report's own figures of the combined account, so with
+// one leg every total is the leg's row; the drawdown in percent is the
+// report's (the largest fall in money, over the peak it fell from).
+TEST(Portfolio, EveryTotalOfOneLegIsItsRow) {
+    auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+    const struct Case {
+        std::vector<std::int64_t> days;
+        std::vector<double> equity;
+        std::vector<double> profits;
+        double drawdown_pct;
+    } cases[] = {
+        {{0, 40, 80}, {900, 950, 850}, {-50, 50, -100}, 15.0},
+        {{0, 40, 80, 120}, {1000, 500, 3000, 2000}, {-500, 2500, -1000}, 100.0 / 3.0},
+        {{0, 1, 2, 3}, {1000, 1010, 1020, 1050}, {12, 8}, 0.0},
+        {{0, 31, 62, 93, 124}, {1000, 1100, 990, 1200, 1150}, {100, -110, 210, -50}, 10.0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<PortfolioLegRun> one{leg("L", c.days, 1000, c.equity, c.profits, 10, 12)};
+        const PortfolioResult r = combine_portfolio(one);
+        ASSERT_EQ(r.legs.size(), 1u);
+        const TrialMetrics& row = r.legs[0].summary;
+        EXPECT_NEAR(r.max_drawdown_pct, c.drawdown_pct, 1e-9) << c.equity[1];
+        EXPECT_TRUE(same(r.max_drawdown_pct, row.max_drawdown_pct)) << c.equity[1];
+        EXPECT_TRUE(same(r.max_drawdown, row.max_drawdown)) << c.equity[1];
+        EXPECT_TRUE(same(r.net_profit, row.net_profit)) << c.equity[1];
+        EXPECT_TRUE(same(r.net_profit_pct, row.net_profit_pct)) << c.equity[1];
+        EXPECT_EQ(r.total_trades, row.total_trades) << c.equity[1];
+        EXPECT_TRUE(same(r.percent_profitable, row.percent_profitable)) << c.equity[1];
+        EXPECT_TRUE(same(r.profit_factor, row.profit_factor)) << c.equity[1];
+        EXPECT_TRUE(same(r.sharpe, row.sharpe)) << c.equity[1] << " " << r.sharpe << " " << row.sharpe;
+        EXPECT_TRUE(same(r.sortino, row.sortino)) << c.equity[1] << " " << r.sortino << " " << row.sortino;
+        EXPECT_TRUE(same(r.cagr, row.cagr)) << c.equity[1] << " " << r.cagr << " " << row.cagr;
+    }
+}
+
 TEST(Portfolio, EdgeCases) {
     // One leg whose equity never moves: 1 × 1 matrix, no losing trade.
     const std::vector<PortfolioLegRun> one{leg("X", {0, 1, 2, 3}, 100, {100, 100, 100, 100}, {5}, 0, 1)};

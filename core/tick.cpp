@@ -1,0 +1,19 @@
+#include "core/tick.hpp"
+
+#include <cmath>
+
+namespace orv::core {
+
+std::uint8_t tick_decimals(double tick) {
+    if (!std::isfinite(tick) || !(tick > 0.0)) return 0;
+    double x = tick;
+    for (std::uint8_t k = 0; k < 10; ++k) {
+        // A tick below the tolerance is not whole at 0: 1e-10 takes ten decimals, not none.
+        const double whole = std::round(x);
+        if (!(std::fabs(x - whole) > 1e-9) && whole != 0.0) return k;
+        x *= 10.0;
+    }
+    return 10;
+}
+
+}  // namespace orv::core
