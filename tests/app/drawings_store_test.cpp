@@ -129,9 +129,15 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     draw(1);
     drawings_store_write(*app, true, t0);
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
-    base::write_log_line("test", "trail");
-    std::ifstream in(*base::log_path());
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The log's place is set once a process: where an earlier test of this
+    // process set it, the entry is read from the recent actions instead.
+    std::string log;
+    if (base::log_path() && *base::log_path() == dir / "log") {
+        std::ifstream in(*base::log_path());
+        log.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } else {
+        for (const std::string& line : base::recent_actions()) log += line + "\n";
+    }
     EXPECT_NE(log.find("couldn't save drawings: "), std::string::npos) << log;
     EXPECT_NE(log.find("no such table"), std::string::npos) << log;
     // The user is told once, not at every retry of a run of failures.
