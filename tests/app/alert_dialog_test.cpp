@@ -501,9 +501,11 @@ TEST_F(AlertDialogInTheWindow, TheValueFollowsWhatIsWatchedUntilTyped) {
         const StudyEntry* s = find_study(chart, uid);
         return s && !s->instance.outputs.values.empty() && s->instance.outputs.values[0].size() == chart.bars.size();
     }));
+    // The live chart moves on: the RSI's last value as the dialog opens.
     const std::vector<double>& rsi = find_study(chart, uid)->instance.outputs.values[0];
-    const auto last = std::find_if(rsi.rbegin(), rsi.rend(), [](double v) { return std::isfinite(v); });
-    ASSERT_NE(last, rsi.rend());
+    const auto newest = std::find_if(rsi.rbegin(), rsi.rend(), [](double v) { return std::isfinite(v); });
+    ASSERT_NE(newest, rsi.rend());
+    const double last = *newest;
     open_alert_dialog(app, std::nullopt);
     ui.step(3);
     ASSERT_TRUE(form());
@@ -523,7 +525,7 @@ TEST_F(AlertDialogInTheWindow, TheValueFollowsWhatIsWatchedUntilTyped) {
     };
     watch("RSI: RSI");
     ASSERT_TRUE(std::holds_alternative<condition::Plot>(form()->sources[form()->selected].condition));
-    EXPECT_NEAR(form()->value, *last, 0.005 + 1e-9) << "the RSI's own level, not the price " << price;
+    EXPECT_NEAR(form()->value, last, 0.005 + 1e-9) << "the RSI's own level, not the price " << price;
     ASSERT_TRUE(form()->value_text);
     const std::string& text = *form()->value_text;
     const auto point = text.find('.');
