@@ -420,13 +420,18 @@ bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
     if (!frame.form) open_alert_dialog(app, std::nullopt);  // opened without a form: a fresh one next frame
     if (!frame.form) return true;
     AlertDialog& d = *frame.form;
-    // A dialog opened before the first price arrived takes it when it comes.
-    if (!d.value_typed && d.value == 0.0 && !d.alert.id)
-        if (const auto price = latest_price(app, app.active_slot.chart.symbol.id); price && *price != 0.0) {
-            d.value = *price;
-            d.value_text.reset();
-            if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition)) p->value = *price;
-        }
+    // A dialog opened before the first price arrived takes it when it comes,
+    // into "Value" only while the price is what is watched (a study's level
+    // of 0 is a level).
+    if (!d.alert.id && !d.sources.empty())
+        if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition); p && p->value == 0.0)
+            if (const auto price = latest_price(app, app.active_slot.chart.symbol.id); price && *price != 0.0) {
+                p->value = *price;
+                if (!d.value_typed && d.value == 0.0 && d.selected == 0) {
+                    d.value = *price;
+                    d.value_text.reset();
+                }
+            }
     const float scroll_h = std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f);
     ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, d.form_height)}, false);
     alert_dialog_form(d, env);

@@ -425,6 +425,24 @@ TEST_F(AlertDialogInTheWindow, LevelsStartAtATickAndAStudysAtItsLastValue) {
     open_study_alert_dialog(app, uid);
     ASSERT_TRUE(form());
     EXPECT_NEAR(form()->value, 64.11, 1e-9);
+    app.modal.reset();
+    // A level of 0 is a level: the price that comes after the dialog opened
+    // goes to the price entry, not into the study's "Value".
+    chart.bars.clear();
+    find_study(chart, uid)->instance.outputs.values = {{0.001}};
+    open_study_alert_dialog(app, uid);
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->value, 0.0);
+    chart.bars = {series::Bar{1700000000000, 101.5, 101.5, 101.5, 101.5, 1}};
+    h.frames.frame([&] {
+        DialogEnv env{h.frames.ui(), h.frames.fonts(), app.theme.theme, nullptr};
+        auto* f = dialog_state<AlertDialogFrame>(*app.modal);
+        ASSERT_TRUE(f);
+        alert_dialog_body(*f, app, env);
+    });
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->value, 0.0);
+    EXPECT_EQ(std::get<condition::Price>(form()->sources.front().condition).value, 101.5);
 }
 
 TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes) {
