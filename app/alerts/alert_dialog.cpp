@@ -3,6 +3,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/ui/mapping.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/dialogs/openers.hpp"
@@ -58,6 +59,22 @@ std::vector<std::string> texts(std::span<const std::string_view> names) {
     return {names.begin(), names.end()};
 }
 
+// A plot's newest finite value at the decimals the chart's legend writes it
+// with: an RSI alert starts at 64.11, not at 64.11403797.
+std::optional<double> plot_start_value(const Chart& chart, const StudyEntry& study, std::size_t plot) {
+    const auto& values = study.instance.outputs.values;
+    if (plot >= values.size()) return std::nullopt;
+    const auto last = std::find_if(values[plot].rbegin(), values[plot].rend(), [](double v) { return std::isfinite(v); });
+    if (last == values[plot].rend()) return std::nullopt;
+    const series::BuiltinEntry& entry = *study.instance.entry;
+    const PaneValueFormat f = price_decimals_for(chart, std::uint8_t(entry.value_format), entry.decimals);
+    // The short large-number form (volumes) has no decimals to keep: whole units.
+    const std::uint64_t decimals = f.kind == 0 ? f.decimals : f.kind == 1 ? f.own_decimals : 0;
+    const double scale = std::pow(10.0, double(std::min<std::uint64_t>(decimals, 10)));
+    const double rounded = std::round(*last * scale) / scale;
+    return std::isfinite(rounded) ? rounded : *last;
+}
+
 }  // namespace
 
 std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const ChartScript> scripts,
@@ -75,7 +92,7 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
                 plot.title.empty() || plot.title == entry->short_name ? entry->short_name : entry->short_name + " " + plot.title;
             out.push_back({condition::Plot{s.id, entry->short_name, i, title,
                                            AlertOp::Crossing, std::nullopt},
-                           entry->short_name + ": " + plot.title});
+                           entry->short_name + ": " + plot.title, plot_start_value(chart, s, i)});
         }
         const auto script = std::ranges::find_if(scripts, [&](const ChartScript& c) { return c.study_id == s.id; });
         if (script == scripts.end()) continue;
@@ -169,10 +186,16 @@ void open_alert_dialog(App& app, std::optional<Alert> edit, std::optional<engine
             d.selected = d.sources.size() - 1;
         }
         if (!std::holds_alternative<condition::Script>(*pick)) d.op = condition_op(*pick);
-        if (const auto* p = std::get_if<condition::Price>(&*pick)) d.value = p->value;
+        // The picked entry starts from the alert's own level, also when the
+        // user comes back to it after choosing another.
+        if (const auto* p = std::get_if<condition::Price>(&*pick)) {
+            d.value = p->value;
+            d.sources[d.selected].condition = *p;
+        }
         if (const auto* p = std::get_if<condition::Plot>(&*pick)) {
             d.compare_with_price = !p->value;
             if (p->value) d.value = *p->value;
+            if (p->value) d.sources[d.selected].start = p->value;
         }
         if (!edit) d.op = AlertOp::Crossing;
     }
@@ -192,13 +215,7 @@ void open_study_alert_dialog(App& app, std::uint64_t study_id) {
             // A study's alert compares with a level of the study, starting at its last value (an
             // RSI is never near the price).
             condition::Plot plot = *p;
-            const auto& values = s->instance.outputs.values;
-            if (plot.plot < values.size())
-                for (auto v = values[plot.plot].rbegin(); v != values[plot.plot].rend(); ++v)
-                    if (std::isfinite(*v)) {
-                        plot.value = *v;
-                        break;
-                    }
+            plot.value = src.start;
             return open_alert_dialog(app, std::nullopt, plot);
         }
     for (const AlertSource& src : alert_sources(chart, app.active_slot.scripts, chart.symbol.id, 0.0))
@@ -239,6 +256,18 @@ bool save_alert_dialog(App& app, AlertDialog& d) {
 
 namespace {
 
+
+// Until the user types a level, "Value" follows what is watched: the price
+// entry's price, a plot's last value.
+void value_follows_watch(AlertDialog& d) {
+    if (d.value_typed || d.selected >= d.sources.size()) return;
+    const AlertSource& s = d.sources[d.selected];
+    std::optional<double> start = s.start;
+    if (const auto* p = std::get_if<condition::Price>(&s.condition)) start = p->value;
+    if (!start) return;
+    d.value = *start;
+    d.value_text.reset();
+}
 
 void op_drop_down(DialogEnv& env, AlertDialog& d, float width) {
     const auto names = texts(kOpNames);
@@ -308,7 +337,10 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
         std::vector<std::string> labels;
         for (const AlertSource& s : d.sources) labels.push_back(s.label);
         const std::string face = d.sources.empty() ? std::string() : d.sources[d.selected].label;
-        if (const auto c = drop_down(env, "alert-watch", w, face, labels, d.selected)) d.selected = *c;
+        if (const auto c = drop_down(env, "alert-watch", w, face, labels, d.selected); c && *c != d.selected) {
+            d.selected = *c;
+            value_follows_watch(d);
+        }
     }
     dialog_space(8.0f);
     const engine::Condition& c = d.sources.empty() ? engine::Condition{} : d.sources[d.selected].condition;
@@ -384,13 +416,18 @@ bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
     if (!frame.form) open_alert_dialog(app, std::nullopt);  // opened without a form: a fresh one next frame
     if (!frame.form) return true;
     AlertDialog& d = *frame.form;
-    // A dialog opened before the first price arrived takes it when it comes.
-    if (!d.value_typed && d.value == 0.0 && !d.alert.id)
-        if (const auto price = latest_price(app, app.active_slot.chart.symbol.id); price && *price != 0.0) {
-            d.value = *price;
-            d.value_text.reset();
-            if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition)) p->value = *price;
-        }
+    // A dialog opened before the first price arrived takes it when it comes,
+    // into "Value" only while the price is what is watched (a study's level
+    // of 0 is a level).
+    if (!d.alert.id && !d.sources.empty())
+        if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition); p && p->value == 0.0)
+            if (const auto price = latest_price(app, app.active_slot.chart.symbol.id); price && *price != 0.0) {
+                p->value = *price;
+                if (!d.value_typed && d.value == 0.0 && d.selected == 0) {
+                    d.value = *price;
+                    d.value_text.reset();
+                }
+            }
     const float scroll_h = std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f);
     ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, d.form_height)}, false);
     alert_dialog_form(d, env);

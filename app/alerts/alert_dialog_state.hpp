@@ -17,6 +17,10 @@ namespace orv::app {
 struct AlertSource {
     engine::Condition condition;
     std::string label;
+    // For a plot, the level "Value" starts from when the entry is chosen: the
+    // plot's last value at the decimals the legend shows (the price entry
+    // starts from its condition's price).
+    std::optional<double> start = std::nullopt;
     friend bool operator==(const AlertSource&, const AlertSource&) = default;
 };
 

@@ -13,6 +13,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
+#include "app/widgets/list_keys.hpp"
 #include "app/widgets/list_helpers.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "app/notes/save_notice.hpp"
@@ -85,19 +86,28 @@ struct PickerOut {
     const series::BuiltinEntry* add = nullptr;
 };
 
-void entry_row(DialogEnv& env, Painter& painter, const series::BuiltinEntry& e, bool favourite, float width,
+struct EntryLook {
+    bool favourite = false;
+    bool highlighted = false;  // the row Enter adds
+    bool reveal = false;       // the highlight just moved here: scroll it into view
+};
+
+void entry_row(DialogEnv& env, Painter& painter, const series::BuiltinEntry& e, EntryLook look, float width,
                PickerOut& out) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const Rect r{{at.x, at.y}, {at.x + width, at.y + 32.0f}};
     ImGui::Dummy({width, 32.0f});
+    if (look.reveal) ImGui::SetScrollHereY(0.5f);
     if (!ImGui::IsItemVisible()) return;
+    const bool favourite = look.favourite;
     const ThemePalette& p = env.palette;
     const Rect star{{r.min.x + 16.0f - 11.0f, r.center().y - 11.0f}, {r.min.x + 16.0f + 11.0f, r.center().y + 11.0f}};
     const Response star_r = interact(star, widget_id(e.id + "-star"), Sense::Click);
     const Response row_r = interact(r, widget_id(e.id + "-row"), Sense::Click);
     if (row_r.hovered) set_cursor(Cursor::PointingHand);
-    const float t = animate_value(env.ui, row_r.id, row_r.hovered ? 1.0f : 0.0f, kHoverSeconds);
+    const float t = animate_value(env.ui, row_r.id, row_r.hovered || look.highlighted ? 1.0f : 0.0f, kHoverSeconds);
     painter.rect_filled(r, row_wash(p, t), 7.0f);
+    if (look.highlighted) painter.rect_stroke(r, fade(p[kAccent], 0.6f), 7.0f, 1.0f);
     const Rgba star_colour = favourite          ? p[kWarning]
                              : star_r.hovered   ? p[kWeakText]
                                                 : fade(p[kFaintText], 0.3f + 0.7f * t);
@@ -112,6 +122,22 @@ void entry_row(DialogEnv& env, Painter& painter, const series::BuiltinEntry& e, 
     painter.text({r.max.x - 12.0f - cs.x, r.center().y - cs.y * 0.5f}, cf, p[kFaintText], label);
     if (star_r.clicked) out.star = &e;
     else if (row_r.clicked) out.add = &e;
+}
+
+// The highlight goes back to the first entry when the search or the category
+// changes, then moves with Down or Tab and Up or Shift+Tab, held to the list.
+// True when a key moved it.
+bool move_picker_highlight(IndicatorPicker& picker, const ListKeys& keys, std::size_t listed) {
+    if (picker.query != picker.listed_query || picker.category != picker.listed_category) {
+        picker.listed_query = picker.query;
+        picker.listed_category = picker.category;
+        picker.highlight = 0;
+    }
+    const std::size_t before = picker.highlight;
+    if ((keys.down || keys.tab) && picker.highlight + 1 < listed) ++picker.highlight;
+    if ((keys.up || keys.shift_tab) && picker.highlight > 0) --picker.highlight;
+    if (picker.highlight >= listed) picker.highlight = listed == 0 ? 0 : listed - 1;
+    return picker.highlight != before;
 }
 
 }  // namespace
@@ -137,6 +163,8 @@ std::vector<const series::BuiltinEntry*> picker_entries(std::string_view query, 
 }
 
 bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
+    // Enter, Tab and the arrows work the list; the search keeps the keyboard.
+    const ListKeys keys = take_list_keys("##picker-keys");
     const bool focus = !picker.focused;
     picker.focused = true;
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {34.0f, 8.0f});
@@ -182,9 +210,11 @@ bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
     }
     ImGui::SameLine(0.0f, 0.0f);
     PickerOut out;
+    const auto entries = picker_entries(picker.query, picker.category, favourites);
+    const bool reveal = move_picker_highlight(picker, keys, entries.size());
+    if (keys.enter && picker.highlight < entries.size()) out.add = entries[picker.highlight];
     ImGui::BeginChild("##picker-list", {0.0f, h});
     {
-        const auto entries = picker_entries(picker.query, picker.category, favourites);
         ImGuiPainter list_painter(ImGui::GetWindowDrawList(), env.fonts);
         const float width = ImGui::GetContentRegionAvail().x - 16.0f;
         if (entries.empty()) {
@@ -196,8 +226,12 @@ bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
             });
         }
         ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 0.0f});
-        for (const series::BuiltinEntry* e : entries)
-            entry_row(env, list_painter, *e, std::ranges::find(favourites, e->id) != favourites.end(), width, out);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const series::BuiltinEntry* e = entries[i];
+            const EntryLook look{std::ranges::find(favourites, e->id) != favourites.end(), i == picker.highlight,
+                                 reveal && i == picker.highlight};
+            entry_row(env, list_painter, *e, look, width, out);
+        }
         ImGui::PopStyleVar();
     }
     ImGui::EndChild();

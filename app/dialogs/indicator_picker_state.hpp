@@ -2,6 +2,7 @@
 // the search is empty.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,12 @@ struct IndicatorPicker {
     std::string query;
     bool focused = false;
     PickerCategory category = PickerCategory::BuiltIns;
+    // The listed entry Enter adds, moved by the arrow keys and Tab; back to
+    // the first whenever the list changes.
+    std::size_t highlight = 0;
+    // The search and category the highlight was set for.
+    std::string listed_query;
+    PickerCategory listed_category = PickerCategory::BuiltIns;
 };
 
 }  // namespace orv::app

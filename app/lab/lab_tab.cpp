@@ -84,7 +84,12 @@ void lab_enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& v
 // Whole-number fields without bounds stay well inside a 64-bit integer.
 constexpr double kLabNoBound = 1e15;
 
-void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::size_t i) {
+// `bounds`: what the input itself takes (its minval and maxval), which the
+// range's ends are held to.
+void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::size_t i,
+                      std::optional<engine::ParamBounds> bounds) {
+    const double lo = bounds ? std::max(bounds->lo, -kLabNoBound) : -kLabNoBound;
+    const double hi = bounds ? std::min(bounds->hi, kLabNoBound) : kLabNoBound;
     ui.begin_row(kLabRowH);
     ui.add_space(24.0f);
     const float gap = ui.spacing;
@@ -95,16 +100,16 @@ void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::s
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, engine::IntRange>) {
                 lab_small_label(ui, faint, kLabFieldFont, "from");
-                lab_drag_field(env, ui, fmt::format("from{}", i), r.from, {0.2, -kLabNoBound, kLabNoBound}, 56.0f);
+                lab_drag_field(env, ui, fmt::format("from{}", i), r.from, {0.2, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "to");
-                lab_drag_field(env, ui, fmt::format("to{}", i), r.to, {0.2, -kLabNoBound, kLabNoBound}, 56.0f);
+                lab_drag_field(env, ui, fmt::format("to{}", i), r.to, {0.2, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "by");
                 lab_drag_field(env, ui, fmt::format("by{}", i), r.step, {0.1, 1, 1e6}, 48.0f);
             } else if constexpr (std::is_same_v<R, engine::FloatRange>) {
                 lab_small_label(ui, faint, kLabFieldFont, "from");
-                lab_drag_field(env, ui, fmt::format("from{}", i), r.from, {0.01}, 56.0f);
+                lab_drag_field(env, ui, fmt::format("from{}", i), r.from, {0.01, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "to");
-                lab_drag_field(env, ui, fmt::format("to{}", i), r.to, {0.01}, 56.0f);
+                lab_drag_field(env, ui, fmt::format("to{}", i), r.to, {0.01, lo, hi}, 56.0f);
                 lab_small_label(ui, faint, kLabFieldFont, "by");
                 lab_drag_field(env, ui, fmt::format("by{}", i), r.step, {0.001, 1e-9, 1e9}, 48.0f);
             } else if constexpr (std::is_same_v<R, engine::BoolRange>) {
@@ -191,7 +196,10 @@ void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<L
     for (std::size_t i = 0; i < rows.size(); ++i) {
         check_box(ui, p, rows[i].on, rows[i].title, rows[i].id);
         if (rows[i].on) {
-            lab_range_editor(env, ui, rows[i], i);
+            const auto& inputs = strategy->entry->inputs;
+            const auto input = std::ranges::find_if(inputs, [&](const series::InputSpec& in) { return in.key == rows[i].id; });
+            lab_range_editor(env, ui, rows[i], i,
+                             input != inputs.end() ? engine::param_input_bounds(*input) : std::nullopt);
             ui.add_space(2.0f);
         }
     }

@@ -106,17 +106,21 @@ std::vector<core::Symbol> items_missing_size(const data::OverviewData& data, con
     return out;
 }
 
+bool item_has_tile(const data::OverviewItem& item, data::SizeBasis basis, const std::optional<std::string>& sector,
+                   const FundamentalsById* fundamentals) {
+    if (sector && item.sector != *sector) return false;
+    if (basis == data::SizeBasis::Equal) return true;
+    const double w = item_weight(item, basis, fundamentals);
+    return std::isfinite(w) && w > 0.0;
+}
+
 std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data,
                                                const std::optional<std::string>& sector,
                                                const FundamentalsById* fundamentals) {
     std::vector<SectorGroup> groups;
     for (const data::OverviewItem& item : data.items) {
-        if (sector && item.sector != *sector) continue;
-        double w = 1.0;
-        if (data.size_basis != data::SizeBasis::Equal) {
-            w = item_weight(item, data.size_basis, fundamentals);
-            if (!(std::isfinite(w) && w > 0.0)) continue;
-        }
+        if (!item_has_tile(item, data.size_basis, sector, fundamentals)) continue;
+        const double w = data.size_basis == data::SizeBasis::Equal ? 1.0 : item_weight(item, data.size_basis, fundamentals);
         auto it = std::find_if(groups.begin(), groups.end(), [&](const SectorGroup& g) { return g.sector == item.sector; });
         if (it == groups.end()) it = groups.insert(groups.end(), SectorGroup{item.sector, 0.0, {}});
         it->total += w;

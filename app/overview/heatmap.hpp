@@ -92,6 +92,9 @@ std::vector<core::Symbol> items_missing_size(const data::OverviewData& data, con
 std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data,
                                                const std::optional<std::string>& sector,
                                                const FundamentalsById* fundamentals = nullptr);
+// Whether overview_tile_weights would give the item a tile (of the sector, when one is named).
+bool item_has_tile(const data::OverviewItem& item, data::SizeBasis basis, const std::optional<std::string>& sector,
+                   const FundamentalsById* fundamentals);
 // Sector rectangles: those that fit in W x H, the rest in a band below.
 TileSizes sector_band_layout(const std::vector<double>& totals, float width, float height);
 // The colour of a change (percent) for a period.

@@ -23,7 +23,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace orv::app {
 
@@ -33,6 +35,9 @@ constexpr std::array<std::string_view, 3> kMapTabLabels = {"US Markets", "Indian
 constexpr std::array<std::string_view, 3> kMapCaptions = {"S&P 500", "NIFTY 500", "Top 150"};
 constexpr std::string_view kAllSectors = "All sectors (Esc)";
 constexpr std::string_view kTryAgain = "Try again";
+constexpr std::string_view kNoSectorTiles = "No symbols of this market in {}";
+constexpr std::string_view kNoTiles = "No symbols to show yet";
+constexpr std::string_view kAllSectorsButton = "Show all sectors";
 constexpr std::string_view kNoNewPrices = "No new prices for {}";
 constexpr std::size_t kMaxFundamentalsAsked = 100;
 constexpr std::string_view kExtendedNote = "Tiles show the regular session. Hover one for its extended-hours price.";
@@ -105,6 +110,33 @@ void ask_missing_fundamentals(App& app, const data::OverviewData& data) {
         if (!asked.insert(symbol.id).second) continue;
         data::send_hub_request(app.hub->requests, data::req::LoadFundamentals{symbol, 0});
     }
+}
+
+// Escape, while no dialog is open: back to all sectors, then the map closes.
+void map_escape_key(App& app, PanelEnv& env) {
+    if (app.modal || !key_pressed(env.ui, Key::Escape)) return;
+    if (app.overview_view.sector_filter) app.overview_view.sector_filter.reset();
+    else app.arrangement.overview = false;
+}
+
+// A map without a tile says why: a sector that holds none of this market's
+// symbols (an agent may ask for any name), or a market whose items have no size.
+void map_nothing_to_show(App& app, PanelEnv& env, Rect body) {
+    OverviewViewState& view = app.overview_view;
+    const Rect lower{{body.min.x, body.min.y + std::round(body.height() * 0.35f * 32.0f) / 32.0f}, body.max};
+    WidgetUi ui(env.ui, env.painter, lower, widget_id("ov-none"));
+    const std::string message = view.sector_filter ? fmt::format(fmt::runtime(kNoSectorTiles), *view.sector_filter)
+                                                   : std::string(kNoTiles);
+    empty_state(ui, env.palette, icon::text(icon::kMagnifier), message);
+    if (view.sector_filter) {
+        const Vec2 c = ui.cursor();
+        const float bw = env.painter.text_size({FontFamily::Medium, 13.0f}, kAllSectorsButton).x + 32.0f;
+        WidgetUi row(env.ui, env.painter, Rect{{lower.center().x - bw * 0.5f, c.y + 8.0f}, lower.max},
+                     widget_id("ov-all-sectors"));
+        if (action_button(row, env.palette, "all-sectors", ActionKind::Secondary, true, {}, kAllSectorsButton).clicked)
+            view.sector_filter.reset();
+    }
+    map_escape_key(app, env);
 }
 
 }  // namespace
@@ -209,15 +241,18 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
         params.fundamentals = &hub.fundamentals;
         params.hits = &view.hits;
         ask_missing_fundamentals(app, *data);
+        if (std::ranges::none_of(data->items, [&](const data::OverviewItem& item) {
+                return item_has_tile(item, data->size_basis, view.sector_filter, &hub.fundamentals);
+            })) {
+            map_nothing_to_show(app, env, body);
+            return;
+        }
         const Rect screen{{0.0f, 0.0f}, {area.max.x + 10000.0f, area.max.y + 8.0f}};
         const MapOutcome out =
             overview_tiles_layout(painter, env.ui, p, *data, body, params, market_key(market), screen);
         if (const auto* sector = std::get_if<MapSector>(&out)) view.sector_filter = sector->name;
         else if (const auto* symbol = std::get_if<core::Symbol>(&out)) set_symbol_in_layout(app, *symbol);
-        if (!app.modal && key_pressed(env.ui, Key::Escape)) {
-            if (view.sector_filter) view.sector_filter.reset();
-            else app.arrangement.overview = false;
-        }
+        map_escape_key(app, env);
         return;
     }
     const Rect lower{{body.min.x, body.min.y + std::round(body.height() * 0.35f * 32.0f) / 32.0f}, body.max};

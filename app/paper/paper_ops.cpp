@@ -232,8 +232,10 @@ void paper_place_ticket_order(App& app) {
     const auto placed = place_paper_order_checked(app, r);
     if (!placed) {
         app.paper.status = placed.error();
+        app.paper.ticket.refusal = placed.error();
         return;
     }
+    app.paper.ticket.refusal.clear();
     paper_notice_and_save(app, r.kind.tag == engine::KindTag::Market
                                    ? fmt::format(kMarketFilled, r.buy ? "Buy" : "Sell")
                                    : std::string(kOrderPlaced));
@@ -252,6 +254,7 @@ void stage_paper_trades(App& app) {
     t.price = std::round(*price * 0.97 * 100.0) / 100.0;
     t.take_profit_on = true;
     t.take_profit = std::round(*price * 1.05 * 100.0) / 100.0;
+    t.prices_typed = t.take_profit_typed = true;
     paper_place_ticket_order(app);
 }
 

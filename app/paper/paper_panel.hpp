@@ -27,6 +27,10 @@ void ticket_type_defaults(PaperTicket& ticket, double price, double tick);
 // symbol change they are set again from its last price (cleared, with the
 // brackets off, when it has none yet).
 void ticket_follow_symbol(PaperTicket& ticket, std::string_view symbol, std::optional<double> last, double tick);
+// The prices the user has not set by hand follow the last price: the type's
+// prices as a change of type sets them, a bracket that is on as ticking it
+// does. Without a last price nothing changes.
+void ticket_follow_market(PaperTicket& ticket, std::optional<double> last, double tick);
 std::optional<double> ticket_bracket_default(const PaperTicket& ticket, bool take_profit,
                                              std::optional<double> last_price, double tick);
 

@@ -28,8 +28,17 @@ struct PaperTicket {
     double take_profit = 0.0;
     bool stop_loss_on = false;
     double stop_loss = 0.0;
+    // Until the user sets them by hand, the type's prices follow the last
+    // price and a bracket follows its reference, so what the ticket offers is
+    // never a price the market has since moved away from.
+    bool prices_typed = false;
+    bool take_profit_typed = false;
+    bool stop_loss_typed = false;
     // The symbol the prices above were set for; empty until the ticket first shows one.
     std::string symbol;
+    // Why the ticket's last order was refused; shown beside the order button
+    // while it is still the latest paper notice.
+    std::string refusal;
 };
 
 // One line of the active account on a chart: its position or a working order.

@@ -56,12 +56,12 @@ std::vector<TicketPriceRow> ticket_price_rows(PaperTicket& t) {
     return {};
 }
 
-// A drag value of the toolkit placed on `box`.
-void ticket_drag(PanelEnv& env, std::string_view id, Rect box, double& value, double speed, double min, double max,
+// A drag value of the toolkit placed on `box`; true when the user changed it.
+bool ticket_drag(PanelEnv& env, std::string_view id, Rect box, double& value, double speed, double min, double max,
                  int decimals) {
     ImGui::SetCursorScreenPos({box.min.x, box.min.y});
     DialogEnv dialog{env.ui, env.fonts, env.palette};
-    drag_double(dialog, id, value, speed, min, max, decimals, {}, box.width());
+    return drag_double(dialog, id, value, speed, min, max, decimals, {}, box.width());
 }
 
 Rect ticket_label(Painter& p, const ThemePalette& palette, Vec2 at, std::string_view label) {
@@ -108,6 +108,8 @@ void ticket_follow_symbol(PaperTicket& t, std::string_view symbol, std::optional
         return;
     }
     t.symbol = std::string(symbol);
+    t.prices_typed = t.take_profit_typed = t.stop_loss_typed = false;
+    t.refusal.clear();
     if (!last) {
         // Nothing to start from: empty, so what the user types next stays.
         t.price = t.limit = t.trail = t.take_profit = t.stop_loss = 0.0;
@@ -125,6 +127,15 @@ void ticket_follow_symbol(PaperTicket& t, std::string_view symbol, std::optional
         t.stop_loss = v.value_or(0.0);
         t.stop_loss_on = v.has_value();
     }
+}
+
+void ticket_follow_market(PaperTicket& t, std::optional<double> last, double tick) {
+    if (!last) return;
+    if (!t.prices_typed) ticket_type_defaults(t, *last, tick);
+    if (t.take_profit_on && !t.take_profit_typed)
+        if (const auto v = ticket_bracket_default(t, true, last, tick)) t.take_profit = *v;
+    if (t.stop_loss_on && !t.stop_loss_typed)
+        if (const auto v = ticket_bracket_default(t, false, last, tick)) t.stop_loss = *v;
 }
 
 std::optional<double> ticket_bracket_default(const PaperTicket& t, bool take_profit, std::optional<double> last,
@@ -151,16 +162,28 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     const std::optional<double> last = latest_price(app, symbol.id);
     const std::string_view ticker = engine::paper_ticker(symbol.id);
     ticket_follow_symbol(t, symbol.id, last, tick);
+    ticket_follow_market(t, last, tick);
 
+    const float w = column.width() - 6.0f;
+    // A refusal of the ticket's own order stands just above the order button,
+    // where the user's eyes are after the click; other notices go under it.
+    const bool refused = !t.refusal.empty() && app.paper.status == t.refusal;
+    const std::vector<std::string> refusal_lines = refused ? wrap_ticket_status(p, t.refusal, w) : std::vector<std::string>{};
+    const std::vector<std::string> status_lines =
+        !refused && !app.paper.status.empty() ? wrap_ticket_status(p, app.paper.status, w) : std::vector<std::string>{};
+    auto lines_height = [&](const std::vector<std::string>& lines) {
+        float h = 0.0f;
+        for (const std::string& line : lines) h += p.text_size(kTicketStatusFont, line).y + 2.0f;
+        return lines.empty() ? 0.0f : h + 6.0f;
+    };
     auto rows = ticket_price_rows(t);
-    float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) +
-                    8.0f + 34.0f;
-    if (!app.paper.status.empty()) content += 6.0f + 48.0f;
+    const float content = 20.0f + 6.0f + 30.0f + 8.0f +
+                          (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap +
+                          lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
     const ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     float y = column.min.y - sv.offset;
     const float x = column.min.x;
-    const float w = column.width() - 6.0f;
 
     // Header: the ticker and its last price.
     p.text({x, y}, kTicketTickerFont, pal[kStrongText], ticker);
@@ -175,7 +198,12 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
         const Rect r{{x + float(i) * 125.0f, y}, {x + float(i) * 125.0f + 119.0f, y + 30.0f}};
         const Response resp = interact(r, widget_id(is_buy ? "paper-buy" : "paper-sell"), Sense::Click);
         if (resp.hovered) set_cursor(Cursor::PointingHand);
-        if (resp.clicked) t.buy = is_buy;
+        if (resp.clicked && t.buy != is_buy) {
+            t.buy = is_buy;
+            // A bracket set for the other side is on the wrong side of the entry now.
+            t.take_profit_typed = t.stop_loss_typed = false;
+            ticket_follow_market(t, last, tick);
+        }
         const bool chosen = t.buy == is_buy;
         const Rgba side = pal[is_buy ? kUp : kDown];
         p.rect_filled(r, chosen ? side : pal[kRaised], 7.0f);
@@ -193,7 +221,10 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
         std::uint8_t kind = t.kind;
         if (drop_down_choice(env, box, widget_id("paper-type"), kTicketTypes, kind) && kind != t.kind) {
             t.kind = kind;
+            // The new type's prices start again from the market, and the brackets from the new entry.
+            t.prices_typed = t.take_profit_typed = t.stop_loss_typed = false;
             if (last) ticket_type_defaults(t, *last, tick);
+            ticket_follow_market(t, last, tick);
         }
         y += kTicketRow + kTicketGap;
     }
@@ -204,8 +235,9 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     rows = ticket_price_rows(t);
     for (const TicketPriceRow& row : rows) {
         ticket_label(p, pal, {x, y}, row.label);
-        ticket_drag(env, row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
-                    {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
+        if (ticket_drag(env, row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
+                        {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8))
+            t.prices_typed = true;
         y += kTicketRow + kTicketGap;
     }
     // Take profit and stop loss.
@@ -213,17 +245,27 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
         const bool tp = i == 0;
         bool& on = tp ? t.take_profit_on : t.stop_loss_on;
         double& value = tp ? t.take_profit : t.stop_loss;
+        bool& typed = tp ? t.take_profit_typed : t.stop_loss_typed;
         WidgetUi line(env.ui, p, {{x, y}, {x + 150.0f, y + kTicketRow}}, widget_id(tp ? "paper-tp" : "paper-sl"));
         const ChangeResponse c = check_box(line, pal, on, tp ? "Take profit" : "Stop loss");
         if (c.changed && on) {
+            typed = false;
             if (const auto v = ticket_bracket_default(t, tp, last, tick)) value = *v;
             else on = false;
         }
-        if (on) ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value", {{x + 130.0f, y}, {x + w, y + kTicketRow}},
-                            value, step, 0.0, kTicketMaxValue, 8);
+        if (on && ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value",
+                              {{x + 130.0f, y}, {x + w, y + kTicketRow}}, value, step, 0.0, kTicketMaxValue, 8))
+            typed = true;
         y += kTicketRow + kTicketGap;
     }
     y += 8.0f - kTicketGap;
+    if (!refusal_lines.empty()) {
+        for (const std::string& line : refusal_lines) {
+            p.text({x, y}, kTicketStatusFont, pal[kDown], line);
+            y += p.text_size(kTicketStatusFont, line).y + 2.0f;
+        }
+        y += 6.0f;
+    }
 
     // The order button.
     const Rect button{{x, y}, {x + 244.0f, y + 34.0f}};
@@ -235,9 +277,9 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     const std::string label = fmt::format("{} {} {}", t.buy ? "Buy" : "Sell", engine::format_qty(t.qty), ticker);
     p.text(centred_text_pos(button, p.text_size(kTicketButtonFont, label)), kTicketButtonFont, kTicketWhite, label);
     y += 34.0f;
-    if (!app.paper.status.empty()) {
+    if (!status_lines.empty()) {
         y += 6.0f;
-        for (const std::string& line : wrap_ticket_status(p, app.paper.status, w)) {
+        for (const std::string& line : status_lines) {
             p.text({x, y}, kTicketStatusFont, pal[kFaintText], line);
             y += p.text_size(kTicketStatusFont, line).y + 2.0f;
         }

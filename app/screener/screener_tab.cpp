@@ -43,6 +43,7 @@ constexpr std::string_view kPlotFallback = "Plot";
 constexpr std::string_view kSymbolHeader = "Symbol";
 constexpr std::string_view kNoneMatch = "No symbol matches the filters.";
 constexpr std::string_view kNoneListed = "No symbols in this universe.";
+constexpr std::string_view kNotRunYet = "Press Run to measure every symbol of the universe.";
 constexpr float kRowH = 24.0f;
 constexpr float kSymbolW = 130.0f;
 constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
@@ -321,9 +322,9 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
         p.pop_clip();
     }
     ClipScope clip_body(p, body);
-    // After a run an empty table says why, so it doesn't read as still loading.
-    if (rows.empty() && s.run > 0) {
-        const std::string_view note = s.rows.empty() ? kNoneListed : kNoneMatch;
+    // An empty table says why, so it doesn't read as broken or still loading.
+    if (rows.empty()) {
+        const std::string_view note = s.run == 0 ? kNotRunYet : s.rows.empty() ? kNoneListed : kNoneMatch;
         const Vec2 ns = p.text_size(kNoteFont, note);
         p.text({area.min.x + 6, body.min.y + (kRowH - ns.y) * 0.5f}, kNoteFont, pal[kFaintText], note);
     }

@@ -66,6 +66,15 @@ bool plausible_ticker(std::string_view t) {
     });
 }
 
+// A price and a day's change that some instrument could have: a price above 0
+// and below a trillion, a change above -100 % (nothing falls by more than all
+// of it) and at most a ten-thousandfold rise. A row outside them is a broken
+// reply, not a mover, and would lead every list.
+bool plausible_mover(double price, double change_pct) {
+    return std::isfinite(price) && price > 0.0 && price < 1e12 && std::isfinite(change_pct) && change_pct > -100.0 &&
+           change_pct <= 1e6;
+}
+
 // A company name longer than any real one is not shown; the ticker stands in.
 constexpr std::size_t kMaxMoverName = 200;
 
@@ -113,7 +122,7 @@ std::vector<MoverRow> parse_binance_24h_movers(const json& tickers) {
         const auto last = field("lastPrice");
         const auto volume = field("quoteVolume");
         const auto change = field("priceChangePercent");
-        if (!last || !volume || !(*last > 0) || !(*volume > 0) || !change) continue;
+        if (!last || !volume || !(*last > 0) || !(*volume > 0) || !change || !plausible_mover(*last, *change)) continue;
         out.push_back({binance_mover_symbol(pair, *last), *last, *change, *volume / *last});
     }
     return out;
@@ -149,6 +158,7 @@ std::optional<MoverRow> parse_mover_row(const json& q) {
         return std::isfinite(v) ? v : 0.0;
     };
     const double volume = number("regularMarketVolume");
+    if (!plausible_mover(last, number("regularMarketChangePercent"))) return std::nullopt;
     return MoverRow{std::move(*symbol), last, number("regularMarketChangePercent"), volume >= 0 ? volume : 0.0};
 }
 
@@ -160,7 +170,9 @@ std::vector<MoverRow> nse_mover_rows(const QuoteMap& quotes) {
         const auto pc = derive_prev_close(it->second, true);
         if (!pc) continue;
         const double volume = std::isfinite(it->second.volume) ? it->second.volume : 0.0;
-        out.push_back({nse_mover_symbol(ticker), pc->first, (pc->first / pc->second - 1.0) * 100.0, volume});
+        const double change = (pc->first / pc->second - 1.0) * 100.0;
+        if (!plausible_mover(pc->first, change)) continue;
+        out.push_back({nse_mover_symbol(ticker), pc->first, change, volume});
     }
     return out;
 }

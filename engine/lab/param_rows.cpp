@@ -70,22 +70,56 @@ std::optional<ParamRow> default_param_row(const series::InputSpec& in) {
     return ParamRow{in.key, in.title, false, std::move(*range)};
 }
 
+std::optional<ParamBounds> param_input_bounds(const series::InputSpec& in) {
+    switch (in.kind) {
+        case series::InputKind::Int: return ParamBounds{double(in.int_min), double(in.int_max)};
+        case series::InputKind::Float: return ParamBounds{in.float_min, in.float_max};
+        default: return std::nullopt;
+    }
+}
+
+void hold_param_row(ParamRow& row, const series::InputSpec& in, const ParamRow& fresh) {
+    if (row.range.index() != fresh.range.index()) {
+        row.range = fresh.range;
+        return;
+    }
+    if (auto* r = std::get_if<IntRange>(&row.range)) {
+        r->from = std::clamp(r->from, in.int_min, in.int_max);
+        r->to = std::clamp(r->to, in.int_min, in.int_max);
+    } else if (auto* r = std::get_if<FloatRange>(&row.range)) {
+        const auto& f = std::get<FloatRange>(fresh.range);
+        r->from = std::isfinite(r->from) ? std::clamp(r->from, in.float_min, in.float_max) : f.from;
+        r->to = std::isfinite(r->to) ? std::clamp(r->to, in.float_min, in.float_max) : f.to;
+    } else if (auto* r = std::get_if<ChoiceRange>(&row.range)) {
+        const auto& options = std::get<ChoiceRange>(fresh.range).values;
+        const bool offered = std::ranges::all_of(
+            r->values, [&](const std::string& v) { return std::ranges::find(options, v) != options.end(); });
+        if (!offered || r->values.empty()) r->values = options;
+    }
+}
+
 std::vector<ParamRow>& lab_param_rows(LabSetup& setup, const series::BuiltinEntry& entry) {
     std::vector<ParamRow> fresh;
+    std::vector<const series::InputSpec*> inputs;
     for (const auto& in : entry.inputs)
-        if (auto row = default_param_row(in)) fresh.push_back(std::move(*row));
+        if (auto row = default_param_row(in)) {
+            fresh.push_back(std::move(*row));
+            inputs.push_back(&in);
+        }
     auto& stored = setup.params[entry.id];
     const bool same = stored.size() == fresh.size() &&
                       std::equal(stored.begin(), stored.end(), fresh.begin(),
                                  [](const ParamRow& a, const ParamRow& b) { return a.id == b.id; });
-    if (same) return stored;
-    std::vector<ParamRow> next;
-    next.reserve(fresh.size());
-    for (auto& row : fresh) {
-        const auto old = std::find_if(stored.begin(), stored.end(), [&](const ParamRow& r) { return r.id == row.id; });
-        next.push_back(old != stored.end() ? *old : std::move(row));
+    if (!same) {
+        std::vector<ParamRow> next;
+        next.reserve(fresh.size());
+        for (const auto& row : fresh) {
+            const auto old = std::find_if(stored.begin(), stored.end(), [&](const ParamRow& r) { return r.id == row.id; });
+            next.push_back(old != stored.end() ? *old : row);
+        }
+        stored = std::move(next);
     }
-    stored = std::move(next);
+    for (std::size_t i = 0; i < stored.size(); ++i) hold_param_row(stored[i], *inputs[i], fresh[i]);
     return stored;
 }
 

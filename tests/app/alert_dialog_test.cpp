@@ -447,6 +447,30 @@ TEST_F(AlertDialogInTheWindow, LevelsStartAtATickAndAStudysAtItsLastValue) {
     ASSERT_TRUE(form());
     EXPECT_FALSE(form()->compare_with_price);
     EXPECT_EQ(form()->value, 48.5);
+    app.modal.reset();
+    // At the decimals the legend writes an RSI with, not eight.
+    find_study(chart, uid)->instance.outputs.values = {{40.0, 64.11403797, std::nan("")}};
+    open_study_alert_dialog(app, uid);
+    ASSERT_TRUE(form());
+    EXPECT_NEAR(form()->value, 64.11, 1e-9);
+    app.modal.reset();
+    // A level of 0 is a level: the price that comes after the dialog opened
+    // goes to the price entry, not into the study's "Value".
+    chart.bars.clear();
+    find_study(chart, uid)->instance.outputs.values = {{0.001}};
+    open_study_alert_dialog(app, uid);
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->value, 0.0);
+    chart.bars = {series::Bar{1700000000000, 101.5, 101.5, 101.5, 101.5, 1}};
+    h.frames.frame([&] {
+        DialogEnv env{h.frames.ui(), h.frames.fonts(), app.theme.theme, nullptr};
+        auto* f = dialog_state<AlertDialogFrame>(*app.modal);
+        ASSERT_TRUE(f);
+        alert_dialog_body(*f, app, env);
+    });
+    ASSERT_TRUE(form());
+    EXPECT_EQ(form()->value, 0.0);
+    EXPECT_EQ(std::get<condition::Price>(form()->sources.front().condition).value, 101.5);
 }
 
 TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes) {
@@ -497,6 +521,71 @@ TEST(AlertStatus, RulesInOrderAndTheStatusLine) {
     a.active = true;
     a.fired = 3;
     EXPECT_EQ(alert_status_line(a, 100), "Active \u00b7 Once per bar \u00b7 fired 3\u00d7");
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// Choosing a study in "Watch" gives "Value" the study's last value at the
+// decimals its legend shows, not the stock's price (an RSI is never near it);
+// going back to the price gives the price again, and a level the user typed
+// stays whatever is chosen.
+TEST_F(AlertDialogInTheWindow, TheValueFollowsWhatIsWatchedUntilTyped) {
+    App& app = *h.app;
+    test::UiDriver ui(h.frames, [&] { frame(); });
+    ASSERT_TRUE(test::wait_until([&] {
+        ui.step();
+        return app.active_slot.chart.bars.size() > 100;
+    }));
+    Chart& chart = app.active_slot.chart;
+    const std::uint64_t uid = add_study_with_defaults(chart, *series::find_builtin("rsi"), {});
+    ASSERT_TRUE(test::wait_until([&] {
+        ui.step();
+        const StudyEntry* s = find_study(chart, uid);
+        return s && !s->instance.outputs.values.empty() && s->instance.outputs.values[0].size() == chart.bars.size();
+    }));
+    // The live chart moves on: the RSI's last value as the dialog opens.
+    const std::vector<double>& rsi = find_study(chart, uid)->instance.outputs.values[0];
+    const auto newest = std::find_if(rsi.rbegin(), rsi.rend(), [](double v) { return std::isfinite(v); });
+    ASSERT_NE(newest, rsi.rend());
+    const double last = *newest;
+    open_alert_dialog(app, std::nullopt);
+    ui.step(3);
+    ASSERT_TRUE(form());
+    const double price = form()->value;
+    ASSERT_GT(price, 0.0);
+    auto watch = [&](std::string_view entry) {
+        std::optional<LoggedItem> face;
+        for (const LoggedItem& item : ui.items())
+            if (item.window.find("##alert-form") != std::string::npos) {
+                face = item;  // the first control of the form
+                break;
+            }
+        ASSERT_TRUE(face);
+        ui.click_at(*test::UiDriver::reachable_point(*face));
+        ASSERT_TRUE(ui.click(entry)) << entry;
+        ui.step(2);
+    };
+    watch("RSI: RSI");
+    ASSERT_TRUE(std::holds_alternative<condition::Plot>(form()->sources[form()->selected].condition));
+    EXPECT_NEAR(form()->value, last, 0.005 + 1e-9) << "the RSI's own level, not the price " << price;
+    ASSERT_TRUE(form()->value_text);
+    const std::string& text = *form()->value_text;
+    const auto point = text.find('.');
+    EXPECT_LE(point == std::string::npos ? 0 : text.size() - point - 1, 2u) << text << " has the legend's decimals";
+    watch("Price: BTCUSDT");
+    EXPECT_EQ(form()->value, price);
+    EXPECT_EQ(form()->value_text, alert_value_text(price));
+    // A level typed by the user belongs to the user.
+    form()->value = 70.0;
+    form()->value_text = "70";
+    form()->value_typed = true;
+    watch("RSI: RSI");
+    EXPECT_EQ(form()->value, 70.0);
+    EXPECT_EQ(form()->value_text, "70");
 }
 
 }  // namespace

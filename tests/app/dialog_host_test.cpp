@@ -4,6 +4,7 @@
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_host.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/dialogs/indicator_picker.hpp"
 #include "app/dialogs/openers.hpp"
 #include "app/settings/provider_form.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
@@ -380,6 +381,79 @@ TEST_F(Dialogs, ClickingAnIndicatorAddsItAndThePickerStaysOpen) {
     click({list->x + 16.0f, list->y + 16.0f});  // its star: a favourite, no study
     EXPECT_EQ(h.app->active_slot.chart.studies.size(), before + 1);
     EXPECT_EQ(h.app->workspace.favorites["indicator"].size(), 1u);
+}
+
+// The keys of the picker work its results while the search keeps the
+// keyboard: Enter adds the highlighted entry (the only one of a search with
+// one match), Down, Up and Tab move the highlight through the results and
+// never into the category list.
+TEST_F(Dialogs, TheIndicatorPickersKeysWorkItsResults) {
+    frame();
+    h.frames.type("/");
+    frame();
+    ASSERT_TRUE(h.app->modal);
+    ASSERT_EQ(h.app->modal->kind, DialogKind::Indicators);
+    IndicatorPicker& picker = *dialog_state<IndicatorPicker>(*h.app->modal);
+    const PickerCategory category = picker.category;
+    frame();
+    const std::vector<StudyEntry>& studies = h.app->active_slot.chart.studies;
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (const StudyEntry& s : studies) out.push_back(s.instance.entry ? s.instance.entry->id : std::string());
+        return out;
+    };
+    auto press = [&](ImGuiKey key, ImGuiKeyChord mods = 0) {
+        h.frames.key_press(key, mods);
+        frame();
+        frame();
+    };
+    // A search with one match: Enter adds it, and the search keeps the keys.
+    const std::string unique = "awesome";
+    const auto one = picker_entries(unique, picker.category, {});
+    ASSERT_EQ(one.size(), 1u) << "a search that one built-in matches";
+    h.frames.type(unique);
+    frame();
+    frame();
+    ASSERT_EQ(picker.query, unique);
+    const std::size_t before = studies.size();
+    press(ImGuiKey_Enter);
+    ASSERT_EQ(studies.size(), before + 1);
+    EXPECT_EQ(ids().back(), one[0]->id);
+    EXPECT_TRUE(h.app->modal) << "the picker stays open";
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "the search keeps the keyboard";
+    EXPECT_EQ(picker.query, unique);
+
+    // Several matches: Down and Tab move on, Up and Shift+Tab back; never to a category.
+    for (int i = 0; i < 9; ++i) press(ImGuiKey_Backspace);
+    ASSERT_TRUE(picker.query.empty());
+    h.frames.type("average");
+    frame();
+    frame();
+    const auto many = picker_entries("average", picker.category, {});
+    ASSERT_GE(many.size(), 4u);
+    press(ImGuiKey_DownArrow);
+    press(ImGuiKey_Tab);
+    press(ImGuiKey_DownArrow);
+    press(ImGuiKey_UpArrow);
+    EXPECT_EQ(picker.highlight, 2u);
+    press(ImGuiKey_Tab, ImGuiMod_Shift);
+    EXPECT_EQ(picker.highlight, 1u);
+    press(ImGuiKey_Enter);
+    EXPECT_EQ(ids().back(), many[1]->id);
+    EXPECT_EQ(picker.query, "average") << "no category row took the keys";
+    EXPECT_EQ(picker.category, category);
+    EXPECT_TRUE(ImGui::GetIO().WantTextInput);
+    // Held to the list at both ends.
+    for (int i = 0; i < int(many.size()) + 3; ++i) press(ImGuiKey_DownArrow);
+    EXPECT_EQ(picker.highlight, many.size() - 1);
+    for (int i = 0; i < int(many.size()) + 3; ++i) press(ImGuiKey_UpArrow);
+    EXPECT_EQ(picker.highlight, 0u);
+    // A new search starts at its first result.
+    press(ImGuiKey_DownArrow);
+    h.frames.type("x");
+    frame();
+    frame();
+    EXPECT_EQ(picker.highlight, 0u);
 }
 
 TEST_F(Dialogs, EveryBuiltInCanBeAdded) {

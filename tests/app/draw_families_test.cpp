@@ -231,6 +231,51 @@ TEST_F(DrawFamilies, DashedCurvedShapesKeepTheirPatternAlongTheOutline) {
     }
 }
 
+// A rectangle, an ellipse and a triangle outline themselves in their line
+// style as a trend line does: dashes of 7 in 12 or dots every 4 all round the
+// closed outline, and one joined ring only when solid.
+TEST_F(DrawFamilies, ClosedShapesOutlineThemselvesInTheirLineStyle) {
+    struct Case {
+        DrawTool tool;
+        std::vector<Anchor> pts;
+    } cases[] = {
+        {DrawTool::Rectangle, {at(100, 100), at(300, 250)}},
+        {DrawTool::Ellipse, {at(100, 100), at(300, 250)}},
+        {DrawTool::Triangle, {at(100, 300), at(300, 300), at(200, 100)}},
+    };
+    for (const Case& c : cases) {
+        Drawing d = drawing_of(c.tool, {});
+        d.pts = c.pts;
+        paint(d);
+        const auto rings = painter.of_kind(Kind::Polyline);
+        ASSERT_EQ(rings.size(), 1u) << draw_tool_name(c.tool);
+        EXPECT_TRUE(rings[0]->closed) << draw_tool_name(c.tool);
+        EXPECT_EQ(count(Kind::Line), 0u) << draw_tool_name(c.tool);
+        std::vector<Vec2> ring = rings[0]->points;
+        ring.push_back(ring.front());
+        float perimeter = 0.0f;
+        for (std::size_t i = 1; i < ring.size(); ++i) perimeter += length(ring[i] - ring[i - 1]);
+
+        d.style.line = series::LineStyle::Dashed;
+        paint(d);
+        EXPECT_EQ(count(Kind::Polyline), 0u) << draw_tool_name(c.tool) << " dashed draws no solid ring";
+        const auto dashes = painter.of_kind(Kind::Line);
+        ASSERT_GT(dashes.size(), 10u) << draw_tool_name(c.tool);
+        float on = 0.0f;
+        for (const auto* l : dashes) {
+            const float len = length(l->points[1] - l->points[0]);
+            EXPECT_LE(len, 7.0f + 1e-3f) << draw_tool_name(c.tool);
+            on += len;
+        }
+        EXPECT_NEAR(on / perimeter, 7.0f / 12.0f, 0.04f) << draw_tool_name(c.tool);
+
+        d.style.line = series::LineStyle::Dotted;
+        paint(d);
+        EXPECT_EQ(count(Kind::Polyline), 0u) << draw_tool_name(c.tool) << " dotted draws no solid ring";
+        EXPECT_NEAR(float(count(Kind::CircleFilled)), perimeter / 4.0f, 4.0f) << draw_tool_name(c.tool);
+    }
+}
+
 TEST_F(DrawFamilies, DashedGuidePathsRunOnAcrossTheirCorners) {
     // Dashes of 5 with gaps of 4: the first leg is 10 long, so the dash begun
     // at 9 goes on for 4 more down the second leg, and the next starts at 8.

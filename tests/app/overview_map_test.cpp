@@ -2,6 +2,7 @@
 #include "app/overview/heatmap.hpp"
 #include "data/providers/crypto/day_prices.hpp"
 #include "app/overview/hover_card.hpp"
+#include "app/overview/overview_map_panel.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/overview/treemap.hpp"
 #include "data/providers/fundamentals.hpp"
@@ -285,6 +286,43 @@ TEST_F(HeatMapPaint, AKnownSectorChangeAndMemberWeightsAreShown) {
     EXPECT_TRUE(testing_util::text_rect(painter, "Weight"));
     EXPECT_TRUE(testing_util::text_rect(painter, "40.0%"));
     EXPECT_FALSE(testing_util::text_rect(painter, "Market cap"));
+}
+
+// A sector that holds none of the market's symbols leaves no blank map: the
+// panel says so and offers all sectors again; a click brings the tiles back.
+TEST(OverviewMapPanel, ASectorWithoutTilesSaysSoAndLeadsBack) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    app.hub.reset();  // nothing is asked of a data hub here
+    app.overview_refresh.market = data::MarketScope::Us;
+    app.hub_state.overview_data[data::MarketScope::Us] = std::make_shared<const data::OverviewData>(tech_and_energy());
+    app.overview_view.sector_filter = "Metals";
+    RecordingPainter painter;
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            overview_map_panel(app, env, {{0, 44}, {1100, 800}});
+        });
+    };
+    draw();
+    const auto note = testing_util::text_rect(painter, "No symbols of this market in Metals");
+    ASSERT_TRUE(note);
+    EXPECT_GT(note->min.y, 88.0f) << "in the map's body, under the header";
+    EXPECT_FALSE(testing_util::text_rect(painter, "XOM"));
+    const auto back = testing_util::text_rect(painter, "Show all sectors");
+    ASSERT_TRUE(back);
+    EXPECT_GT(back->min.y, note->max.y);
+    testing_util::click_at(h.frames, back->center(), draw);
+    EXPECT_FALSE(app.overview_view.sector_filter);
+    draw();
+    EXPECT_FALSE(testing_util::text_rect(painter, "No symbols of this market in Metals"));
+    EXPECT_TRUE(testing_util::text_rect(painter, "XOM"));
+    // A named sector with tiles shows them, and no note.
+    app.overview_view.sector_filter = "Energy";
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, "XOM"));
+    EXPECT_FALSE(testing_util::text_rect(painter, "AAPL"));
 }
 
 TEST(HoverCard, Texts) {

@@ -15,6 +15,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
 #include "app/dialogs/openers.hpp"
+#include "app/bottom/bottom_panel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -454,6 +455,185 @@ TEST(PaperTicketDefaults, TypeAndBracketDefaults) {
     EXPECT_NEAR(*ticket_bracket_default(t, false, std::nullopt, 0.01), 202, 1e-9);
     t.kind = 0;  // Market without a last price: no reference
     EXPECT_FALSE(ticket_bracket_default(t, true, std::nullopt, 0.01));
+}
+
+}  // namespace
+}  // namespace orv::app
+
+namespace orv::app {
+namespace {
+
+// The chart's one bar closes at `close` now.
+void market_at(App& app, double close) {
+    app.active_slot.chart.bars = {series::Bar{1700000000000, close, close, close, close, 1}};
+}
+
+// A press at `at`, a move of `dx` points sideways over a few frames and the release.
+void drag_at(testing_util::AppHarness& h, test::UiDriver& ui, Vec2 at, float dx) {
+    for (int i = 0; i < 30; ++i) ui.step();  // well after any click, so the press is no double click
+    h.frames.pointer_at(at);
+    ui.step();
+    h.frames.button(0, true);
+    ui.step();
+    for (int i = 1; i <= 4; ++i) {
+        h.frames.pointer_at({at.x + dx * float(i) / 4.0f, at.y});
+        ui.step();
+    }
+    h.frames.button(0, false);
+    ui.step(2);
+}
+
+// Opens the ticket's "Type" list and clicks the row of `type`.
+void choose_ticket_type(test::UiDriver& ui, engine::KindTag type) {
+    ASSERT_TRUE(ui.click("paper-type"));
+    std::vector<LoggedItem> rows;
+    for (const LoggedItem& item : ui.items())
+        if (item.window.starts_with("##menu")) rows.push_back(item);
+    ASSERT_EQ(rows.size(), 5u) << "Market, Limit, Stop, Stop limit, Trailing stop";
+    const auto at = test::UiDriver::reachable_point(rows[std::size_t(type)]);
+    ASSERT_TRUE(at);
+    ui.click_at(*at);
+}
+
+// What the ticket offers follows the market until the user sets it: a buy
+// limit chosen at 199.43 is never left above a market that fell to 199.12, a
+// stop never under one that rose, and a stop chosen after a limit takes its
+// brackets from its own entry, not from the limit's.
+TEST_F(PaperTicketFrame, PricesTheUserHasNotSetFollowTheMarket) {
+    App& app = *h.app;
+    paper_chart_at(app, "NASDAQ:AAPL", 199.43);
+    PaperTicket& t = app.paper.ticket;
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    auto choose = [&](engine::KindTag type) { choose_ticket_type(ui, type); };
+    // The number of a row, right of its label (the ticket's column starts at x = 10).
+    auto field_of = [&](std::string_view label, float left) {
+        const auto r = text_rect(painter, label);
+        EXPECT_TRUE(r) << label;
+        return Vec2{(left + 254.0f) * 0.5f, r ? r->center().y : 0.0f};
+    };
+    choose(engine::KindTag::Limit);
+    ASSERT_EQ(t.kind, std::uint8_t(engine::KindTag::Limit));
+    EXPECT_NEAR(t.price, 199.43, 1e-9);
+    ASSERT_TRUE(ui.click("check:Take profit"));
+    ASSERT_TRUE(ui.click("check:Stop loss"));
+    ASSERT_TRUE(t.take_profit_on && t.stop_loss_on);
+    EXPECT_NEAR(t.take_profit, 203.42, 1e-9);
+    EXPECT_NEAR(t.stop_loss, 197.44, 1e-9);
+
+    market_at(app, 199.12);
+    ui.step();
+    EXPECT_NEAR(t.price, 199.12, 1e-9) << "a buy limit above the market fills at once";
+    EXPECT_NEAR(t.take_profit, 203.10, 1e-9);
+    EXPECT_NEAR(t.stop_loss, 197.13, 1e-9);
+    // A take-profit set by hand stays with the limit...
+    drag_at(h, ui, field_of("Take profit", 140.0f), 40.0f);
+    const double typed_tp = t.take_profit;
+    EXPECT_GT(typed_tp, 203.10);
+    market_at(app, 199.20);
+    ui.step();
+    EXPECT_EQ(t.take_profit, typed_tp);
+    // ...but a stop starts from the market, its brackets from the stop.
+    choose(engine::KindTag::Stop);
+    ASSERT_EQ(t.kind, std::uint8_t(engine::KindTag::Stop));
+    EXPECT_NEAR(t.price, 199.20, 1e-9);
+    EXPECT_NEAR(t.take_profit, 203.18, 1e-9);
+    EXPECT_NEAR(t.stop_loss, 197.21, 1e-9);
+    market_at(app, 199.56);
+    ui.step();
+    EXPECT_NEAR(t.price, 199.56, 1e-9) << "a buy stop under the market triggers at once";
+    // Sell: the brackets turn to the other side of the entry.
+    ASSERT_TRUE(ui.click("paper-sell"));
+    EXPECT_NEAR(t.take_profit, 195.57, 1e-9);
+    EXPECT_NEAR(t.stop_loss, 201.56, 1e-9);
+    // A stop price set by hand is where the user put it, whatever the market does.
+    drag_at(h, ui, field_of("Stop price", 94.0f), 30.0f);
+    const double typed = t.price;
+    EXPECT_GT(typed, 199.56);
+    market_at(app, 198.80);
+    ui.step(2);
+    EXPECT_EQ(t.price, typed);
+    EXPECT_NEAR(t.take_profit, std::round(typed * 0.98 * 100.0) / 100.0, 1e-9) << "the bracket follows its entry";
+}
+
+// A chart switched to a symbol whose price has not come yet leaves the stop
+// price empty only until it comes.
+TEST_F(PaperTicketFrame, AfterASymbolChangeTheStopPriceComesWithTheNewPrice) {
+    App& app = *h.app;
+    paper_chart_at(app, "NASDAQ:AAPL", 199.14);
+    PaperTicket& t = app.paper.ticket;
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    choose_ticket_type(ui, engine::KindTag::Stop);
+    EXPECT_NEAR(t.price, 199.14, 1e-9);
+    app.active_slot.chart.symbol.id = "NASDAQ:MSFT";
+    app.active_slot.chart.bars.clear();
+    ui.step(2);
+    EXPECT_EQ(t.price, 0.0);
+    market_at(app, 412.5);
+    ui.step();
+    EXPECT_NEAR(t.price, 412.5, 1e-9);
+    EXPECT_NEAR(t.limit, 412.5, 1e-9);
+}
+
+// At 1440 x 900 the ticket's column is shorter than the ticket: the refusal
+// of an order must show where the user looks, not under the fold.
+TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
+    AppHarness h;
+    App& app = *h.app;
+    open_bottom_tab(app, BottomTab::Paper);
+    std::optional<Rect> column;
+    {
+        test::UiDriver window(h.frames, [&] { h.frames.app_frame(app); });
+        ASSERT_TRUE(test::wait_until([&] {
+            window.step();
+            return window.find("paper-place").has_value();
+        }));
+        column = window.find("paper-place")->draw_clip;
+    }
+    ASSERT_TRUE(column);
+    ASSERT_LT(column->height(), 320.0f) << "the ticket is taller than its column at this size";
+    paper_chart_at(app, "NASDAQ:AAPL", 199.43);
+    PaperTicket& t = app.paper.ticket;
+    t.symbol = "NASDAQ:AAPL";
+    t.kind = std::uint8_t(engine::KindTag::Limit);
+    t.prices_typed = true;
+    t.price = 199.43;
+    t.take_profit_on = t.stop_loss_on = true;
+    t.take_profit_typed = t.stop_loss_typed = true;
+    t.take_profit = 198.0;  // under a buy's entry
+    t.stop_loss = 197.0;
+    RecordingPainter painter;
+    auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            paper_order_ticket(app, env, *column);
+        });
+    };
+    test::UiDriver ui(h.frames, draw);
+    ui.step(2);
+    ASSERT_TRUE(ui.click("paper-place"));
+    constexpr std::string_view kRefused = "The take-profit has to be above the entry price.";
+    ASSERT_EQ(app.paper.status, kRefused);
+    ui.step();
+    // Wrapped into the column's width: every line of it lies inside the column.
+    std::vector<Rect> lines;
+    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+        if (std::string_view(kRefused).find(s->text) != std::string_view::npos && s->text.size() > 3) lines.push_back(s->rect);
+    ASSERT_FALSE(lines.empty());
+    for (const Rect& r : lines) {
+        EXPECT_GE(r.min.y, column->min.y);
+        EXPECT_LE(r.max.y, column->max.y) << "below the fold";
+        EXPECT_LE(r.max.x, column->max.x);
+    }
+    EXPECT_TRUE(app.paper.active.orders.empty());
+    // An order that goes through takes the refusal away.
+    t.take_profit = 205.0;
+    ASSERT_TRUE(ui.click("paper-place"));
+    EXPECT_EQ(app.paper.status, "Order placed.");
+    ui.step();
+    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text)) EXPECT_EQ(s->text.find("take-profit"), std::string::npos);
 }
 
 }  // namespace

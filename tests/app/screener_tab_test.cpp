@@ -171,11 +171,18 @@ TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
     EXPECT_EQ(app.active_slot.chart.symbol.id, top->symbol.id);
 }
 
-// A run whose rows all fail the filters says so instead of leaving the table blank.
+// An empty table says why: before the first run what to do, after a run whose
+// rows all fail the filters that none matches, instead of a blank table.
 TEST_F(ScreenerTab, AnEmptyResultSaysThatNoSymbolMatches) {
     App& app = *h.app;
+    constexpr std::string_view kNotRunYet = "Press Run to measure every symbol of the universe.";
     draw();
-    EXPECT_FALSE(text_rect(painter, "No symbol matches the filters."));  // no run yet: the header only
+    const auto note = text_rect(painter, kNotRunYet);
+    ASSERT_TRUE(note) << "no run yet";
+    const auto header = text_rect(painter, "Symbol");
+    ASSERT_TRUE(header);
+    EXPECT_GT(note->min.y, header->max.y) << "under the header, where the rows go";
+    EXPECT_FALSE(text_rect(painter, "No symbol matches the filters."));
     ScreenRow row;
     row.symbol.id = "BINANCE:BTCUSDT";
     row.done = true;
@@ -185,6 +192,7 @@ TEST_F(ScreenerTab, AnEmptyResultSaysThatNoSymbolMatches) {
     app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
     draw();
     EXPECT_TRUE(text_rect(painter, "No symbol matches the filters."));
+    EXPECT_FALSE(text_rect(painter, kNotRunYet));
     EXPECT_FALSE(text_rect(painter, "BTCUSDT"));
     app.screener.setup.filters.clear();
     draw();

@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/test_server.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -292,6 +293,35 @@ TEST(MoverSort, TotalOrderStableAndCut) {
     EXPECT_EQ(rows[0].symbol.id, "NSE:5");  // a positive NaN ranks above every number
     EXPECT_EQ(rows[1].symbol.id, "NSE:2");
     EXPECT_EQ(rows[2].symbol.id, "NSE:8");
+}
+
+// A row whose price or change no instrument could have is a broken reply: it
+// is skipped by all three sources instead of leading every list.
+TEST(MoverRows, ImplausiblePricesAndChangesAreSkipped) {
+    struct Case {
+        double price, change;
+        bool kept;
+    } cases[] = {
+        {187.25, 2.5, true},     {0.00000123, 950.0, true}, {650000.0, -99.5, true}, {1e308, 1e308, false},
+        {1e308, 2.0, false},     {187.25, 1e308, false},    {187.25, -100.0, false}, {187.25, -250.0, false},
+        {1e12, 1.0, false},      {187.25, 2e6, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.price) + " " + std::to_string(c.change);
+        const nlohmann::json yahoo = {{"symbol", "AAPL"}, {"exchange", "NMS"}, {"regularMarketPrice", c.price},
+                                      {"regularMarketChangePercent", c.change}, {"regularMarketVolume", 1000}};
+        EXPECT_EQ(parse_mover_row(yahoo).has_value(), c.kept) << "Yahoo " << what;
+        const nlohmann::json binance = nlohmann::json::array(
+            {{{"symbol", "BTCUSDT"}, {"lastPrice", fmt::format("{}", c.price)}, {"quoteVolume", "1000"},
+              {"priceChangePercent", fmt::format("{}", c.change)}}});
+        EXPECT_EQ(parse_binance_24h_movers(binance).size(), c.kept ? 1u : 0u) << "Binance " << what;
+        // The Indian rows take their change from the previous close.
+        QuoteMap quotes;
+        QuoteRow& q = quotes["RELIANCE.NS"];
+        q.price = c.price;
+        q.day_change_pct = c.change;
+        EXPECT_EQ(nse_mover_rows(quotes).size(), c.kept ? 1u : 0u) << "NSE " << what;
+    }
 }
 
 // ---- one job per kind -------------------------------------------------------------------------

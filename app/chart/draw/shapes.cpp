@@ -25,11 +25,25 @@ namespace {
 
 Rect box_of(Vec2 a, Vec2 b) { return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}; }
 
+// A closed outline in the drawing's line style: solid as one joined ring, dashed
+// or dotted with the pattern running on round the corners. `ring` is a scratch
+// buffer the caller filled; it may be changed.
+void paint_outline(const DrawPaint& p, std::vector<Vec2>& ring) {
+    if (ring.empty()) return;
+    if (p.line() == series::LineStyle::Solid) {
+        p.painter.polyline(ring, p.stroke.colour, p.stroke.width, true);
+        return;
+    }
+    ring.push_back(ring.front());
+    p.styled_path(ring);
+}
+
 void paint_rectangle(const DrawPaint& p) {
     const Rect r = box_of(p.points[0], p.points[1]);
     if (p.has_fill) p.painter.rect_filled(r, p.fill, 0.0f);
-    const Vec2 outline[4] = {r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}};
-    p.painter.polyline(outline, p.stroke.colour, p.stroke.width, true);
+    std::vector<Vec2>& outline = p.scratch.path;
+    outline.assign({r.min, {r.max.x, r.min.y}, r.max, {r.min.x, r.max.y}});
+    paint_outline(p, outline);
     if (!p.drawing.text.empty())
         paint_aligned_text(p.painter, {r.min.x, r.min.y - 4.0f}, kAlignLeftBottom,
                            {FontFamily::Medium, 0.9f * float(p.drawing.style.font)}, p.stroke.colour, p.drawing.text);
@@ -42,7 +56,7 @@ void paint_ellipse(const DrawPaint& p) {
     std::vector<Vec2>& ring = p.scratch.path;
     ellipse_points(c, rx, ry, ring);
     if (p.has_fill) p.painter.convex_filled(ring, p.fill);
-    p.painter.polyline(ring, p.stroke.colour, p.stroke.width, true);
+    paint_outline(p, ring);
 }
 
 void paint_arrow_mark(const DrawPaint& p, float dir) {
@@ -119,7 +133,8 @@ bool paint_shape_body(const DrawPaint& p) {
         case DrawTool::Triangle:
             if (n < 2) return false;
             if (n >= 3 && p.has_fill) p.painter.convex_filled(pts, p.fill);
-            p.painter.polyline(pts, p.stroke.colour, p.stroke.width, true);
+            p.scratch.path.assign(pts.begin(), pts.end());
+            paint_outline(p, p.scratch.path);
             return true;
         case DrawTool::RotatedRectangle: {
             if (n < 2) return false;

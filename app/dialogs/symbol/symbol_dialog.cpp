@@ -12,6 +12,7 @@
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/list_keys.hpp"
 #include "app/widgets/panel_display.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -33,36 +34,6 @@ constexpr std::string_view kQueryHint = "Symbol or formula, e.g. BTCUSDT, AAPL, 
 constexpr SegmentOption kPlacementOptions[] = {{0, "Same % scale"}, {1, "New price scale"}, {2, "New pane"}};
 constexpr std::string_view kPlacementNotes[] = {"Percent change, on the chart's scale",
                                                 "Over the chart, with its own scale", "In a pane of its own, below"};
-
-struct SymbolKeys {
-    bool enter = false, shift_enter = false, tab = false, shift_tab = false, up = false, down = false;
-};
-
-// Takes the dialog's keys out of the frame so the query box and the focus
-// handling never see them.
-SymbolKeys take_symbol_keys() {
-    const ImGuiID owner = ImGui::GetID("##symbol-keys");
-    const ImGuiKeyChord mods = ImGui::GetIO().KeyMods;
-    auto pressed = [&](ImGuiKey k, bool repeat) {
-        const bool p = ImGui::IsKeyPressed(k, repeat);
-        ImGui::SetKeyOwner(k, owner, ImGuiInputFlags_LockThisFrame);
-        return p;
-    };
-    SymbolKeys k;
-    const bool enter = pressed(ImGuiKey_Enter, false) | pressed(ImGuiKey_KeypadEnter, false);
-    const bool tab = pressed(ImGuiKey_Tab, true);
-    const bool up = pressed(ImGuiKey_UpArrow, true);
-    const bool down = pressed(ImGuiKey_DownArrow, true);
-    const bool none = mods == ImGuiMod_None;
-    const bool shift = mods == ImGuiMod_Shift;
-    k.enter = enter && none;
-    k.shift_enter = enter && shift;
-    k.tab = tab && none;
-    k.shift_tab = tab && shift;
-    k.up = up && none;
-    k.down = down && none;
-    return k;
-}
 
 struct QueryBoxCallback {
     std::optional<std::size_t>* cursor_request;
@@ -180,7 +151,7 @@ void peek_quotes(SymbolDialog& d, App& app, const std::vector<ResultRow>& rows, 
 
 bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
     take_search_answers(d, app);
-    const SymbolKeys keys = take_symbol_keys();
+    const ListKeys keys = take_list_keys("##symbol-keys");
     if (keys.tab || keys.shift_tab) {
         d.filter = cycle_asset_filter(d.filter, keys.tab ? 1 : -1);
         d.selected = 0;

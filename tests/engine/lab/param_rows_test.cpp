@@ -99,5 +99,62 @@ TEST(ParamRows, KeptInStepWithTheInputs) {
     EXPECT_FALSE(renamed[0].on);
 }
 
+// A stored setup (or one the agent sent) may name ranges the strategy's inputs
+// refuse: a Fast length of 1 to 10^15 where the input takes 2 to 50. The rows
+// come back held to each input's own bounds and options.
+TEST(ParamRows, StoredRangesAreHeldToTheInputsOwnBounds) {
+    series::BuiltinEntry entry;
+    entry.id = "script:x";
+    auto fast = int_input(10, 2, 50);
+    fast.key = "fast";
+    auto mult = float_input(2.0);
+    mult.key = "mult";
+    mult.float_min = 0.5;
+    mult.float_max = 5.0;
+    series::InputSpec mode;
+    mode.kind = series::InputKind::Choice;
+    mode.key = "mode";
+    mode.options = {"EMA", "SMA"};
+    mode.default_value = std::string("EMA");
+    entry.inputs = {fast, mult, mode};
+    struct Case {
+        std::vector<ParamRow> stored;
+        std::vector<Range> held;
+    } cases[] = {
+        {{{"fast", "Fast", true, IntRange{1, 1'000'000'000'000'000, 1}},
+          {"mult", "Mult", true, FloatRange{-1e15, 1e15, 0.5}},
+          {"mode", "Mode", true, ChoiceRange{{"EMA", "HMA"}}}},
+         {IntRange{2, 50, 1}, FloatRange{0.5, 5.0, 0.5}, ChoiceRange{{"EMA", "SMA"}}}},
+        // Within the bounds: kept as stored, also a choice left out.
+        {{{"fast", "Fast", true, IntRange{5, 20, 5}},
+          {"mult", "Mult", true, FloatRange{1.0, 2.0, 0.25}},
+          {"mode", "Mode", true, ChoiceRange{{"SMA"}}}},
+         {IntRange{5, 20, 5}, FloatRange{1.0, 2.0, 0.25}, ChoiceRange{{"SMA"}}}},
+        // A range of another kind (the input changed type) starts again from the default.
+        {{{"fast", "Fast", true, FloatRange{1.5, 9.5, 1}},
+          {"mult", "Mult", true, IntRange{1, 3, 1}},
+          {"mode", "Mode", true, BoolRange{}}},
+         {*default_param_row(fast).transform([](const ParamRow& r) { return r.range; }),
+          *default_param_row(mult).transform([](const ParamRow& r) { return r.range; }),
+          ChoiceRange{{"EMA", "SMA"}}}},
+    };
+    for (const Case& c : cases) {
+        LabSetup setup;
+        setup.params[entry.id] = c.stored;
+        const auto& rows = lab_param_rows(setup, entry);
+        ASSERT_EQ(rows.size(), c.held.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].range, c.held[i]) << rows[i].id;
+            EXPECT_TRUE(rows[i].on) << rows[i].id;
+        }
+    }
+    // A renamed input among them: the kept rows are held too.
+    LabSetup setup;
+    setup.params[entry.id] = {{"fast", "Fast", true, IntRange{1, 1'000'000'000'000'000, 1}}};
+    const auto& rows = lab_param_rows(setup, entry);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].range, Range(IntRange{2, 50, 1}));
+}
+
 }  // namespace
 }  // namespace orv::engine
