@@ -19,6 +19,13 @@ if(ORV_LIBFUZZER AND ORV_CLANGXX)
   endif()
 endif()
 
+# The fuzzers' compiles go through ccache where the machine has it (every
+# custom compile step of the fuzz builds takes this, never ORV_CCACHE itself).
+set(orv_fuzz_launcher)
+if(ORV_CCACHE)
+  set(orv_fuzz_launcher ${ORV_CCACHE})
+endif()
+
 # orv_libfuzzer(NAME <name> LABEL <text> SOURCES <files> DEPENDS <headers>
 #               FLAGS <extra compile flags> LINK <extra link arguments>
 #               RUN <fuzzer arguments> CORPUS <seed folders>)
@@ -33,10 +40,6 @@ function(orv_libfuzzer)
   set(bin ${CMAKE_BINARY_DIR}/tests/${F_NAME}er.bin)
   set(flags -std=c++2b ${ORV_FUZZ_OPT} -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
       -I${PROJECT_SOURCE_DIR} ${F_FLAGS})
-  set(launcher)
-  if(ORV_CCACHE)
-    set(launcher ${ORV_CCACHE})
-  endif()
   set(objs)
   set(batch)
   set(batch_no 0)
@@ -56,7 +59,7 @@ function(orv_libfuzzer)
       set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${F_NAME}_batch_${batch_no}.o)
       add_custom_command(
         OUTPUT ${obj}
-        COMMAND ${launcher} ${ORV_CLANGXX} ${flags} -c ${unity} -o ${obj}
+        COMMAND ${orv_fuzz_launcher} ${ORV_CLANGXX} ${flags} -c ${unity} -o ${obj}
         DEPENDS ${unity} ${batch} ${F_DEPENDS}
         COMMENT "Compiling batch ${batch_no} of the ${F_LABEL} fuzzer")
       list(APPEND objs ${obj})
@@ -70,6 +73,11 @@ function(orv_libfuzzer)
     DEPENDS ${objs}
     COMMENT "Linking the ${F_LABEL} fuzzer")
   add_custom_target(${F_NAME} ALL DEPENDS ${bin})
+  # `make fuzz` builds them all through this one target.
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${F_NAME})
   set(work ${CMAKE_BINARY_DIR}/tests/${F_NAME}_corpus)
   # The work corpus grows with every run and libFuzzer replays all of it before
   # its clock starts; past a few hundred inputs it starts again from the seeds
