@@ -1,6 +1,7 @@
 #include "app/side/dom_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/chart_slots.hpp"
 #include "app/format.hpp"

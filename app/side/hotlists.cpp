@@ -1,6 +1,7 @@
 #include "app/side/hotlists.hpp"
 
 #include "app/app.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/side/side_list.hpp"

@@ -1,6 +1,8 @@
 #include "app/side/news_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/format.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/main/desktop.hpp"
 #include "app/side/side_list.hpp"
