@@ -24,9 +24,9 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
+# Runs only the benchmark programs: their folder holds their build folders too.
 bench: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target benches
-	@# Only the benchmark programs: the folder holds their build folders too.
 	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
 	  echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
