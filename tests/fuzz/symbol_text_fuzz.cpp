@@ -14,9 +14,8 @@
 
 namespace {
 
-// A symbol dialog query or a stored formula is a line of text; past this many
-// tokens the parser refuses it, so longer inputs add nothing.
-constexpr std::size_t kMaxText = 64 * 1024;
+// A typed query or a stored formula has no length bound of its own; the
+// parser's bound on tokens (kMaxExpressionTokens) is the program's.
 
 void expression(std::string_view text) {
     namespace d = orv::data;
@@ -67,7 +66,6 @@ void symbol_id(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size > kMaxText) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     expression(text);
     timeframe(text);
