@@ -23,14 +23,30 @@ if(orv_fuzz_ok)
       -licui18n -ltbb -lpng -ljpeg ${RSVG_LDFLAGS} ${SECRET_LDFLAGS} ${DATE_TZ_LIBRARY} -lz -lpthread -ldl -lm)
 endif()
 
-# orv_reader_fuzz(NAME <name> LABEL <text> SOURCES <project sources> LIBS <replay libraries>
-#                 SECONDS <replay seconds> RUN <libFuzzer arguments>)
+# orv_reader_fuzz(NAME <name> LABEL <text> SOURCES <project sources> EXCLUDE <regex>
+#                 LIBS <replay libraries> SECONDS <replay seconds> RUN <libFuzzer arguments>)
+# A source with a "*" is a pattern: the reader's own folders are taken whole,
+# so a file added there needs no edit here; EXCLUDE leaves out what clang 14
+# cannot compile.
 function(orv_reader_fuzz)
-  cmake_parse_arguments(F "" "NAME;LABEL;SECONDS" "SOURCES;LIBS;RUN" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;LABEL;SECONDS;EXCLUDE" "SOURCES;LIBS;RUN" ${ARGN})
   set(harness ${PROJECT_SOURCE_DIR}/tests/fuzz/${F_NAME}.cpp)
   set(seeds ${orv_reader_fuzz_seeds}/${F_NAME})
   if(orv_fuzz_ok)
-    list(TRANSFORM F_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+    set(srcs)
+    foreach(src ${F_SOURCES})
+      if(src MATCHES "\\*")
+        file(GLOB found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${src})
+        list(APPEND srcs ${found})
+      else()
+        list(APPEND srcs ${PROJECT_SOURCE_DIR}/${src})
+      endif()
+    endforeach()
+    if(F_EXCLUDE)
+      list(FILTER srcs EXCLUDE REGEX "${F_EXCLUDE}")
+    endif()
+    list(REMOVE_DUPLICATES srcs)
+    set(F_SOURCES ${srcs})
     file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/base/*.hpp ${PROJECT_SOURCE_DIR}/core/*.hpp
          ${PROJECT_SOURCE_DIR}/data/*.hpp ${PROJECT_SOURCE_DIR}/engine/*.hpp ${PROJECT_SOURCE_DIR}/agent/*.hpp
          ${PROJECT_SOURCE_DIR}/app/*.hpp ${PROJECT_SOURCE_DIR}/series/*.hpp ${PROJECT_SOURCE_DIR}/platform/*.hpp)
@@ -47,38 +63,23 @@ orv_reader_fuzz(NAME symbol_text_fuzz LABEL "symbol text" LIBS orv_data SECONDS 
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=1024 -max_len=4096)
 
 orv_reader_fuzz(NAME transfer_fuzz LABEL "device transfer" LIBS orv_data SECONDS 3
-  SOURCES base/text.cpp data/transfer/discovery.cpp data/transfer/frames.cpp data/transfer/sealing.cpp
-          data/transfer/sessions.cpp data/transfer/spake2.cpp
+  SOURCES data/transfer/*.cpp base/text.cpp
   RUN -max_total_time=20 -timeout=30 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME provider_reply_fuzz LABEL "provider reply" LIBS orv_data SECONDS 3
-  SOURCES tests/fuzz/fault_stub.cpp base/clock.cpp base/diag.cpp base/percent_encoding.cpp base/text.cpp
+  SOURCES data/overview/*.cpp data/providers/*.cpp data/providers/crypto/*.cpp data/providers/yahoo/*.cpp
+          tests/fuzz/fault_stub.cpp base/clock.cpp base/diag.cpp base/percent_encoding.cpp base/text.cpp
           base/thread.cpp core/calendar.cpp core/calendar_data.cpp core/catalogues.cpp core/markets.cpp
-          core/sessions.cpp core/symbol_text.cpp core/timeframe.cpp data/http.cpp data/overview/crypto_overview.cpp
-          data/overview/crypto_symbols.cpp data/overview/feeds.cpp data/overview/movers.cpp
-          data/overview/spark_quotes.cpp data/overview/yahoo_quotes.cpp data/providers/bar_grid.cpp
-          data/providers/chart_events.cpp data/providers/crypto/binance.cpp data/providers/crypto/bybit.cpp
-          data/providers/crypto/coinbase.cpp data/providers/crypto/crypto_common.cpp
-          data/providers/crypto/day_prices.cpp data/providers/crypto/depth.cpp data/providers/crypto/kraken.cpp
-          data/providers/crypto/okx.cpp data/providers/history_row.cpp data/providers/json_lenient.cpp
-          data/providers/request.cpp data/providers/yahoo/chart.cpp data/providers/yahoo/stream.cpp
-          data/providers/yahoo/ticker.cpp data/reply_json.cpp data/resample.cpp data/rotating_hosts.cpp
-          data/tls_roots.cpp data/ws_connection.cpp
+          core/sessions.cpp core/symbol_text.cpp core/timeframe.cpp data/http.cpp data/reply_json.cpp
+          data/resample.cpp data/rotating_hosts.cpp data/tls_roots.cpp data/ws_connection.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME agent_stream_fuzz LABEL "agent stream" LIBS orv_agent SECONDS 3
-  SOURCES tests/fuzz/fault_stub.cpp agent/agent_session.cpp agent/chats.cpp agent/claude_reader.cpp
-          agent/claude_session.cpp agent/codex_client.cpp agent/codex_items.cpp agent/codex_readers.cpp
-          agent/codex_wire.cpp agent/json_fields.cpp agent/line_writer.cpp agent/probes.cpp agent/programs.cpp
-          agent/session_pump.cpp agent/stream_decoder.cpp agent/tool_result.cpp agent/tools/args.cpp
-          agent/tools/bar_tools.cpp agent/tools/catalogue.cpp agent/tools/dispatch.cpp
-          agent/tools/indicator_listing.cpp agent/tools/results.cpp agent/tools/server.cpp agent/turns.cpp
-          base/base64.cpp base/diag.cpp base/regular_file.cpp base/text.cpp base/text_case.cpp base/thread.cpp
-          core/markets.cpp platform/child_process.cpp series/builtins/bands.cpp series/builtins/drawn.cpp
-          series/builtins/ma.cpp series/builtins/osc.cpp series/builtins/osc_momentum.cpp
-          series/builtins/osc_volatility.cpp series/builtins/trend.cpp series/builtins/volume.cpp
-          series/builtins/wave2.cpp series/builtins/wave2_calendar.cpp series/builtins/wave2_regression.cpp
-          series/builtins/wave2_ribbons.cpp series/civil_date.cpp series/profile.cpp series/study.cpp series/ta.cpp
+  SOURCES agent/*.cpp agent/tools/*.cpp tests/fuzz/fault_stub.cpp base/base64.cpp base/diag.cpp
+          base/regular_file.cpp base/text.cpp base/text_case.cpp base/thread.cpp core/markets.cpp
+          platform/child_process.cpp series/builtins/*.cpp
+          series/civil_date.cpp series/profile.cpp series/study.cpp series/ta.cpp
+  EXCLUDE "/agent/(events|sign_in)\\.cpp$"
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME smtp_reply_fuzz LABEL "SMTP reply" LIBS orv_engine orv_test_support SECONDS 3
@@ -86,9 +87,8 @@ orv_reader_fuzz(NAME smtp_reply_fuzz LABEL "SMTP reply" LIBS orv_engine orv_test
   RUN -max_total_time=20 -timeout=30 -rss_limit_mb=1024 -max_len=16384)
 
 orv_reader_fuzz(NAME logo_fuzz LABEL logo LIBS orv_app SECONDS 3
-  SOURCES tests/fuzz/fault_stub.cpp app/chart/media/exif_orientation.cpp app/chart/media/png_reader.cpp
-          app/logos/logo_render.cpp app/logos/svg_work.cpp app/shell/shell_lookups.cpp base/base64.cpp base/text.cpp
-          data/logos/crypto_asset.cpp data/logos/logo_catalogue.cpp data/logos/logo_resolve.cpp
+  SOURCES app/logos/*.cpp data/logos/*.cpp tests/fuzz/fault_stub.cpp app/chart/media/exif_orientation.cpp
+          app/chart/media/png_reader.cpp app/shell/shell_lookups.cpp base/base64.cpp base/text.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME stored_doc_fuzz LABEL "stored document" LIBS orv_app SECONDS 3
@@ -106,9 +106,8 @@ orv_reader_fuzz(NAME stored_doc_fuzz LABEL "stored document" LIBS orv_app SECOND
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME archive_import_fuzz LABEL "archive import" LIBS orv_app SECONDS 3
-  SOURCES tests/fuzz/fault_stub.cpp app/export/import_readers.cpp app/screener/screen_setup_doc.cpp
-          app/watchlists/watchlists_doc.cpp base/json_read.cpp base/json_value.cpp base/json_write.cpp base/text.cpp
-          core/db.cpp core/export/archive.cpp core/export/merge.cpp core/export/pending.cpp core/export/preview.cpp
-          core/export/reader.cpp core/export/records.cpp core/export/sections.cpp core/scripts_tree.cpp
-          core/symbol_doc.cpp engine/indices/index_def.cpp engine/lab/lab_setup.cpp platform/file_times.cpp
+  SOURCES core/export/*.cpp tests/fuzz/fault_stub.cpp app/export/import_readers.cpp
+          app/screener/screen_setup_doc.cpp app/watchlists/watchlists_doc.cpp base/json_read.cpp base/json_value.cpp
+          base/json_write.cpp base/text.cpp core/db.cpp core/scripts_tree.cpp core/symbol_doc.cpp
+          engine/indices/index_def.cpp engine/lab/lab_setup.cpp platform/file_times.cpp
   RUN -max_total_time=20 -timeout=20 -rss_limit_mb=2048 -max_len=65536)
