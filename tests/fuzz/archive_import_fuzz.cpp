@@ -36,15 +36,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& work_folder() {
-    static const fs::path folder = [] {
+// This process's folder in memory, removed when the process ends.
+struct WorkFolder {
+    fs::path path;
+    WorkFolder() {
         std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        fs::path p = base / ("orv-archive-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(p / "workspace", ec);
-        return p;
-    }();
-    return folder;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        path = base / ("orv-archive-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(path / "workspace", ec);
+    }
+    ~WorkFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+const fs::path& work_folder() {
+    static const WorkFolder folder;
+    return folder.path;
 }
 
 // A well-formed archive of the entries the bytes list, or nothing.

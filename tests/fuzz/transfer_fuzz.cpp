@@ -192,16 +192,25 @@ void fake_sender(int listen_fd, const std::vector<Frame>& frames) {
     }
 }
 
-const std::filesystem::path& incoming_folder() {
-    static const std::filesystem::path folder = [] {
+// This process's folder in memory, removed when the process ends.
+struct IncomingFolder {
+    std::filesystem::path path;
+    IncomingFolder() {
+        namespace fs = std::filesystem;
         std::error_code ec;
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                                   : std::filesystem::temp_directory_path();
-        auto p = base / ("orv-transfer-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(p, ec);
-        return p;
-    }();
-    return folder;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        path = base / ("orv-transfer-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(path, ec);
+    }
+    ~IncomingFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::filesystem::path& incoming_folder() {
+    static const IncomingFolder folder;
+    return folder.path;
 }
 
 void receiving_session(const std::vector<Frame>& frames) {
