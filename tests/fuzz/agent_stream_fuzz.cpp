@@ -49,8 +49,8 @@ agent::ToolOutcome read_arguments(const json& schema, const json& args) {
     json read = json::object();
     const json& properties = agent::detail::member(agent::detail::member(schema, "inputSchema"), "properties");
     if (!properties.is_object()) return agent::tool_text_result("{}");
-    for (const auto& [key, spec] : properties.items()) {
-        const std::string type = agent::detail::text_of(agent::detail::member(spec, "type"));
+    for (const auto& [key, property] : properties.items()) {
+        const std::string type = agent::detail::text_of(agent::detail::member(property, "type"));
         if (type == "string") {
             read[key] = {agent::arg_string(args, key), agent::arg_str_raw(args, key), agent::loose_key(agent::arg_str(args, key))};
             if (auto t = agent::parse_tool_time(agent::detail::member(args, key))) read[key].push_back(*t);
