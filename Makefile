@@ -24,9 +24,11 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
+# Runs only the benchmark programs: their folder holds their build folders too.
 bench: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target benches
-	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+	@for b in $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
+	  echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 # The whole suite under AddressSanitizer and UBSan, in its own build folder.
 ASAN_BUILD ?= build-asan
@@ -58,7 +60,7 @@ tsan: setup
 FUZZ_BUILD ?= build-fuzz
 fuzz: setup
 	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_LIBFUZZER=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target pine_parse_fuzz script_run_fuzz chart_image_fuzz
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	cd $(FUZZ_BUILD) && ctest --output-on-failure -R '_fuzz$$' --timeout 600
 
 clean:

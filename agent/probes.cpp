@@ -92,7 +92,7 @@ std::vector<ModelChoice> codex_model_choices(const json& data) {
     if (data.is_array())
         for (const auto& m : data)
             if (member(m, "hidden") != true) kept.push_back(&m);
-    std::ranges::stable_partition(kept, [](const json* m) { return member(*m, "isDefault") == true; });
+    std::stable_partition(kept.begin(), kept.end(), [](const json* m) { return member(*m, "isDefault") == true; });
     std::vector<ModelChoice> out;
     for (const json* m : kept) {
         std::string id = text_of(member(*m, "id"));

@@ -19,6 +19,18 @@ if(ORV_LIBFUZZER AND ORV_CLANGXX)
   endif()
 endif()
 
+# The fuzzers' compiles go through ccache where the machine has it (every
+# custom compile step of the fuzz builds takes this, never ORV_CCACHE itself).
+set(orv_fuzz_launcher)
+if(ORV_CCACHE)
+  set(orv_fuzz_launcher ${ORV_CCACHE})
+endif()
+
+set(orv_fuzz_linker)
+if(ORV_HAVE_LLD)
+  set(orv_fuzz_linker -fuse-ld=lld)
+endif()
+
 # orv_libfuzzer(NAME <name> LABEL <text> SOURCES <files> DEPENDS <headers>
 #               FLAGS <extra compile flags> LINK <extra link arguments>
 #               RUN <fuzzer arguments> CORPUS <seed folders>)
@@ -31,12 +43,11 @@ set(ORV_FUZZ_OPT -O0 CACHE STRING "Optimisation of the libFuzzer test builds")
 function(orv_libfuzzer)
   cmake_parse_arguments(F "" "NAME;LABEL" "SOURCES;DEPENDS;FLAGS;LINK;RUN;CORPUS" ${ARGN})
   set(bin ${CMAKE_BINARY_DIR}/tests/${F_NAME}er.bin)
+  # Each function in a section of its own, and the link keeps only what the
+  # target reaches: a source pulled in for one reader needs none of the rest
+  # of what its file uses.
   set(flags -std=c++2b ${ORV_FUZZ_OPT} -g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-      -I${PROJECT_SOURCE_DIR} ${F_FLAGS})
-  set(launcher)
-  if(ORV_CCACHE)
-    set(launcher ${ORV_CCACHE})
-  endif()
+      -ffunction-sections -fdata-sections -I${PROJECT_SOURCE_DIR} ${F_FLAGS})
   set(objs)
   set(batch)
   set(batch_no 0)
@@ -56,7 +67,7 @@ function(orv_libfuzzer)
       set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/${F_NAME}_batch_${batch_no}.o)
       add_custom_command(
         OUTPUT ${obj}
-        COMMAND ${launcher} ${ORV_CLANGXX} ${flags} -c ${unity} -o ${obj}
+        COMMAND ${orv_fuzz_launcher} ${ORV_CLANGXX} ${flags} -c ${unity} -o ${obj}
         DEPENDS ${unity} ${batch} ${F_DEPENDS}
         COMMENT "Compiling batch ${batch_no} of the ${F_LABEL} fuzzer")
       list(APPEND objs ${obj})
@@ -66,10 +77,16 @@ function(orv_libfuzzer)
   endforeach()
   add_custom_command(
     OUTPUT ${bin}
-    COMMAND ${ORV_CLANGXX} -fsanitize=fuzzer,address,undefined ${objs} ${F_LINK} -o ${bin}
+    COMMAND ${ORV_CLANGXX} -fsanitize=fuzzer,address,undefined ${orv_fuzz_linker} -Wl,--gc-sections ${objs} ${F_LINK}
+            -o ${bin}
     DEPENDS ${objs}
     COMMENT "Linking the ${F_LABEL} fuzzer")
   add_custom_target(${F_NAME} ALL DEPENDS ${bin})
+  # `make fuzz` builds them all through this one target.
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${F_NAME})
   set(work ${CMAKE_BINARY_DIR}/tests/${F_NAME}_corpus)
   # The work corpus grows with every run and libFuzzer replays all of it before
   # its clock starts; past a few hundred inputs it starts again from the seeds
@@ -90,9 +107,14 @@ endfunction()
 # orv_fuzz_replay(NAME <name> HARNESS <file> LIBS <libraries> SECONDS <n> CORPUS <folders>)
 # The fuzz target built with the program's compiler against its libraries and
 # run by tests/fuzz/replay_main.cpp over its seeds and mutations for <n> s.
+# The driver is compiled once for all of them.
 function(orv_fuzz_replay)
   cmake_parse_arguments(F "" "NAME;HARNESS;SECONDS" "LIBS;CORPUS" ${ARGN})
-  add_executable(${F_NAME}_replay ${F_HARNESS} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+  if(NOT TARGET orv_fuzz_replay_main)
+    add_library(orv_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    target_compile_options(orv_fuzz_replay_main PRIVATE ${ORV_WARN} ${ORV_TEST_OPT})
+  endif()
+  add_executable(${F_NAME}_replay ${F_HARNESS} $<TARGET_OBJECTS:orv_fuzz_replay_main>)
   target_compile_definitions(${F_NAME}_replay PRIVATE ORV_FUZZ_WITH_RUNTIME=1)
   target_compile_options(${F_NAME}_replay PRIVATE ${ORV_WARN} ${ORV_TEST_OPT})
   target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})

@@ -33,7 +33,7 @@ if(orv_fuzz_ok)
     get_filename_component(stem ${src} NAME_WE)
     set(obj ${CMAKE_BINARY_DIR}/tests/fuzz_obj/script_fuzz_qjs_${stem}.o)
     add_custom_command(OUTPUT ${obj}
-      COMMAND ${ORV_CCACHE} ${ORV_CLANGXX} -x c -std=gnu11 ${qjs_flags} -c ${src} -o ${obj}
+      COMMAND ${orv_fuzz_launcher} ${ORV_CLANGXX} -x c -std=gnu11 ${qjs_flags} -c ${src} -o ${obj}
       DEPENDS ${src} ${orv_qjs_main}
       COMMENT "Compiling ${stem} for the script fuzzer")
     list(APPEND qjs_objs ${obj})
