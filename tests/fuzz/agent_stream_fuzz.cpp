@@ -64,7 +64,7 @@ agent::ToolOutcome read_arguments(const json& schema, const json& args) {
         }
     }
     const std::string name = agent::detail::text_of(agent::detail::member(schema, "name"));
-    if (name == "get_bars") read["csv"] = agent::bars_csv(bars, agent::bars_request(args));
+    if (name == "get_bars") read["csv"] = agent::bars_csv(bars, agent::bars_request(args), 2);
     if (name == "list_indicators") read["list"] = agent::list_indicators_text(agent::arg_str(args, "query"));
     return agent::tool_text_result(agent::json_pretty(read));
 }

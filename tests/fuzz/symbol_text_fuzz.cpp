@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "core/timeframe.hpp"
 #include "data/expr.hpp"
@@ -36,7 +37,7 @@ void expression(std::string_view text) {
         // The ids it names are symbol ids in their own right.
         for (const std::string& s : parsed->symbols) {
             (void)orv::core::default_symbol_info(s);
-            (void)d::exchange_time_zone(s);
+            (void)orv::core::exchange_time_zone(s);
         }
     }
     static const std::vector<orv::core::Symbol> known{orv::core::default_symbol_info("BINANCE:BTCUSDT"),
@@ -60,7 +61,7 @@ void symbol_id(std::string_view text) {
     (void)orv::core::symbol_exchange(text);
     (void)orv::core::symbol_ticker(text);
     (void)orv::core::default_symbol_info(text);
-    (void)orv::data::exchange_time_zone(text);
+    (void)orv::core::exchange_time_zone(text);
 }
 
 }  // namespace
