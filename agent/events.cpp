@@ -12,6 +12,9 @@ template <class... F>
 struct Overload : F... {
     using F::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (the fuzz build's clang).
+template <class... F>
+Overload(F...) -> Overload<F...>;
 
 }  // namespace
 

@@ -42,7 +42,10 @@ std::expected<LoginSession, std::string> start_sign_in(AgentKind kind, const std
     cmd.in = cmd.out = cmd.err = platform::StreamSetting::Pipe;
     auto child = platform::ChildProcess::start(cmd);
     if (!child) return std::unexpected(child.error());
-    auto [tx, rx] = base::make_channel<std::string>();
+    // Named, not a structured binding: the readers' lambdas capture the sender.
+    auto lines = base::make_channel<std::string>();
+    auto& tx = lines.first;
+    auto& rx = lines.second;
     base::NamedThread("agent-login", [pipe = child->take_stdout(), tx, repaint]() mutable {
         login_reader(std::move(pipe), std::move(tx), std::move(repaint));
     }).detach();

@@ -229,7 +229,10 @@ void watch_quotes_job(WatchInputs in) {
         }
     }
 
-    auto [feed_tx, feed_rx] = base::make_channel<WatchQuote>();
+    // Named, not a structured binding: lambdas below capture them.
+    auto feed_channel = base::make_channel<WatchQuote>();
+    auto& feed_tx = feed_channel.first;
+    auto& feed_rx = feed_channel.second;
     auto start_thread = [&](std::string name, auto body) {
         try {
             base::NamedThread t(std::move(name), std::move(body));

@@ -71,7 +71,7 @@ orv_reader_fuzz(NAME provider_reply_fuzz LABEL "provider reply" LIBS orv_data SE
           tests/fuzz/fault_stub.cpp base/clock.cpp base/diag.cpp base/percent_encoding.cpp base/text.cpp
           base/thread.cpp core/calendar.cpp core/calendar_data.cpp core/catalogues.cpp core/markets.cpp
           core/sessions.cpp core/symbol_text.cpp core/timeframe.cpp data/http.cpp data/reply_json.cpp
-          data/resample.cpp data/rotating_hosts.cpp data/tls_roots.cpp data/ws_connection.cpp
+          data/resample.cpp data/rotating_hosts.cpp data/tls_roots.cpp data/watch_quotes.cpp data/ws_connection.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME agent_stream_fuzz LABEL "agent stream" LIBS orv_agent SECONDS 3
@@ -79,7 +79,6 @@ orv_reader_fuzz(NAME agent_stream_fuzz LABEL "agent stream" LIBS orv_agent SECON
           base/regular_file.cpp base/text.cpp base/text_case.cpp base/thread.cpp core/markets.cpp
           platform/child_process.cpp series/builtins/*.cpp
           series/civil_date.cpp series/profile.cpp series/study.cpp series/ta.cpp
-  EXCLUDE "/agent/(events|sign_in)\\.cpp$"
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME smtp_reply_fuzz LABEL "SMTP reply" LIBS orv_engine orv_test_support SECONDS 3

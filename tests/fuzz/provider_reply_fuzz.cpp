@@ -28,6 +28,7 @@
 #include "data/providers/crypto/okx.hpp"
 #include "data/providers/yahoo/chart.hpp"
 #include "data/reply_json.hpp"
+#include "data/watch_quotes.hpp"
 
 namespace {
 
@@ -91,6 +92,7 @@ void exchanges(const json& reply) {
 void stream_message(std::string_view text) {
     namespace cr = crypto;
     (void)cr::parse_binance_kline_event(text);
+    (void)parse_binance_ticker(text);
     (void)cr::parse_bybit_stream_text(text);
     (void)cr::parse_coinbase_match(text);
     json v = reply_json_or_discarded(text);
