@@ -1,0 +1,333 @@
+#!/usr/bin/env python3
+"""The layers of the interface (app/), checked over its #include lines.
+
+A room is a folder of app/ or a file at its top (x.hpp and x.cpp are one
+room, x_state.hpp another); a folder the data names rooms inside (chart/) has
+rooms of its own at a second level. An arrow is one room including another.
+The data file (app_layers.txt beside this script) gives the layers bottom to
+top, the headers each feature publishes, the named exceptions and the arrows
+of today that are still to go. The check fails on an arrow up, on a feature
+including another feature's header that it does not publish, and on two rooms
+of one layer that include each other, unless the data names the arrow; it
+prints the figures either way.
+
+    app_layers.py [--root DIR] [--data FILE] [--verbose] [--known]
+
+--verbose lists every arrow up with its include lines; --known prints the
+arrows to go in the data file's form, for the baseline.
+"""
+
+import argparse
+import os
+import re
+import sys
+from collections import defaultdict
+
+SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc", ".inl", ".ipp")
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"app/([^"]+)"', re.M)
+
+
+class DataError(Exception):
+    pass
+
+
+def inside_app(path):
+    """Paths in the data may be written with or without their leading app/."""
+    return path[len("app/"):] if path.startswith("app/") else path
+
+
+def stem(name):
+    for suffix in SOURCE_SUFFIXES:
+        if name.endswith(suffix):
+            return name[: -len(suffix)]
+    return name
+
+
+class Data:
+    """The layer data: rooms in layers, published headers, exceptions, the baseline."""
+
+    def __init__(self):
+        self.layers = []         # (parent, name, is_features, [rooms]) in file order
+        self.layer_of = {}       # room -> (parent, index within parent, name, is_features)
+        self.nested = set()      # folders whose rooms have a level of their own ("chart/")
+        self.published = {}      # header path relative to app/ -> where the data names it
+        self.allowed = []        # (from, to, reason)
+        self.known = set()       # ("->" or "<->", a, b)
+
+    @staticmethod
+    def parent_of(room):
+        """ "chart/mod/" -> "chart/", "chart/profile" -> "chart/", "ui/" -> "" """
+        body = room[:-1] if room.endswith("/") else room
+        return body[: body.rfind("/") + 1] if "/" in body else ""
+
+    def parse(self, text, where):
+        count = defaultdict(int)
+        for number, raw in enumerate(text.splitlines(), 1):
+            line = raw.split("#", 1)[0].strip()
+            if not line:
+                continue
+            at = f"{where}:{number}"
+            keyword = re.match(r"[a-z]*", line).group(0)
+            rest = line[len(keyword):].strip()
+            if keyword in ("layer", "features"):
+                # "features: ROOM ..." is the layer named features; a line that
+                # repeats the name of the line before it goes on with that layer.
+                name, colon, rooms = rest.partition(":") if keyword == "layer" else ("features", ":", rest.lstrip(":"))
+                name, rooms = name.strip(), rooms.split()
+                if not colon or not name or not rooms:
+                    raise DataError(f"{at}: write 'layer NAME: ROOM ...' or 'features: ROOM ...'")
+                parents = {self.parent_of(r) for r in rooms}
+                if len(parents) != 1:
+                    raise DataError(f"{at}: the rooms of one layer lie in one folder")
+                parent = parents.pop()
+                features = keyword == "features"
+                last = self.layers[-1] if self.layers else None
+                if last and (last[0], last[1], last[2]) == (parent, name, features):
+                    index = count[parent] - 1
+                    last[3].extend(rooms)
+                else:
+                    index = count[parent]
+                    count[parent] += 1
+                    self.layers.append((parent, name, features, list(rooms)))
+                for room in rooms:
+                    if room in self.layer_of:
+                        raise DataError(f"{at}: {room} is in two layers")
+                    self.layer_of[room] = (parent, index, name, features)
+                if parent:
+                    self.nested.add(parent)
+            elif keyword == "published":
+                if not rest.split():
+                    raise DataError(f"{at}: write 'published HEADER ...' (paths inside app/)")
+                for header in rest.split():
+                    self.published.setdefault(inside_app(header), at)
+            elif keyword == "allowed":
+                arrow, colon, reason = rest.partition(":")
+                a, arrow_sign, b = arrow.partition("->")
+                if not colon or not arrow_sign or not a.strip() or not b.strip():
+                    raise DataError(f"{at}: write 'allowed FROM -> TO: REASON'")
+                if not reason.strip():
+                    raise DataError(f"{at}: an exception names its reason")
+                self.allowed.append((inside_app(a.strip()), inside_app(b.strip()), reason.strip()))
+            elif keyword == "known":
+                for sign in ("<->", "->"):
+                    a, found, b = rest.partition(sign)
+                    if found:
+                        break
+                if not found or not a.strip() or not b.strip() or ":" in rest:
+                    raise DataError(f"{at}: write 'known FROM -> TO' or 'known A <-> B' (no reason: it is to go)")
+                self.known.add((sign, a.strip(), b.strip()))
+            else:
+                raise DataError(f"{at}: unknown line '{keyword}'")
+        for header, at in self.published.items():
+            top, inner = room_of(header, self.nested)
+            room = inner or top
+            if room not in self.layer_of or not self.layer_of[room][3]:
+                raise DataError(f"{at}: {header} is published, but {room} is no feature")
+
+
+def room_of(path, nested):
+    """The room of a path relative to app/ at the first level, and at the second
+    level inside a nested folder (None elsewhere)."""
+    parts = path.split("/")
+    top = parts[0] + "/" if len(parts) > 1 else stem(parts[0])
+    inner = None
+    if top in nested and len(parts) > 1:
+        inner = top + (parts[1] + "/" if len(parts) > 2 else stem(parts[1]))
+    return top, inner
+
+
+def read_tree(root):
+    """Every source file under root/app, relative to app/, with its app/ includes
+    as (line number, header relative to app/)."""
+    app = os.path.join(root, "app")
+    if not os.path.isdir(app):
+        raise DataError(f"{app}: no such folder")
+    files = {}
+    for folder, dirs, names in os.walk(app):
+        dirs.sort()
+        for name in sorted(names):
+            if not name.endswith(SOURCE_SUFFIXES):
+                continue
+            full = os.path.join(folder, name)
+            if not os.path.isfile(full):
+                continue
+            with open(full, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            includes = []
+            for m in INCLUDE.finditer(text):
+                includes.append((text.count("\n", 0, m.start()) + 1, m.group(1)))
+            files[os.path.relpath(full, app).replace(os.sep, "/")] = includes
+    return files
+
+
+class Level:
+    """The arrows between the rooms of one level (app/, or one nested folder)."""
+
+    def __init__(self, parent):
+        self.parent = parent
+        self.rooms = set()
+        self.arrows = defaultdict(list)  # (from, to) -> [(file, line, header)]
+
+    def mutual(self):
+        return sorted((a, b) for (a, b) in self.arrows if a < b and (b, a) in self.arrows)
+
+
+def build_levels(files, nested):
+    levels = {"": Level("")}
+    for parent in nested:
+        levels[parent] = Level(parent)
+    for path, includes in files.items():
+        top, inner = room_of(path, nested)
+        levels[""].rooms.add(top)
+        if inner:
+            levels[top].rooms.add(inner)
+        for line, header in includes:
+            to_top, to_inner = room_of(header, nested)
+            if to_top != top:
+                levels[""].arrows[(top, to_top)].append((path, line, header))
+            elif inner and to_inner and to_inner != inner:
+                levels[top].arrows[(inner, to_inner)].append((path, line, header))
+    return levels
+
+
+def matches(pattern, room, path):
+    """An exception's end: a room ("ui/", "theme", "chart/mod/"), a folder
+    prefix of a file, or a file itself."""
+    return pattern in (room, path) or (pattern.endswith("/") and path.startswith(pattern))
+
+
+class Finding:
+    def __init__(self, kind, a, b, sites):
+        self.kind = kind    # "up", "unpublished" or "mutual"
+        self.a, self.b = a, b
+        self.sites = sites  # the include lines behind it
+
+    def known_line(self):
+        return f"known {self.a} {'<->' if self.kind == 'mutual' else '->'} {self.b}"
+
+    def key(self):
+        return ("<->" if self.kind == "mutual" else "->", self.a, self.b)
+
+
+def examine(data, levels):
+    """Every finding, and the figures of each level."""
+    findings = []
+    figures = []
+    for parent in sorted(levels):
+        level = levels[parent]
+        up = unpublished = 0
+        for (a, b), sites in sorted(level.arrows.items()):
+            if a not in data.layer_of or b not in data.layer_of:
+                continue  # reported as a room in no layer
+            _, la, _, feature_a = data.layer_of[a]
+            _, lb, _, _ = data.layer_of[b]
+            if la < lb:
+                up += 1
+                kind = "up"
+                bad = sites
+            elif la == lb and feature_a:
+                bad = [s for s in sites if s[2] not in data.published]
+                if not bad:
+                    continue
+                unpublished += 1
+                kind = "unpublished"
+            else:
+                continue
+            bad = [s for s in bad if not any(matches(f, a, s[0]) and matches(t, b, s[2]) for f, t, _ in data.allowed)]
+            if bad:
+                findings.append(Finding(kind, a, b, bad))
+        flagged = {(f.a, f.b) for f in findings}
+        pairs = level.mutual()
+        for a, b in pairs:
+            if (a, b) in flagged or (b, a) in flagged:
+                continue  # taking the flagged arrow away mends the pair
+            if data.layer_of.get(a, (None, -1))[1] != data.layer_of.get(b, (None, -2))[1]:
+                continue  # across layers one of the two runs up, and is allowed by name
+            findings.append(Finding("mutual", a, b, level.arrows[(a, b)] + level.arrows[(b, a)]))
+        figures.append((parent, len(level.rooms), len(level.arrows), up, unpublished, len(pairs), pairs))
+    return findings, figures
+
+
+def describe(f, data):
+    if f.kind == "up":
+        return (f"arrow up: {f.a} (layer {data.layer_of[f.a][2]}) includes {f.b} "
+                f"(layer {data.layer_of[f.b][2]})")
+    if f.kind == "unpublished":
+        return f"feature to feature: {f.a} includes headers that {f.b} does not publish"
+    return f"{f.a} and {f.b}, one layer, include each other"
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="The layers of app/ over its include lines.")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)),
+                        help="the repository's top folder (default: the one holding this script)")
+    parser.add_argument("--data", default=os.path.join(here, "app_layers.txt"), help="the layer data")
+    parser.add_argument("--verbose", action="store_true", help="list every arrow up with its include lines")
+    parser.add_argument("--known", action="store_true", help="print today's findings as baseline lines")
+    args = parser.parse_args(argv)
+
+    try:
+        data = Data()
+        with open(args.data, encoding="utf-8") as f:
+            data.parse(f.read(), args.data)
+        files = read_tree(args.root)
+    except (DataError, OSError) as e:
+        print(f"layering: {e}", file=sys.stderr)
+        return 2
+
+    levels = build_levels(files, data.nested)
+    problems = []
+    for parent in sorted(levels):
+        for room in sorted(levels[parent].rooms):
+            if room not in data.layer_of:
+                problems.append(f"{room} is in no layer: name it in {os.path.basename(args.data)}")
+    for room, (parent, _, _, _) in sorted(data.layer_of.items()):
+        if parent in levels and room not in levels[parent].rooms:
+            print(f"note: {room} is named in a layer but holds no source file")
+    for header, at in sorted(data.published.items()):
+        if header not in files:
+            print(f"note: {at}: {header} is published but no such file")
+    findings, figures = examine(data, levels)
+
+    if args.known:
+        for f in findings:
+            print(f.known_line())
+        return 0
+
+    for parent, rooms, arrows, up, unpublished, mutual, pairs in figures:
+        print(f"app/{parent}: {rooms} rooms, {arrows} arrows between them, {up} up, "
+              f"{unpublished} feature to feature outside published headers, "
+              f"{mutual} pairs that include each other")
+        if args.verbose:
+            for a, b in pairs:
+                n_ab, n_ba = len(levels[parent].arrows[(a, b)]), len(levels[parent].arrows[(b, a)])
+                print(f"  pair {a} <-> {b}: {n_ab} and {n_ba} include lines")
+
+    new = [f for f in findings if f.key() not in data.known]
+    present = {f.key() for f in findings}
+    gone = sorted(k for k in data.known if k not in present)
+    still = len(data.known) - len(gone)
+    print(f"{still} known arrows still to go, {len(data.allowed)} named exceptions")
+    if args.verbose:
+        for f in findings:
+            if f.key() in data.known:
+                print(f"  known {describe(f, data)}")
+                for path, line, header in f.sites:
+                    print(f"    app/{path}:{line} includes app/{header}")
+    for sign, a, b in gone:
+        print(f"note: 'known {a} {sign} {b}' is gone from the code: take it out of the baseline")
+    for f in new:
+        problems.append(describe(f, data) + "".join(
+            f"\n    app/{path}:{line} includes app/{header}" for path, line, header in f.sites))
+    if problems:
+        print(f"\n{len(problems)} layering fault(s):")
+        for p in problems:
+            print(f"  {p}")
+        return 1
+    print("the layers hold" if still == 0 else "nothing new against the layers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
