@@ -16,6 +16,7 @@
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "engine/lab/heat_map.hpp"
+#include "engine/lab/lab_csv.hpp"
 #include "engine/lab/param_range.hpp"
 #include "engine/lab/record_text.hpp"
 #include "engine/report_format.hpp"

@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/side/kept_answer.hpp"
+#include "app/shell/panel_env.hpp"
+#include "app/ui/input.hpp"
 #include "app/chart_slots.hpp"
 #include "app/format.hpp"
 #include "app/paper/paper_ops.hpp"

@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/side/kept_answer.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/multi/layout_ops.hpp"
 #include "app/side/side_list.hpp"
 #include "app/side/side_text.hpp"

@@ -1,7 +1,10 @@
 #include "app/side/news_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/format.hpp"
 #include "app/side/kept_answer.hpp"
+#include "app/shell/bar_widgets.hpp"
+#include "app/shell/panel_env.hpp"
 #include "app/main/desktop.hpp"
 #include "app/side/side_list.hpp"
 #include "app/side/side_text.hpp"
