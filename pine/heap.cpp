@@ -12,7 +12,7 @@ namespace orv::pine {
 
 std::size_t MapKeyHash::operator()(const MapKey& k) const {
     std::size_t h = std::size_t(k.kind) * 0x9E3779B97F4A7C15ull;
-    if (k.kind == MapKey::Kind::Text) return h ^ std::hash<std::string>{}(k.text);
+    if (k.kind == MapKey::Kind::Text) return h ^ std::hash<std::string_view>{}(k.text.text());
     return h ^ std::hash<std::uint64_t>{}(k.bits);
 }
 
@@ -39,7 +39,7 @@ MapKey map_key_of(const Value& v) {
             break;
         case ValueTag::String:
             k.kind = MapKey::Kind::Text;
-            k.text = std::string(v.text());
+            k.text = v;
             break;
         case ValueTag::Bool:
             k.kind = MapKey::Kind::Bool;
@@ -120,13 +120,8 @@ HeapObject heap_copy_object(const HeapObject& o) { return o; }
 // ---- allocation and drawings --------------------------------------------------
 
 namespace {
-// What a list of values holds: its reserved cells and the texts it alone keeps.
-std::uint64_t values_bytes(const std::vector<Value>& values) {
-    std::uint64_t bytes = values.capacity() * sizeof(Value);
-    for (const Value& v : values)
-        if (v.tag == ValueTag::String && v.share_count() == 1) bytes += sizeof(TextBlock) + v.len;
-    return bytes;
-}
+// What a list of values holds: its reserved cells (its texts count themselves).
+std::uint64_t values_bytes(const std::vector<Value>& values) { return values.capacity() * sizeof(Value); }
 // The texts a drawing keeps, at their real length: a script can hang
 // megabytes on a label or a table cell.
 std::uint64_t texts_bytes(std::initializer_list<const std::string*> texts) {

@@ -171,6 +171,8 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
 
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
+    // The texts the step makes count in the script's budget for as long as they are held.
+    TextAccountScope texts(ctx.texts.get());
     // The first bar starts a full calculation, which shares one time budget;
     // once it has reached the last bars, each later bar has the whole budget.
     if (b.index == 0) {

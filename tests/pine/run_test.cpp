@@ -855,6 +855,32 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
          "    for r = 0 to 9\n        table.cell_set_text(t, c, r, s)\nplot(close)\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
+        // Texts kept in collections count at their size, each once: new
+        // texts made by + and pushed, put or drawn bar after bar.
+        {"var s = \"abcdefghij\"\nvar a = array.new_string()\nif barstate.isfirst\n    for i = 0 to 13\n"
+         "        s := s + s\nfor i = 0 to 2000\n    a.push(s + str.tostring(i))\nplot(a.size())\n",
+         "Line 9: The script uses more than 512 MB of memory.", std::nan("")},
+        {"var s = \"abcdefghij\"\nvar m = map.new<int, string>()\nif barstate.isfirst\n    for i = 0 to 13\n"
+         "        s := s + s\nfor i = 0 to 2000\n    m.put(bar_index * 10000 + i, s + str.tostring(i))\nplot(m.size())\n",
+         "Line 9: The script uses more than 512 MB of memory.", std::nan("")},
+        {"var t = \"abcdefghij\"\nif barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
+         "label.new(bar_index, close, t + str.tostring(bar_index))\nplot(close)\n",
+         "Line 8: The script uses more than 512 MB of memory.", std::nan(""), 60},
+        {"var s = str.repeat(\"x\", 100000)\nvar a = array.new_string()\nvar m = matrix.new<string>(2, 2)\n"
+         "for i = 0 to 2000\n    t = s + str.tostring(i)\n    a.push(t)\n    m.set(i % 2, 0, t)\nplot(a.size())\n",
+         "Line 8: The script uses more than 512 MB of memory.", std::nan("")},
+        {"var s = str.repeat(\"x\", 100000)\nvar string[] kept = array.new_string()\nt = s + str.tostring(bar_index)\n"
+         "kept.push(t)\nplot(kept.size())\n",
+         "Line 7: The script uses more than 512 MB of memory.", std::nan(""), 100},
+        // One text held in many places counts once, and texts nobody holds
+        // any more give their room back: replaced every bar, they never add up.
+        {"s = str.repeat(\"x\", 100000) + \"!\"\na = array.new_string(1000, s)\nm = map.new<int, string>()\n"
+         "for i = 0 to 999\n    m.put(i, s)\nplot(a.size() + m.size())\n",
+         "", 2000, 3},
+        {"var l = label.new(bar_index, close, \"\")\nvar a = array.new_string()\nvar m = map.new<int, string>()\n"
+         "var string kept = na\nt = str.repeat(\"x\", 10000) + str.tostring(bar_index)\nlabel.set_text(l, t)\n"
+         "a.push(t)\nif a.size() > 10\n    a.shift()\nm.put(bar_index % 10, t)\nkept := t\nplot(a.size())\n",
+         "", 1, 100000},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
@@ -867,10 +893,13 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         // A budget that failed to stop the script would run on for minutes.
         EXPECT_LT(std::chrono::steady_clock::now() - started, orv::test::kHangDeadline) << c.body;
         if (*c.error) {
-            ASSERT_TRUE(rt->error) << c.body;
-            EXPECT_EQ(run_error_text(*rt->error), c.error);
+            if (!rt->error) {
+                ADD_FAILURE() << "no error: " << c.body;
+                continue;
+            }
+            EXPECT_EQ(run_error_text(*rt->error), c.error) << c.body;
         } else {
-            EXPECT_FALSE(rt->error) << c.body;
+            EXPECT_FALSE(rt->error) << c.body << (rt->error ? run_error_text(*rt->error) : std::string());
             EXPECT_EQ(v[0], c.first_plot) << c.body;
         }
     }
