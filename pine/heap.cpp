@@ -122,8 +122,8 @@ HeapObject heap_copy_object(const HeapObject& o) { return o; }
 namespace {
 // What a list of values holds: its reserved cells (its texts count themselves).
 std::uint64_t values_bytes(const std::vector<Value>& values) { return values.capacity() * sizeof(Value); }
-// The texts a drawing keeps, at their real length: a script can hang
-// megabytes on a label or a table cell.
+// The style texts a drawing keeps; its shown texts and tooltips share the
+// script's texts, which count in the script's text account.
 std::uint64_t texts_bytes(std::initializer_list<const std::string*> texts) {
     std::uint64_t bytes = 0;
     for (const std::string* t : texts) bytes += t->size();
@@ -142,16 +142,16 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
             else if constexpr (std::is_same_v<T, PineMatrix>) return base + values_bytes(x.items);
             else if constexpr (std::is_same_v<T, PineObject>) return base + values_bytes(x.fields);
             else if constexpr (std::is_same_v<T, series::DrawnLabel>)
-                return base + sizeof(T) + texts_bytes({&x.yloc, &x.text, &x.style, &x.size, &x.textalign, &x.tooltip});
+                return base + sizeof(T) + texts_bytes({&x.yloc, &x.style, &x.size, &x.textalign});
             else if constexpr (std::is_same_v<T, series::DrawnBox>)
                 return base + sizeof(T) +
-                       texts_bytes({&x.border_style, &x.extend, &x.text, &x.text_size, &x.text_halign, &x.text_valign});
+                       texts_bytes({&x.border_style, &x.extend, &x.text_size, &x.text_halign, &x.text_valign});
             else if constexpr (std::is_same_v<T, PineTable>) {
                 std::uint64_t bytes = base + sizeof(T) + x.table.position.size() +
                                       x.table.cells.capacity() * sizeof(series::DrawnTableCell) +
                                       x.table.merges.capacity() * sizeof(series::DrawnCellMerge);
                 for (const auto& c : x.table.cells)
-                    bytes += texts_bytes({&c.text, &c.text_halign, &c.text_valign, &c.text_size, &c.tooltip});
+                    bytes += texts_bytes({&c.text_halign, &c.text_valign, &c.text_size});
                 return bytes;
             } else if constexpr (std::is_same_v<T, series::DrawnPolyline>)
                 return base + sizeof(T) + x.points.capacity() * sizeof(series::DrawnPoint) + x.line_style.size();

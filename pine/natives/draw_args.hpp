@@ -41,8 +41,10 @@ series::XLoc drawing_xloc_arg(const Value& v);
 bool drawing_flag_arg(const Value& v);
 // A string without `prefix`, an int's digits, else the default.
 std::string text_arg(const Value& v, std::string_view prefix, std::string_view fallback);
-// "" for na, a string itself, any other value's default text.
-std::string display_text_arg(const Value& v);
+// A drawing's shown text: none for na; a string shares the value's own text,
+// which goes on counting once in the script's text account while the drawing
+// or any copy of it holds it; any other value its default text.
+series::SharedText drawing_text_arg(const Value& v);
 
 struct ChartPoint {
     std::int64_t index = 0;

@@ -837,24 +837,29 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         {"a = array.new_string(10, str.repeat(\"x\", 100000))\nt = array.join(a, \",\")\nplot(str.length(t))\n", "",
          1000009},
         // Drawings count the texts they hold at their real size: a label whose
-        // text keeps growing, and many drawings each holding a long text.
+        // text keeps growing, and many drawings each holding a long text of
+        // its own; drawings that share one text count it once.
         {"var l = label.new(bar_index, close, \"\")\nvar s = \"\"\ns += str.repeat(\"0123456789\", 100000)\nlabel.set_text(l, s)\n"
          "plot(str.length(s))\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan(""), 8},
-        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    label.new(bar_index, close, s)\nplot(close)\n",
+        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    label.new(bar_index, close, s + str.tostring(i))\nplot(close)\n",
          "Line 5: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    l = label.new(bar_index, close, \"\")\n"
-         "    label.set_tooltip(l, s)\nplot(close)\n",
+         "    label.set_tooltip(l, s + str.tostring(i))\nplot(close)\n",
          "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    b = box.new(bar_index, 1, bar_index, 0)\n"
-         "    box.set_text(b, s)\nplot(close)\n",
+         "    box.set_text(b, s + str.tostring(i))\nplot(close)\n",
          "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
-         "    for r = 0 to 9\n        table.cell(t, c, r, s)\nplot(close)\n",
+         "    for r = 0 to 9\n        table.cell(t, c, r, s + str.tostring(c * 10 + r))\nplot(close)\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
-         "    for r = 0 to 9\n        table.cell_set_text(t, c, r, s)\nplot(close)\n",
+         "    for r = 0 to 9\n        table.cell_set_text(t, c, r, s + str.tostring(c * 10 + r))\nplot(close)\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
+        {"s = str.repeat(\"0123456789\", 100000) + str.tostring(bar_index)\nt = table.new(position.top_right, 10, 10)\n"
+         "for c = 0 to 9\n    for r = 0 to 9\n        table.cell(t, c, r, s)\n        label.new(bar_index, close, s)\n"
+         "plot(close)\n",
+         "", 1},
         // Texts kept in collections count at their size, each once: new
         // texts made by + and pushed, put or drawn bar after bar.
         {"var s = \"abcdefghij\"\nvar a = array.new_string()\nif barstate.isfirst\n    for i = 0 to 13\n"
