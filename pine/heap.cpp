@@ -173,7 +173,10 @@ std::uint32_t heap_alloc(PineHeap& heap, HeapObject object) {
         heap.objects[id].emplace(std::move(object));
         return id;
     }
+    // The slot list itself counts: slots of released drawings still held stay taken.
+    const std::size_t capacity = heap.objects.capacity();
     heap.objects.emplace_back(std::move(object));
+    heap.new_bytes += (heap.objects.capacity() - capacity) * sizeof(heap.objects[0]);
     return std::uint32_t(heap.objects.size() - 1);
 }
 
@@ -181,6 +184,10 @@ namespace {
 void vacate(PineHeap& heap, std::uint32_t id) {
     heap.objects[id].reset();
     heap.free_ids.push_back(id);
+}
+void release_drawing(PineHeap& heap, std::uint32_t id) {
+    heap.objects[id].reset();
+    heap.released.push_back(id);
 }
 }  // namespace
 
@@ -191,7 +198,7 @@ std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject draw
     while (q.size() > heap.limits[std::size_t(kind)]) {
         const std::uint32_t old = q.front();
         q.pop_front();
-        vacate(heap, old);
+        release_drawing(heap, old);
     }
     return id;
 }
@@ -202,7 +209,7 @@ Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind) {
     auto it = std::find(q.begin(), q.end(), v.small);
     if (it == q.end()) return Value::na();
     q.erase(it);
-    vacate(heap, v.small);
+    release_drawing(heap, v.small);
     return Value::na();
 }
 
@@ -248,13 +255,22 @@ void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots) {
             },
             *heap.objects[id]);
     }
-    std::uint64_t survivors = 0, bytes = 0;
+    // Released drawings nothing holds give their ids back in the sweep, in id order.
+    constexpr std::uint8_t kGiveBack = 2;
+    std::erase_if(heap.released, [&](std::uint32_t id) {
+        if (marks[id]) return false;
+        marks[id] = kGiveBack;
+        return true;
+    });
+    std::uint64_t survivors = 0, bytes = heap.objects.capacity() * sizeof(heap.objects[0]);
     for (std::uint32_t id = 0; id < heap.objects.size(); ++id) {
-        if (marks[id]) {
+        if (marks[id] == 1) {
             ++survivors;
             if (heap.objects[id]) bytes += heap_object_bytes(*heap.objects[id]);
         } else if (heap.objects[id]) {
             vacate(heap, id);
+        } else if (marks[id] == kGiveBack) {
+            heap.free_ids.push_back(id);
         }
     }
     heap.allocations = 0;

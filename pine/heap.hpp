@@ -74,6 +74,10 @@ using HeapObject = std::variant<PineArray, PineMap, PineMatrix, PineObject, seri
 struct PineHeap {
     std::vector<std::optional<HeapObject>> objects;
     std::vector<std::uint32_t> free_ids;
+    // Drawings deleted or pushed out by their kind's limit. Their ids come back
+    // only once a collection finds nothing holding them, so an id a script
+    // still holds names the deleted drawing (reading as na), never a newer object.
+    std::vector<std::uint32_t> released;
     std::array<std::deque<std::uint32_t>, kDrawingKinds> queues;
     std::uint64_t allocations = 0;
     std::uint64_t survivors = 0;
