@@ -84,9 +84,10 @@ std::vector<Value> normalize_point_args(const std::vector<Value>& args, std::siz
         }
     }
     if (!by_position) return args;
+    // The moved list may run past the parameters (by b - a places left na);
+    // a call's list may also end before them, so nothing of it is cut.
     std::vector<Value> out(b);
     out.insert(out.end(), args.begin() + std::ptrdiff_t(a), args.end());
-    out.resize(std::max(args.size(), b));
     return out;
 }
 

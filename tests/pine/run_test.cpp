@@ -319,6 +319,14 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         // A request lends the runtime its own bars while it runs and gives them back.
         {"w = nz(request.security(syminfo.tickerid, \"W\", close))\nplot(w * 0 + close + bar_index)\n", 5, nullptr},
         {"plot(close + nz(request.security(syminfo.tickerid, \"W\", close * 0)))\n", 3, nullptr},
+        // nz: a replacement left out gives zero; one given, na too, is what replaces.
+        {"plot(nz(close[5]))\n", 0, nullptr},
+        {"plot(na(nz(close[5], na)) ? 1 : 0)\n", 1, nullptr},
+        {"plot(na(nz(close[5], replacement = na)) ? 1 : 0)\n", 1, nullptr},
+        {"float r = na\nplot(na(nz(close[5], r)) ? 1 : 0)\n", 1, nullptr},
+        {"x = nz(na, na)\nplot(na(x) ? 1 : 0)\n", 1, nullptr},
+        {"plot(nz(close[5], 7))\n", 7, nullptr},
+        {"plot(nz(close, na))\n", 3, nullptr},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\na = array.from(10.0, 20.0, 30.0)\n") + c.body);
