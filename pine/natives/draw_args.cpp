@@ -39,9 +39,9 @@ std::string text_arg(const Value& v, std::string_view prefix, std::string_view f
     return std::string(fallback);
 }
 
-series::SharedText drawing_text_arg(const Value& v) {
+series::SharedText display_text_arg(const Value& v) {
     if (v.tag == ValueTag::Na) return {};
-    if (v.tag != ValueTag::String) return drawing_text_arg(Value::string(value_to_string(v)));
+    if (v.tag != ValueTag::String) return display_text_arg(Value::string(value_to_string(v)));
     if (v.len == 0) return {};
     auto held = std::make_shared<const Value>(v);
     return series::SharedText(std::shared_ptr<const std::string>(held, &held->text_block->text));

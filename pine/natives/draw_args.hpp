@@ -44,7 +44,7 @@ std::string text_arg(const Value& v, std::string_view prefix, std::string_view f
 // A drawing's shown text: none for na; a string shares the value's own text,
 // which goes on counting once in the script's text account while the drawing
 // or any copy of it holds it; any other value its default text.
-series::SharedText drawing_text_arg(const Value& v);
+series::SharedText display_text_arg(const Value& v);
 
 struct ChartPoint {
     std::int64_t index = 0;

@@ -24,7 +24,7 @@ Out box_new(SymbolContext& c, const Args& in, Value&) {
     b.extend = text_arg(draw_arg(a, 7), "extend.", "none");
     b.xloc = drawing_xloc_arg(draw_arg(a, 8));
     b.bgcolor = drawing_color_arg(draw_arg(a, 9), kDrawingBlue);
-    b.text = drawing_text_arg(draw_arg(a, 10));
+    b.text = display_text_arg(draw_arg(a, 10));
     b.text_size = text_arg(draw_arg(a, 11), "size.", "auto");
     b.text_color = drawing_color_arg(draw_arg(a, 12), kDrawingTextColor);
     b.text_halign = text_arg(draw_arg(a, 13), "text.align_", "center");
@@ -84,7 +84,8 @@ Out table_cell(SymbolContext& c, const Args& a, Value&) {
     auto ref = table_cell_ref(t->table, a);
     if (!ref) return pine_fail(std::move(ref.error()));
     series::DrawnTableCell& cell = **ref;
-    cell.text = drawing_text_arg(draw_arg(a, 3));
+    const std::uint64_t before = drawing_style_bytes(cell);
+    cell.text = display_text_arg(draw_arg(a, 3));
     cell.width = table_width_arg(draw_arg(a, 4));
     cell.height = table_width_arg(draw_arg(a, 5));
     cell.text_color = drawing_color_arg(draw_arg(a, 6), kDrawingTextColor);
@@ -92,7 +93,8 @@ Out table_cell(SymbolContext& c, const Args& a, Value&) {
     cell.text_valign = text_arg(draw_arg(a, 8), "text.align_", "center");
     cell.text_size = text_arg(draw_arg(a, 9), "size.", "normal");
     cell.bgcolor = drawing_color_arg(draw_arg(a, 10), 0);
-    cell.tooltip = drawing_text_arg(draw_arg(a, 11));
+    cell.tooltip = display_text_arg(draw_arg(a, 11));
+    note_style_growth(c, before, drawing_style_bytes(cell));
     return Value::na();
 }
 

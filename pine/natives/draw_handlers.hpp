@@ -17,18 +17,27 @@ using Out = NativeResult;
 
 const Value& draw_arg(const Args& a, std::size_t i);
 
+// Counts what a setter grew a drawing's style texts by, like any growth in place.
+inline void note_style_growth(SymbolContext& c, std::uint64_t before, std::uint64_t after) {
+    if (after > before) heap_note_growth(c.heap, after - before);
+}
+
 // Runs `Apply(object, args)` when the first argument names a live T; always na.
 template <class T, auto Apply>
 Out set_field(SymbolContext& c, const Args& a, Value&) {
-    if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) Apply(*o, a);
+    if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) {
+        const std::uint64_t before = drawing_style_bytes(*o);
+        Apply(*o, a);
+        note_style_growth(c, before, drawing_style_bytes(*o));
+    }
     return Value::na();
 }
 
 // A text setter: the first argument names a live T whose `Field` takes the
-// second, sharing its text (drawing_text_arg).
+// second, sharing its text (display_text_arg).
 template <class T, series::SharedText T::*Field>
 Out set_text_field(SymbolContext& c, const Args& a, Value&) {
-    if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) o->*Field = drawing_text_arg(draw_arg(a, 1));
+    if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) o->*Field = display_text_arg(draw_arg(a, 1));
     return Value::na();
 }
 
@@ -98,7 +107,9 @@ Out set_cell(SymbolContext& c, const Args& a, Value&) {
     if (!t) return Value::na();
     auto cell = table_cell_ref(t->table, a);
     if (!cell) return pine_fail(std::move(cell.error()));
+    const std::uint64_t before = drawing_style_bytes(**cell);
     Apply(**cell, draw_arg(a, 3));
+    note_style_growth(c, before, drawing_style_bytes(**cell));
     return Value::na();
 }
 
@@ -109,7 +120,7 @@ Out set_cell_text(SymbolContext& c, const Args& a, Value&) {
     if (!t) return Value::na();
     auto cell = table_cell_ref(t->table, a);
     if (!cell) return pine_fail(std::move(cell.error()));
-    (*cell)->*Field = drawing_text_arg(draw_arg(a, 3));
+    (*cell)->*Field = display_text_arg(draw_arg(a, 3));
     return Value::na();
 }
 

@@ -34,7 +34,7 @@ Out label_new(SymbolContext& c, const Args& in, Value&) {
     series::DrawnLabel l;
     l.x = drawing_x_or_na(draw_arg(a, 0));
     l.y = drawing_price_arg(draw_arg(a, 1));
-    l.text = drawing_text_arg(draw_arg(a, 2));
+    l.text = display_text_arg(draw_arg(a, 2));
     l.xloc = drawing_xloc_arg(draw_arg(a, 3));
     l.yloc = text_arg(draw_arg(a, 4), "yloc.", "price");
     l.color = drawing_color_arg(draw_arg(a, 5), kDrawingBlue);
@@ -42,7 +42,7 @@ Out label_new(SymbolContext& c, const Args& in, Value&) {
     l.textcolor = drawing_color_arg(draw_arg(a, 7), kDrawingTextColor);
     l.size = text_arg(draw_arg(a, 8), "size.", "normal");
     l.textalign = text_arg(draw_arg(a, 9), "text.align_", "center");
-    l.tooltip = drawing_text_arg(draw_arg(a, 10));
+    l.tooltip = display_text_arg(draw_arg(a, 10));
     return Value::object(heap_add_drawing(c.heap, DrawingKind::Label, std::move(l)));
 }
 
