@@ -107,6 +107,8 @@ template <class To, class U, class F = std::identity>
     Value result;
     Flow f = Flow::Normal;
     try {
+        // The texts the script makes count in its budget for as long as they are held.
+        TextAccountScope texts(ctx.texts.get());
         f = steady == Steady::InUse ? detail::exec_steady(*this, steady_body, result)
                         : detail::exec_stmts(*this, program->body, main, nullptr, result);
     } catch (const std::bad_alloc&) {
@@ -171,8 +173,6 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
 
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
-    // The texts the step makes count in the script's budget for as long as they are held.
-    TextAccountScope texts(ctx.texts.get());
     // The first bar starts a full calculation, which shares one time budget;
     // once it has reached the last bars, each later bar has the whole budget.
     if (b.index == 0) {

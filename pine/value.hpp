@@ -76,16 +76,14 @@ private:
 
 // The account texts made on this thread count in: set while a script steps.
 extern constinit thread_local TextAccount* t_text_account;
-// Makes the texts made on this thread count in `account` while it lives.
+// Makes the texts made on this thread count in `account` while it lives, and
+// in none after it. A script's step never runs inside another's.
 class TextAccountScope {
 public:
-    explicit TextAccountScope(TextAccount* account) noexcept : saved_(t_text_account) { t_text_account = account; }
-    ~TextAccountScope() { t_text_account = saved_; }
+    explicit TextAccountScope(TextAccount* account) noexcept { t_text_account = account; }
+    ~TextAccountScope() { t_text_account = nullptr; }
     TextAccountScope(const TextAccountScope&) = delete;
     TextAccountScope& operator=(const TextAccountScope&) = delete;
-
-private:
-    TextAccount* saved_;
 };
 
 struct Value;
