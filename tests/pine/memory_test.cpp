@@ -22,6 +22,14 @@
 namespace orv::pine {
 namespace {
 
+// The sanitizers keep freed blocks and shadow every byte, so there the
+// resident size says nothing of what the script holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
 struct ChildRun {
     std::string error;  // the script's error, or how the child failed
     long grown_kb = -1;  // growth of the child's peak resident memory
@@ -58,8 +66,10 @@ ChildRun run_in_child(const std::string& source, std::size_t bars, std::uint64_t
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipe_fds[0]);
-        const rlimit room{address_space_now() + (rlim_t(1) << 30), RLIM_INFINITY};
-        ::setrlimit(RLIMIT_AS, &room);
+        if (kMeasuresMemory) {
+            const rlimit room{address_space_now() + (rlim_t(1) << 30), RLIM_INFINITY};
+            ::setrlimit(RLIMIT_AS, &room);
+        }
         std::string report;
         series::StudyInstance inst = series::create_study(*compiled->study, series::Inputs{});
         if (auto* rt = dynamic_cast<PineRuntime*>(inst.state.get())) {
@@ -126,7 +136,7 @@ TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingU
         // The budget, half of it again within a bar, and room for the rest:
         // neither copies of the texts nor texts the count missed.
         EXPECT_GE(run.grown_kb, 0) << c.name;
-        EXPECT_LT(run.grown_kb, long(2 * kLimit / 1024)) << c.name;
+        if (kMeasuresMemory) EXPECT_LT(run.grown_kb, long(2 * kLimit / 1024)) << c.name;
     }
 }
 
