@@ -136,7 +136,9 @@ TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingU
         // The budget, half of it again within a bar, and room for the rest:
         // neither copies of the texts nor texts the count missed.
         EXPECT_GE(run.grown_kb, 0) << c.name;
-        if (kMeasuresMemory) EXPECT_LT(run.grown_kb, long(2 * kLimit / 1024)) << c.name;
+        if (kMeasuresMemory) {
+            EXPECT_LT(run.grown_kb, long(2 * kLimit / 1024)) << c.name;
+        }
     }
 }
 
