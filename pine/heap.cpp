@@ -122,24 +122,14 @@ HeapObject heap_copy_object(const HeapObject& o) { return o; }
 namespace {
 // What a list of values holds: its reserved cells (its texts count themselves).
 std::uint64_t values_bytes(const std::vector<Value>& values) { return values.capacity() * sizeof(Value); }
+// The style names a drawing keeps (its shown texts and tooltips share the
+// script's texts, which count themselves).
 std::uint64_t texts_bytes(std::initializer_list<const std::string*> texts) {
     std::uint64_t bytes = 0;
     for (const std::string* t : texts) bytes += t->size();
     return bytes;
 }
 }  // namespace
-
-std::uint64_t drawing_style_bytes(const series::DrawnLabel& x) {
-    return texts_bytes({&x.yloc, &x.style, &x.size, &x.textalign});
-}
-std::uint64_t drawing_style_bytes(const series::DrawnLine& x) { return texts_bytes({&x.extend, &x.style}); }
-std::uint64_t drawing_style_bytes(const series::DrawnBox& x) {
-    return texts_bytes({&x.border_style, &x.extend, &x.text_size, &x.text_halign, &x.text_valign});
-}
-std::uint64_t drawing_style_bytes(const series::DrawnTableCell& x) {
-    return texts_bytes({&x.text_halign, &x.text_valign, &x.text_size});
-}
-std::uint64_t drawing_style_bytes(const series::DrawnPolyline& x) { return x.line_style.size(); }
 
 std::uint64_t heap_object_bytes(const HeapObject& o) {
     constexpr std::uint64_t base = 64;
@@ -151,17 +141,21 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
                 return base + values_bytes(x.keys) + values_bytes(x.values) + x.keys.size() * 64;
             else if constexpr (std::is_same_v<T, PineMatrix>) return base + values_bytes(x.items);
             else if constexpr (std::is_same_v<T, PineObject>) return base + values_bytes(x.fields);
+            else if constexpr (std::is_same_v<T, series::DrawnLabel>)
+                return base + sizeof(T) + texts_bytes({&x.yloc, &x.style, &x.size, &x.textalign});
+            else if constexpr (std::is_same_v<T, series::DrawnBox>)
+                return base + sizeof(T) +
+                       texts_bytes({&x.border_style, &x.extend, &x.text_size, &x.text_halign, &x.text_valign});
             else if constexpr (std::is_same_v<T, PineTable>) {
-                std::uint64_t bytes = base + sizeof(T) + drawing_style_bytes(x) +
+                std::uint64_t bytes = base + sizeof(T) + x.table.position.size() +
                                       x.table.cells.capacity() * sizeof(series::DrawnTableCell) +
                                       x.table.merges.capacity() * sizeof(series::DrawnCellMerge);
-                for (const auto& c : x.table.cells) bytes += drawing_style_bytes(c);
+                for (const auto& c : x.table.cells) bytes += texts_bytes({&c.text_halign, &c.text_valign, &c.text_size});
                 return bytes;
             } else if constexpr (std::is_same_v<T, series::DrawnPolyline>)
-                return base + sizeof(T) + x.points.capacity() * sizeof(series::DrawnPoint) + drawing_style_bytes(x);
-            else if constexpr (std::is_same_v<T, series::DrawnLabel> || std::is_same_v<T, series::DrawnBox> ||
-                               std::is_same_v<T, series::DrawnLine>)
-                return base + sizeof(T) + drawing_style_bytes(x);
+                return base + sizeof(T) + x.points.capacity() * sizeof(series::DrawnPoint) + x.line_style.size();
+            else if constexpr (std::is_same_v<T, series::DrawnLine>)
+                return base + sizeof(T) + texts_bytes({&x.extend, &x.style});
             else return base + sizeof(T);
         },
         o);

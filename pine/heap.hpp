@@ -107,16 +107,6 @@ struct PineHeap {
 
 // Rough memory an object holds, for the per-script memory limit.
 std::uint64_t heap_object_bytes(const HeapObject& o);
-// The names of styles, sizes and places a drawing keeps as texts of its own
-// (as long as the script gave them), which its setters change in place. Its
-// shown texts and tooltips share the script's texts, which count themselves.
-std::uint64_t drawing_style_bytes(const series::DrawnLabel& x);
-std::uint64_t drawing_style_bytes(const series::DrawnLine& x);
-std::uint64_t drawing_style_bytes(const series::DrawnBox& x);
-std::uint64_t drawing_style_bytes(const series::DrawnTableCell& x);
-std::uint64_t drawing_style_bytes(const series::DrawnPolyline& x);
-inline std::uint64_t drawing_style_bytes(const PineTable& x) { return x.table.position.size(); }  // its cells apart
-inline std::uint64_t drawing_style_bytes(const PineLinefill&) { return 0; }
 
 std::uint32_t heap_alloc(PineHeap& heap, HeapObject object);
 std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);

@@ -33,7 +33,7 @@ std::string text_arg(const Value& v, std::string_view prefix, std::string_view f
     if (v.tag == ValueTag::String) {
         std::string_view t = v.text();
         if (t.starts_with(prefix)) t.remove_prefix(prefix.size());
-        return std::string(t);
+        return std::string(t.size() > kLongestDrawingName ? fallback : t);
     }
     if (v.tag == ValueTag::Int) return std::to_string(v.i);
     return std::string(fallback);

@@ -84,7 +84,6 @@ Out table_cell(SymbolContext& c, const Args& a, Value&) {
     auto ref = table_cell_ref(t->table, a);
     if (!ref) return pine_fail(std::move(ref.error()));
     series::DrawnTableCell& cell = **ref;
-    const std::uint64_t before = drawing_style_bytes(cell);
     cell.text = display_text_arg(draw_arg(a, 3));
     cell.width = table_width_arg(draw_arg(a, 4));
     cell.height = table_width_arg(draw_arg(a, 5));
@@ -94,7 +93,6 @@ Out table_cell(SymbolContext& c, const Args& a, Value&) {
     cell.text_size = text_arg(draw_arg(a, 9), "size.", "normal");
     cell.bgcolor = drawing_color_arg(draw_arg(a, 10), 0);
     cell.tooltip = display_text_arg(draw_arg(a, 11));
-    note_style_growth(c, before, drawing_style_bytes(cell));
     return Value::na();
 }
 

@@ -17,19 +17,10 @@ using Out = NativeResult;
 
 const Value& draw_arg(const Args& a, std::size_t i);
 
-// Counts what a setter grew a drawing's style texts by, like any growth in place.
-inline void note_style_growth(SymbolContext& c, std::uint64_t before, std::uint64_t after) {
-    if (after > before) heap_note_growth(c.heap, after - before);
-}
-
 // Runs `Apply(object, args)` when the first argument names a live T; always na.
 template <class T, auto Apply>
 Out set_field(SymbolContext& c, const Args& a, Value&) {
-    if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) {
-        const std::uint64_t before = drawing_style_bytes(*o);
-        Apply(*o, a);
-        note_style_growth(c, before, drawing_style_bytes(*o));
-    }
+    if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) Apply(*o, a);
     return Value::na();
 }
 
@@ -107,9 +98,7 @@ Out set_cell(SymbolContext& c, const Args& a, Value&) {
     if (!t) return Value::na();
     auto cell = table_cell_ref(t->table, a);
     if (!cell) return pine_fail(std::move(cell.error()));
-    const std::uint64_t before = drawing_style_bytes(**cell);
     Apply(**cell, draw_arg(a, 3));
-    note_style_growth(c, before, drawing_style_bytes(**cell));
     return Value::na();
 }
 

@@ -63,6 +63,11 @@ TEST(PineDrawings, SnapshotsOfScripts) {
         {"label defaults", "if barstate.islast\n    label.new(bar_index, high)\n",
          "label (2, 102) xloc=index yloc=price style=label_down size=normal textalign=center color=#2196F3FF "
          "textcolor=#363A45FF text=\"\" tooltip=\"\"\n"},
+        {"a style name longer than any reads as the default",
+         "if barstate.islast\n    l = label.new(bar_index, high, style = str.repeat(\"x\", 65))\n"
+         "    label.set_size(l, str.repeat(\"y\", 64))\n",
+         "label (2, 102) xloc=index yloc=price style=label_down size=yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy "
+         "textalign=center color=#2196F3FF textcolor=#363A45FF text=\"\" tooltip=\"\"\n"},
         {"label x truncates, prefixes drop",
          "if barstate.islast\n    label.new(-2.7, 1, \"t\", style = label.style_label_up, size = size.large, yloc = "
          "yloc.abovebar)\n",

@@ -105,12 +105,14 @@ ChildRun run_in_child(const std::string& source, std::size_t bars, std::uint64_t
 
 TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingUp) {
     // The budget scaled down to 32 MB with texts of 160 KB: unchecked, every
-    // bar of the first two scripts would keep 320 MB.
+    // bar of the first two scripts would keep 320 MB, the last one 80 MB in
+    // each copy of its labels.
     constexpr std::uint64_t kLimit = 32ull << 20;
     struct Case {
         const char* name;
         const char* source;
         std::size_t bars;
+        bool ends_at_budget = true;
     };
     const Case cases[] = {
         {"array.push",
@@ -128,11 +130,21 @@ TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingU
          "if barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
          "label.new(bar_index, close, t + str.tostring(bar_index))\nplot(close)\n",
          400},
+        // Long texts given as style names are not kept at all.
+        {"label.set_style",
+         "//@version=5\nindicator(\"stylebig\", max_labels_count = 500)\nvar t = \"abcdefghij\"\n"
+         "var labels = array.new<label>()\nif barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
+         "    for i = 0 to 499\n        labels.push(label.new(i, close))\nfor l in labels\n"
+         "    l.set_style(t + str.tostring(bar_index))\nplot(close)\n",
+         20, false},
     };
     for (const auto& c : cases) {
         const ChildRun run = run_in_child(c.source, c.bars, kLimit);
-        EXPECT_NE(run.error.find("The script uses more than 512 MB of memory."), std::string::npos)
-            << c.name << ": " << run.error;
+        if (c.ends_at_budget)
+            EXPECT_NE(run.error.find("The script uses more than 512 MB of memory."), std::string::npos)
+                << c.name << ": " << run.error;
+        else
+            EXPECT_EQ(run.error, "") << c.name;
         // The budget, half of it again within a bar, and room for the rest:
         // neither copies of the texts nor texts the count missed.
         EXPECT_GE(run.grown_kb, 0) << c.name;

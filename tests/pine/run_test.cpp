@@ -864,15 +864,16 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
          "    for r = 0 to 9\n        table.cell_set_text(t, c, r, s + str.tostring(c * 10 + r))\nplot(close)\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
-        // Style names too are kept at the length the script gives them.
+        // A long text given as a style or an alignment names none: drawings
+        // keep the default instead of a copy of it.
         {"var t = \"abcdefghij\"\nvar labels = array.new<label>()\nif barstate.isfirst\n    for i = 0 to 13\n"
          "        t := t + t\n    for i = 0 to 49\n        labels.push(label.new(i, 0))\nfor l in labels\n"
          "    l.set_style(t + str.tostring(bar_index))\nplot(close)\n",
-         "Line 11: The script uses more than 512 MB of memory.", std::nan("")},
+         "", 1, 8},
         {"var t = \"abcdefghij\"\nvar tb = table.new(position.top_right, 10, 10)\nif barstate.isfirst\n"
          "    for i = 0 to 13\n        t := t + t\nfor c = 0 to 9\n    for r = 0 to 9\n"
          "        table.cell_set_text_halign(tb, c, r, t + str.tostring(c * 10 + r))\nplot(close)\n",
-         "Line 10: The script uses more than 512 MB of memory.", std::nan("")},
+         "", 1, 8},
         {"s = str.repeat(\"0123456789\", 100000) + str.tostring(bar_index)\nt = table.new(position.top_right, 10, 10)\n"
          "for c = 0 to 9\n    for r = 0 to 9\n        table.cell(t, c, r, s)\n        label.new(bar_index, close, s)\n"
          "plot(close)\n",
