@@ -179,6 +179,9 @@ R<ExprPtr> compile_builtin(CompileContext& ctx, const NativeEntry& entry, const 
         if (!v) return v;
         compiled.push_back(std::move(*v));
     }
+    // Arguments left out at the end are left out of the list too (handlers read
+    // them as na), so a built-in can tell a left-out argument from an na given.
+    while (compiled.size() > 1 && !m[compiled.size() - 1]) compiled.pop_back();
     if ((name == "time" || name == "time_close") && compiled.size() > 3 && m[3]) {
         // bars_back reads the time of a past bar: the bar ring must hold it. An
         // input can be changed after compiling, so only a literal is exact.

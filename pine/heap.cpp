@@ -12,7 +12,7 @@ namespace orv::pine {
 
 std::size_t MapKeyHash::operator()(const MapKey& k) const {
     std::size_t h = std::size_t(k.kind) * 0x9E3779B97F4A7C15ull;
-    if (k.kind == MapKey::Kind::Text) return h ^ std::hash<std::string>{}(k.text);
+    if (k.kind == MapKey::Kind::Text) return h ^ std::hash<std::string_view>{}(k.text.text());
     return h ^ std::hash<std::uint64_t>{}(k.bits);
 }
 
@@ -39,7 +39,7 @@ MapKey map_key_of(const Value& v) {
             break;
         case ValueTag::String:
             k.kind = MapKey::Kind::Text;
-            k.text = std::string(v.text());
+            k.text = v;
             break;
         case ValueTag::Bool:
             k.kind = MapKey::Kind::Bool;
@@ -120,15 +120,10 @@ HeapObject heap_copy_object(const HeapObject& o) { return o; }
 // ---- allocation and drawings --------------------------------------------------
 
 namespace {
-// What a list of values holds: its reserved cells and the texts it alone keeps.
-std::uint64_t values_bytes(const std::vector<Value>& values) {
-    std::uint64_t bytes = values.capacity() * sizeof(Value);
-    for (const Value& v : values)
-        if (v.tag == ValueTag::String && v.share_count() == 1) bytes += sizeof(TextBlock) + v.len;
-    return bytes;
-}
-// The texts a drawing keeps, at their real length: a script can hang
-// megabytes on a label or a table cell.
+// What a list of values holds: its reserved cells (its texts count themselves).
+std::uint64_t values_bytes(const std::vector<Value>& values) { return values.capacity() * sizeof(Value); }
+// The style names a drawing keeps (its shown texts and tooltips share the
+// script's texts, which count themselves).
 std::uint64_t texts_bytes(std::initializer_list<const std::string*> texts) {
     std::uint64_t bytes = 0;
     for (const std::string* t : texts) bytes += t->size();
@@ -147,16 +142,15 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
             else if constexpr (std::is_same_v<T, PineMatrix>) return base + values_bytes(x.items);
             else if constexpr (std::is_same_v<T, PineObject>) return base + values_bytes(x.fields);
             else if constexpr (std::is_same_v<T, series::DrawnLabel>)
-                return base + sizeof(T) + texts_bytes({&x.yloc, &x.text, &x.style, &x.size, &x.textalign, &x.tooltip});
+                return base + sizeof(T) + texts_bytes({&x.yloc, &x.style, &x.size, &x.textalign});
             else if constexpr (std::is_same_v<T, series::DrawnBox>)
                 return base + sizeof(T) +
-                       texts_bytes({&x.border_style, &x.extend, &x.text, &x.text_size, &x.text_halign, &x.text_valign});
+                       texts_bytes({&x.border_style, &x.extend, &x.text_size, &x.text_halign, &x.text_valign});
             else if constexpr (std::is_same_v<T, PineTable>) {
                 std::uint64_t bytes = base + sizeof(T) + x.table.position.size() +
                                       x.table.cells.capacity() * sizeof(series::DrawnTableCell) +
                                       x.table.merges.capacity() * sizeof(series::DrawnCellMerge);
-                for (const auto& c : x.table.cells)
-                    bytes += texts_bytes({&c.text, &c.text_halign, &c.text_valign, &c.text_size, &c.tooltip});
+                for (const auto& c : x.table.cells) bytes += texts_bytes({&c.text_halign, &c.text_valign, &c.text_size});
                 return bytes;
             } else if constexpr (std::is_same_v<T, series::DrawnPolyline>)
                 return base + sizeof(T) + x.points.capacity() * sizeof(series::DrawnPoint) + x.line_style.size();
@@ -178,7 +172,10 @@ std::uint32_t heap_alloc(PineHeap& heap, HeapObject object) {
         heap.objects[id].emplace(std::move(object));
         return id;
     }
+    // The slot list itself counts: slots of released drawings still held stay taken.
+    const std::size_t capacity = heap.objects.capacity();
     heap.objects.emplace_back(std::move(object));
+    heap.new_bytes += (heap.objects.capacity() - capacity) * sizeof(heap.objects[0]);
     return std::uint32_t(heap.objects.size() - 1);
 }
 
@@ -186,6 +183,10 @@ namespace {
 void vacate(PineHeap& heap, std::uint32_t id) {
     heap.objects[id].reset();
     heap.free_ids.push_back(id);
+}
+void release_drawing(PineHeap& heap, std::uint32_t id) {
+    heap.objects[id].reset();
+    heap.released.push_back(id);
 }
 }  // namespace
 
@@ -196,7 +197,7 @@ std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject draw
     while (q.size() > heap.limits[std::size_t(kind)]) {
         const std::uint32_t old = q.front();
         q.pop_front();
-        vacate(heap, old);
+        release_drawing(heap, old);
     }
     return id;
 }
@@ -207,7 +208,7 @@ Value heap_free_drawing(PineHeap& heap, const Value& v, DrawingKind kind) {
     auto it = std::find(q.begin(), q.end(), v.small);
     if (it == q.end()) return Value::na();
     q.erase(it);
-    vacate(heap, v.small);
+    release_drawing(heap, v.small);
     return Value::na();
 }
 
@@ -253,13 +254,22 @@ void heap_collect(PineHeap& heap, const std::vector<std::uint32_t>& roots) {
             },
             *heap.objects[id]);
     }
-    std::uint64_t survivors = 0, bytes = 0;
+    // Released drawings nothing holds give their ids back in the sweep, in id order.
+    constexpr std::uint8_t kGiveBack = 2;
+    std::erase_if(heap.released, [&](std::uint32_t id) {
+        if (marks[id]) return false;
+        marks[id] = kGiveBack;
+        return true;
+    });
+    std::uint64_t survivors = 0, bytes = heap.objects.capacity() * sizeof(heap.objects[0]);
     for (std::uint32_t id = 0; id < heap.objects.size(); ++id) {
-        if (marks[id]) {
+        if (marks[id] == 1) {
             ++survivors;
             if (heap.objects[id]) bytes += heap_object_bytes(*heap.objects[id]);
         } else if (heap.objects[id]) {
             vacate(heap, id);
+        } else if (marks[id] == kGiveBack) {
+            heap.free_ids.push_back(id);
         }
     }
     heap.allocations = 0;

@@ -26,10 +26,10 @@ struct MapKey {
     enum class Kind : std::uint8_t { None, Integer, Float, Text, Bool, Color };
     Kind kind = Kind::None;
     std::uint64_t bits = 0;  // integer, float bits, bool, colour
-    std::string text;
+    Value text;              // a text key shares the key's own text
 
     friend bool operator==(const MapKey& a, const MapKey& b) {
-        return a.kind == b.kind && a.bits == b.bits && (a.kind != Kind::Text || a.text == b.text);
+        return a.kind == b.kind && a.bits == b.bits && (a.kind != Kind::Text || a.text.text() == b.text.text());
     }
 };
 struct MapKeyHash {
@@ -74,12 +74,17 @@ using HeapObject = std::variant<PineArray, PineMap, PineMatrix, PineObject, seri
 struct PineHeap {
     std::vector<std::optional<HeapObject>> objects;
     std::vector<std::uint32_t> free_ids;
+    // Drawings deleted or pushed out by their kind's limit. Their ids come back
+    // only once a collection finds nothing holding them, so an id a script
+    // still holds names the deleted drawing (reading as na), never a newer object.
+    std::vector<std::uint32_t> released;
     std::array<std::deque<std::uint32_t>, kDrawingKinds> queues;
     std::uint64_t allocations = 0;
     std::uint64_t survivors = 0;
     std::array<std::uint64_t, kDrawingKinds> limits{50, 50, 50, 40, 50, 50};
     // Rough bytes held by live objects at the last collection plus those
-    // allocated since; guards the machine against runaway scripts.
+    // allocated since; guards the machine against runaway scripts. The texts
+    // the objects hold count in the runtime's text account instead.
     std::uint64_t live_bytes = 0;
     std::uint64_t new_bytes = 0;
     // Items the collection built-ins have had in hand since the interpreter

@@ -107,6 +107,8 @@ template <class To, class U, class F = std::identity>
     Value result;
     Flow f = Flow::Normal;
     try {
+        // The texts the script makes count in its budget for as long as they are held.
+        TextAccountScope texts(ctx.texts.get());
         f = steady == Steady::InUse ? detail::exec_steady(*this, steady_body, result)
                         : detail::exec_stmts(*this, program->body, main, nullptr, result);
     } catch (const std::bad_alloc&) {

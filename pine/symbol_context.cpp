@@ -48,7 +48,6 @@ PineResult<Unit> check_text_room(const SymbolContext& ctx, std::uint64_t bytes) 
 
 PineResult<Unit> take_text_room(SymbolContext& ctx, std::uint64_t bytes) {
     if (auto room = check_text_room(ctx, bytes); !room) return room;
-    heap_note_growth(ctx.heap, sizeof(TextBlock) + bytes);
     // A long text takes as long as many collection items: the clock is read sooner.
     ctx.heap.work += bytes / sizeof(Value);
     return Unit{};

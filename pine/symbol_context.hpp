@@ -85,8 +85,9 @@ struct SymbolContext {
     bool new_session = false;
     std::vector<ScriptAlertEvent> alerts;
     // One memory budget covers everything the script can make: objects (the
-    // heap's count), pending alerts and log lines.
+    // heap's count), texts (their account), pending alerts and log lines.
     std::uint64_t memory_limit = 512ull << 20;
+    TextAccountRef texts;           // what the texts the script made hold; copies share it
     std::uint64_t alert_bytes = 0;  // memory the pending alerts hold
     std::uint64_t log_bytes = 0;    // memory the kept log lines hold
     std::vector<std::string> logs;
@@ -111,13 +112,14 @@ struct SymbolContext {
 
 // The memory the script holds against its budget (read after every built-in call).
 inline std::uint64_t script_memory_bytes(const SymbolContext& ctx) {
-    return heap_bytes(ctx.heap) + ctx.alert_bytes + ctx.log_bytes;
+    return heap_bytes(ctx.heap) + ctx.texts.bytes() + ctx.alert_bytes + ctx.log_bytes;
 }
 // Whether the script may take `more` bytes now. Within a bar the count holds
 // the bar's garbage too, which only the collection at the bar's end can tell
-// apart, so it gets as much again.
+// apart, so it gets half as much again: a 512 MB budget keeps the process
+// under 1 GB.
 inline bool memory_allows(const SymbolContext& ctx, std::uint64_t more) {
-    return script_memory_bytes(ctx) + more <= 2 * ctx.memory_limit;
+    return script_memory_bytes(ctx) + more <= ctx.memory_limit + ctx.memory_limit / 2;
 }
 // Queues an alert unless it would take the script over its memory budget;
 // false when refused.
@@ -131,8 +133,8 @@ inline constexpr std::string_view kStringTooLongText = "A string can't be longer
 // Asked before a built-in makes a text of `bytes` bytes, so that a runaway
 // script fails before the text exists: the one-text cap, then the budget.
 PineResult<Unit> check_text_room(const SymbolContext& ctx, std::uint64_t bytes);
-// check_text_room, and the text then counts against the budget like a new
-// object until the next collection.
+// check_text_room for a text a built-in is about to make, which then counts
+// itself in the script's text account while anything holds it.
 PineResult<Unit> take_text_room(SymbolContext& ctx, std::uint64_t bytes);
 
 SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,

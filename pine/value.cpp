@@ -7,12 +7,19 @@
 
 namespace orv::pine {
 
+constinit thread_local TextAccount* t_text_account = nullptr;
+
 Value Value::string(std::string s) {
     Value v;
     v.tag = ValueTag::String;
     v.len = s.size();
     auto* b = new TextBlock;
     b->text = std::move(s);
+    if (TextAccount* a = t_text_account) {
+        a->retain();
+        a->add(text_block_bytes(*b));
+        b->account = a;
+    }
     v.text_block = b;
     return v;
 }
@@ -45,8 +52,10 @@ std::uint64_t Value::share_count() const {
 bool Value::append_in_place(std::string_view more) {
     if (tag != ValueTag::String || text_block->refs.load(std::memory_order_acquire) != 1) return false;
     auto* block = const_cast<TextBlock*>(text_block);
+    const std::uint64_t before = text_block_bytes(*block);
     block->text.append(more);
     len = block->text.size();
+    if (block->account) block->account->add(text_block_bytes(*block) - before);
     return true;
 }
 
@@ -62,8 +71,13 @@ void Value::retain() {
 void Value::release() {
     switch (tag) {
         case ValueTag::String:
-            if (const_cast<TextBlock*>(text_block)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            if (const_cast<TextBlock*>(text_block)->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                if (TextAccount* a = text_block->account) {
+                    a->remove(text_block_bytes(*text_block));
+                    a->release();
+                }
                 delete text_block;
+            }
             break;
         case ValueTag::Tuple:
             // The elements are released by the vector's destructor, in order.
@@ -323,8 +337,16 @@ bool values_equal(const Value& a, const Value& b) {
 }
 
 Value binary_op(std::uint8_t code, const Value& l, const Value& r, std::uint8_t version) {
-    if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String))
-        return Value::string(value_to_text(l) + value_to_text(r));
+    if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String)) {
+        // Made at its exact size, with one copy of each side: a kept text holds no room it never uses.
+        std::string ls, rs;
+        const std::string_view a = l.tag == ValueTag::String ? l.text() : std::string_view(ls = value_to_text(l));
+        const std::string_view b = r.tag == ValueTag::String ? r.text() : std::string_view(rs = value_to_text(r));
+        std::string joined;
+        joined.reserve(a.size() + b.size());
+        joined.append(a).append(b);
+        return Value::string(std::move(joined));
+    }
     if (code <= 4) {
         if (is_na(l) || is_na(r)) return Value::na();
         if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {

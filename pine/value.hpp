@@ -32,11 +32,69 @@ public:
     virtual void collect_ids(std::vector<std::uint32_t>&) const {}
 };
 
+// The bytes the texts made while one script runs hold, which its memory
+// budget reads. A text block made under an account counts itself there until
+// it is freed: a text held in many places counts once, and a text nobody
+// holds any more gives its room back at once. Blocks keep their account
+// alive; copies of a runtime share theirs.
+class TextAccount {
+public:
+    TextAccount() = default;
+    TextAccount(const TextAccount&) = delete;
+    TextAccount& operator=(const TextAccount&) = delete;
+    std::uint64_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
+    void add(std::uint64_t n) { bytes_.fetch_add(n, std::memory_order_relaxed); }
+    void remove(std::uint64_t n) { bytes_.fetch_sub(n, std::memory_order_relaxed); }
+    void retain() { holders_.fetch_add(1, std::memory_order_relaxed); }
+    void release() {
+        if (holders_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+private:
+    std::atomic<std::uint64_t> bytes_{0};
+    std::atomic<std::uint64_t> holders_{1};
+};
+
+// A shared hold on an account; copies share the one account.
+class TextAccountRef {
+public:
+    TextAccountRef() : account_(new TextAccount) {}
+    TextAccountRef(const TextAccountRef& o) noexcept : account_(o.account_) { account_->retain(); }
+    TextAccountRef& operator=(const TextAccountRef& o) noexcept {
+        o.account_->retain();
+        account_->release();
+        account_ = o.account_;
+        return *this;
+    }
+    ~TextAccountRef() { account_->release(); }
+    TextAccount* get() const { return account_; }
+    std::uint64_t bytes() const { return account_->bytes(); }
+
+private:
+    TextAccount* account_;
+};
+
+// The account texts made on this thread count in: set while a script steps.
+extern constinit thread_local TextAccount* t_text_account;
+// Makes the texts made on this thread count in `account` while it lives, and
+// in none after it. A script's step never runs inside another's.
+class TextAccountScope {
+public:
+    explicit TextAccountScope(TextAccount* account) noexcept { t_text_account = account; }
+    ~TextAccountScope() { t_text_account = nullptr; }
+    TextAccountScope(const TextAccountScope&) = delete;
+    TextAccountScope& operator=(const TextAccountScope&) = delete;
+};
+
 struct Value;
 struct TextBlock {
     std::atomic<std::uint64_t> refs{1};
+    TextAccount* account = nullptr;  // where its bytes count, or none (texts of the compiled script)
     std::string text;
 };
+// What a text block holds, as its account counts it: its bytes, not the room
+// a growing text keeps ahead, which the system hands out only when written.
+inline std::uint64_t text_block_bytes(const TextBlock& b) { return sizeof(TextBlock) + b.text.size(); }
 struct TupleBlock {
     std::atomic<std::uint64_t> refs{1};
     std::vector<Value> items;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "series/color.hpp"
+#include "series/shared_text.hpp"
 
 #include <cstdint>
 #include <string>
@@ -34,11 +35,11 @@ struct DrawnLine {
 
 struct DrawnLabel {
     std::string yloc = "price";
-    std::string text;
+    SharedText text;
     std::string style = "label_down";
     std::string size = "normal";
     std::string textalign = "center";
-    std::string tooltip;
+    SharedText tooltip;
     std::int64_t x = 0;
     double y = 0.0;
     Rgba color = 0xFFFFFF00;
@@ -50,7 +51,7 @@ struct DrawnLabel {
 struct DrawnBox {
     std::string border_style = "solid";
     std::string extend = "none";
-    std::string text;
+    SharedText text;
     std::string text_size = "auto";
     std::string text_halign = "center";
     std::string text_valign = "center";
@@ -69,11 +70,11 @@ struct DrawnBox {
 // One cell of a drawn table. Width and height are percentages of the pane;
 // 0 sizes the cell to its text.
 struct DrawnTableCell {
-    std::string text;
+    SharedText text;
     std::string text_halign;
     std::string text_valign;
     std::string text_size;
-    std::string tooltip;
+    SharedText tooltip;
     double width = 0.0;
     double height = 0.0;
     Rgba text_color = 0;

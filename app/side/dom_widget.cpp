@@ -4,7 +4,6 @@
 #include "app/shell/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/shell/bar_widgets.hpp"
-#include "app/shell/panel_env.hpp"
 #include "app/ui/input.hpp"
 #include "app/chart_slots.hpp"
 #include "app/format.hpp"

@@ -9,9 +9,9 @@
 
 namespace orv::pine {
 
-Value nz(const Value& source, const Value& replacement) {
+Value nz(const Value& source, const Value* replacement) {
     if (!is_na(source)) return source;
-    if (replacement.tag != ValueTag::Na) return replacement;
+    if (replacement) return *replacement;
     return source.tag == ValueTag::Float ? Value::floating(0.0) : Value::integer(0);
 }
 
@@ -74,7 +74,8 @@ namespace {
 using namespace handler_support;
 
 Out h_na(SymbolContext&, const Args& a, Value&) { return Value::boolean(is_na(arg(a, 0))); }
-Out h_nz(SymbolContext&, const Args& a, Value&) { return nz(arg(a, 0), arg(a, 1)); }
+// The call's list ends at its last argument written, so a second entry is a replacement given.
+Out h_nz(SymbolContext&, const Args& a, Value&) { return nz(arg(a, 0), a.size() > 1 ? &a[1] : nullptr); }
 Out h_fixnan(SymbolContext&, const Args& a, Value& state) { return fixnan(state, arg(a, 0)); }
 Out h_int(SymbolContext&, const Args& a, Value&) { return cast_int(arg(a, 0)); }
 Out h_float(SymbolContext&, const Args& a, Value&) { return cast_float(arg(a, 0)); }

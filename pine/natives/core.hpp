@@ -11,7 +11,9 @@
 
 namespace orv::pine {
 
-Value nz(const Value& source, const Value& replacement);
+// `replacement` is none when the call left it out: an explicit na replaces na
+// with na, a left-out one with zero.
+Value nz(const Value& source, const Value* replacement);
 // `held` is the call site's last non-na value (na before the first).
 Value fixnan(Value& held, const Value& source);
 

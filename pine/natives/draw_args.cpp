@@ -33,16 +33,18 @@ std::string text_arg(const Value& v, std::string_view prefix, std::string_view f
     if (v.tag == ValueTag::String) {
         std::string_view t = v.text();
         if (t.starts_with(prefix)) t.remove_prefix(prefix.size());
-        return std::string(t);
+        return std::string(t.size() > kLongestDrawingName ? fallback : t);
     }
     if (v.tag == ValueTag::Int) return std::to_string(v.i);
     return std::string(fallback);
 }
 
-std::string display_text_arg(const Value& v) {
+series::SharedText display_text_arg(const Value& v) {
     if (v.tag == ValueTag::Na) return {};
-    if (v.tag == ValueTag::String) return std::string(v.text());
-    return value_to_string(v);
+    if (v.tag != ValueTag::String) return display_text_arg(Value::string(value_to_string(v)));
+    if (v.len == 0) return {};
+    auto held = std::make_shared<const Value>(v);
+    return series::SharedText(std::shared_ptr<const std::string>(held, &held->text_block->text));
 }
 
 namespace {
@@ -82,9 +84,10 @@ std::vector<Value> normalize_point_args(const std::vector<Value>& args, std::siz
         }
     }
     if (!by_position) return args;
+    // The moved list may run past the parameters (by b - a places left na);
+    // a call's list may also end before them, so nothing of it is cut.
     std::vector<Value> out(b);
     out.insert(out.end(), args.begin() + std::ptrdiff_t(a), args.end());
-    out.resize(std::max(args.size(), b));
     return out;
 }
 

@@ -39,10 +39,16 @@ double drawing_width_arg(const Value& v);
 series::XLoc drawing_xloc_arg(const Value& v);
 // na false, bool itself, int non-zero, float neither 0 nor NaN, anything else true.
 bool drawing_flag_arg(const Value& v);
-// A string without `prefix`, an int's digits, else the default.
+// A string without `prefix`, an int's digits, else the default. A text longer
+// than kLongestDrawingName names no style, size or place and reads as the
+// default too: the copies a drawing goes through (the forming bar's, the
+// chart's) would otherwise each hold it again.
+inline constexpr std::size_t kLongestDrawingName = 64;
 std::string text_arg(const Value& v, std::string_view prefix, std::string_view fallback);
-// "" for na, a string itself, any other value's default text.
-std::string display_text_arg(const Value& v);
+// A drawing's shown text: none for na; a string shares the value's own text,
+// which goes on counting once in the script's text account while the drawing
+// or any copy of it holds it; any other value its default text.
+series::SharedText display_text_arg(const Value& v);
 
 struct ChartPoint {
     std::int64_t index = 0;

@@ -84,7 +84,7 @@ Out table_cell(SymbolContext& c, const Args& a, Value&) {
     auto ref = table_cell_ref(t->table, a);
     if (!ref) return pine_fail(std::move(ref.error()));
     series::DrawnTableCell& cell = **ref;
-    if (auto kept = keep_drawing_text(c, cell.text, draw_arg(a, 3)); !kept) return pine_fail(std::move(kept.error()));
+    cell.text = display_text_arg(draw_arg(a, 3));
     cell.width = table_width_arg(draw_arg(a, 4));
     cell.height = table_width_arg(draw_arg(a, 5));
     cell.text_color = drawing_color_arg(draw_arg(a, 6), kDrawingTextColor);
@@ -92,8 +92,7 @@ Out table_cell(SymbolContext& c, const Args& a, Value&) {
     cell.text_valign = text_arg(draw_arg(a, 8), "text.align_", "center");
     cell.text_size = text_arg(draw_arg(a, 9), "size.", "normal");
     cell.bgcolor = drawing_color_arg(draw_arg(a, 10), 0);
-    if (auto kept = keep_drawing_text(c, cell.tooltip, draw_arg(a, 11)); !kept)
-        return pine_fail(std::move(kept.error()));
+    cell.tooltip = display_text_arg(draw_arg(a, 11));
     return Value::na();
 }
 

@@ -24,16 +24,11 @@ Out set_field(SymbolContext& c, const Args& a, Value&) {
     return Value::na();
 }
 
-// Puts a text into a drawing's field; what the field grows by counts against
-// the memory budget, and a text past it is refused before it is kept.
-PineResult<Unit> keep_drawing_text(SymbolContext& c, std::string& field, const Value& v);
-
-// A text setter: the first argument names a live T whose `Field` takes the second.
-template <class T, std::string T::*Field>
+// A text setter: the first argument names a live T whose `Field` takes the
+// second, sharing its text (display_text_arg).
+template <class T, series::SharedText T::*Field>
 Out set_text_field(SymbolContext& c, const Args& a, Value&) {
-    T* o = c.heap.get_as<T>(draw_arg(a, 0));
-    if (!o) return Value::na();
-    if (auto kept = keep_drawing_text(c, o->*Field, draw_arg(a, 1)); !kept) return pine_fail(std::move(kept.error()));
+    if (T* o = c.heap.get_as<T>(draw_arg(a, 0))) o->*Field = display_text_arg(draw_arg(a, 1));
     return Value::na();
 }
 
@@ -108,14 +103,13 @@ Out set_cell(SymbolContext& c, const Args& a, Value&) {
 }
 
 // A cell text setter: `Field` of a live table's cell takes the value.
-template <std::string series::DrawnTableCell::*Field>
+template <series::SharedText series::DrawnTableCell::*Field>
 Out set_cell_text(SymbolContext& c, const Args& a, Value&) {
     auto* t = c.heap.get_as<PineTable>(draw_arg(a, 0));
     if (!t) return Value::na();
     auto cell = table_cell_ref(t->table, a);
     if (!cell) return pine_fail(std::move(cell.error()));
-    if (auto kept = keep_drawing_text(c, (*cell)->*Field, draw_arg(a, 3)); !kept)
-        return pine_fail(std::move(kept.error()));
+    (*cell)->*Field = display_text_arg(draw_arg(a, 3));
     return Value::na();
 }
 

@@ -34,21 +34,10 @@ void set_drawing_x(std::int64_t& field, const Value& v) {
 Out label_get_text(SymbolContext& c, const Args& a, Value& state) {
     if (const DrawnLabel* l = c.heap.get_as<DrawnLabel>(draw_arg(a, 0)))
         if (auto room = take_text_room(c, l->text.size()); !room) return pine_fail(std::move(room.error()));
-    return get_field<DrawnLabel, [](const DrawnLabel& l, const Args&) { return Value::string(l.text); }>(c, a, state);
+    return get_field<DrawnLabel, [](const DrawnLabel& l, const Args&) { return Value::string(l.text.str()); }>(c, a, state);
 }
 
 }  // namespace
-
-PineResult<Unit> draw::keep_drawing_text(SymbolContext& c, std::string& field, const Value& v) {
-    std::string text = display_text_arg(v);
-    if (text.size() > field.size()) {
-        const std::uint64_t growth = text.size() - field.size();
-        if (!memory_allows(c, growth)) return pine_fail(std::string(kMemoryLimitText), 0);
-        heap_note_growth(c.heap, growth);
-    }
-    field = std::move(text);
-    return Unit{};
-}
 
 BuiltinRows drawing_builtins() {
     static const BuiltinRow rows[] = {

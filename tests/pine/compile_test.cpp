@@ -636,7 +636,11 @@ TEST(PineCompile, PalettesAndConstantOffsets) {
         "plot(close, offset = 3 - len)\n"
         "c2 = #00FF00\n"
         "k = c2\n"
-        "plot(close, color = k)\n");
+        "plot(close, color = k)\n"
+        "n = 2\n"
+        "plot(close, offset = +n)\n"
+        "plot(close, offset = -(+n))\n"
+        "plot(close, offset = +len)\n");
     ASSERT_TRUE(r) << pine_error_fmt(r.error());
     const auto& p = r->script->plots;
     EXPECT_EQ(p[0].palette, (std::vector<std::uint32_t>{0xFF5252FF, 0x4CAF50FF}));
@@ -651,6 +655,14 @@ TEST(PineCompile, PalettesAndConstantOffsets) {
     EXPECT_EQ(p[4].offset.factor, -1);
     EXPECT_EQ(p[4].offset.base, 3);
     EXPECT_EQ(p[5].palette, std::vector<std::uint32_t>{0x00FF00FF});
+    // Unary plus of a constant is that constant, of an input that input.
+    EXPECT_FALSE(p[6].offset.from_input);
+    EXPECT_EQ(p[6].offset.constant, 2);
+    EXPECT_FALSE(p[7].offset.from_input);
+    EXPECT_EQ(p[7].offset.constant, -2);
+    EXPECT_TRUE(p[8].offset.from_input);
+    EXPECT_EQ(p[8].offset.factor, 1);
+    EXPECT_EQ(p[8].offset.base, 0);
     EXPECT_EQ(outcome("indicator(\"A\")\nc = false\nplot(close, offset = c ? 1 : close)"),
               "Line 3: A plot's offset must be a constant or an input (plus or minus a constant).");
 }

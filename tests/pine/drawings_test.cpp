@@ -63,6 +63,11 @@ TEST(PineDrawings, SnapshotsOfScripts) {
         {"label defaults", "if barstate.islast\n    label.new(bar_index, high)\n",
          "label (2, 102) xloc=index yloc=price style=label_down size=normal textalign=center color=#2196F3FF "
          "textcolor=#363A45FF text=\"\" tooltip=\"\"\n"},
+        {"a style name longer than any reads as the default",
+         "if barstate.islast\n    l = label.new(bar_index, high, style = str.repeat(\"x\", 65))\n"
+         "    label.set_size(l, str.repeat(\"y\", 64))\n",
+         "label (2, 102) xloc=index yloc=price style=label_down size=yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy "
+         "textalign=center color=#2196F3FF textcolor=#363A45FF text=\"\" tooltip=\"\"\n"},
         {"label x truncates, prefixes drop",
          "if barstate.islast\n    label.new(-2.7, 1, \"t\", style = label.style_label_up, size = size.large, yloc = "
          "yloc.abovebar)\n",
@@ -189,6 +194,22 @@ TEST(PineDrawings, ListsKeepTheirLimits) {
          nullptr, 0, 0, 0, 0, 0, 2102},
         {"box getter", "indicator(\"d\")", "b = box.new(0, 1, 2, 0)\nbox.set_top(b, 7)\nplot(box.get_top(b))\n",
          nullptr, 0, 0, 3, 0, 0, 7},
+        // A pushed-out label that a script still holds stays a deleted label
+        // while the newer drawings take other ids.
+        {"method on a pushed-out label of a label array", "indicator(\"d\", max_labels_count = 1)",
+         "var labels = array.new<label>()\nlabels.push(label.new(bar_index, close, \"x\"))\n"
+         "line.new(bar_index, close, bar_index + 1, close)\nplot(na(labels.get(0).get_x()) ? 1 : 0)\n",
+         nullptr, 1, 3, 0, 0, 0, 1},
+        {"methods on the labels of a label array in a loop", "indicator(\"d\", max_labels_count = 1)",
+         "var labels = array.new<label>()\nlabels.push(label.new(bar_index, close, \"x\"))\n"
+         "line.new(bar_index, close, bar_index + 1, close)\nf(label[] ls) =>\n    n = 0\n    for l in ls\n"
+         "        n += na(l.get_x()) ? 1 : 0\n    n\nplot(f(labels))\n",
+         nullptr, 1, 3, 0, 0, 0, 2},
+        {"setter on a pushed-out label leaves the newer label", "indicator(\"d\", max_labels_count = 1)",
+         "var first = label.new(bar_index, 1, \"old\")\nlabel.new(bar_index, 2, \"new\")\n"
+         "label.set_text(first, \"changed\")\nfirst.set_y(99)\nnewest = array.last(label.all)\n"
+         "plot(str.length(label.get_text(newest)) * 1000 + label.get_y(newest))\n",
+         nullptr, 1, 0, 0, 0, 0, 3002},
     };
     for (const auto& c : cases) {
         const DrawRun r = run_drawing_script(c.body, 3, c.decl);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pine/heap.hpp"
@@ -10,7 +11,7 @@ namespace {
 std::uint32_t label(PineHeap& heap) { return heap_add_drawing(heap, DrawingKind::Label, series::DrawnLabel{}); }
 std::uint32_t line(PineHeap& heap) { return heap_add_drawing(heap, DrawingKind::Line, series::DrawnLine{}); }
 
-TEST(PineHeap, DrawingLimitRemovesTheOldestAndReusesItsId) {
+TEST(PineHeap, DrawingLimitRemovesTheOldestWhoseIdComesBackOnceNothingHoldsIt) {
     PineHeap heap;
     heap.limits[std::size_t(DrawingKind::Line)] = 2;
     const auto a = line(heap), b = line(heap), c = line(heap);
@@ -18,7 +19,16 @@ TEST(PineHeap, DrawingLimitRemovesTheOldestAndReusesItsId) {
     ASSERT_EQ(heap.queues[1].size(), 2u);
     EXPECT_EQ(heap.queues[1][0], b);
     EXPECT_EQ(heap.queues[1][1], c);
-    EXPECT_EQ(heap_alloc(heap, PineArray{}), a);
+    // A value may still hold the removed line: its id names no newer object
+    // until a collection finds nothing holding it.
+    const auto kept = heap_alloc(heap, PineArray{{Value::object(a)}});
+    EXPECT_NE(kept, a);
+    heap_collect(heap, {kept});
+    EXPECT_EQ(heap.get(a), nullptr);
+    EXPECT_NE(heap_alloc(heap, PineArray{}), a);
+    heap_collect(heap, {});
+    EXPECT_TRUE(heap.released.empty());
+    EXPECT_NE(std::find(heap.free_ids.begin(), heap.free_ids.end(), a), heap.free_ids.end());
 }
 
 TEST(PineHeap, FreeDrawingOnlyFreesLiveDrawingsOfItsKind) {
@@ -30,14 +40,15 @@ TEST(PineHeap, FreeDrawingOnlyFreesLiveDrawingsOfItsKind) {
     EXPECT_NE(heap.get(ln), nullptr);
     heap_free_drawing(heap, Value::object(l2), DrawingKind::Label);
     heap_free_drawing(heap, Value::object(l2), DrawingKind::Label);  // twice: nothing more
-    EXPECT_EQ(heap.free_ids.size(), 1u);
+    EXPECT_EQ(heap.released, std::vector<std::uint32_t>{l2});
+    EXPECT_TRUE(heap.free_ids.empty());
     const Value all = drawings_of_kind(heap, DrawingKind::Label);
     auto* arr = heap.get_as<PineArray>(all);
     ASSERT_NE(arr, nullptr);
     ASSERT_EQ(arr->items.size(), 2u);
     EXPECT_EQ(arr->items[0].small, l1);
     EXPECT_EQ(arr->items[1].small, l3);
-    EXPECT_EQ(all.small, l2);  // the list itself took the freed id
+    EXPECT_NE(all.small, l2);  // the deleted label's id is not handed out again yet
 }
 
 TEST(PineHeap, CollectionThresholdAndReachability) {

@@ -73,12 +73,15 @@ TEST(PineCore, NzCastsAndErrors) {
         Value got, want;
     };
     Value held;
+    const Value kX = S("x"), kSeven = I(7), kNaNValue = F(kNaN);
     const Case cases[] = {
-        {nz(NA, NA), I(0)},
-        {nz(F(kNaN), NA), F(0.0)},
-        {nz(NA, S("x")), S("x")},
-        {nz(I(5), I(7)), I(5)},
-        {nz(F(kNaN), F(kNaN)), F(kNaN)},
+        {nz(NA, nullptr), I(0)},
+        {nz(F(kNaN), nullptr), F(0.0)},
+        {nz(NA, &NA), NA},
+        {nz(F(kNaN), &NA), NA},
+        {nz(NA, &kX), S("x")},
+        {nz(I(5), &kSeven), I(5)},
+        {nz(F(kNaN), &kNaNValue), F(kNaN)},
         {cast_int(F(2.9)), I(2)},
         {cast_int(F(-2.9)), I(-2)},
         {cast_int(F(1e300)), I(INT64_MAX)},

@@ -319,6 +319,14 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         // A request lends the runtime its own bars while it runs and gives them back.
         {"w = nz(request.security(syminfo.tickerid, \"W\", close))\nplot(w * 0 + close + bar_index)\n", 5, nullptr},
         {"plot(close + nz(request.security(syminfo.tickerid, \"W\", close * 0)))\n", 3, nullptr},
+        // nz: a replacement left out gives zero; one given, na too, is what replaces.
+        {"plot(nz(close[5]))\n", 0, nullptr},
+        {"plot(na(nz(close[5], na)) ? 1 : 0)\n", 1, nullptr},
+        {"plot(na(nz(close[5], replacement = na)) ? 1 : 0)\n", 1, nullptr},
+        {"float r = na\nplot(na(nz(close[5], r)) ? 1 : 0)\n", 1, nullptr},
+        {"x = nz(na, na)\nplot(na(x) ? 1 : 0)\n", 1, nullptr},
+        {"plot(nz(close[5], 7))\n", 7, nullptr},
+        {"plot(nz(close, na))\n", 3, nullptr},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\na = array.from(10.0, 20.0, 30.0)\n") + c.body);
@@ -837,24 +845,65 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         {"a = array.new_string(10, str.repeat(\"x\", 100000))\nt = array.join(a, \",\")\nplot(str.length(t))\n", "",
          1000009},
         // Drawings count the texts they hold at their real size: a label whose
-        // text keeps growing, and many drawings each holding a long text.
+        // text keeps growing, and many drawings each holding a long text of
+        // its own; drawings that share one text count it once.
         {"var l = label.new(bar_index, close, \"\")\nvar s = \"\"\ns += str.repeat(\"0123456789\", 100000)\nlabel.set_text(l, s)\n"
          "plot(str.length(s))\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan(""), 8},
-        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    label.new(bar_index, close, s)\nplot(close)\n",
+        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    label.new(bar_index, close, s + str.tostring(i))\nplot(close)\n",
          "Line 5: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    l = label.new(bar_index, close, \"\")\n"
-         "    label.set_tooltip(l, s)\nplot(close)\n",
+         "    label.set_tooltip(l, s + str.tostring(i))\nplot(close)\n",
          "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    b = box.new(bar_index, 1, bar_index, 0)\n"
-         "    box.set_text(b, s)\nplot(close)\n",
+         "    box.set_text(b, s + str.tostring(i))\nplot(close)\n",
          "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
-         "    for r = 0 to 9\n        table.cell(t, c, r, s)\nplot(close)\n",
+         "    for r = 0 to 9\n        table.cell(t, c, r, s + str.tostring(c * 10 + r))\nplot(close)\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nt = table.new(position.top_right, 10, 10)\nfor c = 0 to 9\n"
-         "    for r = 0 to 9\n        table.cell_set_text(t, c, r, s)\nplot(close)\n",
+         "    for r = 0 to 9\n        table.cell_set_text(t, c, r, s + str.tostring(c * 10 + r))\nplot(close)\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
+        // A long text given as a style or an alignment names none: drawings
+        // keep the default instead of a copy of it.
+        {"var t = \"abcdefghij\"\nvar labels = array.new<label>()\nif barstate.isfirst\n    for i = 0 to 13\n"
+         "        t := t + t\n    for i = 0 to 49\n        labels.push(label.new(i, 0))\nfor l in labels\n"
+         "    l.set_style(t + str.tostring(bar_index))\nplot(close)\n",
+         "", 1, 8},
+        {"var t = \"abcdefghij\"\nvar tb = table.new(position.top_right, 10, 10)\nif barstate.isfirst\n"
+         "    for i = 0 to 13\n        t := t + t\nfor c = 0 to 9\n    for r = 0 to 9\n"
+         "        table.cell_set_text_halign(tb, c, r, t + str.tostring(c * 10 + r))\nplot(close)\n",
+         "", 1, 8},
+        {"s = str.repeat(\"0123456789\", 100000) + str.tostring(bar_index)\nt = table.new(position.top_right, 10, 10)\n"
+         "for c = 0 to 9\n    for r = 0 to 9\n        table.cell(t, c, r, s)\n        label.new(bar_index, close, s)\n"
+         "plot(close)\n",
+         "", 1},
+        // Texts kept in collections count at their size, each once: new
+        // texts made by + and pushed, put or drawn bar after bar.
+        {"var s = \"abcdefghij\"\nvar a = array.new_string()\nif barstate.isfirst\n    for i = 0 to 13\n"
+         "        s := s + s\nfor i = 0 to 2000\n    a.push(s + str.tostring(i))\nplot(a.size())\n",
+         "Line 9: The script uses more than 512 MB of memory.", std::nan("")},
+        {"var s = \"abcdefghij\"\nvar m = map.new<int, string>()\nif barstate.isfirst\n    for i = 0 to 13\n"
+         "        s := s + s\nfor i = 0 to 2000\n    m.put(bar_index * 10000 + i, s + str.tostring(i))\nplot(m.size())\n",
+         "Line 9: The script uses more than 512 MB of memory.", std::nan("")},
+        {"var t = \"abcdefghij\"\nif barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
+         "label.new(bar_index, close, t + str.tostring(bar_index))\nplot(close)\n",
+         "Line 8: The script uses more than 512 MB of memory.", std::nan(""), 60},
+        {"var s = str.repeat(\"x\", 100000)\nvar a = array.new_string()\nvar m = matrix.new<string>(2, 2)\n"
+         "for i = 0 to 2000\n    t = s + str.tostring(i)\n    a.push(t)\n    m.set(i % 2, 0, t)\nplot(a.size())\n",
+         "Line 8: The script uses more than 512 MB of memory.", std::nan("")},
+        {"var s = str.repeat(\"x\", 100000)\nvar string[] kept = array.new_string()\nt = s + str.tostring(bar_index)\n"
+         "kept.push(t)\nplot(kept.size())\n",
+         "Line 7: The script uses more than 512 MB of memory.", std::nan(""), 100},
+        // One text held in many places counts once, and texts nobody holds
+        // any more give their room back: replaced every bar, they never add up.
+        {"s = str.repeat(\"x\", 100000) + \"!\"\na = array.new_string(1000, s)\nm = map.new<int, string>()\n"
+         "for i = 0 to 999\n    m.put(i, s)\nplot(a.size() + m.size())\n",
+         "", 2000, 3},
+        {"var l = label.new(bar_index, close, \"\")\nvar a = array.new_string()\nvar m = map.new<int, string>()\n"
+         "var string kept = na\nt = str.repeat(\"x\", 10000) + str.tostring(bar_index)\nlabel.set_text(l, t)\n"
+         "a.push(t)\nif a.size() > 10\n    a.shift()\nm.put(bar_index % 10, t)\nkept := t\nplot(a.size())\n",
+         "", 1, 100000},
     };
     for (const auto& c : cases) {
         auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
@@ -867,10 +916,13 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         // A budget that failed to stop the script would run on for minutes.
         EXPECT_LT(std::chrono::steady_clock::now() - started, orv::test::kHangDeadline) << c.body;
         if (*c.error) {
-            ASSERT_TRUE(rt->error) << c.body;
-            EXPECT_EQ(run_error_text(*rt->error), c.error);
+            if (!rt->error) {
+                ADD_FAILURE() << "no error: " << c.body;
+                continue;
+            }
+            EXPECT_EQ(run_error_text(*rt->error), c.error) << c.body;
         } else {
-            EXPECT_FALSE(rt->error) << c.body;
+            EXPECT_FALSE(rt->error) << c.body << (rt->error ? run_error_text(*rt->error) : std::string());
             EXPECT_EQ(v[0], c.first_plot) << c.body;
         }
     }

@@ -25,6 +25,35 @@ TEST(PineValue, IsTwentyFourBytesAndSharesTexts) {
     EXPECT_EQ(inner.share_count(), 1u);
 }
 
+TEST(PineValue, TextsCountInTheAccountOfTheirMakingOnceWhileHeld) {
+    const std::uint64_t block = sizeof(TextBlock);
+    Value outside = Value::string(std::string(1000, 'o'));  // made outside any script: not counted
+    Value kept;
+    TextAccountRef account;
+    {
+        TextAccountScope scope(account.get());
+        Value a = Value::string(std::string(1000, 'a'));
+        EXPECT_EQ(account.bytes(), block + 1000);
+        std::vector<Value> holders(50, a);  // held in many places, counted once
+        EXPECT_EQ(account.bytes(), block + 1000);
+        ASSERT_TRUE(kept.tag == ValueTag::Na);
+        kept = Value::string("k");
+        EXPECT_TRUE(kept.append_in_place(std::string(99, 'k')));
+        EXPECT_EQ(account.bytes(), 2 * block + 1100);
+        Value joined = binary_op(0, a, outside);
+        EXPECT_EQ(account.bytes(), 3 * block + 3100);
+    }
+    // The texts nobody holds gave their room back; the kept one still counts.
+    EXPECT_EQ(account.bytes(), block + 100);
+    TextAccountRef copy = account;  // a copied runtime shares the account
+    account = TextAccountRef();
+    EXPECT_EQ(account.bytes(), 0u);
+    EXPECT_EQ(copy.bytes(), block + 100);
+    copy = TextAccountRef();
+    kept = Value::na();  // the block held the account alive until now
+    EXPECT_EQ(outside.text().size(), 1000u);
+}
+
 TEST(PineValue, NaAndNumericView) {
     EXPECT_TRUE(is_na(Value::na()));
     EXPECT_TRUE(is_na(Value::floating(std::nan(""))));

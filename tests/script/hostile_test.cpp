@@ -123,6 +123,15 @@ std::vector<Hostile> hostile_scripts() {
         {2, "insert far below the array", luau_bar("table.insert({}, -2^31, 1)"), End::Error, "out of bounds"},
         {2, "a growing table", luau_bar("local t = {}\nfor i = 1, 1e9 do t[i] = i end"), End::Limit},
         {2, "deep recursion", luau_bar("local function f() return f() + 1 end\nf()"), End::Error, "stack overflow"},
+        // A long text kept ever more often: each copy counts against the budget.
+        {2, "new copies of a long text kept in a table",
+         "local kept = {}\nlocal s = 'abcdefghij'\nfor i = 1, 14 do s = s .. s end\n" +
+             luau_bar("for i = 0, 2000 do kept[#kept + 1] = s .. tostring(i) end"),
+         End::Memory},
+        {2, "new copies of a long text kept as table values by key",
+         "local kept = {}\nlocal s = 'abcdefghij'\nfor i = 1, 14 do s = s .. s end\n" +
+             luau_bar("for i = 0, 2000 do kept[bar.index * 10000 + i] = s .. tostring(i) end"),
+         End::Memory},
         {2, "recursion through __index",
          luau_bar("local t = {}\nsetmetatable(t, {__index = function(s, k) return s[k] end})\nlocal x = t.x"), End::Error,
          "stack overflow"},
@@ -156,6 +165,20 @@ std::vector<Hostile> hostile_scripts() {
         {3, "big copies of a string", js_bar("const s = 'x'.repeat(2**22)\nfor (;;) s.split('').join('')"), End::Limit},
         {3, "a growing array", js_bar("const a = []\nfor (let i = 0; ; i++) a.push(i)"), End::Limit},
         {3, "deep recursion", js_bar("function f() { return f() + 1 }\nf()"), End::Error, "stack"},
+        // A joined text shares the long one it starts with, so keeping many
+        // costs little; texts made anew are copies, each counted.
+        {3, "joins of a long text kept in an array",
+         "const kept = []\nlet s = 'abcdefghij'\nfor (let i = 0; i < 14; i++) s += s\n" +
+             js_bar("for (let i = 0; i <= 2000; i++) kept.push(s + String(i))"),
+         End::Ok},
+        {3, "new copies of a long text kept in an array",
+         "const kept = []\nlet s = 'abcdefghij'\nfor (let i = 0; i < 14; i++) s += s\n" +
+             js_bar("for (let i = 0; i <= 2000; i++) kept.push((s + String(i)).toLowerCase())"),
+         End::Memory},
+        {3, "new copies of a long text kept in a map",
+         "const kept = new Map()\nlet s = 'abcdefghij'\nfor (let i = 0; i < 14; i++) s += s\n" +
+             js_bar("for (let i = 0; i <= 2000; i++) kept.set(bar.index * 10000 + i, (s + String(i)).toLowerCase())"),
+         End::Memory},
     };
 }
 
@@ -174,11 +197,12 @@ TEST(Hostile, EveryShapeEndsAsAScriptError) {
     test::ShortBudgets budgets(150'000'000, 300'000'000, 32u << 20);
     for (const Hostile& h : hostile_scripts()) {
         SCOPED_TRACE(std::string(h.kind == 2 ? "Luau: " : h.kind == 3 ? "JavaScript: " : "TypeScript: ") + h.what);
-        // A row that ends at its own error does honest work first (a megabyte
-        // text, a deep parse), which a loaded machine or a checked build must
-        // not turn into the time limit; only the endless rows need the short one.
+        // A row that ends at its own error or at the memory limit does honest
+        // work first (a megabyte text, a deep parse, copies of a long text),
+        // which a loaded machine or a checked build must not turn into the time
+        // limit; only the endless rows need the short one.
         std::optional<test::ShortBudgets> honest;
-        if (h.end == End::Error) honest.emplace(60'000'000'000, 60'000'000'000, 32u << 20);
+        if (h.end == End::Error || h.end == End::Memory) honest.emplace(60'000'000'000, 60'000'000'000, 32u << 20);
         auto run = run_with_hang_deadline(h.kind, h.source);
         if (!run) {
             ADD_FAILURE() << "the run did not end";

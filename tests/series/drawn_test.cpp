@@ -57,9 +57,9 @@ TEST(ZigzagRows, PivotsLinesAndLabels) {
     const auto& d = *zz.drawings;
     ASSERT_GE(d.labels.size(), 3u);
     // First pivot: price only; later ones: price and change, then the volume.
-    EXPECT_EQ(d.labels[0].text.find('\n'), std::string::npos);
-    EXPECT_NE(d.labels[1].text.find(" ("), std::string::npos);
-    EXPECT_NE(d.labels[1].text.find('\n'), std::string::npos);
+    EXPECT_EQ(d.labels[0].text.str().find('\n'), std::string::npos);
+    EXPECT_NE(d.labels[1].text.str().find(" ("), std::string::npos);
+    EXPECT_NE(d.labels[1].text.str().find('\n'), std::string::npos);
     EXPECT_EQ(d.labels[0].color, 0xFFFFFF00u);
     EXPECT_EQ(d.lines[0].width, 2.0);
     EXPECT_EQ(d.lines[0].color, 0x2962FFFFu);
@@ -70,7 +70,7 @@ TEST(ZigzagRows, PivotsLinesAndLabels) {
                                                  {"show_price", false}}),
                                bars);
     EXPECT_EQ(pct.drawings->labels.size() + 1, d.labels.size());  // the first pivot has no text
-    EXPECT_NE(pct.drawings->labels[0].text.find("%)"), std::string::npos);
+    EXPECT_NE(pct.drawings->labels[0].text.str().find("%)"), std::string::npos);
 }
 
 TEST(ZigzagRows, ExactLabelsAndLegVolumes) {
@@ -117,7 +117,7 @@ TEST(FibRows, RetracementLevels) {
     EXPECT_EQ(d.boxes.size(), 10u);
     EXPECT_EQ(d.labels.size(), 11u);
     EXPECT_EQ(d.labels[4].style, "label_right");
-    EXPECT_EQ(d.labels[4].text.rfind("0.618 (", 0), 0u);
+    EXPECT_EQ(d.labels[4].text.str().rfind("0.618 (", 0), 0u);
     EXPECT_EQ(d.lines[0].extend, "right");
     // Level 0 sits on the last pivot, level 1 on the one before it.
     EXPECT_EQ(d.lines[0].y1, d.lines[11].y2);
@@ -126,7 +126,7 @@ TEST(FibRows, RetracementLevels) {
     const auto ext = run_study("auto_fib_ext", inputs({{"levels_format", std::string("Percent")}}), bars);
     ASSERT_TRUE(ext.drawings);
     EXPECT_EQ(ext.drawings->lines.size(), 11u + 2u);
-    EXPECT_EQ(ext.drawings->labels[7].text.rfind("161.8% (", 0), 0u);
+    EXPECT_EQ(ext.drawings->labels[7].text.str().rfind("161.8% (", 0), 0u);
 
     Inputs off = default_inputs(find_builtin("auto_fib")->inputs);
     for (const char* k : {"l0", "l0236", "l0382", "l05", "l0618", "l0786", "l1", "l1618", "l2618", "l3618", "l4236"}) {
@@ -220,7 +220,7 @@ TEST(ChannelRows, RegressionChannel) {
     EXPECT_EQ(d.lines[0].color, 0xFF5252FFu);
     EXPECT_EQ(d.linefills[0].color, 0x2196F326u);
     ASSERT_EQ(d.labels.size(), 1u);
-    EXPECT_EQ(d.labels[0].text.rfind("0.99", 0), 0u);
+    EXPECT_EQ(d.labels[0].text.str().rfind("0.99", 0), 0u);
 
     // Without deviations the bands pass through the farthest high and low.
     const auto raw = run_study("linreg_channel", inputs({{"use_up", false}, {"use_dn", false}, {"pearson", false}}), bars);

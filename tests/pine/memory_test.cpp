@@ -1,0 +1,158 @@
+// What a runaway script costs the machine: scripts that keep ever more long
+// texts run as a chart runs them (every bar, then the forming bar's copy and
+// its drawings) in a child process, which reports the script's error and how
+// far its resident memory grew.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pine/compile.hpp"
+#include "pine/run.hpp"
+#include "series/study.hpp"
+#include "tests/support/hang.hpp"
+
+namespace orv::pine {
+namespace {
+
+// The sanitizers keep freed blocks and shadow every byte, so there the
+// resident size says nothing of what the script holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+struct ChildRun {
+    std::string error;  // the script's error, or how the child failed
+    long grown_kb = -1;  // growth of the child's peak resident memory
+};
+
+long peak_kb() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The child's address space now, so that a script the budget fails to stop
+// runs out of room a gigabyte further on instead of filling the machine.
+rlim_t address_space_now() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+}
+
+ChildRun run_in_child(const std::string& source, std::size_t bars, std::uint64_t limit) {
+    CompileEnv env;
+    env.symbol.ticker_id = "TEST:DEMO";
+    env.symbol.timezone = "UTC";
+    auto compiled = compile_script(source, "t", env);
+    if (!compiled) return {"compile: " + pine_error_fmt(compiled.error())};
+    std::vector<series::Bar> bar_list;
+    for (std::size_t i = 0; i < bars; ++i) {
+        const double c = 100.0 + double(i % 17);
+        bar_list.push_back(series::Bar{1704067200000 + std::int64_t(i) * 86400000, c, c + 1, c - 1, c, 1000});
+    }
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {"no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        if (kMeasuresMemory) {
+            const rlimit room{address_space_now() + (rlim_t(1) << 30), RLIM_INFINITY};
+            ::setrlimit(RLIMIT_AS, &room);
+        }
+        std::string report;
+        series::StudyInstance inst = series::create_study(*compiled->study, series::Inputs{});
+        if (auto* rt = dynamic_cast<PineRuntime*>(inst.state.get())) {
+            rt->ctx.memory_limit = limit;
+            rt->time_limit_ms = orv::test::kHangDeadline.count();
+            const long before = peak_kb();
+            series::compute_study(inst, bar_list.data(), bar_list.size(), nullptr, 0, 1, core::TimeUnit::Day);
+            report = std::to_string(peak_kb() - before) + "\n" + (rt->error ? run_error_text(*rt->error) : "");
+        }
+        (void)!::write(pipe_fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string got;
+    char buf[512];
+    for (;;) {
+        pollfd p{pipe_fds[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(orv::test::kHangDeadline.count())) != 1) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, std::size_t(n));
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto newline = got.find('\n');
+    if (newline == std::string::npos) return {"the child ended without a report (status " + std::to_string(status) + ")"};
+    return {got.substr(newline + 1), std::stol(got.substr(0, newline))};
+}
+
+TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingUp) {
+    // The budget scaled down to 32 MB with texts of 160 KB: unchecked, every
+    // bar of the first two scripts would keep 320 MB, the last one 80 MB in
+    // each copy of its labels.
+    constexpr std::uint64_t kLimit = 32ull << 20;
+    struct Case {
+        const char* name;
+        const char* source;
+        std::size_t bars;
+        bool ends_at_budget = true;
+    };
+    const Case cases[] = {
+        {"array.push",
+         "//@version=5\nindicator(\"pushbig\")\nvar s = \"abcdefghij\"\nvar a = array.new_string()\n"
+         "if barstate.isfirst\n    for i = 0 to 13\n        s := s + s\nfor i = 0 to 2000\n"
+         "    a.push(s + str.tostring(i))\nplot(a.size())\n",
+         20},
+        {"map.put",
+         "//@version=5\nindicator(\"mapbig\")\nvar s = \"abcdefghij\"\nvar m = map.new<int, string>()\n"
+         "if barstate.isfirst\n    for i = 0 to 13\n        s := s + s\nfor i = 0 to 2000\n"
+         "    m.put(bar_index * 10000 + i, s + str.tostring(i))\nplot(m.size())\n",
+         20},
+        {"label.new",
+         "//@version=5\nindicator(\"labelbig\", max_labels_count = 500)\nvar t = \"abcdefghij\"\n"
+         "if barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
+         "label.new(bar_index, close, t + str.tostring(bar_index))\nplot(close)\n",
+         400},
+        // Long texts given as style names are not kept at all.
+        {"label.set_style",
+         "//@version=5\nindicator(\"stylebig\", max_labels_count = 500)\nvar t = \"abcdefghij\"\n"
+         "var labels = array.new<label>()\nif barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
+         "    for i = 0 to 499\n        labels.push(label.new(i, close))\nfor l in labels\n"
+         "    l.set_style(t + str.tostring(bar_index))\nplot(close)\n",
+         20, false},
+    };
+    for (const auto& c : cases) {
+        const ChildRun run = run_in_child(c.source, c.bars, kLimit);
+        if (c.ends_at_budget)
+            EXPECT_NE(run.error.find("The script uses more than 512 MB of memory."), std::string::npos)
+                << c.name << ": " << run.error;
+        else
+            EXPECT_EQ(run.error, "") << c.name;
+        // The budget, half of it again within a bar, and room for the rest:
+        // neither copies of the texts nor texts the count missed.
+        EXPECT_GE(run.grown_kb, 0) << c.name;
+        if (kMeasuresMemory) {
+            EXPECT_LT(run.grown_kb, long(2 * kLimit / 1024)) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace orv::pine
