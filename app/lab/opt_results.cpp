@@ -205,9 +205,9 @@ std::string lab_best_line(std::span<const engine::LabParam> params, const engine
         if (!inputs.empty()) inputs += " \u00b7 ";
         inputs += fmt::format("{} {}", params[i].title, engine::lab_value_text(best.values[i]));
     }
-    return fmt::format("Best: {}  \u2192  {} ({}), {} trades", inputs,
-                       engine::format_signed_grouped(best.metrics.net_profit, 2),
-                       engine::format_percent(best.metrics.net_profit_pct), best.metrics.total_trades);
+    return fmt::format("Best: {}  \u2192  {} ({}), {}", inputs, engine::format_signed_grouped(best.metrics.net_profit, 2),
+                       engine::format_percent(best.metrics.net_profit_pct),
+                       count_with_noun(best.metrics.total_trades, "trade", "trades"));
 }
 
 std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult> results, std::size_t x,

@@ -65,6 +65,7 @@ TEST(LabTabLayout, SummaryLineFollowsTheSearchAndTheRunKind) {
     const std::vector<engine::LabParam> many{ints(1000)};
     const std::vector<engine::LabParam> forty{ints(40)};
     const std::vector<engine::LabParam> huge{ints(300), ints(200)};
+    const std::vector<engine::LabParam> one{ints(1)};
     LabSetup grid;
     LabSetup random;
     random.method = SearchMethod::Random;
@@ -74,7 +75,7 @@ TEST(LabTabLayout, SummaryLineFollowsTheSearchAndTheRunKind) {
         const LabSetup* setup;
         std::span<const engine::LabParam> params;
         std::uint64_t bars;
-        const char* line;
+        std::string line;
     } cases[] = {
         {&grid, two, 2000, "55 runs of 55 combinations on the chart's 2000 bars."},
         {&random, many, 2000, "150 runs of 1000 combinations on the chart's 2000 bars."},
@@ -85,6 +86,9 @@ TEST(LabTabLayout, SummaryLineFollowsTheSearchAndTheRunKind) {
         {&walk, {}, 2000, "Tick the inputs to vary."},
         {&walk, two, 1000, "5 windows \u00d7 55 runs on the chart's 1000 bars."},
         {&walk, two, 500, "0 windows \u00d7 55 runs on the chart's 500 bars."},
+        // One of a kind is singular.
+        {&grid, one, 1, "1 run of 1 combination on the chart's 1 bar."},
+        {&walk, one, walk.in_sample + 1, fmt::format("1 window \u00d7 1 run on the chart's {} bars.", walk.in_sample + 1)},
     };
     for (const auto& c : cases) EXPECT_EQ(lab_summary_line(*c.setup, c.params, c.bars), c.line);
     EXPECT_EQ(lab_window_count(1000, 500, 0), 0u);

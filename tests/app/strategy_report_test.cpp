@@ -143,9 +143,9 @@ TEST(StrategyReportRows, PropertiesReadTheRunAndTheChart) {
     pct.commission_type = engine::CommissionType::Percent;
     pct.commission_value = 0.075;
     const Case cases[] = {
-        {"the worked run", w.broker.props, w.bars, "1 contracts", "1 orders", "0.0000%",
+        {"the worked run", w.broker.props, w.bars, "1 contract", "1 order", "0.0000%",
          "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
-        {"cash sizing, no bars", cash, {}, "2,500.00 USD", "1 orders", "1.50 USD per order", kDash, "0"},
+        {"cash sizing, no bars", cash, {}, "2,500.00 USD", "1 order", "1.50 USD per order", kDash, "0"},
         {"percent of equity", pct, w.bars, "12.50% of equity", "3 orders", "0.0750%",
          "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
     };
@@ -168,6 +168,36 @@ TEST(StrategyReportRows, PropertiesReadTheRunAndTheChart) {
             {"Fill orders on bar close", {"Off"}},
         };
         expect_rows(rows, expected);
+    }
+}
+
+// A count of one takes the singular; any other amount, fractions included, the plural.
+TEST(StrategyReportRows, PropertyCountsOfOneAreSingular) {
+    const engine::test::Worked w;
+    const ReportChartFacts facts{"BINANCE:BTCUSDT", core::Timeframe{1, core::TimeUnit::Day}, w.bars, "UTC"};
+    const auto cell = [&](const engine::StrategyProps& props, std::string_view label) {
+        for (const ReportRow& r : properties_rows(props, facts, "USD", palette()))
+            if (r.label == label && !r.cells.empty()) return r.cells[0].text;
+        return std::string();
+    };
+    const struct {
+        double size;
+        std::uint32_t pyramiding, slippage;
+        const char *order_size, *orders, *ticks;
+    } cases[] = {
+        {1, 1, 1, "1 contract", "1 order", "1 tick"},
+        {0.5, 0, 0, "0.5 contracts", "1 order", "0 ticks"},
+        {2, 2, 3, "2 contracts", "2 orders", "3 ticks"},
+    };
+    for (const auto& c : cases) {
+        engine::StrategyProps props = w.broker.props;
+        props.default_qty_type = engine::QtyType::Fixed;
+        props.default_qty_value = c.size;
+        props.pyramiding = c.pyramiding;
+        props.slippage = c.slippage;
+        EXPECT_EQ(cell(props, "Order size"), c.order_size);
+        EXPECT_EQ(cell(props, "Pyramiding"), c.orders);
+        EXPECT_EQ(cell(props, "Slippage"), c.ticks);
     }
 }
 
