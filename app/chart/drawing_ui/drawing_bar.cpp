@@ -24,6 +24,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -100,14 +101,15 @@ bool bar_plain_button(DrawingBarRow& row, const DrawingBarContext& c, std::strin
 template <class Body>
 void bar_drop_down(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, float width,
                std::string_view shown, Body&& body) {
-    const Rect r = row.take(width, kBarControl);
+    // Wide enough that the text ends before the caret's 20 points.
+    const Vec2 ts = row.painter.text_size(kBarControlFont, shown);
+    const Rect r = row.take(std::max(width, std::ceil(7.0f + ts.x + 4.0f + 20.0f)), kBarControl);
     const WidgetId id = bar_id(c, name);
     const Response resp = interact(r, id, Sense::Click);
     const ThemePalette& p = c.palette;
     const bool open = menu_open(row.ui, id);
     row.painter.rect_filled(r, resp.hovered || open ? p[kFloating] : p[kPanel], 6.0f);
     row.painter.rect_stroke(r, p[kBorder], 6.0f, 1.0f);
-    const Vec2 ts = row.painter.text_size(kBarControlFont, shown);
     row.painter.text({r.min.x + 7.0f, r.center().y - ts.y * 0.5f}, kBarControlFont, p[kStrongText], shown);
     const std::string caret = icon::text(open ? icon::kCaretUp : icon::kCaretDown);
     const FontSpec caret_font{FontFamily::Proportional, 12.0f};
