@@ -15,6 +15,7 @@
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,29 @@ TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {
     EXPECT_EQ(names(w.lists[0].items), "B C A");
     ASSERT_EQ(rows_of(h.app->workspace).size(), 1u);
     EXPECT_LT(rows_of(h.app->workspace)[0].json.find("T:B"), rows_of(h.app->workspace)[0].json.find("T:A"));
+}
+
+// The column titles' click boxes lie side by side: the part of the Chg% box
+// next to "Last" sorts by change, and "Last" keeps its own box.
+TEST_F(WatchlistPanel, TheLastAndChangeTitlesTakeNoClicksFromEachOther) {
+    auto& quotes = h.app->hub_state.live_quotes;
+    WatchlistsState& w = h.app->watchlists;
+    w.lists[0].items = items({"A", "B", "C"});
+    // Short change texts, so the two columns stand close together.
+    quotes["T:A"] = {5, 5.1};
+    quotes["T:B"] = {50, 50.5};
+    quotes["T:C"] = {20, 19.9};
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    const auto last = ui.find("h-last");
+    const auto change = ui.find("h-chg");
+    ASSERT_TRUE(last && change);
+    EXPECT_LE(last->rect.max.x, change->rect.min.x) << "the two boxes overlap";
+    EXPECT_GT(change->rect.width(), 40.0f) << "Chg% keeps a box to click";
+    ui.click_at({change->rect.min.x + 2.0f, change->rect.center().y});
+    EXPECT_EQ(names(w.lists[0].items), "C B A") << "the click beside Last sorts by change";
+    ui.click_at({last->rect.max.x - 2.0f, last->rect.center().y});
+    EXPECT_EQ(names(w.lists[0].items), "B C A") << "the end of Last sorts by price";
 }
 
 // The sorted column's title carries the direction, as the screener's header does;
