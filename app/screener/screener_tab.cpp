@@ -45,6 +45,7 @@ constexpr std::string_view kNoneMatch = "No symbol matches the filters.";
 constexpr std::string_view kNoneListed = "No symbols in this universe.";
 constexpr float kRowH = 24.0f;
 constexpr float kSymbolW = 130.0f;
+constexpr float kRowsHandleRoom = 10.0f;  // the strip the rows' scroll handle takes
 constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
 constexpr FontSpec kTickerFont{FontFamily::Medium, 12.5f};
 constexpr FontSpec kCellFont{FontFamily::Proportional, 12.5f};
@@ -281,8 +282,9 @@ const std::vector<const ScreenRow*>& listed_rows(UiMemory& memory, const Screene
 void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     ScreenerState& s = app.screener;
     const auto columns = shown_screen_columns(s.setup);
-    const float w = float(screen_column_width(area.width(), columns.size()));
-    const float line_w = kSymbolW + w * float(columns.size());
+    // The columns keep clear of the rows' scroll handle at the right edge.
+    const float w = float(screen_column_width(area.width() - kRowsHandleRoom, columns.size()));
+    const float line_w = kSymbolW + w * float(columns.size()) + kRowsHandleRoom;
     const std::vector<const ScreenRow*>& rows = listed_rows(env.ui.memory(), s);
     const float content_h = kRowH * float(rows.size() + 1);
     const ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
