@@ -1,4 +1,5 @@
 // How controls line up in a dialog's form rows.
+#include "app/dialogs/color/exact_entry.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/theme.hpp"
 
@@ -196,6 +197,33 @@ TEST(DialogNumberFields, TextThatIsNoNumberIsRefusedUntilItIsOne) {
     EXPECT_EQ(days, 30);
     ASSERT_TRUE(ui.click("Create"));
     EXPECT_EQ(created, 2);
+}
+
+// Each channel's number stands beside its slider, so the handle never covers
+// it, and follows the slider when it is moved.
+TEST(DialogColourEntry, ChannelNumbersStandBesideTheirSliders) {
+    test::HeadlessFrame frames{{800.0f, 600.0f}};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    DialogEnv env{frames.ui(), frames.fonts(), palette};
+    std::uint32_t colour = 0x3380C0FFu;  // red 51, green 128 (the handle mid-way), blue 192
+    test::UiDriver ui(frames, [&] { frames.frame([&] { (void)color_exact_entry(env, "pick", colour); }); });
+    ui.step(2);
+    const struct {
+        const char* channel;
+        const char* value;
+    } channels[] = {{"R", "51"}, {"G", "128"}, {"B", "192"}};
+    for (const auto& c : channels) {
+        const auto slider = ui.find(std::string("exact-") + c.channel);
+        const auto number = ui.find(std::string("exact-") + c.channel + "-value");
+        ASSERT_TRUE(slider && number) << c.channel;
+        EXPECT_EQ(number->label, c.value) << c.channel;
+        EXPECT_GE(number->rect.min.x, slider->rect.max.x) << c.channel << ": the number lies on the slider";
+    }
+    const auto green = ui.find("exact-G");
+    ui.click_at({green->rect.max.x - 1.0f, green->rect.center().y});
+    EXPECT_EQ((colour >> 16) & 0xFFu, 255u);
+    EXPECT_EQ(ui.find("exact-G-value")->label, "255");
+    EXPECT_EQ(colour & 0xFFu, 0xFFu) << "the alpha stays";
 }
 
 // The face's text ends before the chevron: a width made to fit shows "4px"
