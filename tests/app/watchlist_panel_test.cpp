@@ -539,6 +539,40 @@ TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
     EXPECT_TRUE(req.remove);
 }
 
+// After List 2 is deleted from Watchlist, List 2 and List 3, two lists are
+// left, and the next one is List 4: never a second List 3.
+TEST_F(WatchlistMenus, ANewListTakesTheNumberAfterTheHighestThereIs) {
+    WatchlistsState& w = h.app->watchlists;
+    WatchlistHeaderRequests req;
+    auto menu = [&](MenuBody& m) { watchlist_list_menu(*h.app, m, req); };
+    choose(menu, "New list");
+    choose(menu, "New list");
+    ASSERT_EQ(w.lists.size(), 3u);
+    EXPECT_EQ(w.lists[2].name, "List 3");
+    w.lists.erase(w.lists.begin() + 1);  // List 2 goes
+    w.active = 0;
+    choose(menu, "New list");
+    ASSERT_EQ(w.lists.size(), 3u);
+    EXPECT_EQ(w.lists[2].name, "List 4");
+
+    const struct {
+        std::vector<std::string> names;
+        const char* next;
+    } cases[] = {
+        {{}, "List 1"},
+        {{"Watchlist", "Crypto"}, "List 3"},
+        {{"Watchlist", "List 3"}, "List 4"},
+        {{"List 9"}, "List 10"},
+        {{"List 1", "List 01x", "List -5", "List ", "list 7"}, "List 6"},
+        {{"Watchlist", "List 18446744073709551615"}, "List 3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Watchlist> lists;
+        for (const std::string& n : c.names) lists.push_back(Watchlist{std::int64_t(lists.size() + 1), n, {}});
+        EXPECT_EQ(next_watchlist(lists).name, c.next) << c.next;
+    }
+}
+
 TEST_F(WatchlistPanel, TheNewListChipMakesAListWhoseNameFieldTakesWhatIsTyped) {
     new_watchlist(*h.app);  // two lists: the chip strip shows, with its "+"
     draw();
