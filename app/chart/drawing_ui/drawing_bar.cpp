@@ -24,6 +24,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -312,6 +313,25 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& c) {
     if (bar_plain_button(row, c, "remove", icon::kTrash, kBarRemoveTip)) c.remove_drawing = true;
 }
 
+Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing) {
+    float x = (chart.min.x + chart.max.x) * 0.5f - bar_size.x * 0.5f;
+    if (chart.width() > bar_size.x + 16.0f) x = std::clamp(x, chart.min.x + 8.0f, chart.max.x - 8.0f - bar_size.x);
+    std::array<float, 3> tops{chart.min.y + 44.0f, legend ? legend->max.y + 8.0f : chart.min.y + 44.0f,
+                              chart.max.y - 44.0f - bar_size.y};
+    const auto meets = [](Rect a, std::optional<Rect> b) {
+        return b && a.min.x < b->max.x && b->min.x < a.max.x && a.min.y < b->max.y && b->min.y < a.max.y;
+    };
+    std::optional<float> off_legend;
+    for (const float top : tops) {
+        if (top < chart.min.y || top + bar_size.y > chart.max.y) continue;
+        const Rect box{{x, top}, {x + bar_size.x, top + bar_size.y}};
+        if (meets(box, legend)) continue;
+        if (!meets(box, drawing)) return {x, top};
+        if (!off_legend) off_legend = top;
+    }
+    return {x, off_legend.value_or(tops[0])};
+}
+
 void show_drawing_bar(App& app, WindowFrame& frame) {
     ChartSlot& slot = app.active_slot;
     Chart& chart = slot.chart;
@@ -340,8 +360,13 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     const WidgetId width_key = derived_id(WidgetId(ctx.bar_key), "bar-width");
     const float* last_width = ui.memory().find<float>(width_key);
     const float width = last_width ? *last_width : 0.0f;
-    const Vec2 at{(area[0] + area[2]) * 0.5f - width * 0.5f, area[1] + 44.0f};
     const float height = 34.0f;
+    const auto rect_of = [](const std::array<float, 4>& r) -> std::optional<Rect> {
+        if (r == std::array<float, 4>{}) return std::nullopt;
+        return Rect{{r[0], r[1]}, {r[2], r[3]}};
+    };
+    const Vec2 at = drawing_bar_place(Rect{{area[0], area[1]}, {area[2], area[3]}}, {width, height},
+                                      rect_of(slot.ui.legend_rect), rect_of(slot.ui.selected_drawing_rect));
     ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::SetNextWindowSize({std::max(width, 8.0f), height});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
