@@ -224,6 +224,31 @@ TEST_F(Dialogs, EscapeOnStudySettingsRestoresTheStudyAndAReplacedDialogKeepsItsE
     EXPECT_EQ(find_study(h.app->active_slot.chart, id)->look.precision, 2);
 }
 
+// The study settings keep one height through their tabs: clicking from
+// Inputs to Style and on to Visibility moves neither the frame nor the footer.
+TEST_F(Dialogs, TheStudySettingsKeepOneHeightThroughTheirTabs) {
+    test::UiDriver ui(h.frames, [&] { frame(); });
+    for (const char* id : {"rsi", "bb", "macd"}) {
+        SCOPED_TRACE(id);
+        const auto* entry = series::find_builtin(id);
+        ASSERT_TRUE(entry);
+        open_study_settings(*h.app, add_study_with_defaults(*h.app, *entry));
+        ui.step(6);
+        ASSERT_TRUE(h.app->modal);
+        ImGuiWindow* modal = modal_window();
+        ASSERT_NE(modal, nullptr);
+        const float height = modal->Size.y;
+        const float ok_top = ui.find("Ok")->rect.min.y;
+        for (const char* tab : {"Style", "Visibility", "Inputs"}) {
+            ASSERT_TRUE(ui.click(tab, 0, 6)) << tab;
+            EXPECT_FLOAT_EQ(modal->Size.y, height) << tab;
+            EXPECT_FLOAT_EQ(ui.find("Ok")->rect.min.y, ok_top) << tab;
+        }
+        ASSERT_TRUE(ui.click("Cancel"));
+        ui.step(2);
+    }
+}
+
 TEST_F(Dialogs, StudySettingsCloseWhenTheirStudyIsGone) {
     const std::uint64_t id = add_study_with_defaults(*h.app, *series::find_builtin("ema"));
     open_study_settings(*h.app, id);
