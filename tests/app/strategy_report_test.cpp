@@ -331,6 +331,49 @@ TEST_F(ReportPanel, TradeRowsShowExitAboveEntryWithRunningSums) {
     EXPECT_EQ(column(cum_right, true), (std::vector<std::string>{"Cum. profit", "1.00 USD", "3.00 USD", "5.00 USD"}));
 }
 
+// A click on a trade in the list brings its bars into the middle of the
+// chart, zooming out only when they would not fit.
+struct ReportOnTheChart {
+    static void draw(App& app, PanelEnv& env) { strategy_report_panel(app, env, {{0, 500}, {1400, 880}}); }
+};
+struct ReportListClicks : testing_util::PanelFrame<ReportOnTheChart> {};
+
+TEST_F(ReportListClicks, AClickOnATradeShowsItOnTheChart) {
+    ChartSlot& slot = h.app->active_slot;
+    Chart& chart = slot.chart;
+    std::vector<Bar> bars;
+    for (std::int64_t i = 0; i < 2000; ++i) bars.push_back(Bar{i * 3'600'000, 100, 101, 99, 100, 10});
+    chart.bars = bars;
+    chart.bar_spacing = 8.0f;
+    chart.right_bar = 2005.0;
+    slot.ui.main_pane_rect = {0.0f, 40.0f, 1000.0f, 480.0f};  // 125 bars in view
+    const struct {
+        const char* name;
+        std::int64_t entry, exit;  // bar indices
+    } trades[] = {{"Early", 300, 320}, {"Long-held", 700, 1100}};
+    engine::StrategyRun run = run_with_trades(0);
+    for (const auto& t : trades) {
+        engine::ClosedTrade c = engine::test::trade(true, 5.0, 0, 0, 0, 1, -1, std::uint64_t(t.entry), std::uint64_t(t.exit));
+        c.entry_comment = t.name;
+        c.exit_id = "X";
+        c.entry_time = t.entry * 3'600'000;
+        c.exit_time = t.exit * 3'600'000;
+        run.broker.closed_trades.push_back(c);
+    }
+    slot.strategy_state.runs.push_back(std::move(run));
+    slot.strategy_state.report_tab = ReportTab::ListOfTrades;
+    for (const auto& t : trades) {
+        SCOPED_TRACE(t.name);
+        click(t.name);
+        const double visible = 1000.0 / double(chart.bar_spacing);
+        const double left = chart.right_bar - visible, right = chart.right_bar;
+        EXPECT_LE(left, double(t.entry)) << "the entry is in view";
+        EXPECT_GE(right, double(t.exit)) << "the exit is in view";
+        EXPECT_NEAR((left + right) * 0.5, (t.entry + t.exit) * 0.5, 1.0) << "in the middle";
+    }
+    EXPECT_FLOAT_EQ(chart.bar_spacing, 1000.0f / 411.0f) << "the long trade zoomed out to fit";
+}
+
 TEST_F(ReportPanel, NoClosedTradesShowsItsLine) {
     tester.runs.push_back(run_with_trades(0));
     tester.report_tab = ReportTab::ListOfTrades;
