@@ -233,7 +233,9 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
     if (params.size() >= 2 && st.heat_map) {
         st.heat_x = std::min<std::uint64_t>(st.heat_x, params.size() - 1);
         st.heat_y = std::min<std::uint64_t>(st.heat_y, params.size() - 1);
+        const float axes_top = ui.cursor().y;
         opt_heat_axes(env, ui, params, st.heat_x, st.heat_y);
+        const Rect axes_row{{area.min.x, axes_top}, {area.max.x - 8.0f, axes_top + 28.0f}};
         const Rect rest{{area.min.x, ui.cursor().y + 6.0f}, area.max};
         if (st.heat_x == st.heat_y) {
             env.painter.text(rest.min, kOptLabelFont, p[kFaintText], kHeatPickTwo);
@@ -251,6 +253,10 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
                 if (auto i = lab_trial_in_cell(results, st.heat_x, st.heat_y, grid.xs[pick->col], grid.ys[pick->row]))
                     chosen = i;
             }
+            // The colour scale at the axes row's right end, beside the choosers.
+            if (cache->grid && axes_row.width() >= 430.0f + kHeatLegendWidth)
+                paint_heat_legend(env.painter, p, {{axes_row.max.x - kHeatLegendWidth, axes_row.min.y}, axes_row.max},
+                                  *cache->grid);
         }
     } else {
         const Rect rest{{area.min.x, ui.cursor().y}, area.max};

@@ -192,6 +192,43 @@ TEST(LabHeatMap, CellColoursRunFromALightTintToTheAccent) {
               "Fast 5 \u00b7 Slow 20\nNet profit: not run\nClick to put the best of these on the chart");
 }
 
+// The scale runs through the cells' colours from the lowest score's text to
+// the highest's, with a swatch for the cells that were not run.
+TEST(LabHeatMap, TheLegendShowsTheColourScaleBetweenTheLowestAndHighestScore) {
+    const ThemePalette dark = theme_by_name("Orvantis Dark");
+    engine::HeatGrid grid;
+    grid.xs = {engine::InputValue{std::int64_t(1)}, engine::InputValue{std::int64_t(2)}};
+    grid.ys = grid.xs;
+    grid.cells = {{-50.0, 120.0}, {std::nan(""), 35.0}};
+    ASSERT_EQ(heat_score_range(grid), (std::pair{-50.0, 120.0}));
+    RecordingPainter painter;
+    const Rect room{{500, 10}, {800, 38}};
+    paint_heat_legend(painter, dark, room, grid);
+    const auto low = text_rect(painter, heat_cell_text(-50.0));
+    const auto high = text_rect(painter, heat_cell_text(120.0));
+    const auto not_run = text_rect(painter, kHeatNotRun);
+    ASSERT_TRUE(low && high && not_run);
+    EXPECT_LT(low->max.x, high->min.x);
+    EXPECT_LT(high->max.x, not_run->min.x);
+    EXPECT_LE(not_run->max.x, room.max.x);
+    EXPECT_GE(low->min.x, room.min.x);
+    // The bar between them: its first and last pieces are the scale's ends.
+    std::vector<Rgba> pieces;
+    for (const auto& s : painter.shapes())
+        if (s.kind == RecordingPainter::Kind::RectFilled && s.rect.min.x >= low->max.x && s.rect.max.x <= high->min.x)
+            pieces.push_back(s.colour);
+    ASSERT_GE(pieces.size(), 12u);
+    EXPECT_NE(pieces.front(), pieces.back());
+    EXPECT_EQ(pieces.back(), heat_cell_colour(dark, 120.0 - 170.0 / 48.0, -50.0, 120.0));
+    EXPECT_EQ(pieces.front(), heat_cell_colour(dark, -50.0 + 170.0 / 48.0, -50.0, 120.0));
+    // A grid of nothing run has no scale.
+    engine::HeatGrid empty = grid;
+    empty.cells = {{std::nan(""), std::nan("")}, {std::nan(""), std::nan("")}};
+    RecordingPainter none;
+    paint_heat_legend(none, dark, room, empty);
+    EXPECT_TRUE(none.shapes().empty());
+}
+
 TEST(LabHeatMap, LabelStepsAndCellTextFollowTheCellSize) {
     // A plot 600 wide: 60 values give cells of 10, labels every 4th.
     const Rect area{{0, 0}, {672, 426}};
@@ -487,6 +524,20 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     // The best cell shows the best score; clicking it puts those inputs on the chart.
     const auto cell = text_rect(painter, heat_cell_text(best.score));
     ASSERT_TRUE(cell) << heat_cell_text(best.score);
+    // The colour scale beside the axis choosers names the lowest and the highest score.
+    double lowest = best.score;
+    for (const auto& t : app.lab_state.optimizer->outcome.results)
+        if (!std::isnan(t.score)) lowest = std::min(lowest, t.score);
+    const auto choosers = text_rect(painter, "Across");
+    ASSERT_TRUE(choosers);
+    const auto in_scale = [&](const std::string& text) {
+        return std::ranges::any_of(painter.shapes(), [&](const RecordingPainter::Shape& s) {
+            return s.kind == RecordingPainter::Kind::Text && s.text == text &&
+                   std::abs(s.rect.center().y - choosers->center().y) < 10.0f && s.rect.min.x > choosers->max.x + 300.0f;
+        });
+    };
+    EXPECT_TRUE(in_scale(heat_cell_text(lowest))) << heat_cell_text(lowest);
+    EXPECT_TRUE(in_scale(heat_cell_text(best.score)));
     click_point(cell->center());
     EXPECT_EQ(app.lab_state.status, kLabApplied);
     const StudyEntry* study = find_study(app.active_slot.chart, strategy.study_id);
