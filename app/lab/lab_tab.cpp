@@ -64,9 +64,11 @@ void lab_drag_field(PanelEnv& env, WidgetUi& ui, std::string_view key, T& value,
     text += suffix;
     double v = double(value);
     const Rect box = ui.allocate({width, kLabRowH});
-    if (drag_number_field(env.ui, env.fonts, env.painter, env.palette, box, fmt::format("lab-{}", key), v, rule,
-                          {text, kLabFieldFont, {}}))
+    const std::string field = fmt::format("lab-{}", key);
+    if (drag_number_field(env.ui, env.fonts, env.painter, env.palette, box, field, v, rule, {text, kLabFieldFont, {}}))
         value = T(v);
+    // The line saying why the text is refused takes room under the row.
+    if (drag_field_refusing(env.ui, field)) ui.room_below_row(kDragRefusedRoom);
 }
 
 void lab_small_label(WidgetUi& ui, Rgba colour, FontSpec font, std::string_view text) {

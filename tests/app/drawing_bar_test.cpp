@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,29 @@ TEST(DrawingBarPlace, KeepsOffTheLegendAndTheDrawing) {
         EXPECT_FLOAT_EQ(at.x, 300.0f) << c.name;
         EXPECT_FLOAT_EQ(at.y, c.top) << c.name;
     }
+}
+
+// A bar field that refuses its text writes why under itself: the bar grows
+// a line for it, so the words show inside the bar.
+TEST_F(ShowDrawingBar, ARefusedIconSizeShowsItsLineInsideTheBar) {
+    ui.chart_rect = {0.0f, 0.0f, 1000.0f, 700.0f};
+    chart.drawings = {made(4, DrawTool::Icon)};
+    ui.selected_drawing = 4;
+    test::UiDriver driver(h.frames, [&] { frame(); });
+    driver.step(3);
+    const ImGuiWindow* bar = ImGui::FindWindowByName(kDrawingBarId.data());
+    ASSERT_TRUE(bar);
+    const float height_before = bar->Size.y;
+    ASSERT_TRUE(driver.click("icon-size"));
+    driver.press(ImGuiKey_A, ImGuiMod_Ctrl);
+    driver.type("x1", 4);
+    const auto why = driver.find("Enter a whole number.");
+    ASSERT_TRUE(why);
+    EXPECT_GT(bar->Size.y, height_before);
+    EXPECT_LE(why->rect.max.y, bar->Pos.y + bar->Size.y) << "the line runs out of the bar";
+    EXPECT_TRUE(test::UiDriver::reachable_point(*why)) << "the line is cut away";
+    driver.press(ImGuiKey_Escape, 0, 4);
+    EXPECT_FLOAT_EQ(bar->Size.y, height_before) << "the bar shrinks back";
 }
 
 // A Fibonacci retracement's wide bar, on the demo chart with its legend,

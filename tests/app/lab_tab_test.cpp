@@ -633,6 +633,11 @@ TEST_F(LabTabFrame, AFormFieldIsTypedAfterOneClick) {
         draw();
         EXPECT_EQ(text_rect(painter, "Enter a whole number.").has_value(), c.refused);
         if (!c.refused) continue;
+        // The line under the field has its room: the next row starts below it.
+        const auto why = text_rect(painter, "Enter a whole number.");
+        const auto next = text_rect(painter, "Method");
+        ASSERT_TRUE(why && next);
+        EXPECT_LE(why->max.y + 4.0f, next->min.y) << "the line lies on the Method row";
         testing_util::click_at(h.frames, box->center(), [&] { draw(); });
         h.frames.key_press(ImGuiKey_Escape);
         for (int i = 0; i < 3; ++i) draw();

@@ -145,6 +145,33 @@ TEST_F(ScreenerTab, AFiltersValueIsTypedAfterOneClick) {
     EXPECT_FALSE(ImGui::GetIO().WantTextInput);
 }
 
+// A filter value that refuses its text says so under its chip, and the
+// table moves down so the line does not lie on its header.
+TEST_F(ScreenerTab, ARefusedFilterValueHasRoomForItsLine) {
+    App& app = *h.app;
+    app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
+    draw();
+    const auto box = text_rect(painter, "30");
+    const auto header_before = text_rect(painter, "Symbol");
+    ASSERT_TRUE(box && header_before);
+    for (int i = 0; i < 40; ++i) draw();
+    testing_util::click_at(h.frames, box->center(), [&] { draw(); });
+    draw();
+    draw();  // the field takes the keys a frame after the click
+    h.frames.type("4.1.5");
+    draw();
+    draw();
+    draw();
+    const auto why = text_rect(painter, "Enter a number.");
+    const auto header = text_rect(painter, "Symbol");
+    ASSERT_TRUE(why && header);
+    EXPECT_GT(header->min.y, header_before->min.y) << "the table moved down";
+    EXPECT_LE(why->max.y, header->min.y) << "the line lies on the table's header";
+    h.frames.key_press(ImGuiKey_Escape);
+    for (int i = 0; i < 4; ++i) draw();
+    EXPECT_FLOAT_EQ(text_rect(painter, "Symbol")->min.y, header_before->min.y) << "and back when it is gone";
+}
+
 // The default universe scanned over the demo source fills the table; a row click opens its symbol.
 TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
     App& app = *h.app;
