@@ -17,6 +17,7 @@ namespace {
 
 constexpr FontSpec kHeatCellFont{FontFamily::Proportional, 10.5f};
 constexpr FontSpec kHeatAxisFont{FontFamily::Proportional, 11.0f};
+constexpr float kHeatLegendBarWidth = 96.0f, kHeatLegendGap = 6.0f;
 
 std::size_t heat_label_step(float spacing, float cell) {
     if (!(cell > 0.0f)) return 1;
@@ -85,6 +86,13 @@ std::optional<std::pair<double, double>> heat_score_range(const engine::HeatGrid
     return std::pair{lo, hi};
 }
 
+float heat_legend_width(const Painter& painter, const engine::HeatGrid& grid) {
+    const auto range = heat_score_range(grid);
+    if (!range) return 0.0f;
+    return painter.text_size(kHeatAxisFont, heat_cell_text(range->first)).x + kHeatLegendGap + kHeatLegendBarWidth +
+           kHeatLegendGap + painter.text_size(kHeatAxisFont, heat_cell_text(range->second)).x;
+}
+
 void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room, const engine::HeatGrid& grid) {
     const auto range = heat_score_range(grid);
     if (!range) return;
@@ -92,10 +100,13 @@ void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room,
     bool not_run = false;
     for (const auto& row : grid.cells) not_run = not_run || std::ranges::any_of(row, [](double s) { return std::isnan(s); });
     const float cy = room.center().y;
-    constexpr float kBarWidth = 120.0f, kBarHeight = 10.0f, kGap = 6.0f;
+    constexpr float kBarWidth = kHeatLegendBarWidth, kBarHeight = 10.0f, kGap = kHeatLegendGap;
     const std::string low = heat_cell_text(lo), high = heat_cell_text(hi);
     const Vec2 ls = painter.text_size(kHeatAxisFont, low), hs = painter.text_size(kHeatAxisFont, high);
     const Vec2 ns = painter.text_size(kHeatAxisFont, kHeatNotRun);
+    const float scale_width = heat_legend_width(painter, grid);
+    if (room.width() < scale_width) return;
+    not_run = not_run && room.width() >= scale_width + kGap * 2.0f + kBarHeight + 4.0f + ns.x;
     const float swatch = not_run ? kGap * 2.0f + kBarHeight + 4.0f + ns.x : 0.0f;
     // Laid out from the right edge leftwards: [not run] high, bar, low.
     float x = room.max.x - swatch;

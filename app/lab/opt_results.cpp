@@ -138,8 +138,9 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
 }
 
 // "Across", the input on the horizontal axis, "down", the one on the vertical.
-void opt_heat_axes(PanelEnv& env, WidgetUi& ui, std::span<const engine::LabParam> params, std::uint64_t& x,
-                   std::uint64_t& y) {
+// Returns where the row's last chooser ends.
+float opt_heat_axes(PanelEnv& env, WidgetUi& ui, std::span<const engine::LabParam> params, std::uint64_t& x,
+                    std::uint64_t& y) {
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < params.size() && i < 255; ++i) names.push_back(params[i].title);
     std::uint8_t xi = std::uint8_t(std::min<std::uint64_t>(x, 254)), yi = std::uint8_t(std::min<std::uint64_t>(y, 254));
@@ -147,8 +148,10 @@ void opt_heat_axes(PanelEnv& env, WidgetUi& ui, std::span<const engine::LabParam
     opt_label(ui, env.palette[kWeakText], "Across");
     if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id("heat-x"), names, xi)) x = xi;
     opt_label(ui, env.palette[kWeakText], "down");
-    if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id("heat-y"), names, yi)) y = yi;
+    const Rect last = ui.allocate({150.0f, 28.0f});
+    if (drop_down_choice(env, last, ui.id("heat-y"), names, yi)) y = yi;
     ui.end_row();
+    return last.max.x;
 }
 
 }  // namespace
@@ -234,9 +237,9 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
         st.heat_x = std::min<std::uint64_t>(st.heat_x, params.size() - 1);
         st.heat_y = std::min<std::uint64_t>(st.heat_y, params.size() - 1);
         const float axes_top = ui.cursor().y;
-        opt_heat_axes(env, ui, params, st.heat_x, st.heat_y);
-        const Rect axes_row{{area.min.x, axes_top}, {area.max.x - 8.0f, axes_top + 28.0f}};
-        const Rect rest{{area.min.x, ui.cursor().y + 6.0f}, area.max};
+        const float choosers_end = opt_heat_axes(env, ui, params, st.heat_x, st.heat_y);
+        Rect scale_room{{choosers_end + 16.0f, axes_top}, {area.max.x - 8.0f, axes_top + 28.0f}};
+        Rect rest{{area.min.x, ui.cursor().y + 6.0f}, area.max};
         if (st.heat_x == st.heat_y) {
             env.painter.text(rest.min, kOptLabelFont, p[kFaintText], kHeatPickTwo);
         } else {
@@ -244,6 +247,11 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
             if (!cache || cache->generation != st.optimizer_generation || cache->x != st.heat_x || cache->y != st.heat_y)
                 cache = LabState::HeatCache{st.optimizer_generation, st.heat_x, st.heat_y,
                                             engine::optimizer_heatmap(params, results, st.heat_x, st.heat_y)};
+            // Beside the choosers, or on a line of its own under them when they leave no room.
+            if (cache->grid && scale_room.width() < heat_legend_width(env.painter, *cache->grid)) {
+                scale_room = {{area.min.x, rest.min.y}, {area.max.x - 8.0f, rest.min.y + 18.0f}};
+                rest.min.y += 22.0f;
+            }
             if (!cache->grid) {
                 // No grid over these two inputs: nothing to draw.
             } else if (const auto pick = lab_heat_map_view(env, rest, *cache->grid, params[st.heat_x].title,
@@ -254,9 +262,7 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
                     chosen = i;
             }
             // The colour scale at the axes row's right end, beside the choosers.
-            if (cache->grid && axes_row.width() >= 430.0f + kHeatLegendWidth)
-                paint_heat_legend(env.painter, p, {{axes_row.max.x - kHeatLegendWidth, axes_row.min.y}, axes_row.max},
-                                  *cache->grid);
+            if (cache->grid) paint_heat_legend(env.painter, p, scale_room, *cache->grid);
         }
     } else {
         const Rect rest{{area.min.x, ui.cursor().y}, area.max};

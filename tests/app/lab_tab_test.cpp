@@ -202,7 +202,7 @@ TEST(LabHeatMap, TheLegendShowsTheColourScaleBetweenTheLowestAndHighestScore) {
     grid.cells = {{-50.0, 120.0}, {std::nan(""), 35.0}};
     ASSERT_EQ(heat_score_range(grid), (std::pair{-50.0, 120.0}));
     RecordingPainter painter;
-    const Rect room{{500, 10}, {800, 38}};
+    const Rect room{{440, 10}, {800, 38}};
     paint_heat_legend(painter, dark, room, grid);
     const auto low = text_rect(painter, heat_cell_text(-50.0));
     const auto high = text_rect(painter, heat_cell_text(120.0));
@@ -221,6 +221,14 @@ TEST(LabHeatMap, TheLegendShowsTheColourScaleBetweenTheLowestAndHighestScore) {
     EXPECT_NE(pieces.front(), pieces.back());
     EXPECT_EQ(pieces.back(), heat_cell_colour(dark, 120.0 - 170.0 / 48.0, -50.0, 120.0));
     EXPECT_EQ(pieces.front(), heat_cell_colour(dark, -50.0 + 170.0 / 48.0, -50.0, 120.0));
+    // Too narrow a room leaves out the "not run" swatch, then the whole scale.
+    RecordingPainter narrow;
+    paint_heat_legend(narrow, dark, {{room.max.x - (high->max.x - low->min.x) - 1.0f, room.min.y}, room.max}, grid);
+    EXPECT_TRUE(text_rect(narrow, heat_cell_text(120.0)));
+    EXPECT_FALSE(text_rect(narrow, kHeatNotRun));
+    RecordingPainter none_fits;
+    paint_heat_legend(none_fits, dark, {{room.max.x - 40.0f, room.min.y}, room.max}, grid);
+    EXPECT_TRUE(none_fits.shapes().empty());
     // A grid of nothing run has no scale.
     engine::HeatGrid empty = grid;
     empty.cells = {{std::nan(""), std::nan("")}, {std::nan(""), std::nan("")}};
