@@ -43,6 +43,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace orv::app {
@@ -170,6 +171,7 @@ void App::dispatch_hub_events() {
 
 void App::update(WindowFrame& frame) {
     shell.fullscreen = frame.fullscreen;
+    window_size = {frame.width, frame.height};
     if (forward_asked->exchange(false)) frame.raise_window = true;
     dropped_files = std::move(frame.dropped_files);
     if (!frame_wrapper_.run([&] { frame_body(*this, frame); })) recover_from_panic();
@@ -240,7 +242,13 @@ void App::on_exit() {
     if (restart) {
         std::string exe = platform::current_executable();
         // A failed relaunch is silent: the window just does not come back.
-        if (!exe.empty()) (void)platform::spawn_inheriting(exe, launch_args, {"ORVANTIS_STILL"});
+        // The new window opens at this one's size.
+        if (!exe.empty()) {
+            const std::optional<WindowSize> size = restart_window_size(*this);
+            if (size) ::setenv(kRestartSizeVariable, restart_size_text(*size).c_str(), 1);
+            (void)platform::spawn_inheriting(exe, launch_args, {"ORVANTIS_STILL"});
+            if (size) ::unsetenv(kRestartSizeVariable);
+        }
     }
     sync_alert_specs(*this);
     const bool held_lock = app_lock.has_value();
@@ -265,6 +273,12 @@ std::array<float, 4> App::clear_color() const { return clear_color_of(theme.them
 
 void App::raw_input_hook(RawInput& input) {
     if (std::getenv("ORVANTIS_STILL_NOINPUT")) freeze_raw_input(input.context);
+}
+
+std::optional<WindowSize> restart_window_size(const App& app) {
+    const auto [w, h] = app.window_size;
+    if (!(w >= 1.0f && h >= 1.0f && w <= 100'000.0f && h <= 100'000.0f)) return std::nullopt;
+    return WindowSize{int(std::lround(w)), int(std::lround(h))};
 }
 
 bool other_window_open(const App& app) { return !app.app_lock && !headless(); }

@@ -35,6 +35,7 @@
 #include "app/shell/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/steps/still_state.hpp"
+#include "app/main/opening_size.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
@@ -89,6 +90,8 @@ public:
     core::Workspace workspace;
     bool demo_mode = false;
     bool restart = false;
+    // The window's inner size in points in the last frame, which a restart keeps.
+    std::array<float, 2> window_size{};
 
     // Theme and look.
     ThemeState theme;
@@ -186,6 +189,8 @@ std::vector<std::string> background_process_args(const std::filesystem::path& fo
 // Another window holds the workspace: what this one writes whole (the
 // watchlists, an import) would undo that window's changes.
 bool other_window_open(const App& app);
+// The size a restart's new window opens at: this window's, when it had one.
+std::optional<WindowSize> restart_window_size(const App& app);
 
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);

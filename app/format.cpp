@@ -6,6 +6,7 @@
 
 #include <date/date.h>
 #include <date/tz.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -65,6 +66,14 @@ std::string trim_trailing_zeros(std::string text) {
     while (!text.empty() && text.back() == '0') text.pop_back();
     while (!text.empty() && text.back() == '.') text.pop_back();
     return text;
+}
+
+std::string_view noun_for_count(double n, std::string_view one, std::string_view many) {
+    return n == 1 ? one : many;
+}
+
+std::string count_with_noun(std::uint64_t n, std::string_view one, std::string_view many) {
+    return fmt::format("{} {}", n, noun_for_count(n, one, many));
 }
 
 std::string format_signed_percent(double x) {

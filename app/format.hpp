@@ -43,6 +43,10 @@ std::string format_compact(double x);
 std::string format_large_number(double x, MarketGroup group);
 std::string format_value_by_kind(const ValueFormat& format, double x);
 std::string trim_trailing_zeros(std::string text);
+// A count's noun: `one` for exactly 1, `many` for every other amount (0 and 0.5 included).
+std::string_view noun_for_count(double n, std::string_view one, std::string_view many);
+// The count followed by its noun: "1 alert", "0 alerts", "12 alerts".
+std::string count_with_noun(std::uint64_t n, std::string_view one, std::string_view many);
 int value_decimals(double x);
 std::string format_duration_short(std::uint64_t seconds);
 // Empty outside the years the date library covers. Daily and longer bars are

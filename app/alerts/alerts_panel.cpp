@@ -232,7 +232,7 @@ void alert_log_tab(App& app, PanelEnv& env, Rect region) {
     const ThemePalette& p = env.palette;
     const auto& log = app.alerts.runtime.log;
     const Rect toolbar{region.min, {region.max.x, region.min.y + 32.0f}};
-    const std::string count = fmt::format("{} alerts fired", log.size());
+    const std::string count = count_with_noun(log.size(), "alert", "alerts") + " fired";
     const Vec2 cs = env.painter.text_size(kToolbarFont, count);
     env.painter.text({toolbar.min.x + 4.0f, toolbar.center().y - cs.y * 0.5f}, kToolbarFont, p[kStrongText], count);
     {

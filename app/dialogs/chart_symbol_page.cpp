@@ -148,7 +148,9 @@ bool chart_symbol_page(DialogEnv& env, ChartStyle& s, const date::time_zone* exc
             form_label(env, row);
             changed |= dialog_colour_swatch(env, "line-color", s.line_color);
             same_line();
-            if (auto w = drop_down(env, "line-width", 60.0f, fmt::format("{}px", s.line_width), width_entries(),
+            const std::vector<std::string> widths = width_entries();
+            if (auto w = drop_down(env, "line-width", drop_down_fit_width(env, widths, 60.0f),
+                                   fmt::format("{}px", s.line_width), widths,
                                    s.line_width >= 1 && s.line_width <= 4 ? std::optional<std::size_t>(s.line_width - 1)
                                                                           : std::nullopt)) {
                 changed |= s.line_width != *w + 1;

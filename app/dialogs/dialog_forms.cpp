@@ -143,13 +143,15 @@ bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env) {
         dialog_text(env, {FontFamily::Proportional, 13.0f}, env.palette[kDown], f.message, true);
     }
     dialog_space(10.0f);
-    push_right(dialog_button_width(env, "Save") + 8.0f + dialog_button_width(env, "Cancel"));
+    // Cancel, then Save at the right edge, as in every other dialog.
+    push_right(dialog_button_width(env, "Cancel") + 8.0f + dialog_button_width(env, "Save"));
+    if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
+    same_line();
     if (dialog_button(env, ActionKind::Primary, true, "Save")) {
         save_provider_form(app, f);
         if (f.message.empty()) return true;
     }
-    same_line();
-    return dialog_button(env, ActionKind::Secondary, true, "Cancel");
+    return false;
 }
 
 bool index_body(IndexDialogFrame& s, App& app, DialogEnv& env) { return index_editor_body(s.form, app, env); }

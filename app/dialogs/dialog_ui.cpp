@@ -14,6 +14,7 @@
 #include "app/widgets/number_text.hpp"
 #include "app/widgets/widget_ui.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -257,6 +258,8 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
                                                (clamped ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None) |
                                                    (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
         io.ConfigDragClickToInputText = click_types;
+        // What the field reads, as whoever looks for it finds it.
+        note_item_label(item, std::string(prefix) + fmt::format("{:.{}f}", v, shown) + std::string(suffix));
         // The toolkit's own typing would take any number the text begins
         // with ("4.1" of "4.1.5"): from the next frame on the text is ours.
         if (ImGui::TempInputIsActive(item)) {
@@ -319,23 +322,47 @@ bool drag_int(DialogEnv& env, std::string_view id, std::int64_t& value, double s
     return changed;
 }
 
+namespace {
+
+// The gap between a drop-down's face text and its chevron.
+constexpr float kDropDownChevronGap = 4.0f;
+
+float drop_down_chevron_width(DialogEnv& env) {
+    push_font(env, kDropDownChevronFont);
+    const float w = std::max(ImGui::CalcTextSize(kClosedListGlyph.data(), kClosedListGlyph.data() + kClosedListGlyph.size()).x,
+                             ImGui::CalcTextSize(kOpenListGlyph.data(), kOpenListGlyph.data() + kOpenListGlyph.size()).x);
+    ImGui::PopFont();
+    return w;
+}
+
+}  // namespace
+
+float drop_down_fit_width(DialogEnv& env, std::span<const std::string> entries, float least) {
+    float widest = 0.0f;
+    for (const std::string& e : entries) widest = std::max(widest, ImGui::CalcTextSize(e.c_str()).x);
+    const float pad = ImGui::GetStyle().FramePadding.x;
+    return std::max(least, std::ceil(pad + widest + kDropDownChevronGap + drop_down_chevron_width(env) + pad));
+}
+
 std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float width, std::string_view face,
                                      std::span<const std::string> entries, std::optional<std::size_t> current) {
     std::optional<std::size_t> chosen;
     const std::string popup = imgui_id(id);
     const bool open = ImGui::IsPopupOpen(popup.c_str());
     const std::string text(face);
-    // The chevron sits at the face's right edge, painted on the dialog's own
-    // layer so that it stays put whether the list is open or not.
+    // The face text and the chevron at its right edge are painted on the
+    // dialog's own layer, so that they stay put whether the list is open or
+    // not; the text stops short of the chevron.
     ImDrawList* face_layer = ImGui::GetWindowDrawList();
     const ImVec2 face_at = cursor_screen();
     const float face_height = ImGui::GetFrameHeight();
+    const ImVec2 pad = ImGui::GetStyle().FramePadding;
     const ImU32 face_colour = ImGui::GetColorU32(ImGuiCol_Text);
     ImGui::SetNextItemWidth(width);
     ImGui::SetNextWindowSizeConstraints({width, 0.0f}, {std::max(width, 160.0f), 320.0f});
     note_item_key(ImGui::GetID(popup.c_str()), id);
     const bool listed =
-        ImGui::BeginCombo(popup.c_str(), text.c_str(), ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_HeightLarge);
+        ImGui::BeginCombo(popup.c_str(), "", ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_HeightLarge);
     if (listed) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             ImGui::PushID(int(i));
@@ -344,12 +371,18 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
         }
         ImGui::EndCombo();
     }
+    const float chevron_w = drop_down_chevron_width(env);
+    const float chevron_x = face_at.x + width - pad.x - chevron_w;
+    const ImVec2 text_min{face_at.x + pad.x, face_at.y + pad.y};
+    const ImVec2 text_max{chevron_x - kDropDownChevronGap, face_at.y + face_height - pad.y};
+    if (text_max.x > text_min.x)
+        ImGui::RenderTextEllipsis(face_layer, text_min, text_max, text_max.x, text_max.x, text.c_str(),
+                                  text.c_str() + text.size(), nullptr);
     const std::string_view glyph = open ? kOpenListGlyph : kClosedListGlyph;
     push_font(env, kDropDownChevronFont);
     const ImVec2 size = ImGui::CalcTextSize(glyph.data(), glyph.data() + glyph.size());
-    face_layer->AddText({face_at.x + width - ImGui::GetStyle().FramePadding.x - size.x,
-                         face_at.y + (face_height - size.y) * 0.5f},
-                        face_colour, glyph.data(), glyph.data() + glyph.size());
+    face_layer->AddText({chevron_x + (chevron_w - size.x), face_at.y + (face_height - size.y) * 0.5f}, face_colour,
+                        glyph.data(), glyph.data() + glyph.size());
     ImGui::PopFont();
     return chosen;
 }

@@ -99,8 +99,11 @@ void refuse_number_field(DialogEnv& env, std::string_view field, NumberKind kind
 bool drag_int(DialogEnv& env, std::string_view id, std::int64_t& value, double speed, std::int64_t min,
               std::int64_t max, float width = 0.0f, std::string_view suffix = {}, std::string_view prefix = {});
 
+// The width at which every one of `entries` shows whole beside the chevron, at least `least`.
+float drop_down_fit_width(DialogEnv& env, std::span<const std::string> entries, float least = 0.0f);
 // A drop-down list whose face shows `face` with the list chevron; the list is
-// at most 320 high. Returns the chosen index when an entry was clicked.
+// at most 320 high. Returns the chosen index when an entry was clicked. A face
+// too long for `width` is cut with "…" before the chevron.
 std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float width, std::string_view face,
                                      std::span<const std::string> entries, std::optional<std::size_t> current);
 

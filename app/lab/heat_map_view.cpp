@@ -17,6 +17,7 @@ namespace {
 
 constexpr FontSpec kHeatCellFont{FontFamily::Proportional, 10.5f};
 constexpr FontSpec kHeatAxisFont{FontFamily::Proportional, 11.0f};
+constexpr float kHeatLegendBarWidth = 96.0f, kHeatLegendGap = 6.0f;
 
 std::size_t heat_label_step(float spacing, float cell) {
     if (!(cell > 0.0f)) return 1;
@@ -73,13 +74,7 @@ std::string heat_hover_text(std::string_view x_name, std::string_view x_value, s
     return fmt::format(fmt::runtime(kHeatClickHint), body);
 }
 
-std::optional<HeatPick> lab_heat_map_view(PanelEnv& env, Rect area, const engine::HeatGrid& grid,
-                                          std::string_view x_name, std::string_view y_name,
-                                          std::string_view objective) {
-    const std::size_t nx = grid.xs.size(), ny = grid.ys.size();
-    const HeatLayout l = heat_layout(area, nx, ny);
-    if (!l.drawn) return std::nullopt;
-    const Response r = interact(area, widget_id("lab-heat-map"), Sense::Click);
+std::optional<std::pair<double, double>> heat_score_range(const engine::HeatGrid& grid) {
     double lo = std::numeric_limits<double>::infinity(), hi = -lo;
     for (const auto& row : grid.cells)
         for (double s : row)
@@ -87,6 +82,64 @@ std::optional<HeatPick> lab_heat_map_view(PanelEnv& env, Rect area, const engine
                 lo = std::min(lo, s);
                 hi = std::max(hi, s);
             }
+    if (lo > hi) return std::nullopt;
+    return std::pair{lo, hi};
+}
+
+float heat_legend_width(const Painter& painter, const engine::HeatGrid& grid) {
+    const auto range = heat_score_range(grid);
+    if (!range) return 0.0f;
+    return painter.text_size(kHeatAxisFont, heat_cell_text(range->first)).x + kHeatLegendGap + kHeatLegendBarWidth +
+           kHeatLegendGap + painter.text_size(kHeatAxisFont, heat_cell_text(range->second)).x;
+}
+
+void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room, const engine::HeatGrid& grid) {
+    const auto range = heat_score_range(grid);
+    if (!range) return;
+    const auto [lo, hi] = *range;
+    bool not_run = false;
+    for (const auto& row : grid.cells) not_run = not_run || std::ranges::any_of(row, [](double s) { return std::isnan(s); });
+    const float cy = room.center().y;
+    constexpr float kBarWidth = kHeatLegendBarWidth, kBarHeight = 10.0f, kGap = kHeatLegendGap;
+    const std::string low = heat_cell_text(lo), high = heat_cell_text(hi);
+    const Vec2 ls = painter.text_size(kHeatAxisFont, low), hs = painter.text_size(kHeatAxisFont, high);
+    const Vec2 ns = painter.text_size(kHeatAxisFont, kHeatNotRun);
+    const float scale_width = heat_legend_width(painter, grid);
+    if (room.width() < scale_width) return;
+    not_run = not_run && room.width() >= scale_width + kGap * 2.0f + kBarHeight + 4.0f + ns.x;
+    const float swatch = not_run ? kGap * 2.0f + kBarHeight + 4.0f + ns.x : 0.0f;
+    // Laid out from the right edge leftwards: [not run] high, bar, low.
+    float x = room.max.x - swatch;
+    if (not_run) {
+        const Rect box{{x + kGap * 2.0f, cy - kBarHeight * 0.5f}, {x + kGap * 2.0f + kBarHeight, cy + kBarHeight * 0.5f}};
+        painter.rect_filled(box, heat_cell_colour(palette, std::nan(""), lo, hi), 2.0f);
+        painter.text({box.max.x + 4.0f, cy - ns.y * 0.5f}, kHeatAxisFont, palette[kFaintText], kHeatNotRun);
+    }
+    x -= hs.x;
+    painter.text({x, cy - hs.y * 0.5f}, kHeatAxisFont, palette[kFaintText], high);
+    x -= kGap + kBarWidth;
+    const Rect bar{{x, cy - kBarHeight * 0.5f}, {x + kBarWidth, cy + kBarHeight * 0.5f}};
+    constexpr int kSteps = 24;
+    for (int i = 0; i < kSteps; ++i) {
+        const double t = (double(i) + 0.5) / kSteps;
+        const float x0 = bar.min.x + bar.width() * float(i) / kSteps, x1 = bar.min.x + bar.width() * float(i + 1) / kSteps;
+        painter.rect_filled({{x0, bar.min.y}, {x1, bar.max.y}}, heat_cell_colour(palette, lo + t * (hi - lo), lo, hi),
+                            0.0f);
+    }
+    painter.rect_stroke(bar, palette[kBorder], 2.0f, 1.0f);
+    x -= kGap + ls.x;
+    painter.text({x, cy - ls.y * 0.5f}, kHeatAxisFont, palette[kFaintText], low);
+}
+
+std::optional<HeatPick> lab_heat_map_view(PanelEnv& env, Rect area, const engine::HeatGrid& grid,
+                                          std::string_view x_name, std::string_view y_name,
+                                          std::string_view objective) {
+    const std::size_t nx = grid.xs.size(), ny = grid.ys.size();
+    const HeatLayout l = heat_layout(area, nx, ny);
+    if (!l.drawn) return std::nullopt;
+    const Response r = interact(area, widget_id("lab-heat-map"), Sense::Click);
+    const auto range = heat_score_range(grid);
+    const double lo = range ? range->first : 0.0, hi = range ? range->second : 0.0;
     const ThemePalette& p = env.palette;
     std::optional<HeatPick> hovered;
     const Vec2 pointer = pointer_position();

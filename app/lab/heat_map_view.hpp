@@ -8,6 +8,7 @@
 #include "engine/lab/heat_map.hpp"
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,17 @@ std::string heat_cell_text(double score);
 // The hover text for a cell of the grid.
 std::string heat_hover_text(std::string_view x_name, std::string_view x_value, std::string_view y_name,
                             std::string_view y_value, std::string_view objective, double score);
+
+// The smallest and largest scores of the grid, NaN left out; none when every cell is NaN.
+std::optional<std::pair<double, double>> heat_score_range(const engine::HeatGrid& grid);
+
+// The colour scale at the right end of `room`: the lowest score's text, a
+// bar running through the scale's colours, the highest score's text, and a
+// "not run" swatch when some cells were not run (left out when the room is
+// too narrow for it; nothing is drawn when it is too narrow for the rest).
+void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room, const engine::HeatGrid& grid);
+// The least width of that scale (its "not run" swatch left out); 0 when it has nothing to show.
+float heat_legend_width(const Painter& painter, const engine::HeatGrid& grid);
 
 struct HeatPick {
     std::size_t row = 0;  // the Y value

@@ -7,6 +7,7 @@
 
 #include "app/app.hpp"
 #include "app/bottom/tab_headers.hpp"
+#include "app/format.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/lab/opt_results.hpp"
@@ -63,9 +64,11 @@ void lab_drag_field(PanelEnv& env, WidgetUi& ui, std::string_view key, T& value,
     text += suffix;
     double v = double(value);
     const Rect box = ui.allocate({width, kLabRowH});
-    if (drag_number_field(env.ui, env.fonts, env.painter, env.palette, box, fmt::format("lab-{}", key), v, rule,
-                          {text, kLabFieldFont, {}}))
+    const std::string field = fmt::format("lab-{}", key);
+    if (drag_number_field(env.ui, env.fonts, env.painter, env.palette, box, field, v, rule, {text, kLabFieldFont, {}}))
         value = T(v);
+    // The line saying why the text is refused takes room under the row.
+    if (drag_field_refusing(env.ui, field)) ui.room_below_row(kDragRefusedRoom);
 }
 
 void lab_small_label(WidgetUi& ui, Rgba colour, FontSpec font, std::string_view text) {
@@ -287,10 +290,13 @@ std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabP
     if (setup.method == SearchMethod::Grid || combos <= setup.trials) acceptable = combos <= engine::kMaxGridCombinations;
     else runs = setup.trials;
     if (!acceptable) return fmt::format("{} combinations: too many for every combination. Use Random or Bayesian.", combos);
+    const std::string on_bars = "on the chart's " + count_with_noun(bars, "bar", "bars");
+    const std::string run_count = count_with_noun(runs, "run", "runs");
     if (setup.mode == LabMode::WalkForward)
-        return fmt::format("{} windows \u00d7 {} runs on the chart's {} bars.",
-                           lab_window_count(bars, setup.in_sample, setup.out_sample), runs, bars);
-    return fmt::format("{} runs of {} combinations on the chart's {} bars.", runs, combos, bars);
+        return fmt::format("{} \u00d7 {} {}.",
+                           count_with_noun(lab_window_count(bars, setup.in_sample, setup.out_sample), "window", "windows"),
+                           run_count, on_bars);
+    return fmt::format("{} of {} {}.", run_count, count_with_noun(combos, "combination", "combinations"), on_bars);
 }
 
 void lab_tab(App& app, PanelEnv& env, Rect region) {

@@ -139,8 +139,9 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
 }
 
 // "Across", the input on the horizontal axis, "down", the one on the vertical.
-void opt_heat_axes(PanelEnv& env, WidgetUi& ui, std::span<const engine::LabParam> params, std::uint64_t& x,
-                   std::uint64_t& y) {
+// Returns where the row's last chooser ends.
+float opt_heat_axes(PanelEnv& env, WidgetUi& ui, std::span<const engine::LabParam> params, std::uint64_t& x,
+                    std::uint64_t& y) {
     std::vector<std::string_view> names;
     for (std::size_t i = 0; i < params.size() && i < 255; ++i) names.push_back(params[i].title);
     std::uint8_t xi = std::uint8_t(std::min<std::uint64_t>(x, 254)), yi = std::uint8_t(std::min<std::uint64_t>(y, 254));
@@ -148,8 +149,10 @@ void opt_heat_axes(PanelEnv& env, WidgetUi& ui, std::span<const engine::LabParam
     opt_label(ui, env.palette[kWeakText], "Across");
     if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id("heat-x"), names, xi)) x = xi;
     opt_label(ui, env.palette[kWeakText], "down");
-    if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id("heat-y"), names, yi)) y = yi;
+    const Rect last = ui.allocate({150.0f, 28.0f});
+    if (drop_down_choice(env, last, ui.id("heat-y"), names, yi)) y = yi;
     ui.end_row();
+    return last.max.x;
 }
 
 }  // namespace
@@ -206,9 +209,9 @@ std::string lab_best_line(std::span<const engine::LabParam> params, const engine
         if (!inputs.empty()) inputs += " \u00b7 ";
         inputs += fmt::format("{} {}", params[i].title, engine::lab_value_text(best.values[i]));
     }
-    return fmt::format("Best: {}  \u2192  {} ({}), {} trades", inputs,
-                       engine::format_signed_grouped(best.metrics.net_profit, 2),
-                       engine::format_percent(best.metrics.net_profit_pct), best.metrics.total_trades);
+    return fmt::format("Best: {}  \u2192  {} ({}), {}", inputs, engine::format_signed_grouped(best.metrics.net_profit, 2),
+                       engine::format_percent(best.metrics.net_profit_pct),
+                       count_with_noun(best.metrics.total_trades, "trade", "trades"));
 }
 
 std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult> results, std::size_t x,
@@ -234,8 +237,10 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
     if (params.size() >= 2 && st.heat_map) {
         st.heat_x = std::min<std::uint64_t>(st.heat_x, params.size() - 1);
         st.heat_y = std::min<std::uint64_t>(st.heat_y, params.size() - 1);
-        opt_heat_axes(env, ui, params, st.heat_x, st.heat_y);
-        const Rect rest{{area.min.x, ui.cursor().y + 6.0f}, area.max};
+        const float axes_top = ui.cursor().y;
+        const float choosers_end = opt_heat_axes(env, ui, params, st.heat_x, st.heat_y);
+        Rect scale_room{{choosers_end + 16.0f, axes_top}, {area.max.x - 8.0f, axes_top + 28.0f}};
+        Rect rest{{area.min.x, ui.cursor().y + 6.0f}, area.max};
         if (st.heat_x == st.heat_y) {
             env.painter.text(rest.min, kOptLabelFont, p[kFaintText], kHeatPickTwo);
         } else {
@@ -243,6 +248,11 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
             if (!cache || cache->generation != st.optimizer_generation || cache->x != st.heat_x || cache->y != st.heat_y)
                 cache = LabState::HeatCache{st.optimizer_generation, st.heat_x, st.heat_y,
                                             engine::optimizer_heatmap(params, results, st.heat_x, st.heat_y)};
+            // Beside the choosers, or on a line of its own under them when they leave no room.
+            if (cache->grid && scale_room.width() < heat_legend_width(env.painter, *cache->grid)) {
+                scale_room = {{area.min.x, rest.min.y}, {area.max.x - 8.0f, rest.min.y + 18.0f}};
+                rest.min.y += 22.0f;
+            }
             if (!cache->grid) {
                 // No grid over these two inputs: nothing to draw.
             } else if (const auto pick = lab_heat_map_view(env, rest, *cache->grid, params[st.heat_x].title,
@@ -252,6 +262,8 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
                 if (auto i = lab_trial_in_cell(results, st.heat_x, st.heat_y, grid.xs[pick->col], grid.ys[pick->row]))
                     chosen = i;
             }
+            // The colour scale at the axes row's right end, beside the choosers.
+            if (cache->grid) paint_heat_legend(env.painter, p, scale_room, *cache->grid);
         }
     } else {
         const Rect rest{{area.min.x, ui.cursor().y}, area.max};

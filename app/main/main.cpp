@@ -7,6 +7,7 @@
 #include "app/main/desktop.hpp"
 #include "app/main/diagnostics.hpp"
 #include "app/main/lock_files.hpp"
+#include "app/main/opening_size.hpp"
 #include "app/main/window_hooks.hpp"
 #include "app/transfer/firewall_hint.hpp"
 #include "base/thread.hpp"
@@ -172,6 +173,14 @@ int main(int argc, char** argv) {
     std::optional<core::Workspace> slot = std::move(*workspace);
 
     WindowOptions window;
+    // A restart (an import staged) comes back at the size the window had.
+    if (const char* kept = std::getenv(kRestartSizeVariable)) {
+        if (const auto size = read_restart_size(kept)) {
+            window.width = size->width;
+            window.height = size->height;
+        }
+        ::unsetenv(kRestartSizeVariable);  // not for the processes this one starts
+    }
     window.icon = &window_icon;
     window.persistence_file = folder / kWindowStoreName;
     window.typeface = slot->app_settings.font;

@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -33,6 +34,7 @@ constexpr FontSpec kTicketStatusFont{FontFamily::Proportional, 12.0f};
 constexpr std::array<std::string_view, 5> kTicketTypes = {"Market", "Limit", "Stop", "Stop limit", "Trailing stop"};
 constexpr float kTicketRow = 24.0f;
 constexpr float kTicketGap = 6.0f;
+constexpr float kTicketRefusedRoom = 18.0f;  // what a refusing field's line takes under it
 constexpr Rgba kTicketWhite{255, 255, 255, 255};
 // Quantities, prices and the trail are held between 0 and this.
 constexpr double kTicketMaxValue = 1e12;
@@ -56,12 +58,19 @@ std::vector<TicketPriceRow> ticket_price_rows(PaperTicket& t) {
     return {};
 }
 
-// A drag value of the toolkit placed on `box`; true when the user changed it.
-bool ticket_drag(PanelEnv& env, std::string_view id, Rect box, double& value, double speed, double min, double max,
-                 int decimals) {
+// A drag value of the toolkit placed on `box`: whether the user changed it, and
+// the height it takes below the box (the line saying why it refuses its text),
+// for the row under it to move down.
+struct TicketDrag {
+    bool changed = false;
+    float below = 0.0f;
+};
+TicketDrag ticket_drag(PanelEnv& env, std::string_view id, Rect box, double& value, double speed, double min,
+                       double max, int decimals) {
     ImGui::SetCursorScreenPos({box.min.x, box.min.y});
     DialogEnv dialog{env.ui, env.fonts, env.palette};
-    return drag_double(dialog, id, value, speed, min, max, decimals, {}, box.width());
+    const bool changed = drag_double(dialog, id, value, speed, min, max, decimals, {}, box.width());
+    return {changed, std::max(0.0f, ImGui::GetItemRectMax().y - (box.min.y + ImGui::GetFrameHeight()))};
 }
 
 Rect ticket_label(Painter& p, const ThemePalette& palette, Vec2 at, std::string_view label) {
@@ -177,9 +186,10 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
         return lines.empty() ? 0.0f : h + 6.0f;
     };
     auto rows = ticket_price_rows(t);
-    const float content = 20.0f + 6.0f + 30.0f + 8.0f +
-                          (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap +
-                          lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
+    float content = 20.0f + 6.0f + 30.0f + 8.0f +
+                    (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap +
+                    lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
+    if (number_refused(env.ui)) content += kTicketRefusedRoom;  // a field's line under it
     const ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     float y = column.min.y - sv.offset;
@@ -230,14 +240,17 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     }
     // Quantity and the type's prices.
     ticket_label(p, pal, {x, y}, "Quantity");
-    ticket_drag(env, "paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, kTicketMaxValue, 6);
+    y += ticket_drag(env, "paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, kTicketMaxValue, 6)
+             .below;
     y += kTicketRow + kTicketGap;
     rows = ticket_price_rows(t);
     for (const TicketPriceRow& row : rows) {
         ticket_label(p, pal, {x, y}, row.label);
-        if (ticket_drag(env, row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
-                        {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8))
-            t.prices_typed = true;
+        const TicketDrag drag =
+            ticket_drag(env, row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
+                        {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
+        if (drag.changed) t.prices_typed = true;
+        y += drag.below;
         y += kTicketRow + kTicketGap;
     }
     // Take profit and stop loss.
@@ -253,9 +266,13 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
             if (const auto v = ticket_bracket_default(t, tp, last, tick)) value = *v;
             else on = false;
         }
-        if (on && ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value",
-                              {{x + 130.0f, y}, {x + w, y + kTicketRow}}, value, step, 0.0, kTicketMaxValue, 8))
-            typed = true;
+        if (on) {
+            const TicketDrag drag = ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value",
+                                                {{x + 130.0f, y}, {x + w, y + kTicketRow}}, value, step, 0.0,
+                                                kTicketMaxValue, 8);
+            if (drag.changed) typed = true;
+            y += drag.below;
+        }
         y += kTicketRow + kTicketGap;
     }
     y += 8.0f - kTicketGap;

@@ -86,7 +86,11 @@ std::vector<ScreenField> shown_screen_columns(const ScreenSetup& setup) {
 
 double screen_column_width(double available, std::size_t columns) {
     if (columns == 0) return 96;
-    return std::clamp((available - kSymbolColumn) / double(columns), 96.0, 130.0);
+    const double room = available - kSymbolColumn;
+    const double shared = std::clamp(room / double(columns), 96.0, 130.0);
+    const double whole = std::floor(room / 96.0);
+    if (room / double(columns) >= 96.0 || !(whole >= 1.0)) return shared;
+    return room / whole;
 }
 
 ScreenCell format_screen_value(const ScreenRow& row, ScreenField column) {

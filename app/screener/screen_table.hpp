@@ -30,7 +30,10 @@ std::vector<const ScreenRow*> listed_screen_rows(std::span<const ScreenRow> rows
 
 // The value columns shown, in order: 0 to 11, and the script column when the setup has one.
 std::vector<ScreenField> shown_screen_columns(const ScreenSetup& setup);
-// Each value column's width for `available` px of panel.
+// Each value column's width for `available` px of panel: the room after the
+// symbol column shared out, held between 96 and 130. When the columns do not
+// all fit, as many as do are widened to fill the room exactly, so the view
+// ends on a column's edge and no title is cut there.
 double screen_column_width(double available, std::size_t columns);
 
 enum class ScreenTone : std::uint8_t { Strong, Up, Down };

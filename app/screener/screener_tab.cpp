@@ -46,6 +46,7 @@ constexpr std::string_view kNoneListed = "No symbols in this universe.";
 constexpr std::string_view kNotRunYet = "Press Run to measure every symbol of the universe.";
 constexpr float kRowH = 24.0f;
 constexpr float kSymbolW = 130.0f;
+constexpr float kRowsHandleRoom = 10.0f;  // the strip the rows' scroll handle takes
 constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
 constexpr FontSpec kTickerFont{FontFamily::Medium, 12.5f};
 constexpr FontSpec kCellFont{FontFamily::Proportional, 12.5f};
@@ -208,12 +209,16 @@ float filter_strip(App& app, PanelEnv& env, Rect area) {
     std::optional<std::size_t> remove;
     float x = area.min.x, y = area.min.y;
     const float chip_w = 110 + 64 + 80 + 24 + 3 * 6 + 12, chip_h = 28;
+    // A line whose value field refuses its text leaves room for the field's
+    // line under it before the next line or the table.
+    float below = 0.0f;
     for (std::size_t i = 0; i <= filters.size(); ++i) {
         const bool add = i == filters.size();
         const float w = add ? 120.0f : chip_w;
         if (x + w > area.max.x && x > area.min.x) {
             x = area.min.x;
-            y += chip_h + 6;
+            y += chip_h + 6 + below;
+            below = 0.0f;
         }
         if (add) {
             WidgetUi ui(env.ui, env.painter, Rect{{x, y}, {x + w, y + chip_h}}, widget_id("flt-add"));
@@ -239,10 +244,11 @@ float filter_strip(App& app, PanelEnv& env, Rect area) {
             f.op = ScreenOp(*k);
         cx += 70;
         double v = f.value;
-        if (drag_number(env, Rect{{cx, y + 3}, {cx + 80, y + chip_h - 3}}, fmt::format("screener-flt-value-{}", i), v, 0.1,
-                        drag_edit_text(f.value)) &&
+        const std::string value_key = fmt::format("screener-flt-value-{}", i);
+        if (drag_number(env, Rect{{cx, y + 3}, {cx + 80, y + chip_h - 3}}, value_key, v, 0.1, drag_edit_text(f.value)) &&
             std::isfinite(v))
             f.value = v;
+        if (drag_field_refusing(env.ui, value_key)) below = kDragRefusedRoom;
         cx += 86;
         WidgetEnv w_env = env.widgets();
         if (icon_button(w_env, Rect{{cx, y + 2}, {cx + 24, y + chip_h - 2}}, widget_id("flt-remove", int(i)),
@@ -252,7 +258,7 @@ float filter_strip(App& app, PanelEnv& env, Rect area) {
         x += w + 6;
     }
     if (remove) filters.erase(filters.begin() + std::ptrdiff_t(*remove));
-    return y + chip_h - area.min.y;
+    return y + chip_h + below - area.min.y;
 }
 
 // The listed rows, filtered and sorted again only when the rows, the filters
@@ -282,8 +288,9 @@ const std::vector<const ScreenRow*>& listed_rows(UiMemory& memory, const Screene
 void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     ScreenerState& s = app.screener;
     const auto columns = shown_screen_columns(s.setup);
-    const float w = float(screen_column_width(area.width(), columns.size()));
-    const float line_w = kSymbolW + w * float(columns.size());
+    // The columns keep clear of the rows' scroll handle at the right edge.
+    const float w = float(screen_column_width(area.width() - kRowsHandleRoom, columns.size()));
+    const float line_w = kSymbolW + w * float(columns.size()) + kRowsHandleRoom;
     const std::vector<const ScreenRow*>& rows = listed_rows(env.ui.memory(), s);
     const float content_h = kRowH * float(rows.size() + 1);
     const ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);

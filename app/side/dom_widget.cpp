@@ -9,6 +9,7 @@
 #include "app/format.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/side/side_text.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "base/clock.hpp"
 #include "core/symbol_text.hpp"
@@ -90,11 +91,15 @@ struct DomLadder {
         for (const bool buy : {true, false}) {
             const Rect cell = col(buy ? 0 : 4);
             const Response resp = interact(cell, widget_id(buy ? "dom-buy" : "dom-sell", index), Sense::Click);
+            const auto what = [&] {
+                return fmt::format("{} {} at {}", buy ? "Buy" : "Sell", dom_qty_text(qty), dom_price_text(price, decimals));
+            };
+            // The cell reads what its click places, as whoever looks for it finds it.
+            if (item_log_running()) note_item_label(resp.id, what());
             if (resp.hovered) {
                 painter.rect_stroke(cell.expanded(-2.0f), buy ? p[kAccent] : p[kDown], 3.0f, 1.0f);
                 set_cursor(Cursor::PointingHand);
-                hover_text(resp, fmt::format("{} {} at {}", buy ? "Buy" : "Sell", dom_qty_text(qty),
-                                             dom_price_text(price, decimals)));
+                hover_text(resp, what());
             }
             if (resp.clicked) clicked = std::pair{buy, price};
         }

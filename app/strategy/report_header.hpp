@@ -17,10 +17,11 @@ namespace orv::app {
 struct PanelEnv;
 
 struct ReportAction {
-    enum class Kind : std::uint8_t { SelectTab, ChooseRun, OpenSettings, Export };
+    enum class Kind : std::uint8_t { SelectTab, ChooseRun, OpenSettings, Export, ShowTrade };
     Kind kind = Kind::SelectTab;
     ReportTab tab = ReportTab::Overview;
     std::uint64_t run_id = 0;
+    std::size_t trade = 0;  // ShowTrade: the closed trade's index in the shown run, oldest first
 };
 
 struct ReportTabLabel {

@@ -1,6 +1,7 @@
 #include "app/strategy/report_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/ui/navigation.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/strategy/equity_chart.hpp"
 #include "app/strategy/metric_tile.hpp"
@@ -118,8 +119,9 @@ void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const 
                          ratio_rows(run->report, suffix, env.palette));
             break;
         case ReportTab::ListOfTrades:
-            trade_list_tab(env.ui, env.painter, env.palette, body, *run, suffix, chart_zone_name(chart),
-                           scratch.cumulative);
+            if (const auto trade = trade_list_tab(env.ui, env.painter, env.palette, body, *run, suffix,
+                                                  chart_zone_name(chart), scratch.cumulative))
+                actions.push_back({.kind = ReportAction::Kind::ShowTrade, .trade = *trade});
             break;
         case ReportTab::Properties: {
             const ReportChartFacts facts{chart.symbol.id, chart.tf, chart.bars, chart_zone_name(chart)};
@@ -157,6 +159,14 @@ void apply_report_actions(App& app, std::span<const ReportAction> actions) {
                     open_strategy_settings(app, std::move(*request));
                 break;
             }
+            case ReportAction::Kind::ShowTrade:
+                if (const engine::StrategyRun* run = shown_run(tester);
+                    run && a.trade < run->broker.closed_trades.size()) {
+                    const engine::ClosedTrade& t = run->broker.closed_trades[a.trade];
+                    const auto& pane = slot.ui.main_pane_rect;
+                    show_time_span(slot.chart, pane[2] - pane[0], t.entry_time, t.exit_time);
+                }
+                break;
             case ReportAction::Kind::Export:
                 if (const engine::StrategyRun* run = shown_run(tester))
                     tester.export_status =

@@ -1,6 +1,7 @@
 // Rows of the report's tables and the Overview's tiles.
 #include "app/strategy/report_rows.hpp"
 
+#include "app/format.hpp"
 #include "engine/broker.hpp"
 #include "engine/report.hpp"
 #include "engine/report_format.hpp"
@@ -175,18 +176,20 @@ std::vector<ReportRow> properties_rows(const engine::StrategyProps& props, const
     b.value("Initial capital", b.money(props.initial_capital));
     const double q = props.default_qty_value;
     switch (props.default_qty_type) {
-        case engine::QtyType::Fixed: b.value("Order size", engine::format_qty(q) + " contracts"); break;
+        case engine::QtyType::Fixed:
+            b.value("Order size", fmt::format("{} {}", engine::format_qty(q), noun_for_count(q, "contract", "contracts")));
+            break;
         case engine::QtyType::Cash: b.value("Order size", b.money(q)); break;
         case engine::QtyType::PercentOfEquity: b.value("Order size", report_grouped_or_dash(q, 2) + "% of equity"); break;
     }
-    b.value("Pyramiding", fmt::format("{} orders", props.pyramiding == 0 ? 1u : props.pyramiding));
+    b.value("Pyramiding", count_with_noun(props.pyramiding == 0 ? 1u : props.pyramiding, "order", "orders"));
     const double c = props.commission_value;
     switch (props.commission_type) {
         case engine::CommissionType::Percent: b.value("Commission", report_grouped_or_dash(c, 4) + "%"); break;
         case engine::CommissionType::CashPerContract: b.value("Commission", b.money(c) + " per contract"); break;
         case engine::CommissionType::CashPerOrder: b.value("Commission", b.money(c) + " per order"); break;
     }
-    b.value("Slippage", fmt::format("{} ticks", props.slippage));
+    b.value("Slippage", count_with_noun(props.slippage, "tick", "ticks"));
     b.value("Margin for long positions", report_grouped_or_dash(props.margin_long, 0) + "%");
     b.value("Margin for short positions", report_grouped_or_dash(props.margin_short, 0) + "%");
     b.value("Fill orders on bar close", props.process_orders_on_close ? "On" : "Off");

@@ -39,8 +39,10 @@ void trade_cell(Painter& painter, const TextMeasure& measure, const TradeColumn&
 
 }  // namespace
 
-void trade_list_rows(UiContext&, Painter& painter, const ThemePalette& palette, std::size_t first, std::size_t end,
-                     std::size_t count, const TradeRowsInput& in, float left, float top, Rect clip) {
+std::optional<std::size_t> trade_list_rows(UiContext&, Painter& painter, const ThemePalette& palette,
+                                           std::size_t first, std::size_t end, std::size_t count,
+                                           const TradeRowsInput& in, float left, float top, Rect clip) {
+    std::optional<std::size_t> clicked;
     const auto& trades = in.run->broker.closed_trades;
     const PainterTextMeasure measure(painter, kTradeCellFont);
     const Rgba strong = palette[kStrongText], weak = palette[kWeakText];
@@ -54,9 +56,15 @@ void trade_list_rows(UiContext&, Painter& painter, const ThemePalette& palette, 
         const Rect strip{{left, y0}, {left + kTradeListWidth, y0 + 2.0f * kTradeLineHeight}};
         const Rect sensed{{std::max(strip.min.x, clip.min.x), std::max(strip.min.y, clip.min.y)},
                           {std::min(strip.max.x, clip.max.x), std::min(strip.max.y, clip.max.y)}};
-        if (sensed.width() > 0.0f && sensed.height() > 0.0f &&
-            interact(sensed, widget_id("trade-row", int(r)), Sense::Hover).hovered)
-            painter.rect_filled(strip, hover_fill, 4.0f);
+        if (sensed.width() > 0.0f && sensed.height() > 0.0f) {
+            const Response row = interact(sensed, widget_id("trade-row", int(r)), Sense::Click);
+            if (row.hovered) {
+                painter.rect_filled(strip, hover_fill, 4.0f);
+                set_cursor(Cursor::PointingHand);
+            }
+            hover_text(row, kShowTradeTip);
+            if (row.clicked) clicked = k;
+        }
 
         const std::string_view side = t.long_ ? "long" : "short";
         const double basis = t.entry_price * t.size;
@@ -87,17 +95,19 @@ void trade_list_rows(UiContext&, Painter& painter, const ThemePalette& palette, 
         }
         painter.line({strip.min.x, strip.max.y - 0.5f}, {strip.max.x, strip.max.y - 0.5f}, rule, 1.0f);
     }
+    return clicked;
 }
 
-void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette, Rect region,
-                    const engine::StrategyRun& run, std::string_view suffix, std::string_view time_zone,
-                    std::vector<double>& cumulative) {
+std::optional<std::size_t> trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette, Rect region,
+                                          const engine::StrategyRun& run, std::string_view suffix,
+                                          std::string_view time_zone, std::vector<double>& cumulative) {
     const auto& trades = run.broker.closed_trades;
     if (trades.empty()) {
         const FontSpec font{FontFamily::Proportional, 13.0f};
         painter.text(region.min, font, palette[kFaintText], kNoClosedTrades);
-        return;
+        return std::nullopt;
     }
+    std::optional<std::size_t> clicked;
     cumulative_profits(trades, cumulative);
     const std::size_t count = trades.size();
 
@@ -125,13 +135,14 @@ void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette
             std::min(count, std::size_t(std::ceil((down.offset + body.height()) / kTradeRowPitch)) + 1);
         ClipScope clip_body(painter, body);
         const TradeRowsInput in{&run, cumulative, suffix, time_zone};
-        trade_list_rows(ui, painter, palette, first, end, count, in, left,
-                        body.min.y + float(first) * kTradeRowPitch - down.offset, body);
+        clicked = trade_list_rows(ui, painter, palette, first, end, count, in, left,
+                                  body.min.y + float(first) * kTradeRowPitch - down.offset, body);
         paint_scroll_handle(painter, palette, down);
         clip_body.end();
     }
     paint_scroll_handle(painter, palette, across);
     clip_region.end();
+    return clicked;
 }
 
 }  // namespace orv::app

@@ -7,6 +7,7 @@
 #include "app/ui/painter.hpp"
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -48,14 +49,18 @@ struct TradeRowsInput {
     std::string_view time_zone;
 };
 
-// Paints rows first..end (end excluded) of the list, row r's strip starting at
-// `top` + (r - first) x row pitch; `clip` bounds what senses the pointer.
-void trade_list_rows(UiContext& ui, Painter& painter, const ThemePalette& palette, std::size_t first,
-                     std::size_t end, std::size_t count, const TradeRowsInput& in, float left, float top, Rect clip);
+inline constexpr std::string_view kShowTradeTip = "Click to show this trade on the chart";
 
-// The whole tab in `region`.
-void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette, Rect region,
-                    const engine::StrategyRun& run, std::string_view suffix, std::string_view time_zone,
-                    std::vector<double>& cumulative);
+// Paints rows first..end (end excluded) of the list, row r's strip starting at
+// `top` + (r - first) x row pitch; `clip` bounds what senses the pointer. The
+// trade whose row was clicked, as its index in the run's closed trades.
+std::optional<std::size_t> trade_list_rows(UiContext& ui, Painter& painter, const ThemePalette& palette,
+                                           std::size_t first, std::size_t end, std::size_t count,
+                                           const TradeRowsInput& in, float left, float top, Rect clip);
+
+// The whole tab in `region`; the trade clicked, as in `trade_list_rows`.
+std::optional<std::size_t> trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette, Rect region,
+                                          const engine::StrategyRun& run, std::string_view suffix,
+                                          std::string_view time_zone, std::vector<double>& cumulative);
 
 }  // namespace orv::app

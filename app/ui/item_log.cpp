@@ -68,6 +68,8 @@ const std::vector<LoggedItem>& logged_items() {
     return log.items;
 }
 
+bool item_log_running() { return log_of(ImGui::GetCurrentContext()) != nullptr; }
+
 void note_item_key(WidgetId id, std::string_view key) {
     if (ItemLogState* log = log_of(ImGui::GetCurrentContext())) log->keys[id] = std::string(key);
 }

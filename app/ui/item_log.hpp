@@ -32,6 +32,9 @@ void stop_item_log();
 // The items of the latest frame that added any, in the order they were added.
 const std::vector<LoggedItem>& logged_items();
 
+// Whether a log is being recorded: labels that cost a text to make are noted only then.
+bool item_log_running();
+
 // Called by the id helper and the widgets: the text an id was made from,
 // and the visible label of the widget registered under an id. Nothing is
 // kept unless a log is started.

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <vector>
 
@@ -54,6 +55,18 @@ std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items) {
     return items.size();
 }
 
+std::optional<std::uint64_t> list_name_number(std::string_view name) {
+    constexpr std::string_view kPrefix = "List ";
+    if (!name.starts_with(kPrefix)) return std::nullopt;
+    const std::string_view digits = name.substr(kPrefix.size());
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    // Below the top, so that one more still fits.
+    if (ec != std::errc{} || end != digits.data() + digits.size() || n == std::numeric_limits<std::uint64_t>::max())
+        return std::nullopt;
+    return n;
+}
+
 Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const WatchlistRow> kept) {
     std::vector<std::int64_t> taken;
     taken.reserve(lists.size() + kept.size());
@@ -73,7 +86,15 @@ Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const Watch
             ++id;
         }
     }
-    return Watchlist{id, "List " + std::to_string(lists.size() + 1), {}};
+    // "List n+1" for n lists, unless a list already has that number or a
+    // higher one: then the number after the highest, so no two share a name.
+    std::uint64_t number = lists.size() + 1;
+    const auto after = [&](std::string_view name) {
+        if (const auto n = list_name_number(name); n && *n >= number) number = *n + 1;
+    };
+    for (const Watchlist& l : lists) after(l.name);
+    for (const WatchlistRow& r : kept) after(r.name);
+    return Watchlist{id, "List " + std::to_string(number), {}};
 }
 
 void note_unreadable_watchlists(App& app) {

@@ -23,9 +23,12 @@ bool watchlist_has_symbol(std::span<const WatchlistItem> items, std::string_view
 // first section header after a leading one), or at the end.
 std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items);
 
+// The number of a list named "List <number>" (plain decimal digits), else none.
+std::optional<std::uint64_t> list_name_number(std::string_view name);
 // The next list's id (largest of the lists and the kept unreadable rows plus
 // one, 1 with none; when the largest is the largest id there is, the first
-// free id from 1, never a wrapped one) and name ("List N+1").
+// free id from 1, never a wrapped one) and name: "List N+1" for N lists, or
+// the number after the highest "List <number>" there is when that is higher.
 Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const WatchlistRow> kept = {});
 // Tells once, when the lists are loaded, that stored lists did not read (they stay as they were).
 void note_unreadable_watchlists(App& app);

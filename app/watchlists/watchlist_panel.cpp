@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace orv::app {
 
@@ -409,9 +410,13 @@ struct WatchSortMark {
     bool holds = true;
 };
 
-bool header_cell(PanelEnv& env, Rect row, float x, bool right_aligned, std::string_view title, std::string_view id) {
+// A right-aligned title's box reaches 70 points left of it, but never past
+// `left_limit`, the right end of the title before it: boxes that overlapped
+// would give the first title clicks meant for the next.
+bool header_cell(PanelEnv& env, Rect row, float x, bool right_aligned, std::string_view title, std::string_view id,
+                 float left_limit = -std::numeric_limits<float>::infinity()) {
     const float cy = row.center().y;
-    const Rect hit = right_aligned ? Rect{{x - 70.0f, cy - 11.0f}, {x, cy + 11.0f}}
+    const Rect hit = right_aligned ? Rect{{std::min(x, std::max(x - 70.0f, left_limit)), cy - 11.0f}, {x, cy + 11.0f}}
                                    : Rect{{x - 4.0f, cy - 11.0f}, {x + 66.0f, cy + 11.0f}};
     const Response r = interact(hit, widget_id(id), Sense::Click);
     const Rgba colour = r.hovered ? env.palette[kWeakText] : env.palette[kFaintText];
@@ -817,9 +822,12 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
         return sorted_header_text(label, marked && mark->column == column ? std::optional(mark->descending) : std::nullopt);
     };
     std::optional<int> sort_key;
-    if (header_cell(env, title_row, title_row.min.x + 4.0f, false, title(kSymbolTitle, 0), "h-sym")) sort_key = 0;
-    if (header_cell(env, title_row, cols.price_right, true, title(kLastTitle, 1), "h-last")) sort_key = 1;
-    if (header_cell(env, title_row, cols.change_right, true, title(kChangeTitle, 2), "h-chg")) sort_key = 2;
+    const float symbol_x = title_row.min.x + 4.0f;
+    if (header_cell(env, title_row, symbol_x, false, title(kSymbolTitle, 0), "h-sym")) sort_key = 0;
+    if (header_cell(env, title_row, cols.price_right, true, title(kLastTitle, 1), "h-last", symbol_x + 66.0f))
+        sort_key = 1;
+    if (header_cell(env, title_row, cols.change_right, true, title(kChangeTitle, 2), "h-chg", cols.price_right))
+        sort_key = 2;
     if (sort_key) {
         const auto& quotes = app.hub_state.live_quotes;
         const bool reversed = sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {

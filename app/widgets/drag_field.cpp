@@ -20,6 +20,7 @@ namespace {
 struct DragTyping {
     std::string text;
     std::uint64_t drawn = 0;  // the memory frame the field was last drawn in
+    bool refused = false;     // the text is no number of the field's kind
 };
 
 // The dragged value before rounding, so slow drags of whole fields still move.
@@ -49,6 +50,11 @@ std::string drag_edit_text(double value) {
     return t == "-0" ? "0" : t;
 }
 
+bool drag_field_refusing(UiContext& ui, std::string_view key) {
+    const auto* t = ui.memory().find<DragTyping>(widget_id(std::string(key) + "-typing"));
+    return t && t->refused && t->drawn == ui.memory().frame();
+}
+
 bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const ThemePalette& palette, Rect box,
                        std::string_view key, double& value, const DragRule& rule, const DragFieldLook& look) {
     const WidgetId id = widget_id(key);
@@ -64,6 +70,7 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
             return false;
         }
         const auto typed = drag_typed_value(t->text, rule);
+        t->refused = !typed;
         if (!typed) {
             // Text that is no number stays in the field, which says so until it is one.
             painter.rect_stroke(box, palette[kDown], 3.0f, 1.0f);

@@ -36,6 +36,12 @@ struct DragFieldLook {
     std::string_view tooltip;
 };
 
+// The room under a field that the line saying why it refuses its text takes.
+inline constexpr float kDragRefusedRoom = 16.0f;
+// Whether the field `key`, drawn this frame, refuses what is typed in it
+// (and writes so under its box): a layout of fixed places makes room for it.
+bool drag_field_refusing(UiContext& ui, std::string_view key);
+
 // The field `key` over `box`; true in the frame the value changed.
 bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const ThemePalette& palette, Rect box,
                        std::string_view key, double& value, const DragRule& rule, const DragFieldLook& look);

@@ -58,7 +58,13 @@ void WidgetUi::begin_row(float height) {
 
 void WidgetUi::end_row() {
     in_row_ = false;
-    cursor_ = {area_.min.x, row_top_ + row_height_};
+    cursor_ = {area_.min.x, row_top_ + row_height_ + row_below_};
+    row_below_ = 0.0f;
+}
+
+void WidgetUi::room_below_row(float points) {
+    if (in_row_) row_below_ = std::max(row_below_, points);
+    else add_space(points);
 }
 
 Rect WidgetUi::clipped(Rect r) const {

@@ -41,6 +41,9 @@ public:
     // and its items are vertically centred in it.
     void begin_row(float height);
     void end_row();
+    // Room the current row needs below it (a field's note under itself):
+    // the next widget starts that much lower. Outside a row, plain space.
+    void room_below_row(float points);
     bool in_row() const { return in_row_; }
 
     void set_clip(Rect clip) { clip_ = clip; }
@@ -64,6 +67,7 @@ private:
     bool in_row_ = false;
     float row_top_ = 0.0f;
     float row_height_ = 0.0f;
+    float row_below_ = 0.0f;
     bool row_first_ = true;
     bool first_ = true;
 };

@@ -78,6 +78,8 @@ TEST_F(AlertLogPanel, EmptyStateThenRowsWithTickersAndClearLog) {
     EXPECT_FALSE(shows(painter, kClearLog)) << "no Clear log while nothing fired";
     auto& log = h.app->alerts.runtime.log;
     log.push_front({1, "Alpha", "BINANCE:BTCUSDT", 1'700'000'000'000, "first"});
+    draw();
+    EXPECT_TRUE(shows(painter, "1 alert fired"));
     log.push_front({2, "Beta", "AAPL", 1'700'000'060'000, "second"});
     log.push_front({3, "Gamma", "A:B:C", 1'700'000'120'000, std::string(400, 'x')});
     draw();

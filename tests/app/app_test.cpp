@@ -87,6 +87,18 @@ TEST_F(AppFixture, MissingOrBrokenStoreGivesTheDefaultArrangement) {
     EXPECT_FALSE(no_store->app_lock);
 }
 
+// A restart's new window opens at the size the window had in its last frame.
+TEST_F(AppFixture, ARestartKeepsTheWindowsSize) {
+    auto app = create(nullptr);
+    EXPECT_FALSE(restart_window_size(*app)) << "no frame yet: the usual size";
+    frames.resize({1600.0f, 1000.0f});
+    frames.app_frame(*app);
+    EXPECT_EQ(restart_window_size(*app), (WindowSize{1600, 1000}));
+    frames.resize({1280.0f, 720.0f});
+    frames.app_frame(*app);
+    EXPECT_EQ(restart_window_size(*app), (WindowSize{1280, 720}));
+}
+
 TEST_F(AppFixture, SecondAttemptOpensTheWorkspaceAgain) {
     auto first = create(nullptr);
     first.reset();

@@ -139,6 +139,39 @@ TEST(PriceAxis, BadgesStackWithoutOverlapInsideTheirPane) {
     EXPECT_FLOAT_EQ(slots[0].top, 487.0f - 1.0f - 34.0f);
 }
 
+// The last price holds its place; the others stack above and below it, and
+// a side with no room hands its badges to the other.
+TEST(PriceAxis, TheLastPriceHoldsItsPlaceAndTheOthersGiveWay) {
+    const auto last = [](float y) {
+        PriceBadge b{"last", y, {}, std::string("09:15")};
+        b.holds_place = true;
+        return b;
+    };
+    const auto plain = [](const char* t, float y) { return PriceBadge{t, y, {}, {}}; };
+    struct Case {
+        const char* name;
+        std::vector<PriceBadge> badges;
+        float pane_bottom;
+        std::vector<std::pair<std::string, float>> tops;  // by badge text, the last price last
+    } cases[] = {
+        {"around it", {last(100), plain("above", 95), plain("same", 100), plain("below", 110)}, 505,
+         {{"above", 72}, {"same", 126}, {"below", 145}, {"last", 91}}},
+        {"at the bottom", {last(500), plain("under", 504)}, 505, {{"under", 452}, {"last", 471}}},
+        {"at the top", {last(20), plain("a", 5), plain("b", 10), plain("c", 15)}, 505,
+         {{"a", 46}, {"b", 65}, {"c", 84}, {"last", 11}}},
+        {"alone", {last(250)}, 505, {{"last", 241}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<BadgeSlot> slots;
+        stack_price_badges(c.badges, 0.0f, c.pane_bottom, slots);
+        ASSERT_EQ(slots.size(), c.tops.size()) << c.name;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            EXPECT_EQ(c.badges[slots[i].badge].text, c.tops[i].first) << c.name;
+            EXPECT_FLOAT_EQ(slots[i].top, c.tops[i].second) << c.name << " " << c.tops[i].first;
+        }
+    }
+}
+
 // One-minute bars from 23:50 to 00:10 UTC.
 std::vector<Bar> minutes_over_midnight() {
     std::vector<Bar> bars;

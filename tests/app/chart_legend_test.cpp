@@ -424,6 +424,45 @@ TEST_F(Legend, ComparedSymbolsShowTheirCloseAtTheShownBar) {
     EXPECT_EQ(text("12.00"), nullptr);
 }
 
+// A symbol compared in a pane of its own is named in that pane, above the
+// pane's studies; the main pane lists only the compares drawn over it.
+TEST_F(Legend, ASymbolComparedInItsOwnPaneHasItsRowThere) {
+    panes.push_back(PaneLayout{7, false, 0.0, {}, Rect{{0, 400}, {700, 600}}});
+    ChartCompare own;
+    own.symbol = testing::test_symbol("NASDAQ:MSFT", 0.25);
+    own.color = 0xFF9800FF;
+    own.mode = CompareMode::Pane;
+    own.pane = 7;
+    own.bars = {bar_at(0, 1, 1, 1, 10.5), bar_at(3'600'000, 1, 1, 1, 11.25), bar_at(7'200'000, 1, 1, 1, 12)};
+    chart.compares.push_back(own);
+    ChartCompare over;
+    over.symbol = testing::test_symbol("NYSE:IBM", 0.01);
+    over.color = 0x2962FFFF;
+    over.bars = own.bars;
+    chart.compares.push_back(over);
+    ChartCompare lost = own;  // its pane is not laid out: it stays in the main pane
+    lost.symbol = testing::test_symbol("NYSE:GE", 0.01);
+    lost.pane = 99;
+    chart.compares.push_back(lost);
+    LegendStudy rsi("rsi", "RSI", 1);
+    rsi.add_to(chart, {{50, 60, 70}}, 7);
+    frame();
+    ASSERT_NE(text("MSFT"), nullptr);
+    ASSERT_NE(text("IBM"), nullptr);
+    ASSERT_NE(text("GE"), nullptr);
+    ASSERT_NE(text("RSI"), nullptr);
+    EXPECT_FLOAT_EQ(text("MSFT")->rect.min.y, 408.0f) << "the first row of its own pane";
+    EXPECT_FLOAT_EQ(text("RSI")->rect.min.y, 428.0f) << "the pane's studies follow it";
+    EXPECT_LT(text("IBM")->rect.max.y, 400.0f);
+    EXPECT_LT(text("GE")->rect.max.y, 400.0f);
+    // Its eye button, in its own pane, hides it.
+    move(20, 413);
+    const float eye_x = text("12.00")->rect.max.x + 8.0f;
+    click(eye_x + 10, 413);
+    EXPECT_FALSE(chart.compares[0].visible);
+    EXPECT_TRUE(chart.compares[1].visible);
+}
+
 TEST(LegendTexts, FundingCountdownAndRate) {
     struct Case {
         std::int64_t next, now;

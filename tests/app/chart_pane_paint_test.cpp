@@ -507,6 +507,51 @@ TEST(ChartPanePaint, TheLastPriceBadgeCountsDownOnlyOutsideARunningReplay) {
     }
 }
 
+// The last price keeps its place on the axis with its countdown; alert
+// levels at and just above it give way instead of covering it.
+TEST(ChartPanePaint, TheLastPriceAndItsCountdownStayInViewAmongOtherBadges) {
+    Chart chart = hourly_chart(50);
+    chart.style.countdown = true;
+    PanePaint p;
+    p.alerts = {{.id = 1, .price = 100.0, .colour = app::kUp, .active = true},
+                {.id = 2, .price = 100.02, .colour = app::kDown, .active = true},
+                {.id = 3, .price = 99.99, .colour = app::kWarning, .active = true}};
+    p.paint(chart, std::nullopt, chart.bars.back().time + 600'000);
+    const PaneLayout& main = p.frame.main();
+    const float y = main.scale.price_to_y(100.0);
+    const float axis = p.frame.price_axis_left();
+    // The last price's badge: the filled box 34 high around its price.
+    std::optional<Rect> last;
+    std::size_t last_at = 0;
+    const auto& shapes = p.painter.shapes();
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        if (shapes[i].kind == Kind::RectFilled && shapes[i].rect.min.x >= axis && shapes[i].rect.height() == 34.0f) {
+            last = shapes[i].rect;
+            last_at = i;
+        }
+    ASSERT_TRUE(last);
+    EXPECT_FLOAT_EQ(last->min.y, y - 9.0f) << "the last price stays at its price";
+    const auto text_at = [&](std::string_view t) -> std::optional<Rect> {
+        for (std::size_t i = last_at; i < shapes.size(); ++i)
+            if (shapes[i].kind == Kind::Text && shapes[i].text == t && last->contains(shapes[i].rect.center()))
+                return shapes[i].rect;
+        return std::nullopt;
+    };
+    EXPECT_TRUE(text_at("100.00")) << "painted on its badge, after it";
+    EXPECT_TRUE(text_at("50:00"));
+    // No other badge on the axis meets it.
+    int others = 0;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& s = shapes[i];
+        if (i == last_at || s.rect.min.x < axis || (s.kind != Kind::RectFilled && s.kind != Kind::RectStroke)) continue;
+        if (s.rect.height() != 18.0f) continue;
+        ++others;
+        EXPECT_TRUE(s.rect.max.y <= last->min.y || s.rect.min.y >= last->max.y)
+            << "a badge at " << s.rect.min.y << " covers the last price at " << last->min.y;
+    }
+    EXPECT_GE(others, 3);
+}
+
 TEST(ChartPanePaint, CrosshairReadsOutPriceAndTimeAndPublishesTheHoveredTime) {
     Chart chart = hourly_chart(50);
     PanePaint p;

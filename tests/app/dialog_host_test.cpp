@@ -13,6 +13,7 @@
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include "tests/app/dialog_test_util.hpp"
 
@@ -222,6 +223,31 @@ TEST_F(Dialogs, EscapeOnStudySettingsRestoresTheStudyAndAReplacedDialogKeepsItsE
     open_chart_settings(*h.app);
     frame();
     EXPECT_EQ(find_study(h.app->active_slot.chart, id)->look.precision, 2);
+}
+
+// The study settings keep one height through their tabs: clicking from
+// Inputs to Style and on to Visibility moves neither the frame nor the footer.
+TEST_F(Dialogs, TheStudySettingsKeepOneHeightThroughTheirTabs) {
+    test::UiDriver ui(h.frames, [&] { frame(); });
+    for (const char* id : {"rsi", "bb", "macd"}) {
+        SCOPED_TRACE(id);
+        const auto* entry = series::find_builtin(id);
+        ASSERT_TRUE(entry);
+        open_study_settings(*h.app, add_study_with_defaults(*h.app, *entry));
+        ui.step(6);
+        ASSERT_TRUE(h.app->modal);
+        ImGuiWindow* modal = modal_window();
+        ASSERT_NE(modal, nullptr);
+        const float height = modal->Size.y;
+        const float ok_top = ui.find("Ok")->rect.min.y;
+        for (const char* tab : {"Style", "Visibility", "Inputs"}) {
+            ASSERT_TRUE(ui.click(tab, 0, 6)) << tab;
+            EXPECT_FLOAT_EQ(modal->Size.y, height) << tab;
+            EXPECT_FLOAT_EQ(ui.find("Ok")->rect.min.y, ok_top) << tab;
+        }
+        ASSERT_TRUE(ui.click("Cancel"));
+        ui.step(2);
+    }
 }
 
 TEST_F(Dialogs, StudySettingsCloseWhenTheirStudyIsGone) {
@@ -584,23 +610,79 @@ namespace orv::app {
 namespace {
 
 // The provider form as a dialog: Save keeps it open with the refusal of a
-// demo workspace under the form, Cancel closes it.
+// demo workspace under the form, Cancel closes it. Its footer reads as every
+// other dialog's: Cancel, then Save at the right edge.
 TEST_F(Dialogs, TheProviderDialogSavesOrSaysWhyAndCancelCloses) {
+    test::UiDriver ui(h.frames, [&] { frame(); });
     open_provider_settings(*h.app);
-    for (int i = 0; i < 6; ++i) frame();  // the frame fits its content and settles in the middle
+    ui.step(6);  // the frame fits its content and settles in the middle
     ASSERT_TRUE(h.app->modal);
     ImGuiWindow* modal = modal_window();
     ASSERT_NE(modal, nullptr);
-    // The footer's two buttons end at the content's right edge, 22 inside the frame.
-    const float right = modal->Pos.x + 22.0f + dialog_content_width(DialogKind::DataProviders);
-    const float bottom = modal->Pos.y + modal->Size.y - 22.0f - 14.0f;
-    click({right - 72.0f - 8.0f - 36.0f, bottom});  // Save
+    const auto save = ui.find("Save");
+    const auto cancel = ui.find("Cancel");
+    ASSERT_TRUE(save && cancel);
+    EXPECT_LT(cancel->rect.max.x, save->rect.min.x) << "Cancel comes first";
+    EXPECT_NEAR(save->rect.max.x, modal->Pos.x + 22.0f + dialog_content_width(DialogKind::DataProviders), 1.0f)
+        << "Save ends at the content's right edge";
+    ASSERT_TRUE(ui.click("Save"));
     ASSERT_TRUE(h.app->modal) << "a refused save keeps the dialog open";
     EXPECT_EQ(dialog_state<ProviderDialogFrame>(*h.app->modal)->form.message, kProvidersNeedDesktop);
-    for (int i = 0; i < 4; ++i) frame();  // the message line has its place
+    ui.step(4);  // the message line has its place
     EXPECT_LE(modal->Pos.y + modal->Size.y, 900.0f) << "the footer stays on the screen";
-    click({right - 36.0f, modal->Pos.y + modal->Size.y - 22.0f - 14.0f});  // Cancel
+    ASSERT_TRUE(ui.click("Cancel"));
     EXPECT_FALSE(h.app->modal);
+}
+
+// The go-to-date days meet without overlapping: a click on the left edge
+// of a day picks that day, not the one before it.
+TEST_F(Dialogs, TheDaysOfTheGoToDateCalendarTakeTheirOwnClicks) {
+    test::UiDriver ui(h.frames, [&] { frame(); });
+    open_go_to_date(*h.app, "UTC", 1'700'000'000'000);  // November 2023, long past
+    ui.step(4);
+    ASSERT_TRUE(h.app->modal);
+    const auto day = [&](std::string_view label) -> std::optional<LoggedItem> {
+        for (const LoggedItem& item : ui.find_all(label))
+            if (item.window.starts_with("##modal")) return item;
+        return std::nullopt;
+    };
+    const auto first = day("1");
+    const auto second = day("2");
+    ASSERT_TRUE(first && second);
+    EXPECT_LE(first->rect.max.x, second->rect.min.x) << "day 1 reaches over day 2";
+    ui.click_at({second->rect.min.x + 1.0f, second->rect.center().y});
+    ASSERT_TRUE(h.app->modal);
+    EXPECT_EQ(dialog_state<GoToDateState>(*h.app->modal)->text, "2023-11-02");
+    ui.click_at({first->rect.max.x - 1.0f, first->rect.center().y});
+    EXPECT_EQ(dialog_state<GoToDateState>(*h.app->modal)->text, "2023-11-01");
+}
+
+// The strategy properties' whole-number rows name their unit in the singular
+// for one: typing 3 into Pyramiding reads "3 orders", typing 1 "1 order".
+TEST_F(Dialogs, PyramidingAndSlippageReadOneOrderAndOneTick) {
+    test::UiDriver ui(h.frames, [&] { frame(); });
+    open_dialog(*h.app, {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
+    ui.step(4);
+    ASSERT_TRUE(h.app->modal);
+    const auto shown = [&](std::string_view key) {
+        const auto item = ui.find(key);
+        return item ? item->label : std::string("(none)");
+    };
+    EXPECT_EQ(shown("Pyramiding"), "1 order");
+    EXPECT_EQ(shown("Slippage"), "0 ticks");
+    const auto type_into = [&](std::string_view key, std::string_view text) {
+        ASSERT_TRUE(ui.click(key));
+        ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
+        ui.type(text);
+        ui.press(ImGuiKey_Enter, 0, 3);
+    };
+    type_into("Pyramiding", "3");
+    EXPECT_EQ(dialog_state<StrategyPropsForm>(*h.app->modal)->edited.pyramiding, 3u);
+    EXPECT_EQ(shown("Pyramiding"), "3 orders");
+    type_into("Pyramiding", "1");
+    EXPECT_EQ(shown("Pyramiding"), "1 order");
+    type_into("Slippage", "1");
+    EXPECT_EQ(shown("Slippage"), "1 tick");
 }
 
 // A study's menu opened from a legend near the window's bottom right corner

@@ -1,4 +1,5 @@
 // How controls line up in a dialog's form rows.
+#include "app/dialogs/color/exact_entry.hpp"
 #include "app/dialogs/dialog_ui.hpp"
 #include "app/theme.hpp"
 
@@ -9,6 +10,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace orv::app {
@@ -195,6 +197,69 @@ TEST(DialogNumberFields, TextThatIsNoNumberIsRefusedUntilItIsOne) {
     EXPECT_EQ(days, 30);
     ASSERT_TRUE(ui.click("Create"));
     EXPECT_EQ(created, 2);
+}
+
+// Each channel's number stands beside its slider, so the handle never covers
+// it, and follows the slider when it is moved.
+TEST(DialogColourEntry, ChannelNumbersStandBesideTheirSliders) {
+    test::HeadlessFrame frames{{800.0f, 600.0f}};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    DialogEnv env{frames.ui(), frames.fonts(), palette};
+    std::uint32_t colour = 0x3380C0FFu;  // red 51, green 128 (the handle mid-way), blue 192
+    test::UiDriver ui(frames, [&] { frames.frame([&] { (void)color_exact_entry(env, "pick", colour); }); });
+    ui.step(2);
+    const struct {
+        const char* channel;
+        const char* value;
+    } channels[] = {{"R", "51"}, {"G", "128"}, {"B", "192"}};
+    for (const auto& c : channels) {
+        const auto slider = ui.find(std::string("exact-") + c.channel);
+        const auto number = ui.find(std::string("exact-") + c.channel + "-value");
+        ASSERT_TRUE(slider && number) << c.channel;
+        EXPECT_EQ(number->label, c.value) << c.channel;
+        EXPECT_GE(number->rect.min.x, slider->rect.max.x) << c.channel << ": the number lies on the slider";
+    }
+    const auto green = ui.find("exact-G");
+    ui.click_at({green->rect.max.x - 1.0f, green->rect.center().y});
+    EXPECT_EQ((colour >> 16) & 0xFFu, 255u);
+    EXPECT_EQ(ui.find("exact-G-value")->label, "255");
+    EXPECT_EQ(colour & 0xFFu, 0xFFu) << "the alpha stays";
+}
+
+// The face's text ends before the chevron: a width made to fit shows "4px"
+// whole, and a face too long for its box is cut short of the chevron.
+TEST(DialogRows, ADropDownsFaceTextStopsBeforeItsChevron) {
+    test::HeadlessFrame frames{{800.0f, 600.0f}};
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    DialogEnv env{frames.ui(), frames.fonts(), palette};
+    const std::string widths[] = {"1px", "2px", "3px", "4px"};
+    struct Case {
+        const char* face;
+        std::optional<float> width;  // none: the width that fits the entries
+    } cases[] = {{"4px", std::nullopt}, {"1px", std::nullopt}, {"A much longer face", 60.0f}};
+    for (const Case& c : cases) {
+        float text_right = 0, chevron_left = 0, face_left = 0, fitted = 0;
+        frames.frame([&] {
+            fitted = drop_down_fit_width(env, widths);
+            const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+            (void)drop_down(env, c.face, c.width.value_or(fitted), c.face, widths, 0);
+            face_left = ImGui::GetItemRectMin().x;
+            const ImDrawList* list = ImGui::GetWindowDrawList();
+            const int n = list->VtxBuffer.Size;
+            ASSERT_GE(n - before, 8);
+            // The chevron is the last quad; the face's glyphs come just before it.
+            chevron_left = list->VtxBuffer[n - 4].pos.x;
+            for (int i = n - 4; i < n; ++i) chevron_left = std::min(chevron_left, list->VtxBuffer[i].pos.x);
+            // Glyphs are the quads that sample the font, not its white pixel.
+            const ImVec2 white = ImGui::GetFontTexUvWhitePixel();
+            text_right = face_left;
+            for (int i = before; i < n - 4; ++i) {
+                const ImDrawVert& v = list->VtxBuffer[i];
+                if (v.uv.x != white.x || v.uv.y != white.y) text_right = std::max(text_right, v.pos.x);
+            }
+        });
+        EXPECT_LT(text_right, chevron_left) << c.face;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/hang.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,80 @@ struct ShowDrawingBar : ::testing::Test {
         });
     }
 };
+
+// The bar's place: 44 points under the chart's top, else under the legend,
+// else near the bottom, never on the legend and off the drawing when it can.
+TEST(DrawingBarPlace, KeepsOffTheLegendAndTheDrawing) {
+    const Rect chart{{0, 0}, {1000, 700}};
+    const Vec2 size{400, 34};
+    const Rect legend{{4, 5}, {620, 90}};
+    struct Case {
+        const char* name;
+        std::optional<Rect> legend, drawing;
+        float top;
+    } cases[] = {
+        {"nothing in the way", std::nullopt, std::nullopt, 44},
+        {"a narrow legend", Rect{{4, 5}, {250, 60}}, std::nullopt, 44},
+        {"a wide legend", legend, std::nullopt, 98},
+        {"the drawing under the legend", legend, Rect{{300, 95}, {700, 400}}, 622},
+        {"the drawing everywhere", legend, Rect{{0, 0}, {1000, 700}}, 98},
+    };
+    for (const Case& c : cases) {
+        const Vec2 at = drawing_bar_place(chart, size, c.legend, c.drawing);
+        EXPECT_FLOAT_EQ(at.x, 300.0f) << c.name;
+        EXPECT_FLOAT_EQ(at.y, c.top) << c.name;
+    }
+}
+
+// A bar field that refuses its text writes why under itself: the bar grows
+// a line for it, so the words show inside the bar.
+TEST_F(ShowDrawingBar, ARefusedIconSizeShowsItsLineInsideTheBar) {
+    ui.chart_rect = {0.0f, 0.0f, 1000.0f, 700.0f};
+    chart.drawings = {made(4, DrawTool::Icon)};
+    ui.selected_drawing = 4;
+    test::UiDriver driver(h.frames, [&] { frame(); });
+    driver.step(3);
+    const ImGuiWindow* bar = ImGui::FindWindowByName(kDrawingBarId.data());
+    ASSERT_TRUE(bar);
+    const float height_before = bar->Size.y;
+    ASSERT_TRUE(driver.click("icon-size"));
+    driver.press(ImGuiKey_A, ImGuiMod_Ctrl);
+    driver.type("x1", 4);
+    const auto why = driver.find("Enter a whole number.");
+    ASSERT_TRUE(why);
+    EXPECT_GT(bar->Size.y, height_before);
+    EXPECT_LE(why->rect.max.y, bar->Pos.y + bar->Size.y) << "the line runs out of the bar";
+    EXPECT_TRUE(test::UiDriver::reachable_point(*why)) << "the line is cut away";
+    driver.press(ImGuiKey_Escape, 0, 4);
+    EXPECT_FLOAT_EQ(bar->Size.y, height_before) << "the bar shrinks back";
+}
+
+// A Fibonacci retracement's wide bar, on the demo chart with its legend,
+// lies clear of the legend's rows.
+TEST(DrawingBarPlace, AFibonacciBarLiesClearOfTheChartsLegend) {
+    AppHarness h;
+    App& app = *h.app;
+    ASSERT_TRUE(test::wait_until([&] {
+        h.frames.app_frame(app);
+        return app.active_slot.chart.bars.size() >= 120;
+    }));
+    Chart& chart = app.active_slot.chart;
+    const std::vector<Bar>& bars = chart.bars;
+    const std::size_t n = bars.size();
+    Drawing fib = made(900, DrawTool::FibRetracement);
+    fib.pts = {{bars[n - 110].time, bars[n - 110].low}, {bars[n - 80].time, bars[n - 80].high}};
+    chart.drawings.push_back(fib);
+    app.active_slot.ui.selected_drawing = 900;
+    for (int i = 0; i < 6; ++i) h.frames.app_frame(app);
+    const auto& l = app.active_slot.ui.legend_rect;
+    ASSERT_GT(l[2], l[0]) << "the legend's rows were recorded";
+    const ImGuiWindow* bar = ImGui::FindWindowByName(kDrawingBarId.data());
+    ASSERT_TRUE(bar && bar->Active);
+    ASSERT_GT(bar->Size.x, 300.0f) << "a Fibonacci bar is wide";
+    const bool meets = bar->Pos.x < l[2] && l[0] < bar->Pos.x + bar->Size.x && bar->Pos.y < l[3] &&
+                       l[1] < bar->Pos.y + bar->Size.y;
+    EXPECT_FALSE(meets) << "the bar at " << bar->Pos.y << " covers the legend down to " << l[3];
+}
 
 TEST_F(ShowDrawingBar, ShownForASelectedDrawingOnlyAndNeverUnderAModalDialog) {
     ui.chart_rect = {0.0f, 0.0f, 1000.0f, 700.0f};  // where the chart was drawn

@@ -55,6 +55,18 @@ TEST(Format, TrimAndPercent) {
     });
 }
 
+TEST(Format, CountsOfOneAreSingular) {
+    check({
+        {count_with_noun(1, "alert", "alerts"), "1 alert"},
+        {count_with_noun(0, "alert", "alerts"), "0 alerts"},
+        {count_with_noun(2, "alert", "alerts"), "2 alerts"},
+        {count_with_noun(11, "run", "runs"), "11 runs"},
+        {std::string(noun_for_count(1.0, "contract", "contracts")), "contract"},
+        {std::string(noun_for_count(0.5, "contract", "contracts")), "contracts"},
+        {std::string(noun_for_count(1.5, "contract", "contracts")), "contracts"},
+    });
+}
+
 TEST(Format, Grouped) {
     check({
         {format_grouped(-0.004, 2), "0.00"},

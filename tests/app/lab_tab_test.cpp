@@ -65,6 +65,7 @@ TEST(LabTabLayout, SummaryLineFollowsTheSearchAndTheRunKind) {
     const std::vector<engine::LabParam> many{ints(1000)};
     const std::vector<engine::LabParam> forty{ints(40)};
     const std::vector<engine::LabParam> huge{ints(300), ints(200)};
+    const std::vector<engine::LabParam> one{ints(1)};
     LabSetup grid;
     LabSetup random;
     random.method = SearchMethod::Random;
@@ -74,7 +75,7 @@ TEST(LabTabLayout, SummaryLineFollowsTheSearchAndTheRunKind) {
         const LabSetup* setup;
         std::span<const engine::LabParam> params;
         std::uint64_t bars;
-        const char* line;
+        std::string line;
     } cases[] = {
         {&grid, two, 2000, "55 runs of 55 combinations on the chart's 2000 bars."},
         {&random, many, 2000, "150 runs of 1000 combinations on the chart's 2000 bars."},
@@ -85,6 +86,9 @@ TEST(LabTabLayout, SummaryLineFollowsTheSearchAndTheRunKind) {
         {&walk, {}, 2000, "Tick the inputs to vary."},
         {&walk, two, 1000, "5 windows \u00d7 55 runs on the chart's 1000 bars."},
         {&walk, two, 500, "0 windows \u00d7 55 runs on the chart's 500 bars."},
+        // One of a kind is singular.
+        {&grid, one, 1, "1 run of 1 combination on the chart's 1 bar."},
+        {&walk, one, walk.in_sample + 1, fmt::format("1 window \u00d7 1 run on the chart's {} bars.", walk.in_sample + 1)},
     };
     for (const auto& c : cases) EXPECT_EQ(lab_summary_line(*c.setup, c.params, c.bars), c.line);
     EXPECT_EQ(lab_window_count(1000, 500, 0), 0u);
@@ -186,6 +190,51 @@ TEST(LabHeatMap, CellColoursRunFromALightTintToTheAccent) {
     EXPECT_EQ(heat_cell_text(std::numeric_limits<double>::infinity()), "\u2014");
     EXPECT_EQ(heat_hover_text("Fast", "5", "Slow", "20", "Net profit", nan),
               "Fast 5 \u00b7 Slow 20\nNet profit: not run\nClick to put the best of these on the chart");
+}
+
+// The scale runs through the cells' colours from the lowest score's text to
+// the highest's, with a swatch for the cells that were not run.
+TEST(LabHeatMap, TheLegendShowsTheColourScaleBetweenTheLowestAndHighestScore) {
+    const ThemePalette dark = theme_by_name("Orvantis Dark");
+    engine::HeatGrid grid;
+    grid.xs = {engine::InputValue{std::int64_t(1)}, engine::InputValue{std::int64_t(2)}};
+    grid.ys = grid.xs;
+    grid.cells = {{-50.0, 120.0}, {std::nan(""), 35.0}};
+    ASSERT_EQ(heat_score_range(grid), (std::pair{-50.0, 120.0}));
+    RecordingPainter painter;
+    const Rect room{{440, 10}, {800, 38}};
+    paint_heat_legend(painter, dark, room, grid);
+    const auto low = text_rect(painter, heat_cell_text(-50.0));
+    const auto high = text_rect(painter, heat_cell_text(120.0));
+    const auto not_run = text_rect(painter, kHeatNotRun);
+    ASSERT_TRUE(low && high && not_run);
+    EXPECT_LT(low->max.x, high->min.x);
+    EXPECT_LT(high->max.x, not_run->min.x);
+    EXPECT_LE(not_run->max.x, room.max.x);
+    EXPECT_GE(low->min.x, room.min.x);
+    // The bar between them: its first and last pieces are the scale's ends.
+    std::vector<Rgba> pieces;
+    for (const auto& s : painter.shapes())
+        if (s.kind == RecordingPainter::Kind::RectFilled && s.rect.min.x >= low->max.x && s.rect.max.x <= high->min.x)
+            pieces.push_back(s.colour);
+    ASSERT_GE(pieces.size(), 12u);
+    EXPECT_NE(pieces.front(), pieces.back());
+    EXPECT_EQ(pieces.back(), heat_cell_colour(dark, 120.0 - 170.0 / 48.0, -50.0, 120.0));
+    EXPECT_EQ(pieces.front(), heat_cell_colour(dark, -50.0 + 170.0 / 48.0, -50.0, 120.0));
+    // Too narrow a room leaves out the "not run" swatch, then the whole scale.
+    RecordingPainter narrow;
+    paint_heat_legend(narrow, dark, {{room.max.x - (high->max.x - low->min.x) - 1.0f, room.min.y}, room.max}, grid);
+    EXPECT_TRUE(text_rect(narrow, heat_cell_text(120.0)));
+    EXPECT_FALSE(text_rect(narrow, kHeatNotRun));
+    RecordingPainter none_fits;
+    paint_heat_legend(none_fits, dark, {{room.max.x - 40.0f, room.min.y}, room.max}, grid);
+    EXPECT_TRUE(none_fits.shapes().empty());
+    // A grid of nothing run has no scale.
+    engine::HeatGrid empty = grid;
+    empty.cells = {{std::nan(""), std::nan("")}, {std::nan(""), std::nan("")}};
+    RecordingPainter none;
+    paint_heat_legend(none, dark, room, empty);
+    EXPECT_TRUE(none.shapes().empty());
 }
 
 TEST(LabHeatMap, LabelStepsAndCellTextFollowTheCellSize) {
@@ -483,6 +532,20 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     // The best cell shows the best score; clicking it puts those inputs on the chart.
     const auto cell = text_rect(painter, heat_cell_text(best.score));
     ASSERT_TRUE(cell) << heat_cell_text(best.score);
+    // The colour scale beside the axis choosers names the lowest and the highest score.
+    double lowest = best.score;
+    for (const auto& t : app.lab_state.optimizer->outcome.results)
+        if (!std::isnan(t.score)) lowest = std::min(lowest, t.score);
+    const auto choosers = text_rect(painter, "Across");
+    ASSERT_TRUE(choosers);
+    const auto in_scale = [&](const std::string& text) {
+        return std::ranges::any_of(painter.shapes(), [&](const RecordingPainter::Shape& s) {
+            return s.kind == RecordingPainter::Kind::Text && s.text == text &&
+                   std::abs(s.rect.center().y - choosers->center().y) < 10.0f && s.rect.min.x > choosers->max.x + 300.0f;
+        });
+    };
+    EXPECT_TRUE(in_scale(heat_cell_text(lowest))) << heat_cell_text(lowest);
+    EXPECT_TRUE(in_scale(heat_cell_text(best.score)));
     click_point(cell->center());
     EXPECT_EQ(app.lab_state.status, kLabApplied);
     const StudyEntry* study = find_study(app.active_slot.chart, strategy.study_id);
@@ -578,6 +641,11 @@ TEST_F(LabTabFrame, AFormFieldIsTypedAfterOneClick) {
         draw();
         EXPECT_EQ(text_rect(painter, "Enter a whole number.").has_value(), c.refused);
         if (!c.refused) continue;
+        // The line under the field has its room: the next row starts below it.
+        const auto why = text_rect(painter, "Enter a whole number.");
+        const auto next = text_rect(painter, "Method");
+        ASSERT_TRUE(why && next);
+        EXPECT_LE(why->max.y + 4.0f, next->min.y) << "the line lies on the Method row";
         testing_util::click_at(h.frames, box->center(), [&] { draw(); });
         h.frames.key_press(ImGuiKey_Escape);
         for (int i = 0; i < 3; ++i) draw();

@@ -21,5 +21,30 @@ TEST(OpeningSize, ShrinksToTheScreenButNotBelowTheSmallestSize) {
             << c.work_area.width << "x" << c.work_area.height;
 }
 
+// What a restart hands on: two whole numbers joined by "x", nothing else.
+TEST(OpeningSize, ARestartHandsOnTheWindowsSize) {
+    EXPECT_EQ(restart_size_text({1600, 1000}), "1600x1000");
+    struct Case {
+        const char* text;
+        std::optional<WindowSize> size;
+    } cases[] = {
+        {"1600x1000", WindowSize{1600, 1000}},
+        {"1x1", WindowSize{1, 1}},
+        {"100000x100000", WindowSize{100'000, 100'000}},
+        {"", std::nullopt},
+        {"1600", std::nullopt},
+        {"1600x", std::nullopt},
+        {"x1000", std::nullopt},
+        {"0x1000", std::nullopt},
+        {"-1600x1000", std::nullopt},
+        {"1600x1000x2", std::nullopt},
+        {"1600 x 1000", std::nullopt},
+        {"100001x900", std::nullopt},
+        {"99999999999999999999x900", std::nullopt},
+        {"1600.5x1000", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(read_restart_size(c.text), c.size) << c.text;
+}
+
 }  // namespace
 }  // namespace orv::app

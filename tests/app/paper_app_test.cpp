@@ -364,6 +364,29 @@ TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
     EXPECT_EQ(h.app->paper.status, "Enter a quantity above zero.");
 }
 
+// A ticket field that refuses its text says so under itself, and the rows
+// below move down to give the line its room.
+TEST_F(PaperTicketFrame, ARefusedQuantityHasRoomForItsLine) {
+    paper_chart_at(*h.app, "NASDAQ:AAPL", 187.25);
+    h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(3);
+    const auto below_before = text_rect(painter, "Limit price");
+    ASSERT_TRUE(below_before);
+    ASSERT_TRUE(ui.click("paper-qty"));
+    ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
+    ui.type("4.1.5", 3);
+    const auto why = ui.find("Enter a number.");
+    ASSERT_TRUE(why) << "the field says why";
+    const auto below = text_rect(painter, "Limit price");
+    ASSERT_TRUE(below);
+    EXPECT_GT(below->min.y, below_before->min.y) << "the next row moved down";
+    EXPECT_LE(why->rect.max.y, below->min.y - 4.0f) << "the line lies on the next row";
+    const auto price = ui.find("paper-price");
+    ASSERT_TRUE(price);
+    EXPECT_LE(why->rect.max.y, price->rect.min.y) << "the line lies on the price field";
+}
+
 // A stop typed on GOOGL near 166 must not be offered for AAPL near 178: it
 // would sit under the market and fill at once.
 TEST(PaperApp, TicketPricesOfAnotherSymbolAreSetAgainForTheNewOne) {

@@ -145,6 +145,33 @@ TEST_F(ScreenerTab, AFiltersValueIsTypedAfterOneClick) {
     EXPECT_FALSE(ImGui::GetIO().WantTextInput);
 }
 
+// A filter value that refuses its text says so under its chip, and the
+// table moves down so the line does not lie on its header.
+TEST_F(ScreenerTab, ARefusedFilterValueHasRoomForItsLine) {
+    App& app = *h.app;
+    app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
+    draw();
+    const auto box = text_rect(painter, "30");
+    const auto header_before = text_rect(painter, "Symbol");
+    ASSERT_TRUE(box && header_before);
+    for (int i = 0; i < 40; ++i) draw();
+    testing_util::click_at(h.frames, box->center(), [&] { draw(); });
+    draw();
+    draw();  // the field takes the keys a frame after the click
+    h.frames.type("4.1.5");
+    draw();
+    draw();
+    draw();
+    const auto why = text_rect(painter, "Enter a number.");
+    const auto header = text_rect(painter, "Symbol");
+    ASSERT_TRUE(why && header);
+    EXPECT_GT(header->min.y, header_before->min.y) << "the table moved down";
+    EXPECT_LE(why->max.y, header->min.y) << "the line lies on the table's header";
+    h.frames.key_press(ImGuiKey_Escape);
+    for (int i = 0; i < 4; ++i) draw();
+    EXPECT_FLOAT_EQ(text_rect(painter, "Symbol")->min.y, header_before->min.y) << "and back when it is gone";
+}
+
 // The default universe scanned over the demo source fills the table; a row click opens its symbol.
 TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
     App& app = *h.app;
@@ -201,6 +228,49 @@ TEST_F(ScreenerTab, AnEmptyResultSaysThatNoSymbolMatches) {
     app.screener.rows.clear();
     draw();
     EXPECT_TRUE(text_rect(painter, "No symbols in this universe."));
+}
+
+// A table wider than the tab ends its view on a column's edge, clear of the
+// rows' scroll handle: no title is cut at the right edge, before or after the
+// table is scrolled all the way.
+TEST_F(ScreenerTab, NoColumnTitleIsCutAtTheRightEdge) {
+    App& app = *h.app;
+    ScreenRow row;
+    row.symbol.id = "BINANCE:BTCUSDT";
+    row.done = true;
+    app.screener.rows = std::vector<ScreenRow>(30, row);
+    const Rect tab{{0, 500}, {1040, 880}};
+    auto frame = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            screener_tab(app, env, tab);
+        });
+    };
+    frame();
+    const auto symbol = text_rect(painter, "Symbol");
+    ASSERT_TRUE(symbol);
+    // The titles in the header row that show, in part or whole, left of the tab's right edge.
+    auto cut_titles = [&] {
+        std::vector<std::string> cut;
+        for (const auto& shape : painter.shapes())
+            if (shape.kind == RecordingPainter::Kind::Text && std::abs(shape.rect.center().y - symbol->center().y) < 1.0f &&
+                shape.rect.min.x < tab.max.x && shape.rect.max.x > tab.max.x - 10.0f)
+                cut.push_back(shape.text);
+        return cut;
+    };
+    EXPECT_EQ(cut_titles(), std::vector<std::string>{});
+    h.frames.pointer_at({600.0f, 700.0f});
+    frame();
+    for (int i = 0; i < 40; ++i) {
+        h.frames.scroll(-40.0f, 0.0f);
+        frame();
+    }
+    for (int i = 0; i < 30; ++i) frame();
+    EXPECT_EQ(cut_titles(), std::vector<std::string>{});
+    const auto atr = text_rect(painter, "ATR %");
+    ASSERT_TRUE(atr);
+    EXPECT_LE(atr->max.x, tab.max.x - 10.0f) << "the last title shows whole, clear of the handle";
 }
 
 TEST_F(ScreenerTab, TheSymbolColumnStaysWhileTheOthersScrollSideways) {

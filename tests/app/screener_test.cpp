@@ -425,7 +425,13 @@ TEST(ScreenTable, FormatsByColumn) {
     EXPECT_EQ(format_screen_value(r, ScreenField::Atr).text, "+3.21%");
     EXPECT_EQ(format_screen_value(r, ScreenField::Atr).tone, ScreenTone::Strong);
     EXPECT_EQ(format_screen_value(r, ScreenField::Rsi).text, "\u2014");
-    EXPECT_EQ(screen_column_width(1000, 12), 96);
+    // Shared out between 96 and 130; when they overflow, whole columns fill the room.
+    const struct {
+        double available;
+        std::size_t columns;
+        double width;
+    } widths[] = {{2000, 12, 130}, {1402, 12, 106}, {1000, 12, 870.0 / 9}, {226, 12, 96}, {200, 12, 96}, {500, 0, 96}};
+    for (const auto& c : widths) EXPECT_DOUBLE_EQ(screen_column_width(c.available, c.columns), c.width) << c.available;
     EXPECT_EQ(shown_screen_columns(ScreenSetup{}).size(), 12u);
 }
 

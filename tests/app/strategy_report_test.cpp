@@ -143,9 +143,9 @@ TEST(StrategyReportRows, PropertiesReadTheRunAndTheChart) {
     pct.commission_type = engine::CommissionType::Percent;
     pct.commission_value = 0.075;
     const Case cases[] = {
-        {"the worked run", w.broker.props, w.bars, "1 contracts", "1 orders", "0.0000%",
+        {"the worked run", w.broker.props, w.bars, "1 contract", "1 order", "0.0000%",
          "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
-        {"cash sizing, no bars", cash, {}, "2,500.00 USD", "1 orders", "1.50 USD per order", kDash, "0"},
+        {"cash sizing, no bars", cash, {}, "2,500.00 USD", "1 order", "1.50 USD per order", kDash, "0"},
         {"percent of equity", pct, w.bars, "12.50% of equity", "3 orders", "0.0750%",
          "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
     };
@@ -168,6 +168,36 @@ TEST(StrategyReportRows, PropertiesReadTheRunAndTheChart) {
             {"Fill orders on bar close", {"Off"}},
         };
         expect_rows(rows, expected);
+    }
+}
+
+// A count of one takes the singular; any other amount, fractions included, the plural.
+TEST(StrategyReportRows, PropertyCountsOfOneAreSingular) {
+    const engine::test::Worked w;
+    const ReportChartFacts facts{"BINANCE:BTCUSDT", core::Timeframe{1, core::TimeUnit::Day}, w.bars, "UTC"};
+    const auto cell = [&](const engine::StrategyProps& props, std::string_view label) {
+        for (const ReportRow& r : properties_rows(props, facts, "USD", palette()))
+            if (r.label == label && !r.cells.empty()) return r.cells[0].text;
+        return std::string();
+    };
+    const struct {
+        double size;
+        std::uint32_t pyramiding, slippage;
+        const char *order_size, *orders, *ticks;
+    } cases[] = {
+        {1, 1, 1, "1 contract", "1 order", "1 tick"},
+        {0.5, 0, 0, "0.5 contracts", "1 order", "0 ticks"},
+        {2, 2, 3, "2 contracts", "2 orders", "3 ticks"},
+    };
+    for (const auto& c : cases) {
+        engine::StrategyProps props = w.broker.props;
+        props.default_qty_type = engine::QtyType::Fixed;
+        props.default_qty_value = c.size;
+        props.pyramiding = c.pyramiding;
+        props.slippage = c.slippage;
+        EXPECT_EQ(cell(props, "Order size"), c.order_size);
+        EXPECT_EQ(cell(props, "Pyramiding"), c.orders);
+        EXPECT_EQ(cell(props, "Slippage"), c.ticks);
     }
 }
 
@@ -299,6 +329,49 @@ TEST_F(ReportPanel, TradeRowsShowExitAboveEntryWithRunningSums) {
     // Profits 5, -2, -2 give running sums 5, 3, 1, the newest on top.
     const float cum_right = 64 + 92 + 190 + 136 + 120 + 110 + 190 + 150 - 8;
     EXPECT_EQ(column(cum_right, true), (std::vector<std::string>{"Cum. profit", "1.00 USD", "3.00 USD", "5.00 USD"}));
+}
+
+// A click on a trade in the list brings its bars into the middle of the
+// chart, zooming out only when they would not fit.
+struct ReportOnTheChart {
+    static void draw(App& app, PanelEnv& env) { strategy_report_panel(app, env, {{0, 500}, {1400, 880}}); }
+};
+struct ReportListClicks : testing_util::PanelFrame<ReportOnTheChart> {};
+
+TEST_F(ReportListClicks, AClickOnATradeShowsItOnTheChart) {
+    ChartSlot& slot = h.app->active_slot;
+    Chart& chart = slot.chart;
+    std::vector<Bar> bars;
+    for (std::int64_t i = 0; i < 2000; ++i) bars.push_back(Bar{i * 3'600'000, 100, 101, 99, 100, 10});
+    chart.bars = bars;
+    chart.bar_spacing = 8.0f;
+    chart.right_bar = 2005.0;
+    slot.ui.main_pane_rect = {0.0f, 40.0f, 1000.0f, 480.0f};  // 125 bars in view
+    const struct {
+        const char* name;
+        std::int64_t entry, exit;  // bar indices
+    } trades[] = {{"Early", 300, 320}, {"Long-held", 700, 1100}};
+    engine::StrategyRun run = run_with_trades(0);
+    for (const auto& t : trades) {
+        engine::ClosedTrade c = engine::test::trade(true, 5.0, 0, 0, 0, 1, -1, std::uint64_t(t.entry), std::uint64_t(t.exit));
+        c.entry_comment = t.name;
+        c.exit_id = "X";
+        c.entry_time = t.entry * 3'600'000;
+        c.exit_time = t.exit * 3'600'000;
+        run.broker.closed_trades.push_back(c);
+    }
+    slot.strategy_state.runs.push_back(std::move(run));
+    slot.strategy_state.report_tab = ReportTab::ListOfTrades;
+    for (const auto& t : trades) {
+        SCOPED_TRACE(t.name);
+        click(t.name);
+        const double visible = 1000.0 / double(chart.bar_spacing);
+        const double left = chart.right_bar - visible, right = chart.right_bar;
+        EXPECT_LE(left, double(t.entry)) << "the entry is in view";
+        EXPECT_GE(right, double(t.exit)) << "the exit is in view";
+        EXPECT_NEAR((left + right) * 0.5, (t.entry + t.exit) * 0.5, 1.0) << "in the middle";
+    }
+    EXPECT_FLOAT_EQ(chart.bar_spacing, 1000.0f / 411.0f) << "the long trade zoomed out to fit";
 }
 
 TEST_F(ReportPanel, NoClosedTradesShowsItsLine) {

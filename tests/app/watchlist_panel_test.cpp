@@ -15,6 +15,7 @@
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -450,6 +451,29 @@ TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {
     EXPECT_LT(rows_of(h.app->workspace)[0].json.find("T:B"), rows_of(h.app->workspace)[0].json.find("T:A"));
 }
 
+// The column titles' click boxes lie side by side: the part of the Chg% box
+// next to "Last" sorts by change, and "Last" keeps its own box.
+TEST_F(WatchlistPanel, TheLastAndChangeTitlesTakeNoClicksFromEachOther) {
+    auto& quotes = h.app->hub_state.live_quotes;
+    WatchlistsState& w = h.app->watchlists;
+    w.lists[0].items = items({"A", "B", "C"});
+    // Short change texts, so the two columns stand close together.
+    quotes["T:A"] = {5, 5.1};
+    quotes["T:B"] = {50, 50.5};
+    quotes["T:C"] = {20, 19.9};
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    const auto last = ui.find("h-last");
+    const auto change = ui.find("h-chg");
+    ASSERT_TRUE(last && change);
+    EXPECT_LE(last->rect.max.x, change->rect.min.x) << "the two boxes overlap";
+    EXPECT_GT(change->rect.width(), 40.0f) << "Chg% keeps a box to click";
+    ui.click_at({change->rect.min.x + 2.0f, change->rect.center().y});
+    EXPECT_EQ(names(w.lists[0].items), "C B A") << "the click beside Last sorts by change";
+    ui.click_at({last->rect.max.x - 2.0f, last->rect.center().y});
+    EXPECT_EQ(names(w.lists[0].items), "B C A") << "the end of Last sorts by price";
+}
+
 // The sorted column's title carries the direction, as the screener's header does;
 // a second click flips it and a move by hand takes it away.
 TEST_F(WatchlistPanel, TheSortedColumnShowsItsDirection) {
@@ -572,6 +596,40 @@ TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
     EXPECT_FALSE(req.remove) << "the first click only asks";
     choose(menu, "Click again to delete");
     EXPECT_TRUE(req.remove);
+}
+
+// After List 2 is deleted from Watchlist, List 2 and List 3, two lists are
+// left, and the next one is List 4: never a second List 3.
+TEST_F(WatchlistMenus, ANewListTakesTheNumberAfterTheHighestThereIs) {
+    WatchlistsState& w = h.app->watchlists;
+    WatchlistHeaderRequests req;
+    auto menu = [&](MenuBody& m) { watchlist_list_menu(*h.app, m, req); };
+    choose(menu, "New list");
+    choose(menu, "New list");
+    ASSERT_EQ(w.lists.size(), 3u);
+    EXPECT_EQ(w.lists[2].name, "List 3");
+    w.lists.erase(w.lists.begin() + 1);  // List 2 goes
+    w.active = 0;
+    choose(menu, "New list");
+    ASSERT_EQ(w.lists.size(), 3u);
+    EXPECT_EQ(w.lists[2].name, "List 4");
+
+    const struct {
+        std::vector<std::string> names;
+        const char* next;
+    } cases[] = {
+        {{}, "List 1"},
+        {{"Watchlist", "Crypto"}, "List 3"},
+        {{"Watchlist", "List 3"}, "List 4"},
+        {{"List 9"}, "List 10"},
+        {{"List 1", "List 01x", "List -5", "List ", "list 7"}, "List 6"},
+        {{"Watchlist", "List 18446744073709551615"}, "List 3"},
+    };
+    for (const auto& c : cases) {
+        std::vector<Watchlist> lists;
+        for (const std::string& n : c.names) lists.push_back(Watchlist{std::int64_t(lists.size() + 1), n, {}});
+        EXPECT_EQ(next_watchlist(lists).name, c.next) << c.next;
+    }
 }
 
 TEST_F(WatchlistPanel, TheNewListChipMakesAListWhoseNameFieldTakesWhatIsTyped) {

@@ -12,6 +12,8 @@
 //   alert   the alert dialog: chords in the name and value fields, a value refused, Create
 //   editor  the script editor: chords, typing, the draft kept at closing
 //   chart   type-to-search, a click on a bottom tab with the sidebar open, a drag on the chart
+//   dom     a click on the depth of market after the pointer rested while new books came
+//   restart the window opens at the size a restart handed it
 #include "engine/alerts/alert_doc.hpp"
 
 #include <X11/XKBlib.h>
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -246,6 +249,13 @@ public:
             if (shifted) XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, XK_Shift_L), False, CurrentTime);
         }
         XFlush(d_);
+    }
+
+    // The window's inner size in pixels.
+    std::optional<std::pair<int, int>> window_size() const {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(d_, window_, &a)) return std::nullopt;
+        return std::pair{a.width, a.height};
     }
 
     // Asks the window to close, as a window manager's close button does.
@@ -587,11 +597,61 @@ void editor_case(const std::string& exe, const fs::path& dir) {
         fail("the script's text is not \"a=1a=1\": " + drafts[0].substr(0, 400));
 }
 
+// The depth of market: the pointer rests on a Buy cell while new books
+// arrive (the widget asks for one every second) and then clicks; the paper
+// order is placed at the price the cell read when the pointer came to rest.
+void dom_case(const std::string& exe, const fs::path& dir) {
+    Session s(exe, dir, "widget:dep");
+    if (!s.start()) return;
+    Screen& x = s.screen();
+    const auto cell = s.steady_item("dom-buy#3");
+    if (!cell) return;
+    x.move(cell->cx(), cell->cy());
+    if (!s.settle()) return;
+    const auto aimed = find_item(s.listing(), "dom-buy#3");
+    if (!aimed || aimed->label.rfind("Buy ", 0) != 0) return fail("the Buy cell does not say what it places");
+    const std::string price = aimed->label.substr(aimed->label.rfind(' ') + 1);
+    // Two and a half seconds at rest: two new books at least, none of them taken.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    x.button(true);
+    x.button(false);
+    if (!s.settle()) return;
+    const auto still = find_item(s.listing(), "dom-buy#3");
+    if (!still || still->label != aimed->label)
+        fail("the ladder moved under the resting pointer: \"" + aimed->label + "\" became \"" +
+             (still ? still->label : std::string("nothing")) + "\"");
+    if (!s.close()) return;
+    const auto accounts = column_texts(dir, "SELECT value FROM settings WHERE key = 'paper_accounts'");
+    if (accounts.empty()) return fail("no paper order was stored");
+    // The order's price, as {"Limit":p} or {"Stop":p}.
+    const auto kind = accounts[0].find("\"kind\":{\"");
+    const auto colon = kind == std::string::npos ? kind : accounts[0].find(':', kind + 8);
+    const double placed = colon == std::string::npos ? 0.0 : std::strtod(accounts[0].c_str() + colon + 1, nullptr);
+    if (!(std::abs(placed - std::strtod(price.c_str(), nullptr)) < 1e-6))
+        fail("the order was not placed at " + price + ": " + accounts[0].substr(0, 400));
+}
+
+// A restart hands the window's size to the new process: the window opens at
+// that size, not the usual 1440 x 900.
+void restart_case(const std::string& exe, const fs::path& dir) {
+    ::setenv("ORVANTIS_RESTART_SIZE", "1200x760", 1);
+    Session s(exe, dir, "");
+    ::unsetenv("ORVANTIS_RESTART_SIZE");
+    if (!s.start()) return;
+    if (!s.wait_item("chart-plot#*") || !s.settle()) return;
+    const auto size = s.screen().window_size();
+    if (!size || size->first != 1200 || size->second != 760)
+        fail("the window opened at " + (size ? std::to_string(size->first) + "x" + std::to_string(size->second)
+                                             : std::string("no size")) +
+             ", not at the 1200x760 it was handed");
+    s.close();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: x_input_check <orvantis> <alert|editor|chart>\n");
+        std::fprintf(stderr, "usage: x_input_check <orvantis> <alert|editor|chart|dom|restart>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-xinput-XXXXXX";
@@ -601,6 +661,8 @@ int main(int argc, char** argv) {
     if (which == "alert") alert_case(argv[1], dir);
     else if (which == "chart") chart_case(argv[1], dir);
     else if (which == "editor") editor_case(argv[1], dir);
+    else if (which == "dom") dom_case(argv[1], dir);
+    else if (which == "restart") restart_case(argv[1], dir);
     else {
         std::fprintf(stderr, "x_input_check: no case \"%s\"\n", which.c_str());
         return 2;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orv::app {
 
@@ -234,6 +235,25 @@ void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& c
         painter.rect_filled({{x0, r.min.y}, {x1, r.max.y}}, premultiplied(0x2962FF1E), 0.0f);
     }
     painter.pop_clip();
+}
+
+std::optional<Rect> selected_drawing_extent(const Chart& chart, const ChartUiState& state, const PaneFrame& frame) {
+    if (frame.panes.empty() || !state.selected_drawing) return std::nullopt;
+    const auto it = std::ranges::find_if(chart.drawings, [&](const Drawing& d) { return d.id == *state.selected_drawing; });
+    if (it == chart.drawings.end() || it->pts.empty()) return std::nullopt;
+    const PaneMapping m = main_mapping(chart, frame);
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    Rect box{{kFar, kFar}, {-kFar, -kFar}};
+    for (const Anchor& a : it->pts) {
+        const Vec2 p = m.time_price_to_screen(a.t, a.p);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        box = {{std::min(box.min.x, p.x), std::min(box.min.y, p.y)}, {std::max(box.max.x, p.x), std::max(box.max.y, p.y)}};
+    }
+    const Rect pane = clip_of(frame);
+    box = {{std::max(box.min.x, pane.min.x), std::max(box.min.y, pane.min.y)},
+           {std::min(box.max.x, pane.max.x), std::min(box.max.y, pane.max.y)}};
+    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y)) return std::nullopt;
+    return box;
 }
 
 DrawingOutcome drawing_interaction(Chart& chart, ChartUiState& state, const PaneFrame& frame, const Painter& text,

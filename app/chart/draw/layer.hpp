@@ -21,6 +21,10 @@ void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& c
                           const PaneFrame& frame, Rgba pane_background, bool hide_drawings,
                           std::optional<Vec2> pointer);
 
+// Where the selected drawing's anchors lie on screen (their bounding box, cut
+// to the main pane); none without a selected drawing in view.
+std::optional<Rect> selected_drawing_extent(const Chart& chart, const ChartUiState& state, const PaneFrame& frame);
+
 // What the pane's plot reported this frame, toolkit-free.
 struct DrawingPointer {
     std::optional<Vec2> pointer;

@@ -16,6 +16,7 @@
 #include "app/ui/icons.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/colour_swatch.hpp"
+#include "app/widgets/number_text.hpp"
 #include "app/widgets/text_field.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "app/notes/save_notice.hpp"
@@ -24,6 +25,8 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -53,6 +56,7 @@ constexpr std::string_view kBarTransparencyTip = "Image transparency";
 constexpr std::string_view kEditCells = "Edit cells";
 constexpr std::string_view kChooseImage = "Choose image";
 constexpr std::string_view kReplaceImage = "Replace image";
+constexpr float kBarRefusedRoom = 16.0f;  // the line a refusing field writes under itself
 constexpr std::string_view kLoadingImage = "Loading image\u2026";
 constexpr std::string_view kLinkHint = "X or TradingView URL";
 constexpr std::string_view kLinkRefused = "Use a public post or idea URL";
@@ -100,14 +104,15 @@ bool bar_plain_button(DrawingBarRow& row, const DrawingBarContext& c, std::strin
 template <class Body>
 void bar_drop_down(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, float width,
                std::string_view shown, Body&& body) {
-    const Rect r = row.take(width, kBarControl);
+    // Wide enough that the text ends before the caret's 20 points.
+    const Vec2 ts = row.painter.text_size(kBarControlFont, shown);
+    const Rect r = row.take(std::max(width, std::ceil(7.0f + ts.x + 4.0f + 20.0f)), kBarControl);
     const WidgetId id = bar_id(c, name);
     const Response resp = interact(r, id, Sense::Click);
     const ThemePalette& p = c.palette;
     const bool open = menu_open(row.ui, id);
     row.painter.rect_filled(r, resp.hovered || open ? p[kFloating] : p[kPanel], 6.0f);
     row.painter.rect_stroke(r, p[kBorder], 6.0f, 1.0f);
-    const Vec2 ts = row.painter.text_size(kBarControlFont, shown);
     row.painter.text({r.min.x + 7.0f, r.center().y - ts.y * 0.5f}, kBarControlFont, p[kStrongText], shown);
     const std::string caret = icon::text(open ? icon::kCaretUp : icon::kCaretDown);
     const FontSpec caret_font{FontFamily::Proportional, 12.0f};
@@ -182,11 +187,15 @@ void bar_cell_editor(DrawingBarContext& c, MenuBody& m, FontAtlas& fonts) {
     ImGui::SetCursorScreenPos({m.area.min.x, m.y});
     const float half = (m.area.width() - 6.0f) * 0.5f;
     DialogEnv env{m.env.ui, fonts, c.palette};
+    const float fields_top = m.y;
     drag_int(env, "rows", rows, 0.05, 1, kTableMaxSide, half, {}, "Rows ");
+    // The line a field writes under itself when it refuses its text moves the cells down.
+    float fields_bottom = ImGui::GetItemRectMax().y;
     ImGui::SameLine(0.0f, 6.0f);
     drag_int(env, "columns", columns, 0.05, 1, kTableMaxSide, half, {}, "Columns ");
+    fields_bottom = std::max(fields_bottom, ImGui::GetItemRectMax().y);
     reshape_chart_table(table, int(rows), int(columns));
-    m.space(ImGui::GetFrameHeight() + 6.0f);
+    m.space(std::max(ImGui::GetFrameHeight(), fields_bottom - fields_top) + 6.0f);
     const ImGuiStyle& style = ImGui::GetStyle();
     const float content_w = float(columns) * 94.0f + float(columns - 1) * style.ItemSpacing.x + 2.0f * style.WindowPadding.x;
     const float content_h = float(rows) * (ImGui::GetFrameHeight() + style.ItemSpacing.y) + 2.0f * style.WindowPadding.y;
@@ -310,6 +319,25 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& c) {
     if (bar_plain_button(row, c, "remove", icon::kTrash, kBarRemoveTip)) c.remove_drawing = true;
 }
 
+Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing) {
+    float x = (chart.min.x + chart.max.x) * 0.5f - bar_size.x * 0.5f;
+    if (chart.width() > bar_size.x + 16.0f) x = std::clamp(x, chart.min.x + 8.0f, chart.max.x - 8.0f - bar_size.x);
+    std::array<float, 3> tops{chart.min.y + 44.0f, legend ? legend->max.y + 8.0f : chart.min.y + 44.0f,
+                              chart.max.y - 44.0f - bar_size.y};
+    const auto meets = [](Rect a, std::optional<Rect> b) {
+        return b && a.min.x < b->max.x && b->min.x < a.max.x && a.min.y < b->max.y && b->min.y < a.max.y;
+    };
+    std::optional<float> off_legend;
+    for (const float top : tops) {
+        if (top < chart.min.y || top + bar_size.y > chart.max.y) continue;
+        const Rect box{{x, top}, {x + bar_size.x, top + bar_size.y}};
+        if (meets(box, legend)) continue;
+        if (!meets(box, drawing)) return {x, top};
+        if (!off_legend) off_legend = top;
+    }
+    return {x, off_legend.value_or(tops[0])};
+}
+
 void show_drawing_bar(App& app, WindowFrame& frame) {
     ChartSlot& slot = app.active_slot;
     Chart& chart = slot.chart;
@@ -338,8 +366,17 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     const WidgetId width_key = derived_id(WidgetId(ctx.bar_key), "bar-width");
     const float* last_width = ui.memory().find<float>(width_key);
     const float width = last_width ? *last_width : 0.0f;
-    const Vec2 at{(area[0] + area[2]) * 0.5f - width * 0.5f, area[1] + 44.0f};
-    const float height = 34.0f;
+    // A field of the bar that refuses its text writes why under itself: the
+    // bar grows a line for it.
+    const WidgetId refused_key = derived_id(WidgetId(ctx.bar_key), "bar-refused");
+    const bool* refused_before = ui.memory().find<bool>(refused_key);
+    const float height = 34.0f + (refused_before && *refused_before ? kBarRefusedRoom : 0.0f);
+    const auto rect_of = [](const std::array<float, 4>& r) -> std::optional<Rect> {
+        if (r == std::array<float, 4>{}) return std::nullopt;
+        return Rect{{r[0], r[1]}, {r[2], r[3]}};
+    };
+    const Vec2 at = drawing_bar_place(Rect{{area[0], area[1]}, {area[2], area[3]}}, {width, height},
+                                      rect_of(slot.ui.legend_rect), rect_of(slot.ui.selected_drawing_rect));
     ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::SetNextWindowSize({std::max(width, 8.0f), height});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -353,9 +390,10 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     list->ChannelsSetCurrent(1);
     ImGuiPainter painter(list, frame.fonts);
     ImGui::PushID(static_cast<int>(ctx.bar_key & 0x7FFFFFFF));
-    DrawingBarRow row{ui, frame.fonts, painter, {at.x + 8.0f, at.y + 4.0f}, height - 8.0f};
+    DrawingBarRow row{ui, frame.fonts, painter, {at.x + 8.0f, at.y + 4.0f}, 34.0f - 8.0f};
     drawing_properties_editor(row, ctx);
     ImGui::PopID();
+    const bool refused_now = number_refused(ui);
     const float new_width = row.x + 16.0f;
     list->ChannelsSetCurrent(0);
     const Rect box{at, {at.x + new_width, at.y + height}};
@@ -369,7 +407,8 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     ImGui::End();
     ImGui::PopStyleVar(2);
     ui.memory().put(width_key, new_width);
-    if (new_width != width) ui.request_repaint();
+    ui.memory().put(refused_key, refused_now);
+    if (new_width != width || refused_now != (refused_before && *refused_before)) ui.request_repaint();
 
     if (ctx.remove_drawing) {
         delete_selected_drawing(app);

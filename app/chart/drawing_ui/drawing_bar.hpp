@@ -7,6 +7,7 @@
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
+#include <optional>
 
 namespace orv::app {
 
@@ -44,6 +45,13 @@ struct DrawingBarRow {
 inline constexpr std::string_view kDrawingBarId = "drawing-bar";
 
 void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& ctx);
+
+// Where the bar's top-left corner goes over a chart's area: centred across
+// it, 44 points below its top, unless the bar would cover the legend or the
+// drawing there; then under the legend, then 44 points above the area's
+// bottom. The first place that covers neither, else the first that keeps
+// off the legend, else the first.
+Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing);
 
 // The frame step: shows the bar for the active chart's selected drawing and
 // applies its edits and requests.

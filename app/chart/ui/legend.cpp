@@ -375,9 +375,10 @@ void run_chart_legend(LegendCtx& c) {
         if (i == 0) {
             y = chart.style.show_title ? legend_symbol_line(c, o, y) : y + 22.0f;
             y = legend_status_lines(c, o, y);
-            if (!chart.legend_collapsed) y = legend_compare_rows(c, pane, {o.x, y}, y);
         }
-        if (!chart.legend_collapsed) legend_study_rows(c, pane, {o.x, y}, y);
+        if (chart.legend_collapsed) continue;
+        y = legend_compare_rows(c, pane, {o.x, y}, y);
+        legend_study_rows(c, pane, {o.x, y}, y);
     }
 
     const bool hot = in.interactive && t.hovered;

@@ -70,6 +70,8 @@ float legend_text(LegendCtx& c, Vec2 at, FontSpec font, Rgba colour, std::string
 // The frame's parts, each returning the cursor y after it.
 float legend_symbol_line(LegendCtx& c, Vec2 origin, float y);
 float legend_status_lines(LegendCtx& c, Vec2 origin, float y);
+// The rows of the compared symbols drawn in `pane`: each in the pane of its
+// own, the others (and any whose pane is not laid out) in the main pane.
 float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 origin, float y);
 float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 origin, float y);
 

@@ -124,8 +124,14 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
     Painter& p = c.painter;
     std::optional<std::int64_t> shown_time;
     if (c.in.bar && *c.in.bar < chart.bars.size()) shown_time = chart.bars[*c.in.bar].time;
+    const bool main = !c.in.panes.empty() && &pane == &c.in.panes.front();
+    const auto laid_out = [&](std::uint64_t id) {
+        return std::ranges::any_of(c.in.panes.subspan(1), [&](const PaneLayout& p) { return p.id == id; });
+    };
     for (std::size_t k = 0; k < chart.compares.size(); ++k) {
         ChartCompare& cmp = chart.compares[k];
+        const bool own_pane = cmp.mode == CompareMode::Pane && laid_out(cmp.pane);
+        if (own_pane ? cmp.pane != pane.id : !main) continue;
         const Rgba colour = premultiplied(cmp.color);
         const float fade = cmp.visible ? 1.0f : 0.45f;
         const Rect zone = legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + 0.75f * pane.rect.width(), y + 18.0f}}, c.area);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orv::app {
 
@@ -84,6 +85,24 @@ bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms) {
     chart.pending_range_days.reset();
     for (Pane& p : chart.panes) p.scale.autoscale = true;
     return true;
+}
+
+void show_time_span(Chart& chart, float plot_width, std::int64_t from_ms, std::int64_t to_ms) {
+    if (chart.bars.empty() || !(plot_width > 0.0f)) return;
+    if (to_ms < from_ms) std::swap(from_ms, to_ms);
+    const auto by_time = [](const Bar& b, std::int64_t t) { return b.time < t; };
+    const auto first = std::lower_bound(chart.bars.begin(), chart.bars.end(), from_ms, by_time);
+    const auto after = std::upper_bound(chart.bars.begin(), chart.bars.end(), to_ms,
+                                        [](std::int64_t t, const Bar& b) { return t < b.time; });
+    const double n = double(chart.bars.size());
+    const double i0 = std::min(double(first - chart.bars.begin()), n - 1.0);
+    const double i1 = std::max(i0, double(after - chart.bars.begin()) - 1.0);
+    // Ten bars of room around the span; zoomed out only when it would not fit.
+    const double wanted = i1 - i0 + 1.0 + 10.0;
+    if (double(plot_width) / double(chart.bar_spacing) < wanted)
+        chart.bar_spacing = clamp_spacing(float(double(plot_width) / wanted));
+    chart.right_bar = (i0 + i1) * 0.5 + 0.5 * double(plot_width) / double(chart.bar_spacing);
+    clamp_view(chart, plot_width);
 }
 
 void clamp_view(Chart& chart, float plot_width) {

@@ -36,6 +36,9 @@ void reset_view(Chart& chart);
 void ask_date_range(Chart& chart, std::int64_t days);
 // Consumes a pending date-range request once the chart has bars, history and a plot.
 bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms);
+// Brings the bars from `from_ms` to `to_ms` into the middle of the plot,
+// zooming out only as far as they need to show whole with a margin.
+void show_time_span(Chart& chart, float plot_width, std::int64_t from_ms, std::int64_t to_ms);
 // The view may not run left of bar 5 nor put the newest bar left of a fifth of the plot.
 void clamp_view(Chart& chart, float plot_width);
 // Whether to ask for older bars now (and mark the request as sent).

@@ -52,6 +52,27 @@ WidgetId chart_id(std::string_view text, const Chart& chart, int index = 0) {
     return widget_id(fmt::format("{}#{}", text, chart.request_id), index);
 }
 
+// Records what lies over the main pane this frame (the legend's rows there,
+// the selected drawing), for the floating drawing bar to keep clear of.
+void note_overlays(ChartUiState& state, const Chart& chart, const PaneFrame& frame) {
+    state.legend_rect = {};
+    state.selected_drawing_rect = {};
+    if (frame.panes.empty()) return;
+    const Rect main = frame.main().rect;
+    bool any = false;
+    Rect legend{};
+    for (const Rect& r : frame.legend_rows) {
+        if (r.min.y >= main.max.y) continue;  // a lower pane's rows
+        legend = any ? Rect{{std::min(legend.min.x, r.min.x), std::min(legend.min.y, r.min.y)},
+                            {std::max(legend.max.x, r.max.x), std::max(legend.max.y, r.max.y)}}
+                     : r;
+        any = true;
+    }
+    if (any) state.legend_rect = {legend.min.x, legend.min.y, legend.max.x, legend.max.y};
+    if (const auto d = selected_drawing_extent(chart, state, frame))
+        state.selected_drawing_rect = {d->min.x, d->min.y, d->max.x, d->max.y};
+}
+
 std::optional<std::size_t> pane_at_y(const PaneFrame& frame, float y) {
     for (std::size_t i = 0; i < frame.panes.size(); ++i)
         if (y >= frame.panes[i].rect.min.y && y <= frame.panes[i].rect.max.y) return i;
@@ -396,6 +417,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     }
 
     settle_pane_frame(chart, frame);
+    note_overlays(state, chart, frame);
     if (chart.right_bar != view_before || chart.bar_spacing != spacing_before) ui.request_repaint();
     if (countdown_ticking(chart, now_ms)) ui.request_repaint_after(1.0);
 

@@ -39,6 +39,11 @@ struct ChartUiState {
     std::optional<std::size_t> hovered_bar;          // the bar under the crosshair, when there is one
     std::array<float, 4> main_pane_rect{};           // left, top, right, bottom of the last frame
     std::array<float, 4> chart_rect{};               // the whole chart's area in the last frame
+    // What the last frame showed over the main pane, for the floating drawing
+    // bar to keep clear of: the legend's rows and the selected drawing's
+    // anchors, each as left, top, right, bottom; all zero when there is none.
+    std::array<float, 4> legend_rect{};
+    std::array<float, 4> selected_drawing_rect{};
     YearCurveCache year_curves;                      // of the seasonality study
     Measurement measure;                             // the measure tool's range
     std::optional<std::pair<std::uint64_t, double>> paper_drag;  // paper order id and the price it is dragged to

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace orv::app {
 
@@ -54,6 +55,24 @@ void price_axis_ticks(const PaneLayout& pane, MarketGroup market, std::vector<do
     }
 }
 
+namespace {
+
+// Pushes the slots apart downwards, then upwards from `bottom`, and raises
+// every top to at least `top`; with `raise_first` the downward push starts
+// at `top` at the highest.
+void stack_between(std::span<BadgeSlot> s, float top, float bottom, bool raise_first) {
+    if (s.empty()) return;
+    if (raise_first) s[0].top = std::max(s[0].top, top);
+    for (std::size_t i = 1; i < s.size(); ++i) s[i].top = std::max(s[i].top, s[i - 1].top + s[i - 1].height + 1.0f);
+    if (s.back().top + s.back().height > bottom) {
+        s.back().top = bottom - s.back().height;
+        for (std::size_t i = s.size() - 1; i-- > 0;) s[i].top = std::min(s[i].top, s[i + 1].top - 1.0f - s[i].height);
+    }
+    for (BadgeSlot& b : s) b.top = std::max(b.top, top);
+}
+
+}  // namespace
+
 void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, float pane_bottom,
                         std::vector<BadgeSlot>& out) {
     out.clear();
@@ -63,14 +82,29 @@ void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, f
         out.push_back({y - 9.0f, badges[i].countdown ? 34.0f : 18.0f, i});
     }
     std::stable_sort(out.begin(), out.end(), [](const BadgeSlot& a, const BadgeSlot& b) { return a.top < b.top; });
-    for (std::size_t i = 1; i < out.size(); ++i)
-        out[i].top = std::max(out[i].top, out[i - 1].top + out[i - 1].height + 1.0f);
-    if (!out.empty() && out.back().top + out.back().height > pane_bottom) {
-        out.back().top = pane_bottom - out.back().height;
-        for (std::size_t i = out.size() - 1; i-- > 0;)
-            out[i].top = std::min(out[i].top, out[i + 1].top - 1.0f - out[i].height);
+    const auto held = std::ranges::find_if(out, [&](const BadgeSlot& s) { return badges[s.badge].holds_place; });
+    if (held == out.end()) {
+        stack_between(out, pane_top, pane_bottom, false);
+        return;
     }
-    for (BadgeSlot& s : out) s.top = std::max(s.top, pane_top);
+    // The held badge goes last, so that it is painted over anything that still meets it.
+    std::size_t split = std::size_t(held - out.begin());  // others: [0, split) above it, the rest below
+    std::rotate(held, held + 1, out.end());
+    BadgeSlot& anchor = out.back();
+    anchor.top = std::max(pane_top, std::min(anchor.top, pane_bottom - anchor.height));
+    // The room above and below the held badge, each side taking the badges
+    // sorted to it; a side too short for its badges hands them over.
+    const float above_bottom = anchor.top - 1.0f, below_top = anchor.top + anchor.height + 1.0f;
+    const std::span<BadgeSlot> others(out.data(), out.size() - 1);
+    const auto tallest = [](std::span<const BadgeSlot> s) {
+        float h = 0.0f;
+        for (const BadgeSlot& b : s) h = std::max(h, b.height);
+        return h;
+    };
+    if (pane_bottom - below_top < tallest(others.subspan(split))) split = others.size();
+    else if (above_bottom - pane_top < tallest(others.first(split))) split = 0;
+    stack_between(others.first(split), pane_top, above_bottom, false);
+    stack_between(others.subspan(split), below_top, pane_bottom, true);
 }
 
 std::string countdown_text(std::int64_t remaining_ms) {
@@ -158,6 +192,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
             }
             if (st.last_price_label) {
                 PriceBadge b{price_text(last.close), y, fill, std::nullopt};
+                b.holds_place = true;
                 if (shows_countdown(chart))
                     b.countdown = countdown_text(last.time + chart.tf.length_ms() - now_ms);
                 badges.push_back(std::move(b));

@@ -35,6 +35,7 @@ struct PriceBadge {
     Rgba fill{};
     std::optional<std::string> countdown;
     bool outlined = false;  // an alert's level: a frame and text in its colour, told apart from values
+    bool holds_place = false;  // the last price: it stays at its price and the others give way
 };
 
 struct BadgeSlot {
@@ -45,6 +46,9 @@ struct BadgeSlot {
 
 // Badges within a point of the pane, 18 high (34 with a countdown), pushed
 // apart downwards, then upwards from the pane bottom, never above the top.
+// A badge that holds its place (the last price) stays at its price, kept
+// inside the pane; the others stack above and below it without covering it,
+// and those with no room on their side move to the other.
 void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, float pane_bottom,
                         std::vector<BadgeSlot>& out);
 

@@ -5,10 +5,12 @@
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/input.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/widgets/colour_picker.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace orv::app {
 
@@ -20,6 +22,24 @@ struct ExactEntryText {
     std::string text;
     std::uint32_t filled_from = 0;
 };
+
+constexpr float kChannelSliderWidth = 172.0f;
+constexpr float kChannelNumberWidth = 28.0f;
+
+// A channel's value, right-aligned in a box of its own beside its slider.
+void channel_number(const std::string& key, std::uint8_t value, float height) {
+    const std::string text = std::to_string(value);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImRect box(at, {at.x + kChannelNumberWidth, at.y + height});
+    ImGui::ItemSize(box);
+    const ImGuiID id = ImGui::GetID(key.c_str());
+    if (!ImGui::ItemAdd(box, id)) return;
+    note_item_key(id, key);
+    note_item_label(id, text);
+    const ImVec2 size = ImGui::CalcTextSize(text.c_str());
+    ImGui::GetWindowDrawList()->AddText({box.Max.x - size.x, at.y + (height - size.y) * 0.5f},
+                                        ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+}
 
 }  // namespace
 
@@ -65,13 +85,17 @@ bool color_exact_entry(DialogEnv& env, std::string_view id, std::uint32_t& colou
         dialog_text(env, {FontFamily::Medium, 12.0f}, env.palette[kWeakText], kChannels[i]);
         ImGui::SameLine();
         int v = shown[i];
-        ImGui::SetNextItemWidth(200.0f);
-        if (ImGui::SliderInt(fmt::format("##exact-{}", kChannels[i]).c_str(), &v, 0, 255, "%d",
+        ImGui::SetNextItemWidth(kChannelSliderWidth);
+        // The number stands beside the slider, where its handle never covers it.
+        if (ImGui::SliderInt(fmt::format("##exact-{}", kChannels[i]).c_str(), &v, 0, 255, "",
                              ImGuiSliderFlags_AlwaysClamp)) {
             RgbBytes next = shown;
             next[i] = std::uint8_t(v);
             pending = next;
         }
+        ImGui::SameLine();
+        channel_number(fmt::format("exact-{}-value", kChannels[i]), pending ? (*pending)[i] : shown[i],
+                       ImGui::GetItemRectSize().y);
     }
     ImGui::PopStyleVar();
     bool changed = false;

@@ -32,7 +32,7 @@ constexpr std::string_view kRefusedTitle = "Couldn\u2019t start replay on that d
 constexpr std::string_view kRefusedText = "Load intraday history in every chart first.";
 constexpr char32_t kReplayGlyph = 0xE6A8;
 constexpr std::string_view kWeekdayHeads[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr float kDayCellWidth = 38.0f, kDayCellHeight = 24.0f;
+constexpr float kDayCellWidth = 38.0f, kDayCellHeight = 24.0f, kDayCellGap = 2.0f;
 constexpr float kMonthTitleWidth = 128.0f, kMonthTitleHeight = 20.0f, kMonthButtonWidth = 24.0f;
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                        "July",    "August",   "September", "October", "November", "December"};
@@ -190,8 +190,11 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
                kNextMonthTip);
     const std::vector<std::string> cells = replay_day_cells(s.shown_month);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, {0.5f, 0.5f});
+    // A day's box reaches half the item spacing into the gap on each side: with
+    // the spacing the gap has, neighbouring days meet and never overlap.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kDayCellGap, ImGui::GetStyle().ItemSpacing.y});
     for (std::size_t cell = 0; cell < cells.size(); ++cell) {
-        if (cell % 7 != 0) same_line(2.0f);
+        if (cell % 7 != 0) same_line(kDayCellGap);
         const std::string& label = cells[cell];
         if (cell < std::size(kWeekdayHeads) || label.empty()) {
             dialog_text_in_box(env, {FontFamily::Proportional, 12.0f}, env.palette[kWeakText], label,
@@ -205,7 +208,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
             s.text = fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
         ImGui::EndDisabled();
     }
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
 
     const auto bounds = parsed ? replay_day_bounds(*parsed, today, s.zone) : std::nullopt;
     dialog_space(10.0f);

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/dialog_ui.hpp"
+#include "app/format.hpp"
 #include "app/strategy/settings_request.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "app/notes/save_notice.hpp"
@@ -74,8 +75,9 @@ bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
     if (auto c = drop_down(env, "qty-type", 110.0f, engine::kQtyTypeLabels[std::min<std::size_t>(qty, 2)],
                            labels(engine::kQtyTypeLabels), qty))
         e.default_qty_type = static_cast<engine::QtyType>(*c);
-    whole_row(env, "Pyramiding", e.pyramiding, std::max<double>(e.pyramiding, kPyramiding.min), kPyramiding.min,
-              kPyramiding.max, 0.1, " orders");
+    const double pyramiding = std::max<double>(e.pyramiding, kPyramiding.min);
+    whole_row(env, "Pyramiding", e.pyramiding, pyramiding, kPyramiding.min, kPyramiding.max, 0.1,
+              noun_for_count(pyramiding, " order", " orders"));
     dialog_group_heading(env, "Costs", heading);
     form_label(env, "Commission");
     drag_double(env, "Commission", e.commission_value, 0.01, kCommission.min, kCommission.max, 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
@@ -84,7 +86,8 @@ bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
     if (auto c = drop_down(env, "commission-type", 110.0f, engine::kCommissionTypeLabels[std::min<std::size_t>(com, 2)],
                            labels(engine::kCommissionTypeLabels), com))
         e.commission_type = static_cast<engine::CommissionType>(*c);
-    whole_row(env, "Slippage", e.slippage, double(e.slippage), kSlippage.min, kSlippage.max, 0.1, " ticks");
+    whole_row(env, "Slippage", e.slippage, double(e.slippage), kSlippage.min, kSlippage.max, 0.1,
+              noun_for_count(double(e.slippage), " tick", " ticks"));
     dialog_group_heading(env, "Margin", heading);
     float_row(env, "Margin for long positions", e.margin_long, kMarginLong.min, kMarginLong.max, 1.0, " %");
     float_row(env, "Margin for short positions", e.margin_short, kMarginShort.min, kMarginShort.max, 1.0, " %");

@@ -37,6 +37,41 @@ void tab_strip(DialogEnv& env, StudySettingsState& s, bool has_inputs) {
     }
 }
 
+constexpr float kBodyWidth = 468.0f, kBodyMostHeight = 420.0f;
+
+// The heights of the tabs' contents for one study, measured as the dialog opens.
+struct StudyTabHeights {
+    std::uint64_t study = 0;
+    float tallest = 0.0f;
+};
+
+// Lays each tab out once, on a copy of the state in a window of its own far
+// off the screen, and gives the tallest content's height: the body keeps that
+// one height, so switching tabs never makes the dialog jump.
+float tallest_study_tab(DialogEnv& env, const StudySettingsState& s, const series::BuiltinEntry& entry) {
+    float tallest = 0.0f;
+    ImGui::SetNextWindowPos({-30000.0f, -30000.0f});
+    ImGui::SetNextWindowSize({kBodyWidth, 30000.0f});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
+    ImGui::Begin("##study-tab-measure", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoNav |
+                     ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground);
+    for (std::uint8_t tab = entry.inputs.empty() ? 1 : 0; tab < 3; ++tab) {
+        StudySettingsState copy = s;
+        copy.tab = tab;
+        StudyTabsChanged ignored;
+        ImGui::PushID(tab);
+        const float top = ImGui::GetCursorPosY();
+        draw_study_tab(env, copy, entry, ignored);
+        tallest = std::max(tallest, ImGui::GetCursorPosY() - top);
+        ImGui::PopID();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+    return tallest;
+}
+
 }  // namespace
 
 bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
@@ -49,8 +84,13 @@ bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
     tab_strip(env, s, !entry.inputs.empty());
     dialog_space(4.0f);
     StudyTabsChanged changed;
-    ImGui::SetNextWindowSizeConstraints({468.0f, 0.0f}, {468.0f, 420.0f});
-    ImGui::BeginChild("##study-body", {468.0f, 0.0f}, ImGuiChildFlags_AutoResizeY);
+    const WidgetId heights_key = widget_id("study-tab-heights");
+    const StudyTabHeights* kept = env.ui.memory().find<StudyTabHeights>(heights_key);
+    if (!kept || kept->study != s.study_id)
+        kept = &env.ui.memory().put(heights_key, StudyTabHeights{s.study_id, tallest_study_tab(env, s, entry)});
+    const float least = std::min(kept->tallest, kBodyMostHeight);
+    ImGui::SetNextWindowSizeConstraints({kBodyWidth, least}, {kBodyWidth, kBodyMostHeight});
+    ImGui::BeginChild("##study-body", {kBodyWidth, 0.0f}, ImGuiChildFlags_AutoResizeY);
     draw_study_tab(env, s, entry, changed);
     ImGui::EndChild();
 

@@ -19,6 +19,7 @@ constexpr std::array<std::string_view, 12> kPlotStyleNames = {"Line",    "Line w
 constexpr std::array<std::string_view, 8> kSources = {"open", "high", "low", "close", "hl2", "hlc3", "ohlc4", "hlcc4"};
 constexpr std::array<std::string_view, 3> kLineStyles = {"Solid", "Dashed", "Dotted"};
 constexpr std::string_view kDefaultPrecision = "Default";
+const std::string kPlotWidths[] = {"1px", "2px", "3px", "4px"};
 
 std::vector<std::string> texts(std::span<const std::string_view> items) {
     return {items.begin(), items.end()};
@@ -99,7 +100,8 @@ void style_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry
         changed.look |= titled_check(env, fmt::format("plot-visible-{}", i), pl.visible, spec.title);
         const bool lists = static_cast<int>(spec.style) <= 7;
         const float swatches = 34.0f * float(pl.colors.size());
-        right_from(swatches + (lists ? 110.0f + 50.0f + 16.0f : 0.0f));
+        const float width_w = drop_down_fit_width(env, kPlotWidths, 50.0f);
+        right_from(swatches + (lists ? 110.0f + width_w + 16.0f : 0.0f));
         for (std::size_t c = 0; c < pl.colors.size(); ++c) {
             if (c > 0) same_line(6.0f);
             changed.look |= dialog_colour_swatch(env, fmt::format("plot-color-{}-{}", i, c), pl.colors[c]);
@@ -114,8 +116,8 @@ void style_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry
                 changed.look = true;
             }
             same_line();
-            const std::vector<std::string> widths = {"1px", "2px", "3px", "4px"};
-            if (auto chosen = drop_down(env, fmt::format("plot-width{}", i), 50.0f, fmt::format("{}px", pl.width), widths,
+            if (auto chosen = drop_down(env, fmt::format("plot-width{}", i), width_w, fmt::format("{}px", pl.width),
+                                        kPlotWidths,
                                         pl.width >= 1 && pl.width <= 4 ? std::optional<std::size_t>(pl.width - 1)
                                                                        : std::nullopt)) {
                 pl.width = std::uint8_t(*chosen + 1);
