@@ -47,6 +47,10 @@ TEST(WatchQuoteNames, TastytradeRouting) {
 
 class WatchQuotes : public test::CryptoExchange {
 protected:
+    // A member, not a test's local: the watch's thread reads the clock until
+    // TearDown has stopped it, so it must outlive the test's body (an ASSERT
+    // that returns early included).
+    const orv::test::PacedClock paced_clock{1'700'000'000'000};
     void SetUp() override {
         CryptoExchange::SetUp();
         crypto::binance_stream_index() = 0;
@@ -128,7 +132,7 @@ TEST_F(WatchQuotes, DemoQuotesEverySymbolAndFormula) {
 // A watchlist must show every row at the price its chart shows, and keep
 // every row moving while the watch runs, not only the charted one.
 TEST_F(WatchQuotes, DemoQuotesEveryRowAtItsOnePriceAndRepeat) {
-    const orv::test::PacedClock clock{1'700'000'000'000};
+    const orv::test::PacedClock& clock = paced_clock;
     const std::int64_t start = clock.now_ms();
     watch.symbols = {sym("BINANCE:BTCUSDT"), sym("BINANCE:ETHUSDT")};
     QuoteWatchConfig c = cfg();
@@ -160,7 +164,7 @@ TEST_F(WatchQuotes, DemoQuotesEveryRowAtItsOnePriceAndRepeat) {
 // formula's terms included) and only on the seldom whole pass for the rest;
 // a new focus is taken without a new watch.
 TEST_F(WatchQuotes, DemoQuotesMoveForTheFocusAndTheRestSeldom) {
-    const orv::test::PacedClock clock{1'700'000'000'000};
+    const orv::test::PacedClock& clock = paced_clock;
     watch.symbols = {sym("BINANCE:BTCUSDT"), sym("BINANCE:ETHUSDT"), sym("BINANCE:SOLUSDT"), sym("BINANCE:XRPUSDT"),
                      sym("BINANCE:ETHUSDT/BINANCE:SOLUSDT")};
     set_quote_focus(watch, {"BINANCE:BTCUSDT", "BINANCE:ETHUSDT/BINANCE:SOLUSDT"});
