@@ -158,7 +158,9 @@ TEST(TransferPanels, TheSendPanelSaysWhichScriptsTheExportLeftOut) {
             for (const auto& shape : painter.shapes())
                 if (shape.kind == RecordingPainter::Kind::Text && shape.text == note) line = &shape;
             EXPECT_EQ(line != nullptr, c.shown && with_note) << int(c.kind) << " " << with_note;
-            if (line) EXPECT_EQ(line->colour, palette[kWarning]) << int(c.kind);
+            if (line) {
+                EXPECT_EQ(line->colour, palette[kWarning]) << int(c.kind);
+            }
         }
     }
 }
