@@ -98,15 +98,16 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
     std::vector<core::Section> sections;
     for (core::Section s : core::all_sections)
         if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
-    const core::ExportOptions options{page.include_webhooks};
+    const bool webhooks = page.include_webhooks;
     page.notice.reset();
     page.saved_to.reset();
     page.left_out.clear();
     page.sending = begin_send_session(
-        [folder, sections, options](const std::filesystem::path& target) -> std::optional<std::string> {
-            auto m = core::export_workspace(folder, sections, target, options);
-            if (!m) return "Couldn't get your data ready: " + m.error().text();
-            return std::nullopt;
+        [folder, sections, webhooks](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
+            std::vector<core::LeftOutScript> left_out;
+            auto m = core::export_workspace(folder, sections, target, core::ExportOptions{webhooks, &left_out});
+            if (!m) return std::unexpected("Couldn't get your data ready: " + m.error().text());
+            return PreparedExport{left_out_warning(left_out)};
         },
         folder, std::move(code));
 }

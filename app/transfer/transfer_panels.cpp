@@ -86,6 +86,14 @@ void address_line(WidgetUi& ui, const ThemePalette& palette, const SendSession& 
     hover_text(interact(r, ui.id("addresses"), Sense::Hover), tip);
 }
 
+// The scripts the other device will not get, said while it waits, while the
+// file goes and after it went.
+void left_out_line(WidgetUi& ui, const ThemePalette& palette, const SendSession& s) {
+    if (!s.left_out_note) return;
+    ui.add_space(8.0f);
+    small_text(ui, palette[kWarning], *s.left_out_note);
+}
+
 }  // namespace
 
 std::string percent_text(float progress) {
@@ -125,6 +133,7 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         copy_button(ui, palette, Rect{{bx, region.min.y + 10.0f}, {bx + 34.0f, region.min.y + 44.0f}}, s.code, s.copied_still);
         ui.add_space(16.0f);
         pulse_status(ui, palette[kWeakText], palette[kAccent], s.status ? *s.status : std::string(kWaiting));
+        left_out_line(ui, palette, s);
         ui.add_space(18.0f);
         if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
         address_line(ui, palette, s, device_name);
@@ -140,6 +149,7 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         panel_title(ui, palette[kStrongText], "Sending to " + s.state.peer);
         ui.add_space(6.0f);
         small_text(ui, palette[kWeakText], percent_text(s.state.progress));
+        left_out_line(ui, palette, s);
         ui.add_space(18.0f);
         if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
         break;
@@ -147,6 +157,7 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
         device_pair(ui, palette, kThisDevice, s.state.peer, PairStage::Done, 1.0f);
         ui.add_space(18.0f);
         panel_title(ui, palette[kStrongText], "Sent to " + s.state.peer);
+        left_out_line(ui, palette, s);
         ui.add_space(18.0f);
         if (action_button(ui, palette, "done", ActionKind::Primary, true, "", "Done").clicked) act.close = true;
         break;

@@ -102,7 +102,7 @@ std::string this_device_name() {
 SendSession begin_send_session(ExportForSend work, const std::filesystem::path& data_dir, std::string code) {
     SendSession s;
     s.code = code.empty() ? make_pairing_code() : std::move(code);
-    auto [tx, rx] = base::make_channel<std::optional<std::string>>(1);
+    auto [tx, rx] = base::make_channel<std::expected<PreparedExport, std::string>>(1);
     s.prepared = std::move(rx);
     try {
         base::NamedThread("transfer-export", [tx = std::move(tx), work = std::move(work),
@@ -155,8 +155,12 @@ void step_send_session(SendSession& s, const std::filesystem::path& data_dir, co
     if (s.prepared) {
         if (auto result = s.prepared->try_recv()) {
             s.prepared.reset();
-            if (!*result) start_send_loop(s, data_dir, device_name, port);
-            else s.state = send_state(SendState::Kind::Failed, {}, 0.0f, std::move(**result));
+            if (*result) {
+                s.left_out_note = std::move((*result)->left_out_note);
+                start_send_loop(s, data_dir, device_name, port);
+            } else {
+                s.state = send_state(SendState::Kind::Failed, {}, 0.0f, std::move(result->error()));
+            }
         } else if (s.prepared->disconnected()) {
             s.prepared.reset();
             s.state = send_state(SendState::Kind::Failed, {}, 0.0f, std::string(kNotReady));

@@ -5,6 +5,7 @@
 #include "app/transfer/transfer_state.hpp"
 #include "core/export/sections.hpp"
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -22,8 +23,8 @@ std::string transfer_device_name(std::string_view host_name);
 std::string this_device_name();
 
 // What a worker thread runs to write the export that will be sent; returns
-// the failure's text, nothing on success.
-using ExportForSend = std::function<std::optional<std::string>(const std::filesystem::path& target)>;
+// what it left out, or the failure's text.
+using ExportForSend = std::function<std::expected<PreparedExport, std::string>(const std::filesystem::path& target)>;
 
 // Begins a send: the export on its own thread, then the send loop once it is
 // written. `code` empty makes a new one.

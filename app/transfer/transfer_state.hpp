@@ -21,14 +21,22 @@ struct SendState {
     std::string message;  // Failed
 };
 
+// The export made for sending, written: what the page says it left out
+// (nothing when it carries every script).
+struct PreparedExport {
+    std::optional<std::string> left_out_note;
+};
+
 struct SendSession {
     struct Loop {
         base::Receiver<data::transfer::SendEvent> events;
         data::transfer::CancelFlag cancel;
     };
     std::optional<Loop> send_loop;
-    // The export made for sending: nothing when done, else the failure.
-    std::optional<base::Receiver<std::optional<std::string>>> prepared;
+    // The export made for sending, or the failure's text.
+    std::optional<base::Receiver<std::expected<PreparedExport, std::string>>> prepared;
+    // Which scripts the other device will not get, once the export is written.
+    std::optional<std::string> left_out_note;
     std::string code;
     std::vector<data::transfer::Ipv4Endpoint> addresses;
     SendState state;

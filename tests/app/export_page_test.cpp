@@ -1,5 +1,7 @@
 #include "tests/app/settings_driver.hpp"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -349,6 +351,50 @@ TEST(ExportImportPage, AnExportSaysOnThePageWhichScriptsItLeftOut) {
     ASSERT_TRUE(exported()) << "the second export never ended";
     d.draw();
     EXPECT_TRUE(d.shows(warning));
+}
+
+// A send offers the same export: while the other device is awaited its panel
+// names what the other device will not get, by the same rule for many names,
+// between the waiting line and Cancel. Cancelled, the page says nothing of it.
+TEST(ExportImportPage, ASendSaysOnItsPanelWhichScriptsTheOtherDeviceWillNotGet) {
+    AppHarness h;
+    App& app = *h.app;
+    app.shell.settings_page = kExportImportPage;
+    const std::filesystem::path scripts = app.workspace.dir / "scripts";
+    core::export_test::write_file(scripts / "kept.pine", "//@version=6\nindicator(\"k\")\n");
+    core::export_test::write_file(app.workspace.dir / "elsewhere.pine", "secret");
+    for (const char* name : {"a.pine", "b.pine", "c.pine"})
+        std::filesystem::create_symlink(app.workspace.dir / "elsewhere.pine", scripts / name);
+    ASSERT_EQ(::mkfifo((scripts / "d.pine").c_str(), 0600), 0);
+    PageDriver d(h, 2000.0f);
+    d.draw();
+    ASSERT_TRUE(app.export_page);
+    // A port of its own, so a real transfer elsewhere on the machine is never met.
+    app.export_page->port = test::free_tcp_udp_port();
+    d.click("Send to another device");
+    ASSERT_TRUE(app.export_page->sending) << "the send did not start";
+    ASSERT_TRUE(test::wait_until([&] {
+        d.draw();
+        return !app.export_page->sending || app.export_page->sending->state.kind == SendState::Kind::Waiting ||
+               app.export_page->sending->state.kind == SendState::Kind::Failed;
+    })) << "the send never got ready";
+    ASSERT_TRUE(app.export_page->sending);
+    ASSERT_EQ(app.export_page->sending->state.kind, SendState::Kind::Waiting) << app.export_page->sending->state.message;
+    d.draw();
+    const std::string warning =
+        "These scripts aren't in the export: a.pine (a link), b.pine (a link), c.pine (a link) and 1 more.";
+    const auto line = testing_util::text_rect(d.painter, warning);
+    ASSERT_TRUE(line) << "no word of what the other device will not get";
+    const auto waiting = testing_util::text_rect(d.painter, "Waiting for the other device");
+    const auto cancel = testing_util::text_rect(d.painter, "Cancel");
+    ASSERT_TRUE(waiting && cancel);
+    EXPECT_GT(line->min.y, waiting->max.y);
+    EXPECT_LT(line->max.y, cancel->min.y);
+    d.click("Cancel");
+    EXPECT_FALSE(app.export_page->sending);
+    d.draw();
+    EXPECT_TRUE(d.shows("Send to another device"));
+    EXPECT_FALSE(d.shows(warning));
 }
 
 TEST(ExportImportPage, TheLeftOutWarningNamesAFewAndCountsTheRest) {

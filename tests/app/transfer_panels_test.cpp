@@ -125,6 +125,46 @@ TEST(TransferSteps, ReceiveFailuresResetTheSearchAndAWrongCodeEmptiesIt) {
     }
 }
 
+// What the export left out is said while the other device is awaited, while
+// the file goes and once it went; a failed send sent nothing, so it is not.
+TEST(TransferPanels, TheSendPanelSaysWhichScriptsTheExportLeftOut) {
+    const std::string note = "This script isn't in the export: linked.pine (a link).";
+    const struct {
+        SendState::Kind kind;
+        bool shown;
+    } cases[] = {{SendState::Kind::Preparing, true},
+                 {SendState::Kind::Waiting, true},
+                 {SendState::Kind::Sending, true},
+                 {SendState::Kind::Sent, true},
+                 {SendState::Kind::Failed, false}};
+    test::HeadlessFrame frames;
+    RecordingPainter painter;
+    const ThemePalette palette = theme_by_name("Orvantis Dark");
+    FirewallHelp help;
+    for (const auto& c : cases) {
+        for (bool with_note : {true, false}) {
+            SendSession s;
+            s.code = "428913";
+            s.state.kind = c.kind;
+            s.state.peer = "Laptop";
+            s.state.message = "The code expired. Start again.";
+            if (with_note) s.left_out_note = note;
+            painter.clear();
+            frames.frame([&] {
+                WidgetUi ui(frames.ui(), painter, {{0, 0}, {600, 700}}, widget_id("send-test"));
+                send_panel(ui, palette, s, "Desk", help);
+            });
+            const RecordingPainter::Shape* line = nullptr;
+            for (const auto& shape : painter.shapes())
+                if (shape.kind == RecordingPainter::Kind::Text && shape.text == note) line = &shape;
+            EXPECT_EQ(line != nullptr, c.shown && with_note) << int(c.kind) << " " << with_note;
+            if (line) {
+                EXPECT_EQ(line->colour, palette[kWarning]) << int(c.kind);
+            }
+        }
+    }
+}
+
 // Steps a send started with a made-up export until it has made its code.
 void wait_for_send_code(SendSession& session, const std::filesystem::path& dir, std::uint16_t port) {
     ASSERT_TRUE(test::wait_until([&] {
@@ -141,10 +181,10 @@ TEST(TransferSteps, ASendAndAReceiveOnOneMachineMoveTheExport) {
     // A port of its own, so a real transfer elsewhere on the machine is never met.
     const std::uint16_t port = test::free_tcp_udp_port();
     auto session = begin_send_session(
-        [](const std::filesystem::path& target) -> std::optional<std::string> {
+        [](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
             std::filesystem::create_directories(target.parent_path());
             std::ofstream(target) << "an export";
-            return std::nullopt;
+            return PreparedExport{};
         },
         sender_dir.path());
     wait_for_send_code(session, sender_dir.path(), port);
@@ -176,10 +216,10 @@ TEST(TransferSteps, AWrongCodeIsSaidOnceAndTheRightOneThenBringsTheFile) {
     // A port of its own, so a real transfer elsewhere on the machine is never met.
     const std::uint16_t port = test::free_tcp_udp_port();
     auto session = begin_send_session(
-        [](const std::filesystem::path& target) -> std::optional<std::string> {
+        [](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
             std::filesystem::create_directories(target.parent_path());
             std::ofstream(target) << "an export";
-            return std::nullopt;
+            return PreparedExport{};
         },
         sender_dir.path());
     wait_for_send_code(session, sender_dir.path(), port);
