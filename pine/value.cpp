@@ -239,7 +239,8 @@ std::string format_number(double x, std::string_view pattern) {
     }
     std::string num = int_digits;
     if (has_frac) num += "." + frac;
-    if (num.empty()) num = "0";
+    // A char, not "0": g++ 12 sees a copy that overlaps in assigning the literal here.
+    if (num.empty()) num.push_back('0');
     const bool negative = g < 0 && num.find_first_of("123456789") != std::string::npos;
     std::string out;
     out.reserve(prefix.size() + num.size() + suffix.size() + 1);
