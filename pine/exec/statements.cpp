@@ -92,9 +92,13 @@ enum class Pass : std::uint8_t { Next, Leave, Stop };
 
 bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
+// One statement of a block's loop, in the form lowering gave it (below).
+[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame, PineFrame* outer,
+                                            Value& out);
+
 // One pass of a loop body with its statements run here rather than through
-// exec_stmts: `v` holds the pass's value, kept in `last` only when the pass
-// ends normally.
+// exec_stmts, each as a block's own loop runs it: `v` holds the pass's value,
+// kept in `last` only when the pass ends normally.
 [[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
                                             Value& last, Value& v, Flow& f) {
     // A text kept from the previous pass is let go before this pass runs, so
@@ -102,9 +106,16 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
     if (last.tag >= ValueTag::String) last = Value::na();
     v = Value::na();
     for (const StmtEntry& entry : body) {
-        rt.line = entry.line;
         const Stmt& s = entry.stmt;
-        f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
+        // A declaration or := of a tree that only reads, or a var whose value
+        // is set, in its own form; the rest (x += v, ifs, calls) straight to
+        // their statement, with no test of the forms.
+        if (s.form != 0) [[unlikely]] {
+            f = run_stmt(rt, entry, frame, outer, v);
+        } else {
+            rt.line = entry.line;
+            f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
+        }
         if (f == Flow::Normal) [[likely]]
             continue;
         if (f == Flow::Continue) {
