@@ -17,9 +17,11 @@ namespace orv::pine::detail {
 template <template <Operator, Mode, Mode> class F>
 using PickedFn = std::remove_const_t<decltype(F<Operator::Eq, Mode::Lit, Mode::Lit>::fn)>;
 
-// Which operand forms a chooser makes evaluators of its own for: all, or
-// only those read in place (Lit, Slot, Bar, Back), the rest taking Any's.
-enum class Forms : std::uint8_t { All, InPlace };
+// Which operand forms a chooser makes evaluators of its own for: all; all
+// but the copies (SlotCopy, BarCopy), which a register tree's arithmetic is
+// never given; or only those read in place (Lit, Slot, Bar, Back). The rest
+// take Any's.
+enum class Forms : std::uint8_t { All, NoCopies, InPlace };
 
 template <template <Operator, Mode, Mode> class F, Forms S, Operator C, Mode L>
 PickedFn<F> pick_right(Mode r) {
@@ -29,7 +31,7 @@ PickedFn<F> pick_right(Mode r) {
         case Mode::Bar: return F<C, L, Mode::Bar>::fn;
         case Mode::Back: return F<C, L, Mode::Back>::fn;
         case Mode::Item:
-            if constexpr (S == Forms::All) return F<C, L, Mode::Item>::fn;
+            if constexpr (S != Forms::InPlace) return F<C, L, Mode::Item>::fn;
             else return F<C, L, Mode::Any>::fn;
         default: return F<C, L, Mode::Any>::fn;
     }

@@ -96,7 +96,10 @@ struct RegCompare {
 
 }  // namespace
 
-RegFn binary_reg_form(Operator op, Mode l, Mode r) { return pick_code<RegBinary, Operator::Add>(op, l, r); }
+// Lowering reads a register tree's operands with mode_of, which gives no copies.
+RegFn binary_reg_form(Operator op, Mode l, Mode r) {
+    return pick_code<RegBinary, Operator::Add, Operator::Ge, Forms::NoCopies>(op, l, r);
+}
 RegFn choice_reg_form(Operator op, Mode l, Mode r) { return pick_code<RegCompare, Operator::Eq>(op, l, r); }
 
 }  // namespace orv::pine::detail
