@@ -6,8 +6,9 @@
 // (grown in place, not copied), and the collections: a rolling window of 100
 // closes in an array with its statistics and a sort on every bar, a map of
 // counts, and a 4x4 determinant and inverse. Then the loop-heavy scripts over
-// 2,000 bars, each with its time per bar: a pivot scanner and a volume profile
-// of the kind published scripts are, and the test scripts that loop.
+// 2,000 bars, each with its time per bar: a pivot scanner, a volume profile,
+// a Hurst exponent and a percentile rank over arrays of the kind published
+// scripts are, and the test scripts that loop.
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
@@ -167,6 +168,87 @@ for r = 1 to rows - 1
 plot(bottom + step * (poc + 0.5), "POC")
 )";
 
+// A Hurst exponent as published scripts work it out: on every bar the last
+// 128 returns, kept in an array, are cut into chunks of 8 to 128, each
+// chunk's rescaled range is found with two loops over it, and the slope of
+// their logarithms is fitted.
+constexpr const char* kHurst = R"(//@version=5
+indicator("Hurst exponent")
+length = 128
+var returns = array.new_float()
+returns.push(bar_index > 0 ? math.log(close / close[1]) : 0.0)
+if returns.size() > length
+    returns.shift()
+float hurst = na
+if returns.size() == length
+    xs = array.new_float()
+    ys = array.new_float()
+    size = 8
+    while size <= length
+        chunks = int(length / size)
+        rsSum = 0.0
+        for c = 0 to chunks - 1
+            start = c * size
+            mean = 0.0
+            for i = start to start + size - 1
+                mean += returns.get(i)
+            mean /= size
+            cum = 0.0
+            hi = 0.0
+            lo = 0.0
+            sq = 0.0
+            for i = start to start + size - 1
+                d = returns.get(i) - mean
+                cum += d
+                hi := math.max(hi, cum)
+                lo := math.min(lo, cum)
+                sq += d * d
+            sd = math.sqrt(sq / size)
+            rsSum += sd > 0 ? (hi - lo) / sd : 0.0
+        xs.push(math.log(size))
+        ys.push(math.log(rsSum / chunks))
+        size *= 2
+    m = xs.size()
+    sx = 0.0
+    sy = 0.0
+    sxx = 0.0
+    sxy = 0.0
+    for k = 0 to m - 1
+        x = xs.get(k)
+        y = ys.get(k)
+        sx += x
+        sy += y
+        sxx += x * x
+        sxy += x * y
+    hurst := (m * sxy - sx * sy) / (m * sxx - sx * sx)
+plot(hurst, "Hurst")
+)";
+
+// A percentile rank and deviation over the last 200 closes kept in an
+// array: a loop by index and a for-in loop over the array on every bar.
+constexpr const char* kArrayLoops = R"(//@version=5
+indicator("Percentile rank and deviation")
+length = 200
+var values = array.new_float()
+values.push(close)
+if values.size() > length
+    values.shift()
+n = values.size()
+below = 0
+total = 0.0
+for i = 0 to n - 1
+    v = values.get(i)
+    total += v
+    if v < close
+        below += 1
+mean = total / n
+spread = 0.0
+for v in values
+    spread += (v - mean) * (v - mean)
+plot(100.0 * below / n, "Rank")
+plot(math.sqrt(spread / n), "Deviation")
+)";
+
 // One compiled script and the bars it runs over.
 class ScriptRun {
 public:
@@ -312,6 +394,8 @@ void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
 void BM_PinePlotClose(benchmark::State& state) { run_script(state, "//@version=5\nindicator(\"x\")\nplot(close)\n"); }
 void BM_PinePivotScanner2000(benchmark::State& state) { run_script(state, kPivotScanner, 2'000); }
 void BM_PineVolumeProfile2000(benchmark::State& state) { run_script(state, kVolumeProfile, 2'000); }
+void BM_PineHurst2000(benchmark::State& state) { run_script(state, kHurst, 2'000); }
+void BM_PineArrayLoops2000(benchmark::State& state) { run_script(state, kArrayLoops, 2'000); }
 void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
 void BM_PineStringAppend(benchmark::State& state) { run_script(state, kAppend); }
 void BM_PineRollingArray(benchmark::State& state) { run_script(state, kRollingArray); }
@@ -353,6 +437,8 @@ BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineVolumeProfile2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineHurst2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineArrayLoops2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond);

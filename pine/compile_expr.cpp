@@ -82,19 +82,19 @@ R<Block> compile_scoped_block(CompileContext& ctx, const AstBlock& block) {
 
 // ---- Constants -----------------------------------------------------------------
 
-std::uint8_t operator_code(std::string_view t) {
-    if (t == "+" || t == "+=") return 0;
-    if (t == "-" || t == "-=") return 1;
-    if (t == "*" || t == "*=") return 2;
-    if (t == "/" || t == "/=") return 3;
-    if (t == "%" || t == "%=") return 4;
-    if (t == "==") return 5;
-    if (t == "!=") return 6;
-    if (t == "<") return 7;
-    if (t == "<=") return 8;
-    if (t == ">") return 9;
-    if (t == ">=") return 10;
-    return 255;
+Operator operator_code(std::string_view t) {
+    if (t == "+" || t == "+=") return Operator::Add;
+    if (t == "-" || t == "-=") return Operator::Sub;
+    if (t == "*" || t == "*=") return Operator::Mul;
+    if (t == "/" || t == "/=") return Operator::Div;
+    if (t == "%" || t == "%=") return Operator::Mod;
+    if (t == "==") return Operator::Eq;
+    if (t == "!=") return Operator::Ne;
+    if (t == "<") return Operator::Lt;
+    if (t == "<=") return Operator::Le;
+    if (t == ">") return Operator::Gt;
+    if (t == ">=") return Operator::Ge;
+    return Operator::Assign;
 }
 
 namespace {
@@ -171,7 +171,7 @@ std::optional<Value> const_eval_at(const CompileContext& ctx, const Expr& e, std
             auto l = const_eval(ctx, *e.args[0]);
             auto r = const_eval(ctx, *e.args[1]);
             if (!l || !r) return std::nullopt;
-            return binary_op(e.code, *l, *r, ctx.version);
+            return binary_op(e.op, *l, *r, ctx.version);
         }
         case ExprKind::Conditional: {
             auto c = const_eval(ctx, *e.args[0]);
@@ -360,6 +360,7 @@ ExprPtr copy_without_slots(const CompileContext& ctx, const Expr& e, std::uint64
         case ExprKind::BinaryOp: {
             auto out = Expr::make(e.kind);
             out->code = e.code;
+            out->op = e.op;
             out->native = e.native;
             for (const auto& a : e.args) {
                 auto c = copy_without_slots(ctx, *a, frame, depth + 1);
@@ -407,7 +408,7 @@ std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& i
             auto l = sub(*e.args[0]);
             auto r = sub(*e.args[1]);
             if (!l || !r) return std::nullopt;
-            return binary_op(e.code, *l, *r, version);
+            return binary_op(e.op, *l, *r, version);
         }
         case ExprKind::Conditional: {
             auto c = sub(*e.args[0]);
@@ -732,19 +733,19 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e) {
                 n->args.push_back(std::move(*r));
                 return n;
             }
-            std::uint8_t code = operator_code(e.text);
-            if (code == 255) return fail(ctx, "Unknown operator " + e.text + ".");
+            const Operator code = operator_code(e.text);
+            if (code == Operator::Assign) return fail(ctx, "Unknown operator " + e.text + ".");
             if ((*l)->kind == ExprKind::Literal && (*r)->kind == ExprKind::Literal) {
                 const Value& a = (*l)->value;
                 const Value& b = (*r)->value;
-                if (code == 3 && ctx.version < 6 && a.tag == ValueTag::Int && b.tag == ValueTag::Int && b.i != 0) {
+                if (code == Operator::Div && ctx.version < 6 && a.tag == ValueTag::Int && b.tag == ValueTag::Int && b.i != 0) {
                     if (b.i == -1) return Expr::literal(Value::integer(std::int64_t(0 - std::uint64_t(a.i))));
                     return Expr::literal(Value::integer(a.i / b.i));
                 }
                 return Expr::literal(binary_op(code, a, b, ctx.version));
             }
             auto n = Expr::make(ExprKind::BinaryOp);
-            n->code = code;
+            n->op = code;
             n->args.push_back(std::move(*l));
             n->args.push_back(std::move(*r));
             return n;

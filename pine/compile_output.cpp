@@ -197,12 +197,12 @@ std::optional<Linear> linear_input_form(const CompileContext& ctx, const Expr& e
             return x;
         }
         case ExprKind::BinaryOp: {
-            if (e.code != 0 && e.code != 1) return std::nullopt;
+            if (e.op != Operator::Add && e.op != Operator::Sub) return std::nullopt;
             auto l = linear_input_form(ctx, *e.args[0]);
             auto r = linear_input_form(ctx, *e.args[1]);
             if (!l || !r) return std::nullopt;
             if (l->has_input && r->has_input) return std::nullopt;
-            bool minus = e.code == 1;
+            bool minus = e.op == Operator::Sub;
             Linear out;
             out.constant = std::int64_t(minus ? std::uint64_t(l->constant) - std::uint64_t(r->constant)
                                               : std::uint64_t(l->constant) + std::uint64_t(r->constant));

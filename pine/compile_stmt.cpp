@@ -90,7 +90,7 @@ R<std::optional<Stmt>> compile_decl(CompileContext& ctx, const AstStmt& s) {
 R<std::optional<Stmt>> compile_assign(CompileContext& ctx, const AstStmt& s) {
     auto value = compile_expr(ctx, *s.value);
     if (!value) return pine_fail(value.error());
-    std::uint8_t code = s.op == ":=" ? 255 : operator_code(s.op);
+    const Operator code = s.op == ":=" ? Operator::Assign : operator_code(s.op);
     const std::string& target = s.names[0];
     auto b = lookup_binding(ctx, target);
     if (!b) {
@@ -103,7 +103,7 @@ R<std::optional<Stmt>> compile_assign(CompileContext& ctx, const AstStmt& s) {
             st.a = std::move((*obj)->args[0]);
             st.field = (*obj)->name;
             st.value = std::move(*value);
-            st.code = code;
+            st.op = code;
             return std::optional<Stmt>(std::move(st));
         }
     }
@@ -117,7 +117,7 @@ R<std::optional<Stmt>> compile_assign(CompileContext& ctx, const AstStmt& s) {
     ctx.parsed_defs.erase(key);
     // The colours a variable can hold grow with what is assigned to it, so a
     // plot of it gets every one of them in its palette.
-    if (code == 255) {
+    if (code == Operator::Assign) {
         std::vector<std::uint32_t> colors;
         if (auto it = ctx.palettes.find(key); it != ctx.palettes.end()) colors = it->second;
         collect_expr_colors(ctx, **value, colors);
@@ -127,7 +127,7 @@ R<std::optional<Stmt>> compile_assign(CompileContext& ctx, const AstStmt& s) {
     st.kind = StmtKind::Reassign;
     st.value = std::move(*value);
     st.slot = b->number;
-    st.code = code;
+    st.op = code;
     return std::optional<Stmt>(std::move(st));
 }
 

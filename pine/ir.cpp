@@ -15,6 +15,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->call_site = e.call_site;
     c->state_slot = e.state_slot;
     c->code = e.code;
+    c->op = e.op;
     c->lazy = e.lazy;
     for (const auto& a : e.args) c->args.push_back(clone_opt(a));
     for (std::size_t k = 0; k < std::size(c->kid); ++k)
@@ -63,7 +64,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.index_slot = s.index_slot;
     c.index_flag = s.index_flag;
     c.number = s.number;
-    c.code = s.code;
+    c.op = s.op;
     c.mode = s.mode;
     c.targets = s.targets;
     c.field = s.field;

@@ -85,7 +85,7 @@ struct Stmt {
     std::uint16_t index_slot = 0;  // ForEach
     std::uint16_t index_flag = 0;  // ForEach: 1 when an index variable is named
     std::uint16_t number = 0;      // plot, fill or alert-condition number
-    std::uint8_t code = 255;       // Reassign, FieldAssign: operator code (255 for :=)
+    Operator op = Operator::Assign;  // Reassign, FieldAssign: the operator of x += v and the like
     std::uint8_t mode = 0;         // Plot: 0 value, 1 condition, 2 arrow
     std::vector<TupleTarget> targets;
     SharedText field;  // FieldAssign
@@ -150,7 +150,8 @@ struct Expr {
     std::uint16_t number = 0;         // input, function or type number; bar field code
     std::uint16_t call_site = 0;      // UserCall
     std::uint16_t state_slot = kNoStateSlot;  // NativeCall
-    std::uint8_t code = 0;            // BinaryOp operator; BarField code
+    std::uint8_t code = 0;            // BarField, BarFieldHistory: the field's code
+    Operator op = Operator::Assign;   // BinaryOp
     bool lazy = false;                // And, Or
     // Operands and arguments: Neg, Not [x]; BinaryOp, And, Or [l, r];
     // Conditional [c, then, else]; calls, Tuple and NewObject their values;

@@ -126,7 +126,7 @@ std::string run_error_text(const RunError& e);
 std::string render_alert_message(const PineRuntime& rt, std::string_view message);
 
 namespace detail {
-// The interpreter (exec.cpp); used by the bar step and request.security.
+// The interpreter (exec/); used by the bar step and request.security.
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
 // The script body's statements (`steady_statements`) in the main frame;
 // `out` is na when called, and the body gives no value.

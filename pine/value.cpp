@@ -239,7 +239,8 @@ std::string format_number(double x, std::string_view pattern) {
     }
     std::string num = int_digits;
     if (has_frac) num += "." + frac;
-    if (num.empty()) num = "0";
+    // A char, not "0": g++ 12 sees a copy that overlaps in assigning the literal here.
+    if (num.empty()) num.push_back('0');
     const bool negative = g < 0 && num.find_first_of("123456789") != std::string::npos;
     std::string out;
     out.reserve(prefix.size() + num.size() + suffix.size() + 1);
@@ -336,8 +337,8 @@ bool values_equal(const Value& a, const Value& b) {
     return false;
 }
 
-Value binary_op(std::uint8_t code, const Value& l, const Value& r, std::uint8_t version) {
-    if (code == 0 && (l.tag == ValueTag::String || r.tag == ValueTag::String)) {
+Value binary_op(Operator code, const Value& l, const Value& r, std::uint8_t version) {
+    if (code == Operator::Add && (l.tag == ValueTag::String || r.tag == ValueTag::String)) {
         // Made at its exact size, with one copy of each side: a kept text holds no room it never uses.
         std::string ls, rs;
         const std::string_view a = l.tag == ValueTag::String ? l.text() : std::string_view(ls = value_to_text(l));
@@ -347,16 +348,16 @@ Value binary_op(std::uint8_t code, const Value& l, const Value& r, std::uint8_t 
         joined.append(a).append(b);
         return Value::string(std::move(joined));
     }
-    if (code <= 4) {
+    if (is_arithmetic(code)) {
         if (is_na(l) || is_na(r)) return Value::na();
         if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
             // Unsigned arithmetic wraps without undefined behaviour.
             auto a = std::uint64_t(l.i), b = std::uint64_t(r.i);
             switch (code) {
-                case 0: return Value::integer(std::int64_t(a + b));
-                case 1: return Value::integer(std::int64_t(a - b));
-                case 2: return Value::integer(std::int64_t(a * b));
-                case 3: return r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
+                case Operator::Add: return Value::integer(std::int64_t(a + b));
+                case Operator::Sub: return Value::integer(std::int64_t(a - b));
+                case Operator::Mul: return Value::integer(std::int64_t(a * b));
+                case Operator::Div: return r.i == 0 ? Value::na() : Value::floating(double(l.i) / double(r.i));
                 default:
                     if (r.i == 0) return Value::na();
                     if (r.i == -1) return Value::integer(0);  // also the one overflowing case
@@ -365,38 +366,38 @@ Value binary_op(std::uint8_t code, const Value& l, const Value& r, std::uint8_t 
         }
         double a = numeric_view(l), b = numeric_view(r);
         switch (code) {
-            case 0: return Value::floating(a + b);
-            case 1: return Value::floating(a - b);
-            case 2: return Value::floating(a * b);
-            case 3: return Value::floating(b == 0.0 ? std::numeric_limits<double>::quiet_NaN() : a / b);
+            case Operator::Add: return Value::floating(a + b);
+            case Operator::Sub: return Value::floating(a - b);
+            case Operator::Mul: return Value::floating(a * b);
+            case Operator::Div: return Value::floating(b == 0.0 ? std::numeric_limits<double>::quiet_NaN() : a / b);
             default: return Value::floating(b == 0.0 ? std::numeric_limits<double>::quiet_NaN() : std::fmod(a, b));
         }
     }
     if (is_na(l) || is_na(r)) return version >= 6 ? Value::boolean(false) : Value::na();
-    if (code == 5) return Value::boolean(values_equal(l, r));
-    if (code == 6) return Value::boolean(!values_equal(l, r));
+    if (code == Operator::Eq) return Value::boolean(values_equal(l, r));
+    if (code == Operator::Ne) return Value::boolean(!values_equal(l, r));
     bool result = false;
     if (l.tag == ValueTag::String && r.tag == ValueTag::String) {
         int c = l.text().compare(r.text());  // char_traits<char> compares as unsigned bytes
         switch (code) {
-            case 7: result = c < 0; break;
-            case 8: result = c <= 0; break;
-            case 9: result = c > 0; break;
+            case Operator::Lt: result = c < 0; break;
+            case Operator::Le: result = c <= 0; break;
+            case Operator::Gt: result = c > 0; break;
             default: result = c >= 0; break;
         }
     } else if (l.tag == ValueTag::Int && r.tag == ValueTag::Int) {
         switch (code) {
-            case 7: result = l.i < r.i; break;
-            case 8: result = l.i <= r.i; break;
-            case 9: result = l.i > r.i; break;
+            case Operator::Lt: result = l.i < r.i; break;
+            case Operator::Le: result = l.i <= r.i; break;
+            case Operator::Gt: result = l.i > r.i; break;
             default: result = l.i >= r.i; break;
         }
     } else {
         double a = numeric_view(l), b = numeric_view(r);
         switch (code) {
-            case 7: result = a < b; break;
-            case 8: result = a <= b; break;
-            case 9: result = a > b; break;
+            case Operator::Lt: result = a < b; break;
+            case Operator::Le: result = a <= b; break;
+            case Operator::Gt: result = a > b; break;
             default: result = a >= b; break;
         }
     }

@@ -245,10 +245,17 @@ std::string format_number(double x, std::string_view pattern);
 std::string value_to_text(const Value& v);
 bool values_equal(const Value& a, const Value& b);
 
-// Operator codes: + 0, - 1, * 2, / 3, % 4, == 5, != 6, < 7, <= 8, > 9, >= 10.
+// The binary operators: the arithmetic ones (+ - * / %), then the
+// comparisons (== != < <= > >=), in the order the fast paths test ranges of.
+// Assign is := in an assignment, which applies none; it is also what
+// operator_code gives for a text that names no operator.
+enum class Operator : std::uint8_t { Add, Sub, Mul, Div, Mod, Eq, Ne, Lt, Le, Gt, Ge, Assign = 255 };
+constexpr bool is_arithmetic(Operator op) { return op <= Operator::Mod; }
+constexpr bool is_comparison(Operator op) { return op >= Operator::Eq && op <= Operator::Ge; }
+
 // A comparison with an na operand is never true: false from version 6 on,
 // na below it (which a condition reads as false).
-Value binary_op(std::uint8_t code, const Value& left, const Value& right, std::uint8_t version = 6);
+Value binary_op(Operator op, const Value& left, const Value& right, std::uint8_t version = 6);
 
 // Float to int truncating toward zero, saturating; NaN gives 0.
 std::int64_t saturating_int(double x);

@@ -5,8 +5,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/libfuzzer.cmake)
 
 if(orv_fuzz_ok)
   file(GLOB pine_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.cpp)
-  # The interpreter needs the strategy engine and request.security; the fuzzer only compiles.
-  list(FILTER pine_srcs EXCLUDE REGEX "/(run|exec)\\.cpp$")
+  # The interpreter (run.cpp, and exec/, which this glob leaves out) needs the
+  # strategy engine and request.security; the fuzzer only compiles.
+  list(FILTER pine_srcs EXCLUDE REGEX "/run\\.cpp$")
   file(GLOB pine_hdrs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/pine/*.hpp)
   # The compiler folds pure built-ins through their handlers, so the built-in
   # modules and the little they use of the lower components come along.

@@ -915,17 +915,17 @@ TEST(PineBuiltinTable, NamesFlagsAndCounts) {
 }
 
 TEST(PineValue, BinaryOperators) {
-    EXPECT_EQ(binary_op(3, Value::integer(5), Value::integer(0)).tag, ValueTag::Na);
-    EXPECT_TRUE(is_na(binary_op(3, Value::floating(5), Value::integer(0))));
-    EXPECT_EQ(binary_op(4, Value::integer(7), Value::integer(-2)).i, 1);
-    EXPECT_EQ(binary_op(4, Value::integer(-7), Value::integer(2)).i, -1);
-    EXPECT_EQ(binary_op(4, Value::floating(-5.5), Value::integer(2)).f, -1.5);
-    EXPECT_EQ(binary_op(0, Value::integer(INT64_MAX), Value::integer(1)).i, INT64_MIN);
-    EXPECT_EQ(binary_op(0, Value::string("x"), Value::floating(1e20)).text(), "x100000000000000000000");
-    EXPECT_EQ(binary_op(0, Value::string(""), Value::boolean(true)).text(), "1");
-    EXPECT_TRUE(binary_op(7, Value::string("ab"), Value::string("abc")).flag);
-    EXPECT_FALSE(binary_op(7, Value::na(), Value::integer(1)).flag);
-    EXPECT_TRUE(std::isnan(binary_op(0, Value::color(1), Value::integer(1)).f));
+    EXPECT_EQ(binary_op(Operator::Div, Value::integer(5), Value::integer(0)).tag, ValueTag::Na);
+    EXPECT_TRUE(is_na(binary_op(Operator::Div, Value::floating(5), Value::integer(0))));
+    EXPECT_EQ(binary_op(Operator::Mod, Value::integer(7), Value::integer(-2)).i, 1);
+    EXPECT_EQ(binary_op(Operator::Mod, Value::integer(-7), Value::integer(2)).i, -1);
+    EXPECT_EQ(binary_op(Operator::Mod, Value::floating(-5.5), Value::integer(2)).f, -1.5);
+    EXPECT_EQ(binary_op(Operator::Add, Value::integer(INT64_MAX), Value::integer(1)).i, INT64_MIN);
+    EXPECT_EQ(binary_op(Operator::Add, Value::string("x"), Value::floating(1e20)).text(), "x100000000000000000000");
+    EXPECT_EQ(binary_op(Operator::Add, Value::string(""), Value::boolean(true)).text(), "1");
+    EXPECT_TRUE(binary_op(Operator::Lt, Value::string("ab"), Value::string("abc")).flag);
+    EXPECT_FALSE(binary_op(Operator::Lt, Value::na(), Value::integer(1)).flag);
+    EXPECT_TRUE(std::isnan(binary_op(Operator::Add, Value::color(1), Value::integer(1)).f));
     EXPECT_EQ(float_to_string(1.0 / 3), "0.3333333333");
     EXPECT_EQ(float_to_string(2.0 / 3), "0.6666666667");
     EXPECT_EQ(float_to_string(-0.0), "0");

@@ -436,11 +436,23 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         // Once the first bar has set the declarations, later bars leave out
         // those with nothing more to do; one whose history is read stays.
         "var v = close\nr = v[3] + v\nvar w = 2.0\nw := w + v\n",
+        // Loop bodies run their statements in the same forms: numbers and
+        // conditions stored, assignments, a text that bails, a variable
+        // whose history is read, nested loops, break and continue.
+        "r = 0.0\nfor k = 0 to 3\n    t = f * k\n    u = t + i\n    r := r + u\n",
+        "r = 0.0\nfor k = 0 to 3\n    c = close > k\n    d = f / (k - 1)\n    r := c ? r + d : r\n",
+        "var a = array.from(1.0, 2.0, 3.0)\nr = 0.0\nfor x in a\n    w = x * f\n    r += w\n",
+        "r = 0\nk = 0\nwhile k < 3\n    k += 1\n    j = k * i\n    r := r + j\n",
+        "var acc = 0.0\nfor k = 0 to 1\n    m = close * k\n    acc := acc + m\nr = acc[1]\n",
+        "r = 0.0\nfor k = 0 to 2\n    p = k * close\n    for j = 0 to 1\n        q = p + j\n        r := r + q\n",
+        "t2 = \"\"\nfor k = 0 to 4\n    h = k * 2\n    if h > 6\n        break\n    if h == 2\n        continue\n    t2 := t2 + \"x\"\n",
+        "r = \"\"\nfor k = 0 to 2\n    t = k % 2 == 0 ? s : \"c\"\n    r := t + \"x\"\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
     std::vector<std::string> scripts;
-    std::uint8_t forms = 0;  // the statement forms the table reached
+    std::uint8_t forms = 0;       // the statement forms the table reached
+    std::uint8_t loop_forms = 0;  // and those of loop bodies
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -449,7 +461,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         ASSERT_TRUE(shaped && general) << body;
         drop_register_forms(const_cast<CompiledScript&>(*general).body);
         for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
-        for (const StmtEntry& entry : shaped->body) forms |= entry.stmt.form;
+        for (const StmtEntry& entry : shaped->body) {
+            forms |= entry.stmt.form;
+            for (const StmtEntry& inner : entry.stmt.body) loop_forms |= inner.stmt.form;
+        }
         auto a = pine_runtime_new(shaped, {});
         auto g = pine_runtime_new(general, {});
         series::StepOutputs ra, rg;
@@ -475,6 +490,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     }
     // The float forms, numbers and conditions, stored and plotted, were all tried.
     EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg), kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
+    EXPECT_EQ(loop_forms & (kStmtNum | kStmtFlag | kStmtStore), kStmtNum | kStmtFlag | kStmtStore);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the

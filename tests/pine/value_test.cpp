@@ -40,7 +40,7 @@ TEST(PineValue, TextsCountInTheAccountOfTheirMakingOnceWhileHeld) {
         kept = Value::string("k");
         EXPECT_TRUE(kept.append_in_place(std::string(99, 'k')));
         EXPECT_EQ(account.bytes(), 2 * block + 1100);
-        Value joined = binary_op(0, a, outside);
+        Value joined = binary_op(Operator::Add, a, outside);
         EXPECT_EQ(account.bytes(), 3 * block + 3100);
     }
     // The texts nobody holds gave their room back; the kept one still counts.
@@ -117,54 +117,54 @@ TEST(PineValue, BinaryOperators) {
     const Value mn = Value::integer(std::numeric_limits<std::int64_t>::min());
     const Value mx = Value::integer(std::numeric_limits<std::int64_t>::max());
     struct Case {
-        std::uint8_t code;
+        Operator op;
         Value l, r;
         const char* text;  // value_to_string of the result, with its kind
     } cases[] = {
-        {3, Value::integer(5), Value::integer(0), "na"},
-        {4, Value::integer(5), Value::integer(0), "na"},
-        {3, Value::floating(5), Value::integer(0), "float NaN"},
-        {4, Value::floating(5.5), Value::floating(0), "float NaN"},
-        {3, Value::integer(0), Value::integer(0), "na"},
-        {1, mn, Value::integer(1), "int 9223372036854775807"},
-        {0, mx, Value::integer(1), "int -9223372036854775808"},
-        {2, Value::integer(3037000500), Value::integer(3037000500), "int -9223372036709301616"},
-        {4, mn, Value::integer(-1), "int 0"},
-        {3, Value::integer(7), Value::integer(2), "float 3.5"},
-        {3, Value::integer(6), Value::integer(3), "float 2"},
-        {4, Value::integer(7), Value::integer(-2), "int 1"},
-        {4, Value::integer(-7), Value::integer(2), "int -1"},
-        {4, Value::floating(-5.5), Value::integer(2), "float -1.5"},
-        {5, Value::integer(1), Value::floating(1.0), "bool true"},
-        {5, Value::string("1"), Value::integer(1), "bool false"},
-        {5, Value::na(), Value::na(), "bool false"},
-        {6, Value::na(), Value::na(), "bool false"},
-        {6, Value::na(), Value::integer(1), "bool false"},
-        {6, Value::floating(std::nan("")), Value::floating(std::nan("")), "bool false"},
-        {7, Value::na(), Value::integer(1), "bool false"},
-        {10, Value::na(), Value::integer(1), "bool false"},
-        {7, Value::integer(1), Value::na(), "bool false"},
-        {7, Value::string("abc"), Value::string("abd"), "bool true"},
-        {7, Value::string("ab"), Value::string("abc"), "bool true"},
-        {7, Value::string("B"), Value::string("a"), "bool true"},
-        {9, Value::boolean(true), Value::boolean(false), "bool true"},
-        {0, Value::string("x"), Value::string("y"), "string xy"},
-        {0, Value::string("x"), Value::floating(1.0), "string x1"},
-        {0, Value::string("x"), Value::floating(0.1), "string x0.1"},
-        {0, Value::string("x"), Value::floating(1e20), "string x100000000000000000000"},
-        {0, Value::string("v"), Value::na(), "string vNaN"},
-        {0, Value::string(""), Value::boolean(true), "string 1"},
-        {0, Value::floating(2.5), Value::string("x"), "string 2.5x"},
-        {0, Value::boolean(true), Value::boolean(true), "float 2"},
-        {0, Value::integer(1), Value::floating(0.5), "float 1.5"},
-        {0, Value::color(1), Value::integer(1), "float NaN"},
-        {0, Value::na(), Value::string("a"), "string NaNa"},
-        {1, Value::na(), Value::integer(1), "na"},
+        {Operator::Div, Value::integer(5), Value::integer(0), "na"},
+        {Operator::Mod, Value::integer(5), Value::integer(0), "na"},
+        {Operator::Div, Value::floating(5), Value::integer(0), "float NaN"},
+        {Operator::Mod, Value::floating(5.5), Value::floating(0), "float NaN"},
+        {Operator::Div, Value::integer(0), Value::integer(0), "na"},
+        {Operator::Sub, mn, Value::integer(1), "int 9223372036854775807"},
+        {Operator::Add, mx, Value::integer(1), "int -9223372036854775808"},
+        {Operator::Mul, Value::integer(3037000500), Value::integer(3037000500), "int -9223372036709301616"},
+        {Operator::Mod, mn, Value::integer(-1), "int 0"},
+        {Operator::Div, Value::integer(7), Value::integer(2), "float 3.5"},
+        {Operator::Div, Value::integer(6), Value::integer(3), "float 2"},
+        {Operator::Mod, Value::integer(7), Value::integer(-2), "int 1"},
+        {Operator::Mod, Value::integer(-7), Value::integer(2), "int -1"},
+        {Operator::Mod, Value::floating(-5.5), Value::integer(2), "float -1.5"},
+        {Operator::Eq, Value::integer(1), Value::floating(1.0), "bool true"},
+        {Operator::Eq, Value::string("1"), Value::integer(1), "bool false"},
+        {Operator::Eq, Value::na(), Value::na(), "bool false"},
+        {Operator::Ne, Value::na(), Value::na(), "bool false"},
+        {Operator::Ne, Value::na(), Value::integer(1), "bool false"},
+        {Operator::Ne, Value::floating(std::nan("")), Value::floating(std::nan("")), "bool false"},
+        {Operator::Lt, Value::na(), Value::integer(1), "bool false"},
+        {Operator::Ge, Value::na(), Value::integer(1), "bool false"},
+        {Operator::Lt, Value::integer(1), Value::na(), "bool false"},
+        {Operator::Lt, Value::string("abc"), Value::string("abd"), "bool true"},
+        {Operator::Lt, Value::string("ab"), Value::string("abc"), "bool true"},
+        {Operator::Lt, Value::string("B"), Value::string("a"), "bool true"},
+        {Operator::Gt, Value::boolean(true), Value::boolean(false), "bool true"},
+        {Operator::Add, Value::string("x"), Value::string("y"), "string xy"},
+        {Operator::Add, Value::string("x"), Value::floating(1.0), "string x1"},
+        {Operator::Add, Value::string("x"), Value::floating(0.1), "string x0.1"},
+        {Operator::Add, Value::string("x"), Value::floating(1e20), "string x100000000000000000000"},
+        {Operator::Add, Value::string("v"), Value::na(), "string vNaN"},
+        {Operator::Add, Value::string(""), Value::boolean(true), "string 1"},
+        {Operator::Add, Value::floating(2.5), Value::string("x"), "string 2.5x"},
+        {Operator::Add, Value::boolean(true), Value::boolean(true), "float 2"},
+        {Operator::Add, Value::integer(1), Value::floating(0.5), "float 1.5"},
+        {Operator::Add, Value::color(1), Value::integer(1), "float NaN"},
+        {Operator::Add, Value::na(), Value::string("a"), "string NaNa"},
+        {Operator::Sub, Value::na(), Value::integer(1), "na"},
     };
     for (const auto& c : cases) {
-        const Value v = binary_op(c.code, c.l, c.r);
+        const Value v = binary_op(c.op, c.l, c.r);
         std::string got = v.tag == ValueTag::Na ? "na" : std::string(value_type_name(v)) + " " + value_to_string(v);
-        EXPECT_EQ(got, c.text) << int(c.code) << " " << value_to_string(c.l) << " " << value_to_string(c.r);
+        EXPECT_EQ(got, c.text) << int(c.op) << " " << value_to_string(c.l) << " " << value_to_string(c.r);
     }
 }
 

@@ -1,0 +1,362 @@
+// Calls: user functions, built-ins and methods with their arguments bound,
+// and the collection built-ins read or stored in place.
+#include "pine/builtin_table.hpp"
+#include "pine/exec/forms.hpp"
+#include "pine/exec/operands.hpp"
+
+namespace orv::pine::detail {
+
+[[gnu::noinline]] Flow check_time(PineRuntime& rt) {
+    return rt.over_time() ? rt.fail(rt.time_limit_text()) : Flow::Normal;
+}
+
+[[gnu::noinline]] Flow heap_guard_stop(PineRuntime& rt) {
+    if (!memory_allows(rt.ctx, 0)) return rt.fail(std::string(kMemoryLimitText));
+    rt.ctx.heap.work = 0;
+    return check_time(rt);
+}
+
+Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site, std::vector<Value>& args,
+                        PineFrame& frame, PineFrame* outer, Value& out) {
+    const UserFunction& fn = rt.program->functions[index];
+    if (rt.depth >= kCallDepthLimit)
+        return rt.fail("Function calls are nested too deeply (more than " + std::to_string(kCallDepthLimit) +
+                       " levels).");
+    std::unique_ptr<PineFrame> child = std::move(frame.children[site]);
+    if (!child) child = std::make_unique<PineFrame>(new_frame(fn.layout));
+    const std::size_t n = std::min(args.size(), child->slots.size());
+    for (std::size_t k = 0; k < n; ++k) assign_slot(rt, *child, std::uint16_t(k), std::move(args[k]));
+    const std::uint32_t saved = rt.line;
+    ++rt.depth;
+    Flow f = exec_stmts(rt, fn.body, *child, outer ? outer : &frame, out);
+    --rt.depth;
+    frame.children[site] = std::move(child);
+    rt.line = saved;
+    if (f == Flow::Break || f == Flow::Continue) {
+        out = Value::na();
+        return Flow::Normal;
+    }
+    return f;
+}
+
+namespace {
+
+constexpr std::string_view kSilentNames[] = {
+    "inline", "format", "active", "tooltip", "confirm", "display", "editable", "show_last", "precision",
+    "behind_chart", "force_overlay", "alert_message", "disable_alert", "calc_bars_count", "dynamic_requests",
+    "explicit_plot_zorder"};
+
+template <class Names>
+Flow bind_call_args(PineRuntime& rt, std::string_view callee, const Names& params, std::vector<Value>& list,
+                    const std::vector<std::optional<std::string>>& names, std::vector<Value>& bound) {
+    bound.assign(std::max<std::size_t>(1, params.size()), Value::absent());
+    if (!list.empty()) bound[0] = std::move(list[0]);
+    std::size_t counter = 1;
+    for (std::size_t k = 1; k < list.size(); ++k) {
+        const auto& name = k - 1 < names.size() ? names[k - 1] : std::nullopt;
+        if (!name) {
+            if (counter < bound.size()) bound[counter] = std::move(list[k]);
+            else bound.push_back(std::move(list[k]));
+            ++counter;
+            continue;
+        }
+        bool placed = false;
+        for (std::size_t p = 0; p < params.size(); ++p) {
+            if (params[p] == *name) {
+                bound[p] = std::move(list[k]);
+                placed = true;
+                break;
+            }
+        }
+        if (placed) continue;
+        bool silent = false;
+        for (auto s : kSilentNames) silent = silent || s == *name;
+        if (!silent) return rt.fail(std::string(callee) + "() has no argument called \"" + *name + "\".");
+    }
+    return Flow::Normal;
+}
+
+// The receiver's namespace as a place in kMethodSpaces, or none.
+std::optional<std::size_t> method_space_of(PineRuntime& rt, const Value& v, const HeapObject** obj) {
+    *obj = nullptr;
+    switch (v.tag) {
+        case ValueTag::Int:
+        case ValueTag::Float: return 0;
+        case ValueTag::Color: return 1;
+        case ValueTag::String: return 2;
+        case ValueTag::Object: {
+            const HeapObject* o = rt.ctx.heap.get(v.small);
+            *obj = o;
+            if (!o) return std::nullopt;
+            // Heap kinds in variant order; user-type objects have no namespace.
+            static constexpr std::int8_t spaces[] = {3, 4, 5, -1, 6, 7, 8, 9, 10, 11};
+            const std::int8_t k = spaces[o->index()];
+            if (k < 0) return std::nullopt;
+            return std::size_t(k);
+        }
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state,
+                Value& out) {
+    if (!entry.handler) return rt.fail(std::string(entry.name) + "() isn't available yet.");
+    auto r = entry.handler(rt.ctx, args, state);
+    if (!r) return rt.fail(std::move(r.error().message));
+    out = std::move(*r);
+    return heap_guard(rt);
+}
+
+// A method call whose receiver and arguments are in `list` (the receiver first).
+Flow call_method(PineRuntime& rt, const Expr& e, ArgList& list, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Value& recv = (*list)[0];
+    const HeapObject* obj = nullptr;
+    std::optional<std::size_t> space = method_space_of(rt, recv, &obj);
+    const PineObject* user = obj ? std::get_if<PineObject>(obj) : nullptr;
+    const MethodCandidate* chosen = nullptr;
+    if (user) {
+        for (const auto& c : e.candidates) {
+            if (c.receiver_type == user->type) {
+                chosen = &c;
+                break;
+            }
+        }
+    }
+    if (!chosen) {
+        for (const auto& c : e.candidates) {
+            if (c.receiver_type == kNoType) {
+                chosen = &c;
+                break;
+            }
+        }
+    }
+    const std::string_view method = e.name ? std::string_view(*e.name) : std::string_view();
+    if (chosen) {
+        const UserFunction& fn = rt.program->functions[chosen->function];
+        ArgList bound(rt);
+        if (bind_call_args(rt, method, fn.params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
+        for (std::size_t p = 0; p < fn.params.size(); ++p) {
+            Value& slot = (*bound)[p];
+            if (!slot.is_absent()) continue;
+            if (p < fn.defaults.size() && fn.defaults[p]) {
+                if (Flow f = ev(rt, *fn.defaults[p], frame, outer, slot); f != Flow::Normal) return f;
+            } else {
+                slot = Value::na();
+            }
+        }
+        return call_user_function(rt, chosen->function, chosen->call_site, *bound, frame, outer, out);
+    }
+    if (method == "copy" && user) {
+        PineObject copy = *user;
+        out = Value::object(heap_alloc(rt.ctx.heap, std::move(copy)));
+        return heap_guard(rt);
+    }
+    const MethodTable* table = e.methods.get();
+    if (!space && !obj && recv.tag == ValueTag::Object && table) {
+        // A deleted drawing: the method of the drawing kinds that has this
+        // name runs as the function form does, and gives na as it does.
+        for (std::size_t k = kFirstDrawingSpace; k < kMethodSpaces.size() && !space; ++k)
+            if ((*table)[k]) space = k;
+    }
+    if (!space) {
+        if (recv.tag == ValueTag::Na) return rt.fail("Can't call " + std::string(method) + "() on a value that is na.");
+        return rt.fail("No method called " + std::string(method) + "() for this value.");
+    }
+    const NativeEntry* entry = table ? (*table)[*space] : nullptr;
+    if (!entry)
+        return rt.fail("No method called " + std::string(method) + "() for " + std::string(kMethodSpaces[*space]) +
+                       " values.");
+    Value state = Value::absent();
+    if (entry->variadic()) return run_native(rt, *entry, *list, state, out);
+    // Arguments written in order bind to the first parameters as they stand.
+    if (list->size() <= entry->params.size() &&
+        std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); })) {
+        list->resize(entry->params.size());
+        return run_native(rt, *entry, *list, state, out);
+    }
+    ArgList bound(rt);
+    if (bind_call_args(rt, entry->name, entry->params, *list, e.arg_names, *bound) != Flow::Normal) return Flow::Error;
+    for (Value& v : *bound) {
+        if (v.is_absent()) v = Value::na();
+    }
+    return run_native(rt, *entry, *bound, state, out);
+}
+
+Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    // Evaluated in place: nested calls take other lists from the pool.
+    list->resize(e.args.size() + 1);
+    if (Flow f = ev(rt, *e.receiver, frame, outer, (*list)[0]); f != Flow::Normal) return f;
+    for (std::size_t k = 0; k < e.args.size(); ++k)
+        if (Flow f = ev(rt, *e.args[k], frame, outer, (*list)[k + 1]); f != Flow::Normal) return f;
+    return call_method(rt, e, list, frame, outer, out);
+}
+
+// na(x) as the built-in gives it; it allocates nothing, so no heap check follows.
+Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    Flow f = Flow::Normal;
+    const Value* x = e.args[0]->kind == ExprKind::FrameVar ? &frame.slots[e.args[0]->slot]
+                                                            : reach<Mode::Any>(rt, *e.args[0], frame, outer, v, f);
+    if (f != Flow::Normal) return f;
+    out = Value::boolean(is_na(*x));
+    return Flow::Normal;
+}
+
+namespace {
+
+template <Index I>
+[[gnu::always_inline]] inline const Value* reach_index(PineRuntime& rt, const Expr& x, PineFrame& frame,
+                                                       PineFrame* outer, Value& tmp, Flow& f) {
+    if constexpr (I == Index::Slot) return &frame.slots[x.slot];
+    else if constexpr (I == Index::Lit) return &x.value;
+    else if constexpr (I == Index::SlotPlus || I == Index::SlotMinus) {
+        const Value& a = frame.slots[x.args[0]->slot];
+        const Value& b = x.args[1]->value;
+        if (a.tag != ValueTag::Int) return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
+        // Wrapping as the operator does.
+        const auto sum = I == Index::SlotPlus ? std::uint64_t(a.i) + std::uint64_t(b.i)
+                                              : std::uint64_t(a.i) - std::uint64_t(b.i);
+        tmp = Value::integer(std::int64_t(sum));
+        return &tmp;
+    } else {
+        return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
+    }
+}
+
+// An index of one of the forms above that holds an int, read without a value
+// made; false for any other (and for Any, which must be evaluated).
+template <Index I>
+[[gnu::always_inline]] inline bool int_index(const Expr& x, const PineFrame& frame, std::int64_t& k) {
+    if constexpr (I == Index::Any) {
+        return false;
+    } else {
+        const Value& a = I == Index::Lit ? x.value : frame.slots[I == Index::Slot ? x.slot : x.args[0]->slot];
+        if (a.tag != ValueTag::Int) return false;
+        // Wrapping as the operator does.
+        if constexpr (I == Index::SlotPlus) k = std::int64_t(std::uint64_t(a.i) + std::uint64_t(x.args[1]->value.i));
+        else if constexpr (I == Index::SlotMinus) k = std::int64_t(std::uint64_t(a.i) - std::uint64_t(x.args[1]->value.i));
+        else k = a.i;
+        return true;
+    }
+}
+
+// array.get with an index inside the array, read in place; anything else
+// (na, another kind, a negative or outside index) takes the general call,
+// which evaluates the repeatable operands again and gives its own message.
+template <bool Method, Index I>
+Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr& id = Method ? *e.receiver : *e.args[0];
+    const Expr& index = Method ? *e.args[0] : *e.args[1];
+    std::int64_t k = 0;
+    // The commonest form, an array variable and an int index, without a value made.
+    if (id.kind == ExprKind::FrameVar && int_index<I>(index, frame, k)) {
+        if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], k)) {
+            out = *item;
+            return work_guard(rt);
+        }
+        return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
+    }
+    Value iv, ix;
+    Flow f = Flow::Normal;
+    const Value* a = id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
+    if (f != Flow::Normal) return f;
+    const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
+    if (f != Flow::Normal) return f;
+    if (i->tag == ValueTag::Int) {
+        if (const Value* item = array_item(rt.ctx.heap, *a, i->i)) {
+            out = *item;
+            return work_guard(rt);
+        }
+    }
+    return Method ? eval_call(rt, e, frame, outer, out) : eval_compound(rt, e, frame, outer, out);
+}
+
+// A collection built-in's general call, with its arguments (the receiver
+// first) already evaluated in order.
+template <bool Method, std::size_t N>
+[[gnu::noinline]] Flow call_evaluated(PineRuntime& rt, const Expr& e, Value (&args)[N], PineFrame& frame,
+                                      PineFrame* outer, Value& out) {
+    ArgList list(rt);
+    list->reserve(N);
+    for (Value& v : args) list->push_back(std::move(v));
+    if constexpr (Method) {
+        return call_method(rt, e, list, frame, outer, out);
+    } else {
+        Value scratch = Value::absent();
+        return run_native(rt, *e.native, *list, scratch, out);
+    }
+}
+
+// array.set with an index inside the array, stored in place; anything else
+// takes the general call with the arguments already evaluated, in the same order.
+template <bool Method>
+Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
+                              e.args[Method ? 1 : 2].get()};
+    // Evaluated here, not in a pooled list: only the other cases need one.
+    Value args[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        if (Flow f = ev(rt, *operands[k], frame, outer, args[k]); f != Flow::Normal) return f;
+    if (args[1].tag == ValueTag::Int) {
+        if (Value* item = array_item(rt.ctx.heap, args[0], args[1].i)) {
+            *item = std::move(args[2]);
+            out = Value::na();
+            return work_guard(rt);
+        }
+    }
+    return call_evaluated<Method>(rt, e, args, frame, outer, out);
+}
+
+// matrix.get and matrix.set with a row and a column inside the matrix, read
+// or stored in place; anything else takes the general call with the
+// arguments already evaluated, in the same order.
+template <bool Method, bool Set>
+Flow ev_matrix_cell(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    constexpr std::size_t kArgs = Set ? 4 : 3;
+    Value args[kArgs];
+    for (std::size_t k = 0; k < kArgs; ++k) {
+        const Expr& x = Method ? (k == 0 ? *e.receiver : *e.args[k - 1]) : *e.args[k];
+        if (Flow f = ev(rt, x, frame, outer, args[k]); f != Flow::Normal) return f;
+    }
+    if (args[1].tag == ValueTag::Int && args[2].tag == ValueTag::Int) {
+        PineMatrix* mx = rt.ctx.heap.get_as<PineMatrix>(args[0]);
+        const std::uint64_t r = std::uint64_t(args[1].i), c = std::uint64_t(args[2].i);
+        // Negative places are large here and take the general call.
+        if (mx && r < mx->rows && c < mx->columns && r * mx->columns + c < mx->items.size()) {
+            Value& cell = mx->items[r * mx->columns + c];
+            if constexpr (Set) {
+                cell = std::move(args[3]);
+                out = Value::na();
+            } else {
+                out = cell;
+            }
+            return work_guard(rt);
+        }
+    }
+    return call_evaluated<Method>(rt, e, args, frame, outer, out);
+}
+
+}  // namespace
+
+EvalFn array_get_form(bool method, Index index) {
+    switch (index) {
+        case Index::Slot: return method ? ev_array_get<true, Index::Slot> : ev_array_get<false, Index::Slot>;
+        case Index::Lit: return method ? ev_array_get<true, Index::Lit> : ev_array_get<false, Index::Lit>;
+        case Index::SlotPlus: return method ? ev_array_get<true, Index::SlotPlus> : ev_array_get<false, Index::SlotPlus>;
+        case Index::SlotMinus:
+            return method ? ev_array_get<true, Index::SlotMinus> : ev_array_get<false, Index::SlotMinus>;
+        default: return method ? ev_array_get<true, Index::Any> : ev_array_get<false, Index::Any>;
+    }
+}
+
+EvalFn array_set_form(bool method) { return method ? ev_array_set<true> : ev_array_set<false>; }
+
+EvalFn matrix_cell_form(bool method, bool set) {
+    if (method) return set ? ev_matrix_cell<true, true> : ev_matrix_cell<true, false>;
+    return set ? ev_matrix_cell<false, true> : ev_matrix_cell<false, false>;
+}
+
+}  // namespace orv::pine::detail

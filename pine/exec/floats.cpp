@@ -1,0 +1,190 @@
+// The float evaluators: trees of the register kind whose numbers are always
+// floats, run on doubles with no kind tested at their nodes.
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+// ---- float trees
+// A tree of the register kind whose value, when it is a number, is always a
+// float (an operator with a float on one side, a division, a choice between
+// floats) runs on doubles with no kind tested at its nodes: na, and any value
+// the general evaluator must make, is NaN, which every operator carries up
+// to the root. A NaN root leaves the tree to its register evaluator, which
+// gives it as before; a root that isn't NaN is the float that one would give.
+
+namespace {
+
+// A register value as such a tree reads it: a float as it is; an int only
+// where `Ints` (the operator has a float on its other side, so the general
+// operator turns the int into a float too); NaN for the rest.
+template <bool Ints>
+[[gnu::always_inline]] inline double num_of(RegValue r) {
+    if (tag_of(r) == ValueTag::Float) return std::bit_cast<double>(r.bits);
+    if constexpr (Ints) {
+        if (tag_of(r) == ValueTag::Int) return double(r.bits);
+    }
+    return kNaN;
+}
+
+// Operand `k` of node `e` as reg_reach_at reaches it, but read as a float
+// tree reads values (raw_reg), and a past value whose offset needs the
+// general read is kBailed.
+template <Mode M>
+[[gnu::always_inline]] inline RegValue num_reach_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame,
+                                                    PineFrame* outer) {
+    if constexpr (M == Mode::Slot) return raw_reg(frame.slots[e.operand_at[k]]);
+    else if constexpr (M == Mode::Bar) return raw_reg(kept_field(rt, std::uint8_t(e.operand_at[k])));
+    else if constexpr (M == Mode::Lit) return raw_reg(k == 1 ? e.value : e.kid[0]->value);
+    else if constexpr (M == Mode::Back) return reg_back_read<false>(rt, *e.kid[k], frame, outer);
+    else return reg_reach_at<M>(rt, e, k, frame, outer);
+}
+
+// Operand `k` of arithmetic node `e`: a leaf read in place as reg_reach_at
+// reads it, or (Any) a float node of the tree through its evaluator.
+template <Mode M>
+[[gnu::always_inline]] inline double num_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame, PineFrame* outer) {
+    if constexpr (M == Mode::Any) {
+        const Expr& x = *e.kid[k];
+        return x.num(rt, x, frame, outer);
+    } else {
+        return num_of<true>(num_reach_at<M>(rt, e, k, frame, outer));
+    }
+}
+
+template <Operator Code, Mode L, Mode R>
+double num_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const double a = num_at<L>(rt, e, 0, frame, outer);
+    const double b = num_at<R>(rt, e, 1, frame, outer);
+    // As number_op_of, whose float forms these are; NaN stays NaN.
+    if constexpr (Code == Operator::Add) return a + b;
+    else if constexpr (Code == Operator::Sub) return a - b;
+    else if constexpr (Code == Operator::Mul) return a * b;
+    else return b == 0.0 ? kNaN : a / b;
+}
+
+// The value of a branch of a choice, which must be a float as it stands.
+[[gnu::always_inline]] inline double num_branch(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    if (x.kind == ExprKind::Literal) return num_of<false>(reg_reach<Mode::Lit>(rt, x, frame, outer));
+    return x.num(rt, x, frame, outer);
+}
+
+// A comparison of such a tree: 1 or 0, or NaN where the operands aren't two
+// numbers that aren't na (the general test then decides).
+template <Operator Code, Mode L, Mode R>
+[[gnu::always_inline]] inline double num_test(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer) {
+    const RegValue l = num_reach_at<L>(rt, c, 0, frame, outer);
+    const RegValue r = num_reach_at<R>(rt, c, 1, frame, outer);
+    bool yes = false;
+    if (!compare_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, yes)) return kNaN;
+    return yes ? 1.0 : 0.0;
+}
+
+template <Operator Code, Mode L, Mode R>
+double num_compare(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return num_test<Code, L, R>(rt, e, frame, outer);
+}
+
+template <Operator Code, Mode L, Mode R>
+double num_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const double t = num_test<Code, L, R>(rt, *e.kid[0], frame, outer);
+    if (std::isnan(t)) [[unlikely]]
+        return kNaN;
+    return num_branch(rt, t != 0.0 ? *e.kid[1] : *e.kid[2], frame, outer);
+}
+
+// and, or and not of conditions of such a tree, as test_logic and test_not
+// make them.
+template <bool IsAnd>
+double num_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& a = *e.kid[0];
+    const double l = a.num(rt, a, frame, outer);
+    if (std::isnan(l)) return kNaN;
+    if (e.lazy && (IsAnd ? l == 0.0 : l != 0.0)) return l;
+    const Expr& b = *e.kid[1];
+    const double r = b.num(rt, b, frame, outer);
+    if (std::isnan(r)) return kNaN;
+    return IsAnd ? l * r : double(l != 0.0 || r != 0.0);
+}
+
+}  // namespace
+
+double num_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& a = *e.kid[0];
+    const double x = a.num(rt, a, frame, outer);
+    return std::isnan(x) ? kNaN : double(x == 0.0);
+}
+
+double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (cond(rt, *e.kid[0], frame, outer, yes) != Flow::Normal) [[unlikely]]
+        return kNaN;
+    return num_branch(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
+}
+
+double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& x = *e.kid[0];
+    return -x.num(rt, x, frame, outer);
+}
+
+namespace {
+
+// Leaves standing as a branch, read as the register form reads them: a
+// float as it is, NaN for the rest.
+template <Mode M>
+double num_leaf(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    if constexpr (M == Mode::Back) return num_of<false>(reg_back_read<false>(rt, e, frame, outer));
+    else if constexpr (M == Mode::Slot) return num_of<false>(raw_reg(frame.slots[e.slot]));
+    else return num_of<false>(raw_reg(kept_field(rt, e.code)));
+}
+}  // namespace
+
+// A bar's past price where it lies; anything else (na, an offset the
+// general read must check) is NaN.
+double num_past_price(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*) {
+    double p;
+    return past_price(rt, e, frame, p) ? p : kNaN;
+}
+// The same at a literal offset (the chooser has checked the node).
+double num_past_price_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*) {
+    double p;
+    return past_price_at(rt, e.code, e.offset, p) ? p : kNaN;
+}
+
+namespace {
+
+template <Operator C, Mode L, Mode R>
+struct NumBinary {
+    static constexpr NumFn fn = num_binary<C, L, R>;
+};
+template <Operator C, Mode L, Mode R>
+struct NumChoice {
+    static constexpr NumFn fn = num_conditional_cmp<C, L, R>;
+};
+template <Operator C, Mode L, Mode R>
+struct NumCompare {
+    static constexpr NumFn fn = num_compare<C, L, R>;
+};
+
+}  // namespace
+
+NumFn leaf_num_form(Mode m) {
+    switch (m) {
+        case Mode::Slot: return num_leaf<Mode::Slot>;
+        case Mode::Bar: return num_leaf<Mode::Bar>;
+        case Mode::Back: return num_leaf<Mode::Back>;
+        default: return nullptr;
+    }
+}
+NumFn logic_num_form(bool is_and) { return is_and ? num_logic<true> : num_logic<false>; }
+NumFn binary_num_form(Operator op, Mode l, Mode r) {
+    return pick_code<NumBinary, Operator::Add, Operator::Div, Forms::InPlace>(op, l, r);
+}
+NumFn compare_num_form(Operator op, Mode l, Mode r) {
+    return pick_code<NumCompare, Operator::Eq, Operator::Ge, Forms::InPlace>(op, l, r);
+}
+NumFn choice_num_form(Operator op, Mode l, Mode r) {
+    return pick_code<NumChoice, Operator::Eq, Operator::Ge, Forms::InPlace>(op, l, r);
+}
+
+}  // namespace orv::pine::detail

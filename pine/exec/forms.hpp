@@ -1,0 +1,151 @@
+// The evaluator forms the interpreter offers for each node and statement
+// shape. Lowering (lower.cpp) decides a node's shape: its kind, operator and
+// operand forms; each evaluator family's file makes the functions of its
+// forms and hands back the one for a shape. Private to the interpreter's files.
+#pragma once
+
+#include <type_traits>
+
+#include "pine/exec/operands.hpp"
+
+namespace orv::pine::detail {
+
+// ---- choosing among the forms made per operator and operand forms
+
+// The function type a chooser gives, for a holder F<operator, left, right>
+// whose `fn` is the evaluator of that shape.
+template <template <Operator, Mode, Mode> class F>
+using PickedFn = std::remove_const_t<decltype(F<Operator::Eq, Mode::Lit, Mode::Lit>::fn)>;
+
+// Which operand forms a chooser makes evaluators of its own for: all; all
+// but the copies (SlotCopy, BarCopy), which a register tree's arithmetic is
+// never given; or only those read in place (Lit, Slot, Bar, Back). The rest
+// take Any's.
+enum class Forms : std::uint8_t { All, NoCopies, InPlace };
+
+template <template <Operator, Mode, Mode> class F, Forms S, Operator C, Mode L>
+PickedFn<F> pick_right(Mode r) {
+    switch (r) {
+        case Mode::Lit: return F<C, L, Mode::Lit>::fn;
+        case Mode::Slot: return F<C, L, Mode::Slot>::fn;
+        case Mode::Bar: return F<C, L, Mode::Bar>::fn;
+        case Mode::Back: return F<C, L, Mode::Back>::fn;
+        case Mode::Item:
+            if constexpr (S != Forms::InPlace) return F<C, L, Mode::Item>::fn;
+            else return F<C, L, Mode::Any>::fn;
+        default: return F<C, L, Mode::Any>::fn;
+    }
+}
+
+template <template <Operator, Mode, Mode> class F, Forms S, Operator C>
+PickedFn<F> pick_left(Mode l, Mode r) {
+    switch (l) {
+        case Mode::Lit: return pick_right<F, S, C, Mode::Lit>(r);
+        case Mode::Slot: return pick_right<F, S, C, Mode::Slot>(r);
+        case Mode::Bar: return pick_right<F, S, C, Mode::Bar>(r);
+        case Mode::Back: return pick_right<F, S, C, Mode::Back>(r);
+        case Mode::SlotCopy:
+            if constexpr (S == Forms::All) return pick_right<F, S, C, Mode::SlotCopy>(r);
+            else return pick_right<F, S, C, Mode::Any>(r);
+        case Mode::BarCopy:
+            if constexpr (S == Forms::All) return pick_right<F, S, C, Mode::BarCopy>(r);
+            else return pick_right<F, S, C, Mode::Any>(r);
+        default: return pick_right<F, S, C, Mode::Any>(r);
+    }
+}
+
+// The evaluator for operator `op`, one of C up to Last.
+template <template <Operator, Mode, Mode> class F, Operator C, Operator Last = Operator::Ge, Forms S = Forms::All>
+PickedFn<F> pick_code(Operator op, Mode l, Mode r) {
+    if constexpr (C > Last) return nullptr;
+    else return op == C ? pick_left<F, S, C>(l, r) : pick_code<F, static_cast<Operator>(static_cast<std::uint8_t>(C) + 1), Last, S>(op, l, r);
+}
+
+// How array.get reaches its index: a slot, a literal, a slot plus or minus
+// an int literal (i - 1), or by evaluating it.
+enum class Index : std::uint8_t { Slot, Lit, SlotPlus, SlotMinus, Any };
+
+// Where a statement stands: whether it ends its block (and so gives the
+// block's value) and whether its variable keeps history.
+struct Place {
+    bool last = true;
+    bool stamp = true;
+};
+
+// ---- value evaluators (values.cpp, calls.cpp)
+
+Flow ev_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*, Value& out);
+Flow ev_frame_var(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*, Value& out);
+Flow ev_bar_field(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*, Value& out);
+Flow ev_frame_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+Flow ev_bar_history(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+Flow ev_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+// The kinds that run blocks, call or allocate.
+[[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+// A bar field's (`bar`) or variable's past value whose offset is a checked
+// literal (Expr::offset), or a slot.
+EvalFn history_lit_form(bool bar);
+EvalFn history_slot_form(bool bar);
+EvalFn logic_eval_form(bool is_and);
+EvalFn binary_eval_form(Operator op, Mode l, Mode r);
+// c ? a : b whose condition is comparison `op` of operands of forms l and r.
+EvalFn choice_eval_form(Operator op, Mode l, Mode r);
+// array.get and array.set as a function (or a method, `method`), matrix.get and matrix.set.
+EvalFn array_get_form(bool method, Index index);
+EvalFn array_set_form(bool method);
+EvalFn matrix_cell_form(bool method, bool set);
+
+// ---- condition tests (conditions.cpp)
+
+Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
+TestFn logic_test_form(bool is_and);
+TestFn compare_test_form(Operator op, Mode l, Mode r);
+
+// ---- register evaluators (registers.cpp; reg_general and reg_back in registers.hpp)
+
+RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*);
+RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*);
+RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegFn binary_reg_form(Operator op, Mode l, Mode r);
+RegFn choice_reg_form(Operator op, Mode l, Mode r);
+
+// ---- float evaluators (floats.cpp)
+
+double num_past_price(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame*);
+double num_past_price_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*);
+double num_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+double num_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+double num_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// A leaf standing as a branch: a variable (Slot), bar field (Bar) or past value (Back).
+NumFn leaf_num_form(Mode m);
+NumFn logic_num_form(bool is_and);
+// Arithmetic (+ to /) and comparisons, operands read in place or (Any) through their float evaluators.
+NumFn binary_num_form(Operator op, Mode l, Mode r);
+NumFn compare_num_form(Operator op, Mode l, Mode r);
+NumFn choice_num_form(Operator op, Mode l, Mode r);
+
+// ---- statements (statements.cpp)
+
+Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_declare_once(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out);
+Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+[[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// x := v, and x += v and the like with operator `op` (Assign for :=).
+ExecFn reassign_form(Operator op);
+// Declarations, assignments and kept var declarations of trees that only read.
+ExecFn declare_reg_form(Place p);
+ExecFn reassign_reg_form(Operator op, Place p);
+ExecFn var_kept_form(Place p);
+
+}  // namespace orv::pine::detail

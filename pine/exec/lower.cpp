@@ -1,0 +1,604 @@
+// Lowering: each node's and statement's evaluator form chosen for its kind
+// and operand shapes, literals kept by variables put in place and folded,
+// and the bar fields a script reads noted; done once, when a script is compiled.
+#include <algorithm>
+
+#include "pine/builtin_table.hpp"
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+// A history read whose evaluator reads it without its general check: the
+// operand form Back makes the same read in place.
+bool direct_history(const Expr& x) {
+    if (x.args.size() != 1 || !x.args[0]) return false;
+    const bool bar = x.kind == ExprKind::BarFieldHistory;
+    if (x.args[0]->kind == ExprKind::Literal) return x.eval == history_lit_form(bar);
+    return x.args[0]->kind == ExprKind::FrameVar && x.eval == history_slot_form(bar);
+}
+
+bool item_read(const Expr& x);
+
+Mode mode_of(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal: return Mode::Lit;
+        case ExprKind::FrameVar: return Mode::Slot;
+        case ExprKind::BarField: return kept_bar_field(x.code) ? Mode::Bar : Mode::Any;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return direct_history(x) ? Mode::Back : Mode::Any;
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall: return item_read(x) ? Mode::Item : Mode::Any;
+        default: return Mode::Any;
+    }
+}
+
+bool repeatable(const Expr& x);
+
+// How a binary node reaches its two operands.
+std::pair<Mode, Mode> operand_modes(const Expr& e) {
+    Mode l = mode_of(*e.args[0]);
+    const Mode r = mode_of(*e.args[1]);
+    if (l == Mode::Item) l = Mode::Any;
+    // A left slot or bar field is read in place only when the right side can't
+    // change it (a request lends the runtime other bars while it runs).
+    const bool right_keeps = leaf(*e.args[1]) || r == Mode::Back || r == Mode::Item || repeatable(*e.args[1]);
+    if (l == Mode::Slot && !right_keeps) l = Mode::SlotCopy;
+    if (l == Mode::Bar && !right_keeps) l = Mode::BarCopy;
+    return {l, r};
+}
+
+EvalFn pick_conditional(const Expr& e) {
+    if (e.args.size() != 3 || !e.args[0] || !e.args[1] || !e.args[2]) return nullptr;
+    const Expr& c = *e.args[0];
+    if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !c.args[0] || !c.args[1]) return ev_conditional;
+    if (!is_comparison(c.op)) return ev_conditional;
+    const auto [l, r] = operand_modes(c);
+    return choice_eval_form(c.op, l, r);
+}
+
+// The test of a condition node: comparisons, and, or, not; none for the rest.
+TestFn pick_test(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::BinaryOp: {
+            if (!is_comparison(e.op) || e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+            const auto [l, r] = operand_modes(e);
+            return compare_test_form(e.op, l, r);
+        }
+        case ExprKind::And: return e.args.size() == 2 && e.args[0] && e.args[1] ? logic_test_form(true) : nullptr;
+        case ExprKind::Or: return e.args.size() == 2 && e.args[0] && e.args[1] ? logic_test_form(false) : nullptr;
+        case ExprKind::Not: return e.args.size() == 1 && e.args[0] ? test_not : nullptr;
+        default: return nullptr;
+    }
+}
+
+EvalFn pick_binary(const Expr& e) {
+    if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+    const auto [l, r] = operand_modes(e);
+    return binary_eval_form(e.op, l, r);
+}
+
+// An operand that can be evaluated twice with the same result and no other
+// effect: the fast paths below fall back to the general call with it.
+bool repeatable(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+        case ExprKind::BarField:
+        case ExprKind::InputRef: return true;
+        case ExprKind::Neg:
+        case ExprKind::BinaryOp: return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) {
+            return a && repeatable(*a);
+        });
+        default: return false;
+    }
+}
+
+// How array.get (a method call: `method`) reaches its index.
+EvalFn pick_array_get(bool method, const Expr& index) {
+    const bool int_step = index.kind == ExprKind::BinaryOp && (index.op == Operator::Add || index.op == Operator::Sub) &&
+                          index.args.size() == 2 && index.args[0]->kind == ExprKind::FrameVar &&
+                          index.args[1]->kind == ExprKind::Literal && index.args[1]->value.tag == ValueTag::Int;
+    if (int_step) return array_get_form(method, index.op == Operator::Add ? Index::SlotPlus : Index::SlotMinus);
+    switch (index.kind) {
+        case ExprKind::FrameVar: return array_get_form(method, Index::Slot);
+        case ExprKind::Literal: return array_get_form(method, Index::Lit);
+        default: return array_get_form(method, Index::Any);
+    }
+}
+
+// An array.get that Mode::Item reads: an array variable at an index of a
+// form ev_array_get reads in place.
+bool item_read(const Expr& x) {
+    const bool method = x.kind == ExprKind::DynamicMethodCall;
+    const Expr* id = method ? x.receiver.get() : (x.args.empty() ? nullptr : x.args[0].get());
+    if (!id || id->kind != ExprKind::FrameVar) return false;
+    for (bool m : {false, true})
+        for (Index i : {Index::Slot, Index::Lit, Index::SlotPlus, Index::SlotMinus})
+            if (x.eval == array_get_form(m, i)) return true;
+    return false;
+}
+
+const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
+
+EvalFn pick_call(const Expr& e) {
+    static const NativeEntry* const array_get = entry_named("array.get");
+    static const NativeEntry* const array_set = entry_named("array.set");
+    static const NativeEntry* const na = entry_named("na");
+    static const NativeEntry* const matrix_get = entry_named("matrix.get");
+    static const NativeEntry* const matrix_set = entry_named("matrix.set");
+    const auto all_there = [](const std::vector<ExprPtr>& args) {
+        return std::all_of(args.begin(), args.end(), [](const ExprPtr& a) { return a != nullptr; });
+    };
+    if (e.kind == ExprKind::NativeCall) {
+        if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
+        if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if (matrix_get && e.native == matrix_get && e.args.size() == 3 && all_there(e.args))
+            return matrix_cell_form(false, false);
+        if (matrix_set && e.native == matrix_set && e.args.size() == 4 && all_there(e.args))
+            return matrix_cell_form(false, true);
+        if (e.native == array_set && array_set && e.args.size() == 3 && e.args[0] && e.args[1] && e.args[2])
+            return array_set_form(false);
+        if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
+            repeatable(*e.args[0]) && repeatable(*e.args[1]))
+            return pick_array_get(false, *e.args[1]);
+        return eval_compound;
+    }
+    // A method call that only the array namespace can answer as array.get.
+    const bool plain = e.candidates.empty() && e.receiver && e.args.size() == 1 && e.args[0] &&
+                       std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (plain && e.methods && array_get && (*e.methods)[3] == array_get && repeatable(*e.receiver) &&
+        repeatable(*e.args[0]))
+        return pick_array_get(true, *e.args[0]);
+    const bool plain_set = e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
+                           std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return array_set_form(true);
+    // A method call that only the matrix namespace can answer as matrix.get or matrix.set.
+    const bool named = std::any_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    if (e.candidates.empty() && e.receiver && !named && all_there(e.args) && e.methods) {
+        if (matrix_get && e.args.size() == 2 && (*e.methods)[5] == matrix_get) return matrix_cell_form(true, false);
+        if (matrix_set && e.args.size() == 3 && (*e.methods)[5] == matrix_set) return matrix_cell_form(true, true);
+    }
+    return eval_compound;
+}
+
+// The places back a literal history offset reads, when it is one the
+// general check accepts.
+std::optional<std::uint64_t> literal_offset(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Bool: return v.flag ? 1 : 0;
+        case ValueTag::Int: return v.i < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(v.i));
+        case ValueTag::Float: {
+            if (!std::isfinite(v.f)) return std::nullopt;
+            const std::int64_t x = saturating_int(v.f);
+            return x < 0 ? std::nullopt : std::optional<std::uint64_t>(std::uint64_t(x));
+        }
+        default: return std::nullopt;
+    }
+}
+
+EvalFn pick_history(Expr& e) {
+    if (e.args.size() != 1 || !e.args[0]) return nullptr;
+    const bool bar = e.kind == ExprKind::BarFieldHistory;
+    const Expr& off = *e.args[0];
+    if (off.kind == ExprKind::Literal) {
+        if (auto n = literal_offset(off.value)) {
+            e.offset = *n;
+            return history_lit_form(bar);
+        }
+    }
+    if (off.kind == ExprKind::FrameVar) return history_slot_form(bar);
+    return bar ? ev_bar_history : ev_frame_history;
+}
+
+EvalFn pick_eval(Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal: return ev_literal;
+        case ExprKind::FrameVar: return ev_frame_var;
+        case ExprKind::BarField: return ev_bar_field;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return pick_history(e);
+        case ExprKind::BinaryOp: return pick_binary(e);
+        case ExprKind::And: return e.args.size() == 2 ? logic_eval_form(true) : nullptr;
+        case ExprKind::Or: return e.args.size() == 2 ? logic_eval_form(false) : nullptr;
+        case ExprKind::Conditional: return pick_conditional(e);
+        case ExprKind::IfExpr:
+            return std::all_of(e.branches.begin(), e.branches.end(), [](const Branch& b) { return b.condition != nullptr; })
+                       ? ev_if
+                       : nullptr;
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall: return pick_call(e);
+        case ExprKind::UserCall:
+        case ExprKind::SwitchExpr:
+        case ExprKind::Tuple:
+        case ExprKind::ExprHistory:
+        case ExprKind::FieldGet:
+        case ExprKind::NewObject:
+        case ExprKind::SecurityCall: return eval_compound;
+        default: return nullptr;
+    }
+}
+
+// The register evaluator of a node whose tree only reads; none for the rest.
+RegFn pick_reg(const Expr& e) {
+    if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
+    const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
+    if (!args_read) return nullptr;
+    switch (e.kind) {
+        case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
+        case ExprKind::FrameVar: return reg_slot;
+        case ExprKind::GlobalVar:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::SourceInputHistory: return reg_general;
+        case ExprKind::BarField: return kept_bar_field(e.code) ? reg_bar : reg_general;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory: return direct_history(e) ? reg_back : reg_general;
+        case ExprKind::Neg: return e.args.size() == 1 ? reg_neg : nullptr;
+        case ExprKind::Not: return e.args.size() == 1 && e.test ? reg_test : nullptr;
+        case ExprKind::And:
+        case ExprKind::Or: return e.args.size() == 2 && e.test ? reg_test : nullptr;
+        case ExprKind::BinaryOp: {
+            if (e.args.size() != 2 || e.op > Operator::Ge) return nullptr;
+            return binary_reg_form(e.op, mode_of(*e.args[0]), mode_of(*e.args[1]));
+        }
+        case ExprKind::Conditional: {
+            if (e.args.size() != 3) return nullptr;
+            const Expr& c = *e.args[0];
+            if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !is_comparison(c.op)) return reg_conditional;
+            const auto [l, r] = operand_modes(c);
+            return choice_reg_form(c.op, l, r);
+        }
+        default: return nullptr;
+    }
+}
+
+// ---- choosing the float evaluators
+
+// Whether a node's value is a float or na whenever it is read.
+bool num_float(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal: return x.value.tag == ValueTag::Float;
+        case ExprKind::BarField: return x.code <= 4;
+        case ExprKind::BarFieldHistory: return x.code <= 4 && direct_history(x);
+        case ExprKind::BinaryOp: return x.op <= Operator::Div && x.num != nullptr;
+        case ExprKind::Conditional:
+        case ExprKind::Neg: return x.num != nullptr;
+        default: return false;
+    }
+}
+
+// Whether a node's float evaluator gives a condition's 1 or 0: the nodes
+// with a test of their own (comparisons, and, or, not).
+bool num_flag(const Expr& x) { return x.test != nullptr; }
+
+// How a float tree reads an operand that `m` reads elsewhere: a bar's past
+// in place for its prices only, the other fields through their evaluators.
+Mode num_mode(Mode m, const Expr& x) {
+    return m == Mode::Back && x.kind == ExprKind::BarFieldHistory && x.code > 4 ? Mode::Any : m;
+}
+// A comparison's operand forms in a float tree.
+std::pair<Mode, Mode> num_operand_modes(const Expr& c) {
+    const auto [l, r] = operand_modes(c);
+    return {num_mode(l, *c.kid[0]), num_mode(r, *c.kid[1])};
+}
+
+// How an arithmetic node of a float tree reads an operand; none when it can't.
+std::optional<Mode> num_operand(const Expr& x) {
+    switch (const Mode m = mode_of(x)) {
+        case Mode::Lit:
+            if (x.value.tag == ValueTag::Int || x.value.tag == ValueTag::Float) return m;
+            return std::nullopt;
+        case Mode::Slot:
+        case Mode::Bar: return m;
+        case Mode::Back: return num_mode(m, x) == m ? std::optional<Mode>(m) : std::nullopt;
+        default: return num_float(x) ? std::optional<Mode>(Mode::Any) : std::nullopt;
+    }
+}
+
+bool num_branch_ok(const Expr& x) {
+    if (x.kind == ExprKind::Literal) return x.value.tag == ValueTag::Float || x.value.tag == ValueTag::Na;
+    return x.num != nullptr && !num_flag(x);
+}
+
+// The float evaluator of a node of a tree that only reads; none for the rest.
+NumFn pick_num(const Expr& e) {
+    if (!e.reg) return nullptr;
+    switch (e.kind) {
+        case ExprKind::FrameVar: return leaf_num_form(Mode::Slot);
+        case ExprKind::BarField: return e.code <= 4 ? leaf_num_form(Mode::Bar) : nullptr;
+        case ExprKind::FrameVarHistory: return direct_history(e) ? leaf_num_form(Mode::Back) : nullptr;
+        case ExprKind::BarFieldHistory:
+            if (e.code > 4 || !direct_history(e)) return nullptr;
+            return e.operand_at[0] ? num_past_price : num_past_price_lit;
+        case ExprKind::Neg: return num_branch_ok(*e.kid[0]) && e.kid[0]->kind != ExprKind::Literal ? num_neg : nullptr;
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::Not: {
+            // Conditions of conditions only.
+            for (int k = 0; k < (e.kind == ExprKind::Not ? 1 : 2); ++k)
+                if (!e.kid[k]->num || !num_flag(*e.kid[k])) return nullptr;
+            if (e.kind == ExprKind::Not) return num_not;
+            return logic_num_form(e.kind == ExprKind::And);
+        }
+        case ExprKind::BinaryOp: {
+            if (is_comparison(e.op)) {
+                const auto [l, r] = num_operand_modes(e);
+                return compare_num_form(e.op, l, r);
+            }
+            if (e.op > Operator::Div) return nullptr;
+            const auto l = num_operand(*e.kid[0]), r = num_operand(*e.kid[1]);
+            if (!l || !r) return nullptr;
+            // An int on both sides gives an int, but for a division.
+            if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1])) return nullptr;
+            return binary_num_form(e.op, *l, *r);
+        }
+        case ExprKind::Conditional: {
+            if (!num_branch_ok(*e.kid[1]) || !num_branch_ok(*e.kid[2])) return nullptr;
+            const Expr& c = *e.kid[0];
+            if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !is_comparison(c.op)) return num_conditional;
+            const auto [l, r] = num_operand_modes(c);
+            return choice_num_form(c.op, l, r);
+        }
+        default: return nullptr;
+    }
+}
+
+// A statement's tree that runs on floats first: an operator or choice, which
+// leaves are not.
+bool num_root(const Expr& x) {
+    return x.num && (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg ||
+                     num_flag(x));
+}
+
+// ---- statements
+
+ExecFn pick_exec(const Stmt& s, Place p) {
+    if (!s.value) return nullptr;
+    const bool reads = s.value->reg != nullptr;
+    switch (s.kind) {
+        case StmtKind::Declare: return reads ? declare_reg_form(p) : exec_declare;
+        case StmtKind::Reassign: return reads ? reassign_reg_form(s.op, p) : reassign_form(s.op);
+        case StmtKind::Eval: return s.value->eval == ev_if ? exec_if : exec_eval;
+        case StmtKind::ForRange: return exec_for;
+        case StmtKind::VarDeclare: return var_kept_form(p);
+        case StmtKind::Plot:
+            if (s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar) return exec_plot_slot;
+            return s.mode == 0 && !s.color && reads ? exec_plot_reg : exec_plot;
+        default: return exec_stmt_rest;
+    }
+}
+
+void lower_expr(Expr& e, const FrameLayout* layout);
+void lower_block(Block& b, const FrameLayout* layout, bool gives = true);
+
+void lower_opt(ExprPtr& e, const FrameLayout* layout) {
+    if (e) lower_expr(*e, layout);
+}
+
+// `layout`: the frame the node runs in, when known.
+void lower_expr(Expr& e, const FrameLayout* layout) {
+    for (auto& a : e.args) lower_opt(a, layout);
+    lower_opt(e.receiver, layout);
+    for (Branch& b : e.branches) {
+        lower_opt(b.condition, layout);
+        lower_block(b.body, layout);
+    }
+    if (e.else_block) lower_block(*e.else_block, layout);
+    if (e.security) {
+        SecurityRequest& r = *e.security;
+        for (ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead}) lower_opt(*x, layout);
+        lower_opt(r.expression, &r.layout);
+    }
+    if ((e.kind == ExprKind::FrameVarHistory || e.kind == ExprKind::BarFieldHistory) && e.args.size() == 1 &&
+        e.args[0]) {
+        // Whether the offset is a slot's, and which: a past value read in
+        // place then needs no walk through the offset's node.
+        const Expr& off = *e.args[0];
+        e.operand_at[0] = off.kind == ExprKind::Literal ? 0 : 1;
+        e.operand_at[1] = off.kind == ExprKind::FrameVar ? off.slot : 0;
+    }
+    if (e.kind == ExprKind::BinaryOp && e.args.size() == 2) {
+        for (int k = 0; k < 2; ++k) {
+            const Expr* a = e.args[std::size_t(k)].get();
+            if (a && a->kind == ExprKind::FrameVar) e.operand_at[k] = a->slot;
+            else if (a && a->kind == ExprKind::BarField) e.operand_at[k] = a->code;
+        }
+        // A literal on the right is kept in the node itself, which a binary
+        // node's value doesn't otherwise use.
+        if (e.args[1] && e.args[1]->kind == ExprKind::Literal) e.value = e.args[1]->value;
+    }
+    for (std::size_t k = 0; k < std::size(e.kid); ++k) e.kid[k] = k < e.args.size() ? e.args[k].get() : nullptr;
+    e.eval = pick_eval(e);
+    e.test = pick_test(e);
+    e.reg = pick_reg(e);
+    e.num = pick_num(e);
+}
+
+// `gives`: the block's value is used (every block but the script body's).
+void lower_block(Block& b, const FrameLayout* layout, bool gives) {
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        Stmt& s = b[k].stmt;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
+        lower_block(s.body, layout);
+        const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
+        const Place place{gives && k + 1 == b.size(), !no_history};
+        s.exec = pick_exec(s, place);
+        s.form = 0;
+        if (place.last || !s.value) continue;
+        // A statement that doesn't give its block's value runs in the block's
+        // own loop; `exec` is then its general form, for what that can't take.
+        const std::uint8_t stamp = place.stamp ? kStmtStamp : 0;
+        const std::uint8_t num = num_root(*s.value) ? kStmtNum | (num_flag(*s.value) ? kStmtFlag : 0) : 0;
+        if (s.kind == StmtKind::VarDeclare) {
+            s.form = kStmtVarKept | stamp;
+            s.exec = exec_var_declare;
+        } else if (s.kind == StmtKind::Declare && s.constant) {
+            // Its value, once given, stays: later bars only stamp it, as for a var.
+            s.form = kStmtVarKept | stamp;
+            s.exec = exec_declare_once;
+        } else if (s.value->reg && s.kind == StmtKind::Declare) {
+            s.form = kStmtStore | stamp | num;
+            s.exec = exec_declare;
+        } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op == Operator::Assign) {
+            s.form = kStmtStore | stamp | num;
+            s.exec = reassign_form(Operator::Assign);
+        } else if (s.exec == exec_plot_slot) {
+            s.form = kStmtPlotSlot;
+        } else if (s.exec == exec_plot_reg) {
+            // A condition plotted keeps its register form.
+            s.form = kStmtPlotReg | (num_flag(*s.value) ? 0 : num);
+        }
+    }
+}
+
+// ---- variables that hold one literal
+// A variable of the script body given a literal by a declaration at the top
+// level and written nowhere else holds that literal from its declaration
+// on, so the reads after it are the literal itself (and fold with others).
+
+void count_writes(const Expr& e, std::vector<std::uint32_t>& writes);
+void count_writes(const Block& b, std::vector<std::uint32_t>& writes) {
+    auto wrote = [&](std::uint16_t slot) {
+        if (slot >= writes.size()) writes.resize(std::size_t(slot) + 1, 0);
+        ++writes[slot];
+    };
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        switch (s.kind) {
+            case StmtKind::Declare:
+            case StmtKind::VarDeclare:
+            case StmtKind::Reassign:
+            case StmtKind::ForRange: wrote(s.slot); break;
+            case StmtKind::ForEach:
+                wrote(s.slot);
+                wrote(s.index_slot);
+                break;
+            case StmtKind::TupleDeclare:
+                for (const TupleTarget& t : s.targets) wrote(t.slot);
+                break;
+            default: break;
+        }
+        for_each_part(s, [&](const Expr& x) { count_writes(x, writes); },
+                      [&](const Block& x) { count_writes(x, writes); });
+    }
+}
+void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
+    if (e.kind == ExprKind::ExprHistory) {
+        if (e.slot >= writes.size()) writes.resize(std::size_t(e.slot) + 1, 0);
+        ++writes[e.slot];
+    }
+    for_each_part(e, [&](const Expr& x) { count_writes(x, writes); },
+                  [&](const Block& x) { count_writes(x, writes); });
+    // A request's expression works in a frame of its own; its other
+    // arguments are evaluated in this one.
+    if (e.security) {
+        const SecurityRequest& r = *e.security;
+        for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead})
+            if (*x) count_writes(**x, writes);
+    }
+}
+
+bool foldable_number(const Value& v) { return v.tag == ValueTag::Int || v.tag == ValueTag::Float; }
+
+void put_literals(Expr& e, const std::vector<const Value*>& known, std::uint8_t version);
+void put_literals(Block& b, const std::vector<const Value*>& known, std::uint8_t version) {
+    for (StmtEntry& entry : b) {
+        Stmt& s = entry.stmt;
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) put_literals(**x, known, version);
+        put_literals(s.body, known, version);
+    }
+}
+void put_literals(Expr& e, const std::vector<const Value*>& known, std::uint8_t version) {
+    if (e.kind == ExprKind::FrameVar) {
+        if (e.slot < known.size() && known[e.slot]) {
+            e.value = *known[e.slot];
+            e.kind = ExprKind::Literal;
+        }
+        return;
+    }
+    for (auto& a : e.args)
+        if (a) put_literals(*a, known, version);
+    if (e.receiver) put_literals(*e.receiver, known, version);
+    for (Branch& br : e.branches) {
+        if (br.condition) put_literals(*br.condition, known, version);
+        put_literals(br.body, known, version);
+    }
+    if (e.else_block) put_literals(*e.else_block, known, version);
+    // Two number literals fold as the operator would give them at run time.
+    if (e.kind == ExprKind::BinaryOp && e.op != Operator::Mod && e.args.size() == 2 && e.args[0] && e.args[1] &&
+        e.args[0]->kind == ExprKind::Literal && e.args[1]->kind == ExprKind::Literal &&
+        foldable_number(e.args[0]->value) && foldable_number(e.args[1]->value)) {
+        Value v;
+        if (!number_op(e.op, e.args[0]->value, e.args[1]->value, v))
+            v = binary_op(e.op, e.args[0]->value, e.args[1]->value, version);
+        e.args.clear();
+        e.value = std::move(v);
+        e.kind = ExprKind::Literal;
+    }
+}
+
+void literal_variables(CompiledScript& program) {
+    std::vector<std::uint32_t> writes;
+    count_writes(program.body, writes);
+    // Parameter defaults are evaluated in the caller's frame.
+    for (const UserFunction& fn : program.functions)
+        for (const ExprPtr& d : fn.defaults)
+            if (d) count_writes(*d, writes);
+    std::vector<const Value*> known(writes.size(), nullptr);
+    for (StmtEntry& entry : program.body) {
+        Stmt& s = entry.stmt;
+        put_literals(s.body, known, program.version);
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
+            if (*x) put_literals(**x, known, program.version);
+        if (s.kind == StmtKind::Declare && s.value && s.value->kind == ExprKind::Literal && s.slot < writes.size() &&
+            writes[s.slot] == 1) {
+            known[s.slot] = &s.value->value;
+            s.constant = true;
+        }
+    }
+}
+
+// ---- the bar fields read
+
+void fields_read(const Expr& e, std::uint16_t& bits);
+void fields_read(const Block& b, std::uint16_t& bits) {
+    for (const StmtEntry& entry : b)
+        for_each_part(entry.stmt, [&](const Expr& x) { fields_read(x, bits); },
+                      [&](const Block& x) { fields_read(x, bits); });
+}
+void fields_read(const Expr& e, std::uint16_t& bits) {
+    if (e.kind == ExprKind::BarField && kept_bar_field(e.code)) bits |= std::uint16_t(1u << e.code);
+    for_each_part(e, [&](const Expr& x) { fields_read(x, bits); }, [&](const Block& x) { fields_read(x, bits); });
+    if (e.security) {
+        const SecurityRequest& r = *e.security;
+        for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression})
+            if (*x) fields_read(**x, bits);
+    }
+}
+
+}  // namespace
+
+void lower_program(CompiledScript& program) {
+    literal_variables(program);
+    lower_block(program.body, &program.global_layout, false);
+    for (UserFunction& fn : program.functions) {
+        lower_block(fn.body, &fn.layout);
+        for (ExprPtr& d : fn.defaults) lower_opt(d, nullptr);
+    }
+    std::uint16_t bits = 0;
+    fields_read(program.body, bits);
+    for (const UserFunction& fn : program.functions) {
+        fields_read(fn.body, bits);
+        for (const ExprPtr& d : fn.defaults)
+            if (d) fields_read(*d, bits);
+    }
+    program.bar_fields_read = bits;
+}
+
+}  // namespace orv::pine::detail

@@ -1,0 +1,385 @@
+// The interpreter's shared parts: the evaluation of a node through its chosen
+// evaluator, operand reads in place, bar values, and the memory, time and
+// loop guards. Private to the interpreter's files.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+#include "pine/exec/number_rule.hpp"
+#include "pine/run.hpp"
+#include "series/ta.hpp"
+
+namespace orv::pine::detail {
+
+using series::kNaN;
+
+// An argument list borrowed from the runtime's pool for one call.
+class ArgList {
+public:
+    explicit ArgList(PineRuntime& rt) : rt_(rt) {
+        if (rt.arg_top == rt.arg_pool.size()) rt.arg_pool.emplace_back();
+        v_ = &rt.arg_pool[rt.arg_top++];
+        v_->clear();
+    }
+    ~ArgList() {
+        v_->clear();
+        --rt_.arg_top;
+    }
+    std::vector<Value>& operator*() { return *v_; }
+    std::vector<Value>* operator->() { return v_; }
+
+private:
+    PineRuntime& rt_;
+    std::vector<Value>* v_;
+};
+
+// The general evaluator, for nodes whose kind has no evaluator of its own.
+Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+
+// Calls (calls.cpp): a user function with its arguments in `args`; a
+// built-in with its arguments bound; a method call whose receiver and
+// arguments are in `list` (the receiver first); a method call's node.
+Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site, std::vector<Value>& args,
+                        PineFrame& frame, PineFrame* outer, Value& out);
+Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state,
+                Value& out);
+Flow call_method(PineRuntime& rt, const Expr& e, ArgList& list, PineFrame& frame, PineFrame* outer, Value& out);
+Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+
+// Evaluates a node through the evaluator chosen for it.
+[[gnu::always_inline]] inline Flow ev(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    // The two commonest leaves without a call.
+    if (e.kind == ExprKind::FrameVar) {
+        out = frame.slots[e.slot];
+        return Flow::Normal;
+    }
+    if (e.kind == ExprKind::Literal) {
+        out = e.value;
+        return Flow::Normal;
+    }
+    return e.eval ? e.eval(rt, e, frame, outer, out) : eval_tree(rt, e, frame, outer, out);
+}
+
+[[gnu::always_inline]] inline bool truth_of(const Value& v) { return v.tag == ValueTag::Bool ? v.flag : truth(v); }
+
+// Evaluates a condition to a flag: comparisons, and, or and not through
+// their tests, which make no value; any other node through its evaluator.
+[[gnu::always_inline]] inline Flow cond(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    if (e.test) return e.test(rt, e, frame, outer, yes);
+    Value v;
+    if (Flow f = ev(rt, e, frame, outer, v); f != Flow::Normal) return f;
+    yes = truth_of(v);
+    return Flow::Normal;
+}
+
+[[gnu::always_inline]] inline void assign_slot(PineRuntime& rt, PineFrame& f, std::uint16_t slot, Value v) {
+    f.slots[slot] = std::move(v);
+    f.stamps[slot] = rt.serial;
+}
+
+[[gnu::always_inline]] inline Value history_value(const PineFrame& f, std::uint16_t slot, std::uint64_t n) {
+    if (n == 0) return f.slots[slot];
+    const HistoryRing& r = f.rings[slot];
+    if (r.max == 0) return Value::na();
+    return r.back(std::size_t(n));
+}
+
+Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, std::uint64_t n);
+[[gnu::noinline]] Value bar_value_worked_out(const PineRuntime& rt, const PineBar& b, std::uint8_t code,
+                                             std::uint64_t n);
+
+// The prices (codes 0 to 4) are read in place; the rest are worked out.
+[[gnu::always_inline]] inline Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
+    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                    &PineBar::volume};
+    if (n >= rt.ctx.bar_len()) return Value::na();
+    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+    if (code > 4 || (b.time == 0 && std::isnan(b.open))) [[unlikely]]
+        return bar_value_worked_out(rt, b, code, n);
+    return Value::floating(b.*kPrices[code]);
+}
+
+Flow field_index_of(PineRuntime& rt, std::uint16_t type, std::string_view name, std::size_t& index);
+
+[[gnu::noinline]] Flow check_time(PineRuntime& rt);
+
+// The bytes a value adds to a text it is joined to with +.
+inline std::uint64_t text_bytes(const Value& v) {
+    if (v.tag == ValueTag::String) return v.len;
+    return v.tag == ValueTag::Bool ? 1 : 24;  // numbers print in at most 24 characters; na as NaN
+}
+
+Flow string_too_long(PineRuntime& rt);
+
+// Built-ins that went through this many collection items make the clock be
+// read, so that a loop of a few long calls still stops at the time limit.
+constexpr std::uint64_t kWorkPerClockRead = 1u << 22;
+
+[[gnu::noinline]] Flow heap_guard_stop(PineRuntime& rt);
+
+// After every built-in call: the memory budget, and the clock once enough
+// collection items went through the built-ins.
+[[gnu::always_inline]] inline Flow heap_guard(PineRuntime& rt) {
+    if (!memory_allows(rt.ctx, 0) || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return heap_guard_stop(rt);
+    return Flow::Normal;
+}
+
+// Evaluates an operand that may be read in place (a literal or a slot).
+[[gnu::always_inline]] inline const Value* peek(const Expr& e, const PineFrame& frame, const PineFrame* outer) {
+    if (e.kind == ExprKind::Literal) return &e.value;
+    if (e.kind == ExprKind::FrameVar) return &frame.slots[e.slot];
+    if (e.kind == ExprKind::GlobalVar && outer) return &outer->slots[e.slot];
+    return nullptr;
+}
+
+// Whether rt.bar_fields holds the bar field `code`: open, high, low, close,
+// volume, time and bar_index; the derived prices and time_close are worked
+// out when read.
+[[gnu::always_inline]] inline bool kept_bar_field(std::uint8_t code) { return code <= 4 || code == 9 || code == 11; }
+
+// The current bar's field `code` (bar_index for 11); na before the first bar.
+[[gnu::noinline]] Value bar_field_worked_out(const PineRuntime& rt, std::uint8_t code);
+[[gnu::always_inline]] inline const Value& kept_field(const PineRuntime& rt, std::uint8_t code) {
+    return rt.bar_fields[code];
+}
+[[gnu::always_inline]] inline Value bar_field_now(const PineRuntime& rt, std::uint8_t code) {
+    if (!kept_bar_field(code)) [[unlikely]]
+        return bar_field_worked_out(rt, code);
+    return kept_field(rt, code);
+}
+
+// A leaf operand read in place, or computed into `tmp` for a bar field; none
+// for anything that needs evaluating.
+[[gnu::always_inline]] inline const Value* operand(const PineRuntime& rt, const Expr& e, const PineFrame& frame,
+                                                   const PineFrame* outer, Value& tmp) {
+    if (const Value* v = peek(e, frame, outer)) return v;
+    if (e.kind == ExprKind::BarField) {
+        if (kept_bar_field(e.code)) return &kept_field(rt, e.code);
+        tmp = bar_field_worked_out(rt, e.code);
+        return &tmp;
+    }
+    return nullptr;
+}
+
+// An operand whose evaluation changes no slot.
+[[gnu::always_inline]] inline bool leaf(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::GlobalVar:
+        case ExprKind::BarField:
+        case ExprKind::InputRef: return true;
+        default: return false;
+    }
+}
+
+// How an operand is reached: in place (a literal or a slot of this frame), as
+// the current bar's field, as a past value of either read without a call
+// (Back), as an array variable's item read where it lies (Item, on the right
+// only), or by evaluating it.
+enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, Any };
+
+// After a built-in that read or replaced an item in place: it changed no
+// memory, so only the clock may be due.
+[[gnu::always_inline]] inline Flow work_guard(PineRuntime& rt) {
+    if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return heap_guard_stop(rt);
+    return Flow::Normal;
+}
+
+// The item of an array at an index inside it; none for anything else.
+[[gnu::always_inline]] inline Value* array_item(PineHeap& heap, const Value& a, std::int64_t k) {
+    if (a.tag != ValueTag::Object || k < 0) return nullptr;
+    PineArray* arr = heap.get_as<PineArray>(a);
+    if (!arr || std::uint64_t(k) >= arr->items.size()) return nullptr;
+    heap.work += arr->items.size();
+    return &arr->items[std::size_t(k)];
+}
+
+
+// The room an operand reached in place doesn't need: nothing to make or free.
+struct NoRoom {};
+template <Mode M>
+using RoomFor = std::conditional_t<M == Mode::Lit || M == Mode::Slot || M == Mode::Bar, NoRoom, Value>;
+
+// The places back a past-value read in place reaches: its checked literal,
+// or a slot holding an int that isn't negative; false for any other offset,
+// which the general read takes.
+[[gnu::always_inline]] inline bool in_place_offset(const Expr& x, const PineFrame& frame, std::uint64_t& n) {
+    n = x.offset;
+    if (!x.operand_at[0]) return true;
+    const Value& o = frame.slots[x.operand_at[1]];
+    if (o.tag != ValueTag::Int || o.i < 0) [[unlikely]]
+        return false;
+    n = std::uint64_t(o.i);
+    return true;
+}
+
+inline const Value kNaValue;
+
+template <Mode M, class Room>
+[[gnu::always_inline]] inline const Value* reach(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer,
+                                                 Room& tmp, Flow& f) {
+    if constexpr (M == Mode::Lit) return &x.value;
+    else if constexpr (M == Mode::Slot) return &frame.slots[x.slot];
+    else if constexpr (M == Mode::SlotCopy) {
+        tmp = frame.slots[x.slot];
+        return &tmp;
+    } else if constexpr (M == Mode::Bar) {
+        return &kept_field(rt, x.code);
+    } else if constexpr (M == Mode::BarCopy) {
+        tmp = kept_field(rt, x.code);
+        return &tmp;
+    } else if constexpr (M == Mode::Back) {
+        // A bar's or variable's past value, its offset a checked literal or a
+        // slot holding an int that isn't negative (any other takes the general read).
+        std::uint64_t n;
+        if (!in_place_offset(x, frame, n)) [[unlikely]] {
+            f = ev(rt, x, frame, outer, tmp);
+            return &tmp;
+        }
+        if (x.kind == ExprKind::BarFieldHistory || n == 0) {
+            tmp = x.kind == ExprKind::BarFieldHistory ? bar_value_back(rt, x.code, n) : frame.slots[x.slot];
+            return &tmp;
+        }
+        // A variable's past values change only when the bar ends: read in place.
+        const Value* v = frame.rings[x.slot].find_back(std::size_t(n));
+        return v ? v : &kNaValue;
+    } else if constexpr (M == Mode::Item) {
+        // array.get of an array variable at an int index (a slot, a literal,
+        // a slot plus or minus an int literal); anything else takes the
+        // node's own evaluator.
+        const Expr& id = x.receiver ? *x.receiver : *x.kid[0];
+        const Expr& index = x.receiver ? *x.kid[0] : *x.kid[1];
+        const Value& base = index.kind == ExprKind::Literal
+                                ? index.value
+                                : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.kid[0]->slot];
+        if (base.tag == ValueTag::Int) {
+            std::uint64_t k = std::uint64_t(base.i);
+            // Wrapping as the operator does.
+            if (index.kind == ExprKind::BinaryOp) {
+                const auto d = std::uint64_t(index.kid[1]->value.i);
+                k = index.op == Operator::Add ? k + d : k - d;
+            }
+            if (const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k))) {
+                f = work_guard(rt);
+                return item;
+            }
+        }
+        f = ev(rt, x, frame, outer, tmp);
+        return &tmp;
+    } else {
+        f = ev(rt, x, frame, outer, tmp);
+        return &tmp;
+    }
+}
+
+[[gnu::noinline]] Flow binary_general(PineRuntime& rt, Operator code, const Value& l, const Value& r, Value& out);
+
+// Operand `k` of binary node `e`; a variable or bar field through the slot or
+// code kept in `e`.
+template <Mode M, class Room>
+[[gnu::always_inline]] inline const Value* reach_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame,
+                                                    PineFrame* outer, Room& tmp, Flow& f) {
+    if constexpr (M == Mode::Slot) return &frame.slots[e.operand_at[k]];
+    else if constexpr (M == Mode::SlotCopy) {
+        tmp = frame.slots[e.operand_at[k]];
+        return &tmp;
+    } else if constexpr (M == Mode::Bar) return &kept_field(rt, std::uint8_t(e.operand_at[k]));
+    else if constexpr (M == Mode::BarCopy) {
+        tmp = kept_field(rt, std::uint8_t(e.operand_at[k]));
+        return &tmp;
+    } else if constexpr (M == Mode::Lit) return k == 1 ? &e.value : &e.kid[0]->value;
+    else return reach<M>(rt, *e.kid[k], frame, outer, tmp, f);
+}
+
+// Reaches a binary node's two operands, left first.
+template <Mode L, Mode R>
+[[gnu::always_inline]] inline Flow reach_both(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
+                                              RoomFor<L>& lv, RoomFor<R>& rv, const Value*& l, const Value*& r) {
+    Flow f = Flow::Normal;
+    l = reach_at<L>(rt, e, 0, frame, outer, lv, f);
+    if (f != Flow::Normal) return f;
+    r = reach_at<R>(rt, e, 1, frame, outer, rv, f);
+    return f;
+}
+
+[[gnu::noinline]] Flow compare_general(PineRuntime& rt, Operator code, const Value& l, const Value& r, bool& yes);
+
+// A bar's past price (open to volume) reached as Back reaches it, as a
+// number that isn't na; false for anything else, which the general read takes.
+[[gnu::always_inline]] inline bool past_price_at(const PineRuntime& rt, std::uint8_t code, std::uint64_t n, double& p) {
+    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                    &PineBar::volume};
+    if (n >= rt.ctx.bar_len()) return false;
+    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+    if (b.time == 0 && std::isnan(b.open)) return false;
+    p = b.*kPrices[code];
+    return !std::isnan(p);
+}
+[[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
+    if (x.kind != ExprKind::BarFieldHistory || x.code > 4) return false;
+    std::uint64_t n;
+    return in_place_offset(x, frame, n) && past_price_at(rt, x.code, n, p);
+}
+
+// A number that isn't na read in place; false for anything else.
+[[gnu::always_inline]] inline bool plain_number(const Value& v, double& x) {
+    if (v.tag == ValueTag::Float) x = v.f;
+    else if (v.tag == ValueTag::Int) x = double(v.i);
+    else return false;
+    return !std::isnan(x);
+}
+
+// An operand form read in place with no effect, so that it may be read again.
+constexpr bool in_place(Mode m) { return m == Mode::Lit || m == Mode::Slot || m == Mode::Bar; }
+
+// A comparison made to a flag, with its operands reached as its own
+// evaluator would reach them.
+template <Operator Code, Mode L, Mode R>
+[[gnu::always_inline]] inline Flow compare_in_place(PineRuntime& rt, const Expr& c, PineFrame& frame, PineFrame* outer,
+                                                    bool& yes) {
+    // A bar's past price against a value read in place (high[i] >= x): the
+    // price is compared where it lies, with no value made for it.
+    if constexpr ((L == Mode::Back && in_place(R)) || (in_place(L) && R == Mode::Back)) {
+        constexpr bool left_back = L == Mode::Back;
+        double p, x;
+        NoRoom room;
+        Flow f = Flow::Normal;
+        if (past_price(rt, *c.kid[left_back ? 0 : 1], frame, p) &&
+            plain_number(*reach_at<left_back ? R : L>(rt, c, left_back ? 1 : 0, frame, outer, room, f), x)) {
+            yes = left_back ? compare<Code>(p, x) : compare<Code>(x, p);
+            return Flow::Normal;
+        }
+    }
+    RoomFor<L> lv;
+    RoomFor<R> rv;
+    const Value *l = nullptr, *r = nullptr;
+    if (Flow f = reach_both<L, R>(rt, c, frame, outer, lv, rv, l, r); f != Flow::Normal) return f;
+    if (!compare_of<Code>(l->tag, l->i, r->tag, r->i, yes)) [[unlikely]]
+        return compare_general(rt, Code, *l, *r, yes);
+    return Flow::Normal;
+}
+
+template <bool IsAnd>
+Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    bool left = false;
+    if (Flow f = cond(rt, *e.kid[0], frame, outer, left); f != Flow::Normal) return f;
+    if (e.lazy && (IsAnd ? !left : left)) {
+        yes = left;
+        return Flow::Normal;
+    }
+    bool right = false;
+    if (Flow f = cond(rt, *e.kid[1], frame, outer, right); f != Flow::Normal) return f;
+    yes = IsAnd ? (left && right) : (left || right);
+    return Flow::Normal;
+}
+
+}  // namespace orv::pine::detail

@@ -1,0 +1,105 @@
+// The register evaluators: trees that only read, their values handed back
+// in two registers.
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+[[gnu::noinline]] RegValue reg_binary_general(PineRuntime& rt, Operator code, RegValue l, RegValue r) {
+    // Neither side is a text, so the operator can neither fail nor make one.
+    return reg_of(binary_op(code, value_of(l), value_of(r), rt.ctx.version));
+}
+
+}  // namespace
+
+// Any node of such a tree through its general evaluator.
+RegValue reg_general(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    Value v;
+    if (ev(rt, e, frame, outer, v) != Flow::Normal) return kBailed;
+    return reg_of(v);
+}
+
+namespace {
+
+template <Operator Code, Mode L, Mode R>
+RegValue reg_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue l = reg_reach_at<L>(rt, e, 0, frame, outer);
+    if (l.head == kRegBail) [[unlikely]]
+        return kBailed;
+    const RegValue r = reg_reach_at<R>(rt, e, 1, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return kBailed;
+    RegValue out;
+    if (number_op_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, out)) [[likely]]
+        return out;
+    return reg_binary_general(rt, Code, l, r);
+}
+
+}  // namespace
+
+RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return reg_reach<Mode::Back>(rt, e, frame, outer);
+}
+
+RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
+RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) { return reg_of(frame.slots[e.slot]); }
+
+RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    return reg_reach<Mode::Bar>(rt, e, frame, outer);
+}
+
+namespace {
+
+template <Operator Code, Mode L, Mode R>
+RegValue reg_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (compare_in_place<Code, L, R>(rt, *e.kid[0], frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_eval(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
+}
+
+}  // namespace
+
+RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (cond(rt, *e.kid[0], frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_eval(rt, yes ? *e.kid[1] : *e.kid[2], frame, outer);
+}
+
+// and, or, not and the comparisons as values: their tests, made a bool.
+RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    bool yes = false;
+    if (e.test(rt, e, frame, outer, yes) != Flow::Normal) return kBailed;
+    return reg_bool(yes);
+}
+
+RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    RegValue x = reg_eval(rt, *e.kid[0], frame, outer);
+    if (x.head == kRegBail) return x;
+    if (tag_of(x) == ValueTag::Float) x.bits = std::bit_cast<std::int64_t>(-std::bit_cast<double>(x.bits));
+    else if (tag_of(x) == ValueTag::Int) x.bits = std::int64_t(0 - std::uint64_t(x.bits));
+    else x = kRegNa;
+    return x;
+}
+
+namespace {
+
+template <Operator C, Mode L, Mode R>
+struct RegBinary {
+    static constexpr RegFn fn = reg_binary<C, L, R>;
+};
+template <Operator C, Mode L, Mode R>
+struct RegCompare {
+    static constexpr RegFn fn = reg_conditional_cmp<C, L, R>;
+};
+
+}  // namespace
+
+// Lowering reads a register tree's operands with mode_of, which gives no copies.
+RegFn binary_reg_form(Operator op, Mode l, Mode r) {
+    return pick_code<RegBinary, Operator::Add, Operator::Ge, Forms::NoCopies>(op, l, r);
+}
+RegFn choice_reg_form(Operator op, Mode l, Mode r) { return pick_code<RegCompare, Operator::Eq>(op, l, r); }
+
+}  // namespace orv::pine::detail

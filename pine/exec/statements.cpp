@@ -1,0 +1,735 @@
+// The statements: declarations, assignments, loops, plots and the rest, the
+// loop of a block, and the history commit and heap roots of frames.
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+constexpr std::uint32_t kNoColor = 0xFFFFFF00u;
+
+void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
+    if (plot >= rt.ctx.plot_colors.size()) return;
+    rt.ctx.colors_set = true;
+    if (c.tag == ValueTag::Color) {
+        const auto& palette = rt.program->plots[plot].palette;
+        for (std::size_t k = 0; k < palette.size(); ++k) {
+            if (palette[k] == c.small) {
+                rt.ctx.plot_flags[plot] = std::uint8_t(k);
+                return;
+            }
+        }
+        rt.ctx.plot_colors[plot] = c.small != 0 ? c.small : kNoColor;
+        return;
+    }
+    rt.ctx.plot_colors[plot] = kNoColor;
+}
+
+[[gnu::noinline]] Flow too_many_iterations(PineRuntime& rt) {
+    return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
+}
+
+// Counts one loop pass; the clock is read only every 4096 passes.
+inline Flow count_iteration(PineRuntime& rt) {
+    if (++rt.loop_iterations > kLoopLimit) return too_many_iterations(rt);
+    if ((rt.loop_iterations & 0xFFF) == 0) return check_time(rt);
+    return Flow::Normal;
+}
+
+// For s := s + x and s += x: the expression x, whose text may be appended.
+const Expr* appended_text(const Stmt& s) {
+    if (s.op == Operator::Add) return s.value.get();
+    if (s.op != Operator::Assign || s.value->kind != ExprKind::BinaryOp || s.value->op != Operator::Add) return nullptr;
+    const Expr& left = *s.value->kid[0];
+    return left.kind == ExprKind::FrameVar && left.slot == s.slot ? s.value->kid[1] : nullptr;
+}
+
+double as_number(const Value& v) { return numeric_view(v); }
+
+// ---- for-in items --------------------------------------------------------------------
+
+// The items a for-in loop walks, taken when it starts, into a pooled list:
+// an array's values (the index is the place), a map's keys and values in
+// turn (`stride` 2), a matrix's rows as new arrays.
+Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Value>& items, std::size_t& stride) {
+    stride = 1;
+    if (coll.tag == ValueTag::Na) return Flow::Normal;
+    PineHeap& heap = rt.ctx.heap;
+    if (auto* a = heap.get_as<PineArray>(coll)) {
+        items.assign(a->items.begin(), a->items.end());
+        return Flow::Normal;
+    }
+    if (auto* m = heap.get_as<PineMap>(coll)) {
+        const std::size_t n = std::min(m->keys.size(), m->values.size());
+        stride = 2;
+        items.reserve(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            items.push_back(m->keys[k]);
+            items.push_back(m->values[k]);
+        }
+        return Flow::Normal;
+    }
+    if (auto* mx = heap.get_as<PineMatrix>(coll)) {
+        const std::uint64_t rows = mx->rows, cols = mx->columns;
+        std::vector<std::vector<Value>> row_values;
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            std::vector<Value> row;
+            for (std::uint64_t c = 0; c < cols && r * cols + c < mx->items.size(); ++c)
+                row.push_back(mx->items[r * cols + c]);
+            row_values.push_back(std::move(row));
+        }
+        // Allocating may move the matrix; it was read out first.
+        for (std::uint64_t r = 0; r < rows; ++r)
+            items.push_back(Value::object(heap_alloc(heap, PineArray{std::move(row_values[r])})));
+        return heap_guard(rt);
+    }
+    return rt.fail("for\u2026in needs an array, a map or a matrix.");
+}
+
+// How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
+enum class Pass : std::uint8_t { Next, Leave, Stop };
+
+bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
+
+// One statement of a block's loop, in the form lowering gave it (below).
+[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame, PineFrame* outer,
+                                            Value& out);
+
+// One pass of a loop body with its statements run here rather than through
+// exec_stmts, each as a block's own loop runs it: `v` holds the pass's value,
+// kept in `last` only when the pass ends normally.
+[[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
+                                            Value& last, Value& v, Flow& f) {
+    // A text kept from the previous pass is let go before this pass runs, so
+    // that s := s + x can grow a text only its variable holds.
+    if (last.tag >= ValueTag::String) last = Value::na();
+    v = Value::na();
+    for (const StmtEntry& entry : body) {
+        const Stmt& s = entry.stmt;
+        // A declaration or := of a tree that only reads, or a var whose value
+        // is set, in its own form; the rest (x += v, ifs, calls) straight to
+        // their statement, with no test of the forms.
+        if (s.form != 0) [[unlikely]] {
+            f = run_stmt(rt, entry, frame, outer, v);
+        } else {
+            rt.line = entry.line;
+            f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
+        }
+        if (f == Flow::Normal) [[likely]]
+            continue;
+        if (f == Flow::Continue) {
+            f = Flow::Normal;
+            return Pass::Next;
+        }
+        if (f == Flow::Break) {
+            f = Flow::Normal;
+            return Pass::Leave;
+        }
+        return Pass::Stop;
+    }
+    last = std::move(v);
+    return Pass::Next;
+}
+
+// A loop of int bounds and step whose end is read once: the counter is kept
+// as an int, counting exactly as the float counter does in this range.
+Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, std::int64_t start,
+              std::int64_t end, std::int64_t step) {
+    Value v;
+    for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        assign_slot(rt, frame, s.slot, Value::integer(counter));
+        Flow f;
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+    }
+    return Flow::Normal;
+}
+
+}  // namespace
+
+Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value from, to;
+    if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
+    out = Value::na();
+    const double start = as_number(from);
+    double end = as_number(to);
+    if (std::isnan(start) || std::isnan(end)) return Flow::Normal;
+    double magnitude = 1.0;
+    bool ints = is_int_value(from) && is_int_value(to);
+    if (s.b) {
+        Value step;
+        if (Flow f = ev(rt, *s.b, frame, outer, step); f != Flow::Normal) return f;
+        if (step.tag == ValueTag::Bool && step.flag) {
+            magnitude = 1.0;
+        } else if ((step.tag == ValueTag::Int || step.tag == ValueTag::Float) && as_number(step) != 0.0 &&
+                   !std::isnan(as_number(step))) {
+            magnitude = std::fabs(as_number(step));
+        } else {
+            return rt.fail("A for loop's step can't be 0.");
+        }
+        ints = ints && step.tag == ValueTag::Int;
+    }
+    const bool ascending = end >= start;
+    const double inc = ascending ? magnitude : -magnitude;
+    const bool reread = rt.program->version >= 6 && s.a->kind != ExprKind::Literal;
+    // Well inside 2^53 every counter the float loop makes is a whole number
+    // held exactly, so an int counter makes the same ones.
+    constexpr double kExact = 0x1p52;
+    if (ints && !reread && std::fabs(start) < kExact && std::fabs(end) < kExact && magnitude < kExact)
+        return for_ints(rt, s, frame, outer, out, from.i, to.i, std::int64_t(inc));
+    double counter = start;
+    bool first = true;
+    Value v;
+    for (;;) {
+        if (reread && !first) {
+            Value t;
+            if (Flow f = ev(rt, *s.a, frame, outer, t); f != Flow::Normal) return f;
+            end = as_number(t);
+        }
+        first = false;
+        if (std::isnan(end) || (ascending ? counter > end : counter < end)) break;
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        // A counter well inside the int range converts as saturating_int does.
+        const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
+        assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
+        Flow f;
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+        counter += inc;
+    }
+    return Flow::Normal;
+}
+
+namespace {
+
+Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value coll;
+    if (Flow f = ev(rt, *s.value, frame, outer, coll); f != Flow::Normal) return f;
+    out = Value::na();
+    // Nested calls and loops in the body take other lists from the pool.
+    ArgList items(rt);
+    std::size_t stride = 1;
+    if (Flow f = loop_items(rt, coll, *items, stride); f != Flow::Normal) return f;
+    const std::size_t count = items->size() / stride;
+    Value v;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        Value* item = &(*items)[k * stride];
+        if (s.index_flag)
+            assign_slot(rt, frame, s.index_slot, stride == 1 ? Value::integer(std::int64_t(k)) : std::move(item[0]));
+        assign_slot(rt, frame, s.slot, std::move(item[stride - 1]));
+        Flow f;
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+    }
+    return Flow::Normal;
+}
+
+double plot_number(const Value& v) {
+    switch (v.tag) {
+        case ValueTag::Bool: return v.flag ? 1.0 : 0.0;
+        case ValueTag::Int: return double(v.i);
+        case ValueTag::Float: return v.f;
+        default: return kNaN;
+    }
+}
+
+void set_plot(PineRuntime& rt, std::size_t row, double v) {
+    if (row < rt.ctx.plot_values.size()) rt.ctx.plot_values[row] = v;
+}
+
+}  // namespace
+
+Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (!frame.marks[s.slot]) {
+        Value v;
+        if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+        frame.slots[s.slot] = std::move(v);
+        frame.marks[s.slot] = 1;
+    }
+    frame.stamps[s.slot] = rt.serial;
+    out = frame.slots[s.slot];
+    return Flow::Normal;
+}
+
+namespace {
+
+// A plot's or candle's colour, when it has one.
+Flow plot_color(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer) {
+    if (!s.color) return Flow::Normal;
+    Value c;
+    if (Flow f = ev(rt, *s.color, frame, outer, c); f != Flow::Normal) return f;
+    record_plot_color(rt, s.number, c);
+    return Flow::Normal;
+}
+
+}  // namespace
+
+Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value v;
+    if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+    if (s.mode == 0) {
+        set_plot(rt, s.number, plot_number(v));
+    } else if (s.mode == 1) {
+        set_plot(rt, s.number, truth(v) ? 1.0 : kNaN);
+    } else {
+        double x = v.tag == ValueTag::Bool ? (v.flag ? 1.0 : kNaN)
+                   : (v.tag == ValueTag::Int || v.tag == ValueTag::Float) ? numeric_view(v)
+                                                                          : kNaN;
+        if (x > 0) set_plot(rt, s.number, x);
+        else if (x < 0) set_plot(rt, std::size_t(s.number) + 1, x);
+    }
+    if (Flow f = plot_color(rt, s, frame, outer); f != Flow::Normal) return f;
+    out = Value::na();
+    return Flow::Normal;
+}
+
+// plot(x) of a variable with no colour: the slot is read in place.
+Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out) {
+    set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
+    out = Value::na();
+    return Flow::Normal;
+}
+
+// The statements that loop, plot, append texts or raise alerts: kept out of
+// exec_stmt so that declarations and assignments get a small stack frame.
+[[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (s.kind) {
+        case StmtKind::VarDeclare: return exec_var_declare(rt, s, frame, outer, out);
+        case StmtKind::TupleDeclare: {
+            if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+            if (out.tag == ValueTag::Tuple) {
+                const auto items = out.items();
+                for (std::size_t k = 0; k < s.targets.size(); ++k) {
+                    if (!s.targets[k].bound) continue;
+                    assign_slot(rt, frame, s.targets[k].slot, k < items.size() ? items[k] : Value::na());
+                }
+            } else if (out.tag == ValueTag::Na) {
+                for (const auto& t : s.targets) {
+                    if (t.bound) assign_slot(rt, frame, t.slot, Value::na());
+                }
+            } else {
+                return rt.fail("Expected several values on the right (a tuple), got one " +
+                               std::string(value_type_name(out)) + ".");
+            }
+            return Flow::Normal;
+        }
+        case StmtKind::Reassign: {
+            Value v;
+            const Expr* more = frame.slots[s.slot].tag == ValueTag::String ? appended_text(s) : nullptr;
+            if (more) {
+                out = Value::na();  // the previous statement's value may share the text
+                if (Flow f = ev(rt, *more, frame, outer, v); f != Flow::Normal) return f;
+                Value cur = std::move(frame.slots[s.slot]);
+                if (cur.tag == ValueTag::String) {
+                    if (text_bytes(cur) + text_bytes(v) > kStringByteLimit) return string_too_long(rt);
+                    // s := s + x grows the text in place when nothing else holds it.
+                    if (!cur.append_in_place(v.tag == ValueTag::String ? v.text() : std::string_view(value_to_text(v))))
+                        cur = binary_op(Operator::Add, cur, v, rt.ctx.version);
+                } else {
+                    cur = binary_op(Operator::Add, cur, v, rt.ctx.version);
+                }
+                out = cur;
+                assign_slot(rt, frame, s.slot, std::move(cur));
+                return Flow::Normal;
+            }
+            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (s.op == Operator::Add && v.tag == ValueTag::String &&
+                text_bytes(frame.slots[s.slot]) + text_bytes(v) > kStringByteLimit)
+                return string_too_long(rt);
+            if (s.op != Operator::Assign) v = binary_op(s.op, frame.slots[s.slot], v);
+            out = v;
+            assign_slot(rt, frame, s.slot, std::move(v));
+            return Flow::Normal;
+        }
+        case StmtKind::FieldAssign: {
+            Value obj, v;
+            if (Flow f = ev(rt, *s.a, frame, outer, obj); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.value, frame, outer, v); f != Flow::Normal) return f;
+            if (obj.tag != ValueTag::Object) return rt.fail("Can't set a field of an object that is na.");
+            PineObject* o = rt.ctx.heap.get_as<PineObject>(obj);
+            if (!o) return rt.fail("This value has no fields.");
+            std::size_t index = 0;
+            if (field_index_of(rt, o->type, s.field ? std::string_view(*s.field) : std::string_view(), index) !=
+                Flow::Normal)
+                return Flow::Error;
+            if (o->fields.size() < index + 1) o->fields.resize(index + 1);
+            if (s.op != Operator::Assign) v = binary_op(s.op, o->fields[index], v);
+            o->fields[index] = v;
+            out = std::move(v);
+            return Flow::Normal;
+        }
+        case StmtKind::ForRange: return exec_for(rt, s, frame, outer, out);
+        case StmtKind::ForEach: return exec_for_each(rt, s, frame, outer, out);
+        case StmtKind::WhileLoop: {
+            out = Value::na();
+            Value v;
+            for (;;) {
+                bool go = false;
+                if (Flow f = cond(rt, *s.value, frame, outer, go); f != Flow::Normal) return f;
+                if (!go) break;
+                if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+                Flow f;
+                const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+                if (p == Pass::Stop) return f;
+                if (p == Pass::Leave) break;
+            }
+            return Flow::Normal;
+        }
+        case StmtKind::BreakStmt: return Flow::Break;
+        case StmtKind::ContinueStmt: return Flow::Continue;
+        case StmtKind::Plot: return exec_plot(rt, s, frame, outer, out);
+        case StmtKind::Candle: {
+            Value o, h, l, c;
+            if (Flow f = ev(rt, *s.value, frame, outer, o); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.a, frame, outer, h); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.b, frame, outer, l); f != Flow::Normal) return f;
+            if (Flow f = ev(rt, *s.c, frame, outer, c); f != Flow::Normal) return f;
+            set_plot(rt, s.number, plot_number(o));
+            set_plot(rt, std::size_t(s.number) + 1, plot_number(h));
+            set_plot(rt, std::size_t(s.number) + 2, plot_number(l));
+            set_plot(rt, std::size_t(s.number) + 3, plot_number(c));
+            if (Flow f = plot_color(rt, s, frame, outer); f != Flow::Normal) return f;
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case StmtKind::FillColor: {
+            Value c;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            out = Value::na();
+            if (s.number >= rt.ctx.fill_colors.size()) return Flow::Normal;
+            rt.ctx.colors_set = true;
+            if (c.tag == ValueTag::Color) {
+                const auto& palette = rt.program->fills[s.number].palette;
+                for (std::size_t k = 0; k < palette.size(); ++k) {
+                    if (palette[k] == c.small) {
+                        rt.ctx.fill_flags[s.number] = std::uint8_t(k);
+                        return Flow::Normal;
+                    }
+                }
+                rt.ctx.fill_colors[s.number] = c.small != 0 ? c.small : kNoColor;
+            } else {
+                rt.ctx.fill_colors[s.number] = kNoColor;
+            }
+            return Flow::Normal;
+        }
+        case StmtKind::BgColor:
+        case StmtKind::BarColor: {
+            Value c;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            if (c.tag == ValueTag::Color && (c.small & 0xFF) != 0)
+                (s.kind == StmtKind::BgColor ? rt.bg_color : rt.bar_color) = c.small;
+            out = Value::na();
+            return Flow::Normal;
+        }
+        case StmtKind::AlertCondition: {
+            Value c;
+            if (Flow f = ev(rt, *s.value, frame, outer, c); f != Flow::Normal) return f;
+            out = Value::na();
+            if (truth(c) && s.number < rt.program->alerts.size()) {
+                const AlertDecl& a = rt.program->alerts[s.number];
+                ScriptAlertEvent ev;
+                ev.message = render_alert_message(rt, a.message);
+                ev.title = a.title;
+                ev.frequency = "once_per_bar";
+                ev.bar_index = std::uint64_t(rt.ctx.bar_index);
+                ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
+                if (!queue_alert(rt.ctx, std::move(ev))) return rt.fail(std::string(kMemoryLimitText));
+            }
+            return Flow::Normal;
+        }
+        default: break;  // the ones exec_stmt runs itself
+    }
+    return Flow::Normal;
+}
+
+Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    frame.slots[s.slot] = out;
+    frame.stamps[s.slot] = rt.serial;
+    return Flow::Normal;
+}
+
+// A constant declaration's first bar; marked so that later bars keep its value.
+Flow exec_declare_once(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Flow f = exec_declare(rt, s, frame, outer, out);
+    if (f == Flow::Normal) frame.marks[s.slot] = 1;
+    return f;
+}
+
+namespace {
+
+// x := v, and x += v and the like with the operator known when compiled
+// (`Known`: Code, Assign for :=), or read from the statement.
+template <bool Known, Operator Code = Operator::Assign>
+Flow exec_reassign_as(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const Operator code = Known ? Code : s.op;
+    // A text variable may grow in place: the general statement handles it.
+    if (frame.slots[s.slot].tag == ValueTag::String) return exec_stmt_rest(rt, s, frame, outer, out);
+    // The new value is made in the statement's own result, then copied to the slot.
+    if (Flow f = ev(rt, *s.value, frame, outer, out); f != Flow::Normal) return f;
+    Value& slot = frame.slots[s.slot];
+    if (code == Operator::Add && out.tag == ValueTag::String && text_bytes(slot) + text_bytes(out) > kStringByteLimit)
+        return string_too_long(rt);
+    if (code != Operator::Assign && !number_op(code, slot, out, out)) out = binary_op(code, slot, out);
+    slot = out;
+    frame.stamps[s.slot] = rt.serial;
+    return Flow::Normal;
+}
+
+Flow exec_reassign(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return exec_reassign_as<false>(rt, s, frame, outer, out);
+}
+
+}  // namespace
+
+ExecFn reassign_form(Operator op) {
+    switch (op) {
+        case Operator::Assign: return exec_reassign_as<true, Operator::Assign>;
+        case Operator::Add: return exec_reassign_as<true, Operator::Add>;
+        case Operator::Sub: return exec_reassign_as<true, Operator::Sub>;
+        case Operator::Mul: return exec_reassign_as<true, Operator::Mul>;
+        case Operator::Div: return exec_reassign_as<true, Operator::Div>;
+        default: return exec_reassign;
+    }
+}
+
+Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev(rt, *s.value, frame, outer, out);
+}
+
+Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    switch (s.kind) {
+        case StmtKind::Declare: return exec_declare(rt, s, frame, outer, out);
+        case StmtKind::Reassign: return exec_reassign(rt, s, frame, outer, out);
+        case StmtKind::Eval: return exec_eval(rt, s, frame, outer, out);
+        default: return exec_stmt_rest(rt, s, frame, outer, out);
+    }
+}
+
+namespace {
+
+// A declaration (x = v) or assignment (x := v) of such a tree. `Keep`: the
+// statement ends its block, whose value it gives; `Stamp`: the variable
+// keeps history, which takes the values stamped on the bar.
+template <bool Keep, bool Stamp>
+[[gnu::always_inline]] inline void store_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, RegValue r, Value& out) {
+    Value& slot = frame.slots[s.slot];
+    put_reg(slot, r);
+    if constexpr (Stamp) frame.stamps[s.slot] = rt.serial;
+    if constexpr (Keep) out = slot;
+}
+
+template <bool Keep, bool Stamp>
+Flow exec_declare_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail || shares(frame.slots[s.slot].tag)) [[unlikely]]
+        return exec_declare(rt, s, frame, outer, out);
+    store_reg<Keep, Stamp>(rt, s, frame, r, out);
+    return Flow::Normal;
+}
+
+template <Operator Code, bool Keep, bool Stamp>
+Flow exec_reassign_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (shares(frame.slots[s.slot].tag)) [[unlikely]]
+        return exec_reassign_as<true, Code>(rt, s, frame, outer, out);
+    RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return exec_reassign_as<true, Code>(rt, s, frame, outer, out);
+    if constexpr (Code != Operator::Assign) {
+        const RegValue cur = reg_of(frame.slots[s.slot]);
+        if (!number_op_of<Code>(tag_of(cur), cur.bits, tag_of(r), r.bits, r))
+            r = reg_of(binary_op(Code, value_of(cur), value_of(r)));
+    }
+    store_reg<Keep, Stamp>(rt, s, frame, r, out);
+    return Flow::Normal;
+}
+
+// var x = v once its value is set: nothing but the stamp, and the value when
+// the block gives it.
+template <bool Keep, bool Stamp>
+Flow exec_var_kept(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    if (!frame.marks[s.slot]) [[unlikely]]
+        return exec_var_declare(rt, s, frame, outer, out);
+    if constexpr (Stamp) frame.stamps[s.slot] = rt.serial;
+    if constexpr (Keep) out = frame.slots[s.slot];
+    return Flow::Normal;
+}
+
+}  // namespace
+
+// plot(v) of such a tree, with no colour.
+Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+    if (r.head == kRegBail) [[unlikely]]
+        return exec_plot(rt, s, frame, outer, out);
+    set_plot(rt, s.number, plot_number_reg(r));
+    out = Value::na();
+    return Flow::Normal;
+}
+
+namespace {
+
+// One statement of a block's loop.
+[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame, PineFrame* outer,
+                                            Value& out) {
+    const Stmt& s = entry.stmt;
+    if (s.form & kStmtStore) {
+        // The general statement (`exec`) takes a value that shares and a failed read.
+        // A frame's slots stay where they are while it runs: the place is taken once.
+        Value& slot = frame.slots[s.slot];
+        if (!shares(slot.tag)) [[likely]] {
+            if (s.form & kStmtNum) {
+                const double v = s.value->num(rt, *s.value, frame, outer);
+                if (!std::isnan(v)) [[likely]] {
+                    if (s.form & kStmtFlag) [[unlikely]]
+                        put_reg(slot, reg_bool(v != 0.0));
+                    else
+                        put_reg(slot, reg_float(v));
+                    if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                    return Flow::Normal;
+                }
+            }
+            const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+            if (r.head != kRegBail) [[likely]] {
+                put_reg(slot, r);
+                if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                return Flow::Normal;
+            }
+        }
+    } else if (s.form & kStmtVarKept) {
+        if (frame.marks[s.slot]) [[likely]] {
+            if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+            return Flow::Normal;
+        }
+    } else if (s.form & kStmtPlotSlot) {
+        set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
+        return Flow::Normal;
+    } else if (s.form & kStmtPlotReg) {
+        if (s.form & kStmtNum) {
+            const double v = s.value->num(rt, *s.value, frame, outer);
+            if (!std::isnan(v)) [[likely]] {
+                set_plot(rt, s.number, v);
+                return Flow::Normal;
+            }
+        }
+        const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+        if (r.head != kRegBail) [[likely]] {
+            set_plot(rt, s.number, plot_number_reg(r));
+            return Flow::Normal;
+        }
+    }
+    // The forms above neither fail nor report: the line is the general
+    // statement's, for its errors and messages.
+    rt.line = entry.line;
+    return s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out);
+}
+
+}  // namespace
+
+Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
+    out = Value::na();
+    for (const StmtEntry& entry : block)
+        if (Flow f = run_stmt(rt, entry, frame, outer, out); f != Flow::Normal) return f;
+    return Flow::Normal;
+}
+
+Flow exec_steady(PineRuntime& rt, const std::vector<const StmtEntry*>& body, Value& out) {
+    for (const StmtEntry* entry : body)
+        if (Flow f = run_stmt(rt, *entry, rt.main, nullptr, out); f != Flow::Normal) return f;
+    return Flow::Normal;
+}
+
+bool steady_statements(const Block& body, const PineFrame& frame, std::vector<const StmtEntry*>& out) {
+    out.clear();
+    for (const StmtEntry& entry : body) {
+        const Stmt& s = entry.stmt;
+        // A var or constant declaration whose value is set and that stamps
+        // no history does nothing more.
+        if (s.form == kStmtVarKept) {
+            if (frame.marks[s.slot]) continue;
+            out.clear();
+            return false;
+        }
+        out.push_back(&entry);
+    }
+    return out.size() < body.size();
+}
+
+
+// An if standing as a statement: its branches run with no evaluator call between.
+Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    return ev_if(rt, *s.value, frame, outer, out);
+}
+
+namespace {
+
+template <template <bool, bool> class F>
+ExecFn pick_place(Place p) {
+    if (p.last) return p.stamp ? F<true, true>::fn : F<true, false>::fn;
+    return p.stamp ? F<false, true>::fn : F<false, false>::fn;
+}
+template <bool K, bool S>
+struct DeclareReg {
+    static constexpr ExecFn fn = exec_declare_reg<K, S>;
+};
+template <bool K, bool S>
+struct VarKept {
+    static constexpr ExecFn fn = exec_var_kept<K, S>;
+};
+template <Operator C>
+struct ReassignReg {
+    template <bool K, bool S>
+    struct As {
+        static constexpr ExecFn fn = exec_reassign_reg<C, K, S>;
+    };
+};
+
+}  // namespace
+
+ExecFn declare_reg_form(Place p) { return pick_place<DeclareReg>(p); }
+ExecFn var_kept_form(Place p) { return pick_place<VarKept>(p); }
+
+ExecFn reassign_reg_form(Operator op, Place p) {
+    switch (op) {
+        case Operator::Assign: return pick_place<ReassignReg<Operator::Assign>::As>(p);
+        case Operator::Add: return pick_place<ReassignReg<Operator::Add>::As>(p);
+        case Operator::Sub: return pick_place<ReassignReg<Operator::Sub>::As>(p);
+        case Operator::Mul: return pick_place<ReassignReg<Operator::Mul>::As>(p);
+        case Operator::Div: return pick_place<ReassignReg<Operator::Div>::As>(p);
+        default: return reassign_form(op);
+    }
+}
+
+void commit_child_history(PineFrame& frame, std::uint32_t serial) {
+    for (auto& child : frame.children) {
+        if (child) commit_history(*child, serial);
+    }
+}
+
+void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out) {
+    for (const Value& v : frame.slots) collect_value_heap_ids(out, v);
+    for (const HistoryRing& r : frame.rings) {
+        for (std::size_t k = 0; k < r.buf.size(); ++k) collect_value_heap_ids(out, r.buf[k]);
+    }
+    for (const auto& c : frame.children) {
+        if (c) collect_heap_roots(*c, out);
+    }
+    for (const auto& s : frame.requests) {
+        if (!s) continue;
+        collect_heap_roots(s->frame, out);
+        if (s->last.tag == ValueTag::Object) out.push_back(s->last.small);
+    }
+    for (const Value& v : frame.states) {
+        if (v.tag == ValueTag::Object) out.push_back(v.small);
+        if (const BuiltinState* st = v.state_object()) st->collect_ids(out);
+    }
+}
+
+}  // namespace orv::pine::detail
