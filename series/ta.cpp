@@ -316,12 +316,14 @@ DevState dev_new(std::size_t length) {
     return DevState{sma_new(length), length};
 }
 
-double dev_update(DevState& s, double value) {
+double dev_update(DevState& s, double value) { return dev_step(s, value).deviation; }
+
+Dev dev_step(DevState& s, double value) {
     const double mean = sma_update(s.sma, value);
-    if (s.sma.window.len < s.length) return kNaN;
+    if (s.sma.window.len < s.length) return Dev{kNaN, mean};
     double sum = -0.0;
     s.sma.window.for_each_newest(s.length, [&](double v) { sum += std::fabs(v - mean); });
-    return sum / double(s.length);
+    return Dev{sum / double(s.length), mean};
 }
 
 LagState lag_new(std::size_t length) {
@@ -354,11 +356,36 @@ void extreme_grow(ExtremeState& s) {
     s.head = 0;
 }
 
+// How many of the queue's last entries `value` outranks (for a maximum, those
+// at or below it). The values fall from front to back (rise, for a minimum),
+// so these are the entries among the last four that it outranks, and four
+// more while all four go: how many go each bar is as good as random, and a
+// branch per entry would be guessed wrong about every other bar.
+template <bool IsMax>
+std::size_t outranked(const ExtremeState::Entry* ring, std::size_t mask, std::size_t head, std::size_t count,
+                      double value) {
+    std::size_t gone = 0;
+    for (;;) {
+        const std::size_t left = count - gone;
+        std::size_t n = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            // A slot before the queue's front is read but not counted.
+            const double v = ring[(head + left - 1 - j) & mask].value;
+            n += std::size_t(j < left) & std::size_t(IsMax ? v <= value : v >= value);
+        }
+        gone += n;
+        if (n < 4) return gone;
+    }
+}
+
 }  // namespace
 
 Extreme extreme_update(ExtremeState& s, double value) {
     const std::uint64_t bar = s.seen;
     ++s.seen;
+    // The ring is read below before anything is known about the queue.
+    if (s.ring.empty()) [[unlikely]]
+        extreme_grow(s);
     // The queue's ends stay in locals: an entry written to the ring could
     // otherwise be the count itself as far as the compiler knows.
     std::size_t head = s.head;
@@ -366,11 +393,9 @@ Extreme extreme_update(ExtremeState& s, double value) {
     ExtremeState::Entry* ring = s.ring.data();
     std::size_t mask = s.ring.size() - 1;
     if (!std::isnan(value)) {
-        if (s.is_max) {
-            while (count > 0 && ring[(head + count - 1) & mask].value <= value) --count;
-        } else {
-            while (count > 0 && ring[(head + count - 1) & mask].value >= value) --count;
-        }
+        if (count != 0)
+            count -= s.is_max ? outranked<true>(ring, mask, head, count, value)
+                              : outranked<false>(ring, mask, head, count, value);
         if (count == s.ring.size()) {
             s.count = count;
             extreme_grow(s);
@@ -382,10 +407,12 @@ Extreme extreme_update(ExtremeState& s, double value) {
         ++count;
     }
     const std::uint64_t length = s.length;
-    while (count > 0 && ring[head].bar + length <= bar) {
-        head = (head + 1) & mask;
-        --count;
-    }
+    // Each entry is a bar of its own and one bar passes per update, so only
+    // the front can have left the window since the last one. Taken without
+    // a branch: it leaves whenever the extreme grows old, which no guess foresees.
+    const std::size_t left = std::size_t(count != 0) & std::size_t(ring[head].bar + length <= bar);
+    head = (head + left) & mask;
+    count -= left;
     s.head = head;
     s.count = count;
     if (count == 0 || s.seen < length) return Extreme{kNaN, kNaN};
@@ -431,14 +458,14 @@ double stoch_update(StochState& s, double close, double high, double low) {
     return (close - lo) / range * 100.0;
 }
 
-CciState cci_new(std::size_t length) { return CciState{sma_new(length), dev_new(length)}; }
+CciState cci_new(std::size_t length) { return CciState{dev_new(length)}; }
 
-double cci_update(CciState& s, double value) {
-    const double mean = sma_update(s.sma, value);
-    const double dev = dev_update(s.dev, value);
-    const double k = dev * 0.015;
+double cci_update(CciState& s, double value) { return cci_of(value, dev_step(s.dev, value)); }
+
+double cci_of(double value, const Dev& d) {
+    const double k = d.deviation * 0.015;
     if (k == 0.0) return kNaN;
-    return (value - mean) / k;
+    return (value - d.mean) / k;
 }
 
 MfiState mfi_new(std::size_t length) { return MfiState{lag_new(1), sum_new(length), sum_new(length)}; }

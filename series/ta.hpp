@@ -251,6 +251,12 @@ struct DevState {
 };
 DevState dev_new(std::size_t length);
 double dev_update(DevState& s, double value);
+// dev_update with the mean the deviation was taken from.
+struct Dev {
+    double deviation;
+    double mean;
+};
+Dev dev_step(DevState& s, double value);
 
 struct LagState {
     RollingWindow window;
@@ -302,12 +308,14 @@ struct StochState {
 StochState stoch_new(std::size_t length);
 double stoch_update(StochState& s, double close, double high, double low);
 
+// The deviation's own mean is the average the index is taken from.
 struct CciState {
-    SmaState sma;
     DevState dev;
 };
 CciState cci_new(std::size_t length);
 double cci_update(CciState& s, double value);
+// The index of `value` from the mean and mean absolute deviation of its window.
+double cci_of(double value, const Dev& d);
 
 struct MfiState {
     LagState lag;

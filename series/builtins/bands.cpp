@@ -4,6 +4,7 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::series {
 
@@ -21,7 +22,7 @@ public:
         // A simple-average basis is the mean the deviation is taken about.
         const bool simple = basis_.kind == MaKind::Sma;
         const double basis_other = simple ? kNaN : ma_update(basis_, x, ctx.bar.volume);
-        const Stdev dev = stdev_step(dev_, x);
+        const Stdev dev = stdev_step(dev_, ahead_, x);
         const double basis = simple ? dev.mean : basis_other;
         const double d = std::sqrt(dev.variance) * mult_;
         const double upper = basis + d;
@@ -38,12 +39,17 @@ public:
         }
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
 private:
     StdevState dev_;
     MovingAverage basis_;
     double mult_;
     Source source_;
     std::uint8_t mode_;
+    WindowAhead ahead_;  // the mean and variance of the bars ahead
 };
 
 class KeltnerStudy final : public StudyBase<KeltnerStudy> {

@@ -5,6 +5,7 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::series {
 
@@ -111,12 +112,16 @@ class CciStudy final : public StudyBase<CciStudy> {
 public:
     CciStudy(std::size_t L, Source source) : cci_(cci_new(L)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        out.values[0] = cci_update(cci_, source_value(source_, ctx.bar));
+        out.values[0] = cci_update(cci_, ahead_, source_value(source_, ctx.bar));
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        cci_look_ahead(cci_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
     }
 
 private:
     CciState cci_;
     Source source_;
+    WindowAhead ahead_;
 };
 
 class LagStudy final : public StudyBase<LagStudy> {

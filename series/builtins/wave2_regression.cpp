@@ -6,6 +6,7 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/wave2.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::series {
 
@@ -206,17 +207,25 @@ class WoodiesCciStudy final : public StudyBase<WoodiesCciStudy> {
 public:
     WoodiesCciStudy(std::size_t c, std::size_t t) : cci_(cci_new(c)), turbo_(cci_new(t)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double tp = (ctx.bar.high + ctx.bar.low + ctx.bar.close) / 3.0;
-        const double cci = cci_update(cci_, tp);
-        const double turbo = cci_update(turbo_, tp);
+        const double tp = typical(ctx.bar);
+        const double cci = cci_update(cci_, cci_ahead_, tp);
+        const double turbo = cci_update(turbo_, turbo_ahead_, tp);
         out.values[0] = cci;
         out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
         out.values[1] = turbo;
         out.values[2] = cci;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        auto next = [&](std::size_t j) { return typical(bars[j]); };
+        cci_look_ahead(cci_, cci_ahead_, count, next);
+        cci_look_ahead(turbo_, turbo_ahead_, count, next);
+    }
 
 private:
+    static double typical(const Bar& b) { return (b.high + b.low + b.close) / 3.0; }
+
     CciState cci_, turbo_;
+    WindowAhead cci_ahead_, turbo_ahead_;
 };
 
 class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy> {
