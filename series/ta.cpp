@@ -1,6 +1,7 @@
 #include "series/ta.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orv::series {
 
@@ -87,6 +88,38 @@ void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std:
         sums_a[k] = kNaN;
         sums_b[k++] = kNaN;
     }
+}
+
+namespace {
+
+// How many of the n values from p on are below x, two at a time.
+std::size_t count_below(const double* p, std::size_t n, double x) {
+    using Pair = double __attribute__((vector_size(16)));
+    using PairMask = std::int64_t __attribute__((vector_size(16)));
+    const Pair xs{x, x};
+    PairMask minus{0, 0};  // a comparison that holds gives -1
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        Pair v;
+        std::memcpy(&v, p + i, sizeof v);
+        minus += v < xs;
+    }
+    std::size_t k = std::size_t(-(minus[0] + minus[1]));
+    for (; i < n; ++i) k += std::size_t(p[i] < x);
+    return k;
+}
+
+}  // namespace
+
+std::size_t window_count_below(const RollingWindow& w, std::size_t n, double x) {
+    if (n == 0) return 0;
+    // The newest n values are one run, or two where they wrap round the ring.
+    const std::size_t cap = w.storage.size();
+    std::size_t start = w.head + w.len - n;
+    if (start >= cap) start -= cap;
+    const std::size_t run = cap - start < n ? cap - start : n;
+    const double* p = w.storage.data();
+    return count_below(p + start, run, x) + count_below(p, n - run, x);
 }
 
 void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {
@@ -182,7 +215,7 @@ double wma_update(WmaState& s, double value) {
         sum += double(L - i) * v;
         ++i;
     });
-    return sum / ((1.0 + double(L)) * double(L) * 0.5);
+    return sum / wma_divisor(L);
 }
 
 VwmaState vwma_new(std::size_t length) { return VwmaState{sma_new(length), sma_new(length)}; }
@@ -190,8 +223,12 @@ VwmaState vwma_new(std::size_t length) { return VwmaState{sma_new(length), sma_n
 double vwma_update(VwmaState& s, double price, double volume) {
     const double a = sma_update(s.pv, price * volume);
     const double b = sma_update(s.vol, volume);
-    if (b == 0.0) return kNaN;
-    return a / b;
+    return vwma_of(a, b);
+}
+
+double vwma_of(double pv, double vol) {
+    if (vol == 0.0) return kNaN;
+    return pv / vol;
 }
 
 HmaState hma_new(std::size_t length) {
@@ -204,8 +241,7 @@ HmaState hma_new(std::size_t length) {
 double hma_update(HmaState& s, double value) {
     const double h = wma_update(s.half, value);
     const double f = wma_update(s.full, value);
-    const double raw = h * 2.0 - f;
-    return wma_update(s.root, raw);
+    return wma_update(s.root, hma_raw(h, f));
 }
 
 AlmaState alma_new(std::size_t length, double offset, double sigma, bool floor_offset) {
@@ -284,6 +320,11 @@ double linreg_update(LinregState& s, double value) {
         sxx += x * x;
         x += 1.0;
     });
+    return linreg_of(s, sx, sy, sxy, sxx);
+}
+
+double linreg_of(const LinregState& s, double sx, double sy, double sxy, double sxx) {
+    const std::size_t n = s.n;
     const double dn = double(n);
     double slope = (sxy * dn - sy * sx) / (sxx * dn - sx * sx);
     if (!std::isfinite(slope)) slope = 0.0;

@@ -1,10 +1,9 @@
 #include "series/ta_ahead.hpp"
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
+
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -30,171 +29,138 @@ const double* WindowAhead::take(double x) {
 
 namespace {
 
-// Two bars' values side by side; four of them make the eight chains a group
-// of bars runs at once. Each operation is the one a bar's own update does,
-// lane by lane, so the results are its results.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = std::int64_t __attribute__((vector_size(16)));
-constexpr std::size_t kGroup = 8;
+using lanes::splat;
 
-// Spelled out pair by pair, so that all four stay in registers.
-struct Lanes {
-    Pair a, b, c, d;
-};
+// Bar j's newest value, the values before it below.
+const double* newest(const WindowAhead& a, std::size_t j) { return a.run() + a.kept() + j; }
 
-[[gnu::always_inline]] inline Lanes splat(double x) {
-    const Pair p{x, x};
-    return Lanes{p, p, p, p};
-}
-
-[[gnu::always_inline]] inline Lanes operator+(const Lanes& x, const Lanes& y) {
-    return Lanes{x.a + y.a, x.b + y.b, x.c + y.c, x.d + y.d};
-}
-[[gnu::always_inline]] inline Lanes operator-(const Lanes& x, const Lanes& y) {
-    return Lanes{x.a - y.a, x.b - y.b, x.c - y.c, x.d - y.d};
-}
-[[gnu::always_inline]] inline Lanes operator*(const Lanes& x, const Lanes& y) {
-    return Lanes{x.a * y.a, x.b * y.b, x.c * y.c, x.d * y.d};
-}
-[[gnu::always_inline]] inline Lanes operator/(const Lanes& x, double y) {
-    const Pair p{y, y};
-    return Lanes{x.a / p, x.b / p, x.c / p, x.d / p};
-}
-
-[[gnu::always_inline]] inline Pair abs_of(Pair v) {
-    constexpr std::int64_t kNoSign = std::numeric_limits<std::int64_t>::max();
-    return Pair(PairMask(v) & PairMask{kNoSign, kNoSign});
-}
-[[gnu::always_inline]] inline Lanes abs_of(const Lanes& x) {
-    return Lanes{abs_of(x.a), abs_of(x.b), abs_of(x.c), abs_of(x.d)};
-}
-
-// 0 where |d| <= 1e-10, as stdev_step takes such a difference.
-[[gnu::always_inline]] inline Pair snapped(Pair d) {
-    const Pair tiny{1e-10, 1e-10};
-    return abs_of(d) <= tiny ? Pair{} : d;
-}
-[[gnu::always_inline]] inline Lanes snapped(const Lanes& x) {
-    return Lanes{snapped(x.a), snapped(x.b), snapped(x.c), snapped(x.d)};
-}
-
-// The values of the group's bars `back` places before their newest: bar j + m's in lane m.
-[[gnu::always_inline]] inline Lanes at(const WindowAhead& a, std::size_t j, std::size_t back) {
-    const double* p = a.run() + a.kept() + j - back;
-    Lanes l;
-    std::memcpy(&l.a, p, sizeof(Pair));
-    std::memcpy(&l.b, p + 2, sizeof(Pair));
-    std::memcpy(&l.c, p + 4, sizeof(Pair));
-    std::memcpy(&l.d, p + 6, sizeof(Pair));
-    return l;
-}
-
-void put(WindowAhead& a, std::size_t j, std::size_t slot, const Lanes& l) {
-    double v[kGroup];
-    std::memcpy(v, &l.a, sizeof(Pair));
-    std::memcpy(v + 2, &l.b, sizeof(Pair));
-    std::memcpy(v + 4, &l.c, sizeof(Pair));
-    std::memcpy(v + 6, &l.d, sizeof(Pair));
-    double* r = a.results() + a.per_bar() * j + slot;
-    for (std::size_t m = 0; m < kGroup; ++m) r[a.per_bar() * m] = v[m];
-}
-
-// window_sum over the newest n values of each bar of the group.
-[[gnu::always_inline]] inline Lanes sum_lanes(const WindowAhead& a, std::size_t j, std::size_t n) {
-    Lanes s = splat(-0.0);
-    for (std::size_t k = 0; k < n; ++k) s = s + at(a, j, k);
-    return s;
-}
-
-// The mean of the whole window, as sma_update takes it.
-[[gnu::always_inline]] inline Lanes mean_lanes(const WindowAhead& a, std::size_t j) {
-    const std::size_t n = a.kept() + 1;
-    return sum_lanes(a, j, n) / double(n);
-}
-
-// The same for one bar on its own, for the bars past the last whole group.
-double sum_one(const WindowAhead& a, std::size_t j, std::size_t n) {
-    const double* newest = a.run() + a.kept() + j;
-    double s = -0.0;
-    for (std::size_t k = 0; k < n; ++k) s += newest[-std::ptrdiff_t(k)];
+// window_sum over the newest n values, newest first from -0.0.
+template <class T>
+[[gnu::always_inline]] inline T sum_of(const double* from, std::size_t n) {
+    T s = splat<T>(-0.0);
+    for (std::size_t k = 0; k < n; ++k) s = s + lanes::load<T>(from - k);
     return s;
 }
 
 }  // namespace
 
 void sums_ahead(WindowAhead& a, const std::size_t* lengths, std::size_t count, std::size_t first) {
-    const std::size_t bars = a.count();
-    std::size_t j = 0;
-    for (; j + kGroup <= bars; j += kGroup) {
-        Lanes s = splat(-0.0);
-        std::size_t k = 0;
-        for (std::size_t r = 0; r < count; ++r) {
-            for (; k < lengths[r]; ++k) s = s + at(a, j, k);
-            put(a, j, first + r, s);
-        }
-    }
-    for (; j < bars; ++j) {
-        const double* newest = a.run() + a.kept() + j;
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
         double* out = a.results() + a.per_bar() * j + first;
-        double s = -0.0;
+        T s = splat<T>(-0.0);
         std::size_t k = 0;
         for (std::size_t r = 0; r < count; ++r) {
-            for (; k < lengths[r]; ++k) s += newest[-std::ptrdiff_t(k)];
-            out[r] = s;
+            for (; k < lengths[r]; ++k) s = s + lanes::load<T>(from - k);
+            lanes::scatter(out + r, a.per_bar(), s);
         }
-    }
+    });
 }
 
 void stdev_ahead(WindowAhead& a, bool biased, std::size_t first) {
     const std::size_t n = a.kept() + 1;
     const double div = biased ? double(n) : double(n > 1 ? n - 1 : 1);
-    const std::size_t bars = a.count();
-    std::size_t j = 0;
-    for (; j + kGroup <= bars; j += kGroup) {
-        const Lanes mean = mean_lanes(a, j);
-        Lanes s = splat(-0.0);
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
+        const T mean = sum_of<T>(from, n) / double(n);
+        T s = splat<T>(-0.0);
         for (std::size_t k = 0; k < n; ++k) {
-            const Lanes d = snapped(at(a, j, k) - mean);
+            const T d = lanes::zero_within(lanes::load<T>(from - k) - mean, 1e-10);
             s = s + d * d;
         }
-        put(a, j, first, mean);
-        put(a, j, first + 1, s / div);
-    }
-    for (; j < bars; ++j) {
-        const double* newest = a.run() + a.kept() + j;
-        const double mean = sum_one(a, j, n) / double(n);
-        double s = -0.0;
-        for (std::size_t k = 0; k < n; ++k) {
-            double d = newest[-std::ptrdiff_t(k)] - mean;
-            if (std::fabs(d) <= 1e-10) d = 0.0;
-            s += d * d;
-        }
         double* out = a.results() + a.per_bar() * j + first;
-        out[0] = mean;
-        out[1] = s / div;
-    }
+        lanes::scatter(out, a.per_bar(), mean);
+        lanes::scatter(out + 1, a.per_bar(), s / div);
+    });
 }
 
 void dev_ahead(WindowAhead& a, std::size_t first) {
     const std::size_t n = a.kept() + 1;
-    const std::size_t bars = a.count();
-    std::size_t j = 0;
-    for (; j + kGroup <= bars; j += kGroup) {
-        const Lanes mean = mean_lanes(a, j);
-        Lanes s = splat(-0.0);
-        for (std::size_t k = 0; k < n; ++k) s = s + abs_of(at(a, j, k) - mean);
-        put(a, j, first, mean);
-        put(a, j, first + 1, s / double(n));
-    }
-    for (; j < bars; ++j) {
-        const double* newest = a.run() + a.kept() + j;
-        const double mean = sum_one(a, j, n) / double(n);
-        double s = -0.0;
-        for (std::size_t k = 0; k < n; ++k) s += std::fabs(newest[-std::ptrdiff_t(k)] - mean);
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
+        const T mean = sum_of<T>(from, n) / double(n);
+        T s = splat<T>(-0.0);
+        for (std::size_t k = 0; k < n; ++k) s = s + lanes::abs_of(lanes::load<T>(from - k) - mean);
         double* out = a.results() + a.per_bar() * j + first;
-        out[0] = mean;
-        out[1] = s / double(n);
+        lanes::scatter(out, a.per_bar(), mean);
+        lanes::scatter(out + 1, a.per_bar(), s / double(n));
+    });
+}
+
+void wma_ahead(WindowAhead& a, std::size_t first) {
+    const std::size_t n = a.kept() + 1;
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
+        T s = splat<T>(-0.0);
+        for (std::size_t k = 0; k < n; ++k) s = s + double(n - k) * lanes::load<T>(from - k);
+        lanes::scatter(a.results() + a.per_bar() * j + first, a.per_bar(), s);
+    });
+}
+
+void linreg_ahead(WindowAhead& a, std::size_t first) {
+    const std::size_t n = a.kept() + 1;
+    // The positions' sums depend on the length alone, summed as the update sums them.
+    double sx = 0.0, sxx = 0.0;
+    for (double x = 0.0; x < double(n); x += 1.0) {
+        sx += x;
+        sxx += x * x;
     }
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* oldest = newest(a, j) - (n - 1);
+        T sy = splat<T>(0.0);
+        T sxy = splat<T>(0.0);
+        double x = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const T y = lanes::load<T>(oldest + k);
+            sy = sy + y;
+            sxy = sxy + y * x;
+            x += 1.0;
+        }
+        double* out = a.results() + a.per_bar() * j + first;
+        lanes::scatter(out, a.per_bar(), sy);
+        lanes::scatter(out + 1, a.per_bar(), sxy);
+        lanes::scatter(out + 2, a.per_bar(), splat<T>(sx));
+        lanes::scatter(out + 3, a.per_bar(), splat<T>(sxx));
+    });
+}
+
+void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,
+                  double* sums) {
+    window_push(w, value);
+    if (const double* r = a.take(value)) {
+        for (std::size_t i = 0; i < count; ++i) sums[i] = r[i];
+    } else {
+        window_sums(w, lengths, count, sums);
+    }
+}
+
+double sum_update(SumState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0];
+    }
+    return sum_update(s, value);
+}
+
+double wma_update(WmaState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0] / wma_divisor(s.length);
+    }
+    return wma_update(s, value);
+}
+
+double linreg_update(LinregState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return linreg_of(s, r[2], r[0], r[1], r[3]);
+    }
+    return linreg_update(s, value);
 }
 
 double sma_update(SmaState& s, WindowAhead& a, double value) {

@@ -4,7 +4,6 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
-#include "series/ta_ahead.hpp"
 
 namespace orv::series {
 
@@ -62,7 +61,7 @@ public:
         const Bar& b = ctx.bar;
         const double x = source_value(source_, b);
         // Only the average and the width the inputs pick are kept up.
-        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, x);
+        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, ahead_, x);
         const double r = b.high - b.low;
         const double tr = std::isnan(prev_close_) ? r : true_range(b.high, b.low, prev_close_);
         prev_close_ = b.close;
@@ -74,11 +73,16 @@ public:
         out.values[2] = basis - width * mult_;
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!exp_) sma_look_ahead(sma_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
 private:
     SmaState sma_;
     EmaState ema_;
     AtrState atr_;
     EmaState range_;
+    WindowAhead ahead_;
     double prev_close_ = kNaN;
     double mult_;
     bool exp_;
@@ -109,10 +113,13 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
         // Only the average the inputs pick is kept up.
-        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, x);
+        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, ahead_, x);
         out.values[0] = basis;
         out.values[1] = (1.0 + k_) * basis;
         out.values[2] = basis * (1.0 - k_);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!exp_) sma_look_ahead(sma_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
     }
 
 private:
@@ -121,6 +128,7 @@ private:
     double k_;
     bool exp_;
     Source source_;
+    WindowAhead ahead_;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
-#include "series/ta_ahead.hpp"
 
 namespace orv::series {
 
@@ -47,18 +46,24 @@ private:
 class AoStudy final : public StudyBase<AoStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double hl2 = (ctx.bar.high + ctx.bar.low) * 0.5;
-        const double ao = sma_update(short_, hl2) - sma_update(long_, hl2);
+        const double hl2 = source_value(Source::Hl2, ctx.bar);
+        const double ao = sma_update(short_, short_ahead_, hl2) - sma_update(long_, long_ahead_, hl2);
         const double change = ao - prev_;
         prev_ = ao;
         out.values[0] = ao;
         out.plot_flags[0] = change <= 0.0 ? 1 : 0;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        auto hl2 = [&](std::size_t j) { return source_value(Source::Hl2, bars[j]); };
+        sma_look_ahead(short_, short_ahead_, count, hl2);
+        sma_look_ahead(long_, long_ahead_, count, hl2);
     }
 
 private:
     SmaState short_ = sma_new(5);
     SmaState long_ = sma_new(34);
     double prev_ = kNaN;
+    WindowAhead short_ahead_, long_ahead_;
 };
 
 class RsiStudy final : public StudyBase<RsiStudy> {

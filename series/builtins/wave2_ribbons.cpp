@@ -12,7 +12,6 @@
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/builtins/wave2.hpp"
-#include "series/ta_ahead.hpp"
 
 namespace orv::series {
 
@@ -142,7 +141,8 @@ public:
         for (std::size_t i = 0; i < 4; ++i) out.values[order_[i]] = sums[i] / double(lengths_[i]);
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
-        if (lengths_[0] != 0 && ahead_.start(window_, count, 4, [&](std::size_t j) { return source_value(source_, bars[j]); }))
+        if (ahead_pays(lengths_[3]) &&
+            ahead_.start(window_, count, 4, [&](std::size_t j) { return source_value(source_, bars[j]); }))
             sums_ahead(ahead_, lengths_.data(), 4);
     }
 
