@@ -81,15 +81,15 @@ base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert al
         rt.alerts.push_back({std::move(alert), AlertState{}});
     } else {
         it->alert = std::move(alert);
-        if (!firing) it->state = AlertState{};
+        // A firing's own save keeps what the test saw: clearing it would test
+        // the unchanged pair again next tick, and an EveryTime alert would then
+        // fire every second on a frozen price.
+        if (!firing) {
+            it->state = AlertState{};
+            it->last_seen.reset();
+        }
     }
-    // A firing's own save keeps what the test saw: clearing it would test the
-    // unchanged pair again next tick, and an EveryTime alert would then fire
-    // every second on a frozen price.
-    if (!firing) {
-        rt.last_seen.erase(*id);
-        rt.script_alerts.erase(*id);
-    }
+    if (!firing) rt.script_alerts.erase(*id);
     return {};
 }
 
@@ -100,7 +100,6 @@ base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int6
         return base::fail(why);
     }
     std::erase_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
-    rt.last_seen.erase(id);
     rt.script_sessions.erase(id);
     rt.script_alerts.erase(id);
     return {};
@@ -213,12 +212,12 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         }
         const auto pair = values(e.alert);
         if (!pair) continue;
-        const auto seen = rt.last_seen.find(e.alert.id);
-        const bool reset = seen != rt.last_seen.end() && seen->second.generation != pair->generation;
-        if (seen != rt.last_seen.end() && same_value(seen->second.a, pair->a) && same_value(seen->second.b, pair->b) &&
-            seen->second.bar_time == pair->bar_time && !reset)
+        const std::optional<LastSeen>& seen = e.last_seen;
+        const bool reset = seen && seen->generation != pair->generation;
+        if (seen && same_value(seen->a, pair->a) && same_value(seen->b, pair->b) && seen->bar_time == pair->bar_time &&
+            !reset)
             continue;
-        rt.last_seen[e.alert.id] = LastSeen{pair->a, pair->b, pair->bar_time, pair->generation};
+        e.last_seen = LastSeen{pair->a, pair->b, pair->bar_time, pair->generation};
         if (alert_trigger_test(e.state, e.alert, pair->a, pair->b, now_ms, pair->bar_time, reset)) fire.push_back(i);
     }
     // Saving can append or replace entries, never reorder them: fire by id.
