@@ -42,6 +42,18 @@ bool blank(std::string_view s) {
 
 bool same_value(double x, double y) { return x == y; }  // NaN never equal
 
+// The entry of alert `id`: the one at `hint` when it is that alert (the pass
+// knows where each alert it tests lies, and nothing in a pass moves an entry),
+// else the first with the id. A search of the whole list for each firing
+// made a pass over many alerts with many firings grow with their square.
+std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, std::size_t hint) {
+    if (hint < rt.alerts.size() && rt.alerts[hint].alert.id == id)
+        return rt.alerts.begin() + std::ptrdiff_t(hint);
+    return std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+}
+
+base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint);
+
 }  // namespace
 
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
@@ -64,6 +76,12 @@ AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scrip
 }
 
 base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing) {
+    return store_alert(rt, ws, std::move(alert), firing, rt.alerts.size());
+}
+
+namespace {
+
+base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint) {
     if (auto why = unstorable_level(alert)) {
         base::note_action("couldn't save an alert: " + *why);
         return base::fail(*why);
@@ -76,7 +94,7 @@ base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert al
         return base::fail(why);
     }
     alert.id = *id;
-    auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == alert.id; });
+    auto it = entry_of(rt, alert.id, hint);
     if (it == rt.alerts.end()) {
         rt.alerts.push_back({std::move(alert), AlertState{}});
     } else {
@@ -92,6 +110,8 @@ base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert al
     if (!firing) rt.script_alerts.erase(*id);
     return {};
 }
+
+}  // namespace
 
 base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int64_t id) {
     if (auto gone = core::delete_alert(ws, id); !gone) {
@@ -172,7 +192,7 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
                 job.telegram_chat_id = **chat;
         rt.notifier->send(std::move(job));
     }
-    (void)alert_to_json(rt, ws, alert, true);
+    (void)store_alert(rt, ws, alert, true, index);
     return fired;
 }
 
@@ -226,11 +246,11 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
     for (std::size_t i : expired) {
         Alert off = rt.alerts[i].alert;
         off.active = false;
-        (void)alert_to_json(rt, ws, std::move(off));
+        (void)store_alert(rt, ws, std::move(off), false, i);
     }
     std::vector<Fired> out;
-    for (std::int64_t id : fire_ids) {
-        const auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+    for (std::size_t k = 0; k < fire_ids.size(); ++k) {
+        const auto it = entry_of(rt, fire_ids[k], fire[k]);
         if (it == rt.alerts.end()) continue;
         const std::size_t index = std::size_t(it - rt.alerts.begin());
         out.push_back(alert_fire(rt, ws, index, price(it->alert), {}, now_ms));
