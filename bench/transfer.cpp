@@ -2,6 +2,11 @@
 // 200 MiB export end to end, both files on disk. The span runs from the
 // sending session's start to the received file checked, flushed and in
 // place; clearing the last run's file and ending the sender fall outside it.
+// The receiver's events cut it in three, given as counters (ms a run): up to
+// the header (pairing and the sender's hash of the file, which the header
+// carries), the body (to the last chunk read off the socket; "body_MBps" is
+// its rate), and the end (the last writes, the check of the digest, the
+// flush and the rename).
 // Beside it, its references on the same machine: the same file copied to a
 // file through a plain loopback TCP connection (read, send, receive, write,
 // flush), and sealing 200 MiB in the transfer's chunks on one core.
@@ -46,6 +51,10 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
     // One whole transfer, timed into `span`: true only when the sender saw it
     // sent and the receiver kept a file of the full size (the last run's is
     // removed first).
+    using Clock = std::chrono::steady_clock;
+    // The receiver's header and last chunk of the run, for the three parts.
+    Clock::time_point header_at{}, body_done_at{};
+    double header_s = 0, body_s = 0, end_s = 0;
     auto run_once = [&](std::chrono::duration<double>& span) {
         std::filesystem::remove(dir / "incoming.orvantis");
         ::sync();
@@ -76,6 +85,8 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
             r.target = TypedAddress{"127.0.0.1:" + std::to_string(port)};
             r.cancel = std::make_shared<std::atomic<bool>>(false);
             r.post = [&](ReceiveEvent e) {
+                if (e.kind == ReceiveEvent::Kind::Receiving) header_at = Clock::now();
+                if (e.kind == ReceiveEvent::Kind::Progress && e.progress >= 1.0f) body_done_at = Clock::now();
                 if (e.kind != ReceiveEvent::Kind::Received) return;
                 span = std::chrono::steady_clock::now() - start;
                 received = true;
@@ -89,12 +100,22 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         cancel->store(true);
         sender.join();
         std::error_code ec;
-        return received && sent && std::filesystem::file_size(dir / "incoming.orvantis", ec) == kSize;
+        const bool whole = received && sent && std::filesystem::file_size(dir / "incoming.orvantis", ec) == kSize &&
+                           header_at != Clock::time_point{} && body_done_at >= header_at;
+        if (whole) {
+            const std::chrono::duration<double> to_header = header_at - start, body = body_done_at - header_at;
+            header_s += to_header.count();
+            body_s += body.count();
+            end_s += (span - to_header - body).count();
+        }
+        header_at = body_done_at = Clock::time_point{};
+        return whole;
     };
     std::chrono::duration<double> span{};
     const bool whole =
         run_once(span) && sha256_file_hex(dir / "incoming.orvantis") == sha256_file_hex(dir / "outgoing.orvantis");
     if (orv::bench::work_happened(state, whole, "the export did not arrive whole")) {
+        header_s = body_s = end_s = 0;
         for (auto _ : state) {
             if (!run_once(span)) {
                 state.SkipWithError("a transfer did not arrive whole");
@@ -103,6 +124,11 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
             state.SetIterationTime(span.count());
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+        const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["header_ms"] = header_s / runs * 1e3;
+        state.counters["body_ms"] = body_s / runs * 1e3;
+        state.counters["end_ms"] = end_s / runs * 1e3;
+        state.counters["body_MBps"] = body_s > 0 ? double(kSize) * runs / body_s / 1e6 : 0.0;
     }
     std::filesystem::remove_all(dir);
 }
@@ -110,9 +136,11 @@ BENCHMARK(BM_LoopbackTransfer200MiB)->Unit(benchmark::kMillisecond)->UseManualTi
 
 // The reference: the file read in 1 MiB blocks and sent through a loopback
 // TCP connection, the receiver writing what comes into a file it flushes to
-// disk at the end. The span runs from the connection's start to the flush.
+// disk at the end. The span runs from the connection's start to the flush;
+// "socket_MBps" is the rate up to the last byte received, before the flush.
 void BM_LoopbackTcpCopy200MiB(benchmark::State& state) {
     const auto dir = outgoing_folder("orv-bench-tcp-copy");
+    double socket_s = 0;
     auto run_once = [&](std::chrono::duration<double>& span) -> bool {
         std::filesystem::remove(dir / "incoming.orvantis");
         ::sync();
@@ -158,6 +186,7 @@ void BM_LoopbackTcpCopy200MiB(benchmark::State& state) {
                 if (::write(out, block.data(), std::size_t(r)) != r) break;
                 got += std::size_t(r);
             }
+            socket_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             (void)::fdatasync(out);
         }
         span = std::chrono::steady_clock::now() - start;
@@ -169,6 +198,7 @@ void BM_LoopbackTcpCopy200MiB(benchmark::State& state) {
     };
     std::chrono::duration<double> span{};
     if (orv::bench::work_happened(state, run_once(span), "the file was not copied whole")) {
+        socket_s = 0;
         for (auto _ : state) {
             if (!run_once(span)) {
                 state.SkipWithError("a copy was not whole");
@@ -177,6 +207,8 @@ void BM_LoopbackTcpCopy200MiB(benchmark::State& state) {
             state.SetIterationTime(span.count());
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+        const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["socket_MBps"] = socket_s > 0 ? double(kSize) * runs / socket_s / 1e6 : 0.0;
     }
     std::filesystem::remove_all(dir);
 }
