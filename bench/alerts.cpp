@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -77,7 +78,7 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
         };
         const AlertPrice price = [](const Alert&) { return 0.0; };
         (void)alert_pass(rt, *ws, now, values, price);
-        if (tested != 200 || rt.last_seen.size() != 200) {
+        if (tested != 200 || std::ranges::count_if(rt.alerts, [](const AlertEntry& e) { return e.last_seen.has_value(); }) != 200) {
             state.SkipWithError("the pass did not test every alert");
         } else {
             for (auto _ : state) {
@@ -89,6 +90,74 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AlertPass200Alerts50Series)->Unit(benchmark::kMicrosecond);
+
+// The same pass over many more alerts, four on each series, with symbols as
+// long as exchange pairs have: the cost of an alert should not grow with
+// their number. Counter "ns_per_alert": one pass over the alerts. In the
+// second form one alert in a hundred fires on every pass (each firing is
+// logged and saved), so the firings grow with the alerts too.
+void alert_pass_per_alert(benchmark::State& state, int fire_every) {
+    BenchWorkspace bench_ws("alerts-many");
+    orv::core::Workspace* ws = bench_ws.get();
+    if (!ws) {
+        state.SkipWithError("no workspace");
+        return;
+    }
+    const int count = int(state.range(0));
+    AlertRuntime rt;
+    for (int s = 0; s < count / 4; ++s) {
+        Alert proto;
+        proto.symbol = "BINANCE:S" + std::to_string(s) + "USDT.P";
+        proto.tf = "1m";
+        AlertSeries series;
+        series.key = alert_series_key(proto);
+        for (int i = 0; i < 50; ++i) series.bars.push_back({i * 60'000, 100, 101, 99, 100.0 + i * 0.01, 10});
+        rt.series.emplace(series.key, std::move(series));
+        for (int k = 0; k < 4; ++k) {
+            Alert a = proto;
+            a.id = s * 4 + k + 1;
+            a.name = "Breakout of " + proto.symbol;
+            a.freq = AlertFreq::EveryTime;
+            a.condition = condition::Price{k % 2 ? AlertOp::Crossing : AlertOp::GreaterThan, 1e9};
+            if (fire_every != 0 && a.id % fire_every == 0) {
+                a.condition = condition::Price{AlertOp::GreaterThan, 0.0};
+                a.notify = false;
+                a.sound = false;
+                if (!alert_to_json(rt, *ws, a)) return state.SkipWithError("an alert was not stored");
+                continue;
+            }
+            rt.alerts.push_back({a, AlertState{}});
+        }
+    }
+    std::int64_t now = 1'800'000'000'000;
+    std::size_t tested = 0;
+    const AlertValues values = [&](const Alert& a) {
+        auto v = alert_price_values(rt.series, a, now);
+        if (v) ++tested;
+        return v;
+    };
+    const AlertPrice price = [](const Alert&) { return 0.0; };
+    const std::size_t firing = fire_every == 0 ? 0 : std::size_t(count / fire_every);
+    const bool all_fired = alert_pass(rt, *ws, now, values, price).size() == firing;
+    if (!orv::bench::work_happened(state, tested == std::size_t(count) && all_fired,
+                                   "the pass did not test every alert, or not the expected ones fired"))
+        return;
+    for (auto _ : state) {
+        now += 1'000;
+        for (auto& [key, s] : rt.series) s.bars.back().close += 0.01;  // a live tick on every series
+        if (alert_pass(rt, *ws, now, values, price).size() != firing) {
+            state.SkipWithError("a pass did not fire the expected alerts");
+            break;
+        }
+    }
+    state.counters["ns_per_alert"] =
+        benchmark::Counter(double(state.iterations()) * double(count) * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_AlertPassPerAlert(benchmark::State& state) { alert_pass_per_alert(state, 0); }
+void BM_AlertPassPerAlertOneInAHundredFiring(benchmark::State& state) { alert_pass_per_alert(state, 100); }
+BENCHMARK(BM_AlertPassPerAlert)->Arg(200)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlertPassPerAlertOneInAHundredFiring)->Arg(2'000)->Arg(20'000)->Unit(benchmark::kMicrosecond);
 
 // A firing storm: one every-time alert firing once a second for 60 s of
 // simulated time, over a log already at its 2,000-row cap, each firing

@@ -2,34 +2,59 @@
 // 200 MiB export end to end, both files on disk. The span runs from the
 // sending session's start to the received file checked, flushed and in
 // place; clearing the last run's file and ending the sender fall outside it.
+// The receiver's events cut it in three, given as counters (ms a run): up to
+// the header (pairing and the sender's hash of the file, which the header
+// carries), the body (to the last chunk read off the socket; "body_MBps" is
+// its rate), and the end (the last writes, the check of the digest, the
+// flush and the rename).
+// Beside it, its references on the same machine: the same file copied to a
+// file through a plain loopback TCP connection (read, send, receive, write,
+// flush), and sealing 200 MiB in the transfer's chunks on one core.
 #include "bench/bench_check.hpp"
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/sessions.hpp"
 #include "tests/support/free_port.hpp"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 namespace {
 
 using namespace orv::data::transfer;
 
-void BM_LoopbackTransfer200MiB(benchmark::State& state) {
-    constexpr std::size_t kSize = 200u << 20;
-    auto dir = std::filesystem::temp_directory_path() / ("orv-bench-transfer-" + std::to_string(::getpid()));
+constexpr std::size_t kSize = 200u << 20;
+
+// A folder of the benchmark's own with the 200 MiB file to send; removed by the caller.
+std::filesystem::path outgoing_folder(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    {
-        std::ofstream out(dir / "outgoing.orvantis", std::ios::binary);
-        std::string block(1 << 20, '\0');
-        for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 2654435761u >> 13);
-        for (std::size_t done = 0; done < kSize; done += block.size()) out.write(block.data(), block.size());
-    }
+    std::ofstream out(dir / "outgoing.orvantis", std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 2654435761u >> 13);
+    for (std::size_t done = 0; done < kSize; done += block.size()) out.write(block.data(), block.size());
+    return dir;
+}
+
+void BM_LoopbackTransfer200MiB(benchmark::State& state) {
+    const auto dir = outgoing_folder("orv-bench-transfer");
     // One whole transfer, timed into `span`: true only when the sender saw it
     // sent and the receiver kept a file of the full size (the last run's is
     // removed first).
+    using Clock = std::chrono::steady_clock;
+    // The receiver's header and last chunk of the run, for the three parts.
+    Clock::time_point header_at{}, body_done_at{};
+    double header_s = 0, body_s = 0, end_s = 0;
     auto run_once = [&](std::chrono::duration<double>& span) {
         std::filesystem::remove(dir / "incoming.orvantis");
         ::sync();
@@ -60,6 +85,8 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
             r.target = TypedAddress{"127.0.0.1:" + std::to_string(port)};
             r.cancel = std::make_shared<std::atomic<bool>>(false);
             r.post = [&](ReceiveEvent e) {
+                if (e.kind == ReceiveEvent::Kind::Receiving) header_at = Clock::now();
+                if (e.kind == ReceiveEvent::Kind::Progress && e.progress >= 1.0f) body_done_at = Clock::now();
                 if (e.kind != ReceiveEvent::Kind::Received) return;
                 span = std::chrono::steady_clock::now() - start;
                 received = true;
@@ -73,12 +100,22 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         cancel->store(true);
         sender.join();
         std::error_code ec;
-        return received && sent && std::filesystem::file_size(dir / "incoming.orvantis", ec) == kSize;
+        const bool whole = received && sent && std::filesystem::file_size(dir / "incoming.orvantis", ec) == kSize &&
+                           header_at != Clock::time_point{} && body_done_at >= header_at;
+        if (whole) {
+            const std::chrono::duration<double> to_header = header_at - start, body = body_done_at - header_at;
+            header_s += to_header.count();
+            body_s += body.count();
+            end_s += (span - to_header - body).count();
+        }
+        header_at = body_done_at = Clock::time_point{};
+        return whole;
     };
     std::chrono::duration<double> span{};
     const bool whole =
         run_once(span) && sha256_file_hex(dir / "incoming.orvantis") == sha256_file_hex(dir / "outgoing.orvantis");
     if (orv::bench::work_happened(state, whole, "the export did not arrive whole")) {
+        header_s = body_s = end_s = 0;
         for (auto _ : state) {
             if (!run_once(span)) {
                 state.SkipWithError("a transfer did not arrive whole");
@@ -87,9 +124,115 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
             state.SetIterationTime(span.count());
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+        const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["header_ms"] = header_s / runs * 1e3;
+        state.counters["body_ms"] = body_s / runs * 1e3;
+        state.counters["end_ms"] = end_s / runs * 1e3;
+        state.counters["body_MBps"] = body_s > 0 ? double(kSize) * runs / body_s / 1e6 : 0.0;
     }
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoopbackTransfer200MiB)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The reference: the file read in 1 MiB blocks and sent through a loopback
+// TCP connection, the receiver writing what comes into a file it flushes to
+// disk at the end. The span runs from the connection's start to the flush;
+// "socket_MBps" is the rate up to the last byte received, before the flush.
+void BM_LoopbackTcpCopy200MiB(benchmark::State& state) {
+    const auto dir = outgoing_folder("orv-bench-tcp-copy");
+    double socket_s = 0;
+    auto run_once = [&](std::chrono::duration<double>& span) -> bool {
+        std::filesystem::remove(dir / "incoming.orvantis");
+        ::sync();
+        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof sa;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener, 1) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+            ::close(listener);
+            return false;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t sent = 0;
+        std::thread sender([&] {
+            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int in = ::open((dir / "outgoing.orvantis").c_str(), O_RDONLY | O_CLOEXEC);
+            if (s >= 0 && in >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+                std::vector<char> block(1 << 20);
+                for (;;) {
+                    const ssize_t r = ::read(in, block.data(), block.size());
+                    if (r <= 0) break;
+                    for (ssize_t off = 0; off < r;) {
+                        const ssize_t w = ::send(s, block.data() + off, std::size_t(r - off), MSG_NOSIGNAL);
+                        if (w <= 0) break;
+                        off += w;
+                        sent += std::size_t(w);
+                    }
+                }
+            }
+            if (in >= 0) ::close(in);
+            if (s >= 0) ::close(s);
+        });
+        const int c = ::accept(listener, nullptr, nullptr);
+        const int out = ::open((dir / "incoming.orvantis").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        std::size_t got = 0;
+        if (c >= 0 && out >= 0) {
+            std::vector<char> block(1 << 20);
+            for (;;) {
+                const ssize_t r = ::recv(c, block.data(), block.size(), 0);
+                if (r <= 0) break;
+                if (::write(out, block.data(), std::size_t(r)) != r) break;
+                got += std::size_t(r);
+            }
+            socket_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            (void)::fdatasync(out);
+        }
+        span = std::chrono::steady_clock::now() - start;
+        sender.join();
+        if (out >= 0) ::close(out);
+        if (c >= 0) ::close(c);
+        ::close(listener);
+        return got == kSize && sent == kSize;
+    };
+    std::chrono::duration<double> span{};
+    if (orv::bench::work_happened(state, run_once(span), "the file was not copied whole")) {
+        socket_s = 0;
+        for (auto _ : state) {
+            if (!run_once(span)) {
+                state.SkipWithError("a copy was not whole");
+                break;
+            }
+            state.SetIterationTime(span.count());
+        }
+        state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+        const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["socket_MBps"] = socket_s > 0 ? double(kSize) * runs / socket_s / 1e6 : 0.0;
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_LoopbackTcpCopy200MiB)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The other reference: 200 MiB sealed in the transfer's 256 KiB chunks, one
+// after another on one core, in place.
+void BM_SealChunks200MiBOneCore(benchmark::State& state) {
+    constexpr std::size_t kChunk = 262'144;
+    std::vector<std::uint8_t> chunk(kChunk + 16);
+    for (std::size_t i = 0; i < kChunk; ++i) chunk[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    Key32 key{};
+    key[0] = 7;
+    std::uint64_t n = 0;
+    seal_frame_at(key, n, std::span(chunk.data(), kChunk), chunk.data());
+    const bool sealed = std::any_of(chunk.begin() + kChunk, chunk.end(), [](std::uint8_t b) { return b != 0; });
+    if (!orv::bench::work_happened(state, sealed, "no tag was written")) return;
+    for (auto _ : state) {
+        for (std::size_t done = 0; done < kSize; done += kChunk)
+            seal_frame_at(key, ++n, std::span(chunk.data(), kChunk), chunk.data());
+        benchmark::DoNotOptimize(chunk.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
+}
+BENCHMARK(BM_SealChunks200MiBOneCore)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -55,12 +55,14 @@ bool is_ascii(std::string_view s) {
 
 // Upper case into a reused buffer: ASCII texts (nearly all) skip the Unicode tables.
 void upper_into(std::string& out, std::string_view s) {
-    if (is_ascii(s)) {
-        out.assign(s);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    } else {
-        out = base::to_upper(s);
+    out.resize(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out = base::to_upper(s);
+            return;
+        }
+        out[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
 }
 
@@ -316,10 +318,15 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
     upper_into(d, symbol.description);
     if (q.size() >= 3 && forms.alias_possible && symbol.kind == core::AssetClass::Crypto)
         if (auto s = alias_score(symbol, d, q)) return s;
-    if (std::string_view(d).starts_with(q)) return 50;
-    if (starts_a_word(d, q)) return 55;
+    // The three tests of the description look for the same text: where it
+    // is not there at all (most entries), none can hold.
+    const std::size_t in_d = d.find(q);
+    if (in_d != std::string::npos) {
+        if (in_d == 0) return 50;
+        if (starts_a_word(d, q)) return 55;
+    }
     if (t.find(q) != std::string_view::npos) return 70;
-    if (d.find(q) != std::string::npos) return 90;
+    if (in_d != std::string::npos) return 90;
 
     if (!nq.empty()) {
         const AlnumHit in_t = alnum_find(t, nq, nt);

@@ -1,6 +1,7 @@
 #include "series/ta.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orv::series {
 
@@ -87,6 +88,38 @@ void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std:
         sums_a[k] = kNaN;
         sums_b[k++] = kNaN;
     }
+}
+
+namespace {
+
+// How many of the n values from p on are below x, two at a time.
+std::size_t count_below(const double* p, std::size_t n, double x) {
+    using Pair = double __attribute__((vector_size(16)));
+    using PairMask = std::int64_t __attribute__((vector_size(16)));
+    const Pair xs{x, x};
+    PairMask minus{0, 0};  // a comparison that holds gives -1
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        Pair v;
+        std::memcpy(&v, p + i, sizeof v);
+        minus += v < xs;
+    }
+    std::size_t k = std::size_t(-(minus[0] + minus[1]));
+    for (; i < n; ++i) k += std::size_t(p[i] < x);
+    return k;
+}
+
+}  // namespace
+
+std::size_t window_count_below(const RollingWindow& w, std::size_t n, double x) {
+    if (n == 0) return 0;
+    // The newest n values are one run, or two where they wrap round the ring.
+    const std::size_t cap = w.storage.size();
+    std::size_t start = w.head + w.len - n;
+    if (start >= cap) start -= cap;
+    const std::size_t run = cap - start < n ? cap - start : n;
+    const double* p = w.storage.data();
+    return count_below(p + start, run, x) + count_below(p, n - run, x);
 }
 
 void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {
@@ -182,7 +215,7 @@ double wma_update(WmaState& s, double value) {
         sum += double(L - i) * v;
         ++i;
     });
-    return sum / ((1.0 + double(L)) * double(L) * 0.5);
+    return sum / wma_divisor(L);
 }
 
 VwmaState vwma_new(std::size_t length) { return VwmaState{sma_new(length), sma_new(length)}; }
@@ -190,8 +223,12 @@ VwmaState vwma_new(std::size_t length) { return VwmaState{sma_new(length), sma_n
 double vwma_update(VwmaState& s, double price, double volume) {
     const double a = sma_update(s.pv, price * volume);
     const double b = sma_update(s.vol, volume);
-    if (b == 0.0) return kNaN;
-    return a / b;
+    return vwma_of(a, b);
+}
+
+double vwma_of(double pv, double vol) {
+    if (vol == 0.0) return kNaN;
+    return pv / vol;
 }
 
 HmaState hma_new(std::size_t length) {
@@ -204,8 +241,7 @@ HmaState hma_new(std::size_t length) {
 double hma_update(HmaState& s, double value) {
     const double h = wma_update(s.half, value);
     const double f = wma_update(s.full, value);
-    const double raw = h * 2.0 - f;
-    return wma_update(s.root, raw);
+    return wma_update(s.root, hma_raw(h, f));
 }
 
 AlmaState alma_new(std::size_t length, double offset, double sigma, bool floor_offset) {
@@ -284,6 +320,11 @@ double linreg_update(LinregState& s, double value) {
         sxx += x * x;
         x += 1.0;
     });
+    return linreg_of(s, sx, sy, sxy, sxx);
+}
+
+double linreg_of(const LinregState& s, double sx, double sy, double sxy, double sxx) {
+    const std::size_t n = s.n;
     const double dn = double(n);
     double slope = (sxy * dn - sy * sx) / (sxx * dn - sx * sx);
     if (!std::isfinite(slope)) slope = 0.0;
@@ -316,12 +357,14 @@ DevState dev_new(std::size_t length) {
     return DevState{sma_new(length), length};
 }
 
-double dev_update(DevState& s, double value) {
+double dev_update(DevState& s, double value) { return dev_step(s, value).deviation; }
+
+Dev dev_step(DevState& s, double value) {
     const double mean = sma_update(s.sma, value);
-    if (s.sma.window.len < s.length) return kNaN;
+    if (s.sma.window.len < s.length) return Dev{kNaN, mean};
     double sum = -0.0;
     s.sma.window.for_each_newest(s.length, [&](double v) { sum += std::fabs(v - mean); });
-    return sum / double(s.length);
+    return Dev{sum / double(s.length), mean};
 }
 
 LagState lag_new(std::size_t length) {
@@ -354,11 +397,36 @@ void extreme_grow(ExtremeState& s) {
     s.head = 0;
 }
 
+// How many of the queue's last entries `value` outranks (for a maximum, those
+// at or below it). The values fall from front to back (rise, for a minimum),
+// so these are the entries among the last four that it outranks, and four
+// more while all four go: how many go each bar is as good as random, and a
+// branch per entry would be guessed wrong about every other bar.
+template <bool IsMax>
+std::size_t outranked(const ExtremeState::Entry* ring, std::size_t mask, std::size_t head, std::size_t count,
+                      double value) {
+    std::size_t gone = 0;
+    for (;;) {
+        const std::size_t left = count - gone;
+        std::size_t n = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            // A slot before the queue's front is read but not counted.
+            const double v = ring[(head + left - 1 - j) & mask].value;
+            n += std::size_t(j < left) & std::size_t(IsMax ? v <= value : v >= value);
+        }
+        gone += n;
+        if (n < 4) return gone;
+    }
+}
+
 }  // namespace
 
 Extreme extreme_update(ExtremeState& s, double value) {
     const std::uint64_t bar = s.seen;
     ++s.seen;
+    // The ring is read below before anything is known about the queue.
+    if (s.ring.empty()) [[unlikely]]
+        extreme_grow(s);
     // The queue's ends stay in locals: an entry written to the ring could
     // otherwise be the count itself as far as the compiler knows.
     std::size_t head = s.head;
@@ -366,11 +434,9 @@ Extreme extreme_update(ExtremeState& s, double value) {
     ExtremeState::Entry* ring = s.ring.data();
     std::size_t mask = s.ring.size() - 1;
     if (!std::isnan(value)) {
-        if (s.is_max) {
-            while (count > 0 && ring[(head + count - 1) & mask].value <= value) --count;
-        } else {
-            while (count > 0 && ring[(head + count - 1) & mask].value >= value) --count;
-        }
+        if (count != 0)
+            count -= s.is_max ? outranked<true>(ring, mask, head, count, value)
+                              : outranked<false>(ring, mask, head, count, value);
         if (count == s.ring.size()) {
             s.count = count;
             extreme_grow(s);
@@ -382,10 +448,12 @@ Extreme extreme_update(ExtremeState& s, double value) {
         ++count;
     }
     const std::uint64_t length = s.length;
-    while (count > 0 && ring[head].bar + length <= bar) {
-        head = (head + 1) & mask;
-        --count;
-    }
+    // Each entry is a bar of its own and one bar passes per update, so only
+    // the front can have left the window since the last one. Taken without
+    // a branch: it leaves whenever the extreme grows old, which no guess foresees.
+    const std::size_t left = std::size_t(count != 0) & std::size_t(ring[head].bar + length <= bar);
+    head = (head + left) & mask;
+    count -= left;
     s.head = head;
     s.count = count;
     if (count == 0 || s.seen < length) return Extreme{kNaN, kNaN};
@@ -431,14 +499,14 @@ double stoch_update(StochState& s, double close, double high, double low) {
     return (close - lo) / range * 100.0;
 }
 
-CciState cci_new(std::size_t length) { return CciState{sma_new(length), dev_new(length)}; }
+CciState cci_new(std::size_t length) { return CciState{dev_new(length)}; }
 
-double cci_update(CciState& s, double value) {
-    const double mean = sma_update(s.sma, value);
-    const double dev = dev_update(s.dev, value);
-    const double k = dev * 0.015;
+double cci_update(CciState& s, double value) { return cci_of(value, dev_step(s.dev, value)); }
+
+double cci_of(double value, const Dev& d) {
+    const double k = d.deviation * 0.015;
     if (k == 0.0) return kNaN;
-    return (value - mean) / k;
+    return (value - d.mean) / k;
 }
 
 MfiState mfi_new(std::size_t length) { return MfiState{lag_new(1), sum_new(length), sum_new(length)}; }

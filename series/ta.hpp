@@ -120,6 +120,9 @@ void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t
 void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std::size_t* lengths, std::size_t count,
                       double* sums_a, double* sums_b);
 
+// How many of the newest n values (n <= len) are below x; NaN ones never are.
+std::size_t window_count_below(const RollingWindow& w, std::size_t n, double x);
+
 // The newest min(n, len) values, newest first.
 std::vector<double> window_values(const RollingWindow& w, std::size_t n);
 // The same into a reused buffer (no allocation once the buffer is large enough).
@@ -181,6 +184,8 @@ struct WmaState {
 };
 WmaState wma_new(std::size_t length);
 double wma_update(WmaState& s, double value);
+// What the weighted sum of L values is divided by.
+inline double wma_divisor(std::size_t L) { return (1.0 + double(L)) * double(L) * 0.5; }
 
 struct VwmaState {
     SmaState pv;
@@ -188,6 +193,8 @@ struct VwmaState {
 };
 VwmaState vwma_new(std::size_t length);
 double vwma_update(VwmaState& s, double price, double volume);
+// The average from the means of price times volume and of volume.
+double vwma_of(double pv, double vol);
 
 struct HmaState {
     WmaState half;
@@ -196,6 +203,8 @@ struct HmaState {
 };
 HmaState hma_new(std::size_t length);
 double hma_update(HmaState& s, double value);
+// What the root average takes from the half- and full-length averages.
+inline double hma_raw(double half, double full) { return half * 2.0 - full; }
 
 struct AlmaState {
     RollingWindow window;
@@ -227,6 +236,9 @@ struct LinregState {
 };
 LinregState linreg_new(std::size_t n, std::int64_t offset);
 double linreg_update(LinregState& s, double value);
+// The line's value from the window's sums: the positions 0, 1, ... oldest
+// first (sx, sxx) and the values (sy, and sxy, each times its position).
+double linreg_of(const LinregState& s, double sx, double sy, double sxy, double sxx);
 
 // Variance over the window (callers take the square root for a deviation).
 struct StdevState {
@@ -251,6 +263,12 @@ struct DevState {
 };
 DevState dev_new(std::size_t length);
 double dev_update(DevState& s, double value);
+// dev_update with the mean the deviation was taken from.
+struct Dev {
+    double deviation;
+    double mean;
+};
+Dev dev_step(DevState& s, double value);
 
 struct LagState {
     RollingWindow window;
@@ -302,12 +320,14 @@ struct StochState {
 StochState stoch_new(std::size_t length);
 double stoch_update(StochState& s, double close, double high, double low);
 
+// The deviation's own mean is the average the index is taken from.
 struct CciState {
-    SmaState sma;
     DevState dev;
 };
 CciState cci_new(std::size_t length);
 double cci_update(CciState& s, double value);
+// The index of `value` from the mean and mean absolute deviation of its window.
+double cci_of(double value, const Dev& d);
 
 struct MfiState {
     LagState lag;

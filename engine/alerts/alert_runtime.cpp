@@ -42,6 +42,18 @@ bool blank(std::string_view s) {
 
 bool same_value(double x, double y) { return x == y; }  // NaN never equal
 
+// The entry of alert `id`: the one at `hint` when it is that alert (the pass
+// knows where each alert it tests lies, and nothing in a pass moves an entry),
+// else the first with the id. A search of the whole list for each firing
+// made a pass over many alerts with many firings grow with their square.
+std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, std::size_t hint) {
+    if (hint < rt.alerts.size() && rt.alerts[hint].alert.id == id)
+        return rt.alerts.begin() + std::ptrdiff_t(hint);
+    return std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+}
+
+base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint);
+
 }  // namespace
 
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
@@ -64,6 +76,12 @@ AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scrip
 }
 
 base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing) {
+    return store_alert(rt, ws, std::move(alert), firing, rt.alerts.size());
+}
+
+namespace {
+
+base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint) {
     if (auto why = unstorable_level(alert)) {
         base::note_action("couldn't save an alert: " + *why);
         return base::fail(*why);
@@ -76,22 +94,24 @@ base::Result<void> alert_to_json(AlertRuntime& rt, core::Workspace& ws, Alert al
         return base::fail(why);
     }
     alert.id = *id;
-    auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == alert.id; });
+    auto it = entry_of(rt, alert.id, hint);
     if (it == rt.alerts.end()) {
         rt.alerts.push_back({std::move(alert), AlertState{}});
     } else {
         it->alert = std::move(alert);
-        if (!firing) it->state = AlertState{};
+        // A firing's own save keeps what the test saw: clearing it would test
+        // the unchanged pair again next tick, and an EveryTime alert would then
+        // fire every second on a frozen price.
+        if (!firing) {
+            it->state = AlertState{};
+            it->last_seen.reset();
+        }
     }
-    // A firing's own save keeps what the test saw: clearing it would test the
-    // unchanged pair again next tick, and an EveryTime alert would then fire
-    // every second on a frozen price.
-    if (!firing) {
-        rt.last_seen.erase(*id);
-        rt.script_alerts.erase(*id);
-    }
+    if (!firing) rt.script_alerts.erase(*id);
     return {};
 }
+
+}  // namespace
 
 base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int64_t id) {
     if (auto gone = core::delete_alert(ws, id); !gone) {
@@ -100,7 +120,6 @@ base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int6
         return base::fail(why);
     }
     std::erase_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
-    rt.last_seen.erase(id);
     rt.script_sessions.erase(id);
     rt.script_alerts.erase(id);
     return {};
@@ -173,7 +192,7 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
                 job.telegram_chat_id = **chat;
         rt.notifier->send(std::move(job));
     }
-    (void)alert_to_json(rt, ws, alert, true);
+    (void)store_alert(rt, ws, alert, true, index);
     return fired;
 }
 
@@ -213,12 +232,12 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         }
         const auto pair = values(e.alert);
         if (!pair) continue;
-        const auto seen = rt.last_seen.find(e.alert.id);
-        const bool reset = seen != rt.last_seen.end() && seen->second.generation != pair->generation;
-        if (seen != rt.last_seen.end() && same_value(seen->second.a, pair->a) && same_value(seen->second.b, pair->b) &&
-            seen->second.bar_time == pair->bar_time && !reset)
+        const std::optional<LastSeen>& seen = e.last_seen;
+        const bool reset = seen && seen->generation != pair->generation;
+        if (seen && same_value(seen->a, pair->a) && same_value(seen->b, pair->b) && seen->bar_time == pair->bar_time &&
+            !reset)
             continue;
-        rt.last_seen[e.alert.id] = LastSeen{pair->a, pair->b, pair->bar_time, pair->generation};
+        e.last_seen = LastSeen{pair->a, pair->b, pair->bar_time, pair->generation};
         if (alert_trigger_test(e.state, e.alert, pair->a, pair->b, now_ms, pair->bar_time, reset)) fire.push_back(i);
     }
     // Saving can append or replace entries, never reorder them: fire by id.
@@ -227,11 +246,11 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
     for (std::size_t i : expired) {
         Alert off = rt.alerts[i].alert;
         off.active = false;
-        (void)alert_to_json(rt, ws, std::move(off));
+        (void)store_alert(rt, ws, std::move(off), false, i);
     }
     std::vector<Fired> out;
-    for (std::int64_t id : fire_ids) {
-        const auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+    for (std::size_t k = 0; k < fire_ids.size(); ++k) {
+        const auto it = entry_of(rt, fire_ids[k], fire[k]);
         if (it == rt.alerts.end()) continue;
         const std::size_t index = std::size_t(it - rt.alerts.begin());
         out.push_back(alert_fire(rt, ws, index, price(it->alert), {}, now_ms));

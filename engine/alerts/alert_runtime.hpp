@@ -42,17 +42,21 @@ struct DeliveryJob {
     std::int64_t alert_id = 0;  // the alert it comes from, named when it could not go out
 };
 
-struct AlertEntry {
-    Alert alert;
-    AlertState state;
-};
-
 // What an alert's last trigger test saw; the next test runs only on a change.
 struct LastSeen {
     double a = 0.0;
     double b = 0.0;
     std::int64_t bar_time = 0;
     std::uint64_t generation = 0;
+};
+
+struct AlertEntry {
+    Alert alert;
+    AlertState state;
+    // Kept with the alert, not in a map by id: a pass reads it for every
+    // alert, and a lookup by id per alert falls out of the caches once there
+    // are many thousands of them.
+    std::optional<LastSeen> last_seen = std::nullopt;
 };
 
 // What a running delivery shares with its owner: the flag that ends it early
@@ -125,7 +129,6 @@ struct AlertRuntime {
     std::deque<Fired> log;           // newest first
     std::filesystem::path scripts_dir;
     AlertSeriesMap series;
-    std::unordered_map<std::int64_t, LastSeen> last_seen;
     std::unordered_map<std::int64_t, AlertStudy> script_sessions;
     // The (time, message) of every call of a script alert seen so far.
     std::unordered_map<std::int64_t, std::set<std::pair<std::int64_t, std::string>>> script_alerts;

@@ -6,7 +6,17 @@
 
 namespace orv::engine {
 
-std::string alert_series_key(const Alert& a) { return a.symbol + "|" + a.tf; }
+std::string alert_series_key(const Alert& a) {
+    std::string key;
+    alert_series_key_into(key, a);
+    return key;
+}
+
+void alert_series_key_into(std::string& out, const Alert& a) {
+    out.assign(a.symbol);
+    out += '|';
+    out += a.tf;
+}
 
 void alert_bar_requests(AlertSeriesMap& series, std::span<const Alert* const> alerts,
                         const std::function<void(data::HubRequest)>& send) {
@@ -108,7 +118,10 @@ std::optional<double> line_level(const condition::Line& l, std::int64_t at) {
 }
 
 std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, const Alert& alert, std::int64_t now) {
-    const auto it = series.find(alert_series_key(alert));
+    // Asked for every alert on every tick: the key is built in a kept buffer.
+    thread_local std::string key;
+    alert_series_key_into(key, alert);
+    const auto it = series.find(key);
     if (it == series.end() || it->second.bars.empty()) return std::nullopt;
     const series::Bar& newest = it->second.bars.back();
     WatchedPair out{newest.close, 0.0, newest.time, it->second.generation};

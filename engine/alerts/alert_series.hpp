@@ -28,6 +28,8 @@ using AlertSeriesMap = std::unordered_map<std::string, AlertSeries>;
 
 // "NASDAQ:AAPL|1h": alerts sharing both stored texts share one series.
 std::string alert_series_key(const Alert& a);
+// The same into a reused buffer.
+void alert_series_key_into(std::string& out, const Alert& a);
 
 // Opens a session for every key the alerts need and closes the others.
 void alert_bar_requests(AlertSeriesMap& series, std::span<const Alert* const> alerts,

@@ -21,7 +21,7 @@ public:
         // A simple-average basis is the mean the deviation is taken about.
         const bool simple = basis_.kind == MaKind::Sma;
         const double basis_other = simple ? kNaN : ma_update(basis_, x, ctx.bar.volume);
-        const Stdev dev = stdev_step(dev_, x);
+        const Stdev dev = stdev_step(dev_, ahead_, x);
         const double basis = simple ? dev.mean : basis_other;
         const double d = std::sqrt(dev.variance) * mult_;
         const double upper = basis + d;
@@ -38,12 +38,17 @@ public:
         }
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
 private:
     StdevState dev_;
     MovingAverage basis_;
     double mult_;
     Source source_;
     std::uint8_t mode_;
+    WindowAhead ahead_;  // the mean and variance of the bars ahead
 };
 
 class KeltnerStudy final : public StudyBase<KeltnerStudy> {
@@ -56,7 +61,7 @@ public:
         const Bar& b = ctx.bar;
         const double x = source_value(source_, b);
         // Only the average and the width the inputs pick are kept up.
-        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, x);
+        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, ahead_, x);
         const double r = b.high - b.low;
         const double tr = std::isnan(prev_close_) ? r : true_range(b.high, b.low, prev_close_);
         prev_close_ = b.close;
@@ -68,11 +73,16 @@ public:
         out.values[2] = basis - width * mult_;
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!exp_) sma_look_ahead(sma_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
 private:
     SmaState sma_;
     EmaState ema_;
     AtrState atr_;
     EmaState range_;
+    WindowAhead ahead_;
     double prev_close_ = kNaN;
     double mult_;
     bool exp_;
@@ -103,10 +113,13 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
         // Only the average the inputs pick is kept up.
-        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, x);
+        const double basis = exp_ ? ema_update(ema_, x) : sma_update(sma_, ahead_, x);
         out.values[0] = basis;
         out.values[1] = (1.0 + k_) * basis;
         out.values[2] = basis * (1.0 - k_);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!exp_) sma_look_ahead(sma_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
     }
 
 private:
@@ -115,6 +128,7 @@ private:
     double k_;
     bool exp_;
     Source source_;
+    WindowAhead ahead_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "series/study.hpp"
 #include "series/ta.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::series::rows {
 

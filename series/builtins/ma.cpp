@@ -115,12 +115,10 @@ double hamming_step(HammingState& s, double value) {
     window_push(s.values, value);
     const std::size_t L = s.weights.size();
     if (s.values.len < L) return kNaN;
-    double d = -0.0;
-    for (double w : s.weights) d += w;
     double a = -0.0;
     std::size_t i = 0;
     s.values.for_each_oldest(L, [&](double v) { a += v * s.weights[i++]; });
-    return a / d;
+    return a / s.weight_sum;
 }
 
 template <class... Fs>
@@ -169,18 +167,72 @@ double average_step(AverageState& state, double value, double volume) {
         state);
 }
 
+void average_look_ahead(const AverageState& state, AverageAhead& ahead, const double* values, const double* volumes,
+                        std::size_t count) {
+    auto value = [&](std::size_t j) { return values[j]; };
+    if (const auto* s = std::get_if<SmaState>(&state)) {
+        sma_look_ahead(*s, ahead.first, count, value);
+    } else if (const auto* w = std::get_if<WmaState>(&state)) {
+        wma_look_ahead(*w, ahead.first, count, value);
+    } else if (const auto* l = std::get_if<LinregState>(&state)) {
+        linreg_look_ahead(*l, ahead.first, count, value);
+    } else if (const auto* v = std::get_if<VwmaState>(&state)) {
+        sma_look_ahead(v->pv, ahead.first, count, [&](std::size_t j) { return values[j] * volumes[j]; });
+        sma_look_ahead(v->vol, ahead.second, count, [&](std::size_t j) { return volumes[j]; });
+    } else if (const auto* h = std::get_if<HmaState>(&state)) {
+        wma_look_ahead(h->half, ahead.first, count, value);
+        wma_look_ahead(h->full, ahead.second, count, value);
+        // The root averages what the two give; known ahead only where both are.
+        if (ahead.first.count() != count || ahead.second.count() != count) {
+            ahead.third.drop();
+            return;
+        }
+        const double* half = ahead.first.results();
+        const double* full = ahead.second.results();
+        const double half_div = wma_divisor(h->half.length);
+        const double full_div = wma_divisor(h->full.length);
+        wma_look_ahead(h->root, ahead.third, count,
+                       [&](std::size_t j) { return hma_raw(half[j] / half_div, full[j] / full_div); });
+    }
+}
+
+double average_step(AverageState& state, AverageAhead& ahead, double value, double volume) {
+    if (auto* s = std::get_if<SmaState>(&state)) return sma_update(*s, ahead.first, value);
+    if (auto* w = std::get_if<WmaState>(&state)) return wma_update(*w, ahead.first, value);
+    if (auto* l = std::get_if<LinregState>(&state)) return linreg_update(*l, ahead.first, value);
+    if (auto* v = std::get_if<VwmaState>(&state))
+        return vwma_of(sma_update(v->pv, ahead.first, value * volume), sma_update(v->vol, ahead.second, volume));
+    if (auto* h = std::get_if<HmaState>(&state)) {
+        const double half = wma_update(h->half, ahead.first, value);
+        const double full = wma_update(h->full, ahead.second, value);
+        return wma_update(h->root, ahead.third, hma_raw(half, full));
+    }
+    return average_step(state, value, volume);
+}
+
 namespace {
 
 class AverageStudy final : public StudyBase<AverageStudy> {
 public:
     AverageStudy(AverageState state, Source source) : state_(std::move(state)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        out.values[0] = average_step(state_, source_value(source_, ctx.bar), ctx.bar.volume);
+        out.values[0] = average_step(state_, ahead_, source_value(source_, ctx.bar), ctx.bar.volume);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        values_.resize(count);
+        volumes_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            values_[j] = source_value(source_, bars[j]);
+            volumes_[j] = bars[j].volume;
+        }
+        average_look_ahead(state_, ahead_, values_.data(), volumes_.data(), count);
     }
 
 private:
     AverageState state_;
     Source source_;
+    AverageAhead ahead_;
+    std::vector<double> values_, volumes_;  // scratch: the bars ahead's
 };
 
 std::size_t len_of(const Inputs& in) { return read::length(in, "length"); }
@@ -244,6 +296,7 @@ std::unique_ptr<Study> hamming_factory(const Inputs& in) {
             h.weights[i] = std::cos(double(i) * 6.283185307179586 / double(L - 1)) * -0.46 + 0.54;
         }
     }
+    for (double w : h.weights) h.weight_sum += w;
     return average_study_new(in, std::move(h));
 }
 
@@ -256,21 +309,26 @@ class ChannelStudy final : public StudyBase<ChannelStudy> {
 public:
     ChannelStudy(std::size_t upper, std::size_t lower) : upper_(sma_new(upper)), lower_(sma_new(lower)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        out.values[0] = sma_update(upper_, ctx.bar.high);
-        out.values[1] = sma_update(lower_, ctx.bar.low);
+        out.values[0] = sma_update(upper_, upper_ahead_, ctx.bar.high);
+        out.values[1] = sma_update(lower_, lower_ahead_, ctx.bar.low);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        sma_look_ahead(upper_, upper_ahead_, count, [&](std::size_t j) { return bars[j].high; });
+        sma_look_ahead(lower_, lower_ahead_, count, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
     SmaState upper_;
     SmaState lower_;
+    WindowAhead upper_ahead_, lower_ahead_;
 };
 
 class CrossStudy final : public StudyBase<CrossStudy> {
 public:
     CrossStudy(AverageState s, AverageState l) : short_(std::move(s)), long_(std::move(l)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double s = average_step(short_, ctx.bar.close, ctx.bar.volume);
-        const double l = average_step(long_, ctx.bar.close, ctx.bar.volume);
+        const double s = average_step(short_, short_ahead_, ctx.bar.close, ctx.bar.volume);
+        const double l = average_step(long_, long_ahead_, ctx.bar.close, ctx.bar.volume);
         const double ps = prev_short_;
         const double pl = prev_long_;
         prev_short_ = s;
@@ -282,11 +340,24 @@ public:
         if (up || down) out.values[2] = s;
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        closes_.resize(count);
+        volumes_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            closes_[j] = bars[j].close;
+            volumes_[j] = bars[j].volume;
+        }
+        average_look_ahead(short_, short_ahead_, closes_.data(), volumes_.data(), count);
+        average_look_ahead(long_, long_ahead_, closes_.data(), volumes_.data(), count);
+    }
+
 private:
     AverageState short_;
     AverageState long_;
     double prev_short_ = kNaN;
     double prev_long_ = kNaN;
+    AverageAhead short_ahead_, long_ahead_;
+    std::vector<double> closes_, volumes_;  // scratch: the bars ahead's
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "series/study.hpp"
 #include "series/ta.hpp"
+#include "series/ta_ahead.hpp"
 
 namespace orv::series {
 
@@ -51,6 +52,7 @@ struct KamaState {
 struct HammingState {
     RollingWindow values;
     std::vector<double> weights;
+    double weight_sum = -0.0;  // the weights summed in order, once
 };
 
 // Ema and Smma both hold an EmaState (alpha 2 / (L + 1) or 1 / L).
@@ -59,6 +61,16 @@ using AverageState = std::variant<SmaState, EmaState, WmaState, VwmaState, HmaSt
 
 double average_step(AverageState& state, double value, double volume);
 std::unique_ptr<Study> average_study_new(const Inputs& inputs, AverageState state);
+
+// The window results of an average's bars ahead, for the kinds that sum a window.
+struct AverageAhead {
+    WindowAhead first, second, third;
+};
+// Works them out for the next `count` bars from the values and volumes they bring.
+void average_look_ahead(const AverageState& state, AverageAhead& ahead, const double* values, const double* volumes,
+                        std::size_t count);
+// average_step, with the bar's results from `ahead` where they were worked out.
+double average_step(AverageState& state, AverageAhead& ahead, double value, double volume);
 
 std::unique_ptr<Study> alma_factory(const Inputs& inputs);
 std::unique_ptr<Study> kama_factory(const Inputs& inputs);

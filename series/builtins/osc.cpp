@@ -46,18 +46,24 @@ private:
 class AoStudy final : public StudyBase<AoStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double hl2 = (ctx.bar.high + ctx.bar.low) * 0.5;
-        const double ao = sma_update(short_, hl2) - sma_update(long_, hl2);
+        const double hl2 = source_value(Source::Hl2, ctx.bar);
+        const double ao = sma_update(short_, short_ahead_, hl2) - sma_update(long_, long_ahead_, hl2);
         const double change = ao - prev_;
         prev_ = ao;
         out.values[0] = ao;
         out.plot_flags[0] = change <= 0.0 ? 1 : 0;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        auto hl2 = [&](std::size_t j) { return source_value(Source::Hl2, bars[j]); };
+        sma_look_ahead(short_, short_ahead_, count, hl2);
+        sma_look_ahead(long_, long_ahead_, count, hl2);
     }
 
 private:
     SmaState short_ = sma_new(5);
     SmaState long_ = sma_new(34);
     double prev_ = kNaN;
+    WindowAhead short_ahead_, long_ahead_;
 };
 
 class RsiStudy final : public StudyBase<RsiStudy> {
@@ -111,12 +117,16 @@ class CciStudy final : public StudyBase<CciStudy> {
 public:
     CciStudy(std::size_t L, Source source) : cci_(cci_new(L)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        out.values[0] = cci_update(cci_, source_value(source_, ctx.bar));
+        out.values[0] = cci_update(cci_, ahead_, source_value(source_, ctx.bar));
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        cci_look_ahead(cci_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
     }
 
 private:
     CciState cci_;
     Source source_;
+    WindowAhead ahead_;
 };
 
 class LagStudy final : public StudyBase<LagStudy> {

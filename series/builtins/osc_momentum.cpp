@@ -25,24 +25,47 @@ public:
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double pc = prev_close_;
+        const Pressure p = pressure(b, prev_close_);
         prev_close_ = b.close;
-        const double tl = (std::isnan(b.low) || std::isnan(pc)) ? kNaN : std::min(b.low, pc);
-        const double th = (std::isnan(b.high) || std::isnan(pc)) ? kNaN : std::max(b.high, pc);
-        window_push(bp_, b.close - tl);
-        window_push(tr_, th - tl);
         std::array<double, 3> s_bp, s_tr;
-        window_sums_pair(bp_, tr_, lengths_.data(), 3, s_bp.data(), s_tr.data());
+        if (bp_ahead_.count() != 0 || tr_ahead_.count() != 0) {
+            push_and_sum(bp_, bp_ahead_, p.bp, lengths_.data(), 3, s_bp.data());
+            push_and_sum(tr_, tr_ahead_, p.tr, lengths_.data(), 3, s_tr.data());
+        } else {
+            window_push(bp_, p.bp);
+            window_push(tr_, p.tr);
+            window_sums_pair(bp_, tr_, lengths_.data(), 3, s_bp.data(), s_tr.data());
+        }
         double avg[3];
         for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
         out.values[0] = ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!ahead_pays(2 * lengths_[2])) return;
+        auto p = [&](std::size_t j) { return pressure(bars[j], j == 0 ? prev_close_ : bars[j - 1].close); };
+        if (bp_ahead_.start(bp_, count, 3, [&](std::size_t j) { return p(j).bp; }))
+            sums_ahead(bp_ahead_, lengths_.data(), 3);
+        if (tr_ahead_.start(tr_, count, 3, [&](std::size_t j) { return p(j).tr; }))
+            sums_ahead(tr_ahead_, lengths_.data(), 3);
+    }
+
 private:
+    // The buying pressure and the true range, from the previous close.
+    struct Pressure {
+        double bp, tr;
+    };
+    static Pressure pressure(const Bar& b, double pc) {
+        const double tl = (std::isnan(b.low) || std::isnan(pc)) ? kNaN : std::min(b.low, pc);
+        const double th = (std::isnan(b.high) || std::isnan(pc)) ? kNaN : std::max(b.high, pc);
+        return Pressure{b.close - tl, th - tl};
+    }
+
     RollingWindow bp_, tr_;
     std::array<std::size_t, 3> lengths_{};  // ascending
     std::array<std::size_t, 3> order_{};    // the input (fast, middle, slow) of each
     double prev_close_ = kNaN;
+    WindowAhead bp_ahead_, tr_ahead_;  // the three sums of each, for the bars ahead
 };
 
 class TsiStudy final : public StudyBase<TsiStudy> {
@@ -121,9 +144,15 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
         // Only the averages the inputs pick are kept up.
-        const double S = exp_ ? ema_update(ema_s_, x) : sma_update(sma_s_, x);
-        const double L = exp_ ? ema_update(ema_l_, x) : sma_update(sma_l_, x);
+        const double S = exp_ ? ema_update(ema_s_, x) : sma_update(sma_s_, ahead_s_, x);
+        const double L = exp_ ? ema_update(ema_l_, x) : sma_update(sma_l_, ahead_l_, x);
         out.values[0] = L == 0.0 ? kNaN : (S - L) / L * 100.0;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (exp_) return;
+        auto x = [&](std::size_t j) { return source_value(source_, bars[j]); };
+        sma_look_ahead(sma_s_, ahead_s_, count, x);
+        sma_look_ahead(sma_l_, ahead_l_, count, x);
     }
 
 private:
@@ -133,6 +162,7 @@ private:
     EmaState ema_l_;
     bool exp_;
     Source source_;
+    WindowAhead ahead_s_, ahead_l_;
 };
 
 struct KstComponent {

@@ -82,10 +82,9 @@ class HvStudy final : public StudyBase<HvStudy> {
 public:
     explicit HvStudy(std::size_t L) : dev_(stdev_new(L, true)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double pc = prev_close_;
-        const double ratio = pc == 0.0 ? kNaN : ctx.bar.close / pc;
+        const double r = log_return(prev_close_, ctx.bar.close);
         prev_close_ = ctx.bar.close;
-        const double variance = stdev_update(dev_, std::log(ratio));
+        const double variance = stdev_step(dev_, ahead_, r).variance;
         const auto unit = ctx.tf_unit;
         const bool daily_or_less = unit == TimeUnit::Second || unit == TimeUnit::Minute || unit == TimeUnit::Hour ||
                                    (unit == TimeUnit::Day && ctx.tf_count == 1);
@@ -93,21 +92,36 @@ public:
         out.values[0] = std::sqrt(variance) * 100.0 * std::sqrt(365.0 / period);
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) {
+            return log_return(j == 0 ? prev_close_ : bars[j - 1].close, bars[j].close);
+        });
+    }
+
 private:
+    static double log_return(double prev_close, double close) {
+        return std::log(prev_close == 0.0 ? kNaN : close / prev_close);
+    }
+
     StdevState dev_;
     double prev_close_ = kNaN;
+    WindowAhead ahead_;
 };
 
 class StdevStudy final : public StudyBase<StdevStudy> {
 public:
     StdevStudy(std::size_t L, Source source) : dev_(stdev_new(L, true)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        out.values[0] = std::sqrt(stdev_update(dev_, source_value(source_, ctx.bar)));
+        out.values[0] = std::sqrt(stdev_step(dev_, ahead_, source_value(source_, ctx.bar)).variance);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
     }
 
 private:
     StdevState dev_;
     Source source_;
+    WindowAhead ahead_;
 };
 
 }  // namespace

@@ -221,7 +221,8 @@ private:
 class ChopStudy final : public StudyBase<ChopStudy> {
 public:
     explicit ChopStudy(std::size_t L)
-        : tr_(atr_new(1)), tr_sum_(sum_new(L)), hi_(extreme_new(L, true)), lo_(extreme_new(L, false)), l_(double(L)) {}
+        : tr_(atr_new(1)), tr_sum_(sum_new(L)), hi_(extreme_new(L, true)), lo_(extreme_new(L, false)),
+          log_l_(std::log10(double(L))) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double s = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
@@ -229,14 +230,14 @@ public:
         const double L = extreme_update(lo_, b.low).value;
         const double range = H - L;
         const double ratio = range == 0.0 ? kNaN : s / range;
-        out.values[0] = (std::log10(ratio) * 100.0) / std::log10(l_);
+        out.values[0] = (std::log10(ratio) * 100.0) / log_l_;
     }
 
 private:
     AtrState tr_;
     SumState tr_sum_;
     ExtremeState hi_, lo_;
-    double l_;
+    double log_l_;  // the same for every bar
 };
 
 class MassStudy final : public StudyBase<MassStudy> {
@@ -260,16 +261,20 @@ public:
         : sma_(sma_new(L)), price_lag_(lag_new(L / 2 + 1)), avg_lag_(lag_new(L / 2 + 1)), centered_(centered) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close;
-        const double a = sma_update(sma_, c);
+        const double a = sma_update(sma_, ahead_, c);
         const double b = lag_update(price_lag_, c);
         const double s = lag_update(avg_lag_, a);
         out.values[0] = centered_ ? b - a : c - s;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        sma_look_ahead(sma_, ahead_, count, [&](std::size_t j) { return bars[j].close; });
     }
 
 private:
     SmaState sma_;
     LagState price_lag_, avg_lag_;
     bool centered_;
+    WindowAhead ahead_;
 };
 
 class TrixStudy final : public StudyBase<TrixStudy> {

@@ -32,14 +32,19 @@ class CmfStudy final : public StudyBase<CmfStudy> {
 public:
     explicit CmfStudy(std::size_t L) : mf_(sum_new(L)), vol_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double a = sum_update(mf_, money_flow_volume(ctx.bar));
-        const double v = sum_update(vol_, ctx.bar.volume);
+        const double a = sum_update(mf_, mf_ahead_, money_flow_volume(ctx.bar));
+        const double v = sum_update(vol_, vol_ahead_, ctx.bar.volume);
         out.values[0] = v == 0.0 ? kNaN : a / v;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        sum_look_ahead(mf_, mf_ahead_, count, [&](std::size_t j) { return money_flow_volume(bars[j]); });
+        sum_look_ahead(vol_, vol_ahead_, count, [&](std::size_t j) { return bars[j].volume; });
     }
 
 private:
     SumState mf_;
     SumState vol_;
+    WindowAhead mf_ahead_, vol_ahead_;
 };
 
 class VoscStudy final : public StudyBase<VoscStudy> {
@@ -82,11 +87,15 @@ public:
         prev_close_ = b.close;
         out.values[0] = b.volume;
         out.plot_flags[0] = ref > b.close ? 1 : 0;
-        out.values[1] = sma_update(avg_, b.volume);
+        out.values[1] = sma_update(avg_, ahead_, b.volume);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        sma_look_ahead(avg_, ahead_, count, [&](std::size_t j) { return bars[j].volume; });
     }
 
 private:
     SmaState avg_;
+    WindowAhead ahead_;
     double prev_close_ = kNaN;
     bool by_prev_close_;
 };

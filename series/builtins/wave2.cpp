@@ -91,10 +91,8 @@ public:
         if (!std::isnan(r) && roc_.push_count > n_) {
             // Connors' percent rank counts only the earlier values strictly
             // below; the newest is r itself, never below itself, so the count
-            // can run over all of them without a branch.
-            std::size_t k = 0;
-            roc_.for_each_newest(n_ + 1, [&](double v) { k += std::size_t(v < r); });
-            rank = 100.0 * double(k) / double(n_);
+            // can run over all of them.
+            rank = 100.0 * double(window_count_below(roc_, n_ + 1, r)) / double(n_);
         }
         out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
     }
@@ -135,7 +133,7 @@ public:
         : dev_(stdev_new(L, true)), up_(ema_new(smooth)), down_(ema_new(smooth)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
-        const double sigma = std::sqrt(stdev_update(dev_, x));
+        const double sigma = std::sqrt(stdev_step(dev_, ahead_, x).variance);
         const double d = x - prev_;
         prev_ = x;
         double up, down;
@@ -150,11 +148,16 @@ public:
         out.values[0] = (U + D) == 0.0 ? kNaN : U / (U + D) * 100.0;
     }
 
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
 private:
     StdevState dev_;
     EmaState up_, down_;
     double prev_ = kNaN;
     Source source_;
+    WindowAhead ahead_;
 };
 
 class SmiErgodicStudy final : public StudyBase<SmiErgodicStudy> {

@@ -6,6 +6,7 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/wave2.hpp"
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -18,10 +19,47 @@ struct StdErrBands {
     double mult;
 };
 
+// The regression line's last value and its standard error over the window
+// ending at `newest`; NaN for both when a value is missing. Written over T
+// (lanes.hpp) for the bars ahead, and taken with double by a bar on its own.
+template <class T>
+void regression_of(const double* newest, std::size_t l, double sxx, T& line, T& se) {
+    using lanes::load;
+    using lanes::splat;
+    const double* oldest = newest - (l - 1);
+    T sum = splat<T>(-0.0);
+    auto missing = lanes::no_lanes<T>();
+    for (std::size_t k = 0; k < l; ++k) {
+        const T y = load<T>(oldest + k);
+        missing = missing | lanes::is_nan(y);
+        sum = sum + y;
+    }
+    const double n = double(l);
+    const T mean = sum / n;
+    const double xm = 0.5 * (n - 1.0);
+    T sxy = splat<T>(-0.0);
+    double i = 0.0;
+    for (std::size_t k = 0; k < l; ++k) {
+        sxy = sxy + (load<T>(oldest + k) - mean) * (i - xm);
+        i += 1.0;
+    }
+    const T slope = sxy / sxx;
+    const T intercept = mean - xm * slope;
+    T sse = splat<T>(-0.0);
+    i = 0.0;
+    for (std::size_t k = 0; k < l; ++k) {
+        const T r = load<T>(oldest + k) - (i * slope + intercept);
+        sse = sse + r * r;
+        i += 1.0;
+    }
+    line = lanes::select(missing, splat<T>(kNaN), intercept + (n - 1.0) * slope);
+    se = lanes::select(missing, splat<T>(kNaN), lanes::sqrt_of(sse / (n - 2.0)));
+}
+
 class StdErrStudy final : public StudyBase<StdErrStudy> {
 public:
     StdErrStudy(std::size_t L, Source source, std::optional<StdErrBands> bands)
-        : window_(window_new(L)), bands_(std::move(bands)), l_(L), source_(source) {
+        : window_(window_new(L)), bands_(std::move(bands)), l_(L), source_(source), scratch_(L) {
         // The spread of the bar positions depends on the length alone.
         const double xm = 0.5 * (double(l_) - 1.0);
         double i = 0.0;
@@ -31,55 +69,60 @@ public:
         }
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(window_, source_value(source_, ctx.bar));
+        const double x = source_value(source_, ctx.bar);
+        window_push(window_, x);
         double line = kNaN;
         double se = kNaN;
-        if (window_.len >= l_) regression(line, se);
+        if (const double* r = ahead_.take(x)) {
+            line = r[0];
+            se = r[1];
+        } else if (window_.len >= l_) {
+            window_.for_each_oldest(l_, [&, k = std::size_t(0)](double v) mutable { scratch_[k++] = v; });
+            regression_of(scratch_.data() + (l_ - 1), l_, sxx_, line, se);
+        }
         if (!bands_) {
             out.values[0] = se;
             return;
         }
-        out.values[0] = sma_update(bands_->middle, line);
-        out.values[1] = sma_update(bands_->upper, line + bands_->mult * se);
-        out.values[2] = sma_update(bands_->lower, line - bands_->mult * se);
+        out.values[0] = sma_update(bands_->middle, middle_ahead_, line);
+        out.values[1] = sma_update(bands_->upper, upper_ahead_, upper_of(line, se));
+        out.values[2] = sma_update(bands_->lower, lower_ahead_, lower_of(line, se));
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!ahead_pays(3 * l_) ||
+            !ahead_.start(window_, count, 2, [&](std::size_t j) { return source_value(source_, bars[j]); })) {
+            middle_ahead_.drop();
+            upper_ahead_.drop();
+            lower_ahead_.drop();
+            return;
+        }
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            decltype(one) line, se;
+            regression_of(ahead_.run() + ahead_.kept() + j, l_, sxx_, line, se);
+            lanes::scatter(ahead_.results() + 2 * j, 2, line);
+            lanes::scatter(ahead_.results() + 2 * j + 1, 2, se);
+        });
+        if (!bands_) return;
+        const double* r = ahead_.results();
+        sma_look_ahead(bands_->middle, middle_ahead_, count, [&](std::size_t j) { return r[2 * j]; });
+        sma_look_ahead(bands_->upper, upper_ahead_, count,
+                       [&](std::size_t j) { return upper_of(r[2 * j], r[2 * j + 1]); });
+        sma_look_ahead(bands_->lower, lower_ahead_, count,
+                       [&](std::size_t j) { return lower_of(r[2 * j], r[2 * j + 1]); });
     }
 
 private:
-    void regression(double& line, double& se) const {
-        double sum = -0.0;
-        bool missing = false;
-        window_.for_each_oldest(l_, [&](double y) {
-            if (std::isnan(y)) missing = true;
-            sum += y;
-        });
-        if (missing) return;
-        const double n = double(l_);
-        const double mean = sum / n;
-        const double xm = 0.5 * (n - 1.0);
-        double sxy = -0.0;
-        double i = 0.0;
-        window_.for_each_oldest(l_, [&](double y) {
-            sxy += (y - mean) * (i - xm);
-            i += 1.0;
-        });
-        const double slope = sxy / sxx_;
-        const double intercept = mean - xm * slope;
-        double sse = -0.0;
-        i = 0.0;
-        window_.for_each_oldest(l_, [&](double y) {
-            const double r = y - (i * slope + intercept);
-            sse += r * r;
-            i += 1.0;
-        });
-        line = intercept + (n - 1.0) * slope;
-        se = std::sqrt(sse / (n - 2.0));
-    }
+    double upper_of(double line, double se) const { return line + bands_->mult * se; }
+    double lower_of(double line, double se) const { return line - bands_->mult * se; }
 
     RollingWindow window_;
     std::optional<StdErrBands> bands_;
     std::size_t l_;
     Source source_;
     double sxx_ = -0.0;
+    WindowAhead ahead_;  // the line and its error for the bars ahead
+    WindowAhead middle_ahead_, upper_ahead_, lower_ahead_;
+    std::vector<double> scratch_;  // the window oldest first, for a bar on its own
 };
 
 class MedianStudy final : public StudyBase<MedianStudy> {
@@ -170,53 +213,103 @@ private:
     EmaState rel1_, rel2_, range1_, range2_, signal_;
 };
 
+// The correlation of the closes with the bar numbers over the windows ending
+// at `closes` and `indices` (their values before them): the covariance and
+// the two variances, each summed newest first. Written over T (lanes.hpp).
+template <class T>
+void trend_sums(const double* closes, const double* indices, std::size_t l, T& cov, T& vc, T& vt) {
+    using lanes::load;
+    using lanes::splat;
+    T sc = splat<T>(-0.0), st = splat<T>(-0.0);
+    for (std::size_t k = 0; k < l; ++k) sc = sc + load<T>(closes - k);
+    for (std::size_t k = 0; k < l; ++k) st = st + load<T>(indices - k);
+    const double n = double(l);
+    const T mc = sc / n;
+    const T mt = st / n;
+    cov = vc = vt = splat<T>(-0.0);
+    for (std::size_t k = 0; k < l; ++k) {
+        const T dt = load<T>(indices - k) - mt;
+        const T dc = load<T>(closes - k) - mc;
+        cov = cov + dt * dc;
+        vc = vc + dc * dc;
+        vt = vt + dt * dt;
+    }
+}
+
 class TrendStrengthStudy final : public StudyBase<TrendStrengthStudy> {
 public:
-    explicit TrendStrengthStudy(std::size_t L) : closes_(window_new(L)), indices_(window_new(L)), l_(L) {}
+    explicit TrendStrengthStudy(std::size_t L) : closes_(window_new(L)), indices_(window_new(L)), l_(L), c_(L), t_(L) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(closes_, ctx.bar.close);
-        window_push(indices_, double(ctx.index));
+        const double close = ctx.bar.close;
+        const double index = double(ctx.index);
+        window_push(closes_, close);
+        window_push(indices_, index);
+        const double* r = closes_ahead_.take(close);
+        const double* t = indices_ahead_.take(index);
         if (closes_.len < l_ || indices_.len < l_) return;
-        const double n = double(l_);
-        const double mc = window_sum(closes_, l_) / n;
-        const double mt = window_sum(indices_, l_) / n;
-        c_.clear();
-        t_.clear();
-        closes_.for_each_newest(l_, [&](double v) { c_.push_back(v); });
-        indices_.for_each_newest(l_, [&](double v) { t_.push_back(v); });
-        double cov = -0.0, vc = -0.0, vt = -0.0;
-        for (std::size_t i = 0; i < l_; ++i) {
-            const double dt = t_[i] - mt;
-            const double dc = c_[i] - mc;
-            cov += dt * dc;
-            vc += dc * dc;
-            vt += dt * dt;
+        double cov, vc, vt;
+        if (r && t) {
+            cov = r[0];
+            vc = r[1];
+            vt = r[2];
+        } else {
+            closes_.for_each_oldest(l_, [&, k = std::size_t(0)](double v) mutable { c_[k++] = v; });
+            indices_.for_each_oldest(l_, [&, k = std::size_t(0)](double v) mutable { t_[k++] = v; });
+            trend_sums(c_.data() + (l_ - 1), t_.data() + (l_ - 1), l_, cov, vc, vt);
         }
         const double q = vc * vt;
         out.values[0] = q == 0.0 ? kNaN : cov / std::sqrt(q);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        // The bars ahead are numbered on from the newest one's number.
+        const double last = window_get(indices_, 0);
+        if (!ahead_pays(5 * l_) || !closes_ahead_.start(closes_, count, 3, [&](std::size_t j) { return bars[j].close; }) ||
+            !indices_ahead_.start(indices_, count, 1, [&](std::size_t j) { return last + double(j + 1); })) {
+            closes_ahead_.drop();
+            indices_ahead_.drop();
+            return;
+        }
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            decltype(one) cov, vc, vt;
+            trend_sums(closes_ahead_.run() + closes_ahead_.kept() + j, indices_ahead_.run() + indices_ahead_.kept() + j,
+                       l_, cov, vc, vt);
+            double* out = closes_ahead_.results() + 3 * j;
+            lanes::scatter(out, 3, cov);
+            lanes::scatter(out + 1, 3, vc);
+            lanes::scatter(out + 2, 3, vt);
+        });
     }
 
 private:
     RollingWindow closes_, indices_;
     std::size_t l_;
-    std::vector<double> c_, t_;
+    std::vector<double> c_, t_;  // scratch: the windows oldest first, for a bar on its own
+    WindowAhead closes_ahead_, indices_ahead_;
 };
 
 class WoodiesCciStudy final : public StudyBase<WoodiesCciStudy> {
 public:
     WoodiesCciStudy(std::size_t c, std::size_t t) : cci_(cci_new(c)), turbo_(cci_new(t)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double tp = (ctx.bar.high + ctx.bar.low + ctx.bar.close) / 3.0;
-        const double cci = cci_update(cci_, tp);
-        const double turbo = cci_update(turbo_, tp);
+        const double tp = typical(ctx.bar);
+        const double cci = cci_update(cci_, cci_ahead_, tp);
+        const double turbo = cci_update(turbo_, turbo_ahead_, tp);
         out.values[0] = cci;
         out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
         out.values[1] = turbo;
         out.values[2] = cci;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        auto next = [&](std::size_t j) { return typical(bars[j]); };
+        cci_look_ahead(cci_, cci_ahead_, count, next);
+        cci_look_ahead(turbo_, turbo_ahead_, count, next);
+    }
 
 private:
+    static double typical(const Bar& b) { return (b.high + b.low + b.close) / 3.0; }
+
     CciState cci_, turbo_;
+    WindowAhead cci_ahead_, turbo_ahead_;
 };
 
 class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy> {

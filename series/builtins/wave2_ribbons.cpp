@@ -2,7 +2,6 @@
 // chop zone and the pivot high/low marks.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -120,10 +119,8 @@ private:
 };
 
 // The ribbon of simple averages: every average sums the newest values of one
-// window, so one pass gives all four sums. Each sum is a chain of additions
-// in a fixed order, which bounds a single bar by the adder's latency; shown
-// the bars ahead, the study runs the chains of several bars side by side,
-// each in its own order, and its steps take the sums from there.
+// window, so one pass gives all four sums, and the bars ahead get theirs
+// worked out side by side.
 class SmaRibbonStudy final : public StudyBase<SmaRibbonStudy> {
 public:
     SmaRibbonStudy(std::array<std::size_t, 4> lengths, Source source) : source_(source) {
@@ -136,101 +133,26 @@ public:
         const double x = source_value(source_, ctx.bar);
         window_push(window_, x);
         std::array<double, 4> sums;
-        if (!ahead_.take(x, sums)) window_sums(window_, lengths_.data(), 4, sums.data());
+        if (const double* r = ahead_.take(x)) {
+            std::copy_n(r, 4, sums.data());
+        } else {
+            window_sums(window_, lengths_.data(), 4, sums.data());
+        }
         for (std::size_t i = 0; i < 4; ++i) out.values[order_[i]] = sums[i] / double(lengths_[i]);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override;
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (ahead_pays(lengths_[3]) &&
+            ahead_.start(window_, count, 4, [&](std::size_t j) { return source_value(source_, bars[j]); }))
+            sums_ahead(ahead_, lengths_.data(), 4);
+    }
 
 private:
-    // Sums worked out ahead for the next bars, with the source value each
-    // was worked out for. A copy starts without: the bars a copy goes on
-    // with need not be these.
-    struct Ahead {
-        std::vector<double> values;  // the source value of each bar ahead
-        std::vector<double> sums;    // four per bar
-        std::size_t next = 0;
-        Ahead() = default;
-        Ahead(const Ahead&) {}
-        Ahead& operator=(const Ahead&) {
-            drop();
-            return *this;
-        }
-        void drop() {
-            values.clear();
-            next = 0;
-        }
-        // The sums of the next bar, if that bar brings the value they were
-        // worked out for (bit for bit, NaN included); otherwise none from
-        // here on.
-        bool take(double x, std::array<double, 4>& out) {
-            if (next >= values.size()) return false;
-            if (std::bit_cast<std::uint64_t>(values[next]) != std::bit_cast<std::uint64_t>(x)) {
-                drop();
-                return false;
-            }
-            std::copy_n(sums.data() + 4 * next, 4, out.data());
-            ++next;
-            return true;
-        }
-    };
-
     RollingWindow window_;
     std::array<std::size_t, 4> lengths_{};  // ascending
     std::array<std::size_t, 4> order_{};    // the plot of each
     Source source_;
-    Ahead ahead_;
-    std::vector<double> run_;  // scratch: the window's values then those ahead, oldest first
+    WindowAhead ahead_;  // the four sums of the bars ahead
 };
-
-void SmaRibbonStudy::look_ahead(const Bar* bars, std::size_t count) {
-    ahead_.drop();
-    const std::size_t span = window_.max_len;
-    // Only with a full window, where every bar's sums take the same number of values.
-    if (count == 0 || lengths_[0] == 0 || lengths_[3] != span || window_.len != span) return;
-    // The values bar j of the run sums, newest first: run_[kept + j] down to run_[j].
-    const std::size_t kept = span - 1;
-    run_.resize(kept + count);
-    std::size_t w = 0;
-    window_.for_each_oldest(kept, [&](double v) { run_[w++] = v; });
-    ahead_.values.resize(count);
-    for (std::size_t j = 0; j < count; ++j) ahead_.values[j] = run_[kept + j] = source_value(source_, bars[j]);
-    ahead_.sums.resize(4 * count);
-    const double* run = run_.data();
-    double* sums = ahead_.sums.data();
-    std::size_t j = 0;
-#if defined(__SSE2__)
-    // Lane m sums bar j + m's values newest first, as window_sums does; the
-    // eight chains stay in registers.
-    constexpr std::size_t kLanes = 8;
-    for (; j + kLanes <= count; j += kLanes) {
-        __m128d s0 = _mm_set1_pd(-0.0), s1 = s0, s2 = s0, s3 = s0;
-        std::size_t k = 0;
-        for (std::size_t r = 0; r < 4; ++r) {
-            for (; k < lengths_[r]; ++k) {
-                const double* v = run + kept + j - k;
-                s0 = _mm_add_pd(s0, _mm_loadu_pd(v));
-                s1 = _mm_add_pd(s1, _mm_loadu_pd(v + 2));
-                s2 = _mm_add_pd(s2, _mm_loadu_pd(v + 4));
-                s3 = _mm_add_pd(s3, _mm_loadu_pd(v + 6));
-            }
-            alignas(16) double lanes[kLanes];
-            _mm_store_pd(lanes, s0);
-            _mm_store_pd(lanes + 2, s1);
-            _mm_store_pd(lanes + 4, s2);
-            _mm_store_pd(lanes + 6, s3);
-            for (std::size_t m = 0; m < kLanes; ++m) sums[4 * (j + m) + r] = lanes[m];
-        }
-    }
-#endif
-    for (; j < count; ++j) {
-        double s = -0.0;
-        std::size_t k = 0;
-        for (std::size_t r = 0; r < 4; ++r) {
-            for (; k < lengths_[r]; ++k) s += run[kept + j - k];
-            sums[4 * j + r] = s;
-        }
-    }
-}
 
 class PivotsHlStudy final : public StudyBase<PivotsHlStudy> {
 public:

@@ -52,6 +52,7 @@ TEST(SearchMatch, Scores) {
         {"APL", sym("NASDAQ:AAPL", "Apple Inc."), 70},
         {"PPL", sym("NASDAQ:AAPL", "Apple Inc."), 90},  // not in the ticker AAPL, but in "APPLE"
         {"PPLE", sym("NASDAQ:AAPL", "Apple Inc."), 90},
+        {"AN", sym("NYSE:BNCH", "Banana Anchor"), 55},  // inside a word first, then beginning one
         {"AAP", sym("NASDAQ:AAPL", "Apple Inc."), 21},
         {"SP500", sym("SP:SPX", "S&P 500", AssetClass::Index), 92},
         {"P500", sym("SP:SPX", "S&P 500", AssetClass::Index), 95},

@@ -1,0 +1,155 @@
+// Eight bars' values side by side, for the statistics worked out ahead
+// (ta_ahead.hpp). Each operation is, lane by lane, the one a bar's own update
+// does, so the results are its results to the bit. A kernel is written once
+// over `T`, a `Lanes` for a group of eight bars and a `double` for one bar
+// on its own, and `each_group` runs it over the bars ahead.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace orv::series::lanes {
+
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = std::int64_t __attribute__((vector_size(16)));
+inline constexpr std::size_t kGroup = 8;
+
+// Spelled out pair by pair, so that all four stay in registers.
+struct Lanes {
+    Pair a, b, c, d;
+};
+
+
+[[gnu::always_inline]] inline Lanes operator+(const Lanes& x, const Lanes& y) {
+    return Lanes{x.a + y.a, x.b + y.b, x.c + y.c, x.d + y.d};
+}
+[[gnu::always_inline]] inline Lanes operator-(const Lanes& x, const Lanes& y) {
+    return Lanes{x.a - y.a, x.b - y.b, x.c - y.c, x.d - y.d};
+}
+[[gnu::always_inline]] inline Lanes operator*(const Lanes& x, const Lanes& y) {
+    return Lanes{x.a * y.a, x.b * y.b, x.c * y.c, x.d * y.d};
+}
+[[gnu::always_inline]] inline Lanes operator/(const Lanes& x, const Lanes& y) {
+    return Lanes{x.a / y.a, x.b / y.b, x.c / y.c, x.d / y.d};
+}
+
+// The same value in every lane (or the value itself).
+template <class T>
+T splat(double x);
+template <>
+[[gnu::always_inline]] inline double splat<double>(double x) {
+    return x;
+}
+template <>
+[[gnu::always_inline]] inline Lanes splat<Lanes>(double x) {
+    const Pair p{x, x};
+    return Lanes{p, p, p, p};
+}
+
+// x op a value, spelled with the value on the side it has in the scalar code.
+[[gnu::always_inline]] inline Lanes operator*(const Lanes& x, double y) { return x * splat<Lanes>(y); }
+[[gnu::always_inline]] inline Lanes operator*(double x, const Lanes& y) { return splat<Lanes>(x) * y; }
+[[gnu::always_inline]] inline Lanes operator/(const Lanes& x, double y) { return x / splat<Lanes>(y); }
+[[gnu::always_inline]] inline Lanes operator+(const Lanes& x, double y) { return x + splat<Lanes>(y); }
+[[gnu::always_inline]] inline Lanes operator-(const Lanes& x, double y) { return x - splat<Lanes>(y); }
+[[gnu::always_inline]] inline Lanes operator-(double x, const Lanes& y) { return splat<Lanes>(x) - y; }
+
+// Eight values from p on: bar j + m's in lane m (or the one value at p).
+template <class T>
+T load(const double* p);
+template <>
+[[gnu::always_inline]] inline double load<double>(const double* p) {
+    return *p;
+}
+template <>
+[[gnu::always_inline]] inline Lanes load<Lanes>(const double* p) {
+    Lanes l;
+    std::memcpy(&l.a, p, sizeof(Pair));
+    std::memcpy(&l.b, p + 2, sizeof(Pair));
+    std::memcpy(&l.c, p + 4, sizeof(Pair));
+    std::memcpy(&l.d, p + 6, sizeof(Pair));
+    return l;
+}
+
+// Lane m to out[m * stride] (or the value to out[0]).
+[[gnu::always_inline]] inline void scatter(double* out, std::size_t, double v) { out[0] = v; }
+[[gnu::always_inline]] inline void scatter(double* out, std::size_t stride, const Lanes& l) {
+    double v[kGroup];
+    std::memcpy(v, &l.a, sizeof(Pair));
+    std::memcpy(v + 2, &l.b, sizeof(Pair));
+    std::memcpy(v + 4, &l.c, sizeof(Pair));
+    std::memcpy(v + 6, &l.d, sizeof(Pair));
+    for (std::size_t m = 0; m < kGroup; ++m) out[m * stride] = v[m];
+}
+
+// std::fabs: the sign bit cleared.
+[[gnu::always_inline]] inline double abs_of(double v) { return std::fabs(v); }
+[[gnu::always_inline]] inline Pair abs_of(Pair v) {
+    constexpr std::int64_t kNoSign = std::numeric_limits<std::int64_t>::max();
+    return Pair(PairMask(v) & PairMask{kNoSign, kNoSign});
+}
+[[gnu::always_inline]] inline Lanes abs_of(const Lanes& x) {
+    return Lanes{abs_of(x.a), abs_of(x.b), abs_of(x.c), abs_of(x.d)};
+}
+
+// v where |v| is above `tiny`, else +0.0.
+[[gnu::always_inline]] inline double zero_within(double v, double tiny) { return std::fabs(v) <= tiny ? 0.0 : v; }
+[[gnu::always_inline]] inline Pair zero_within(Pair v, double tiny) {
+    const Pair t{tiny, tiny};
+    return abs_of(v) <= t ? Pair{} : v;
+}
+[[gnu::always_inline]] inline Lanes zero_within(const Lanes& x, double tiny) {
+    return Lanes{zero_within(x.a, tiny), zero_within(x.b, tiny), zero_within(x.c, tiny), zero_within(x.d, tiny)};
+}
+
+// std::sqrt, lane by lane (correctly rounded either way).
+[[gnu::always_inline]] inline double sqrt_of(double v) { return std::sqrt(v); }
+[[gnu::always_inline]] inline Lanes sqrt_of(const Lanes& x) {
+    Lanes r = x;
+    for (Pair* p : {&r.a, &r.b, &r.c, &r.d}) {
+        (*p)[0] = std::sqrt((*p)[0]);
+        (*p)[1] = std::sqrt((*p)[1]);
+    }
+    return r;
+}
+
+// Which lanes hold a NaN (or whether the value is one).
+struct Mask {
+    PairMask a, b, c, d;
+};
+[[gnu::always_inline]] inline bool is_nan(double v) { return std::isnan(v); }
+[[gnu::always_inline]] inline Mask is_nan(const Lanes& x) {
+    return Mask{x.a != x.a, x.b != x.b, x.c != x.c, x.d != x.d};
+}
+[[gnu::always_inline]] inline Mask operator|(const Mask& x, const Mask& y) {
+    return Mask{x.a | y.a, x.b | y.b, x.c | y.c, x.d | y.d};
+}
+// None set, of the kind is_nan gives for T.
+template <class T>
+auto no_lanes() {
+    if constexpr (std::is_same_v<T, double>) {
+        return false;
+    } else {
+        return Mask{};
+    }
+}
+// `yes` in the lanes set, `no` in the others.
+[[gnu::always_inline]] inline double select(bool m, double yes, double no) { return m ? yes : no; }
+[[gnu::always_inline]] inline Lanes select(const Mask& m, const Lanes& yes, const Lanes& no) {
+    return Lanes{m.a ? yes.a : no.a, m.b ? yes.b : no.b, m.c ? yes.c : no.c, m.d ? yes.d : no.d};
+}
+
+// Runs f(T{}, j) for each group of eight bars from j on as Lanes, then for
+// the bars left over one at a time as double.
+template <class F>
+void each_group(std::size_t bars, F&& f) {
+    std::size_t j = 0;
+    for (; j + kGroup <= bars; j += kGroup) f(Lanes{}, j);
+    for (; j < bars; ++j) f(0.0, j);
+}
+
+}  // namespace orv::series::lanes

@@ -1,0 +1,190 @@
+#include "series/ta_ahead.hpp"
+
+#include <bit>
+#include <cstdint>
+
+#include "series/lanes.hpp"
+
+namespace orv::series {
+
+void WindowAhead::begin(const RollingWindow& w, std::size_t count, std::size_t per_bar) {
+    kept_ = w.max_len - 1;
+    count_ = count;
+    per_bar_ = per_bar;
+    next_ = 0;
+    run_.resize(kept_ + count);
+    std::size_t at = 0;
+    w.for_each_oldest(kept_, [&](double v) { run_[at++] = v; });
+    results_.resize(count * per_bar);
+}
+
+const double* WindowAhead::take(double x) {
+    if (next_ >= count_) return nullptr;
+    if (std::bit_cast<std::uint64_t>(run_[kept_ + next_]) != std::bit_cast<std::uint64_t>(x)) {
+        drop();
+        return nullptr;
+    }
+    return results_.data() + per_bar_ * next_++;
+}
+
+namespace {
+
+using lanes::splat;
+
+// Bar j's newest value, the values before it below.
+const double* newest(const WindowAhead& a, std::size_t j) { return a.run() + a.kept() + j; }
+
+// window_sum over the newest n values, newest first from -0.0.
+template <class T>
+[[gnu::always_inline]] inline T sum_of(const double* from, std::size_t n) {
+    T s = splat<T>(-0.0);
+    for (std::size_t k = 0; k < n; ++k) s = s + lanes::load<T>(from - k);
+    return s;
+}
+
+}  // namespace
+
+void sums_ahead(WindowAhead& a, const std::size_t* lengths, std::size_t count, std::size_t first) {
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
+        double* out = a.results() + a.per_bar() * j + first;
+        T s = splat<T>(-0.0);
+        std::size_t k = 0;
+        for (std::size_t r = 0; r < count; ++r) {
+            for (; k < lengths[r]; ++k) s = s + lanes::load<T>(from - k);
+            lanes::scatter(out + r, a.per_bar(), s);
+        }
+    });
+}
+
+void stdev_ahead(WindowAhead& a, bool biased, std::size_t first) {
+    const std::size_t n = a.kept() + 1;
+    const double div = biased ? double(n) : double(n > 1 ? n - 1 : 1);
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
+        const T mean = sum_of<T>(from, n) / double(n);
+        T s = splat<T>(-0.0);
+        for (std::size_t k = 0; k < n; ++k) {
+            const T d = lanes::zero_within(lanes::load<T>(from - k) - mean, 1e-10);
+            s = s + d * d;
+        }
+        double* out = a.results() + a.per_bar() * j + first;
+        lanes::scatter(out, a.per_bar(), mean);
+        lanes::scatter(out + 1, a.per_bar(), s / div);
+    });
+}
+
+void dev_ahead(WindowAhead& a, std::size_t first) {
+    const std::size_t n = a.kept() + 1;
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
+        const T mean = sum_of<T>(from, n) / double(n);
+        T s = splat<T>(-0.0);
+        for (std::size_t k = 0; k < n; ++k) s = s + lanes::abs_of(lanes::load<T>(from - k) - mean);
+        double* out = a.results() + a.per_bar() * j + first;
+        lanes::scatter(out, a.per_bar(), mean);
+        lanes::scatter(out + 1, a.per_bar(), s / double(n));
+    });
+}
+
+void wma_ahead(WindowAhead& a, std::size_t first) {
+    const std::size_t n = a.kept() + 1;
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* from = newest(a, j);
+        T s = splat<T>(-0.0);
+        for (std::size_t k = 0; k < n; ++k) s = s + double(n - k) * lanes::load<T>(from - k);
+        lanes::scatter(a.results() + a.per_bar() * j + first, a.per_bar(), s);
+    });
+}
+
+void linreg_ahead(WindowAhead& a, std::size_t first) {
+    const std::size_t n = a.kept() + 1;
+    // The positions' sums depend on the length alone, summed as the update sums them.
+    double sx = 0.0, sxx = 0.0;
+    for (double x = 0.0; x < double(n); x += 1.0) {
+        sx += x;
+        sxx += x * x;
+    }
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* oldest = newest(a, j) - (n - 1);
+        T sy = splat<T>(0.0);
+        T sxy = splat<T>(0.0);
+        double x = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            const T y = lanes::load<T>(oldest + k);
+            sy = sy + y;
+            sxy = sxy + y * x;
+            x += 1.0;
+        }
+        double* out = a.results() + a.per_bar() * j + first;
+        lanes::scatter(out, a.per_bar(), sy);
+        lanes::scatter(out + 1, a.per_bar(), sxy);
+        lanes::scatter(out + 2, a.per_bar(), splat<T>(sx));
+        lanes::scatter(out + 3, a.per_bar(), splat<T>(sxx));
+    });
+}
+
+void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,
+                  double* sums) {
+    window_push(w, value);
+    if (const double* r = a.take(value)) {
+        for (std::size_t i = 0; i < count; ++i) sums[i] = r[i];
+    } else {
+        window_sums(w, lengths, count, sums);
+    }
+}
+
+double sum_update(SumState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0];
+    }
+    return sum_update(s, value);
+}
+
+double wma_update(WmaState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0] / wma_divisor(s.length);
+    }
+    return wma_update(s, value);
+}
+
+double linreg_update(LinregState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return linreg_of(s, r[2], r[0], r[1], r[3]);
+    }
+    return linreg_update(s, value);
+}
+
+double sma_update(SmaState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0] / double(s.length);
+    }
+    return sma_update(s, value);
+}
+
+Stdev stdev_step(StdevState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.sma.window, value);
+        return Stdev{r[1], r[0]};
+    }
+    return stdev_step(s, value);
+}
+
+double cci_update(CciState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.dev.sma.window, value);
+        return cci_of(value, Dev{r[1], r[0]});
+    }
+    return cci_update(s, value);
+}
+
+}  // namespace orv::series

@@ -1,0 +1,146 @@
+// Window statistics worked out ahead. A sum over a window is a chain of
+// additions in a fixed order, so one bar's waits for each addition in turn;
+// a study shown the committed bars to come (`Study::look_ahead`) works out
+// the sums of many of its next bars side by side instead, each bar's in the
+// order and from the start its own update takes, so that every result is
+// the one the update would give, to the bit. Its steps then take them from
+// there, for as long as each bar brings the value they were worked out for.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "series/ta.hpp"
+
+namespace orv::series {
+
+// The values a full window holds over the bars ahead, with the results
+// worked out from them: `per_bar` numbers for each bar, in an order the
+// study picks. A copy (a moved one too) holds none, as the bars a copy goes
+// on with need not be these.
+class WindowAhead {
+public:
+    WindowAhead() = default;
+    WindowAhead(const WindowAhead&) {}
+    WindowAhead& operator=(const WindowAhead&) {
+        drop();
+        return *this;
+    }
+
+    // Starts over from `w` and the values the next `count` bars push,
+    // next(0) first, with room for `per_bar` results a bar. False, and
+    // nothing ahead, unless the window is full: only then does each bar's
+    // window hold all its values.
+    template <class Next>
+    bool start(const RollingWindow& w, std::size_t count, std::size_t per_bar, Next&& next) {
+        drop();
+        if (count == 0 || w.len != w.max_len) return false;
+        begin(w, count, per_bar);
+        for (std::size_t j = 0; j < count; ++j) run_[kept_ + j] = next(j);
+        return true;
+    }
+
+    // The values oldest first: the window's newest max_len - 1, then one per bar.
+    const double* run() const { return run_.data(); }
+    std::size_t kept() const { return kept_; }
+    std::size_t count() const { return count_; }
+    std::size_t per_bar() const { return per_bar_; }
+    double* results() { return results_.data(); }
+
+    // The results of the next bar, when it pushes `x` (bit for bit, a NaN
+    // included); otherwise none, from here on.
+    const double* take(double x);
+    void drop() { count_ = next_ = 0; }
+
+private:
+    void begin(const RollingWindow& w, std::size_t count, std::size_t per_bar);
+
+    std::vector<double> run_;
+    std::vector<double> results_;
+    std::size_t kept_ = 0;
+    std::size_t count_ = 0;
+    std::size_t per_bar_ = 0;
+    std::size_t next_ = 0;
+};
+
+// Whether working out ahead pays for a bar whose update makes `additions`
+// additions in its chains: with fewer, the processor runs the next bars'
+// chains meanwhile anyway, and filling the run and taking the results costs
+// about what they save.
+constexpr bool ahead_pays(std::size_t additions) { return additions >= 16; }
+
+// Each bar's window_sums: its newest lengths[i] values summed, newest first,
+// into result `first + i` (the lengths ascending, none above the window's).
+void sums_ahead(WindowAhead& a, const std::size_t* lengths, std::size_t count, std::size_t first = 0);
+
+// Each bar's stdev_step over the whole window: the mean into result `first`
+// and the variance into `first + 1`.
+void stdev_ahead(WindowAhead& a, bool biased, std::size_t first = 0);
+
+// Each bar's dev_update over the whole window: the mean into result `first`
+// and the mean absolute deviation into `first + 1`.
+void dev_ahead(WindowAhead& a, std::size_t first = 0);
+
+// Each bar's weighted sum of wma_update over the whole window, into result `first`.
+void wma_ahead(WindowAhead& a, std::size_t first = 0);
+
+// Each bar's sums of linreg_update over the whole window, oldest first: of
+// the values into result `first`, of each value times its position into
+// `first + 1`, and of the positions and their squares into `first + 2` and
+// `first + 3`.
+void linreg_ahead(WindowAhead& a, std::size_t first = 0);
+
+// The updates of the states below with their results worked out ahead: the
+// look-ahead side takes the value each of the next `count` bars brings,
+// next(0) first, and the update takes the bar's results from `a` when it has
+// them, else updates as the state's own function does.
+
+template <class Next>
+void sma_look_ahead(const SmaState& s, WindowAhead& a, std::size_t count, Next&& next) {
+    const std::size_t length = s.length;
+    if (ahead_pays(length) && s.window.max_len == length && a.start(s.window, count, 1, next))
+        sums_ahead(a, &length, 1);
+}
+double sma_update(SmaState& s, WindowAhead& a, double value);
+
+template <class Next>
+void sum_look_ahead(const SumState& s, WindowAhead& a, std::size_t count, Next&& next) {
+    const std::size_t length = s.length;
+    if (ahead_pays(length) && s.window.max_len == length && a.start(s.window, count, 1, next))
+        sums_ahead(a, &length, 1);
+}
+double sum_update(SumState& s, WindowAhead& a, double value);
+
+// window_push, then window_sums for the lengths (ascending), the sums
+// taken from `a` (sums_ahead's) when it has the bar's.
+void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,
+                  double* sums);
+
+template <class Next>
+void wma_look_ahead(const WmaState& s, WindowAhead& a, std::size_t count, Next&& next) {
+    if (ahead_pays(s.length) && s.window.max_len == s.length && a.start(s.window, count, 1, next)) wma_ahead(a);
+}
+double wma_update(WmaState& s, WindowAhead& a, double value);
+
+template <class Next>
+void linreg_look_ahead(const LinregState& s, WindowAhead& a, std::size_t count, Next&& next) {
+    if (ahead_pays(2 * s.n) && s.window.max_len == s.n && a.start(s.window, count, 4, next)) linreg_ahead(a);
+}
+double linreg_update(LinregState& s, WindowAhead& a, double value);
+
+template <class Next>
+void stdev_look_ahead(const StdevState& s, WindowAhead& a, std::size_t count, Next&& next) {
+    if (ahead_pays(2 * s.length) && s.sma.window.max_len == s.length && a.start(s.sma.window, count, 2, next))
+        stdev_ahead(a, s.biased);
+}
+Stdev stdev_step(StdevState& s, WindowAhead& a, double value);
+
+template <class Next>
+void cci_look_ahead(const CciState& s, WindowAhead& a, std::size_t count, Next&& next) {
+    if (ahead_pays(2 * s.dev.length) && s.dev.sma.window.max_len == s.dev.length &&
+        a.start(s.dev.sma.window, count, 2, next))
+        dev_ahead(a);
+}
+double cci_update(CciState& s, WindowAhead& a, double value);
+
+}  // namespace orv::series

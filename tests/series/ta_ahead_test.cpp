@@ -1,0 +1,217 @@
+// Window statistics worked out ahead give each bar exactly what its own
+// update gives, bit for bit, whatever the values (NaN, infinities, zeros of
+// either sign, values a hair apart) and however the bars ahead are cut into
+// blocks; a bar that brings another value than the one shown ahead is
+// updated as without.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "series/ta.hpp"
+#include "series/ta_ahead.hpp"
+
+namespace {
+
+using namespace orv::series;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A walk with the awkward values mixed in at fixed places.
+std::vector<double> hostile_values(std::size_t n) {
+    std::vector<double> v;
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    double price = 100.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        price += double(s % 2001) / 1000.0 - 1.0;
+        double x = price;
+        switch (i % 97) {
+            case 11: x = kNaN; break;
+            case 23: x = -0.0; break;
+            case 24: x = 0.0; break;
+            case 37: x = kInf; break;
+            case 41: x = -kInf; break;
+            case 53: x = 1e308; break;
+            case 59: x = 4.9e-324; break;
+            case 61: x = price + 1e-11; break;  // inside the deviation's snap of the one before
+            default: break;
+        }
+        // Long runs of plain values too, so that windows fill without any.
+        if (i >= 300 && i < 700) x = price;
+        v.push_back(x);
+    }
+    return v;
+}
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// One statistic: a fresh state's plain update, and the same state's update
+// with its results worked out ahead for the next values.
+struct Kernel {
+    std::string name;
+    // Makes a pair of updates over one state each: plain, and ahead (which
+    // is shown the values it will be given before it is given them).
+    std::function<std::function<double(double)>()> plain;
+    std::function<std::function<double(double, const double* ahead, std::size_t count)>()> with_ahead;
+};
+
+template <class State, class Plain, class Ahead, class Look>
+Kernel kernel(std::string name, std::function<State()> make, Plain plain, Ahead ahead, Look look) {
+    Kernel k;
+    k.name = std::move(name);
+    k.plain = [=] {
+        return [s = make(), plain](double x) mutable { return plain(s, x); };
+    };
+    k.with_ahead = [=] {
+        return [s = make(), a = std::make_shared<WindowAhead>(), ahead, look](double x, const double* next,
+                                                                             std::size_t count) mutable {
+            if (next) look(s, *a, count, [next](std::size_t j) { return next[j]; });
+            return ahead(s, *a, x);
+        };
+    };
+    return k;
+}
+
+std::vector<Kernel> kernels() {
+    std::vector<Kernel> out;
+    // The kernels themselves at every length, short ones too (the look-ahead
+    // helpers leave those to the plain updates).
+    for (std::size_t L : {1, 2, 3, 8, 9, 20}) {
+        const std::string l = std::to_string(L);
+        out.push_back(kernel<SmaState>(
+            "sma " + l, [L] { return sma_new(L); }, [](SmaState& s, double x) { return sma_update(s, x); },
+            [](SmaState& s, WindowAhead& a, double x) { return sma_update(s, a, x); },
+            [](const SmaState& s, WindowAhead& a, std::size_t n, auto next) {
+                const std::size_t L = s.length;
+                if (a.start(s.window, n, 1, next)) sums_ahead(a, &L, 1);
+            }));
+        out.push_back(kernel<SumState>(
+            "sum " + l, [L] { return sum_new(L); }, [](SumState& s, double x) { return sum_update(s, x); },
+            [](SumState& s, WindowAhead& a, double x) { return sum_update(s, a, x); },
+            [](const SumState& s, WindowAhead& a, std::size_t n, auto next) {
+                const std::size_t L = s.length;
+                if (a.start(s.window, n, 1, next)) sums_ahead(a, &L, 1);
+            }));
+        // The variance plus 0 times the mean: a wrong mean shows too, as a NaN or a zero's sign.
+        for (bool biased : {true, false})
+            out.push_back(kernel<StdevState>(
+                std::string(biased ? "variance " : "sample variance ") + l, [L, biased] { return stdev_new(L, biased); },
+                [](StdevState& s, double x) {
+                    const Stdev d = stdev_step(s, x);
+                    return d.variance + 0.0 * d.mean;
+                },
+                [](StdevState& s, WindowAhead& a, double x) {
+                    const Stdev d = stdev_step(s, a, x);
+                    return d.variance + 0.0 * d.mean;
+                },
+                [](const StdevState& s, WindowAhead& a, std::size_t n, auto next) {
+                    if (a.start(s.sma.window, n, 2, next)) stdev_ahead(a, s.biased);
+                }));
+        out.push_back(kernel<CciState>(
+            "cci " + l, [L] { return cci_new(L); }, [](CciState& s, double x) { return cci_update(s, x); },
+            [](CciState& s, WindowAhead& a, double x) { return cci_update(s, a, x); },
+            [](const CciState& s, WindowAhead& a, std::size_t n, auto next) {
+                if (a.start(s.dev.sma.window, n, 2, next)) dev_ahead(a);
+            }));
+        out.push_back(kernel<WmaState>(
+            "wma " + l, [L] { return wma_new(L); }, [](WmaState& s, double x) { return wma_update(s, x); },
+            [](WmaState& s, WindowAhead& a, double x) { return wma_update(s, a, x); },
+            [](const WmaState& s, WindowAhead& a, std::size_t n, auto next) {
+                if (a.start(s.window, n, 1, next)) wma_ahead(a);
+            }));
+        for (std::int64_t offset : {0, 3})
+            out.push_back(kernel<LinregState>(
+                "linreg " + l + " offset " + std::to_string(offset), [L, offset] { return linreg_new(L, offset); },
+                [](LinregState& s, double x) { return linreg_update(s, x); },
+                [](LinregState& s, WindowAhead& a, double x) { return linreg_update(s, a, x); },
+                [](const LinregState& s, WindowAhead& a, std::size_t n, auto next) {
+                    if (a.start(s.window, n, 4, next)) linreg_ahead(a);
+                }));
+    }
+    return out;
+}
+
+TEST(WindowAhead, EveryBarGetsWhatItsOwnUpdateGives) {
+    const std::vector<double> values = hostile_values(1200);
+    for (const Kernel& k : kernels()) {
+        for (std::size_t block : {1, 7, 8, 9, 64, 512}) {
+            auto plain = k.plain();
+            auto ahead = k.with_ahead();
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                // Shown the next `block` values at the start of each block, as a study is.
+                const bool starts = i % block == 0;
+                const std::size_t count = std::min(block, values.size() - i);
+                const double want = plain(values[i]);
+                const double got = ahead(values[i], starts ? values.data() + i : nullptr, count);
+                ASSERT_TRUE(same_bits(want, got)) << k.name << ", blocks of " << block << ", bar " << i << ": " << got
+                                                  << " where the update gives " << want;
+            }
+        }
+    }
+}
+
+TEST(WindowAhead, ABarWithAnotherValueIsUpdatedAsWithout) {
+    const std::vector<double> values = hostile_values(400);
+    for (const Kernel& k : kernels()) {
+        auto plain = k.plain();
+        auto ahead = k.with_ahead();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            // Every 50 bars the bars ahead are shown, but bar i + 5 brings another value
+            // (as the forming bar does when a trade moves it).
+            const double x = i % 50 == 5 ? values[i] + 0.5 : values[i];
+            const bool starts = i % 50 == 0;
+            const double want = plain(x);
+            const double got = ahead(x, starts ? values.data() + i : nullptr, std::min<std::size_t>(50, values.size() - i));
+            ASSERT_TRUE(same_bits(want, got)) << k.name << ", bar " << i;
+        }
+    }
+}
+
+TEST(WindowAhead, ACopyHoldsNothingAhead) {
+    SmaState s = sma_new(16);
+    for (int i = 0; i < 16; ++i) sma_update(s, double(i));
+    WindowAhead a;
+    const double next[] = {4.0, 5.0};
+    sma_look_ahead(s, a, 2, [&](std::size_t j) { return next[j]; });
+    ASSERT_EQ(a.count(), 2u);
+    WindowAhead copy = a;
+    EXPECT_EQ(copy.take(4.0), nullptr);
+    ASSERT_NE(a.take(4.0), nullptr);
+    // Another value than the one shown: nothing more is taken from here on.
+    EXPECT_EQ(a.take(6.0), nullptr);
+    EXPECT_EQ(a.take(5.0), nullptr);
+}
+
+TEST(WindowAhead, AWindowNotYetFullWorksOutNothing) {
+    SmaState s = sma_new(16);
+    sma_update(s, 1.0);
+    WindowAhead a;
+    const double next[] = {2.0, 3.0};
+    sma_look_ahead(s, a, 2, [&](std::size_t j) { return next[j]; });
+    EXPECT_EQ(a.count(), 0u);
+    EXPECT_EQ(a.take(2.0), nullptr);
+}
+
+TEST(WindowCountBelow, CountsAcrossTheRingsWrapWithoutNaN) {
+    RollingWindow w = window_new(7);
+    const double pushes[] = {5, 1, kNaN, 3, 9, 2, 8, 4, kNaN, 6, 0.5};
+    for (double x : pushes) window_push(w, x);
+    // The newest 7: 9, 2, 8, 4, NaN, 6, 0.5 (oldest first), wrapped round the ring.
+    struct Case {
+        std::size_t n;
+        double x;
+        std::size_t below;
+    };
+    const Case cases[] = {{7, 5.0, 3}, {7, 100.0, 6}, {7, 0.0, 0}, {3, 6.5, 2}, {1, 1.0, 1}, {0, 9.0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(window_count_below(w, c.n, c.x), c.below) << c.n << " values below " << c.x;
+}
+
+}  // namespace
