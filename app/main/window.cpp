@@ -65,9 +65,13 @@ void load_ui_memory(WindowStore* store) {
     if (auto ini = store->get("imgui")) ImGui::LoadIniSettingsFromMemory(ini->data(), ini->size());
 }
 
-void save_all(WindowApp& app, WindowStore* store) {
+// Where the window keeps the font sizes of the last session.
+constexpr std::string_view kFontSizesKey = "font_sizes";
+
+void save_all(WindowApp& app, WindowStore* store, const FontAtlas& fonts) {
     if (!store) return;
     app.save(*store);
+    store->set(kFontSizesKey, fonts.used_sizes());
     if (app.persist_ui_memory()) {
         std::size_t size = 0;
         const char* ini = ImGui::SaveIniSettingsToMemory(&size);
@@ -206,7 +210,13 @@ struct NativeWindow {
 // Window creation: the system window, its OpenGL 3.3 context and the
 // toolkit context on the fonts, which bake on a thread meanwhile.
 std::expected<void, std::string> open_native_window(NativeWindow& w, const WindowOptions& options, FontAtlas& fonts) {
-    std::thread font_baker([&fonts] { fonts.rebuild_if_needed(); });
+    std::thread font_baker([&fonts] {
+        fonts.rebuild_if_needed();
+        // The pixels the renderer uploads at the first frame are made here too.
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        fonts.atlas()->GetTexDataAsRGBA32(&pixels, &width, &height);
+    });
     struct JoinOnExit {
         std::thread& t;
         ~JoinOnExit() {
@@ -469,13 +479,17 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     } join_icon{icon_painter};
     // The fonts bake while the window system starts; the toolkit context is
     // made only after, so nothing of it is shared meanwhile.
+    // The store is read first: the sizes the last session drew with bake
+    // with the first atlas.
+    std::unique_ptr<WindowStore> store;
+    if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
     FontAtlas fonts;
     fonts.install(options.typeface);
+    if (store)
+        if (auto kept = store->get(kFontSizesKey)) fonts.want_sizes(*kept);
     NativeWindow w;
     if (auto opened = open_native_window(w, options, fonts); !opened) return std::unexpected(opened.error());
 
-    std::unique_ptr<WindowStore> store;
-    if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
     load_ui_memory(store.get());
 
     UiContext ui;
@@ -495,7 +509,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         if (!reason) {
             // Nothing to show anew: only a save that came due is done.
             if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
-                save_all(*app, store.get());
+                save_all(*app, store.get(), fonts);
                 last_save = std::chrono::steady_clock::now();
             }
             continue;
@@ -522,11 +536,11 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         if (ui.repaint_requested() || loop.screenshot) loop.quiet_frames_left = std::max(loop.quiet_frames_left, 1);
 
         if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
-            save_all(*app, store.get());
+            save_all(*app, store.get(), fonts);
             last_save = std::chrono::steady_clock::now();
         }
     }
-    save_all(*app, store.get());
+    save_all(*app, store.get(), fonts);
     base::note_action("window closed; " + loop.tally.summary());
     app->on_exit();
     app.reset();

@@ -6,8 +6,11 @@
 #include <imgui.h>
 #include <misc/freetype/imgui_freetype.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::app {
@@ -73,18 +76,24 @@ void FontAtlas::set_density(float density) {
 
 ImFont* FontAtlas::get(std::string_view family, float size) {
     Key key{std::string(family), size_key(size)};
-    if (auto it = baked_.find(key); it != baked_.end()) return it->second;
+    if (auto it = baked_.find(key); it != baked_.end()) {
+        it->second.used = true;
+        return it->second.font;
+    }
     if (!defs_.families.contains(family)) key.first = "proportional";
-    if (auto it = baked_.find(key); it != baked_.end()) return it->second;
+    if (auto it = baked_.find(key); it != baked_.end()) {
+        it->second.used = true;
+        return it->second.font;
+    }
     if (!wanted_.contains(key)) {
         wanted_[key] = true;
         dirty_ = true;
     }
     ImFont* best = nullptr;
     int best_diff = 0;
-    for (const auto& [k, font] : baked_) {
+    for (const auto& [k, baked] : baked_) {
         int diff = std::abs(k.second - key.second) + (k.first == key.first ? 0 : 100000);
-        if (!best || diff < best_diff) best = font, best_diff = diff;
+        if (!best || diff < best_diff) best = baked.font, best_diff = diff;
     }
     if (best) return best;
     // Nothing baked yet: the atlas's own default, never the context's current
@@ -98,7 +107,8 @@ bool FontAtlas::rebuild_if_needed() {
     dirty_ = false;
     ImFontAtlas* atlas = atlas_.get();
     atlas->Clear();
-    baked_.clear();
+    // Whether a size was drawn with outlives the rebuild.
+    const std::map<Key, Baked> before = std::exchange(baked_, {});
     atlas->AddFontDefault();  // keeps the toolkit's own default first
     for (const auto& [key, _] : wanted_) {
         auto fam = defs_.families.find(key.first);
@@ -132,17 +142,66 @@ bool FontAtlas::rebuild_if_needed() {
         }
         if (primary) {
             primary->Scale = 1.0f / k;
-            baked_[key] = primary;
+            const auto was = before.find(key);
+            baked_[key] = Baked{primary, was != before.end() && was->second.used};
         }
     }
     atlas->Build();
     // The text faces ship without arrows; "→" in a sentence borrows the icon
     // font's arrow where a family carries it instead of showing "?".
-    for (auto& [key, font] : baked_) {
+    for (auto& [key, baked] : baked_) {
+        ImFont* font = baked.font;
         if (!font->FindGlyphNoFallback(0x2192) && font->FindGlyphNoFallback(ImWchar(icon::kArrowRightText)))
             font->AddRemapChar(0x2192, ImWchar(icon::kArrowRightText));
     }
     return true;
+}
+
+namespace {
+
+// Kept sizes: "family size;family size", sizes in 1/100 points.
+constexpr std::size_t kMaxKeptSizes = 64;
+constexpr int kSmallestKeptSize = 400, kLargestKeptSize = 20000;
+
+}  // namespace
+
+std::string FontAtlas::used_sizes() const {
+    std::string out;
+    std::size_t count = 0;
+    auto add = [&](const Key& key) {
+        if (count++ >= kMaxKeptSizes) return;
+        if (!out.empty()) out += ';';
+        out += key.first;
+        out += ' ';
+        out += std::to_string(key.second);
+    };
+    for (const auto& [key, baked] : baked_)
+        if (baked.used) add(key);
+    // Asked for and not baked yet: used by the last frame all the same.
+    for (const auto& [key, _] : wanted_)
+        if (!baked_.contains(key)) add(key);
+    return out;
+}
+
+void FontAtlas::want_sizes(std::string_view kept) {
+    std::size_t taken = 0;
+    while (!kept.empty() && taken < kMaxKeptSizes) {
+        const std::size_t end = std::min(kept.find(';'), kept.size());
+        const std::string_view item = kept.substr(0, end);
+        kept.remove_prefix(std::min(end + 1, kept.size()));
+        const std::size_t space = item.find(' ');
+        if (space == std::string_view::npos) continue;
+        const std::string_view family = item.substr(0, space), digits = item.substr(space + 1);
+        int size = 0;
+        const auto [at, error] = std::from_chars(digits.data(), digits.data() + digits.size(), size);
+        if (error != std::errc() || at != digits.data() + digits.size()) continue;
+        if (size < kSmallestKeptSize || size > kLargestKeptSize) continue;
+        const auto fam = defs_.families.find(family);
+        if (fam == defs_.families.end()) continue;
+        ++taken;
+        auto [it, added] = wanted_.try_emplace(Key{fam->first, size}, true);
+        if (added && !baked_.contains(it->first)) dirty_ = true;
+    }
 }
 
 }  // namespace orv::app

@@ -40,12 +40,25 @@ public:
     bool rebuild_if_needed();
     const FontDefinitions& definitions() const { return defs_; }
 
+    // The sizes this session has drawn with, as a text kept between sessions,
+    // and that text read back after `install`: a start then bakes them with
+    // its first atlas, on the thread that bakes while the window opens,
+    // instead of drawing its first frame with stand-ins and rebuilding the
+    // atlas on the interface thread right after. Text that does not read,
+    // unknown families and sizes out of reach are passed over.
+    std::string used_sizes() const;
+    void want_sizes(std::string_view kept);
+
 private:
     using Key = std::pair<std::string, int>;  // family, size in 1/100 points
     std::unique_ptr<ImFontAtlas> atlas_;
     FontDefinitions defs_;
     std::string typeface_;
-    std::map<Key, ImFont*> baked_;
+    struct Baked {
+        ImFont* font = nullptr;
+        bool used = false;
+    };
+    std::map<Key, Baked> baked_;
     std::map<Key, bool> wanted_;
     bool dirty_ = true;
     float density_ = 1.0f;

@@ -60,15 +60,17 @@ void RecordingPainter::circle_stroke(Vec2 centre, float radius, Rgba c, float wi
 
 void RecordingPainter::mesh(const Mesh& m) {
     if (m.empty()) return;
-    Shape s = shape(Kind::Mesh, {}, {});
-    s.points.reserve(m.vertices.size());
-    s.colours.reserve(m.vertices.size());
-    for (const MeshVertex& v : m.vertices) {
-        s.points.push_back(v.pos);
-        s.colours.push_back(v.colour);
+    Shape& s = shapes_.emplace_back(shape(Kind::Mesh, {}, {}));
+    // Sized once and written in place: a chart frame records meshes of
+    // thousands of candles, and a capacity check per vertex adds up.
+    const std::size_t n = m.vertices.size();
+    s.points.resize(n);
+    s.colours.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        s.points[i] = m.vertices[i].pos;
+        s.colours[i] = m.vertices[i].colour;
     }
     s.indices = m.indices;
-    shapes_.push_back(std::move(s));
 }
 
 void RecordingPainter::shadow(Rect r, float rounding, float blur, Rgba c) {

@@ -1,5 +1,7 @@
 // Which drawing the pointer is on: topmost first, handles before bodies,
 // 8 px around a handle and 7 px around a line, and the body of each family.
+#include "app/chart/draw/figures.hpp"
+#include "app/chart/draw/geometry.hpp"
 #include "app/chart/draw/hit.hpp"
 #include "draw_test_util.hpp"
 
@@ -156,6 +158,50 @@ TEST_F(DrawHitTest, AVeryLongClosedPolylineKeepsItsOutlineButIsNotFilled) {
     }
     EXPECT_FALSE(polyline_geometry(ring));
     EXPECT_TRUE(polyline_geometry(std::span(ring).first(100)));
+}
+
+// The spiral and the wedge are hit-tested on the turns and arcs near the
+// pointer only: over a grid of pointers that finds exactly what their whole
+// painted paths find.
+TEST_F(DrawHitTest, SpiralsAndWedgesAreHitWhereTheirWholePathsAre) {
+    const Drawing cases[] = {
+        drawing_of(DrawTool::FibSpiral, {at(400, 200), at(430, 180)}),
+        changed(drawing_of(DrawTool::FibSpiral, {at(400, 200), at(402, 201)}),
+                [](Drawing& d) { d.style.counterclockwise = true; }),
+        drawing_of(DrawTool::FibSpiral, {at(100, 350), at(300, 100)}),
+        drawing_of(DrawTool::FibWedge, {at(400, 200), at(700, 150), at(450, 380)}),
+        drawing_of(DrawTool::FibWedge, {at(300, 200), at(500, 200), at(100, 210)}),
+        drawing_of(DrawTool::FibWedge, {at(50, 50), at(80, 60), at(60, 90)}),
+    };
+    for (const Drawing& d : cases) {
+        anchor_screen_points(d, mapping, scratch.points);
+        const std::vector<Vec2> pts = scratch.points;
+        std::vector<Vec2> path;
+        std::vector<std::vector<Vec2>> arcs;
+        const auto wedge = d.tool == DrawTool::FibWedge ? fib_wedge_geometry(pts) : std::nullopt;
+        if (d.tool == DrawTool::FibSpiral) fib_spiral_geometry(pts[0], pts[1], mapping.rect, d.style.counterclockwise, path);
+        if (wedge)
+            for (const double r : kFibLevels)
+                if (r > 0.0 && r <= 1.0) wedge_arc_points(*wedge, float(r) * wedge->radius, arcs.emplace_back());
+        ASSERT_TRUE(d.tool != DrawTool::FibWedge || wedge);
+        int hits = 0;
+        for (float y = 0.5f; y < 400.0f; y += 1.5f)
+            for (float x = 0.5f; x < 800.0f; x += 1.5f) {
+                const Vec2 p{x, y};
+                bool want = false;
+                if (d.tool == DrawTool::FibSpiral) {
+                    want = near_segment(p, pts[0], pts[1]) || near_path(p, path);
+                } else {
+                    want = near_segment(p, wedge->centre, wedge->first) || near_segment(p, wedge->centre, wedge->far);
+                    for (const auto& arc : arcs) want = want || near_path(p, arc);
+                }
+                anchor_screen_points(d, mapping, scratch.points);
+                ASSERT_EQ(drawing_body_hit(d, mapping, p, painter, scratch), want)
+                    << int(d.tool) << " at " << x << "," << y;
+                hits += want;
+            }
+        EXPECT_GT(hits, 100) << int(d.tool);
+    }
 }
 
 }  // namespace

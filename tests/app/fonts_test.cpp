@@ -5,6 +5,9 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace orv::app {
 namespace {
 
@@ -106,6 +109,58 @@ TEST(FontAtlas, BakesOnceAndOnlyAgainForSomethingNew) {
     atlas.install("Outfit");
     EXPECT_TRUE(atlas.rebuild_if_needed());
     EXPECT_EQ(atlas.definitions().font_data.at("ui"), "outfit/files/outfit-latin-400-normal.woff2");
+}
+
+// A start bakes the sizes the last session drew with into its first atlas:
+// its first frame needs no stand-ins and no rebuild follows it.
+TEST(FontAtlas, TheSizesASessionDrewWithBakeWithTheNextStartsFirstAtlas) {
+    FontAtlas last;
+    last.install("Geist");
+    ASSERT_TRUE(last.rebuild_if_needed());
+    (void)last.get("proportional", 13.5f);
+    (void)last.get("display", 56.0f);  // not baked up front: a stand-in this frame
+    ASSERT_TRUE(last.rebuild_if_needed());
+    (void)last.get("display", 56.0f);
+    const std::string kept = last.used_sizes();
+    EXPECT_NE(kept.find("proportional 1350"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("display 5600"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("semibold 2200"), std::string::npos) << "baked but never drawn with: " << kept;
+
+    FontAtlas next;
+    next.install("Geist");
+    next.want_sizes(kept);
+    ASSERT_TRUE(next.rebuild_if_needed());
+    ImFont* display = next.get("display", 56.0f);
+    ASSERT_NE(display, nullptr);
+    EXPECT_FLOAT_EQ(display->FontSize * display->Scale, 56.0f);
+    EXPECT_FALSE(next.rebuild_if_needed());
+}
+
+// What the store gives back may be anything: what does not read is passed
+// over, and however much it holds, only a bounded number of sizes is baked.
+TEST(FontAtlas, KeptSizesThatDoNotReadAreIgnored) {
+    std::string many;
+    for (int i = 0; i < 10'000; ++i) many += "medium " + std::to_string(500 + i) + ";";
+    const std::string cases[] = {
+        "", ";;;", "display", "display ", "display x", "display 56x", "display 99999999999999999999",
+        "display -5600", "display 100", "display 900000", "no-such-family 1300", " 1300", "display 5600 1",
+        std::string(100'000, ';'), std::string("display \0 5600", 14),
+    };
+    FontAtlas plain;
+    plain.install("Geist");
+    const std::string nothing_kept = plain.used_sizes();
+    for (const std::string& text : cases) {
+        FontAtlas atlas;
+        atlas.install("Geist");
+        atlas.want_sizes(text);
+        EXPECT_EQ(atlas.used_sizes(), nothing_kept) << text.substr(0, 40);
+    }
+    FontAtlas flooded;
+    flooded.install("Geist");
+    flooded.want_sizes(many);
+    const std::string asked = flooded.used_sizes();
+    EXPECT_LE(std::count(asked.begin(), asked.end(), ';'), 64);
+    EXPECT_GT(asked.size(), nothing_kept.size());
 }
 
 }  // namespace

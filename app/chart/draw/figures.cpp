@@ -302,7 +302,12 @@ void sine_line_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2
     }
 }
 
-void fib_spiral_geometry(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, std::vector<Vec2>& out) {
+namespace {
+
+// Points kmin..kmax of the spiral through p1 about p0, cut to the turns
+// whose segments can come between reach_lo and reach_hi from p0.
+void spiral_points(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, float reach_lo, float reach_hi,
+                   std::vector<Vec2>& out) {
     out.clear();
     const float r0 = std::hypot(p1.x - p0.x, p1.y - p0.y);
     if (!(r0 > kEpsilon) || !std::isfinite(r0)) return;
@@ -312,8 +317,14 @@ void fib_spiral_geometry(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, std
         if (std::isnan(v)) return 0;
         return int(std::clamp(v, -2147483648.0f, 2147483520.0f));
     };
-    const int kmin = to_int(std::floor((std::log(std::max(dmin, 0.5f)) - std::log(r0)) / b));
-    const int kmax = to_int(std::ceil((std::log(std::max(dmax, 0.5f)) - std::log(r0)) / b));
+    int kmin = to_int(std::floor((std::log(std::max(dmin, 0.5f)) - std::log(r0)) / b));
+    int kmax = to_int(std::ceil((std::log(std::max(dmax, 0.5f)) - std::log(r0)) / b));
+    // A segment lies between the smaller of its ends' radii times cos(step)
+    // and the larger; two turns more either way cover the rounding.
+    if (reach_lo > 0.0f)
+        kmin = std::max(kmin, to_int(std::floor((std::log(reach_lo) - std::log(r0)) / b)) - 3);
+    if (reach_hi < INFINITY)
+        kmax = std::min(kmax, to_int(std::ceil((std::log(reach_hi / std::cos(step)) - std::log(r0)) / b)) + 3);
     if (kmax < kmin) return;
     const float base = std::atan2(p1.y - p0.y, p1.x - p0.x), s = counterclockwise ? -1.0f : 1.0f;
     for (int k = kmin; k <= kmax; ++k) {
@@ -324,6 +335,17 @@ void fib_spiral_geometry(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, std
         const float radius = std::exp(std::log(r0) + float(k) * b), a = base + s * float(k) * step;
         out.push_back({p0.x + radius * std::cos(a), p0.y + radius * std::sin(a)});
     }
+}
+
+}  // namespace
+
+void fib_spiral_geometry(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, std::vector<Vec2>& out) {
+    spiral_points(p0, p1, pane, counterclockwise, 0.0f, INFINITY, out);
+}
+
+void fib_spiral_geometry_within(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, float reach_lo, float reach_hi,
+                                std::vector<Vec2>& out) {
+    spiral_points(p0, p1, pane, counterclockwise, reach_lo, reach_hi, out);
 }
 
 std::optional<RegressionLines> regression_trend_geometry(const Drawing& d, const PaneMapping& m) {

@@ -68,6 +68,11 @@ bool sector_geometry(std::span<const Vec2> pts, std::vector<Vec2>& out);
 void sine_line_geometry(const Drawing& d, const PaneMapping& m, std::vector<Vec2>& out, float from_x = -INFINITY,
                         float to_x = INFINITY);
 void fib_spiral_geometry(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, std::vector<Vec2>& out);
+// The same spiral's points, only those of the segments that can come between
+// `reach_lo` and `reach_hi` from p0 (each point as the whole spiral has it):
+// what a hit test at that distance from the centre needs.
+void fib_spiral_geometry_within(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, float reach_lo, float reach_hi,
+                                std::vector<Vec2>& out);
 struct RegressionLines {
     Segment middle, upper, lower;
 };

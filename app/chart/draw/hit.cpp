@@ -153,9 +153,18 @@ bool wedge_hit(const Drawing& d, Vec2 p, std::span<const Vec2> pts, DrawScratch&
         arc.insert(arc.begin(), w->centre);
         if (point_in_polygon(p, arc)) return true;
     }
+    // An arc's chords lie between its radius times the cosine of half a step
+    // (1/64 of the sweep) and its radius: arcs out of the pointer's reach are
+    // not laid out (a little spare for the rounding of the points).
+    const float from_centre = length(p - w->centre);
+    const float inner = float(std::cos(double(w->sweep) / 64.0));
     for (const double r : kFibLevels) {
         if (!(r > 0.0 && r <= 1.0)) continue;
-        wedge_arc_points(*w, float(r) * w->radius, arc);
+        const float rho = float(r) * w->radius;
+        const float spare = 0.01f + 1e-5f * rho;
+        if (from_centre > rho + kBodyHitDistance + spare || from_centre < rho * inner - kBodyHitDistance - spare)
+            continue;
+        wedge_arc_points(*w, rho, arc);
         if (near_path(p, arc)) return true;
     }
     return false;
@@ -219,8 +228,13 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
         case DrawTool::FibSpiral:
             if (n < 2) return false;
             if (near_segment(p, pts[0], pts[1])) return true;
-            fib_spiral_geometry(pts[0], pts[1], pane, s.counterclockwise, scratch.path);
+        {
+            // Only the turns that pass within reach of the pointer.
+            const float from_centre = length(p - pts[0]);
+            fib_spiral_geometry_within(pts[0], pts[1], pane, s.counterclockwise, from_centre - kBodyHitDistance,
+                                       from_centre + kBodyHitDistance, scratch.path);
             return near_path(p, scratch.path);
+        }
         case DrawTool::FibTimeZones: case DrawTool::TrendBasedFibTime: case DrawTool::CyclicLines:
         case DrawTool::TimeCycles:
             return time_lines_hit(d, m, p, pts);

@@ -48,7 +48,7 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
     for (const ChartCompare& c : chart.compares) {
         if (!c.visible || c.mode != CompareMode::Percent) continue;
         compare_points_in_view(chart, c, frame.first, frame.last, s.pairs);
-        for (const auto& [j, v] : s.pairs) s.points.push_back({frame.view.index_to_x(double(j)), py(v)});
+        for (const auto& [j, v] : s.pairs) s.points.push_back({frame.view.bar_to_x(j), py(v)});
         paint_polyline(painter, s.points, 2.0f, premultiplied(c.color));
     }
     for (const OwnScaleAxis& a : frame.own_axes) {
@@ -60,7 +60,7 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
         for (std::size_t i = frame.first; i <= frame.last; ++i) {
             const auto k = cursor.at(chart.bars[i].time);
             if (!k) continue;
-            s.points.push_back({frame.view.index_to_x(double(i)), ay(usable[*k].close)});
+            s.points.push_back({frame.view.bar_to_x(i), ay(usable[*k].close)});
         }
         paint_polyline(painter, s.points, 2.0f, premultiplied(c.color));
     }
@@ -69,13 +69,14 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
 // The greatest finite value, at least 0, over the study's shown plots in view.
 double band_maximum(const StudyEntry& s, std::size_t first, std::size_t last) {
     double m = 0.0;
-    PlotPoint pt;
+    std::uint64_t bar = 0;
+    double value = 0.0;
     for (std::size_t p = 0; p < plot_count(s); ++p) {
         const PlotView look = plot_view(s, p);
         if (!look.visible || look.style == PlotStyle::Hidden) continue;
         const std::int64_t off = std::max<std::int64_t>(study_plot_offset(s, p), 0);
         PlotPoints points(s, p, first, last + std::size_t(off));
-        while (points.next(pt)) m = std::max(m, pt.value);
+        while (points.next_value(bar, value)) m = std::max(m, value);
     }
     return m;
 }
@@ -223,7 +224,7 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                     if (!k || k == drawn) continue;
                     drawn = k;
                     const Bar& b = usable[*k];
-                    const float x = frame.view.index_to_x(double(i));
+                    const float x = frame.view.bar_to_x(i);
                     const Rgba col = b.open <= b.close ? up : down;
                     const float yo = py(b.open), yc = py(b.close);
                     mesh.rect(x - 0.5f, py(b.high), x + 0.5f, py(b.low), col);

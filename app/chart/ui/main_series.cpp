@@ -83,7 +83,7 @@ void paint_candles(Painter& painter, PaintScratch& s, const Chart& chart, const 
             const double ref = st.color_on_prev_close && i > 0 ? bars[i - 1].close : b.open;
             const bool up = b.close >= ref;
             const std::optional<Rgba> over = overrides.at(i);
-            const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
+            const float x = snap_to_pixel(view.bar_to_x(i), ppp);
             if (ohlc) {
                 const float yh = py(b.high), yl = py(b.low), yo = py(b.open), yc = py(b.close);
                 const Rgba c = over ? *over : up ? up_body : down_body;
@@ -132,7 +132,7 @@ void paint_lines(Painter& painter, PaintScratch& s, const Chart& chart, const Pr
     const bool step = st.kind == ChartType::StepLine;
     for (std::size_t i = first; i <= last; ++i) {
         if (!std::isfinite(bars[i].close)) continue;
-        const float x = view.index_to_x(double(i)), y = py(bars[i].close);
+        const float x = view.bar_to_x(i), y = py(bars[i].close);
         if (step && !pts.empty()) pts.push_back({x, pts.back().y});
         pts.push_back({x, y});
     }
@@ -180,7 +180,7 @@ void paint_baseline(Painter& painter, PaintScratch& s, const Chart& chart, const
     Vec2 prev{};
     for (std::size_t i = first; i <= last; ++i) {
         if (!std::isfinite(bars[i].close)) continue;
-        const Vec2 p{view.index_to_x(double(i)), py(bars[i].close)};
+        const Vec2 p{view.bar_to_x(i), py(bars[i].close)};
         if (have_prev) {
             const bool a_above = prev.y <= base, b_above = p.y <= base;
             if (a_above != b_above && std::fabs(p.y - prev.y) > 0.001f) {
@@ -216,7 +216,7 @@ void paint_columns(Painter& painter, PaintScratch& s, const Chart& chart, const 
     for (std::size_t i = first; i <= last; ++i) {
         const double ref = i > 0 ? bars[i - 1].close : bars[i].open;
         const bool is_up = bars[i].close >= ref;
-        const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
+        const float x = snap_to_pixel(view.bar_to_x(i), ppp);
         mesh.rect(x - w.column * 0.5f, py(bars[i].close), x + w.column * 0.5f, rect.max.y, is_up ? up : down);
     }
     mesh.close();
@@ -231,7 +231,7 @@ void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const
     const Rgba c = premultiplied(st.line_color);
     MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
-        const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
+        const float x = snap_to_pixel(view.bar_to_x(i), ppp);
         const float yh = py(bars[i].high);
         mesh.rect(x - w.column * 0.5f, yh, x + w.column * 0.5f, std::max(py(bars[i].low), yh + px), c);
     }
@@ -243,7 +243,7 @@ void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const
         return std::isfinite(v) ? fmt::format("{:.{}f}", v, decimals) : std::string(kMissing);
     };
     for (std::size_t i = first; i <= last; ++i) {
-        const float x = snap_to_pixel(view.index_to_x(double(i)), ppp);
+        const float x = snap_to_pixel(view.bar_to_x(i), ppp);
         paint_text_at(painter, {x, py(bars[i].high) - 2.0f}, 0.5f, 1.0f, font, c, text(bars[i].high));
         paint_text_at(painter, {x, py(bars[i].low) + 2.0f}, 0.5f, 0.0f, font, c, text(bars[i].low));
     }
@@ -293,7 +293,7 @@ void paint_point_figure(Painter& painter, PaintScratch& s, const Chart& chart, c
     const Rgba up = premultiplied(st.up_body), down = premultiplied(st.down_body);
     for (std::size_t i = first; i <= last; ++i) {
         const Bar& b = chart.bars[i];
-        const float x = view.index_to_x(double(i));
+        const float x = view.bar_to_x(i);
         const double j0 = std::round(b.low / box), j1 = std::round(b.high / box);
         if (!std::isfinite(j0) || !std::isfinite(j1)) continue;
         const bool rising = b.close >= b.open;

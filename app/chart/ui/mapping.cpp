@@ -24,14 +24,16 @@ double ScaleWindow::y_to_price(float y) const {
     return std::exp(l + (h - l) * frac);
 }
 
-PriceToY::PriceToY(const ScaleWindow& w) : bottom_(w.bottom), pixels_(double(w.bottom - w.top)), log_(w.log) {
+PriceToY::PriceToY(const ScaleWindow& w) : bottom_(w.bottom), log_(w.log) {
+    double span;
     if (log_) {
         lo_ = log_floor(w.lo);
-        span_ = std::max(kSpanFloor, log_floor(w.hi) - lo_);
+        span = std::max(kSpanFloor, log_floor(w.hi) - lo_);
     } else {
         lo_ = w.lo;
-        span_ = std::max(kSpanFloor, w.hi - w.lo);
+        span = std::max(kSpanFloor, w.hi - w.lo);
     }
+    per_unit_ = double(w.bottom - w.top) / span;
 }
 
 

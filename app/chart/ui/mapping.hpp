@@ -8,6 +8,7 @@
 #include "core/timeframe.hpp"
 #include "series/bar.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -26,6 +27,10 @@ struct BarView {
     float bar_spacing = 8.0f;
 
     float index_to_x(double i) const { return right_x - float(double(bar_spacing) * (right_bar - i)); }
+    // The x of whole bar position i, for the loops over bars: positions lie
+    // far below 2^63, where the signed conversion gives the same double as
+    // the unsigned one in one instruction instead of a branch and four.
+    float bar_to_x(std::uint64_t i) const { return index_to_x(double(std::int64_t(i))); }
     double x_to_index(float x) const { return right_bar - double((right_x - x) / bar_spacing); }
 };
 
@@ -49,12 +54,15 @@ public:
     explicit PriceToY(const ScaleWindow& w);
     float operator()(double v) const {
         const double x = log_ ? std::log(v > 1e-12 ? v : 1e-12) : v;
-        const double y = bottom_ - pixels_ * ((x - lo_) / span_);
-        return float(y < -kMaxScreenY ? -kMaxScreenY : y > kMaxScreenY ? kMaxScreenY : y);
+        const double y = bottom_ - (x - lo_) * per_unit_;
+        // (y first: a NaN passes through both unchanged.)
+        return float(std::min(std::max(y, -kMaxScreenY), kMaxScreenY));
     }
 
 private:
-    double lo_, span_, bottom_, pixels_;
+    // Pixels per price unit, divided out once: the painters place every
+    // visible value of every plot through this.
+    double lo_, per_unit_, bottom_;
     bool log_;
 };
 
@@ -98,10 +106,22 @@ double time_to_bar_index(std::span<const Bar> bars, std::int64_t interval_ms, st
 PaneMapping pane_mapping_for(const Chart& chart, BarView view, ScaleWindow scale, Rect rect);
 PaneValueFormat price_decimals_for(const Chart& chart, std::uint8_t kind, std::uint8_t own_decimals);
 
+// std::round of a float (halves away from zero, the sign of a zero kept)
+// without the library call the painters would make once per bar: exact below
+// 2^23, where every float with a fraction lies; beyond, already whole.
+inline float round_half_away(float v) {
+    if (!(std::fabs(v) < 8388608.0f)) return v;  // whole, infinite or NaN: itself
+    const float whole = float(std::int32_t(v));  // toward zero
+    const float fraction = v - whole;             // exact
+    if (fraction >= 0.5f) return whole + 1.0f;
+    if (fraction <= -0.5f) return whole - 1.0f;
+    return whole == 0.0f ? std::copysign(0.0f, v) : whole;
+}
+
 // A coordinate on the physical pixel grid.
 inline float snap_to_pixel(float v, float pixels_per_point) {
     // One pixel per point (most screens) skips the exact multiply and divide by one.
-    if (pixels_per_point == 1.0f) return float(std::round(double(v)));
+    if (pixels_per_point == 1.0f) return round_half_away(v);
     return float(std::round(double(v) * pixels_per_point) / pixels_per_point);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orv::app {
 
@@ -57,6 +58,21 @@ Rgba fill_colour(const StudyEntry& s, std::size_t fill, std::size_t position) {
     return Rgba{41, 98, 255, 40};
 }
 
+// The colour every point of a one-source walk shares: its first point's.
+std::optional<Rgba> walk_colour(const PlotView& look, const PlotPoints& points) {
+    PlotPoints peek = points;
+    PlotPoint first;
+    if (!peek.next(first)) return std::nullopt;
+    return point_colour(look, first);
+}
+
+// Whether a fill's colour can change from bar to bar.
+bool fill_has_colours_per_bar(const StudyEntry& s, std::size_t fill) {
+    const auto& o = s.instance.outputs;
+    return (fill < o.fill_colors.size() && !o.fill_colors[fill].empty()) ||
+           (fill < o.fill_flags.size() && !o.fill_flags[fill].empty());
+}
+
 struct Ctx {
     Painter& painter;
     PaintScratch& s;
@@ -90,26 +106,31 @@ void paint_fills(Ctx& c) {
         const std::size_t to = c.last + 1 + std::size_t(std::max<std::int64_t>(off_a, 0));
         auto& by = c.s.by_position;
         by.assign(to - from + 1, std::nanf(""));
-        PlotPoint pt;
+        std::uint64_t bar = 0;
+        double value = 0.0;
         PlotPoints pb(c.study, spec.second, from, to);
-        while (pb.next(pt)) by[pt.bar - from] = c.py(pt.value);
+        while (pb.next_value(bar, value)) by[bar - from] = c.py(value);
+        // Without colours per bar the fill has one colour, worked out once.
+        const std::optional<Rgba> one_colour = fill_has_colours_per_bar(c.study, k)
+                                                   ? std::nullopt
+                                                   : std::optional<Rgba>(fill_colour(c.study, k, SIZE_MAX));
         MeshOut mesh(c.painter, c.s.mesh);
         PlotPoints pa(c.study, spec.first, from, to);
         bool have = false;
         std::uint64_t prev_bar = 0;
         float prev_x = 0.0f, prev_y = 0.0f;
-        while (pa.next(pt)) {
+        while (pa.next_value(bar, value)) {
             // Each point is placed once and kept for the next segment.
-            const float x = c.view.index_to_x(double(pt.bar)), y = c.py(pt.value);
-            if (have && pt.bar == prev_bar + 1) {
-                const float b0 = by[prev_bar - from], b1 = by[pt.bar - from];
+            const float x = c.view.bar_to_x(bar), y = c.py(value);
+            if (have && bar == prev_bar + 1) {
+                const float b0 = by[prev_bar - from], b1 = by[bar - from];
                 if (!std::isnan(b0) && !std::isnan(b1)) {
                     const std::int64_t at = std::max<std::int64_t>(std::int64_t(prev_bar) - off_a, 0);
                     paint_split_at_crossing(mesh, prev_x, prev_y, b0, x, y, b1,
-                                            fill_colour(c.study, k, std::size_t(at)));
+                                            one_colour ? *one_colour : fill_colour(c.study, k, std::size_t(at)));
                 }
             }
-            prev_bar = pt.bar;
+            prev_bar = bar;
             prev_x = x;
             prev_y = y;
             have = true;
@@ -133,17 +154,42 @@ float base_y(Ctx& c, double base) {
     return std::clamp(y, c.rect.min.y, c.rect.max.y);
 }
 
+// A line of one colour: the same paths as the walk below, without asking
+// each point for its colour.
+void paint_one_colour_lines(Ctx& c, PlotPoints& points, Rgba colour, float width, PlotStyle style) {
+    auto& pts = c.s.points;
+    std::uint64_t bar = 0, prev_pos = 0;
+    double value = 0.0;
+    bool any = false;
+    while (points.next_value(bar, value)) {
+        const Vec2 v{c.view.bar_to_x(bar), c.py(value)};
+        if (!pts.empty()) {
+            // A LineBr gap starts afresh.
+            if (style == PlotStyle::LineBr && bar != prev_pos + 1) paint_polyline(c.painter, pts, width, colour);
+            else if (style == PlotStyle::StepLine) pts.push_back({v.x, pts.back().y});
+        }
+        pts.push_back(v);
+        prev_pos = bar;
+        any = true;
+    }
+    if (any) paint_polyline(c.painter, pts, width, colour);
+}
+
 void paint_lines(Ctx& c, std::size_t p, const PlotView& look, PlotStyle style, std::size_t to) {
     const float width = float(look.width);
     auto& pts = c.s.points;
     pts.clear();
     PlotPoints points(c.study, p, c.first, to);
+    if (points.one_colour_source()) {
+        if (const auto colour = walk_colour(look, points)) paint_one_colour_lines(c, points, *colour, width, style);
+        return;
+    }
     PlotPoint pt;
     PlotPoint run_colour{};
     std::size_t prev_pos = 0;
     bool any = false;
     while (points.next(pt)) {
-        const Vec2 v{c.view.index_to_x(double(pt.bar)), c.py(pt.value)};
+        const Vec2 v{c.view.bar_to_x(pt.bar), c.py(pt.value)};
         if (pts.empty()) {
             run_colour = pt;
         } else {
@@ -174,12 +220,21 @@ void paint_bars_style(Ctx& c, std::size_t p, const PlotView& look, PlotStyle sty
     }
     MeshOut mesh(c.painter, c.s.mesh);
     PlotPoints points(c.study, p, c.first, to);
-    PlotPoint pt;
-    while (points.next(pt)) {
-        const float x = snap_to_pixel(c.view.index_to_x(double(pt.bar)), c.ppp);
-        const float y = c.py(pt.value);
+    auto column = [&](std::uint64_t bar, double value, Rgba colour) {
+        const float x = snap_to_pixel(c.view.bar_to_x(bar), c.ppp);
+        const float y = c.py(value);
         const float top = std::min(y, by), bottom = std::max(std::max(y, by), top + c.px);
-        mesh.rect(x - w * 0.5f, top, x + w * 0.5f, bottom, point_colour(look, pt));
+        mesh.rect(x - w * 0.5f, top, x + w * 0.5f, bottom, colour);
+    };
+    if (points.one_colour_source()) {
+        if (const auto colour = walk_colour(look, points)) {
+            std::uint64_t bar = 0;
+            double value = 0.0;
+            while (points.next_value(bar, value)) column(bar, value, *colour);
+        }
+    } else {
+        PlotPoint pt;
+        while (points.next(pt)) column(pt.bar, pt.value, point_colour(look, pt));
     }
     mesh.close();
 }
@@ -189,12 +244,11 @@ void paint_area(Ctx& c, std::size_t p, const PlotView& look, std::size_t to, dou
     auto& pts = c.s.points;
     pts.clear();
     PlotPoints points(c.study, p, c.first, to);
-    PlotPoint pt;
-    Rgba colour{};
-    while (points.next(pt)) {
-        if (pts.empty()) colour = point_colour(look, pt);
-        pts.push_back({c.view.index_to_x(double(pt.bar)), c.py(pt.value)});
-    }
+    // The first point's colour colours the whole area.
+    const Rgba colour = walk_colour(look, points).value_or(Rgba{});
+    std::uint64_t bar = 0;
+    double value = 0.0;
+    while (points.next_value(bar, value)) pts.push_back({c.view.bar_to_x(bar), c.py(value)});
     const Rgba fill = scale_colour(colour, 0.35f);
     c.s.mesh.clear();
     mesh_fill_area_gradient(c.s.mesh, pts, by, fill, fill, c.rect.min.y);
@@ -207,7 +261,7 @@ void paint_marks(Ctx& c, std::size_t p, const PlotView& look, PlotStyle style, s
     PlotPoint pt;
     const float wd = std::max(float(look.width), 1.0f);
     while (points.next(pt)) {
-        const Vec2 v{c.view.index_to_x(double(pt.bar)), c.py(pt.value)};
+        const Vec2 v{c.view.bar_to_x(pt.bar), c.py(pt.value)};
         const Rgba col = point_colour(look, pt);
         if (style == PlotStyle::Circles) {
             c.painter.circle_filled(v, wd + 1.0f, col);
@@ -237,7 +291,7 @@ void paint_ohlc_plot(Ctx& c, std::size_t p, const PlotView& look, PlotStyle styl
         const double h = value_at(c.study, p + 1, j), l = value_at(c.study, p + 2, j), cl = value_at(c.study, p + 3, j);
         if (!std::isfinite(h) || !std::isfinite(l) || !std::isfinite(cl)) continue;
         const Rgba col = point_colour(look, pt);
-        const float x = snap_to_pixel(c.view.index_to_x(double(pt.bar)), c.ppp);
+        const float x = snap_to_pixel(c.view.bar_to_x(pt.bar), c.ppp);
         const float yh = c.py(h), yl = c.py(l), yo = c.py(pt.value), yc = c.py(cl);
         mesh.rect(x - stem * 0.5f, std::min(yh, yl), x + stem * 0.5f, std::max(yh, yl), col);
         if (style == PlotStyle::Candle) {
@@ -267,7 +321,7 @@ void paint_shapes(Ctx& c, std::size_t p, const PlotView& look, std::size_t to) {
         const std::int64_t anchor = std::int64_t(pt.bar) - off;
         if (anchor < 0 || std::size_t(anchor) >= c.bars.size()) continue;
         const Bar& bar = c.bars[std::size_t(anchor)];
-        const float x = c.view.index_to_x(double(pt.bar));
+        const float x = c.view.bar_to_x(pt.bar);
         float y = 0.0f;
         switch (mark.location) {
             case L::AboveBar: y = c.py(bar.high) - 4.0f - h; break;

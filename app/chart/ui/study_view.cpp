@@ -65,15 +65,31 @@ std::int64_t study_plot_offset(const StudyEntry& study, std::size_t plot) {
 PlotPoints::PlotPoints(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to) {
     const auto& o = study.instance.outputs;
     if (plot >= o.values.size() || to < from) return;
-    PlotSource src;
-    src.values = o.values[plot];
-    if (plot < o.plot_flags.size()) src.colors = o.plot_flags[plot];
-    if (plot < o.plot_colors.size()) src.explicit_colors = o.plot_colors[plot];
-    src.start = study_plot_offset(study, plot);
-    src.usable = src.values.size();
-    source_ = src;
-    has_source_ = true;
-    range_ = PlotRange{from, to, false};
+    const std::vector<double>& values = o.values[plot];
+    values_ = values.data();
+    if (plot < o.plot_flags.size()) colors_ = o.plot_flags[plot];
+    if (plot < o.plot_colors.size()) explicit_colors_ = o.plot_colors[plot];
+    start_ = study_plot_offset(study, plot);
+    // Positions from..to hold values from - start .. to - start, within the plot's.
+    // (In 128 bits: neither a position near the top nor a large offset wraps round.)
+    const __int128 n = __int128(values.size());
+    const __int128 lo = __int128(from) - start_, hi = __int128(to) - start_;
+    if (hi < 0 || lo >= n) return;
+    at_ = std::size_t(lo < 0 ? 0 : lo);
+    end_ = std::size_t(hi < n - 1 ? hi : n - 1) + 1;
+}
+
+bool PlotPoints::one_colour_source() const {
+    for (std::size_t k = at_; k < std::min(end_, explicit_colors_.size()); ++k)
+        if (explicit_colors_[k] != 0) return false;
+    // Values past the end of the slots take slot 0.
+    const std::size_t slots_end = std::min(end_, colors_.size());
+    if (at_ >= slots_end) return true;
+    const std::uint8_t slot = colors_[at_];
+    if (slots_end < end_ && slot != 0) return false;
+    for (std::size_t k = at_ + 1; k < slots_end; ++k)
+        if (colors_[k] != slot) return false;
+    return true;
 }
 
 std::span<const double> plot_values_at(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to) {

@@ -40,15 +40,54 @@ inline bool same_colour_source(const PlotPoint& a, const PlotPoint& b) {
 
 // The finite values of one plot drawn at bar positions from..to (inclusive),
 // the value of bar j showing at j + offset.
+// The range is cut to the plot's values once, so the walk over every
+// visible value of every plot tests nothing but finiteness per value.
 class PlotPoints {
 public:
     PlotPoints(const StudyEntry& study, std::size_t plot, std::size_t from, std::size_t to);
-    bool next(PlotPoint& out) { return has_source_ && plot_points_next(range_, source_, out); }
+    bool next(PlotPoint& out) {
+        while (at_ < end_) {
+            const std::size_t k = at_++;
+            const double value = values_[k];
+            if (!std::isfinite(value)) continue;
+            out.bar = std::uint64_t(std::int64_t(k) + start_);
+            out.value = value;
+            out.is_explicit = false;
+            out.color_index = 0;
+            out.color = 0;
+            if (k < explicit_colors_.size() && explicit_colors_[k] != 0) {
+                out.is_explicit = true;
+                out.color = explicit_colors_[k];
+            } else if (k < colors_.size()) {
+                out.color_index = colors_[k];
+            }
+            return true;
+        }
+        return false;
+    }
+    // The next finite value and its bar position, without its colour.
+    bool next_value(std::uint64_t& bar, double& value) {
+        while (at_ < end_) {
+            const std::size_t k = at_++;
+            const double v = values_[k];
+            if (!std::isfinite(v)) continue;
+            bar = std::uint64_t(std::int64_t(k) + start_);
+            value = v;
+            return true;
+        }
+        return false;
+    }
+    // Whether every value still to walk takes its colour from one source
+    // (none has a colour of its own and all share one slot): then a painter
+    // works the colour out once for the whole walk.
+    bool one_colour_source() const;
 
 private:
-    PlotSource source_;
-    bool has_source_ = false;
-    PlotRange range_;
+    const double* values_ = nullptr;
+    std::span<const std::uint8_t> colors_;
+    std::span<const series::Color> explicit_colors_;
+    std::int64_t start_ = 0;  // the bar position of values_[0]
+    std::size_t at_ = 0, end_ = 0;  // the values still to walk: [at_, end_)
 };
 
 // The values of one plot drawn at bar positions from..to (inclusive), in bar

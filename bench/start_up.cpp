@@ -1,0 +1,303 @@
+// Where a warm start's way to the first frame goes, step by step: reading the
+// workspace, baking the fonts, turning the atlas into the pixels the renderer
+// uploads, making the application and drawing its first frame (on a toolkit
+// context without a window or GPU). Where a display is at hand, the whole
+// program to its first shown frame, beside its reference: a bare toolkit
+// window drawing one frame (tests/gl_smoke), whose window system and driver
+// start-up the program pays as well.
+#include "app/app.hpp"
+#include "app/frame.hpp"
+#include "app/main/main.hpp"
+#include "app/ui/font_atlas.hpp"
+#include "base/diag.hpp"
+#include "bench/bench_check.hpp"
+#include "bench/bench_window.hpp"
+#include "core/workspace.hpp"
+#include "orv_test_paths.h"
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace orv;
+using Clock = std::chrono::steady_clock;
+
+// A demo workspace that one application has opened and closed already, as
+// the second start finds it; removed when the benchmark ends.
+struct WarmWorkspace {
+    std::filesystem::path dir;
+    std::string error;
+
+    explicit WarmWorkspace(std::string_view name)
+        : dir(std::filesystem::temp_directory_path() / ("orv-bench-start-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir);
+        base::set_log_path(dir / "log");
+        ::setenv("ORVANTIS_HEADLESS", "", 1);
+        orv::bench::BenchToolkit toolkit;
+        if (auto app = make(toolkit.ui, toolkit.fonts)) first_frame(toolkit, *app);
+    }
+    ~WarmWorkspace() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    WarmWorkspace(const WarmWorkspace&) = delete;
+    WarmWorkspace& operator=(const WarmWorkspace&) = delete;
+
+    static void first_frame(orv::bench::BenchToolkit& t, app::App& app) {
+        t.frame([&] {
+            app::WindowFrame frame{t.ui, t.fonts, 1440, 900};
+            app::app_frame_update(app, frame);
+        });
+    }
+
+    // The application as the window makes it, on the toolkit context current now.
+    std::unique_ptr<app::App> make(app::UiContext& ui, app::FontAtlas& fonts) {
+        std::optional<core::Workspace> slot;
+        app::CreationContext context{ui, fonts, nullptr};
+        auto made = app::create_app(context, slot, dir, true);
+        if (!made) {
+            error = made.error();
+            return nullptr;
+        }
+        return std::unique_ptr<app::App>(static_cast<app::App*>(made->release()));
+    }
+};
+
+void BM_StartReadWorkspace(benchmark::State& state) {
+    WarmWorkspace ws("read");
+    auto first = core::load_workspace(ws.dir);
+    if (!bench::work_happened(state, first && !first->dir.empty(), "the workspace does not read")) return;
+    for (auto _ : state) {
+        auto read = core::load_workspace(ws.dir);
+        benchmark::DoNotOptimize(read);
+    }
+}
+BENCHMARK(BM_StartReadWorkspace)->Unit(benchmark::kMillisecond);
+
+// The fonts the window bakes while the window system starts (on a thread of its own).
+void BM_StartBakeFonts(benchmark::State& state) {
+    int width = 0, height = 0;
+    {
+        app::FontAtlas fonts;
+        fonts.install("");
+        fonts.rebuild_if_needed();
+        width = fonts.atlas()->TexWidth;
+        height = fonts.atlas()->TexHeight;
+    }
+    if (!bench::work_happened(state, width > 0 && height > 0, "the atlas has no pixels")) return;
+    for (auto _ : state) {
+        app::FontAtlas fonts;
+        fonts.install("");
+        benchmark::DoNotOptimize(fonts.rebuild_if_needed());
+    }
+    state.counters["atlas_width"] = width;
+    state.counters["atlas_height"] = height;
+}
+BENCHMARK(BM_StartBakeFonts)->Unit(benchmark::kMillisecond);
+
+// The atlas as the renderer takes it at the first frame, on the interface
+// thread: four bytes a pixel, from the one-byte coverage the fonts baked.
+void BM_StartAtlasPixels(benchmark::State& state) {
+    app::FontAtlas fonts;
+    fonts.install("");
+    fonts.rebuild_if_needed();
+    ImFontAtlas* atlas = fonts.atlas();
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+    if (!bench::work_happened(state, pixels && w > 0 && h > 0, "the atlas gives no pixels")) return;
+    for (auto _ : state) {
+        IM_FREE(atlas->TexPixelsRGBA32);
+        atlas->TexPixelsRGBA32 = nullptr;
+        atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+        benchmark::DoNotOptimize(pixels);
+    }
+    state.counters["bytes"] = double(w) * h * 4;
+}
+BENCHMARK(BM_StartAtlasPixels)->Unit(benchmark::kMillisecond);
+
+// The application made on its workspace (read again, as the window does), then
+// its first frame: every frame step and every panel, up to where a renderer
+// would take over.
+void BM_StartMakeApp(benchmark::State& state) {
+    WarmWorkspace ws("app");
+    bench::BenchToolkit toolkit;
+    std::unique_ptr<app::App> app = ws.make(toolkit.ui, toolkit.fonts);
+    if (!bench::work_happened(state, app != nullptr, "the application was not made: " + ws.error)) return;
+    app.reset();
+    for (auto _ : state) {
+        app = ws.make(toolkit.ui, toolkit.fonts);
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartMakeApp)->Unit(benchmark::kMillisecond);
+
+void BM_StartFirstFrame(benchmark::State& state) {
+    WarmWorkspace ws("frame");
+    bench::BenchToolkit toolkit;
+    int vertices = 0;
+    {
+        std::unique_ptr<app::App> app = ws.make(toolkit.ui, toolkit.fonts);
+        if (app) {
+            WarmWorkspace::first_frame(toolkit, *app);
+            vertices = ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0;
+        }
+    }
+    if (!bench::work_happened(state, vertices > 0, "the first frame drew nothing: " + ws.error)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<app::App> app = ws.make(toolkit.ui, toolkit.fonts);
+        state.ResumeTiming();
+        WarmWorkspace::first_frame(toolkit, *app);
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    state.counters["vertices"] = vertices;
+}
+BENCHMARK(BM_StartFirstFrame)->Unit(benchmark::kMillisecond);
+
+// A child process started with `args` and `env` added; the time from its
+// start to a line of its standard error containing `marker` (or to its end
+// without one), and its exit status.
+struct ChildRun {
+    double ms = 0.0;
+    bool marker_seen = false;
+    std::string marker_line;
+    int status = -1;
+};
+
+std::optional<ChildRun> run_child(const std::string& program, const std::vector<std::string>& args,
+                                  const std::vector<std::string>& env, std::string_view marker) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> argv_s{program};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The program's own switches come from `env` only (the benchmarks above set some for themselves).
+    std::vector<std::string> env_s;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, 9) != "ORVANTIS_") env_s.emplace_back(*e);
+    env_s.insert(env_s.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : env_s) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const auto started = Clock::now();
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (spawned != 0) {
+        ::close(pipe_fds[0]);
+        return std::nullopt;
+    }
+    ChildRun run;
+    std::optional<Clock::time_point> at;
+    std::string pending;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        pending.append(buf, std::size_t(n));
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+            const std::string line = pending.substr(0, nl);
+            if (!at && line.find(marker) != std::string::npos) {
+                at = Clock::now();
+                run.marker_line = line;
+            }
+        }
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto ended = Clock::now();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.marker_seen = at.has_value();
+    run.ms = std::chrono::duration<double, std::milli>(at.value_or(ended) - started).count();
+    return run;
+}
+
+bool display_at_hand(benchmark::State& state) {
+    if (std::getenv("DISPLAY")) return true;
+    state.SkipWithError("no display: run under one (for example xvfb-run) for the whole-program figures");
+    return false;
+}
+
+// `orvantis --demo` asked to close after its first frame, in a workspace it
+// opened before: from its start to the note on standard error that the first
+// frame was shown; the program's own count from its start is beside it.
+void BM_StartWholeProgram(benchmark::State& state) {
+    if (!display_at_hand(state)) return;
+    const std::string program = std::string(ORV_BINARY_DIR) + "/orvantis";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orv-bench-start-program-" + std::to_string(::getpid()));
+    const std::vector<std::string> env{"ORVANTIS_EXIT_AFTER_FRAMES=1", "ORVANTIS_DATA_DIR=" + dir.string()};
+    auto once = [&] { return run_child(program, {"--demo"}, env, "first frame"); };
+    const auto warm_up = once();
+    const bool ran = warm_up && warm_up->status == 0 && warm_up->marker_seen;
+    if (bench::work_happened(state, ran, "orvantis --demo did not show a first frame and exit cleanly")) {
+        double own_ms = 0.0;
+        for (auto _ : state) {
+            const auto run = once();
+            if (!run || run->status != 0 || !run->marker_seen) {
+                state.SkipWithError("a run did not show a first frame and exit cleanly");
+                break;
+            }
+            state.SetIterationTime(run->ms / 1000.0);
+            own_ms = std::strtod(run->marker_line.c_str() + run->marker_line.find("frame") + 5, nullptr);
+        }
+        state.counters["own_count_ms"] = own_ms;
+    }
+    // The demo keeps its workspace beside the folder it is given.
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::remove_all(dir.string() + "-demo", ec);
+}
+BENCHMARK(BM_StartWholeProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// The reference: a bare window with an OpenGL 3.3 context drawing one toolkit
+// frame and reading it back, from its start to its end.
+void BM_StartBareWindowReference(benchmark::State& state) {
+    if (!display_at_hand(state)) return;
+    const std::string program = std::string(ORV_BINARY_DIR) + "/tests/gl_smoke";
+    const auto warm_up = run_child(program, {}, {}, "\x01");
+    if (!bench::work_happened(state, warm_up && warm_up->status == 0, "gl_smoke did not draw its frame (build it first)"))
+        return;
+    for (auto _ : state) {
+        const auto run = run_child(program, {}, {}, "\x01");
+        if (!run || run->status != 0) {
+            state.SkipWithError("a gl_smoke run failed");
+            break;
+        }
+        state.SetIterationTime(run->ms / 1000.0);
+    }
+}
+BENCHMARK(BM_StartBareWindowReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+}  // namespace
