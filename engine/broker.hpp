@@ -167,6 +167,10 @@ struct Broker {
 inline std::uint64_t broker_text_bytes(const Broker& broker) {
     return broker.list_text_bytes + broker.pending_text_bytes;
 }
+// A chart keeps a running strategy's broker twice, the committed run's and the
+// copy that steps the forming bar, which shares none of its texts: a script's
+// memory budget counts the broker's texts this many times.
+inline constexpr std::uint64_t kBrokerCopies = 2;
 // What one order's texts hold: asked before an order is placed.
 std::uint64_t order_text_bytes(const BrokerOrder& order);
 
