@@ -1,7 +1,7 @@
 // What a strategy's broker keeps for a script (the ids and comments of its
 // orders, entries, trades and fills) counts against the engine's memory
 // limit: a script that hands it ever more long texts ends with the memory
-// error, measured in a child process as the study runs it, while thousands of
+// error, measured in a child process over a history of bars, while thousands of
 // trades with short comments run as before.
 #include <gtest/gtest.h>
 
