@@ -131,6 +131,11 @@ void recount_pending_texts(Broker& b) {
     for (const auto& o : b.pending) n += order_text_bytes(o);
     b.pending_text_bytes = n;
 }
+// The per-bar steps only take orders out of the list (fills, one-cancels-all)
+// and change none's texts: a list of the same length holds the same texts.
+void recount_pending_texts_if_shorter(Broker& b, std::size_t before) {
+    if (b.pending.size() != before) recount_pending_texts(b);
+}
 
 bool matches_entry(const OpenEntry& e, const std::string& from_entry) {
     return from_entry.empty() || e.entry_id == from_entry;
@@ -426,6 +431,7 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
     b.bar_index = bar_index;
     b.bar_time = bar.time;
     b.bar_close = bar.close;
+    const std::size_t pending_before = b.pending.size();
 
     // Resting orders (price orders and exit brackets) stay in `pending` and
     // wait for their level; immediate ones (market and close orders) are taken
@@ -456,7 +462,7 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
         if (!std::isnan(bar.high)) e.highest = std::max(e.highest, bar.high);
         if (!std::isnan(bar.low)) e.lowest = std::min(e.lowest, bar.low);
     }
-    recount_pending_texts(b);
+    recount_pending_texts_if_shorter(b, pending_before);
 }
 
 void broker_fill_on_close(Broker& b, const Bar& bar) {
@@ -467,13 +473,14 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
         return on_close || o.immediately;
     };
     auto& due = b.scratch_orders;
+    const std::size_t pending_before = b.pending.size();
     if (std::isfinite(bar.close)) take_out(b.pending, due, is_due);
     for (const auto& o : due) {
         const double filled = broker_fill_order(b, o, bar.close);
         apply_oca_after_fill(o, filled, b.pending);
     }
     due.clear();
-    recount_pending_texts(b);
+    recount_pending_texts_if_shorter(b, pending_before);
 
     b.last_close = bar.close;
     const double ec = equity_at_price(b, bar.close);
