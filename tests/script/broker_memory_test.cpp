@@ -19,7 +19,8 @@
 #include "tests/support/hang.hpp"
 
 namespace orv::script {
-namespace {
+// Named, so that its helpers meet no other test file's in a unity batch.
+namespace broker_memory {
 
 // The sanitizers keep freed blocks and shadow every byte, so there the
 // resident size says nothing of what the script holds.
@@ -149,5 +150,5 @@ TEST(ScriptBrokerMemory, ThousandsOfTradesWithShortCommentsRunAsBefore) {
     }
 }
 
-}  // namespace
+}  // namespace broker_memory
 }  // namespace orv::script
