@@ -118,6 +118,25 @@ void take_out(std::vector<BrokerOrder>& from, std::vector<BrokerOrder>& out, Pre
     from.resize(kept);
 }
 
+std::uint64_t entry_text_bytes(const OpenEntry& e) { return e.entry_id.size() + e.entry_comment.size(); }
+std::uint64_t trade_text_bytes(const ClosedTrade& t) {
+    return t.entry_id.size() + t.exit_id.size() + t.entry_comment.size() + t.exit_comment.size();
+}
+std::uint64_t fill_text_bytes(const FillEvent& f) { return f.id.size() + f.comment.size(); }
+
+// Recounts the pending orders' texts after a change to the list; the callers
+// walk the list anyway, so this adds no work of another order.
+void recount_pending_texts(Broker& b) {
+    std::uint64_t n = 0;
+    for (const auto& o : b.pending) n += order_text_bytes(o);
+    b.pending_text_bytes = n;
+}
+// The per-bar steps only take orders out of the list (fills, one-cancels-all)
+// and change none's texts: a list of the same length holds the same texts.
+void recount_pending_texts_if_shorter(Broker& b, std::size_t before) {
+    if (b.pending.size() != before) recount_pending_texts(b);
+}
+
 bool matches_entry(const OpenEntry& e, const std::string& from_entry) {
     return from_entry.empty() || e.entry_id == from_entry;
 }
@@ -275,6 +294,11 @@ void broker_reserve_bars(Broker& b, std::size_t bars) {
     b.position.reserve(bars);
 }
 
+std::uint64_t order_text_bytes(const BrokerOrder& o) {
+    return o.id.size() + o.from_entry.size() + o.comment.size() + o.comment_profit.size() +
+           o.comment_loss.size() + o.comment_trailing.size() + o.oca_name.size();
+}
+
 BrokerOrder new_broker_order(std::string id, OrderKind kind, bool long_) {
     BrokerOrder o;
     o.id = std::move(id);
@@ -359,15 +383,18 @@ void resolve_order_qty(Broker& b, BrokerOrder order) {
         return o.kind == order.kind && o.id == order.id;
     });
     b.pending.push_back(std::move(order));
+    recount_pending_texts(b);
 }
 
 void cancel_order_by_id(Broker& b, std::string_view id) {
     std::erase_if(b.pending,
                   [&](const BrokerOrder& o) { return o.id == id && o.kind != OrderKind::Close; });
+    recount_pending_texts(b);
 }
 
 void cancel_all_orders(Broker& b) {
     std::erase_if(b.pending, [](const BrokerOrder& o) { return o.kind != OrderKind::Close; });
+    recount_pending_texts(b);
 }
 
 void apply_oca_after_fill(const BrokerOrder& filled, double qty, std::vector<BrokerOrder>& orders) {
@@ -404,6 +431,7 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
     b.bar_index = bar_index;
     b.bar_time = bar.time;
     b.bar_close = bar.close;
+    const std::size_t pending_before = b.pending.size();
 
     // Resting orders (price orders and exit brackets) stay in `pending` and
     // wait for their level; immediate ones (market and close orders) are taken
@@ -434,6 +462,7 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
         if (!std::isnan(bar.high)) e.highest = std::max(e.highest, bar.high);
         if (!std::isnan(bar.low)) e.lowest = std::min(e.lowest, bar.low);
     }
+    recount_pending_texts_if_shorter(b, pending_before);
 }
 
 void broker_fill_on_close(Broker& b, const Bar& bar) {
@@ -444,12 +473,14 @@ void broker_fill_on_close(Broker& b, const Bar& bar) {
         return on_close || o.immediately;
     };
     auto& due = b.scratch_orders;
+    const std::size_t pending_before = b.pending.size();
     if (std::isfinite(bar.close)) take_out(b.pending, due, is_due);
     for (const auto& o : due) {
         const double filled = broker_fill_order(b, o, bar.close);
         apply_oca_after_fill(o, filled, b.pending);
     }
     due.clear();
+    recount_pending_texts_if_shorter(b, pending_before);
 
     b.last_close = bar.close;
     const double ec = equity_at_price(b, bar.close);
@@ -509,10 +540,12 @@ double broker_open_entry(Broker& b, const BrokerOrder& order, double q, double p
     e.entry_comment = order.comment;
     e.highest = price;
     e.lowest = price;
+    b.list_text_bytes += entry_text_bytes(e);
     b.entries.push_back(std::move(e));
 
     b.fills.push_back(FillEvent{order.id, order.comment, b.bar_index, b.bar_time, price,
                                 order.long_ ? q : -q, false});
+    b.list_text_bytes += fill_text_bytes(b.fills.back());
     return q;
 }
 
@@ -563,10 +596,12 @@ double broker_exit_position(Broker& b, std::string_view from, double q, double p
         t.entry_comment = e.entry_comment;
         t.exit_comment = exit_comment;
         b.net_profit += t.profit;
+        b.list_text_bytes += trade_text_bytes(t);
         b.closed_trades.push_back(std::move(t));
 
         last_long = e.long_;
         if (f >= e.size - kNothing) {
+            b.list_text_bytes -= entry_text_bytes(e);
             b.entries.erase(b.entries.begin() + std::ptrdiff_t(i));
         } else {
             e.size -= f;
@@ -576,9 +611,11 @@ double broker_exit_position(Broker& b, std::string_view from, double q, double p
         left -= f;
         total += f;
     }
-    if (total > 0)
+    if (total > 0) {
         b.fills.push_back(FillEvent{std::string(exit_id), std::string(exit_comment), b.bar_index,
                                     b.bar_time, price, last_long ? -total : total, true});
+        b.list_text_bytes += fill_text_bytes(b.fills.back());
+    }
     return total;
 }
 

@@ -154,7 +154,25 @@ struct Broker {
 
     // Working list of the per-bar steps, kept so that a bar allocates nothing.
     std::vector<BrokerOrder> scratch_orders;
+
+    // The bytes of the ids and comments the lists above keep, which a script's
+    // memory budget reads (`broker_text_bytes`): those of the entries, trades
+    // and fills are counted as they come and go, those of the pending orders
+    // recounted by every call that changes that list.
+    std::uint64_t list_text_bytes = 0;
+    std::uint64_t pending_text_bytes = 0;
 };
+
+// What the broker's kept texts hold now.
+inline std::uint64_t broker_text_bytes(const Broker& broker) {
+    return broker.list_text_bytes + broker.pending_text_bytes;
+}
+// A chart keeps a running strategy's broker twice, the committed run's and the
+// copy that steps the forming bar, which shares none of its texts: a script's
+// memory budget counts the broker's texts this many times.
+inline constexpr std::uint64_t kBrokerCopies = 2;
+// What one order's texts hold: asked before an order is placed.
+std::uint64_t order_text_bytes(const BrokerOrder& order);
 
 Broker new_broker(const StrategyProps& props);
 

@@ -13,6 +13,7 @@
 #include "pine/error.hpp"
 #include "pine/heap.hpp"
 #include "pine/natives/time.hpp"
+#include "pine/strategy_broker.hpp"
 
 namespace orv::pine {
 
@@ -23,9 +24,6 @@ struct PineBar {
     std::int64_t time = 0;  // open time, ms since 1970 UTC
     double open = 0, high = 0, low = 0, close = 0, volume = 0;
 };
-
-// The broker emulator of a strategy's runtime; owned by the strategy engine.
-struct StrategyBroker;
 
 // Market kinds from the symbol type text.
 std::uint8_t market_kind_of_type(const std::string& type_text);
@@ -85,7 +83,8 @@ struct SymbolContext {
     bool new_session = false;
     std::vector<ScriptAlertEvent> alerts;
     // One memory budget covers everything the script can make: objects (the
-    // heap's count), texts (their account), pending alerts and log lines.
+    // heap's count), texts (their account), pending alerts, log lines and the
+    // ids and comments its broker keeps.
     std::uint64_t memory_limit = 512ull << 20;
     TextAccountRef texts;           // what the texts the script made hold; copies share it
     std::uint64_t alert_bytes = 0;  // memory the pending alerts hold
@@ -112,7 +111,8 @@ struct SymbolContext {
 
 // The memory the script holds against its budget (read after every built-in call).
 inline std::uint64_t script_memory_bytes(const SymbolContext& ctx) {
-    return heap_bytes(ctx.heap) + ctx.texts.bytes() + ctx.alert_bytes + ctx.log_bytes;
+    return heap_bytes(ctx.heap) + ctx.texts.bytes() + ctx.alert_bytes + ctx.log_bytes +
+           (ctx.broker ? engine::kBrokerCopies * engine::broker_text_bytes(ctx.broker->broker) : 0);
 }
 // Whether the script may take `more` bytes now. Within a bar the count holds
 // the bar's garbage too, which only the collection at the bar's end can tell

@@ -73,6 +73,9 @@ inline constexpr std::size_t kBarWindow = 5000;
 
 struct HostState {
     std::optional<engine::Broker> broker;
+    // The ids and comments the broker keeps for the script, once for each copy
+    // of it a chart keeps, have the engine's memory limit (see host_broker_room).
+    std::uint64_t broker_text_limit = engine_budgets().memory;
     std::deque<series::Bar> bars;  // newest last, at most kBarWindow
     std::vector<TaSite> ta_sites;
     std::vector<double> plot_values;
@@ -139,6 +142,9 @@ HostResult host_dispatch(HostState& state, std::string_view name, const ScriptLi
 std::optional<std::string> host_plot(HostState& state, double value, std::optional<std::uint32_t> color);
 // strategy.* calls during a bar.
 HostResult host_strategy(HostState& state, std::string_view rest, const ScriptList& args);
+// Whether the broker may keep `more` bytes of ids and comments on top of what it
+// keeps now; a script whose broker has no room ends with kTooMuchMemory.
+bool host_broker_room(const HostState& state, std::uint64_t more);
 
 // Names the engines install, in their fixed order.
 extern const std::string_view kBarFunctionNames[32];

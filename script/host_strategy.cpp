@@ -40,7 +40,16 @@ std::string comment_or(const ScriptValue* v, const std::string& fallback) {
 
 const std::string kNeedsStrategy = "strategy.* needs strategy(…) instead of indicator(…) at the top.";
 
+HostResult too_much_memory() { return std::unexpected(std::string(kTooMuchMemory)); }
+
 }  // namespace
+
+bool host_broker_room(const HostState& s, std::uint64_t more) {
+    if (!s.broker) return true;
+    const std::uint64_t limit = s.broker_text_limit / engine::kBrokerCopies;
+    const std::uint64_t kept = engine::broker_text_bytes(*s.broker);
+    return kept <= limit && more <= limit - kept;
+}
 
 HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& args) {
     using engine::OrderKind;
@@ -62,6 +71,7 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
         o.oca_name = text_arg(arg_member(args, 2, "oca_name"));
         std::string oca = text_arg(arg_member(args, 2, "oca_type"));
         o.oca_type = oca == "cancel" ? engine::OcaType::Cancel : oca == "reduce" ? engine::OcaType::Reduce : engine::OcaType::None;
+        if (!host_broker_room(s, engine::order_text_bytes(o))) return too_much_memory();
         engine::resolve_order_qty(*s.broker, std::move(o));
         return ScriptValue();
     }
@@ -83,6 +93,7 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
         if (!s.broker) return std::unexpected(kNeedsStrategy);
         const bool trailing = o.trail_offset && (o.trail_price || o.trail_points);
         if (!o.profit && !o.limit && !o.loss && !o.stop && !trailing) return ScriptValue();
+        if (!host_broker_room(s, engine::order_text_bytes(o))) return too_much_memory();
         engine::place_exit(*s.broker, std::move(o));
         return ScriptValue();
     }
@@ -96,13 +107,18 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
     }
     engine::Broker& b = *s.broker;
     if (rest == "close") {
-        engine::place_close(b, text_arg(arg(args, 0)), qty_percent(arg_member(args, 1, "qty_percent")),
-                            qty_opt(arg_member(args, 1, "qty")), text_arg(arg_member(args, 1, "comment")),
+        std::string id = text_arg(arg(args, 0));
+        std::string comment = text_arg(arg_member(args, 1, "comment"));
+        if (!host_broker_room(s, id.size() + comment.size())) return too_much_memory();
+        engine::place_close(b, std::move(id), qty_percent(arg_member(args, 1, "qty_percent")),
+                            qty_opt(arg_member(args, 1, "qty")), std::move(comment),
                             truthy(arg_member(args, 1, "immediately")));
         return ScriptValue();
     }
     if (rest == "close_all") {
-        engine::place_close_all(b, text_arg(arg_member(args, 0, "comment")), truthy(arg_member(args, 0, "immediately")));
+        std::string comment = text_arg(arg_member(args, 0, "comment"));
+        if (!host_broker_room(s, comment.size())) return too_much_memory();
+        engine::place_close_all(b, std::move(comment), truthy(arg_member(args, 0, "immediately")));
         return ScriptValue();
     }
     if (rest == "cancel") {

@@ -115,6 +115,9 @@ void host_push_bar(HostState& s, const series::Bar& bar, std::uint64_t index, st
 }
 
 ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s) {
+    // The fills and trades of the bars so far copy the orders' texts: a broker
+    // over its room ends the script before it places more.
+    if (!host_broker_room(s, 0)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
     std::lock_guard engine_lock(slot.lock);
     if (slot.generation != s.state_generation) {
         // The state this run starts from was kept whole before a forming run:
@@ -175,6 +178,7 @@ ScriptResult<void> inproc_study_step(InprocStudy& study, const series::Bar& bar,
         auto r = inproc_run_bar(*study.engine, *study.cell, study.state);
         if (!r) return r;
         if (study.state.broker) engine::broker_fill_on_close(*study.state.broker, bar);
+        if (!host_broker_room(study.state, 0)) return std::unexpected(ScriptError{std::string(kTooMuchMemory), 0});
         return {};
     } catch (...) {
         {
@@ -213,6 +217,11 @@ ScriptRun run_script(int kind, std::string_view source, std::string_view name, s
             break;
         }
         if (s.broker) engine::broker_fill_on_close(*s.broker, bars[i]);
+        if (!host_broker_room(s, 0)) {
+            run.error = ScriptError{std::string(kTooMuchMemory), 0};
+            run.error_bar = i;
+            break;
+        }
         run.plots.push_back(s.plot_values);
         // The first bar declares the plots; later bars only fill them.
         s.collecting_plots = false;

@@ -78,6 +78,11 @@ std::string comment_or_id(std::string comment, const std::string& id) { return c
 
 PineResult<Value> gate_error() { return pine_fail(std::string(kStrategyGateError), 0); }
 
+// The broker keeps an order's ids and comments (in its fills and trades too),
+// so they count against the script's memory like any text it keeps.
+bool over_room(std::uint64_t text_bytes, std::uint64_t room) { return engine::kBrokerCopies * text_bytes > room; }
+PineResult<Value> memory_error() { return pine_fail(std::string(kMemoryLimitText), 0); }
+
 double side(bool long_) { return long_ ? 1.0 : -1.0; }
 
 double open_profit(const Broker& b, double close) {
@@ -98,7 +103,7 @@ Value mean_over(const std::vector<engine::ClosedTrade>& trades, F&& value_of, bo
     return n == 0 ? float_value(kNaN) : float_value(sum / double(n));
 }
 
-PineResult<Value> place_entry(Broker& b, Op op, std::span<const Value> args, bool long_) {
+PineResult<Value> place_entry(Broker& b, Op op, std::span<const Value> args, bool long_, std::uint64_t room) {
     const std::string id = text_arg(args, 0);
     BrokerOrder order = engine::new_broker_order(id, op == Op::Entry ? OrderKind::Entry : OrderKind::Order, long_);
     order.qty = qty_arg(args, 2);
@@ -110,11 +115,12 @@ PineResult<Value> place_entry(Broker& b, Op op, std::span<const Value> args, boo
                      : oca == "strategy.oca.reduce" ? engine::OcaType::Reduce
                                                     : engine::OcaType::None;
     order.comment = comment_or_id(text_arg(args, 7), id);
+    if (over_room(engine::order_text_bytes(order), room)) return memory_error();
     engine::resolve_order_qty(b, std::move(order));
     return Value::na();
 }
 
-PineResult<Value> place_exit(Broker& b, std::span<const Value> args) {
+PineResult<Value> place_exit(Broker& b, std::span<const Value> args, std::uint64_t room) {
     const std::string id = text_arg(args, 0);
     BrokerOrder order = engine::new_broker_order(id, OrderKind::Exit, true);
     order.from_entry = text_arg(args, 1);
@@ -135,6 +141,7 @@ PineResult<Value> place_exit(Broker& b, std::span<const Value> args) {
     const bool trailing = order.trail_offset && (order.trail_price || order.trail_points);
     // An exit without any level could never fire.
     if (!order.profit && !order.limit && !order.loss && !order.stop && !trailing) return Value::na();
+    if (over_room(engine::order_text_bytes(order), room)) return memory_error();
     engine::place_exit(b, std::move(order));
     return Value::na();
 }
@@ -272,7 +279,7 @@ Value read_out(Op op, const Broker& b, std::span<const Value> args, double close
 bool is_strategy_builtin(std::string_view name) { return ops().contains(name); }
 
 PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, std::span<const Value> args,
-                                double close) {
+                                double close, std::uint64_t text_room) {
     auto it = ops().find(name);
     if (it == ops().end()) return Value::na();
     const Op op = it->second;
@@ -287,21 +294,24 @@ PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, s
             else if (dir.tag == ValueTag::String && dir.text() == "short") long_ = false;
             if (!long_) return pine_fail("The direction must be strategy.long or strategy.short.", 0);
             if (!broker) return gate_error();
-            return place_entry(*broker, op, args, *long_);
+            return place_entry(*broker, op, args, *long_, text_room);
         }
         case Op::Exit:
             if (suppressed(arg_at(args, 21))) return Value::na();
             if (!broker) return gate_error();
-            return place_exit(*broker, args);
+            return place_exit(*broker, args, text_room);
         case Op::Close:
             if (suppressed(arg_at(args, 7))) return Value::na();
             if (!broker) return gate_error();
+            if (over_room(arg_text_or(arg_at(args, 0), {}).size() + arg_text_or(arg_at(args, 1), {}).size(), text_room))
+                return memory_error();
             engine::place_close(*broker, text_arg(args, 0), qty_percent_arg(args, 3), qty_arg(args, 2),
                                 text_arg(args, 1), truth(arg_at(args, 5)));
             return Value::na();
         case Op::CloseAll:
             if (suppressed(arg_at(args, 4))) return Value::na();
             if (!broker) return gate_error();
+            if (over_room(arg_text_or(arg_at(args, 0), {}).size(), text_room)) return memory_error();
             engine::place_close_all(*broker, text_arg(args, 0), truth(arg_at(args, 2)));
             return Value::na();
         case Op::Cancel:
@@ -335,7 +345,11 @@ using namespace handler_support;
 template <BuiltinName N>
 Out h_strategy(SymbolContext& c, const Args& a, Value&) {
     const double close = c.bar_len() > 0 ? c.bar_back(0).close : std::numeric_limits<double>::quiet_NaN();
-    return strategy_call(N.view(), c.broker ? &c.broker->broker : nullptr, a, close);
+    // Within a bar the budget has room for the bar's garbage too (see memory_allows).
+    const std::uint64_t budget = c.memory_limit + c.memory_limit / 2;
+    const std::uint64_t used = script_memory_bytes(c);
+    return strategy_call(N.view(), c.broker ? &c.broker->broker : nullptr, a, close,
+                         used < budget ? budget - used : 0);
 }
 
 }  // namespace

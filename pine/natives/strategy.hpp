@@ -90,8 +90,11 @@ inline constexpr std::array<std::string_view, 64> kStrategyBuiltins = {
 bool is_strategy_builtin(std::string_view name);
 
 // One call: `broker` is null in a script declared with indicator(); `close` is the
-// current bar's close, at which open profits are valued.
+// current bar's close, at which open profits are valued. `text_room` is what the
+// script's memory budget has left: an order whose ids and comments need more
+// (counted as the budget counts the broker's texts) is refused with the
+// budget's message.
 PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, std::span<const Value> args,
-                                double close);
+                                double close, std::uint64_t text_room = UINT64_MAX);
 
 }  // namespace orv::pine

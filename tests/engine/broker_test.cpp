@@ -523,3 +523,60 @@ TEST(BrokerFills, TrailingStateSurvivesReissue) {
 
 }  // namespace
 }  // namespace orv::engine::test
+
+namespace orv::engine::test {
+namespace {
+
+// Every id and comment the broker keeps, counted from its lists.
+std::uint64_t texts_counted_from_lists(const Broker& b) {
+    std::uint64_t n = 0;
+    for (const auto& e : b.entries) n += e.entry_id.size() + e.entry_comment.size();
+    for (const auto& t : b.closed_trades)
+        n += t.entry_id.size() + t.exit_id.size() + t.entry_comment.size() + t.exit_comment.size();
+    for (const auto& f : b.fills) n += f.id.size() + f.comment.size();
+    for (const auto& o : b.pending) n += order_text_bytes(o);
+    return n;
+}
+
+TEST(BrokerTexts, TheKeptTextCountFollowsEveryStep) {
+    // Long comments on every order, so that a text the count misses shows.
+    auto with_comments = [](BrokerOrder o) {
+        o.comment = std::string(1000, 'c');
+        if (o.kind == OrderKind::Exit) o.comment_loss = std::string(700, 'l');
+        return o;
+    };
+    for (const auto& c : fill_cases()) {
+        SCOPED_TRACE(c.name);
+        Broker b = new_broker(c.props);
+        for (std::size_t i = 0; i < c.bars.size(); ++i) {
+            broker_process_bar(b, i, c.bars[i]);
+            EXPECT_EQ(broker_text_bytes(b), texts_counted_from_lists(b)) << "bar " << i;
+            for (const auto& p : c.orders)
+                if (p.bar == i) resolve_order_qty(b, with_comments(p.order));
+            EXPECT_EQ(broker_text_bytes(b), texts_counted_from_lists(b)) << "bar " << i;
+            broker_fill_on_close(b, c.bars[i]);
+            EXPECT_EQ(broker_text_bytes(b), texts_counted_from_lists(b)) << "bar " << i;
+        }
+        cancel_order_by_id(b, "L");
+        EXPECT_EQ(broker_text_bytes(b), texts_counted_from_lists(b));
+        cancel_all_orders(b);
+        EXPECT_EQ(broker_text_bytes(b), texts_counted_from_lists(b));
+        const Broker copy = broker_state_clone(b);
+        EXPECT_EQ(broker_text_bytes(copy), texts_counted_from_lists(copy));
+    }
+}
+
+TEST(BrokerTexts, ATextHeldByAnOrderThatGoesGivesItsRoomBack) {
+    Broker b = new_broker(plain_props());
+    broker_process_bar(b, 0, b100);
+    resolve_order_qty(b, buy("L").qty(1).limit(50).comment(std::string(5000, 'x')));
+    EXPECT_EQ(broker_text_bytes(b), 5001u);
+    // Replacing the order counts the new one only.
+    resolve_order_qty(b, buy("L").qty(1).limit(50).comment("short"));
+    EXPECT_EQ(broker_text_bytes(b), 6u);
+    cancel_order_by_id(b, "L");
+    EXPECT_EQ(broker_text_bytes(b), 0u);
+}
+
+}  // namespace
+}  // namespace orv::engine::test

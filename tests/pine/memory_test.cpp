@@ -105,8 +105,8 @@ ChildRun run_in_child(const std::string& source, std::size_t bars, std::uint64_t
 
 TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingUp) {
     // The budget scaled down to 32 MB with texts of 160 KB: unchecked, every
-    // bar of the first two scripts would keep 320 MB, the last one 80 MB in
-    // each copy of its labels.
+    // bar of the first two scripts would keep 320 MB, the label script 80 MB
+    // in each copy of its labels, the strategies' brokers about 150 MB.
     constexpr std::uint64_t kLimit = 32ull << 20;
     struct Case {
         const char* name;
@@ -130,6 +130,24 @@ TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingU
          "if barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
          "label.new(bar_index, close, t + str.tostring(bar_index))\nplot(close)\n",
          400},
+        // The broker keeps each comment in the order, the entry, its fills and the trade.
+        {"strategy comments",
+         "//@version=5\nstrategy(\"commentbig\")\nvar t = \"abcdefghij\"\n"
+         "if barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
+         "strategy.entry(\"L\", strategy.long, comment = t + str.tostring(bar_index))\n"
+         "strategy.close_all(comment = t + str.tostring(bar_index))\nplot(close)\n",
+         1000},
+        {"strategy orders that never fill",
+         "//@version=5\nstrategy(\"pendingbig\")\nvar t = \"abcdefghij\"\n"
+         "if barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
+         "strategy.entry(\"L\" + str.tostring(bar_index), strategy.long, limit = 1, comment = t)\nplot(close)\n",
+         1000},
+        // Thousands of trades with short comments run as before.
+        {"strategy short comments",
+         "//@version=5\nstrategy(\"honest\")\n"
+         "strategy.entry(\"L\", strategy.long, comment = \"in \" + str.tostring(bar_index))\n"
+         "strategy.close_all(comment = \"out \" + str.tostring(bar_index))\nplot(strategy.closedtrades)\n",
+         6000, false},
         // Long texts given as style names are not kept at all.
         {"label.set_style",
          "//@version=5\nindicator(\"stylebig\", max_labels_count = 500)\nvar t = \"abcdefghij\"\n"

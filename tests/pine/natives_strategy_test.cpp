@@ -1,6 +1,7 @@
 // strategy.* built-ins on the broker emulator: orders placed, replaced and
 // cancelled, and the read-outs of positions and trades.
 #include "pine/natives/strategy.hpp"
+#include "pine/symbol_context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,50 @@ TEST(PineStrategy, GatesAndDirections) {
     EXPECT_EQ(call(&b, "strategy.closedtrades.first_index").i, 0);
     EXPECT_TRUE(is_strategy_builtin("strategy.opentrades.max_drawdown"));
     EXPECT_FALSE(is_strategy_builtin("strategy.long"));
+}
+
+// The ids and comments an order would keep are weighed against what the
+// script's memory budget has left; an order that does not fit is refused
+// whole, with the budget's message.
+TEST(PineStrategy, OrdersWhoseTextsOverrunTheBudgetAreRefused) {
+    const std::string comment(1000, 'c');
+    const Value text = Value::string(comment);
+    struct Case {
+        const char* name;
+        std::map<std::size_t, Value> args;
+        std::uint64_t needs;  // the bytes the order keeps
+    };
+    const Case cases[] = {
+        {"strategy.entry", {{0, S("L")}, {1, B(true)}, {3, F(90)}, {7, text}}, 1001},
+        {"strategy.order", {{0, S("L")}, {1, B(false)}, {5, S("g")}, {7, text}}, 1002},
+        {"strategy.exit", {{0, S("X")}, {1, S("L")}, {5, F(120)}, {12, text}, {14, text}}, 2002},
+        {"strategy.close", {{0, S("L")}, {1, text}}, 1001},
+        {"strategy.close_all", {{0, text}}, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Broker b = engine::new_broker({});
+        // Close orders are placed only while an entry is open.
+        engine::broker_process_bar(b, 0, bar(0, 100, 100, 100, 100));
+        call(&b, "strategy.entry", {{0, S("L")}, {1, B(true)}, {5, S("")}});
+        engine::broker_fill_on_close(b, bar(0, 100, 100, 100, 100));
+        engine::broker_process_bar(b, 1, bar(1, 100, 100, 100, 100));
+        ASSERT_EQ(b.entries.size(), 1u);
+        const std::size_t pending = b.pending.size();
+        const std::uint64_t kept = engine::broker_text_bytes(b);
+
+        // The budget counts the broker's texts once for each copy a chart keeps.
+        const std::uint64_t needs = engine::kBrokerCopies * c.needs;
+        auto r = strategy_call(c.name, &b, at(c.args), 100.0, needs - 1);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().message, kMemoryLimitText);
+        EXPECT_EQ(b.pending.size(), pending);
+        EXPECT_EQ(engine::broker_text_bytes(b), kept);
+
+        r = strategy_call(c.name, &b, at(c.args), 100.0, needs);
+        ASSERT_TRUE(r) << r.error().message;
+        EXPECT_EQ(b.pending.size(), pending + 1);
+    }
 }
 
 TEST(PineStrategy, PendingOrders) {

@@ -1,0 +1,154 @@
+// What a strategy's broker keeps for a script (the ids and comments of its
+// orders, entries, trades and fills) counts against the engine's memory
+// limit: a script that hands it ever more long texts ends with the memory
+// error, measured in a child process over a history of bars, while thousands of
+// trades with short comments run as before.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "script/runner.hpp"
+#include "tests/script/script_support.hpp"
+#include "tests/support/hang.hpp"
+
+namespace orv::script {
+// Named, so that its helpers meet no other test file's in a unity batch.
+namespace broker_memory {
+
+// The sanitizers keep freed blocks and shadow every byte, so there the
+// resident size says nothing of what the script holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kMeasuresMemory = false;
+#else
+constexpr bool kMeasuresMemory = true;
+#endif
+
+struct ChildRun {
+    std::string error;   // the script's error, or how the child failed
+    long grown_kb = -1;  // growth of the child's peak resident memory
+};
+
+long peak_kb() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+rlim_t address_space_now() {
+    std::ifstream statm("/proc/self/statm");
+    unsigned long pages = 0;
+    statm >> pages;
+    return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
+}
+
+ChildRun run_in_child(int kind, const std::string& source, std::size_t bars) {
+    const auto bar_list = test::make_bars(bars);
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {"no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_fds[0]);
+        // A script the limit fails to stop runs out of room a gigabyte on
+        // instead of filling the machine.
+        if (kMeasuresMemory) {
+            const rlimit room{address_space_now() + (rlim_t(1) << 30), RLIM_INFINITY};
+            ::setrlimit(RLIMIT_AS, &room);
+        }
+        const long before = peak_kb();
+        const ScriptRun run = run_script(kind, source, "big.script", bar_list);
+        const std::string report =
+            std::to_string(peak_kb() - before) + "\n" + (run.error ? run.error->message : std::string());
+        (void)!::write(pipe_fds[1], report.data(), report.size());
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    std::string got;
+    char buf[512];
+    for (;;) {
+        pollfd p{pipe_fds[0], POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(orv::test::kHangDeadline.count())) != 1) {
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, std::size_t(n));
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const auto newline = got.find('\n');
+    if (newline == std::string::npos)
+        return {"the child ended without a report (status " + std::to_string(status) + ")"};
+    return {got.substr(newline + 1), std::stol(got.substr(0, newline))};
+}
+
+constexpr int kLuau = 2;
+constexpr int kJs = 3;
+
+TEST(ScriptBrokerMemory, LongOrderTextsEndAtTheMemoryLimitWithoutTheMachineFillingUp) {
+    // The limit scaled down to 32 MB with texts of 160 KB: unchecked, the
+    // broker would keep about 300 MB over the bars of each script.
+    constexpr std::size_t kLimit = 32u << 20;
+    test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, kLimit);
+    struct Case {
+        const char* name;
+        int kind;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"Luau entries and closes", kLuau,
+         "strategy('big')\nlocal t = string.rep('abcdefghij', 16384)\nfunction on_bar(bar)\n"
+         "  strategy.entry('L', strategy.long, {comment = t .. tostring(bar.index)})\n"
+         "  strategy.close_all({comment = t .. tostring(bar.index)})\nend\n"},
+        {"Luau orders that never fill", kLuau,
+         "strategy('big')\nlocal t = string.rep('abcdefghij', 16384)\nfunction on_bar(bar)\n"
+         "  strategy.entry('L' .. tostring(bar.index), strategy.long, {limit = 1, comment = t})\nend\n"},
+        {"JavaScript entries and closes", kJs,
+         "strategy('big')\nconst t = 'abcdefghij'.repeat(16384)\nfunction onBar(bar) {\n"
+         "  strategy.entry('L', strategy.long, {comment: t + bar.index})\n"
+         "  strategy.close_all({comment: t + bar.index})\n}\n"},
+        {"JavaScript exits with long ids", kJs,
+         "strategy('big')\nconst t = 'abcdefghij'.repeat(16384)\nfunction onBar(bar) {\n"
+         "  strategy.exit(t + bar.index, '', {stop: 1})\n}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRun run = run_in_child(c.kind, c.source, 2000);
+        EXPECT_EQ(run.error, kTooMuchMemory);
+        EXPECT_GE(run.grown_kb, 0);
+        // The engine's limit, the broker's as much again, and room for the rest.
+        if (kMeasuresMemory) {
+            EXPECT_LT(run.grown_kb, long(3 * kLimit / 1024));
+        }
+    }
+}
+
+TEST(ScriptBrokerMemory, ThousandsOfTradesWithShortCommentsRunAsBefore) {
+    test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, 32u << 20);
+    const auto bars = test::make_bars(6000);
+    for (int kind : {kLuau, kJs}) {
+        SCOPED_TRACE(kind);
+        const char* source =
+            kind == kLuau ? "strategy('honest')\nfunction on_bar(bar)\n"
+                            "  strategy.entry('L', strategy.long, {comment = 'in ' .. tostring(bar.index)})\n"
+                            "  strategy.close_all({comment = 'out ' .. tostring(bar.index)})\nend\n"
+                          : "strategy('honest')\nfunction onBar(bar) {\n"
+                            "  strategy.entry('L', strategy.long, {comment: 'in ' + bar.index})\n"
+                            "  strategy.close_all({comment: 'out ' + bar.index})\n}\n";
+        const ScriptRun run = run_script(kind, source, "honest.script", bars);
+        ASSERT_FALSE(run.error) << run.error->text();
+        ASSERT_TRUE(run.broker);
+        EXPECT_GT(run.broker->closed_trades.size(), 2000u);
+    }
+}
+
+}  // namespace broker_memory
+}  // namespace orv::script
