@@ -3,29 +3,27 @@
 # file, and the inline and template code the files share is compiled once.
 # Names in anonymous namespaces must therefore be unique per component.
 option(ORV_UNITY "Compile components and tests in batches" ON)
-# The interface layer's files are many and short beside the headers they
-# share, so its batches hold four times as many, and the data component's
-# twice as many: on a machine of two cores most of a clean build is these.
-# A batch of them takes about 2 GB to compile, so at most one such batch
-# runs for every 2.5 GB of memory, whatever the number of cores.
+# Batches are large: on a machine of two cores a clean build is bound by the
+# total compile time, and every batch pays again for the headers it parses
+# and for the inline and template code its files share. The interface
+# layer's files are many and short beside the headers they share, so its
+# batches hold twice as many as the others'.
+# A batch takes 2 to 3.5 GB to compile, so at most one runs for every
+# 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
-math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 2560")
+math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 3584")
 if(ORV_HEAVY_JOBS LESS 1)
   set(ORV_HEAVY_JOBS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
   if(ORV_UNITY)
-    set(size 8)
+    set(size 32)
     if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
-      set(size 32)
-    elseif(target STREQUAL "orv_data")
-      set(size 16)
+      set(size 64)
     endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
-    if(NOT size EQUAL 8)
-      set_target_properties(${target} PROPERTIES JOB_POOL_COMPILE orv_heavy)
-    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size}
+                          JOB_POOL_COMPILE orv_heavy)
   endif()
 endfunction()
 
@@ -113,7 +111,7 @@ function(orv_tests name)
   endif()
   add_executable(test_${name} ${srcs})
   # Batched like the components: a test file costs mostly the headers it
-  # parses, so eight files per batch build several times faster. Helpers in
+  # parses, so a batch builds several times faster than its files. Helpers in
   # anonymous namespaces must therefore be unique per test executable; a file
   # that cannot be batched is listed in ORV_TEST_UNITY_SKIP.
   orv_unity(test_${name})
