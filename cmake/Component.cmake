@@ -102,6 +102,11 @@ target_include_directories(orv_test_paths PUBLIC ${PROJECT_BINARY_DIR})
 # a failed check names its own file and line, and a crash's trace still has the
 # functions' names and the libraries' lines.
 set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>-g0>)
+# The test files themselves are not optimised at all: they are a third of a
+# clean build, and -O0 compiles their batches a fifth faster than -Og. What
+# they test is the libraries' code, optimised as the program ships it; the
+# few support files (loopback servers, the headless frame) keep -Og.
+set(ORV_TEST_FILES_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0$<SEMICOLON>-g0>)
 
 function(orv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -123,6 +128,6 @@ function(orv_tests name)
   endforeach()
   target_precompile_headers(test_${name} REUSE_FROM orv_test_pch)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support orv_test_main GTest::gmock)
-  target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread ${ORV_TEST_OPT})
+  target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread ${ORV_TEST_FILES_OPT})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()
