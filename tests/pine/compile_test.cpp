@@ -902,7 +902,7 @@ TEST(PineBuiltinTable, NamesFlagsAndCounts) {
     EXPECT_TRUE(native_lookup("matrix.new_float"));
 }
 
-TEST(PineValue, BinaryOperators) {
+TEST(PineValue, BinaryOperatorsAtTheEdgesAndFloatText) {
     EXPECT_EQ(binary_op(3, Value::integer(5), Value::integer(0)).tag, ValueTag::Na);
     EXPECT_TRUE(is_na(binary_op(3, Value::floating(5), Value::integer(0))));
     EXPECT_EQ(binary_op(4, Value::integer(7), Value::integer(-2)).i, 1);
