@@ -5,9 +5,10 @@
 option(ORV_UNITY "Compile components and tests in batches" ON)
 # Batches are large: on a machine of two cores a clean build is bound by the
 # total compile time, and every batch pays again for the headers it parses
-# and for the inline and template code its files share. The interface
-# layer's files are many and short beside the headers they share, so its
-# batches hold twice as many as the others'.
+# and for the inline and template code its files share (two batches of 16
+# merged compile in an eighth less time, two of the interface's 32 in a sixth
+# less). Larger batches put more files' helpers side by side; the interface
+# and its tests keep 32 until their clashes at 64 are mended.
 # A batch takes 2 to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
@@ -18,11 +19,7 @@ endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
   if(ORV_UNITY)
-    set(size 32)
-    if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
-      set(size 64)
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size}
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32
                           JOB_POOL_COMPILE orv_heavy)
   endif()
 endfunction()
