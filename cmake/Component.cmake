@@ -3,29 +3,24 @@
 # file, and the inline and template code the files share is compiled once.
 # Names in anonymous namespaces must therefore be unique per component.
 option(ORV_UNITY "Compile components and tests in batches" ON)
-# The interface layer's files are many and short beside the headers they
-# share, so its batches hold four times as many, and the data component's
-# twice as many: on a machine of two cores most of a clean build is these.
-# A batch of them takes about 2 GB to compile, so at most one such batch
-# runs for every 2.5 GB of memory, whatever the number of cores.
+# Batches are large: on a machine of two cores a clean build is bound by the
+# total compile time, and every batch pays again for the headers it parses
+# and for the inline and template code its files share (two batches of 16
+# merged compile in an eighth less time, two of the interface's 32 in a sixth
+# less). Larger batches put more files' helpers side by side; the interface
+# and its tests keep 32 until their clashes at 64 are mended.
+# A batch takes 2 to 3.5 GB to compile, so at most one runs for every
+# 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
-math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 2560")
+math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 3584")
 if(ORV_HEAVY_JOBS LESS 1)
   set(ORV_HEAVY_JOBS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
   if(ORV_UNITY)
-    set(size 8)
-    if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
-      set(size 32)
-    elseif(target STREQUAL "orv_data")
-      set(size 16)
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
-    if(NOT size EQUAL 8)
-      set_target_properties(${target} PROPERTIES JOB_POOL_COMPILE orv_heavy)
-    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32
+                          JOB_POOL_COMPILE orv_heavy)
   endif()
 endfunction()
 
@@ -104,6 +99,11 @@ target_include_directories(orv_test_paths PUBLIC ${PROJECT_BINARY_DIR})
 # a failed check names its own file and line, and a crash's trace still has the
 # functions' names and the libraries' lines.
 set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>-g0>)
+# The test files themselves are not optimised at all: they are a third of a
+# clean build, and -O0 compiles their batches a fifth faster than -Og. What
+# they test is the libraries' code, optimised as the program ships it; the
+# few support files (loopback servers, the headless frame) keep -Og.
+set(ORV_TEST_FILES_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0$<SEMICOLON>-g0>)
 
 function(orv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -113,7 +113,7 @@ function(orv_tests name)
   endif()
   add_executable(test_${name} ${srcs})
   # Batched like the components: a test file costs mostly the headers it
-  # parses, so eight files per batch build several times faster. Helpers in
+  # parses, so a batch builds several times faster than its files. Helpers in
   # anonymous namespaces must therefore be unique per test executable; a file
   # that cannot be batched is listed in ORV_TEST_UNITY_SKIP.
   orv_unity(test_${name})
@@ -125,6 +125,6 @@ function(orv_tests name)
   endforeach()
   target_precompile_headers(test_${name} REUSE_FROM orv_test_pch)
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} orv_test_support orv_test_main GTest::gmock)
-  target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread ${ORV_TEST_OPT})
+  target_compile_options(test_${name} PRIVATE ${ORV_WARN} -pthread ${ORV_TEST_FILES_OPT})
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${name})
 endfunction()

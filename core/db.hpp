@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -90,6 +91,19 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     int bind_error_ = 0;
 };
+
+// Steps `sql` and hands every row to `take`, which may fail the read.
+template <class F>
+StorageResult<void> each_row(Db& db, std::string_view sql, F&& take) {
+    auto stmt = Statement::prepare(db, sql);
+    if (!stmt) return std::unexpected(std::move(stmt.error()));
+    for (;;) {
+        auto more = stmt->step();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) return {};
+        if (auto r = take(*stmt); !r) return r;
+    }
+}
 
 // A deferred transaction that rolls back unless committed.
 class Transaction {

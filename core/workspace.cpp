@@ -39,17 +39,6 @@ using R = StorageResult<T>;
     auto var = (expr);                                                  \
     if (!var) return std::unexpected(std::move(var.error()))
 
-// Steps `sql` and hands every row to `take`, which may fail.
-template <class F>
-R<void> each_row(Db& db, std::string_view sql, F&& take) {
-    ORV_TRY(stmt, Statement::prepare(db, sql));
-    for (;;) {
-        ORV_TRY(row, stmt->step());
-        if (!*row) return {};
-        if (auto r = take(*stmt); !r) return r;
-    }
-}
-
 R<void> read_settings(Workspace& ws) {
     return each_row(ws.db, "SELECT key, value FROM settings", [&](Statement& s) -> R<void> {
         ORV_TRY(key, s.text_at(0));

@@ -58,19 +58,6 @@ StorageResult<SectionData> read_list_section(Db& db, bool watchlists) {
     return SectionData{write_section_record(lists), lists.rows.size()};
 }
 
-// Runs a query and hands each row to `take`, which may fail the read.
-template <class F>
-StorageResult<void> each_row(Db& db, std::string_view sql, F&& take) {
-    auto stmt = Statement::prepare(db, sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    for (;;) {
-        auto more = stmt->step();
-        if (!more) return std::unexpected(more.error());
-        if (!*more) return {};
-        if (auto r = take(*stmt); !r) return r;
-    }
-}
-
 #define ORV_TAKE(var, expr)                                   \
     auto var = (expr);                                        \
     if (!var) return std::unexpected(std::move(var.error()));

@@ -5,6 +5,9 @@
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
+// The test files build unoptimised, where GCC's SSE2 byte shifts need constants
+// that stb's JPEG resampler passes as arguments; the snapshots are PNG.
+#define STBI_NO_SIMD
 #include <stb/stb_image.h>
 
 #include <fstream>

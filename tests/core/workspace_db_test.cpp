@@ -28,12 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A plain connection beside the one under test, as another process would hold it.
-struct Raw {
+struct PlainConnection {
     sqlite3* db = nullptr;
-    explicit Raw(const fs::path& file) {
+    explicit PlainConnection(const fs::path& file) {
         EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     }
-    ~Raw() { sqlite3_close_v2(db); }
+    ~PlainConnection() { sqlite3_close_v2(db); }
     void exec(const std::string& sql) {
         char* err = nullptr;
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
@@ -90,7 +90,7 @@ TEST(WorkspaceDb, NewFolderGetsTheWholeSchemaAndConnectionSettings) {
 TEST(WorkspaceDb, ResumesFromTheStoredVersion) {
     test::TempDir tmp;
     {
-        Raw raw(tmp / "orvantis.db");
+        PlainConnection raw(tmp / "orvantis.db");
         raw.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                  "CREATE TABLE layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, json TEXT NOT NULL, updated INTEGER NOT NULL);"
                  "CREATE TABLE templates (kind TEXT NOT NULL, name TEXT NOT NULL, json TEXT NOT NULL, is_default INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, name));"
@@ -108,7 +108,7 @@ TEST(WorkspaceDb, ResumesFromTheStoredVersion) {
 
 TEST(WorkspaceDb, CurrentVersionIsLeftAlone) {
     test::TempDir tmp;
-    { Raw(tmp / "orvantis.db").exec("PRAGMA user_version = 4;"); }
+    { PlainConnection(tmp / "orvantis.db").exec("PRAGMA user_version = 4;"); }
     auto db = open_workspace_db(tmp.path());
     ASSERT_TRUE(db.has_value()) << db.error().text();
     EXPECT_TRUE(schema_names(*db).empty());
@@ -128,7 +128,7 @@ TEST(WorkspaceDb, RefusesVersionsItCannotMigrateAndLeavesTheFileUntouched) {
         test::TempDir tmp;
         const fs::path file = tmp / "orvantis.db";
         {
-            Raw raw(file);
+            PlainConnection raw(file);
             raw.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                      "PRAGMA user_version = " + std::to_string(c.version) + ";");
         }
@@ -150,7 +150,7 @@ TEST(WorkspaceDb, FailedStepRollsBackAndKeepsEarlierSteps) {
     const fs::path file = tmp / "orvantis.db";
     {
         // Version 2 with a stray table that step 3 wants to create.
-        Raw raw(file);
+        PlainConnection raw(file);
         raw.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
                  "CREATE TABLE watchlists (x);"
                  "PRAGMA user_version = 2;");
@@ -159,7 +159,7 @@ TEST(WorkspaceDb, FailedStepRollsBackAndKeepsEarlierSteps) {
     ASSERT_FALSE(db.has_value());
     EXPECT_EQ(db.error().kind, StorageErrorKind::Database);
     EXPECT_EQ(db.error().text(), "database: table watchlists already exists");
-    Raw raw(file);
+    PlainConnection raw(file);
     EXPECT_EQ(raw.one("PRAGMA user_version"), "2");
     EXPECT_EQ(raw.one("SELECT count(*) FROM sqlite_master WHERE name = 'drawings'"), "0");
 }
@@ -199,7 +199,7 @@ TEST(WorkspaceDb, DamagedPageIsRefusedAtTheStartAndLeftUnchanged) {
         { ASSERT_TRUE(open_workspace_db(tmp.path()).has_value()); }
         std::int64_t root = 0, page_size = 0;
         {
-            Raw raw(file);
+            PlainConnection raw(file);
             raw.exec("INSERT INTO alert_log (alert_id, time, json) VALUES (1, 5, '{}'), (2, 3, '{}');"
                      "INSERT INTO watchlists (pos, name, json) VALUES (0, 'Main', '[]');"
                      "INSERT INTO settings VALUES ('theme', 'Paper');");

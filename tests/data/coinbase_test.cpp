@@ -14,7 +14,7 @@ using nlohmann::json;
 using test::Reply;
 using test::WsStep;
 
-constexpr std::int64_t kMin = 60'000;
+constexpr std::int64_t kMinuteMs = 60'000;
 
 using test::sym;
 
@@ -46,15 +46,15 @@ TEST(CoinbaseTrades, MatchesAndFolding) {
     EXPECT_FALSE(parse_coinbase_match(R"({"type":"subscriptions","channels":[]})"));
     EXPECT_FALSE(parse_coinbase_match(R"({"type":"match","time":"yesterday","price":"1","size":"1"})"));
 
-    const std::int64_t m0 = 1'700'000'040'000 - 1'700'000'040'000 % kMin;
+    const std::int64_t m0 = 1'700'000'040'000 - 1'700'000'040'000 % kMinuteMs;
     TradeFolder f({1, TimeUnit::Minute}, Bar{m0, 100, 101, 99, 100, 5});
     const Bar& a = f.fold({m0 + 10'000, 102, 1});
     EXPECT_EQ(a.time, m0);
     EXPECT_EQ(a.high, 102);
     EXPECT_EQ(a.close, 102);
     EXPECT_EQ(a.volume, 6);
-    Bar next = f.fold({m0 + kMin + 1, 98, 2});
-    EXPECT_EQ(next.time, m0 + kMin);
+    Bar next = f.fold({m0 + kMinuteMs + 1, 98, 2});
+    EXPECT_EQ(next.time, m0 + kMinuteMs);
     EXPECT_EQ(next.open, 98);
     EXPECT_EQ(next.volume, 2);
     Bar late = f.fold({m0 + 5, 500, 9});  // a late trade leaves the bar alone
@@ -62,7 +62,7 @@ TEST(CoinbaseTrades, MatchesAndFolding) {
     EXPECT_EQ(late.close, 98);
 
     TradeFolder phased({1, TimeUnit::Minute}, Bar{m0 + 30'000, 1, 1, 1, 1, 0});
-    EXPECT_EQ(phased.fold({m0 + kMin + 40'000, 1, 1}).time, m0 + kMin + 30'000);
+    EXPECT_EQ(phased.fold({m0 + kMinuteMs + 40'000, 1, 1}).time, m0 + kMinuteMs + 30'000);
     TradeFolder daily({1, TimeUnit::Day}, std::nullopt);
     EXPECT_EQ(daily.fold({1'700'000'000'000, 1, 1}).time, 1'700'000'000'000 - 1'700'000'000'000 % 86'400'000);
 }
@@ -72,7 +72,7 @@ class Coinbase : public test::CryptoExchange {};
 TEST_F(Coinbase, WindowsAndErrors) {
     server.set_default(Reply::json("[]"));
     CoinbaseSource cb(config());
-    const std::int64_t since = clock.now_ms() - 10 * kMin;
+    const std::int64_t since = clock.now_ms() - 10 * kMinuteMs;
     ASSERT_TRUE(cb.since(sym("COINBASE:BTCUSD"), {1, TimeUnit::Minute}, since));
     ASSERT_EQ(server.request_count(), 1u);
     EXPECT_EQ(targets()[0], "/products/BTC-USD/candles?granularity=60&start=" + rfc3339_utc(since) +
@@ -86,23 +86,23 @@ TEST_F(Coinbase, WindowsAndErrors) {
 }
 
 TEST_F(Coinbase, BeforeSortsAndKeepsTheNewest) {
-    const std::int64_t before = 1'700'000'040'000 - 1'700'000'040'000 % kMin;
+    const std::int64_t before = 1'700'000'040'000 - 1'700'000'040'000 % kMinuteMs;
     json page = json::array();
-    for (int i = 1; i <= 5; ++i) page.push_back({(before - i * kMin) / 1000, 1, 2, 1.5, 1.8, 3});  // newest first
+    for (int i = 1; i <= 5; ++i) page.push_back({(before - i * kMinuteMs) / 1000, 1, 2, 1.5, 1.8, 3});  // newest first
     server.enqueue(Reply::json(page.dump()));
     server.enqueue(Reply::json("[]"));
     CoinbaseSource cb(config());
     auto r = cb.before(sym("COINBASE:BTCUSD"), {1, TimeUnit::Minute}, before, 3);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->size(), 3u);
-    EXPECT_EQ(r->back().time, before - kMin);
-    EXPECT_EQ(r->front().time, before - 3 * kMin);
-    EXPECT_EQ(targets()[0], "/products/BTC-USD/candles?granularity=60&start=" + rfc3339_utc(before - 1 - 299 * kMin) +
+    EXPECT_EQ(r->back().time, before - kMinuteMs);
+    EXPECT_EQ(r->front().time, before - 3 * kMinuteMs);
+    EXPECT_EQ(targets()[0], "/products/BTC-USD/candles?granularity=60&start=" + rfc3339_utc(before - 1 - 299 * kMinuteMs) +
                                 "&end=" + rfc3339_utc(before - 1));
 }
 
 TEST_F(Coinbase, StreamSeedsThenFoldsTrades) {
-    const std::int64_t m0 = clock.now_ms() - clock.now_ms() % kMin;
+    const std::int64_t m0 = clock.now_ms() - clock.now_ms() % kMinuteMs;
     server.enqueue(Reply::json(json::array({json::array({m0 / 1000, 99, 101, 100, 100, 5})}).dump()));
     const std::string trade = json{{"type", "match"}, {"time", rfc3339_utc(m0) }, {"price", "103"}, {"size", "2"}}.dump();
     server.on_websocket("/", test::ws_script({WsStep::expect(), WsStep::text(R"({"type":"subscriptions"})"), WsStep::text(trade)}));

@@ -18,7 +18,7 @@ using core::Timeframe;
 using core::TimeUnit;
 using test::bar;
 
-core::Symbol sym(const char* id) {
+core::Symbol hub_symbol(const char* id) {
     core::Symbol s;
     s.id = id;
     return s;
@@ -99,7 +99,7 @@ TEST_F(Hub, OlderBarsForAMissingSessionAnswerAtOnce) {
 TEST_F(Hub, HistoryRequestIsAnsweredByAWorker) {
     fake->served = {{1, TimeUnit::Day}};
     fake->bars = {bar(0, 1), bar(86'400'000, 2), bar(2 * 86'400'000, 3)};
-    requests.send(req::LoadHistory{sym("NASDAQ:AAPL"), {1, TimeUnit::Day}, 9, 2});
+    requests.send(req::LoadHistory{hub_symbol("NASDAQ:AAPL"), {1, TimeUnit::Day}, 9, 2});
     auto got = collect(events, [](auto& g) { return !g.empty(); });
     auto h = of<ev::History>(got);
     ASSERT_EQ(h.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(Hub, ChartSessionLoadsStreamsAndReopeningSilencesTheOldOne) {
     fake->served = {{1, TimeUnit::Minute}};
     fake->bars = {bar(60'000, 1), bar(120'000, 2)};
     fake->streams.push_back({{bar(180'000, 3), bar(180'000, 4)}, std::nullopt, {}, true});
-    requests.send(req::OpenChart{sym("NASDAQ:AAPL"), {1, TimeUnit::Minute}, 5, false, true});
+    requests.send(req::OpenChart{hub_symbol("NASDAQ:AAPL"), {1, TimeUnit::Minute}, 5, false, true});
     auto got = collect(events, [](auto& g) { return of<ev::LiveBar>(g).size() >= 2; });
     ASSERT_FALSE(of<ev::ChartOpened>(got).empty());
     EXPECT_EQ(of<ev::ChartOpened>(got)[0].tastytrade, 255);
@@ -149,7 +149,7 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
     ctl_tx.send({SessionControl::Kind::Older, 42});
     std::thread job([&, rx = std::move(ctl_rx)]() mutable {
-        chart_load_job(ctx, 1, ChartSpec{sym("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate, std::move(rx));
+        chart_load_job(ctx, 1, ChartSpec{hub_symbol("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate, std::move(rx));
     });
     // Five failed streams, then one that stays: the waits are 1, 2, 4, 8 and 16 s of the manual clock.
     EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 6; }, orv::test::kHangDeadline, 1ms));
@@ -192,7 +192,7 @@ TEST(ChartSession, ClosingEndsAWaitAtOnce) {
         auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
         std::atomic<bool> ended{false};
         std::thread job([&, rx = std::move(ctl_rx)]() mutable {
-            chart_load_job(ctx, 1, ChartSpec{sym("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate,
+            chart_load_job(ctx, 1, ChartSpec{hub_symbol("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate,
                            std::move(rx));
             ended = true;
         });
@@ -232,16 +232,16 @@ TEST(ChartSession, LoadCountsAndPageSizes) {
     EXPECT_EQ(load_count({1, TU::Day}, {1, TU::Minute}), 40000u);
     EXPECT_EQ(page_size({4, TU::Hour}, {1, TU::Hour}), 5000u);
     EXPECT_EQ(page_size({1, TU::Month}, {1, TU::Day}), 20000u);
-    ChartSpec spec{sym("NASDAQ:AAPL"), {5, TU::Minute}, false, true};
+    ChartSpec spec{hub_symbol("NASDAQ:AAPL"), {5, TU::Minute}, false, true};
     EXPECT_TRUE(chart_uses_tastytrade(spec, true, false));
     EXPECT_FALSE(chart_uses_tastytrade(spec, true, true));
     spec.timeframe = {1, TU::Day};
     EXPECT_FALSE(chart_uses_tastytrade(spec, true, false));
-    spec.symbol = sym("YAHOO:ES=F");
+    spec.symbol = hub_symbol("YAHOO:ES=F");
     spec.timeframe = {1, TU::Minute};
     EXPECT_TRUE(chart_uses_tastytrade(spec, true, false));
     EXPECT_FALSE(chart_uses_tastytrade(spec, false, false));
-    spec.symbol = sym("TASTYTRADE:SPY");
+    spec.symbol = hub_symbol("TASTYTRADE:SPY");
     EXPECT_TRUE(chart_uses_tastytrade(spec, false, false));
 }
 

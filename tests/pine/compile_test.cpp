@@ -914,7 +914,7 @@ TEST(PineBuiltinTable, NamesFlagsAndCounts) {
     EXPECT_TRUE(native_lookup("matrix.new_float"));
 }
 
-TEST(PineValue, BinaryOperators) {
+TEST(PineValue, BinaryOperatorsAtTheEdgesAndFloatText) {
     EXPECT_EQ(binary_op(Operator::Div, Value::integer(5), Value::integer(0)).tag, ValueTag::Na);
     EXPECT_TRUE(is_na(binary_op(Operator::Div, Value::floating(5), Value::integer(0))));
     EXPECT_EQ(binary_op(Operator::Mod, Value::integer(7), Value::integer(-2)).i, 1);

@@ -12,7 +12,7 @@ namespace {
 
 using core::TimeUnit;
 
-constexpr std::int64_t kH = 3'600'000;
+constexpr std::int64_t kHourMs = 3'600'000;
 constexpr std::int64_t kDay = 86'400'000;
 constexpr std::int64_t k2024 = 1'704'067'200'000;  // 2024-01-01T00:00Z
 
@@ -103,10 +103,10 @@ TEST(PineTimeZone, LocalTimesInGapsAndOverlaps) {
     const TimeZone z = ny();
     // 2024-03-10 02:30 does not exist in New York: read at -05:00, it lands at 03:30 EDT.
     const std::int64_t gap_local = 1'710'037'800'000;  // 2024-03-10T02:30 as local ms
-    EXPECT_EQ(local_to_instant(z, gap_local), gap_local + 5 * kH);
+    EXPECT_EQ(local_to_instant(z, gap_local), gap_local + 5 * kHourMs);
     // 2024-11-03 01:30 occurs twice: the earlier (EDT, -04:00) instant is taken.
     const std::int64_t overlap_local = 1'730'597'400'000;  // 2024-11-03T01:30 as local ms
-    EXPECT_EQ(local_to_instant(z, overlap_local), overlap_local + 4 * kH);
+    EXPECT_EQ(local_to_instant(z, overlap_local), overlap_local + 4 * kHourMs);
     EXPECT_FALSE(local_to_instant(TimeZone::utc(), series::kMaxDatedMs + kDay));
 }
 
@@ -121,17 +121,17 @@ TEST(PineTimeZone, PeriodStarts) {
         std::int64_t expected;
     };
     const Case cases[] = {
-        {4, TimeUnit::Hour, k2024 + 3 * kH, ist, k2024 + 2 * kH + kH / 2},
-        {2, TimeUnit::Day, k2024 + 12 * kH, TimeZone::utc(), k2024 - kDay},
-        {2, TimeUnit::Day, k2024 + kDay + 12 * kH, TimeZone::utc(), k2024 + kDay},
-        {1, TimeUnit::Week, k2024 + 6 * kDay + 12 * kH, TimeZone::utc(), k2024},
-        {2, TimeUnit::Week, k2024 + 6 * kDay + 12 * kH, TimeZone::utc(), k2024},
+        {4, TimeUnit::Hour, k2024 + 3 * kHourMs, ist, k2024 + 2 * kHourMs + kHourMs / 2},
+        {2, TimeUnit::Day, k2024 + 12 * kHourMs, TimeZone::utc(), k2024 - kDay},
+        {2, TimeUnit::Day, k2024 + kDay + 12 * kHourMs, TimeZone::utc(), k2024 + kDay},
+        {1, TimeUnit::Week, k2024 + 6 * kDay + 12 * kHourMs, TimeZone::utc(), k2024},
+        {2, TimeUnit::Week, k2024 + 6 * kDay + 12 * kHourMs, TimeZone::utc(), k2024},
         {3, TimeUnit::Month, 1'715'731'200'000, TimeZone::utc(), 1'711'929'600'000},  // 05-15 -> 04-01
         {5, TimeUnit::Month, k2024 + 40 * kDay, TimeZone::utc(), 1'696'118'400'000},  // Feb -> 2023-10
         {5, TimeUnit::Month, 1'709'251'200'000 + 5 * kDay, TimeZone::utc(), 1'709'251'200'000},
         {5, TimeUnit::Month, 1'735'516'800'000, TimeZone::utc(), 1'722'470'400'000},  // Dec -> Aug
         // Local midnight of 2024-09-08 does not exist in Santiago: the day starts at 01:00 -03.
-        {1, TimeUnit::Day, 1'725'768'000'000 + 5 * kH, santiago, 1'725'768'000'000},
+        {1, TimeUnit::Day, 1'725'768'000'000 + 5 * kHourMs, santiago, 1'725'768'000'000},
         {1, TimeUnit::Day, 1'710'527'400'000, ny(), 1'710'475'200'000},
         {1, TimeUnit::Minute, series::kMaxDatedMs + 5, TimeZone::utc(), series::kMaxDatedMs + 5},
         {1, TimeUnit::Hour, INT64_MIN, TimeZone::utc(), INT64_MIN},
@@ -203,20 +203,20 @@ TEST(PineTimeZone, BarTimesWithSessionsAndTimeframes) {
     };
     const Case cases[] = {
         {monday_0930, {Value::na(), s("0930-1600")}, false, monday_0930},
-        {monday_0930 + 6 * kH + kH / 2, {Value::na(), s("0930-1600")}, false, std::nullopt},
-        {monday_0930 + 13 * kH + kH / 2, {Value::na(), s("2200-0200")}, false, monday_0930 + 13 * kH + kH / 2},
-        {monday_0930 + 15 * kH + kH / 2, {Value::na(), s("2200-0200")}, false, monday_0930 + 15 * kH + kH / 2},
+        {monday_0930 + 6 * kHourMs + kHourMs / 2, {Value::na(), s("0930-1600")}, false, std::nullopt},
+        {monday_0930 + 13 * kHourMs + kHourMs / 2, {Value::na(), s("2200-0200")}, false, monday_0930 + 13 * kHourMs + kHourMs / 2},
+        {monday_0930 + 15 * kHourMs + kHourMs / 2, {Value::na(), s("2200-0200")}, false, monday_0930 + 15 * kHourMs + kHourMs / 2},
         {monday_0930, {Value::na(), s("2200-0200")}, false, std::nullopt},
         {sunday_0930, {Value::na(), s("0930-1600:23456")}, false, std::nullopt},
         {monday_0930, {Value::na(), s("0930-1600:23456")}, false, monday_0930},
         {monday_0930, {Value::na(), s("0000-0000")}, false, std::nullopt},
         {monday_0930, {Value::na(), s("24x7")}, false, monday_0930},
         {sunday_0930, {Value::na(), s(":1")}, false, sunday_0930},
-        {monday_0930, {s("D")}, false, monday_0930 - 9 * kH - kH / 2},
-        {monday_0930, {s("D")}, true, monday_0930 - 9 * kH - kH / 2 + kDay},
+        {monday_0930, {s("D")}, false, monday_0930 - 9 * kHourMs - kHourMs / 2},
+        {monday_0930, {s("D")}, true, monday_0930 - 9 * kHourMs - kHourMs / 2 + kDay},
         {monday_0930, {s("60")}, false, monday_0930},
-        {monday_0930, {Value::na()}, true, monday_0930 + kH},
-        {monday_0930, {s("D"), Value::na(), s("UTC")}, false, monday_0930 - 14 * kH - kH / 2},
+        {monday_0930, {Value::na()}, true, monday_0930 + kHourMs},
+        {monday_0930, {s("D"), Value::na(), s("UTC")}, false, monday_0930 - 14 * kHourMs - kHourMs / 2},
     };
     for (const auto& c : cases) {
         auto r = bar_time_at(c.t, c.args, hourly, z, c.is_close);

@@ -17,13 +17,13 @@ std::string parse(std::string_view src) {
     return out;
 }
 
-struct Case {
+struct ParseCase {
     const char* src;
     const char* want;
 };
 
 TEST(PineParser, Expressions) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"1 + 2 * 3", "1: (+ 1 (* 2 3))"},
         {"a - b - c", "1: (- (- a b) c)"},
         {"a or b and c", "1: (or a (and b c))"},
@@ -74,7 +74,7 @@ TEST(PineParser, Expressions) {
 }
 
 TEST(PineParser, Statements) {
-    const Case cases[] = {
+    const ParseCase cases[] = {
         {"x = 1, y = 2", "1: decl x = 1 ; 1: decl y = 2"},
         {"[a, b] = f()", "1: decl a b = (call f)"},
         {"[a, b]", "1: [a b]"},

@@ -16,7 +16,7 @@
 namespace orv::pine {
 namespace {
 
-std::shared_ptr<const CompiledScript> compile(const std::string& src, std::string ticker = "NASDAQ:AAPL") {
+std::shared_ptr<const CompiledScript> script_of(const std::string& src, std::string ticker = "NASDAQ:AAPL") {
     CompileEnv env;
     env.symbol.ticker_id = std::move(ticker);
     env.symbol.timezone = "UTC";
@@ -46,7 +46,7 @@ std::vector<double> run_plot(PineRuntime& rt, int bars, std::size_t plot = 0) {
 }
 
 TEST(PineRun, FailedBarStopsEveryLaterBar) {
-    auto p = compile("//@version=5\nindicator(\"x\")\nplot(close)\nn = bar_index == 2 ? -1 : 0\nplot(close[n])\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nplot(close)\nn = bar_index == 2 ? -1 : 0\nplot(close[n])\n");
     auto rt = pine_runtime_new(p, {});
     auto v = run_plot(*rt, 5);
     EXPECT_EQ(v[0], 1);
@@ -59,7 +59,7 @@ TEST(PineRun, FailedBarStopsEveryLaterBar) {
 }
 
 TEST(PineRun, BreakOutsideALoopFailsTheBar) {
-    auto p = compile("//@version=5\nindicator(\"x\")\nf() =>\n    break\n    1\nplot(f())\nif bar_index == 1\n    break\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nf() =>\n    break\n    1\nplot(f())\nif bar_index == 1\n    break\n");
     auto rt = pine_runtime_new(p, {});
     auto v = run_plot(*rt, 3);
     EXPECT_TRUE(std::isnan(v[0]));  // a function's stray break gives na
@@ -69,7 +69,7 @@ TEST(PineRun, BreakOutsideALoopFailsTheBar) {
 }
 
 TEST(PineRun, CloneStepsWithoutTouchingTheSource) {
-    auto p = compile("//@version=5\nindicator(\"x\")\nvar s = 0.0\ns += close\nplot(s)\nplot(s[1])\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nvar s = 0.0\ns += close\nplot(s)\nplot(s[1])\n");
     auto rt = pine_runtime_new(p, {});
     run_plot(*rt, 3);  // s = 6
     auto clone = rt->clone_box();
@@ -87,7 +87,7 @@ TEST(PineRun, CloneStepsWithoutTouchingTheSource) {
 }
 
 TEST(PineRun, InputValuesResolveByKind) {
-    auto p = compile(
+    auto p = script_of(
         "//@version=5\nindicator(\"x\")\na = input.int(5, \"A\")\nb = input.float(1.5, \"B\")\n"
         "c = input.bool(true, \"C\")\nd = input.color(color.red, \"D\")\ne = input.int(5, \"E\", options = [1, 5, 10])\n"
         "f = input.source(close, \"F\")\ng = input.string(\"x\", \"G\")\n"
@@ -120,7 +120,7 @@ TEST(PineRun, InputValuesResolveByKind) {
 }
 
 TEST(PineRun, UnreachableObjectsAreCollectedAfterTheBar) {
-    auto p = compile("//@version=5\nindicator(\"x\")\ntype T\n    int v\nfor i = 1 to 4097\n    T.new(i)\n"
+    auto p = script_of("//@version=5\nindicator(\"x\")\ntype T\n    int v\nfor i = 1 to 4097\n    T.new(i)\n"
                      "var keep = T.new(1)\nplot(keep.v)\n");
     auto rt = pine_runtime_new(p, {});
     run_plot(*rt, 1);
@@ -131,7 +131,7 @@ TEST(PineRun, UnreachableObjectsAreCollectedAfterTheBar) {
 }
 
 TEST(PineRun, AlertConditionRendersItsMessage) {
-    auto p = compile(
+    auto p = script_of(
         "//@version=5\nindicator(\"x\")\nalertcondition(close > 2, \"Up\", \"Price {{close}} on {{ticker}} "
         "{{exchange}} {{interval}} {{time}} {{CLOSE}}\")\n");
     auto rt = pine_runtime_new(p, {});
@@ -145,7 +145,7 @@ TEST(PineRun, AlertConditionRendersItsMessage) {
 
 TEST(PineRun, IntervalPlaceholderWritesTheChartTimeframe) {
     // The placeholder keeps the short forms whatever the script's own version.
-    auto p = compile("//@version=6\nindicator(\"x\")\nalertcondition(true, \"A\", \"{{interval}}\")\n");
+    auto p = script_of("//@version=6\nindicator(\"x\")\nalertcondition(true, \"A\", \"{{interval}}\")\n");
     struct Case {
         std::uint32_t count;
         core::TimeUnit unit;
@@ -175,7 +175,7 @@ TEST(PineRun, MethodCallErrors) {
         {"x = close\ny = x.sum(10)\n", "No method called sum() for math values."},
     };
     for (const auto& c : cases) {
-        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        auto p = script_of(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
         if (!p) continue;
         auto rt = pine_runtime_new(p, {});
         run_plot(*rt, 1, 0);
@@ -329,7 +329,7 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"plot(nz(close, na))\n", 3, nullptr},
     };
     for (const auto& c : cases) {
-        auto p = compile(std::string("//@version=5\nindicator(\"x\")\na = array.from(10.0, 20.0, 30.0)\n") + c.body);
+        auto p = script_of(std::string("//@version=5\nindicator(\"x\")\na = array.from(10.0, 20.0, 30.0)\n") + c.body);
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, {});
         const auto v = run_plot(*rt, 3, 0);
@@ -456,8 +456,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
-        auto shaped = compile(src);
-        auto general = compile(src);
+        auto shaped = script_of(src);
+        auto general = script_of(src);
         ASSERT_TRUE(shaped && general) << body;
         drop_register_forms(const_cast<CompiledScript&>(*general).body);
         for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
@@ -496,7 +496,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
 // Each bar hands over the colours it set, flags for a palette colour and the
 // colour itself otherwise, and a plot with no colour stays blank.
 TEST(PineRun, EachBarHandsOverTheColoursItSet) {
-    auto p = compile("//@version=5\nindicator(\"x\")\n"
+    auto p = script_of("//@version=5\nindicator(\"x\")\n"
                      "p1 = plot(close, color = bar_index % 2 == 0 ? color.red : color.blue)\np2 = plot(open)\n"
                      "fill(p1, p2, color = color.rgb(10, 20, 30 + bar_index))\n");
     ASSERT_TRUE(p);
@@ -522,7 +522,7 @@ TEST(PineRun, EachBarHandsOverTheColoursItSet) {
 }
 
 TEST(PineRun, TupleDeclarationShapes) {
-    auto p = compile("//@version=5\nindicator(\"x\")\nf() => [1, 2]\n[a, b, c] = f()\nplot(na(c) ? 1 : 0)\n"
+    auto p = script_of("//@version=5\nindicator(\"x\")\nf() => [1, 2]\n[a, b, c] = f()\nplot(na(c) ? 1 : 0)\n"
                      "g() => 5\n[d, e] = g()\n");
     auto rt = pine_runtime_new(p, {});
     auto v = run_plot(*rt, 1);
@@ -560,7 +560,7 @@ TEST(PineRun, EndlessRecursionEndsTheScriptWithAnError) {
 }
 
 TEST(PineRun, DrawingSnapshotFollowsTheQueues) {
-    auto p = compile("//@version=5\nindicator(\"x\")\nplot(close)\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nplot(close)\n");
     auto rt = pine_runtime_new(p, {});
     PineHeap& heap = rt->ctx.heap;
     series::DrawnLabel first;
@@ -598,7 +598,7 @@ TEST(PineRun, DrawingSnapshotFollowsTheQueues) {
 }
 
 TEST(PineRun, StrategyOverridesMakeACopy) {
-    auto p = compile("//@version=5\nstrategy(\"s\", initial_capital = 1000, pyramiding = 2)\nplot(close)\n");
+    auto p = script_of("//@version=5\nstrategy(\"s\", initial_capital = 1000, pyramiding = 2)\nplot(close)\n");
     EXPECT_EQ(program_with_strategy_overrides(p, DeclProps{}), p);
     DeclProps o;
     o.set("initial_capital", std::int64_t(5000));
@@ -611,7 +611,7 @@ TEST(PineRun, StrategyOverridesMakeACopy) {
     ASSERT_TRUE(rt->ctx.broker);
     EXPECT_EQ(rt->ctx.broker->broker.props.initial_capital, 5000);
     EXPECT_EQ(run_plot(*rt, 2)[1], 2);
-    EXPECT_FALSE(pine_runtime_new(compile("//@version=5\nindicator(\"i\")\n"), {})->ctx.broker);
+    EXPECT_FALSE(pine_runtime_new(script_of("//@version=5\nindicator(\"i\")\n"), {})->ctx.broker);
 }
 
 TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
@@ -639,7 +639,7 @@ TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
 }
 
 TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
-    auto p = compile("//@version=5\nindicator(\"x\")\nplot(request.security(\"NASDAQ:MSFT\", \"D\", close))\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nplot(request.security(\"NASDAQ:MSFT\", \"D\", close))\n");
     auto rt = pine_runtime_new(p, {});
     rt->ctx.published = std::make_shared<PublishedBars>();
     auto v = run_plot(*rt, 2);
@@ -661,7 +661,7 @@ TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
 }
 
 TEST(PineRun, LowerTimeframeGivesTheBarsInsideTheChartBar) {
-    auto p = compile("//@version=5\nindicator(\"x\")\na = request.security_lower_tf(syminfo.tickerid, \"720\", close)\n"
+    auto p = script_of("//@version=5\nindicator(\"x\")\na = request.security_lower_tf(syminfo.tickerid, \"720\", close)\n"
                      "b = request.security_lower_tf(\"NASDAQ:AAPL\", \"720\", [open, close])\n");
     auto rt = pine_runtime_new(p, {});
     rt->ctx.published = std::make_shared<PublishedBars>();
@@ -692,7 +692,7 @@ TEST(PineRun, LowerTimeframeGivesTheBarsInsideTheChartBar) {
 TEST(PineRun, PeriodBeyondTheCalendarNeverCloses) {
     // A month count past the calendar's span gives one period that never ends, so the
     // request has no completed value rather than the forming one of every bar.
-    auto p = compile("//@version=5\nindicator(\"x\")\nplot(request.security(syminfo.tickerid, \"4294967295M\", close))\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nplot(request.security(syminfo.tickerid, \"4294967295M\", close))\n");
     auto rt = pine_runtime_new(p, {});
     for (double v : run_plot(*rt, 4)) EXPECT_TRUE(std::isnan(v)) << v;
     EXPECT_FALSE(rt->error);
@@ -700,7 +700,7 @@ TEST(PineRun, PeriodBeyondTheCalendarNeverCloses) {
 
 TEST(PineRun, UnseededRandomStartsFromTheStepSerial) {
     // A call site first reached on the fourth step (serial 4, bar index 3) seeds with 4.
-    auto p = compile("//@version=5\nindicator(\"x\")\nplot(bar_index >= 3 ? math.random() : na)\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nplot(bar_index >= 3 ? math.random() : na)\n");
     auto rt = pine_runtime_new(p, {});
     const std::vector<double> out = run_plot(*rt, 4);
     std::uint64_t state = 0;
@@ -708,7 +708,7 @@ TEST(PineRun, UnseededRandomStartsFromTheStepSerial) {
 }
 
 TEST(PineRun, BadTimeframeTextFails) {
-    auto p = compile("//@version=5\nindicator(\"x\")\ntf = input.string(\" abc \", \"TF\")\n"
+    auto p = script_of("//@version=5\nindicator(\"x\")\ntf = input.string(\" abc \", \"TF\")\n"
                      "plot(request.security(syminfo.tickerid, tf, close))\n");
     auto rt = pine_runtime_new(p, {});
     run_plot(*rt, 1);
@@ -738,7 +738,7 @@ TEST(PineRun, RequestReadsConstantsBuiltFromOtherVariables) {
          {-5, -4, -3, -2}},
     };
     for (const auto& c : cases) {
-        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        auto p = script_of(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, c.inputs);
         auto v = run_plot(*rt, 4);
@@ -769,7 +769,7 @@ TEST(PineRun, ComparisonWithNaIsNeverTrue) {
     };
     for (const auto& c : cases) {
         auto src = std::string("//@version=") + c.version + "\nindicator(\"x\")\ns = ta.sma(close, 3)\nplot(" + c.expr + ")\n";
-        auto p = compile(src);
+        auto p = script_of(src);
         ASSERT_TRUE(p) << src;
         auto rt = pine_runtime_new(p, {});
         EXPECT_EQ(run_plot(*rt, 4), c.want) << c.version << ": " << c.expr;
@@ -922,7 +922,7 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          "", 1, 100000},
     };
     for (const auto& c : cases) {
-        auto p = compile(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        auto p = script_of(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, {});
         rt->ctx.memory_limit = 4ull << 20;  // the budget, scaled down for the test
@@ -947,7 +947,7 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
 TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
     // A few calls that each go through a large array: the loop itself is too
     // short to read the clock, so the built-ins' work makes it read it.
-    auto p = compile("//@version=5\nindicator(\"x\")\na = array.new_float(100000, 1.0)\n"
+    auto p = script_of("//@version=5\nindicator(\"x\")\na = array.new_float(100000, 1.0)\n"
                      "for i = 1 to 3000\n    a.reverse()\n    a.sort()\nplot(a.size())\n");
     auto rt = pine_runtime_new(p, {});
     rt->time_limit_ms = 20;
@@ -957,7 +957,7 @@ TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
 }
 
 TEST(PineRun, CalculationStopsAtItsTimeLimit) {
-    auto p = compile("//@version=5\nindicator(\"x\")\nx = 0\nfor i = 1 to 4000000\n    x += 1\nplot(x)\n");
+    auto p = script_of("//@version=5\nindicator(\"x\")\nx = 0\nfor i = 1 to 4000000\n    x += 1\nplot(x)\n");
     auto rt = pine_runtime_new(p, {});
     rt->time_limit_ms = 20;
     run_plot(*rt, 3);
@@ -971,7 +971,7 @@ TEST(PineRun, LongBarsAfterCheapOnesStopAtTheTimeLimit) {
     // their own time, so the 0.1 s limit stops the script within 32 of them.
     // Counted only when timed, they would stop it 16 timed bars apart at
     // best. The cheap bars stay far below the limit even on a loaded machine.
-    auto p = compile("//@version=5\nindicator(\"x\")\nx = 0\nif bar_index >= 1000\n    for i = 1 to 5000000\n"
+    auto p = script_of("//@version=5\nindicator(\"x\")\nx = 0\nif bar_index >= 1000\n    for i = 1 to 5000000\n"
                      "        x += 1\nplot(x)\n");
     auto rt = pine_runtime_new(p, {});
     rt->time_limit_ms = 100;
@@ -984,7 +984,7 @@ TEST(PineRun, LongBarsAfterCheapOnesStopAtTheTimeLimit) {
 }
 
 TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
-    auto p = compile("//@version=5\nstrategy(\"s\", initial_capital = 1000, commission_value = 0.1)\nplot(close)\n");
+    auto p = script_of("//@version=5\nstrategy(\"s\", initial_capital = 1000, commission_value = 0.1)\nplot(close)\n");
     auto saved = base::json::parse_value(
         "{\"initial_capital\": 25000, \"commission_value\": 0.5, \"process_orders_on_close\": true, "
         "\"currency\": \"EUR\", \"bad\": [1]}");
