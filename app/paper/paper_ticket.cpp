@@ -153,11 +153,12 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) +
                     8.0f + 34.0f;
     if (!app.paper.status.empty()) content += 6.0f + 48.0f;
-    const ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
+    ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     float y = column.min.y - sv.offset;
     const float x = column.min.x;
-    const float w = column.width() - 6.0f;
+    // Clear of the handle while the column scrolls.
+    const float w = column.width() - (sv.max_offset > 0.0f ? 10.0f : 6.0f);
 
     // Header: the ticker and its last price.
     p.text({x, y}, kTicketTickerFont, pal[kStrongText], ticker);
@@ -240,6 +241,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
         }
     }
     clip_column.end();
+    scroll_handle_drag(env.ui, sv);
     paint_scroll_handle(p, pal, sv);
     if (br.clicked) paper_place_ticket_order(app);
 }

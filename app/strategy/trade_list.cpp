@@ -101,7 +101,7 @@ void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette
     cumulative_profits(trades, cumulative);
     const std::size_t count = trades.size();
 
-    const ScrollView across = scroll_area(ui, widget_id("trades-h"), region, kTradeListWidth, ScrollAxis::Horizontal);
+    ScrollView across = scroll_area(ui, widget_id("trades-h"), region, kTradeListWidth, ScrollAxis::Horizontal);
     const float left = region.min.x - across.offset;
     ClipScope clip_region(painter, region);
 
@@ -118,7 +118,7 @@ void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette
 
     const Rect body{{region.min.x, header_bottom}, region.max};
     const float content = float(count) * kTradeRowPitch - kTradeRowGap;
-    const ScrollView down = scroll_area(ui, widget_id("trades-v"), body, content, ScrollAxis::Vertical);
+    ScrollView down = scroll_area(ui, widget_id("trades-v"), body, content, ScrollAxis::Vertical);
     if (body.height() > 0.0f) {
         const auto first = std::size_t(std::floor(down.offset / kTradeRowPitch));
         const auto end =
@@ -127,9 +127,11 @@ void trade_list_tab(UiContext& ui, Painter& painter, const ThemePalette& palette
         const TradeRowsInput in{&run, cumulative, suffix, time_zone};
         trade_list_rows(ui, painter, palette, first, end, count, in, left,
                         body.min.y + float(first) * kTradeRowPitch - down.offset, body);
+        scroll_handle_drag(ui, down);
         paint_scroll_handle(painter, palette, down);
         clip_body.end();
     }
+    scroll_handle_drag(ui, across);
     paint_scroll_handle(painter, palette, across);
     clip_region.end();
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace orv::app {
 
@@ -14,6 +15,7 @@ public:
     // Starts a frame at `now` (seconds of the interface's clock).
     void begin_frame(double now) {
         now_ = now;
+        later_zones_.clear();
         repaint_now_ = false;
         repaint_at_ = std::numeric_limits<double>::infinity();
         popup_was_open_ = popup_open_;
@@ -36,12 +38,24 @@ public:
     void note_popup_open() { popup_open_ = true; }
     bool popup_was_open() const { return popup_was_open_; }
 
+    // A place of a toolkit window where a widget added later in the frame (a
+    // scroll area's handle, drawn over the rows it scrolls) takes the pointer:
+    // the first widget under the pointer takes it, so the widgets added
+    // before it there let it overlap them.
+    struct LaterZone {
+        const void* window = nullptr;
+        float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    };
+    void add_later_zone(const LaterZone& zone) { later_zones_.push_back(zone); }
+    const std::vector<LaterZone>& later_zones() const { return later_zones_; }
+
 private:
     double now_ = 0.0;
     bool popup_open_ = false;
     bool popup_was_open_ = false;
     bool repaint_now_ = false;
     double repaint_at_ = std::numeric_limits<double>::infinity();
+    std::vector<LaterZone> later_zones_;  // kept between frames for its capacity
     UiMemory memory_;
 };
 

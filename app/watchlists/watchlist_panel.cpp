@@ -409,10 +409,13 @@ struct WatchSortMark {
     bool holds = true;
 };
 
-bool header_cell(PanelEnv& env, Rect row, float x, bool right_aligned, std::string_view title, std::string_view id) {
+// A sorting header over its own column only (`width` from `x` inwards), so
+// that neighbouring headers never share a point under the pointer.
+bool header_cell(PanelEnv& env, Rect row, float x, float width, bool right_aligned, std::string_view title,
+                 std::string_view id) {
     const float cy = row.center().y;
-    const Rect hit = right_aligned ? Rect{{x - 70.0f, cy - 11.0f}, {x, cy + 11.0f}}
-                                   : Rect{{x - 4.0f, cy - 11.0f}, {x + 66.0f, cy + 11.0f}};
+    const Rect hit = right_aligned ? Rect{{x - width, cy - 11.0f}, {x, cy + 11.0f}}
+                                   : Rect{{x - 4.0f, cy - 11.0f}, {x - 4.0f + width, cy + 11.0f}};
     const Response r = interact(hit, widget_id(id), Sense::Click);
     const Rgba colour = r.hovered ? env.palette[kWeakText] : env.palette[kFaintText];
     if (right_aligned) text_right_at(env.painter, {x, cy}, kTitleFont, colour, title);
@@ -814,9 +817,16 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
         return sorted_header_text(label, marked && mark->column == column ? std::optional(mark->descending) : std::nullopt);
     };
     std::optional<int> sort_key;
-    if (header_cell(env, title_row, title_row.min.x + 4.0f, false, title(kSymbolTitle, 0), "h-sym")) sort_key = 0;
-    if (header_cell(env, title_row, cols.price_right, true, title(kLastTitle, 1), "h-last")) sort_key = 1;
-    if (header_cell(env, title_row, cols.change_right, true, title(kChangeTitle, 2), "h-chg")) sort_key = 2;
+    const float symbol_x = title_row.min.x + 4.0f;
+    if (header_cell(env, title_row, symbol_x, std::max(0.0f, cols.ticker_limit - symbol_x), false, title(kSymbolTitle, 0),
+                    "h-sym"))
+        sort_key = 0;
+    if (header_cell(env, title_row, cols.price_right, cols.price_right - cols.ticker_limit, true, title(kLastTitle, 1),
+                    "h-last"))
+        sort_key = 1;
+    if (header_cell(env, title_row, cols.change_right, cols.change_right - cols.price_right, true,
+                    title(kChangeTitle, 2), "h-chg"))
+        sort_key = 2;
     if (sort_key) {
         const auto& quotes = app.hub_state.live_quotes;
         const bool reversed = sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {

@@ -190,6 +190,9 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
                kNextMonthTip);
     const std::vector<std::string> cells = replay_day_cells(s.shown_month);
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, {0.5f, 0.5f});
+    // A cell's pointer box reaches half the item spacing past it: with the
+    // grid's own spacing, neighbouring cells meet and never overlap.
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2.0f, ImGui::GetStyle().ItemSpacing.y});
     for (std::size_t cell = 0; cell < cells.size(); ++cell) {
         if (cell % 7 != 0) same_line(2.0f);
         const std::string& label = cells[cell];
@@ -205,7 +208,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
             s.text = fmt::format("{:04}-{:02}-{:02}", d.year, d.month, d.day);
         ImGui::EndDisabled();
     }
-    ImGui::PopStyleVar();
+    ImGui::PopStyleVar(2);
 
     const auto bounds = parsed ? replay_day_bounds(*parsed, today, s.zone) : std::nullopt;
     dialog_space(10.0f);
