@@ -366,7 +366,9 @@ TEST(ItemFaults, AControlUnderAnEarlierRowIsCoveredUnlessTheRowAllowsOverlap) {
         ui.step(2);
         const std::vector<std::string> faults = test::item_faults(ui.items());
         ASSERT_EQ(faults.size(), c.covered ? 1u : 0u) << c.row_allows_overlap;
-        if (c.covered) EXPECT_TRUE(faults[0].starts_with("covered: [box]")) << faults[0];
+        if (c.covered) {
+            EXPECT_TRUE(faults[0].starts_with("covered: [box]")) << faults[0];
+        }
         ASSERT_TRUE(ui.click("box", 0, 3));
         EXPECT_EQ(box_clicked, !c.covered) << c.row_allows_overlap;
         EXPECT_EQ(row_clicked, c.covered) << c.row_allows_overlap;

@@ -67,7 +67,9 @@ TEST(LabTableView, LongHeadersStayInTheirColumns) {
         const float right = c == 0 ? cols.first : left + cols.other;
         EXPECT_GE(texts[c]->rect.min.x, left) << headers[c];
         EXPECT_LE(texts[c]->rect.max.x, right) << headers[c];
-        if (c > 0) EXPECT_LT(texts[c - 1]->rect.max.x, texts[c]->rect.min.x) << headers[c];
+        if (c > 0) {
+            EXPECT_LT(texts[c - 1]->rect.max.x, texts[c]->rect.min.x) << headers[c];
+        }
     }
     EXPECT_TRUE(texts[2]->text.ends_with("\u2026")) << texts[2]->text;
 }
