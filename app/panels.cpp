@@ -150,8 +150,9 @@ void layout_panels(App& app, WindowFrame& frame) {
         const Rect body{{r.min.x + 5.0f, r.min.y + g.sidebar_top_margin}, {r.max.x, r.max.y - 5.0f}};
         cards.push_back(body);
         painter.rect_filled(body, p[kBackground], 0.0f);
-        // Dragging the sidebar's left edge: to the left widens it.
-        const Rect handle{{r.min.x - 5.0f, r.min.y}, {r.min.x + 1.0f, r.max.y}};
+        // Dragging the sidebar's left edge: to the left widens it. The grip is
+        // the gap before the card, over neither the chart nor the card.
+        const Rect handle{{r.min.x, r.min.y}, {r.min.x + 5.0f, r.max.y}};
         WidgetUi edge(env.ui, painter, handle, widget_id("sidebar"));
         if (const float dx = resize_handle(edge, p, handle, "widget-resize", true); dx != 0.0f)
             app.arrangement.widget_w = sidebar_dragged_width(app.arrangement.widget_w, dx);
@@ -166,7 +167,8 @@ void layout_panels(App& app, WindowFrame& frame) {
         panel_fill(at(*g.chart_toolbar));
         chart_toolbar_panel(app, env, at(*g.chart_toolbar));
     }
-    if (g.drawing_toolbar) {
+    // Not while the bottom panel covers the chart and leaves the column a sliver.
+    if (g.drawing_toolbar && g.drawing_toolbar->height() >= kDrawingToolButton) {
         panel_fill(at(*g.drawing_toolbar));
         // The toolbar fades with its slide.
         PanelEnv faded = env;

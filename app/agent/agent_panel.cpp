@@ -242,7 +242,13 @@ void submit_agent_message(App& app) {
 
 void stage_agent_menu(App& app, std::string menu) { agent_panel(app).pending_menu = std::move(menu); }
 
-void stage_agent_history(App& app) { agent_panel(app).history_open = true; }
+bool stage_agent_history(App& app) {
+    if (!chat_store_ready(app)) return false;
+    auto& ps = agent_panel(app);
+    if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
+    ps.history_open = true;
+    return true;
+}
 
 bool stage_agent_history_chats(App& app) {
     if (!chat_store_ready(app)) return false;
@@ -284,7 +290,9 @@ bool stage_agent_history_chats(App& app) {
 
 bool stage_agent_new_chat(App& app) {
     if (!chat_store_ready(app)) return false;
-    agent_panel(app).history_open = false;
+    auto& ps = agent_panel(app);
+    if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
+    ps.history_open = false;
     (void)new_agent_chat(app);
     return true;
 }

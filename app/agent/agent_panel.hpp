@@ -43,8 +43,9 @@ bool stage_agent_switch(App& app, agent::AgentKind agent);
 
 // Opens the composer's "mode", "model" or "usage" menu once the panel shows (still pictures).
 void stage_agent_menu(App& app, std::string menu);
-// Opens the panel on its list of chats.
-void stage_agent_history(App& app);
+// Opens the panel on its list of chats (of Claude, unless an agent is
+// chosen) once the chats are read; false until then.
+bool stage_agent_history(App& app);
 // Adds three answered chats of both agents, changed today, days ago and weeks
 // ago, and opens the list of chats once the chats are read; false until then.
 bool stage_agent_history_chats(App& app);

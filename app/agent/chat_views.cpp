@@ -256,7 +256,7 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         centred(y + 2.0f, kApBodyFont, env.palette[kWeakText], query.empty() ? kNoChatsNoteText : kNothingFoundNoteText);
         return;
     }
-    const ScrollView scroll = scroll_area(env.ui, widget_id("agent-history-scroll"), view, layout.height + 8.0f, ScrollAxis::Vertical);
+    ScrollView scroll = scroll_area(env.ui, widget_id("agent-history-scroll"), view, layout.height + 8.0f, ScrollAxis::Vertical);
     ClipScope clip_list(p, view);
     // From the row just above the view (its group heading may reach in) to the first below it.
     auto first = std::ranges::upper_bound(layout.entries, scroll.offset, {}, &HistoryLayout::Entry::top);
@@ -280,6 +280,7 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         if (out.rename) act.rename_chat = e.chat->id;
     }
     clip_list.end();
+    scroll_handle_drag(env.ui, scroll);
     paint_scroll_handle(p, env.palette, scroll, 0.6f);
 }
 

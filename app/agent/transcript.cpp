@@ -4,6 +4,7 @@
 #include "app/agent/agent_names.hpp"
 
 #include "app/format.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
@@ -516,6 +517,7 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
     ui.memory().put(sid, stick);
     const float offset = max_offset - stick.from_bottom;
     const float top = view.min.y - offset;
+    if (max_offset > 0.0f) note_scroll_view(view, true);
 
     ClipScope clip_view(painter, view);
     // Only the items in view are painted.

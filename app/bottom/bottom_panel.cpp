@@ -93,7 +93,8 @@ void open_bottom_tab(App& app, BottomTab tab) {
 std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float openness, bool sidebar_open) {
     Arrangement& a = app.arrangement;
     if (openness > 0.0f) {
-        const Rect handle{{area.min.x, area.min.y - 4.0f}, {area.max.x, area.min.y + 4.0f}};
+        // The gap between the chart's bar above and the tab strip: over neither.
+        const Rect handle{{area.min.x, area.min.y - 3.0f}, {area.max.x, area.min.y + 3.0f}};
         WidgetUi edge(env.ui, env.painter, handle, widget_id("bottom-panel"));
         if (const float dy = resize_handle(edge, env.palette, handle, "panel-resize", false); dy != 0.0f) {
             const float window_h = std::floor(ImGui::GetMainViewport()->WorkSize.y * 32.0f) / 32.0f;

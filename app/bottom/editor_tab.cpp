@@ -11,6 +11,7 @@
 #include "app/editor/script_actions.hpp"
 #include "app/main/window.hpp"
 #include "app/scripting/folder_watch.hpp"
+#include "app/ui/input.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/shell/panel_env.hpp"
 #include "app/ui/keys.hpp"
@@ -121,8 +122,10 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
         const Rect column{region.min, {region.min.x + w, ys}};
         p.rect_filled(column, cp[kCodeSurface1], 0.0f);
         p.line({column.max.x - 0.5f, region.min.y}, {column.max.x - 0.5f, ys}, cp[kCodeBorderDim], 1.0f);
-        editor_explorer(app, env, column);
+        // The grip on the column's edge, added after the rows it reaches over, takes the pointer there.
         const Rect handle{{column.max.x - 3.0f, region.min.y}, {column.max.x + 3.0f, ys}};
+        yield_to_later_widget(handle);
+        editor_explorer(app, env, column);
         WidgetUi edge(env.ui, p, handle, widget_id("editor-tab"));
         if (const float dx = resize_handle(edge, env.palette, handle, "explorer-resize", true); dx != 0.0f)
             e.explorer_width = std::min(std::max(170.0f, w + dx), 460.0f);

@@ -2,6 +2,7 @@
 
 #include "app/dialogs/color/exact_entry.hpp"
 #include "app/settings/form_rows.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
@@ -123,6 +124,14 @@ void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view te
     if (wrap) ImGui::PushTextWrapPos(0.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     if (wrap) ImGui::PopTextWrapPos();
+    // The toolkit paints it: told to the item log as our painter's texts are.
+    if (colour.a > 0 && !text.empty() && item_log_on()) {
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        const ImDrawList* list = ImGui::GetWindowDrawList();
+        const ImVec4 clip = list->_CmdHeader.ClipRect;
+        note_painted_text(list, list->_OwnerName, {{a.x, a.y}, {b.x, b.y}}, {{clip.x, clip.y}, {clip.z, clip.w}}, text,
+                          colour.a);
+    }
     ImGui::PopStyleColor();
     ImGui::PopFont();
 }

@@ -26,6 +26,7 @@ using engine::indices::kIndexMetricCount;
 constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
 constexpr FontSpec kCellFont{FontFamily::Proportional, 12.5f};
 constexpr float kRowHeight = 32.0f, kBandHeight = 24.0f, kHeadHeight = 32.0f;
+constexpr float kHandleGutter = 10.0f;  // a scroll handle's room, beside the rows or under them
 
 constexpr std::string_view kSortByWeight = "Sort by weight";
 constexpr std::string_view kSortByName = "Sort by name";
@@ -111,7 +112,14 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         (pinned && pinned->history_flag < 2) ||
         std::any_of(rows.begin(), rows.end(), [](const IndexRow& r) { return r.history_flag < 2; });
     const TableLayout t = index_table_layout(env.painter, area.width(), members, any_history);
-    const ScrollView hs = scroll_area(env.ui, widget_id(fmt::format("{}-h", salt)), area, t.total, ScrollAxis::Horizontal);
+    // The handles get gutters of their own: no number lies under one, at any scroll.
+    const float rows_height = kRowHeight * float(rows.size() + (pinned ? 1 : 0));
+    const float body_height = area.height() - kBandHeight - kHeadHeight - 1.0f;
+    const bool across = t.total > area.width();
+    const float bottom_gutter = across ? kHandleGutter : 0.0f;
+    const float side_gutter = rows_height + bottom_gutter > body_height ? kHandleGutter : 0.0f;
+    ScrollView hs = scroll_area(env.ui, widget_id(fmt::format("{}-h", salt)), area, t.total + side_gutter,
+                                ScrollAxis::Horizontal);
     const float x0 = area.min.x - hs.offset;
     ClipScope clip_area(env.painter, area);
 
@@ -124,10 +132,12 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         const Rect box{{x0 + t.metric_left[i] + 3.0f, area.min.y},
                        {x0 + t.metric_left[j] + t.metric_width[j] - 3.0f, area.min.y + 22.0f}};
         env.painter.rect_filled(box, band_fill, 6.0f);
+        // The name centred in the part of the band in view, not in its scrolled-away width.
+        const Rect seen{{std::max(box.min.x, area.min.x), box.min.y}, {std::min(box.max.x, area.max.x), box.max.y}};
         const FontSpec gf{FontFamily::Medium, 11.5f};
-        const std::string text = ellipsize_text(PainterTextMeasure(env.painter, gf), box.width() - 12.0f, group);
+        const std::string text = ellipsize_text(PainterTextMeasure(env.painter, gf), seen.width() - 12.0f, group);
         const Vec2 s = env.painter.text_size(gf, text);
-        env.painter.text(centred_text_pos(box, s), gf, p[kWeakText], text);
+        if (!text.empty() && seen.width() > s.x + 12.0f) env.painter.text(centred_text_pos(seen, s), gf, p[kWeakText], text);
         i = j + 1;
     }
 
@@ -161,9 +171,9 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
 
     // The rows, scrolled up and down under the header.
     const Rect body{{area.min.x, line_y + 1.0f}, area.max};
-    const float content = kRowHeight * float(rows.size() + (pinned ? 1 : 0));
-    const ScrollView vs = scroll_area(env.ui, widget_id(fmt::format("{}-v", salt)), body, content, ScrollAxis::Vertical);
-    ClipScope clip_body(env.painter, body);
+    ScrollView vs = scroll_area(env.ui, widget_id(fmt::format("{}-v", salt)), body, rows_height + bottom_gutter,
+                                ScrollAxis::Vertical);
+    ClipScope clip_body(env.painter, {body.min, {body.max.x - side_gutter, body.max.y - bottom_gutter}});
     const Rgba stroke = fade(p[kBorder], 0.45f);
     double largest = 0.0;
     for (const IndexRow& r : rows)
@@ -180,6 +190,8 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         y += kRowHeight;
         if (rr.max.y < body.min.y || rr.min.y > body.max.y) return;
         const bool has_action = !std::holds_alternative<std::monostate>(row.action);
+        // Its check box and History cell come after it and take their own clicks and hovers.
+        let_next_widget_be_overlapped();
         const Response resp = interact(rr, widget_id(fmt::format("{}-row", salt), int(index)),
                                        has_action ? Sense::Click : Sense::Hover);
         bool highlighted = is_pinned;
@@ -285,8 +297,10 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
     if (pinned) draw_row(*pinned, true, index++);
     for (const IndexRow& r : rows) draw_row(r, false, index++);
     clip_body.end();
+    scroll_handle_drag(env.ui, vs);
     paint_scroll_handle(env.painter, p, vs);
     clip_area.end();
+    scroll_handle_drag(env.ui, hs);
     paint_scroll_handle(env.painter, p, hs);
     return action;
 }

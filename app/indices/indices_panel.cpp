@@ -19,6 +19,7 @@
 #include "app/multi/layout_ops.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/scroll_area.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/icon_buttons.hpp"
 #include "app/widgets/index_note.hpp"
@@ -150,6 +151,15 @@ std::optional<IndexPanelAction> rows_view(App& app, PanelEnv& env, Rect area, co
                             members ? "index" : "compare");
 }
 
+// A card's value as shown, and its colour.
+std::pair<std::string, Rgba> metric_card_value(const ThemePalette& p, const engine::indices::MetricMap& metrics, std::size_t i) {
+    const double v = metrics.v[i];
+    Rgba colour = p[kStrongText];
+    if (!std::isfinite(v)) colour = p[kFaintText];
+    else if (engine::indices::signed_metric(IndexMetric(i))) colour = v >= 0.0 ? p[kUp] : p[kDown];
+    return {engine::indices::format_signed_change(IndexMetric(i), v), colour};
+}
+
 void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& metrics, float& bottom) {
     const ThemePalette& p = env.palette;
     const FontSpec lf{FontFamily::Proportional, 11.5f};
@@ -157,28 +167,59 @@ void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& me
     for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i)
         widest = std::max(widest, env.painter.text_size(lf, engine::indices::metric_info(IndexMetric(i)).label).x);
     const int cols = metric_card_columns(area.width(), widest + 26.0f);
-    const float w = std::floor((area.width() - float(cols - 1) * 8.0f) / float(cols));
+    const int card_rows = (int(engine::indices::kIndexMetricCount) + cols - 1) / cols;
+    constexpr float kTall = 58.0f, kFlat = 30.0f, kGap = 8.0f;
+    constexpr float kTableRoom = 24.0f + 33.0f + 6.0f * 32.0f;  // band, header and six rows
+    if (area.height() - float(card_rows) * (kTall + kGap) - 10.0f < kTableRoom) {
+        // Where the grid would leave the members table only a few rows, the
+        // cards stand in one line of their own (label, then value), which
+        // scrolls sideways.
+        const FontSpec vf{FontFamily::Semibold, 13.0f};
+        float total = 0.0f;
+        for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i)
+            total += env.painter.text_size(lf, engine::indices::metric_info(IndexMetric(i)).label).x +
+                     env.painter.text_size(vf, metric_card_value(p, metrics, i).first).x + 34.0f + kGap;
+        const Rect strip{area.min, {area.max.x, area.min.y + kFlat + 10.0f}};
+        ScrollView sv = scroll_area(env.ui, widget_id("index-cards"), strip, total - kGap, ScrollAxis::Horizontal);
+        ClipScope clip(env.painter, strip);
+        float x = strip.min.x - sv.offset;
+        for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i) {
+            const auto& info = engine::indices::metric_info(IndexMetric(i));
+            const auto [text, colour] = metric_card_value(p, metrics, i);
+            const Vec2 ls = env.painter.text_size(lf, info.label), ts = env.painter.text_size(vf, text);
+            const Rect card{{x, strip.min.y}, {x + ls.x + ts.x + 34.0f, strip.min.y + kFlat}};
+            x = card.max.x + kGap;
+            if (card.max.x < strip.min.x || card.min.x > strip.max.x) continue;
+            env.painter.rect_filled(card, p[kRaised], 8.0f);
+            env.painter.rect_stroke(card, fade(p[kBorder], 0.6f), 8.0f, 1.0f);
+            env.painter.text({card.min.x + 10.0f, card.center().y - ls.y * 0.5f}, lf, p[kFaintText], info.label);
+            env.painter.text({card.max.x - 10.0f - ts.x, card.center().y - ts.y * 0.5f}, vf, colour, text);
+            hover_text(interact(card, widget_id("index-card", int(i)), Sense::Hover), info.description);
+        }
+        clip.end();
+        scroll_handle_drag(env.ui, sv);
+        paint_scroll_handle(env.painter, p, sv);
+        bottom = strip.max.y + kGap;
+        return;
+    }
+    const float w = std::floor((area.width() - float(cols - 1) * kGap) / float(cols));
     float y = area.min.y;
     for (std::size_t i = 0; i < engine::indices::kIndexMetricCount; ++i) {
         const int c = int(i) % cols;
-        if (c == 0 && i > 0) y += 58.0f + 8.0f;
-        const Rect card{{area.min.x + float(c) * (w + 8.0f), y}, {area.min.x + float(c) * (w + 8.0f) + w, y + 58.0f}};
+        if (c == 0 && i > 0) y += kTall + kGap;
+        const Rect card{{area.min.x + float(c) * (w + kGap), y}, {area.min.x + float(c) * (w + kGap) + w, y + kTall}};
         env.painter.rect_filled(card, p[kRaised], 10.0f);
         env.painter.rect_stroke(card, fade(p[kBorder], 0.6f), 10.0f, 1.0f);
         const auto& info = engine::indices::metric_info(IndexMetric(i));
         const std::string label = ellipsize_to_width(PainterTextMeasure(env.painter, lf), w - 22.0f, info.label);
         env.painter.text({card.min.x + 11.0f, card.min.y + 10.0f}, lf, p[kFaintText], label);
-        const double v = metrics.v[i];
         const FontSpec vf{FontFamily::Semibold, 15.0f};
-        const std::string text = engine::indices::format_signed_change(IndexMetric(i), v);
-        Rgba colour = p[kStrongText];
-        if (!std::isfinite(v)) colour = p[kFaintText];
-        else if (engine::indices::signed_metric(IndexMetric(i))) colour = v >= 0.0 ? p[kUp] : p[kDown];
+        const auto [text, colour] = metric_card_value(p, metrics, i);
         const Vec2 ts = env.painter.text_size(vf, text);
         env.painter.text({card.min.x + 11.0f, card.max.y - 10.0f - ts.y}, vf, colour, text);
         hover_text(interact(card, widget_id("index-card", int(i)), Sense::Hover), info.description);
     }
-    bottom = y + 58.0f + 8.0f;
+    bottom = y + kTall + kGap;
 }
 
 // The header of the shown index: name, level and change, weighting note,

@@ -325,7 +325,7 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
         const Rect pane{r.min, {r.min.x + left_w, r.max.y}};
         const WidgetId id = widget_id("lab-setup");
         float* content_h = env.ui.memory().find<float>(id);
-        const ScrollView scroll = scroll_area(env.ui, id, pane, content_h ? *content_h : pane.height(), ScrollAxis::Vertical);
+        ScrollView scroll = scroll_area(env.ui, id, pane, content_h ? *content_h : pane.height(), ScrollAxis::Vertical);
         ClipScope clip_pane(env.painter, pane);
         WidgetUi ui(env.ui, env.painter, pane.translated({0.0f, -scroll.offset}), id);
         ui.set_clip(pane);
@@ -343,6 +343,7 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
         // Greyed while a run is in progress: its edits are not kept.
         if (lab_busy(app)) env.painter.rect_filled(pane, fade(p[kBackground], 0.5f), 0.0f);
         clip_pane.end();
+        scroll_handle_drag(env.ui, scroll);
         paint_scroll_handle(env.painter, p, scroll);
     }
     const Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};

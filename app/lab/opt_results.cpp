@@ -83,10 +83,10 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
     const float col = lab_result_column_width(area.width() - v_room, n);
     const float table_w = kOptRankW + float(n - 1) * col;
     const ThemePalette& p = env.palette;
-    const ScrollView hs = scroll_area(env.ui, widget_id("lab-opt-h"), area, table_w + v_room, ScrollAxis::Horizontal);
+    ScrollView hs = scroll_area(env.ui, widget_id("lab-opt-h"), area, table_w + v_room, ScrollAxis::Horizontal);
     const float handle_room = hs.max_offset > 0.0f ? 10.0f : 0.0f;
     const Rect body{{area.min.x, area.min.y + kOptRowH + 1.0f}, {area.max.x - v_room, area.max.y - handle_room}};
-    const ScrollView vs = scroll_area(env.ui, widget_id("lab-opt-v"), body, kOptRowH * float(rows.size()),
+    ScrollView vs = scroll_area(env.ui, widget_id("lab-opt-v"), body, kOptRowH * float(rows.size()),
                                       ScrollAxis::Vertical);
     const float x0 = area.min.x - hs.offset;
     auto right_of = [&](std::size_t c) { return x0 + kOptRankW + float(c) * col - 8.0f; };
@@ -133,7 +133,9 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
         }
     }
     clip_body.end();
+    scroll_handle_drag(env.ui, vs);
     paint_scroll_handle(env.painter, p, vs);
+    scroll_handle_drag(env.ui, hs);
     paint_scroll_handle(env.painter, p, hs);
     return chosen;
 }

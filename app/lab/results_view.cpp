@@ -311,12 +311,13 @@ void lab_results_view(App& app, PanelEnv& env, Rect area) {
     // The view scrolls as a whole; its length is known after a frame's layout.
     const WidgetId id = widget_id("lab-results");
     const float* length = env.ui.memory().find<float>(id);
-    const ScrollView scroll = scroll_area(env.ui, id, area, length ? *length : area.height(), ScrollAxis::Vertical);
+    ScrollView scroll = scroll_area(env.ui, id, area, length ? *length : area.height(), ScrollAxis::Vertical);
     ClipScope clip_area(env.painter, area);
     const Rect shifted{{area.min.x, area.min.y - scroll.offset}, {area.max.x - (scroll.max_offset > 0.0f ? 10.0f : 0.0f), area.max.y}};
     const float used = lab_results_body(app, env, shifted);
     env.ui.memory().put(id, used);
     clip_area.end();
+    scroll_handle_drag(env.ui, scroll);
     paint_scroll_handle(env.painter, env.palette, scroll);
 }
 

@@ -367,11 +367,12 @@ MapOutcome overview_tiles_layout(Painter& painter, UiContext& ui, const ThemePal
     float needed = sector_band_layout(totals, map.width(), map.height()).height;
     if (needed <= map.height()) return paint(map, map.height());
     needed = sector_band_layout(totals, map.width() - 14.0f, map.height()).height;
-    const ScrollView view = scroll_area(ui, derived_id(id, scroll_salt), map, needed, ScrollAxis::Vertical);
+    ScrollView view = scroll_area(ui, derived_id(id, scroll_salt), map, needed, ScrollAxis::Vertical);
     ClipScope clip_map(painter, map);
     const float top = map.min.y - view.offset;
     const MapOutcome out = paint(Rect{{map.min.x, top}, {map.max.x - 14.0f, top + needed}}, map.height());
     clip_map.end();
+    scroll_handle_drag(ui, view);
     paint_scroll_handle(painter, p, view);
     return out;
 }

@@ -215,7 +215,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
         const Vec2 top = ui.cursor();
         const Rect view{top, {area.max.x, std::max(top.y + 1.0f, area.max.y)}};
         const float content = float(rows) * kPaperRowHeight;
-        const ScrollView sv = scroll_area(env.ui, widget_id(scroll_name), view, content, ScrollAxis::Vertical);
+        ScrollView sv = scroll_area(env.ui, widget_id(scroll_name), view, content, ScrollAxis::Vertical);
         // Only the rows in view are laid out: the history can hold any number of fills.
         const std::size_t first = std::size_t(sv.offset / kPaperRowHeight);
         const std::size_t last = std::min(rows, first + std::size_t(view.height() / kPaperRowHeight) + 2);
@@ -227,6 +227,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
         list.set_clip(view);
         for (std::size_t i = first; i < last; ++i) row_cells(list, i);
         clip_view.end();
+        scroll_handle_drag(env.ui, sv);
         paint_scroll_handle(env.painter, pal, sv);
     };
 

@@ -173,13 +173,15 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     ticket_follow_symbol(t, symbol.id, last, tick);
     ticket_follow_market(t, last, tick);
 
-    const float w = column.width() - 6.0f;
+    // Wrapped to the narrower width the column has when it scrolls, so the
+    // lines fit whether it does or not.
+    const float wrap_w = column.width() - 10.0f;
     // A refusal of the ticket's own order stands just above the order button,
     // where the user's eyes are after the click; other notices go under it.
     const bool refused = !t.refusal.empty() && app.paper.status == t.refusal;
-    const std::vector<std::string> refusal_lines = refused ? wrap_ticket_status(p, t.refusal, w) : std::vector<std::string>{};
+    const std::vector<std::string> refusal_lines = refused ? wrap_ticket_status(p, t.refusal, wrap_w) : std::vector<std::string>{};
     const std::vector<std::string> status_lines =
-        !refused && !app.paper.status.empty() ? wrap_ticket_status(p, app.paper.status, w) : std::vector<std::string>{};
+        !refused && !app.paper.status.empty() ? wrap_ticket_status(p, app.paper.status, wrap_w) : std::vector<std::string>{};
     auto lines_height = [&](const std::vector<std::string>& lines) {
         float h = 0.0f;
         for (const std::string& line : lines) h += p.text_size(kTicketStatusFont, line).y + 2.0f;
@@ -190,10 +192,12 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
                     (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap +
                     lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
     if (number_refused(env.ui)) content += kTicketRefusedRoom;  // a field's line under it
-    const ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
+    ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     float y = column.min.y - sv.offset;
     const float x = column.min.x;
+    // Clear of the handle while the column scrolls.
+    const float w = column.width() - (sv.max_offset > 0.0f ? 10.0f : 6.0f);
 
     // Header: the ticker and its last price.
     p.text({x, y}, kTicketTickerFont, pal[kStrongText], ticker);
@@ -302,6 +306,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
         }
     }
     clip_column.end();
+    scroll_handle_drag(env.ui, sv);
     paint_scroll_handle(p, pal, sv);
     // A field that refuses its text places nothing.
     if (br.clicked && !number_refused(env.ui)) paper_place_ticket_order(app);

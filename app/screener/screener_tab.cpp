@@ -293,11 +293,11 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     const float line_w = kSymbolW + w * float(columns.size()) + kRowsHandleRoom;
     const std::vector<const ScreenRow*>& rows = listed_rows(env.ui.memory(), s);
     const float content_h = kRowH * float(rows.size() + 1);
-    const ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
+    ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
     // Rows stop above the sideways scroll handle when there is one.
     const float handle_room = hs.max_offset > 0.0f ? 10.0f : 0.0f;
     const Rect body{{area.min.x, area.min.y + kRowH}, {area.max.x, area.max.y - handle_room}};
-    const ScrollView vs = scroll_area(env.ui, widget_id("screener-v"), body, content_h - kRowH, ScrollAxis::Vertical);
+    ScrollView vs = scroll_area(env.ui, widget_id("screener-v"), body, content_h - kRowH, ScrollAxis::Vertical);
     const float x0 = area.min.x - hs.offset;
     // The Symbol column stays in place; the others scroll sideways beneath its edge.
     const float frozen = area.min.x + kSymbolW;
@@ -373,7 +373,9 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     }
     clip_body.end();
     clip_area.end();
+    scroll_handle_drag(env.ui, vs);
     paint_scroll_handle(p, pal, vs);
+    scroll_handle_drag(env.ui, hs);
     paint_scroll_handle(p, pal, hs);
 }
 

@@ -129,10 +129,11 @@ void seasonality_tab(App& app, PanelEnv& env, Rect region) {
         for (const series::SeasonalityRow& r : s.monthly_rows)
             if (r.year >= from && r.year <= to) rows.push_back(&r);
         const SeasonTableLayout t = seasonal_table_layout(env.painter, std::move(rows), body.width());
-        const ScrollView h = scroll_area(env.ui, widget_id("seasonal-h"), body, t.width, ScrollAxis::Horizontal);
+        ScrollView h = scroll_area(env.ui, widget_id("seasonal-h"), body, t.width, ScrollAxis::Horizontal);
         ClipScope clip_body(env.painter, body);
         seasonality_table(env.ui, env.painter, env.palette, t, {body.min.x - h.offset, body.min.y}, body);
         clip_body.end();
+        scroll_handle_drag(env.ui, h);
         paint_scroll_handle(env.painter, env.palette, h);
         return;
     }

@@ -77,7 +77,7 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
     // Year rows, scrolled between the header and the summary rows.
     const float rows_h = std::min(float(t.rows.size()) * kSeasonRow, std::max(view.max.y - y - 2.0f * kSeasonRow, 30.0f));
     const Rect rows_view{{view.min.x, y}, {view.max.x, y + rows_h}};
-    const ScrollView scroll = scroll_area(ui, widget_id("seasonal-rows"), rows_view, float(t.rows.size()) * kSeasonRow,
+    ScrollView scroll = scroll_area(ui, widget_id("seasonal-rows"), rows_view, float(t.rows.size()) * kSeasonRow,
                                           ScrollAxis::Vertical);
     ClipScope clip_rows_view(painter, rows_view);
     float ry = y - scroll.offset;
@@ -103,6 +103,7 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
         if (resp.hovered) painter.rect_stroke(row, p[kFaintText], 0.0f, 1.0f);
     }
     clip_rows_view.end();
+    scroll_handle_drag(ui, scroll);
     paint_scroll_handle(painter, p, scroll);
     y += rows_h;
     // Average row.

@@ -92,8 +92,8 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
         // its rows sit at the scrolled cursor, and the room they took scrolls.
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const float avail = std::max(1.0f, ImGui::GetContentRegionAvail().x);
-        // Long lines stay readable on a wide window.
-        const float width = std::max(1.0f, std::min(720.0f, avail - 14.0f));
+        // The column grows with a large window, but long lines stay readable.
+        const float width = std::max(1.0f, std::min(std::clamp(avail * 0.6f, 720.0f, 1200.0f), avail - 14.0f));
         WidgetUi page_ui(env.ui, painter, {{at.x, at.y}, {at.x + width, at.y + 1.0e6f}}, widget_id("settings-page", page));
         page_ui.set_clip(view);
         ClipScope clip_view(painter, view);

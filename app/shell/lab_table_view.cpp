@@ -1,5 +1,6 @@
 #include "app/shell/lab_table_view.hpp"
 
+#include "app/format.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"
 
@@ -21,6 +22,12 @@ Vec2 lab_cell_pos(Painter& painter, FontSpec font, std::string_view text, float 
     return first ? Vec2{left + 6.0f, y} : Vec2{right - 8.0f - size.x, y};
 }
 
+// The text as its cell shows it: cut short with an ellipsis where it would
+// run into the next column (4 points kept clear of the cell's other edge).
+std::string lab_cell_text(const Painter& painter, FontSpec font, std::string_view text, float left, float right) {
+    return ellipsize_to_width(PainterTextMeasure(painter, font), std::max(0.0f, right - left - 12.0f), text);
+}
+
 }  // namespace
 
 LabTableColumns lab_table_columns(float available, std::size_t count) {
@@ -40,8 +47,9 @@ void paint_lab_table(Painter& painter, const ThemePalette& palette, Vec2 origin,
     };
     for (std::size_t c = 0; c < count && c < headers.size(); ++c) {
         const auto [left, right] = column_edges(c);
-        painter.text(lab_cell_pos(painter, kLabHeaderFont, headers[c], left, right, c == 0, origin.y), kLabHeaderFont,
-                     palette[kFaintText], headers[c]);
+        const std::string text = lab_cell_text(painter, kLabHeaderFont, headers[c], left, right);
+        painter.text(lab_cell_pos(painter, kLabHeaderFont, text, left, right, c == 0, origin.y), kLabHeaderFont,
+                     palette[kFaintText], text);
     }
     const float rule_y = origin.y + kLabTableRowHeight;
     painter.line({origin.x, rule_y}, {origin.x + columns.width, rule_y}, palette[kBorder], 1.0f);
@@ -53,8 +61,9 @@ void paint_lab_table(Painter& painter, const ThemePalette& palette, Vec2 origin,
         for (std::size_t c = 0; c < count && c < rows[r].size(); ++c) {
             const auto [left, right] = column_edges(c);
             const LabTableCell& cell = rows[r][c];
-            painter.text(lab_cell_pos(painter, kLabCellFont, cell.text, left, right, c == 0, top), kLabCellFont,
-                         cell.colour, cell.text);
+            const std::string text = lab_cell_text(painter, kLabCellFont, cell.text, left, right);
+            painter.text(lab_cell_pos(painter, kLabCellFont, text, left, right, c == 0, top), kLabCellFont, cell.colour,
+                         text);
         }
     }
 }
@@ -63,7 +72,7 @@ void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::sp
                     std::size_t count, std::span<const LabTableRow> rows) {
     const LabTableColumns columns = lab_table_columns(area.width(), std::max<std::size_t>(count, 1));
     const float content = kLabTableRowHeight + 1.0f + kLabTableRowHeight * float(rows.size());
-    const ScrollView scroll = scroll_area(env.ui, widget_id(table_id), area, content, ScrollAxis::Vertical);
+    ScrollView scroll = scroll_area(env.ui, widget_id(table_id), area, content, ScrollAxis::Vertical);
     const Vec2 origin{area.min.x, area.min.y - scroll.offset};
     std::optional<std::size_t> hovered;
     const Vec2 p = pointer_position();
@@ -74,7 +83,16 @@ void lab_table_view(PanelEnv& env, Rect area, std::string_view table_id, std::sp
     }
     ClipScope clip_area(env.painter, area);
     paint_lab_table(env.painter, env.palette, origin, columns, headers, count, rows, hovered);
+    // A header cut short tells itself whole under the pointer.
+    for (std::size_t c = 0; c < count && c < headers.size(); ++c) {
+        const float left = c == 0 ? origin.x : origin.x + columns.first + columns.other * float(c - 1);
+        const float right = left + (c == 0 ? columns.first : columns.other);
+        if (lab_cell_text(env.painter, kLabHeaderFont, headers[c], left, right) == headers[c]) continue;
+        const Rect cell{{left, origin.y}, {right, origin.y + kLabTableRowHeight}};
+        hover_text(interact(cell, widget_id(std::string(table_id) + "-head", int(c)), Sense::Hover), headers[c]);
+    }
     clip_area.end();
+    scroll_handle_drag(env.ui, scroll);
     paint_scroll_handle(env.painter, env.palette, scroll);
 }
 

@@ -45,13 +45,14 @@ void menu_scroll_region(MenuBody& menu, WidgetId id, float max_height,
     // Until the rows have been measured once, the view takes the whole height.
     const float content = last && last->height >= 0.0f ? last->height : max_height;
     const Rect view = menu.row(std::min(content, max_height));
-    const ScrollView scroll = scroll_area(ui, id, view, content, ScrollAxis::Vertical);
+    ScrollView scroll = scroll_area(ui, id, view, content, ScrollAxis::Vertical);
     const float top = view.min.y - scroll.offset;
     MenuBody inner{menu.env, {{view.min.x, top}, {view.max.x, top}}, top};
     inner.row_gap = menu.row_gap;
     ClipScope clip_view(menu.env.painter, view);
     rows(inner);
     clip_view.end();
+    scroll_handle_drag(ui, scroll);
     paint_scroll_handle(menu.env.painter, menu.env.palette, scroll);
     menu.close = menu.close || inner.close;
     ui.memory().put(id, MenuScrollContent{inner.y - top});

@@ -95,7 +95,7 @@ struct DomLadder {
                 return fmt::format("{} {} at {}", buy ? "Buy" : "Sell", dom_qty_text(qty), dom_price_text(price, decimals));
             };
             // The cell reads what its click places, as whoever looks for it finds it.
-            if (item_log_running()) note_item_label(resp.id, what());
+            if (item_log_on()) note_item_label(resp.id, what());
             if (resp.hovered) {
                 painter.rect_stroke(cell.expanded(-2.0f), buy ? p[kAccent] : p[kDown], 3.0f, 1.0f);
                 set_cursor(Cursor::PointingHand);

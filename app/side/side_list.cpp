@@ -10,6 +10,7 @@ SideList::SideList(PanelEnv& env, WidgetId id, Rect view, float content)
 
 SideList::~SideList() {
     clip_.end();
+    scroll_handle_drag(env_.ui, view_);
     paint_scroll_handle(env_.painter, env_.palette, view_);
 }
 

@@ -105,6 +105,8 @@ void stage_drawings(App& app) {
 // Two custom indices of demo stocks, made as a user makes them, shown in their tab.
 void stage_custom_indices(App& app) {
     if (!app.custom_indices.defs.empty()) return;  // staged in an earlier run of this workspace
+    // Making an index shows it alone: the view that words before asked for is put back.
+    const auto view = app.custom_indices.view;
     auto members = [](std::initializer_list<std::string_view> ids) {
         std::vector<core::Symbol> out;
         for (std::string_view id : ids) out.push_back(core::default_symbol_info(id));
@@ -115,6 +117,7 @@ void stage_custom_indices(App& app) {
     (void)upsert_custom_index(app, std::nullopt, "Big Tech",
                               members({"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:NVDA", "NASDAQ:GOOGL", "NASDAQ:AMZN"}),
                               engine::indices::Weighting::FreeFloat);
+    app.custom_indices.view = view;
     app.arrangement.panel_h = std::max(app.arrangement.panel_h, 430.0f);
 }
 
@@ -250,14 +253,36 @@ bool word_widget(App& app, std::string_view tail) {
     return true;
 }
 
+// The tab whose label begins with the tail ("strat"), else the first with a
+// word that does ("lab" for "Strategy Lab").
 bool word_tab(App& app, std::string_view tail) {
     const std::string want = base::to_lower(tail);
-    for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i)
-        if (base::to_lower(kBottomTabLabels[i]).starts_with(want)) {
-            open_bottom_tab(app, BottomTab(i));
-            return true;
-        }
+    auto open_first = [&](auto&& matches) {
+        for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i)
+            if (matches(base::to_lower(kBottomTabLabels[i]))) {
+                open_bottom_tab(app, BottomTab(i));
+                return true;
+            }
+        return false;
+    };
+    if (!want.empty() && (open_first([&](const std::string& label) { return label.starts_with(want); }) ||
+                          open_first([&](const std::string& label) { return label.find(" " + want) != label.npos; })))
+        return true;
     app.arrangement.tab.reset();
+    return true;
+}
+
+// The agent panel, open on an agent once the chats are read: the one an
+// "agent:" word named, else Claude.
+void open_still_agent(App& app) {
+    app.arrangement.widget = Widget::Claude;
+    if (!app.still.agent_codex) app.still.agent_codex = false;
+}
+
+// The replay pop-up is offered only while the layout shows two charts or more.
+bool word_popup(App& app, std::string_view tail) {
+    if (tail == "replay" && app.chart_slots.size() < 2) set_layout_grid(app, LayoutGrid::TwoCols);
+    app.shell.popup_request = std::string(tail);
     return true;
 }
 
@@ -325,7 +350,9 @@ bool word_indices(App& app, std::string_view tail) {
     return true;
 }
 
+// The first demo index shown, the indices made first when none are.
 bool word_index_chart(App& app, std::string_view) {
+    stage_custom_indices(app);
     if (!app.custom_indices.defs.empty()) show_custom_index(app, app.custom_indices.defs.front().ticker);
     return true;
 }
@@ -369,7 +396,7 @@ constexpr SceneWord kSceneWords[] = {
     {"tab:", true, &word_tab},
     {"max", false, [](App& app, std::string_view) { app.arrangement.panel_max = true; return true; }},
     {"menu:", true, [](App& app, std::string_view t) { app.shell.menu_request = std::string(t); return true; }},
-    {"popup:", true, [](App& app, std::string_view t) { app.shell.popup_request = std::string(t); return true; }},
+    {"popup:", true, &word_popup},
     {"settings", true, &word_settings},
     {"scroll-end", false, [](App& app, std::string_view) { app.still.settings.scroll_end = true; return true; }},
     {"scroll:", true, &word_scroll},
@@ -383,46 +410,48 @@ constexpr SceneWord kSceneWords[] = {
     {"onboarding", true, &word_read_elsewhere},
     // The agent panel.
     {"claude-chats", false, [](App& app, std::string_view) {
-         app.arrangement.widget = Widget::Claude;
-         stage_agent_history(app);
+         open_still_agent(app);
+         app.still.agent_list = true;
          return true;
      }},
     {"claude-history", false, [](App& app, std::string_view) {
-         app.arrangement.widget = Widget::Claude;
+         open_still_agent(app);
          app.still.agent_history = true;
          return true;
      }},
     {"claude-new", false, [](App& app, std::string_view) {
-         app.arrangement.widget = Widget::Claude;
+         open_still_agent(app);
          app.still.agent_new = true;
          return true;
      }},
     {"claude-attach:", true, [](App& app, std::string_view t) {
-         app.arrangement.widget = Widget::Claude;
+         open_still_agent(app);
          stage_agent_attachment(app, std::string(t));
          return true;
      }},
     {"claude-menu:", true, [](App& app, std::string_view t) {
-         app.arrangement.widget = Widget::Claude;
+         open_still_agent(app);
          stage_agent_menu(app, std::string(t));
          return true;
      }},
     {"claude-chat", false, [](App& app, std::string_view) {
-         app.arrangement.widget = Widget::Claude;
+         open_still_agent(app);
          app.still.agent_chat = true;
          return true;
      }},
     {"claude:", true, [](App& app, std::string_view t) {
-         app.arrangement.widget = Widget::Claude;
+         open_still_agent(app);
          app.still.prompt = std::string(t);
          return true;
      }},
     {"claude-model:", true, [](App& app, std::string_view t) {
+         open_still_agent(app);
          app.still.agent_model = std::string(t);
          return true;
      }},
     {"agent:", true, [](App& app, std::string_view t) {
          app.still.agent_codex = t == "codex";
+         open_still_agent(app);
          return true;
      }},
     // Markets, indices, the lab, the screener, the report, paper trading and alerts.
@@ -434,6 +463,8 @@ constexpr SceneWord kSceneWords[] = {
     {"trades", false, [](App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Report);
          app.active_slot.strategy_state.report_tab = ReportTab::ListOfTrades;
+         // A list of trades needs a strategy on the chart: the lab's sample, unless a script is named.
+         if (!app.still.script && write_lab_sample(app)) app.still.script = std::string(kLabSamplePath);
          return true;
      }},
     {"lab:", true, [](App& app, std::string_view t) { stage_lab_still(app, t); return true; }},
@@ -445,6 +476,7 @@ constexpr SceneWord kSceneWords[] = {
      }},
     {"overview-hover:", true, [](App& app, std::string_view t) {
          app.overview_view.pinned_hover = std::string(t);
+         if (!app.arrangement.overview) open_market_overview(app, true);
          return true;
      }},
     {"overview-period:", true, [](App& app, std::string_view t) {
@@ -496,6 +528,7 @@ void still_content_step(App& app, WindowFrame&) {
     if (app.still.agent_chat && stage_agent_sample_chat(app)) app.still.agent_chat = false;
     if (app.still.agent_new && stage_agent_new_chat(app)) app.still.agent_new = false;
     if (app.still.agent_history && stage_agent_history_chats(app)) app.still.agent_history = false;
+    if (app.still.agent_list && stage_agent_history(app)) app.still.agent_list = false;
     if (app.still.replay && n >= 1201) {
         app.still.replay = false;
         toggle_chart_replay(app);

@@ -28,7 +28,7 @@ void report_table(UiContext& ui, Painter& painter, const ThemePalette& palette, 
                   std::span<const std::string_view> headers, std::span<const ReportRow> rows) {
     const WidgetId scroll_id = widget_id(id);
     const float content = kReportTableRowHeight * float(rows.size() + 1);
-    const ScrollView scroll = scroll_area(ui, scroll_id, region, content, ScrollAxis::Vertical);
+    ScrollView scroll = scroll_area(ui, scroll_id, region, content, ScrollAxis::Vertical);
     const float w = region.width();
     const engine::ReportTableColumns cols = engine::report_table_columns(w, headers.size());
     const float left = region.min.x;
@@ -66,6 +66,7 @@ void report_table(UiContext& ui, Painter& painter, const ThemePalette& palette, 
                              row.cells[k].text);
         painter.line({left, strip.max.y - 0.5f}, {left + w, strip.max.y - 0.5f}, rule, 1.0f);
     }
+    scroll_handle_drag(ui, scroll);
     paint_scroll_handle(painter, palette, scroll);
     clip_region.end();
 }

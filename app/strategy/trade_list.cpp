@@ -111,7 +111,7 @@ std::optional<std::size_t> trade_list_tab(UiContext& ui, Painter& painter, const
     cumulative_profits(trades, cumulative);
     const std::size_t count = trades.size();
 
-    const ScrollView across = scroll_area(ui, widget_id("trades-h"), region, kTradeListWidth, ScrollAxis::Horizontal);
+    ScrollView across = scroll_area(ui, widget_id("trades-h"), region, kTradeListWidth, ScrollAxis::Horizontal);
     const float left = region.min.x - across.offset;
     ClipScope clip_region(painter, region);
 
@@ -128,7 +128,7 @@ std::optional<std::size_t> trade_list_tab(UiContext& ui, Painter& painter, const
 
     const Rect body{{region.min.x, header_bottom}, region.max};
     const float content = float(count) * kTradeRowPitch - kTradeRowGap;
-    const ScrollView down = scroll_area(ui, widget_id("trades-v"), body, content, ScrollAxis::Vertical);
+    ScrollView down = scroll_area(ui, widget_id("trades-v"), body, content, ScrollAxis::Vertical);
     if (body.height() > 0.0f) {
         const auto first = std::size_t(std::floor(down.offset / kTradeRowPitch));
         const auto end =
@@ -137,9 +137,11 @@ std::optional<std::size_t> trade_list_tab(UiContext& ui, Painter& painter, const
         const TradeRowsInput in{&run, cumulative, suffix, time_zone};
         clicked = trade_list_rows(ui, painter, palette, first, end, count, in, left,
                                   body.min.y + float(first) * kTradeRowPitch - down.offset, body);
+        scroll_handle_drag(ui, down);
         paint_scroll_handle(painter, palette, down);
         clip_body.end();
     }
+    scroll_handle_drag(ui, across);
     paint_scroll_handle(painter, palette, across);
     clip_region.end();
     return clicked;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <limits>
 #include <source_location>
+#include <vector>
 
 namespace orv::app {
 
@@ -15,6 +16,7 @@ public:
     // Starts a frame at `now` (seconds of the interface's clock).
     void begin_frame(double now) {
         now_ = now;
+        later_zones_.clear();
         repaint_now_ = false;
         repaint_at_ = std::numeric_limits<double>::infinity();
         popup_was_open_ = popup_open_;
@@ -48,6 +50,17 @@ public:
     void note_popup_open() { popup_open_ = true; }
     bool popup_was_open() const { return popup_was_open_; }
 
+    // A place of a toolkit window where a widget added later in the frame (a
+    // scroll area's handle, drawn over the rows it scrolls) takes the pointer:
+    // the first widget under the pointer takes it, so the widgets added
+    // before it there let it overlap them.
+    struct LaterZone {
+        const void* window = nullptr;
+        float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    };
+    void add_later_zone(const LaterZone& zone) { later_zones_.push_back(zone); }
+    const std::vector<LaterZone>& later_zones() const { return later_zones_; }
+
 private:
     double now_ = 0.0;
     bool popup_open_ = false;
@@ -56,6 +69,7 @@ private:
     double repaint_at_ = std::numeric_limits<double>::infinity();
     std::source_location repaint_now_by_{};
     std::source_location repaint_at_by_{};
+    std::vector<LaterZone> later_zones_;  // kept between frames for its capacity
     UiMemory memory_;
 };
 

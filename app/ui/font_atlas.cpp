@@ -17,7 +17,11 @@ namespace orv::app {
 
 namespace {
 
-int size_key(float size) { return static_cast<int>(std::lround(size * 100.0f)); }
+// Sizes are baked to the half point: a text is drawn at its exact size from
+// the nearest bake, so sizes that follow a tile's or a pane's size (10.37,
+// 10.41, ...) share one bake rather than each rebuilding the atlas, which
+// would grow without end.
+int size_key(float size) { return static_cast<int>(std::lround(size * 2.0f)) * 50; }
 
 // Latin text, general punctuation (dashes, ellipsis, middle dot), arrows, the
 // minus sign and the euro sign.
@@ -74,21 +78,30 @@ void FontAtlas::set_density(float density) {
     dirty_ = true;
 }
 
-ImFont* FontAtlas::get(std::string_view family, float size) {
+FontAtlas::Key FontAtlas::key_of(std::string_view family, float size) const {
     Key key{std::string(family), size_key(size)};
-    if (auto it = baked_.find(key); it != baked_.end()) {
-        it->second.used = true;
-        return it->second.font;
-    }
     if (!defs_.families.contains(family)) key.first = "proportional";
+    return key;
+}
+
+void FontAtlas::want(std::string_view family, float size) {
+    const Key key = key_of(family, size);
+    if (baked_.contains(key) || wanted_.contains(key)) return;
+    wanted_[key] = true;
+    dirty_ = true;
+}
+
+ImFont* FontAtlas::get(std::string_view family, float size) {
+    if (auto it = baked_.find(Key{std::string(family), size_key(size)}); it != baked_.end()) {
+        it->second.used = true;
+        return it->second.font;
+    }
+    const Key key = key_of(family, size);
     if (auto it = baked_.find(key); it != baked_.end()) {
         it->second.used = true;
         return it->second.font;
     }
-    if (!wanted_.contains(key)) {
-        wanted_[key] = true;
-        dirty_ = true;
-    }
+    want(family, size);
     ImFont* best = nullptr;
     int best_diff = 0;
     for (const auto& [k, baked] : baked_) {
@@ -100,6 +113,13 @@ ImFont* FontAtlas::get(std::string_view family, float size) {
     // font, which a rebuild has just freed.
     if (!atlas_->Fonts.empty()) return atlas_->Fonts[0];
     return ImGui::GetFont();
+}
+
+std::vector<std::pair<std::string, float>> FontAtlas::asked_sizes() const {
+    std::vector<std::pair<std::string, float>> out;
+    out.reserve(wanted_.size());
+    for (const auto& [key, _] : wanted_) out.emplace_back(key.first, float(key.second) / 100.0f);
+    return out;
 }
 
 bool FontAtlas::rebuild_if_needed() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct ImFont;
 struct ImFontAtlas;
@@ -39,6 +40,11 @@ public:
     // while the window opens.
     bool rebuild_if_needed();
     const FontDefinitions& definitions() const { return defs_; }
+    // Every family and size asked for so far, baked or waiting (a new atlas
+    // asked for them all at once bakes them in one build).
+    std::vector<std::pair<std::string, float>> asked_sizes() const;
+    // Asks for a family and size to be baked at the next rebuild.
+    void want(std::string_view family, float size);
 
     // The sizes this session has drawn with, as a text kept between sessions,
     // and that text read back after `install`: a start then bakes them with
@@ -51,6 +57,7 @@ public:
 
 private:
     using Key = std::pair<std::string, int>;  // family, size in 1/100 points
+    Key key_of(std::string_view family, float size) const;  // an unknown family falls back to the proportional one
     std::unique_ptr<ImFontAtlas> atlas_;
     FontDefinitions defs_;
     std::string typeface_;

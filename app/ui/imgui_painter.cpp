@@ -1,6 +1,7 @@
 #include "app/ui/imgui_painter.hpp"
 
 #include "app/ui/font_atlas.hpp"
+#include "app/ui/item_log.hpp"
 
 #include <GL/gl.h>
 #include <imgui.h>
@@ -42,6 +43,12 @@ ImGuiPainter::ImGuiPainter(Layer layer, FontAtlas& fonts) : list_(list_for(layer
 
 void ImGuiPainter::rect_filled(Rect r, Rgba c, float rounding) {
     list_->AddRectFilled(iv(r.min), iv(r.max), to_imgui_colour(c), rounding);
+    // What hides the texts painted before it, for the item log (rounded corners aside).
+    if (c.a >= 230 && item_log_on()) {
+        const ImVec4 clip = list_->_CmdHeader.ClipRect;
+        const Rect shown{{std::max(r.min.x, clip.x), std::max(r.min.y, clip.y)}, {std::min(r.max.x, clip.z), std::min(r.max.y, clip.w)}};
+        if (shown.width() > 0.0f && shown.height() > 0.0f) note_painted_fill(list_, shown);
+    }
 }
 
 void ImGuiPainter::rect_stroke(Rect r, Rgba c, float rounding, float width) {
@@ -420,12 +427,19 @@ void ImGuiPainter::shadow(Rect r, float rounding, float blur, Rgba c) {
 void ImGuiPainter::text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) {
     ImFont* f = fonts_.get(font);
     list_->AddText(f, font.size, iv(pos), to_imgui_colour(c), text.data(), text.data() + text.size());
+    if (c.a > 0 && !text.empty() && item_log_on()) {
+        const Vec2 s = text_size(font, text);
+        const ImVec4 clip = list_->_CmdHeader.ClipRect;
+        note_painted_text(list_, list_->_OwnerName, {pos, {pos.x + s.x, pos.y + s.y}}, {{clip.x, clip.y}, {clip.z, clip.w}}, text,
+                          c.a);
+    }
 }
 
 void ImGuiPainter::text_turned(Vec2 pos, FontSpec font, Rgba c, std::string_view text, float angle) {
+    if (angle == 0.0f) return this->text(pos, font, c, text);
+    // A turned text has no upright box for the item log: painted, not logged.
     const int first = list_->VtxBuffer.Size;
-    this->text(pos, font, c, text);
-    if (angle == 0.0f) return;
+    list_->AddText(fonts_.get(font), font.size, iv(pos), to_imgui_colour(c), text.data(), text.data() + text.size());
     // The glyph quads are turned in place about the centre of the text's box.
     const Vec2 size = text_size(font, text);
     const float cx = pos.x + size.x * 0.5f, cy = pos.y + size.y * 0.5f;

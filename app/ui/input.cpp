@@ -24,14 +24,39 @@ WidgetId widget_id(std::string_view text, int index) {
     return id;
 }
 
+namespace {
+
+// Whether `r` lies partly under a zone that a later widget of this window takes.
+bool under_later_zone(const ImRect& r) {
+    const auto* ui = static_cast<const UiContext*>(ImGui::GetIO().UserData);
+    if (!ui || ui->later_zones().empty()) return false;
+    const void* window = ImGui::GetCurrentContext()->CurrentWindow;
+    for (const UiContext::LaterZone& z : ui->later_zones())
+        if (z.window == window && r.Min.x < z.max_x && r.Max.x > z.min_x && r.Min.y < z.max_y && r.Max.y > z.min_y)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void let_next_widget_be_overlapped() { ImGui::SetNextItemAllowOverlap(); }
+
+void yield_to_later_widget(Rect zone) {
+    if (auto* ui = static_cast<UiContext*>(ImGui::GetIO().UserData))
+        ui->add_later_zone({ImGui::GetCurrentContext()->CurrentWindow, zone.min.x, zone.min.y, zone.max.x, zone.max.y});
+}
+
 Response interact(Rect rect, WidgetId id, Sense sense, bool enabled) {
     Response r;
     r.id = id;
     r.rect = rect;
     ImRect bb({rect.min.x, rect.min.y}, {rect.max.x, rect.max.y});
-    if (!ImGui::ItemAdd(bb, id, nullptr, enabled ? ImGuiItemFlags_None : ImGuiItemFlags_Disabled)) return r;
+    ImGuiItemFlags item_flags = enabled ? ImGuiItemFlags_None : ImGuiItemFlags_Disabled;
+    if (under_later_zone(bb)) item_flags |= ImGuiItemFlags_AllowOverlap;
+    if (!ImGui::ItemAdd(bb, id, nullptr, item_flags)) return r;
     if (sense == Sense::Hover || !enabled) {
-        r.hovered = ImGui::ItemHoverable(bb, id, ImGuiItemFlags_None);
+        // Letting later widgets overlap, when the caller or a zone asked for it.
+        r.hovered = ImGui::ItemHoverable(bb, id, ImGui::GetCurrentContext()->LastItemData.InFlags & ImGuiItemFlags_AllowOverlap);
         return r;
     }
     bool hovered = false, held = false;
@@ -122,6 +147,14 @@ void hover_text(const Response& response, std::string_view text) {
     }
     ImGui::BeginTooltip();
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    // The toolkit paints it: told to the item log as our painter's texts are.
+    if (item_log_on()) {
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        const ImDrawList* list = ImGui::GetWindowDrawList();
+        const ImVec4 clip = list->_CmdHeader.ClipRect;
+        note_painted_text(list, list->_OwnerName, {{a.x, a.y}, {b.x, b.y}}, {{clip.x, clip.y}, {clip.z, clip.w}}, text,
+                          255);
+    }
     ImGui::EndTooltip();
 }
 

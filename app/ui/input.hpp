@@ -34,8 +34,17 @@ WidgetId widget_id(std::string_view text);
 WidgetId widget_id(std::string_view text, int index);
 
 // Registers the rectangle as a widget of this frame and reads its interaction.
-// A disabled widget can be hovered but never pressed.
+// A disabled widget can be hovered but never pressed. Under the pointer the
+// first widget added takes it, unless it lets later ones overlap it (the
+// toolkit's SetNextItemAllowOverlap before this call, or a zone below).
 Response interact(Rect rect, WidgetId id, Sense sense, bool enabled = true);
+// The next `interact` lets widgets added after it over its rectangle take
+// the pointer there (a row under its own check box and buttons).
+void let_next_widget_be_overlapped();
+// Marks `zone` of the current window for a widget added later in the frame
+// that is drawn over what lies there (a scroll area's handle over its rows):
+// the widgets added before it there let it take the pointer.
+void yield_to_later_widget(Rect zone);
 
 // What the painter draws and where widgets respond, clipped together to `r`
 // (inside whatever clip is set already) until end() or the scope's end. Both

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace orv::app {
@@ -14,6 +15,10 @@ namespace {
 struct ItemLogState {
     int frame = -1;
     std::vector<LoggedItem> items;
+    std::vector<LoggedText> texts;
+    std::vector<LoggedScroll> scrolls;
+    std::vector<LoggedFill> fills;
+    std::uint32_t painted = 0;  // texts and fills so far
     std::unordered_map<WidgetId, std::string> keys;
     std::unordered_map<WidgetId, std::string> labels;
     std::string debug_label;  // the buffer the toolkit's ID tool reads
@@ -28,6 +33,10 @@ ItemLogState* log_of(ImGuiContext* ctx) {
     if (log->frame != ctx->FrameCount) {
         log->frame = ctx->FrameCount;
         log->items.clear();
+        log->texts.clear();
+        log->scrolls.clear();
+        log->fills.clear();
+        log->painted = 0;
         log->keys.clear();
         log->labels.clear();
     }
@@ -68,7 +77,54 @@ const std::vector<LoggedItem>& logged_items() {
     return log.items;
 }
 
-bool item_log_running() { return log_of(ImGui::GetCurrentContext()) != nullptr; }
+const std::vector<LoggedText>& logged_texts() {
+    static const std::vector<LoggedText> none;
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    if (!ctx || !ctx->TestEngine) return none;
+    return static_cast<ItemLogState*>(ctx->TestEngine)->texts;
+}
+
+bool item_log_on() {
+    const ImGuiContext* ctx = ImGui::GetCurrentContext();
+    return ctx && ctx->TestEngineHookItems && ctx->TestEngine;
+}
+
+void note_painted_text(const void* surface, const char* window, Rect rect, Rect clip, std::string_view text,
+                       std::uint8_t alpha) {
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    ItemLogState* log = log_of(ctx);
+    if (!log) return;
+    // Painted for the window being drawn (into its list, or through a painter
+    // of its parent within its rectangle): whether that window scrolls.
+    const ImGuiWindow* w = ctx->CurrentWindow;
+    const bool own = w && (w->DrawList == surface || (clip.min.x >= w->Pos.x - 1.0f && clip.min.y >= w->Pos.y - 1.0f &&
+                                                      clip.max.x <= w->Pos.x + w->Size.x + 1.0f &&
+                                                      clip.max.y <= w->Pos.y + w->Size.y + 1.0f));
+    log->texts.push_back({std::string(text), rect, clip, surface, window ? window : "", own && w->ScrollMax.x > 0.0f,
+                          own && w->ScrollMax.y > 0.0f, log->painted++, alpha});
+}
+
+const std::vector<LoggedFill>& logged_fills() {
+    static const std::vector<LoggedFill> none;
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    if (!ctx || !ctx->TestEngine) return none;
+    return static_cast<ItemLogState*>(ctx->TestEngine)->fills;
+}
+
+void note_painted_fill(const void* surface, Rect rect) {
+    if (ItemLogState* log = log_of(ImGui::GetCurrentContext())) log->fills.push_back({rect, surface, log->painted++});
+}
+
+const std::vector<LoggedScroll>& logged_scrolls() {
+    static const std::vector<LoggedScroll> none;
+    ImGuiContext* ctx = ImGui::GetCurrentContext();
+    if (!ctx || !ctx->TestEngine) return none;
+    return static_cast<ItemLogState*>(ctx->TestEngine)->scrolls;
+}
+
+void note_scroll_view(Rect view, bool vertical) {
+    if (ItemLogState* log = log_of(ImGui::GetCurrentContext())) log->scrolls.push_back({view, vertical});
+}
 
 void note_item_key(WidgetId id, std::string_view key) {
     if (ItemLogState* log = log_of(ImGui::GetCurrentContext())) log->keys[id] = std::string(key);
@@ -82,13 +138,19 @@ void note_item_label(WidgetId id, std::string_view label) {
 
 // The hooks themselves, in the global namespace where the toolkit declares them.
 
-void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData*) {
+void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb, const ImGuiLastItemData* data) {
     using namespace orv::app;
     ItemLogState* log = log_of(ctx);
     ImGuiWindow* window = ctx->CurrentWindow;
-    // A window registers itself as an item as it begins, before its clips are set: not a widget.
-    if (!log || !window || id == 0 || ctx->WindowsById.GetVoidPtr(id)) return;
+    // A window registers itself as an item as it begins, before its clips are
+    // set, and its title bar (moved by the window, not hovered as an item): not widgets.
+    if (!log || !window || id == 0 || id == window->MoveId || ctx->WindowsById.GetVoidPtr(id)) return;
     const ImVec4 draw = window->DrawList->_CmdHeader.ClipRect;
+    // A child window's place in its parent (a multi-line field registers it
+    // before the child begins this frame, so last frame's child counts too).
+    const bool child_place = std::any_of(ctx->Windows.begin(), ctx->Windows.end(), [&](const ImGuiWindow* child) {
+        return child->ParentWindow == window && child->ChildId == id;
+    });
     log->items.push_back(LoggedItem{
         .id = id,
         .rect = rect_of(bb),
@@ -97,6 +159,9 @@ void ImGuiTestEngineHook_ItemAdd(ImGuiContext* ctx, ImGuiID id, const ImRect& bb
         .draw_clip = {{draw.x, draw.y}, {draw.z, draw.w}},
         .key = {},
         .label = {},
+        // Registered by the button behaviour without an item of its own: the flags in force.
+        .allow_overlap = ((data ? data->InFlags : ctx->CurrentItemFlags) & ImGuiItemFlags_AllowOverlap) != 0,
+        .child_place = child_place,
     });
 }
 

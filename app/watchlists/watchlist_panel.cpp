@@ -410,14 +410,13 @@ struct WatchSortMark {
     bool holds = true;
 };
 
-// A right-aligned title's box reaches 70 points left of it, but never past
-// `left_limit`, the right end of the title before it: boxes that overlapped
-// would give the first title clicks meant for the next.
-bool header_cell(PanelEnv& env, Rect row, float x, bool right_aligned, std::string_view title, std::string_view id,
-                 float left_limit = -std::numeric_limits<float>::infinity()) {
+// A sorting header over its own column only (`width` from `x` inwards), so
+// that neighbouring headers never share a point under the pointer.
+bool header_cell(PanelEnv& env, Rect row, float x, float width, bool right_aligned, std::string_view title,
+                 std::string_view id) {
     const float cy = row.center().y;
-    const Rect hit = right_aligned ? Rect{{std::min(x, std::max(x - 70.0f, left_limit)), cy - 11.0f}, {x, cy + 11.0f}}
-                                   : Rect{{x - 4.0f, cy - 11.0f}, {x + 66.0f, cy + 11.0f}};
+    const Rect hit = right_aligned ? Rect{{x - width, cy - 11.0f}, {x, cy + 11.0f}}
+                                   : Rect{{x - 4.0f, cy - 11.0f}, {x - 4.0f + width, cy + 11.0f}};
     const Response r = interact(hit, widget_id(id), Sense::Click);
     const Rgba colour = r.hovered ? env.palette[kWeakText] : env.palette[kFaintText];
     if (right_aligned) text_right_at(env.painter, {x, cy}, kTitleFont, colour, title);
@@ -823,10 +822,14 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     };
     std::optional<int> sort_key;
     const float symbol_x = title_row.min.x + 4.0f;
-    if (header_cell(env, title_row, symbol_x, false, title(kSymbolTitle, 0), "h-sym")) sort_key = 0;
-    if (header_cell(env, title_row, cols.price_right, true, title(kLastTitle, 1), "h-last", symbol_x + 66.0f))
+    if (header_cell(env, title_row, symbol_x, std::max(0.0f, cols.ticker_limit - symbol_x), false, title(kSymbolTitle, 0),
+                    "h-sym"))
+        sort_key = 0;
+    if (header_cell(env, title_row, cols.price_right, cols.price_right - cols.ticker_limit, true, title(kLastTitle, 1),
+                    "h-last"))
         sort_key = 1;
-    if (header_cell(env, title_row, cols.change_right, true, title(kChangeTitle, 2), "h-chg", cols.price_right))
+    if (header_cell(env, title_row, cols.change_right, cols.change_right - cols.price_right, true,
+                    title(kChangeTitle, 2), "h-chg"))
         sort_key = 2;
     if (sort_key) {
         const auto& quotes = app.hub_state.live_quotes;

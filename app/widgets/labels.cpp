@@ -1,8 +1,12 @@
 #include "app/widgets/labels.hpp"
 
+#include "app/chart/draw/labels.hpp"
+
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace orv::app {
 
@@ -63,7 +67,22 @@ void provider_heading(WidgetUi& ui, const ThemePalette& palette, std::string_vie
 }
 
 Response small_text(WidgetUi& ui, Rgba colour, std::string_view text) {
-    const Rect r = place_text(ui, {FontFamily::Proportional, 12.5f}, colour, text);
+    const FontSpec font{FontFamily::Proportional, 12.5f};
+    // Wrapped at the room there is: a long note never runs past its column.
+    std::vector<std::string> lines;
+    wrap_text_lines(ui.painter(), font, text, ui.available_width(), lines);
+    Rect r{};
+    if (lines.size() <= 1) {
+        r = place_text(ui, font, colour, text);
+    } else {
+        const float line_h = ui.painter().text_size(font, text).y;
+        float widest = 0.0f;
+        for (const std::string& line : lines) widest = std::max(widest, ui.painter().text_size(font, line).x);
+        r = ui.allocate({widest, line_h * float(lines.size())});
+        if (ui.visible(r))
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                ui.painter().text({r.min.x, r.min.y + line_h * float(i)}, font, colour, lines[i]);
+    }
     std::string key("small:");
     key += text;
     Response resp = interact(ui.clipped(r), ui.id(key), Sense::Hover);

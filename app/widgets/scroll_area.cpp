@@ -2,6 +2,7 @@
 
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
+#include "app/ui/item_log.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,6 +19,17 @@ struct ScrollAreaMemory {
 
 constexpr float kScrollHandleThickness = 6.0f;
 constexpr float kScrollHandleMinLength = 12.0f;
+
+// Where the handle is grabbed: a little longer than painted, out to the
+// region's edge, but never inwards over what the region shows beside it nor
+// past the region's ends.
+Rect handle_grip(const ScrollView& s) {
+    const Rect& h = s.handle;
+    const Rect& v = s.view;
+    if (s.axis == ScrollAxis::Vertical)
+        return {{h.min.x, std::max(h.min.y - 2.0f, v.min.y)}, {v.max.x, std::min(h.max.y + 2.0f, v.max.y)}};
+    return {{std::max(h.min.x - 2.0f, v.min.x), h.min.y}, {std::min(h.max.x + 2.0f, v.max.x), v.max.y}};
+}
 
 }  // namespace
 
@@ -38,7 +50,7 @@ Rect scroll_handle_rect(Rect view, float content, float offset, ScrollAxis axis)
 ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, ScrollAxis axis) {
     const bool vertical = axis == ScrollAxis::Vertical;
     const float length = vertical ? view.height() : view.width();
-    ScrollView out{view, 0.0f, std::max(0.0f, content - length), {}, false};
+    ScrollView out{view, 0.0f, std::max(0.0f, content - length), {}, false, id, axis};
     ScrollAreaMemory* memory = ui.memory().find<ScrollAreaMemory>(id);
     float offset = memory ? memory->offset : 0.0f;
     // The wheel over the area scrolls it even while a field keeps the keyboard
@@ -51,19 +63,27 @@ ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, Scr
         const Vec2 wheel = scroll_delta();
         offset -= vertical ? wheel.y : wheel.x;
     }
-    const Rect handle = scroll_handle_rect(view, content, std::clamp(offset, 0.0f, out.max_offset), axis);
-    if (handle.width() > 0.0f) {
-        const Response drag = interact(handle.expanded(2.0f), id, Sense::Drag);
-        if (drag.dragged) {
-            const float travel = length - (vertical ? handle.height() : handle.width());
-            if (travel > 0.0f) offset += (vertical ? drag.drag_delta.y : drag.drag_delta.x) * out.max_offset / travel;
-        }
-        out.handle_active = drag.dragged || drag.hovered;
-    }
     out.offset = std::clamp(offset, 0.0f, out.max_offset);
     out.handle = scroll_handle_rect(view, content, out.offset, axis);
     ui.memory().put(id, ScrollAreaMemory{out.offset});
+    if (out.max_offset > 0.0f) {
+        note_scroll_view(view, vertical);
+        // The rows under the handle let it take the pointer there.
+        yield_to_later_widget(handle_grip(out));
+    }
     return out;
+}
+
+void scroll_handle_drag(UiContext& ui, ScrollView& scroll) {
+    if (!(scroll.handle.width() > 0.0f)) return;
+    const bool vertical = scroll.axis == ScrollAxis::Vertical;
+    const Response drag = interact(handle_grip(scroll), scroll.id, Sense::Drag);
+    scroll.handle_active = drag.dragged || drag.hovered;
+    if (!drag.dragged) return;
+    const float travel = vertical ? scroll.view.height() - scroll.handle.height() : scroll.view.width() - scroll.handle.width();
+    if (!(travel > 0.0f)) return;
+    const float moved = (vertical ? drag.drag_delta.y : drag.drag_delta.x) * scroll.max_offset / travel;
+    ui.memory().put(scroll.id, ScrollAreaMemory{std::clamp(scroll.offset + moved, 0.0f, scroll.max_offset)});
 }
 
 }  // namespace orv::app

@@ -19,12 +19,19 @@ struct ScrollView {
     float max_offset = 0.0f;
     Rect handle;           // empty when nothing scrolls
     bool handle_active = false;  // hovered or dragged
+    WidgetId id = 0;
+    ScrollAxis axis = ScrollAxis::Vertical;
 };
 
 // Reads and updates the remembered offset for a region of `content` length
-// along `axis` and applies this frame's wheel and handle drag. Call before
-// laying the content out; paint the handle after it.
+// along `axis` and applies this frame's wheel. Call before laying the content
+// out; after it, `scroll_handle_drag`, then paint the handle.
 ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, ScrollAxis axis);
+// The handle's hover and drag, taken after the content: the first widget
+// under the pointer takes it, so the controls beside the handle keep their
+// whole rectangle, and rows under the handle let it take the pointer over
+// them. A drag moves the remembered offset (the content follows next frame).
+void scroll_handle_drag(UiContext& ui, ScrollView& scroll);
 // `opacity` fades the handle (1: as it is).
 void paint_scroll_handle(Painter& painter, const ThemePalette& palette, const ScrollView& scroll, float opacity = 1.0f);
 

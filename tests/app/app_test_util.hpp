@@ -28,14 +28,16 @@ struct AppHarness {
     test::HeadlessFrame frames{{1440, 900}};
     std::unique_ptr<App> app;
 
-    explicit AppHarness(bool demo = true) {
+    // `onboarding_done`: the normal window, whatever the start-up decided
+    // (a still scene that names the welcome keeps it).
+    explicit AppHarness(bool demo = true, bool onboarding_done = true) {
         base::set_log_path(dir / "log");
         std::optional<core::Workspace> slot;
         CreationContext context{frames.ui(), frames.fonts(), nullptr};
         auto made = create_app(context, slot, dir.path(), demo);
         EXPECT_TRUE(made) << (made ? "" : made.error());
         app.reset(static_cast<App*>(made->release()));
-        app->onboarding.phase = OnboardingPhase::Done;  // the normal window
+        if (onboarding_done) app->onboarding.phase = OnboardingPhase::Done;
     }
     // The application goes first, then the bar caches close, while the
     // workspace folder still exists.

@@ -59,6 +59,19 @@ TEST_F(PaneInput, WhileTheLayoutReplayWaitsAClickPicksTheBarUnderThePointer) {
     EXPECT_EQ(std::int64_t(actions[0].arg), chart.bars[230].time);
 }
 
+// The legend's rows lie over the bars at the top of the pane: while a click
+// picks the start bar, a click there picks the bar under it too.
+TEST_F(PaneInput, WhileTheLayoutReplayWaitsAClickOnTheLegendPicksTheBarUnderIt) {
+    replay_pick = true;
+    const PaneFrame f = layout_chart_pane(chart, painter, Rect{{0, 0}, {800, 600}}, 1.0f);
+    const Vec2 on_legend{f.plot.min.x + 40.0f, f.plot.min.y + 14.0f};
+    move(on_legend.x, on_legend.y);
+    button(0, true);
+    auto actions = frame([](ImGuiIO& io) { io.AddMouseButtonEvent(0, false); });
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].kind, PaneActionKind::LayoutReplayStart);
+}
+
 TEST_F(PaneInput, WhileTheChartPicksItsReplayStartAClickStartsFromTheBarUnderThePointer) {
     const std::size_t all = chart.bars.size();
     chart.replay = ReplayState{};

@@ -1,104 +1,264 @@
-// Every staged scene of the window, with a sidebar widget and without, run as
-// whole frames with the toolkit's item hooks on: in the settled last frame no
-// two widgets share an id, nothing drawn is dead to the pointer and nothing
-// responds where it is not drawn.
+// Every staged scene of the window, at three window sizes, with a sidebar
+// widget and without, run as whole frames with the toolkit's item hooks on.
+// Each scene names what proves it staged its content (a widget's key or
+// label, or a text only that content paints), and in the settled last frame
+// no two widgets share an id, nothing drawn is dead to the pointer, nothing
+// responds where it is not drawn, no widget lies under one that takes the
+// pointer from it, and no text is cut by its clip or runs into another.
 #include "app/steps/still_scene.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/scroll_area.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
 
+struct SweepScene {
+    std::string_view still;  // the ORVANTIS_STILL value
+    // What only the staged content shows, one or more separated by "|": a
+    // widget's key or label, or a text it paints; a key ending in "#" stands
+    // for every key it begins ("chart-plot#"), and "4*" before one asks for
+    // four such widgets.
+    std::string_view proof;
+};
+
 // clang-format off
-constexpr std::string_view kSweepScenes[] = {
+constexpr SweepScene kSweepScenes[] = {
     // The chart (words that change the chart alone share a scene).
-    "", "tf:4h,gradient", "symbol:NSE:TCS,ext", "kind:heikin-ashi,add:rsi,compare:spx:pane", "type:3,replay",
-    "replay:play,measure", "drawings,colors,snapshot", "grid:four", "script:/no/such/script.pine,colors:custom", "light",
-    "theme:dark,note", "onboarding",
+    {"", "BTCUSDT"},
+    {"tf:4h,gradient", "BTCUSDT · 4h · BINANCE"},
+    {"symbol:NSE:TCS,ext", "TCS"},
+    {"kind:heikin-ashi,add:rsi,compare:spx:pane", "SPX|RSI 14 close SMA 14"},
+    {"type:3,replay", "replay-select#"},
+    {"replay:play,measure", "replay-play#"},
+    {"drawings,colors,snapshot", "percent-slider|Breakout"},
+    {"grid:four", "4*chart-plot#"},
+    {"grid:four,trades", "4*chart-plot#|Trade #"},
+    {"grid:four,replay", "4*chart-plot#|Click a bar to start from it"},
+    {"script:/no/such/script.pine,colors:custom", "percent-slider"},
+    {"light", "Switch to dark theme"},
+    {"theme:Nord,note,widget:notifications", "BTCUSDT — Price crossing 81650"},
+    {"onboarding", "Charts, scripts and backtests. All on your own machine."},
     // Layout and panels.
-    "widget:dep", "tab:screener", "tab:season", "tab:indices", "tab:script", "tab:strat", "tab:lab", "tab:paper",
-    "tab:alerts", "max,tab:screener", "menu:interval", "menu:type", "menu:templates", "menu:watchlist",
-    "popup:layout", "popup:grid", "popup:replay", "popup:timezone", "settings", "settings:chart",
-    "settings:providers", "settings:shortcuts", "settings:transfer", "settings:about", "settings,scroll-end",
-    "settings:chart,scroll:120", "watch-sections",
+    {"widget:dep", "dom-buy#0"},
+    {"tab:screener", "screener-head#0"},
+    {"tab:season", "seasonal-row#0"},
+    {"tab:indices", "indices-new"},
+    {"tab:script", "explorer-new"},
+    {"tab:strat", "No strategy on the chart"},
+    {"tab:lab", "lab-mode#0"},
+    {"tab:paper", "paper-place"},
+    {"tab:alerts", "log-create"},
+    {"max,tab:screener", "Restore panel"},
+    {"menu:interval", "iv-row#0"},
+    {"menu:type", "ct-row#0"},
+    {"menu:templates", "tm-save"},
+    {"menu:watchlist,widget:watchlist", "wl-menu-new"},
+    {"popup:layout", "layout-new"},
+    {"popup:grid", "grid-choice#0"},
+    {"popup:replay", "replay-this-chart"},
+    {"popup:timezone", "Honolulu"},
+    {"settings", "Folders"},
+    {"settings:chart", "Status line"},
+    {"settings:providers", "beta:Interactive Brokers"},
+    {"settings:shortcuts", "Type anywhere"},
+    {"settings:transfer", "check:Drawings"},
+    {"settings:about", "whats-new"},
+    {"settings,scroll-end", "Gmail, Outlook and most providers need an app password: make one in your account's security settings."},
+    {"settings:chart,scroll:120", "Scales and lines"},
+    {"watch-sections,widget:watchlist", "INDIAN MARKETS"},
     // The agent panel.
-    "claude-chats", "claude-history", "claude-new", "claude-attach:/tmp/a.csv", "claude-menu:mode", "claude-menu:model",
-    "claude-chat", "claude:Hello,claude-model:opus", "agent:codex",
+    {"claude-chats", "agent-back"},
+    {"claude-history", "agent-chat-row-1"},
+    {"claude-new", "What shall we look at?|agent-send"},
+    {"claude-attach:/tmp/a.csv", "a.csv"},
+    {"claude-menu:mode", "Acts without asking"},
+    {"claude-menu:model", "agent-menu-row#2"},
+    {"claude-chat", "agent-answer#16"},
+    {"claude:Hello,claude-model:opus", "Opus 5.5"},
+    {"agent:codex", "Ask Codex…"},
     // Markets, indices, the lab, the screener, the report, paper trading and alerts.
-    "screen", "trades", "lab:monte", "lab:walkforward", "lab:heatmap", "season-years:-3,seasonality",
-    "season-chart,seasonality", "overview-hover:AAPL", "overview:crypto:1w,overview-period:1w,overview-sector:Energy",
-    "index-compare,index-overview,indices", "index-map,index-chart,indices", "index-edit", "paper,paper:tab",
-    "alerts,tab:alerts", "transfer:sending", "transfer:wrong", "transfer:sent@windows", "transfer:notfound@mac",
-    "transfer:review:/no/such/file.orvantis",
+    {"screen", "Done."},
+    {"trades", "Trade #"},
+    {"lab:monte", "lab-mc-runs"},
+    {"lab:walkforward", "In-sample P&L"},
+    {"lab:heatmap", "heat-x"},
+    {"season-years:-3,seasonality", "Date"},
+    {"season-chart,seasonality", "season-chart"},
+    {"overview-hover:AAPL", "Market cap"},
+    {"overview:crypto:1w,overview-period:1w,overview-sector:Energy", "ov-sector"},
+    {"index-compare,index-overview,indices", "indices-map"},
+    {"index-map,index-chart,indices", "index-heat-map|INTC"},
+    {"index-edit", "New index"},
+    {"paper,paper:tab", "Positions 1|Orders 1"},
+    {"alerts,tab:alerts", "Above zero"},
+    {"transfer:sending", "Sending to Laptop"},
+    {"transfer:wrong", "That code doesn't match. Check the other device and try again."},
+    {"transfer:sent@windows", "done"},
+    {"transfer:notfound@mac", "Open Local Network settings"},
+    {"transfer:review:/no/such/file.orvantis", "Couldn't open that file: No such file or directory"},
     // The dialogs.
-    "dialog:symbol", "dialog:compare", "indicators", "search:btc", "add:macd,study:macd", "study-style",
-    "chart-settings", "interval", "save-template", "date", "strategy", "python-notice", "cache", "whatsnew",
-    "paper-account", "alert", "providers",
+    {"dialog:symbol", "symbol-row#0"},
+    {"dialog:compare", "Compare symbol"},
+    {"indicators", "picker-category#0"},
+    {"search:btc", "symbol-star#0"},
+    {"add:macd,study:macd", "study-tab-0"},
+    {"study-style", "Basis"},
+    {"chart-settings", "chart-page#0"},
+    {"interval", "Change interval"},
+    {"save-template", "Save indicator template"},
+    {"date", "Go to date"},
+    {"strategy", "check:fill-on-close"},
+    {"python-notice", "Python scripts run on your computer"},
+    {"cache", "Clear cache"},
+    {"whatsnew", "What's new"},
+    {"paper-account", "New paper account"},
+    {"alert", "check:alert-notify"},
+    {"providers", "Key ID"},
 };
 // clang-format on
+
+// The window sizes in points: a 1920x1080 screen at 150 %, the usual laptop
+// and a large screen.
+constexpr Vec2 kSweepSizes[] = {{1280.0f, 720.0f}, {1440.0f, 900.0f}, {2560.0f, 1440.0f}};
 
 // The sidebar widgets a scene without its own widget is shown beside, in turn.
 constexpr Widget kSideWidgets[] = {Widget::Watchlist, Widget::Alerts,   Widget::ObjectTree, Widget::Hotlists,
                                    Widget::Dom,       Widget::Calendar, Widget::News,       Widget::Notifications};
 
 bool names_widget(std::string_view still) {
-    return still.starts_with("widget:") || still.starts_with("claude") || still.find(",widget:") != still.npos;
+    return still.starts_with("widget:") || still.starts_with("claude") || still.starts_with("agent:") ||
+           still.find(",widget:") != still.npos;
 }
 
-constexpr std::size_t kScenesPerShard = 8;
-constexpr std::size_t kShards = (std::size(kSweepScenes) + kScenesPerShard - 1) / kScenesPerShard;
+std::vector<std::string_view> proofs_of(std::string_view proof) {
+    std::vector<std::string_view> out;
+    for (std::size_t from = 0;;) {
+        const std::size_t bar = proof.find('|', from);
+        out.push_back(proof.substr(from, bar - from));
+        if (bar == std::string_view::npos) return out;
+        from = bar + 1;
+    }
+}
 
-// The faults of one scene's settled last frame, without a sidebar widget
-// (unless the scene opens its own) and then beside `widget`.
-std::pair<std::vector<std::string>, std::vector<std::string>> sweep(std::string_view still, Widget widget) {
-    AppHarness h;
+// Whether the last frame shows `proof`: widgets the pointer can reach, or a text not clipped away.
+bool shows(const test::UiDriver& ui, std::string_view proof) {
+    std::size_t wanted = 1;
+    if (const auto star = proof.find('*'); star != proof.npos && star > 0) {
+        wanted = std::size_t(std::stoul(std::string(proof.substr(0, star))));
+        proof.remove_prefix(star + 1);
+    }
+    std::vector<WidgetId> found;
+    auto keep = [&](const LoggedItem& item) {
+        if (test::UiDriver::reachable_point(item) && std::ranges::find(found, item.id) == found.end())
+            found.push_back(item.id);
+    };
+    if (proof.ends_with('#')) {
+        for (const LoggedItem& item : ui.items())
+            if (item.key.starts_with(proof)) keep(item);
+    } else {
+        for (const LoggedItem& item : ui.find_all(proof)) keep(item);
+    }
+    const std::size_t texts = std::size_t(std::ranges::count_if(ui.texts(), [&](const LoggedText& t) {
+        const Rect r{{std::max(t.rect.min.x, t.clip.min.x), std::max(t.rect.min.y, t.clip.min.y)},
+                     {std::min(t.rect.max.x, t.clip.max.x), std::min(t.rect.max.y, t.clip.max.y)}};
+        return t.text == proof && r.width() > 1.0f && r.height() > 1.0f;
+    }));
+    return found.size() + texts >= wanted;
+}
+
+// The stand-in agent program, signed in, for both agents: the agent scenes
+// show the panel a user with an agent installed meets.
+void use_fake_agents() {
+    const std::string fake = std::string(ORV_SOURCE_DIR) + "/tests/support/fake_claude.sh";
+    ::setenv("ORVANTIS_CLAUDE", fake.c_str(), 1);
+    ::setenv("ORVANTIS_CODEX", fake.c_str(), 1);
+}
+
+// One fault of a scene, where it was found.
+struct SweepFault {
+    Vec2 size;
+    bool beside = false;  // beside the sidebar widget the scene was given
+    std::string text;
+};
+
+std::vector<std::string> frame_faults(const test::UiDriver& ui) {
+    std::vector<std::string> out = test::item_faults(ui.items());
+    for (std::string& f : test::text_faults(ui.texts(), ui.scrolls(), ui.fills())) out.push_back(std::move(f));
+    return out;
+}
+
+// The faults of one scene's settled last frame at every window size, without
+// a sidebar widget (unless the scene opens its own) and then beside `widget`.
+// The scene is staged once, as the program stages it at start from
+// ORVANTIS_STILL, at the first size; the window is then resized, as a user
+// resizes it, which lays everything out anew in the next frame.
+std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
+    use_fake_agents();
+    ::setenv("ORVANTIS_STILL", std::string(scene.still).c_str(), 1);
+    AppHarness h(true, false);
+    ::unsetenv("ORVANTIS_STILL");
     App& app = *h.app;
-    app.modal.reset();
-    apply_still_scene(app, std::string(still).c_str());
-    const bool own_widget = names_widget(still);
+    h.frames.resize(kSweepSizes[0]);
+    const bool own_widget = names_widget(scene.still);
     if (!own_widget) app.arrangement.widget.reset();
     // Long frames: the panels' motion is over in a few.
     h.frames.set_frame_seconds(0.25);
     test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
-    // The staged content waits for the chart's bars.
-    for (int i = 0; i < 400 && app.active_slot.chart.bars.size() <= 100; ++i) {
+    const std::vector<std::string_view> proofs = proofs_of(scene.proof);
+    auto proven = [&] {
+        return std::ranges::all_of(proofs, [&](std::string_view p) { return shows(ui, p); });
+    };
+    // The staged content waits for the chart's bars, the chats, a run.
+    (void)test::wait_until([&] {
         ui.step();
-        if (app.active_slot.chart.bars.size() <= 100) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ui.step(3);
-    std::vector<std::string> alone = test::item_faults(ui.items());
-    // A frame that registered almost nothing would pass without showing anything.
-    if (ui.items().size() < 20) alone.push_back("only " + std::to_string(ui.items().size()) + " widgets registered");
-    if (own_widget) return {std::move(alone), {}};
+        return app.active_slot.chart.bars.size() > 100 && proven();
+    });
+    std::vector<SweepFault> out;
+    auto at_each_size = [&](bool beside) {
+        for (const Vec2 size : kSweepSizes) {
+            h.frames.resize(size);
+            ui.step(4);
+            for (std::string& f : frame_faults(ui)) out.push_back({size, beside, std::move(f)});
+            if (beside) continue;
+            for (std::string_view p : proofs)
+                if (!shows(ui, p)) out.push_back({size, false, fmt::format("the scene does not show \"{}\"", p)});
+        }
+    };
+    at_each_size(false);
+    if (own_widget) return out;
     app.arrangement.widget = widget;
-    ui.step(3);
-    return {std::move(alone), test::item_faults(ui.items())};
+    at_each_size(true);
+    return out;
 }
+
+// Few scenes per test, so that the tests run side by side.
+constexpr std::size_t kScenesPerShard = 4;
+constexpr std::size_t kShards = (std::size(kSweepScenes) + kScenesPerShard - 1) / kScenesPerShard;
 
 class ItemSweep : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(ItemSweep, NoWidgetIsDeadOrSharesAnId) {
+TEST_P(ItemSweep, EveryScenesShowsItsContentAndNoWidgetOrTextIsDeadCoveredOrCut) {
     const std::size_t first = GetParam() * kScenesPerShard;
     const std::size_t last = std::min(first + kScenesPerShard, std::size(kSweepScenes));
     for (std::size_t i = first; i < last; ++i) {
-        const std::string_view still = kSweepScenes[i];
+        const SweepScene& scene = kSweepScenes[i];
         const Widget widget = kSideWidgets[i % std::size(kSideWidgets)];
-        const auto [alone, beside] = sweep(still, widget);
-        for (const std::string& fault : alone) ADD_FAILURE() << "ORVANTIS_STILL=" << still << ": " << fault;
-        for (const std::string& fault : beside)
-            ADD_FAILURE() << "ORVANTIS_STILL=" << still << " beside widget " << int(widget) << ": " << fault;
+        for (const SweepFault& fault : sweep(scene, widget))
+            ADD_FAILURE() << fmt::format("ORVANTIS_STILL={} at {:.0f}x{:.0f}{}: {}", scene.still, fault.size.x, fault.size.y,
+                                         fault.beside ? fmt::format(" beside widget {}", int(widget)) : "", fault.text);
     }
 }
 
@@ -107,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweep, ::testing::Range(std::size_t{0}, kSh
 // The sweep stages every word the scenes know.
 TEST(ItemSweepScenes, CoverEveryStillWord) {
     for (std::string_view word : still_scene_words()) {
-        const bool used = std::ranges::any_of(kSweepScenes, [&](std::string_view scene) {
-            const std::string text(scene);
+        const bool used = std::ranges::any_of(kSweepScenes, [&](const SweepScene& scene) {
+            const std::string text(scene.still);
             for (std::string_view w : still_words(text.c_str()))
                 if (w == word || (word.ends_with(':') && w.starts_with(word)) ||
                     (w.starts_with(word) && w.size() > word.size() && w[word.size()] == ':'))
@@ -184,6 +344,113 @@ TEST(ItemFaults, OneIdOverTwoRectanglesIsAConflictButTheMultilineFieldIsNot) {
     const std::vector<std::string> faults = test::item_faults(ui.items());
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_TRUE(faults[0].starts_with("one id for two widgets: [Save]")) << faults[0];
+}
+
+// A row registered before the check box inside it takes the pointer from the
+// box, and the finder says so; a row that lets later items overlap it does not.
+TEST(ItemFaults, AControlUnderAnEarlierRowIsCoveredUnlessTheRowAllowsOverlap) {
+    struct Case {
+        bool row_allows_overlap;
+        bool covered;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        test::HeadlessFrame frames{{400, 400}, test::HeadlessFrame::Fonts::Stub};
+        bool row_clicked = false, box_clicked = false;
+        test::UiDriver ui(frames, [&] {
+            frames.frame([&] {
+                if (c.row_allows_overlap) ImGui::SetNextItemAllowOverlap();
+                row_clicked |= interact({{10, 10}, {300, 42}}, widget_id("row"), Sense::Click).clicked;
+                box_clicked |= interact({{20, 16}, {40, 36}}, widget_id("box"), Sense::Click).clicked;
+            });
+        });
+        ui.step(2);
+        const std::vector<std::string> faults = test::item_faults(ui.items());
+        ASSERT_EQ(faults.size(), c.covered ? 1u : 0u) << c.row_allows_overlap;
+        if (c.covered) {
+            EXPECT_TRUE(faults[0].starts_with("covered: [box]")) << faults[0];
+        }
+        ASSERT_TRUE(ui.click("box", 0, 3));
+        EXPECT_EQ(box_clicked, !c.covered) << c.row_allows_overlap;
+        EXPECT_EQ(row_clicked, c.covered) << c.row_allows_overlap;
+    }
+}
+
+// Texts the finder tells: one cut by its clip where nothing scrolls, and two
+// on one line whose boxes overlap; a text cut at the edge of a scrolled
+// region, and two texts apart, are sound.
+TEST(TextFaults, ACutTextAndTwoTextsRunningTogetherAreFoundButAScrolledRowIsNot) {
+    struct Case {
+        const char* name;
+        std::vector<LoggedText> texts;
+        std::vector<LoggedScroll> scrolls;
+        std::vector<std::string> starts;
+        std::vector<LoggedFill> fills{};
+    };
+    const Rect whole{{0, 0}, {400, 400}};
+    const Rect half{{0, 0}, {100, 400}};
+    std::uint32_t order = 0;
+    auto text = [&](std::string t, Rect r, Rect clip) {
+        LoggedText out{std::move(t), r, clip, &whole, "w"};
+        out.order = order += 2;
+        return out;
+    };
+    const Case cases[] = {
+        {"apart", {text("In-sample", {{10, 10}, {70, 24}}, whole), text("Out-of-sample", {{80, 10}, {170, 24}}, whole)}, {}, {}},
+        {"run together",
+         {text("In-sample P&L", {{10, 10}, {95, 24}}, whole), text("Out-of-sample P&L", {{90, 10}, {200, 24}}, whole)},
+         {},
+         {"texts run together: \"In-sample P&L\""}},
+        {"next line", {text("one", {{10, 10}, {70, 24}}, whole), text("two", {{10, 22}, {70, 36}}, whole)}, {}, {}},
+        {"a badge over the first", {text("66500", {{10, 10}, {50, 24}}, whole), text("66512.40", {{10, 12}, {60, 26}}, whole)},
+         {}, {}, {LoggedFill{{{8, 8}, {62, 28}}, &whole, order - 1}}},
+        {"cut", {text("1,234.56", {{80, 10}, {130, 24}}, half)}, {}, {"text cut by its clip: \"1,234.56\""}},
+        {"cut where it scrolls", {text("1,234.56", {{80, 10}, {130, 24}}, half)}, {{half, false}}, {}},
+        {"cut along the other axis of a scroll", {text("1,234.56", {{80, 10}, {130, 24}}, half)}, {{half, true}},
+         {"text cut by its clip"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> faults = test::text_faults(c.texts, c.scrolls, c.fills);
+        ASSERT_EQ(faults.size(), c.starts.size()) << c.name << ": " << (faults.empty() ? "" : faults[0]);
+        for (std::size_t i = 0; i < faults.size(); ++i)
+            EXPECT_TRUE(faults[i].starts_with(c.starts[i])) << c.name << ": " << faults[i];
+    }
+}
+
+// A control beside a scroll area's handle keeps its whole rectangle (the
+// handle is taken after the content, and only where it lies), and the
+// handle still drags the area.
+TEST(ScrollStrip, AControlBesideTheHandleTakesItsWholeWidthAndTheHandleStillDrags) {
+    test::HeadlessFrame frames{{400, 400}, test::HeadlessFrame::Fonts::Stub};
+    const Rect view{{10, 10}, {210, 110}};
+    int clicks = 0;
+    float offset = 0.0f;
+    Rect handle{};
+    test::UiDriver ui(frames, [&] {
+        frames.frame([&] {
+            ScrollView s = scroll_area(frames.ui(), widget_id("strip"), view, 400.0f, ScrollAxis::Vertical);
+            offset = s.offset;
+            handle = s.handle;
+            // Up to the handle's edge, as a toolbar's buttons stand.
+            if (interact({{150, 20}, {s.handle.min.x, 40}}, widget_id("beside"), Sense::Click).clicked) ++clicks;
+            scroll_handle_drag(frames.ui(), s);
+        });
+    });
+    ui.step(2);
+    EXPECT_EQ(test::item_faults(ui.items()), std::vector<std::string>{});
+    ASSERT_GT(handle.width(), 0.0f);
+    // The button's rightmost point, where the old strip reached over it.
+    ui.click_at({handle.min.x - 1.0f, 30.0f});
+    EXPECT_EQ(clicks, 1);
+    frames.pointer_at(handle.center());
+    ui.step();
+    frames.button(0, true);
+    ui.step();
+    frames.pointer_at({handle.center().x, handle.center().y + 30.0f});
+    ui.step(2);
+    frames.button(0, false);
+    ui.step(2);
+    EXPECT_GT(offset, 0.0f) << "the handle did not drag";
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

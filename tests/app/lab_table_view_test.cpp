@@ -52,5 +52,27 @@ TEST(LabTableView, HeadersAlignByColumnAndTheHoveredRowIsTinted) {
     EXPECT_EQ(fills[0]->colour, fade(p[kStrongText], 0.075f));
 }
 
+// Headers longer than their columns are cut short with an ellipsis inside
+// their own column: they never run into the next header.
+TEST(LabTableView, LongHeadersStayInTheirColumns) {
+    const ThemePalette& p = testing_widgets::dark_palette();
+    RecordingPainter painter;
+    const LabTableColumns cols = lab_table_columns(330.0f, 4);  // 120, then three of 70
+    const std::string headers[] = {"Window", "In-sample P&L", "Out-of-sample P&L", "Efficiency"};
+    paint_lab_table(painter, p, {0.0f, 0.0f}, cols, headers, 4, {}, std::nullopt);
+    const auto texts = painter.of_kind(Kind::Text);
+    ASSERT_EQ(texts.size(), 4u);
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+        const float left = c == 0 ? 0.0f : cols.first + cols.other * float(c - 1);
+        const float right = c == 0 ? cols.first : left + cols.other;
+        EXPECT_GE(texts[c]->rect.min.x, left) << headers[c];
+        EXPECT_LE(texts[c]->rect.max.x, right) << headers[c];
+        if (c > 0) {
+            EXPECT_LT(texts[c - 1]->rect.max.x, texts[c]->rect.min.x) << headers[c];
+        }
+    }
+    EXPECT_TRUE(texts[2]->text.ends_with("\u2026")) << texts[2]->text;
+}
+
 }  // namespace
 }  // namespace orv::app

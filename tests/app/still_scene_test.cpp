@@ -103,7 +103,7 @@ const SceneCase kScenes[] = {
     {"overview:crypto:1w:Energy", [](const App& a) {
          return a.arrangement.overview && a.overview_refresh.market == data::MarketScope::Crypto &&
                 a.overview_view.period == data::PerfPeriod::W1 && a.overview_view.sector_filter == "Energy"; }},
-    {"overview-hover:AAPL", [](const App& a) { return a.overview_view.pinned_hover == "AAPL" && !a.arrangement.overview; }},
+    {"overview-hover:AAPL", [](const App& a) { return a.overview_view.pinned_hover == "AAPL" && a.arrangement.overview; }},
     {"index-compare,index-map,index-overview", [](const App& a) {
          const IndicesView& v = a.custom_indices.view;
          return v.compare_on && v.style == 1 && v.every_index_map_on; }},

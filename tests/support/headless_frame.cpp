@@ -4,10 +4,27 @@
 
 #include <imgui_internal.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace orv::test {
+
+namespace {
+
+// The font sizes the frames of this test process asked for: a new frame asks
+// for them all before its first build, so its atlas is baked once rather
+// than again for each size its panels first use.
+std::vector<std::pair<std::string, float>>& sizes_seen() {
+    static std::vector<std::pair<std::string, float>> seen;
+    return seen;
+}
+
+}  // namespace
 
 HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts) : size_(size), real_fonts_(fonts == Fonts::Real) {
     if (real_fonts_) {
+        for (const auto& [family, points] : sizes_seen()) fonts_.want(family, points);
         fonts_.rebuild_if_needed();
         context_ = ImGui::CreateContext(fonts_.atlas());
     } else {
@@ -23,6 +40,7 @@ HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts) : size_(size), real_fo
 }
 
 HeadlessFrame::~HeadlessFrame() {
+    if (real_fonts_) sizes_seen() = fonts_.asked_sizes();
     if (ImGui::GetCurrentContext() == context_ && context_->WithinFrameScope) ImGui::EndFrame();
     ImGui::DestroyContext(context_);
 }

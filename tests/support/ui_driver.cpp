@@ -12,6 +12,7 @@ namespace orv::test {
 namespace {
 
 using app::LoggedItem;
+using app::LoggedText;
 using app::Rect;
 using app::Vec2;
 
@@ -66,6 +67,21 @@ void UiDriver::step(int frames) {
 const std::vector<LoggedItem>& UiDriver::items() const {
     ImGui::SetCurrentContext(frames_.context());
     return app::logged_items();
+}
+
+const std::vector<LoggedText>& UiDriver::texts() const {
+    ImGui::SetCurrentContext(frames_.context());
+    return app::logged_texts();
+}
+
+const std::vector<app::LoggedScroll>& UiDriver::scrolls() const {
+    ImGui::SetCurrentContext(frames_.context());
+    return app::logged_scrolls();
+}
+
+const std::vector<app::LoggedFill>& UiDriver::fills() const {
+    ImGui::SetCurrentContext(frames_.context());
+    return app::logged_fills();
 }
 
 std::vector<LoggedItem> UiDriver::find_all(std::string_view label) const {
@@ -144,8 +160,53 @@ void UiDriver::press(ImGuiKey key, ImGuiKeyChord modifiers, int settle) {
     step(1 + settle);
 }
 
+namespace {
+
+// The part of an item that a pointer can reach, before other items are counted.
+Rect reachable(const LoggedItem& item) { return intersect(intersect(item.rect, item.window_clip), item.draw_clip); }
+
+// The first item added before `items[at]` in its window that takes the
+// pointer from part of it: the toolkit gives the pointer to the first item
+// under it, unless that one lets later items overlap it. Containers aside: a
+// child window's place in its parent is never hovered itself, and an item
+// that holds the earlier one whole, or is many times its size, is the row,
+// list or pane behind it (its controls, a divider across it), added after
+// them so that they keep the pointer.
+const LoggedItem* covered_by(const std::vector<LoggedItem>& items, std::size_t at) {
+    constexpr float kContainerRatio = 8.0f;
+    const LoggedItem& item = items[at];
+    const Rect mine = reachable(item);
+    if (empty(mine)) return nullptr;
+    for (std::size_t i = 0; i < at; ++i) {
+        const LoggedItem& before = items[i];
+        if (before.id == item.id || before.allow_overlap || before.child_place || before.window != item.window) continue;
+        const Rect theirs = reachable(before);
+        const Rect both = intersect(theirs, mine);
+        // More than the point of slack both ways: rectangles meet at fractional points.
+        if (both.width() <= kSlack || both.height() <= kSlack) continue;
+        // A divider across it: edge to edge one way, thin the other.
+        const bool across = (theirs.min.x <= mine.min.x + kSlack && theirs.max.x >= mine.max.x - kSlack &&
+                             theirs.height() * 4.0f <= mine.height()) ||
+                            (theirs.min.y <= mine.min.y + kSlack && theirs.max.y >= mine.max.y - kSlack &&
+                             theirs.width() * 4.0f <= mine.width());
+        const bool behind = across || !sticks_out(theirs, mine) ||
+                            mine.width() * mine.height() >= kContainerRatio * theirs.width() * theirs.height();
+        if (!behind) return &before;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 std::vector<std::string> item_faults(const std::vector<LoggedItem>& items) {
     std::vector<std::string> out;
+    std::unordered_map<app::WidgetId, bool> told_covered;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (const LoggedItem* by = covered_by(items, i); by && !told_covered[items[i].id]) {
+            told_covered[items[i].id] = true;
+            out.push_back(fmt::format("covered: {} at {} lies under {} at {}, added before it", name_of(items[i]),
+                                      rect_text(reachable(items[i])), name_of(*by), rect_text(reachable(*by))));
+        }
     std::unordered_map<app::WidgetId, const LoggedItem*> first;
     std::unordered_map<app::WidgetId, bool> told;
     for (const LoggedItem& item : items) {
@@ -168,6 +229,64 @@ std::vector<std::string> item_faults(const std::vector<LoggedItem>& items) {
             out.push_back(fmt::format("hoverable where not drawn: {} at {}, drawn within {}, responds within {}",
                                       name_of(item), rect_text(item.rect), rect_text(item.draw_clip),
                                       rect_text(item.window_clip)));
+    }
+    return out;
+}
+
+namespace {
+
+bool blank(std::string_view text) { return base::trim(text).empty(); }
+
+constexpr std::uint8_t kReadableAlpha = 64;
+
+// Whether `shown` lies in a region that scrolls along the axis, so that its
+// edges cut what passes them by design.
+bool in_scroll(const LoggedText& t, Rect shown, bool vertical, const std::vector<app::LoggedScroll>& scrolls) {
+    if (vertical ? t.window_scrolls_y : t.window_scrolls_x) return true;
+    return std::ranges::any_of(scrolls, [&](const app::LoggedScroll& s) {
+        return s.vertical == vertical && !sticks_out(shown, s.view);
+    });
+}
+
+}  // namespace
+
+std::vector<std::string> text_faults(const std::vector<LoggedText>& texts, const std::vector<app::LoggedScroll>& scrolls,
+                                     const std::vector<app::LoggedFill>& fills) {
+    std::vector<std::string> out;
+    std::vector<std::pair<Rect, const LoggedText*>> shown;
+    for (const LoggedText& t : texts) {
+        const Rect part = intersect(t.rect, t.clip);
+        if (empty(part) || blank(t.text)) continue;
+        // A watermark or a text fading away is not read against what lies over it.
+        if (t.alpha >= kReadableAlpha) shown.emplace_back(part, &t);
+        // Cut across the reading direction or along it, where nothing scrolls.
+        const bool cut_x = t.rect.min.x < t.clip.min.x - kSlack || t.rect.max.x > t.clip.max.x + kSlack;
+        const bool cut_y = t.rect.min.y < t.clip.min.y - kSlack || t.rect.max.y > t.clip.max.y + kSlack;
+        if ((cut_x && !in_scroll(t, part, false, scrolls)) || (cut_y && !in_scroll(t, part, true, scrolls)))
+            out.push_back(fmt::format("text cut by its clip: \"{}\" at {} shown within {}{}", t.text, rect_text(t.rect),
+                                      rect_text(t.clip), t.window.empty() ? "" : " in " + t.window));
+    }
+    // Two texts of one surface on one line whose boxes overlap: they read as one.
+    std::ranges::stable_sort(shown, {}, [](const auto& s) { return s.first.min.y; });
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& [a, ta] = shown[i];
+        for (std::size_t j = i + 1; j < shown.size() && shown[j].first.min.y < a.max.y; ++j) {
+            const auto& [b, tb] = shown[j];
+            if (ta->surface != tb->surface) continue;
+            if (ta->text == tb->text && same_rect(ta->rect, tb->rect)) continue;  // painted twice, as a glow
+            const float across = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
+            const float along = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
+            if (across < 0.5f * std::min(a.height(), b.height()) || along <= kSlack) continue;
+            // A fill painted between them over where they meet hides the earlier one there (a badge over a label).
+            const Rect met = intersect(a, b);
+            const auto [first, second] = std::minmax(ta->order, tb->order);
+            if (std::ranges::any_of(fills, [&](const app::LoggedFill& f) {
+                    return f.surface == ta->surface && f.order > first && f.order < second && !sticks_out(met, f.rect);
+                }))
+                continue;
+            out.push_back(fmt::format("texts run together: \"{}\" at {} and \"{}\" at {}{}", ta->text, rect_text(ta->rect),
+                                      tb->text, rect_text(tb->rect), ta->window.empty() ? "" : " in " + ta->window));
+        }
     }
     return out;
 }

@@ -35,8 +35,11 @@ public:
     UiDriver& operator=(const UiDriver&) = delete;
 
     void step(int frames = 1);
-    // The items of the last frame.
+    // The items of the last frame, the texts it painted and the regions that scrolled.
     const std::vector<app::LoggedItem>& items() const;
+    const std::vector<app::LoggedText>& texts() const;
+    const std::vector<app::LoggedScroll>& scrolls() const;
+    const std::vector<app::LoggedFill>& fills() const;
     // Items whose label or key is `label`, in the order they were added.
     std::vector<app::LoggedItem> find_all(std::string_view label) const;
     // The `nth` item labelled `label`, when the last frame had one.
@@ -63,7 +66,16 @@ private:
 // What the last frame would show a user as dead or confused controls, one
 // text per fault: an id registered by items of different rectangles, an item
 // drawn where it cannot be hovered (its window's clip cuts what its draw clip
-// shows) and an item that can be hovered where nothing of it is drawn.
+// shows), an item that can be hovered where nothing of it is drawn, and an
+// item partly under one added before it in its window (that one takes the
+// pointer there), unless the earlier one lets later items overlap it.
 std::vector<std::string> item_faults(const std::vector<app::LoggedItem>& items);
+
+// Texts the last frame painted that a user cannot read: cut by their clip
+// where nothing scrolls, or running into another text on the same line
+// (unless a fill painted between the two hides the first where they meet).
+std::vector<std::string> text_faults(const std::vector<app::LoggedText>& texts,
+                                     const std::vector<app::LoggedScroll>& scrolls,
+                                     const std::vector<app::LoggedFill>& fills);
 
 }  // namespace orv::test

@@ -180,11 +180,12 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     Arrangement& a = app.arrangement;
     WidgetEnv w = env.widgets();
     const float left = area.min.x;
-    const float x = left + (48.0f - kDrawingToolButton) * 0.5f;
     // In a short window the column scrolls (wheel over it, or its handle)
-    // rather than cutting off its last buttons.
-    const ScrollView scroll =
+    // rather than cutting off its last buttons; the buttons then stand a
+    // little left, clear of the handle.
+    ScrollView scroll =
         scroll_area(env.ui, widget_id("dt-scroll"), area, kToolbarContentHeight, ScrollAxis::Vertical);
+    const float x = left + (48.0f - kDrawingToolButton) * 0.5f - (scroll.max_offset > 0.0f ? 2.0f : 0.0f);
     float y = area.min.y + kToolbarMargin - scroll.offset;
     auto next = [&] {
         const Rect r{{x, y}, {x + kDrawingToolButton, y + kDrawingToolButton}};
@@ -219,6 +220,7 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
         toggle_menu_beside(env.ui, toolbar_remove_menu_id(), remove);
+    scroll_handle_drag(env.ui, scroll);
     paint_scroll_handle(env.painter, env.palette, scroll, handle_visibility(env.ui, scroll));
     clip_area.end();
 

@@ -30,6 +30,8 @@ struct LegendCtx {
 inline constexpr FontSpec kLegendFont{FontFamily::Medium, 12.5f};
 inline constexpr FontSpec kLegendSmallFont{FontFamily::Medium, 12.0f};
 inline constexpr float kLegendRowHeight = 20.0f;
+// The most of a pane's height its legend rows take (the symbol line aside).
+inline constexpr float kLegendShare = 0.5f;
 // Stands for the parts of a line left out in a narrow chart.
 inline constexpr std::string_view kLegendEllipsis = "\u2026";
 

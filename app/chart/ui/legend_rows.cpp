@@ -179,8 +179,19 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     const ChartStyle& style = chart.style;
     const bool has_bar = c.in.bar && *c.in.bar < chart.bars.size();
     std::vector<std::pair<std::string, Rgba>> values;
+    // A short pane keeps most of its height for the chart: the rows past its
+    // share fold into one "+N" row, its hover text naming them.
+    const std::size_t in_pane = std::size_t(std::ranges::count_if(chart.studies, [&](const StudyEntry& s) { return s.pane == pane.id; }));
+    const float room = pane.rect.min.y + std::max(2.0f * kLegendRowHeight + 8.0f, kLegendShare * pane.rect.height());
+    std::size_t seen = 0;
+    std::string folded;
     for (StudyEntry& study : chart.studies) {
         if (study.pane != pane.id) continue;
+        const bool last = ++seen == in_pane;
+        if (!folded.empty() || y + kLegendRowHeight * (last ? 1.0f : 2.0f) > room) {
+            folded += (folded.empty() ? "" : "\n") + study_title(study, style.show_study_inputs);
+            continue;
+        }
         const series::BuiltinEntry* entry = study.instance.entry;
         const float fade = study.visible ? 1.0f : 0.45f;
 
@@ -269,6 +280,16 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
             if (t.secondary_clicked)
                 c.actions.push_back({PaneActionKind::StudyMenu, study.id, 0.0, {o.x, y + title_h}});
         }
+        y += kLegendRowHeight;
+    }
+    if (!folded.empty()) {
+        const std::size_t n = std::size_t(std::ranges::count(folded, '\n')) + 1;
+        const std::string text = fmt::format("+{}", n);
+        const Vec2 s = p.text_size(kLegendFont, text);
+        const Rect r{{o.x - 6.0f, y - 3.0f}, {o.x + s.x + 6.0f, y + 17.0f}};
+        paint_legend_pill(c, r, false);
+        p.text({o.x, y}, kLegendFont, c.colors.text_weak, text);
+        legend_tip(c, legend_sense(c, r, legend_row_id(c, "folded", pane.id), Sense::Hover), folded);
         y += kLegendRowHeight;
     }
     return y;

@@ -28,6 +28,7 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/chart/ui/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
+#include "app/ui/item_log.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "base/clock.hpp"
@@ -234,6 +235,12 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const float ppp = pixels_per_point();
 
     PaneFrame frame = compute_pane_frame(chart, state, painter, area, ppp, now_ms, actions);
+    // The panes' plots pan their content both ways: what passes their edges is cut by design.
+    for (const PaneLayout& pane : frame.panes) {
+        const Rect plot{{frame.plot.min.x, pane.rect.min.y}, {frame.plot.max.x, pane.rect.max.y}};
+        note_scroll_view(plot, true);
+        note_scroll_view(plot, false);
+    }
     const std::optional<Vec2> pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
     const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
     const double view_before = chart.right_bar;
@@ -258,7 +265,9 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     }
     LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
     LegendHits legend_hits;
-    sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
+    // While a click picks the replay's first bar the legend takes no pointer:
+    // a click on a bar under its rows starts the replay there.
+    if (!picking) sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
     frame.legend_rows = legend_hits.covered;
     const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x, interactive};
     ReplayBarHits replay_hits;

@@ -132,11 +132,13 @@ bool countdown_ticking(const Chart& chart, std::int64_t now_ms) {
 
 void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
                              const ChartColors& colors) {
+    // A label whose line would cross its pane's edge is left out, never cut.
+    const float half = std::max(6.0f, painter.text_size(frame.axis_font, "0").y * 0.5f);
     for (std::size_t i = 0; i < frame.panes.size() && i < ticks.size(); ++i) {
         const PaneLayout& p = frame.panes[i];
         for (const PriceTick& t : ticks[i]) {
             const float y = p.scale.price_to_y(t.price);
-            if (!(y > p.rect.min.y + 6.0f && y < p.rect.max.y - 6.0f)) continue;
+            if (!(y - half >= p.rect.min.y && y + half <= p.rect.max.y)) continue;
             paint_text_at(painter, {frame.price_axis_left() + 8.0f, y}, 0.0f, 0.5f, frame.axis_font, colors.scale_text,
                           t.label);
         }
@@ -154,9 +156,10 @@ void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame&
         const PercentBase pb = compare_percent_base(chart.bars, chart.compares[a.compare], frame.first);
         const ScaleWindow w = a.window();
         const int n = value_decimals(step);
+        const float half = std::max(6.0f, painter.text_size(frame.axis_font, "0").y * 0.5f);
         for (double v : values) {
             const float y = w.price_to_y(v);
-            if (!(y > a.main_top + 6.0f && y < a.main_bottom - 6.0f)) continue;
+            if (!(y - half >= a.main_top && y + half <= a.main_bottom)) continue;
             const std::string label = format_percent_change(pb.in_percent, pb.base, v, std::uint16_t(n));
             paint_text_at(painter, {a.left + 8.0f, y}, 0.0f, 0.5f, frame.axis_font, colors.scale_text, label);
         }

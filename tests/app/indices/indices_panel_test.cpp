@@ -12,6 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "tests/data/fake_source.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,37 @@ TEST_F(IndicesTab, MembersThePriceServiceNoLongerHasAreMarked) {
     const auto all = texts(painter);
     // Once in the header, once after the member's name.
     EXPECT_EQ(std::count(all.begin(), all.end(), warning), 2);
+}
+
+// A member row lies under its own check box and History cell: a click on the
+// box counts the member in or leaves it out and opens no chart, and a rest
+// on the History cell tells since when there are prices.
+TEST_F(IndicesTab, TheCheckBoxAndHistoryCellOfAMemberRowTakeThePointer) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}), Weighting::Equal));
+    feed(*h.app, "X:AAA", 10);
+    feed(*h.app, "X:BBB", 20);
+    feed(*h.app, "X:CCC", 30);
+    draw();
+    wait_for_custom_indices(*h.app);
+    const std::string before = h.app->active_slot.chart.symbol.id;
+    h.frames.set_frame_seconds(0.25);
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    // Row 0 is the index itself; row 2 is BBB.
+    ASSERT_TRUE(ui.click("index-check#2"));
+    wait_for_custom_indices(*h.app);
+    EXPECT_EQ(h.app->active_slot.chart.symbol.id, before) << "the box opened the member's chart";
+    const auto& off = h.app->custom_indices.defs.front().off;
+    EXPECT_EQ(off, std::vector<std::string>{"X:BBB"}) << "the box left the member in";
+    ASSERT_TRUE(ui.hover("index-hist#3", 0, 8));
+    const bool told = std::ranges::any_of(ui.texts(), [](const LoggedText& t) { return t.text.starts_with("Prices since "); });
+    EXPECT_TRUE(told) << "no hover text on the History cell";
+    // The row itself still opens its member (the rows sort anew once BBB is out).
+    ui.step(2);
+    ASSERT_TRUE(ui.click("index-row#1"));
+    EXPECT_NE(h.app->active_slot.chart.symbol.id, before);
+    EXPECT_TRUE(h.app->active_slot.chart.symbol.id.starts_with("X:")) << h.app->active_slot.chart.symbol.id;
 }
 
 }  // namespace
