@@ -8,6 +8,7 @@
 #include "series/builtins/wave2.hpp"
 #include "series/civil_date.hpp"
 #include "tests/series/series_support.hpp"
+#include "tests/support/same_bits.hpp"
 
 namespace {
 
@@ -339,7 +340,7 @@ TEST(Wave2Rows, Fractals) {
 
 namespace {
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+using orv::test::same_bits;
 
 // The simple ribbon's plots as four separate simple averages would give them.
 std::vector<std::vector<double>> separate_averages(const std::vector<Bar>& bars, const std::array<std::int64_t, 4>& lengths) {

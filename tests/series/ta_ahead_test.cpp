@@ -15,6 +15,7 @@
 
 #include "series/ta.hpp"
 #include "series/ta_ahead.hpp"
+#include "tests/support/same_bits.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::vector<double> hostile_values(std::size_t n) {
     return v;
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+using orv::test::same_bits;
 
 // One statistic: a fresh state's plain update, and the same state's update
 // with its results worked out ahead for the next values.
