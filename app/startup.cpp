@@ -12,7 +12,7 @@
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/layouts/layouts_doc.hpp"
 #include "app/notes/notes.hpp"
-#include "app/steps/still_scene.hpp"
+#include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/json_value.hpp"
 #include "core/catalogues.hpp"

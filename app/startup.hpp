@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/chart/mod/chart.hpp"
-#include "app/folders_state.hpp"
+#include "app/settings/folders_state.hpp"
 #include "app/layouts/layout.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"

@@ -4,8 +4,8 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
-#include "app/main/desktop.hpp"
-#include "app/main/lock_files.hpp"
+#include "app/window/desktop.hpp"
+#include "app/window/lock_files.hpp"
 #include "app/notes/notes.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/steps/python_notice.hpp"

@@ -1,7 +1,7 @@
 #include "app/bottom/tab_headers.hpp"
 
 #include "app/motion.hpp"
-#include "app/shell/drop_down.hpp"
+#include "app/widgets/drop_down.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/widget_ui.hpp"

@@ -2,7 +2,7 @@
 
 #include "app/logos/svg_work.hpp"
 
-#include "app/chart/media/picture_codecs.hpp"
+#include "app/pictures/picture_codecs.hpp"
 #include "app/shell/shell_lookups.hpp"
 #include "base/base64.hpp"
 

@@ -5,7 +5,7 @@
 #include "app/seasonality/seasonality_chart.hpp"
 #include "app/seasonality/seasonality_data.hpp"
 #include "app/seasonality/seasonality_table.hpp"
-#include "app/side/side_text.hpp"
+#include "app/widgets/side_text.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/scroll_area.hpp"

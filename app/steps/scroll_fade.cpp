@@ -1,7 +1,7 @@
 // Scroll bars stay hidden until the user scrolls, show while scrolling and
 // for 0.8 s after, then fade out over 0.3 s.
 #include "app/app.hpp"
-#include "app/steps/scroll_fade.hpp"
+#include "app/ui/scroll_fade.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/style.hpp"
 

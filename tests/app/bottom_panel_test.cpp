@@ -1,4 +1,4 @@
-#include "app/bottom/bottom_panel.hpp"
+#include "app/shell/bottom_panel.hpp"
 #include "app/bottom/tab_headers.hpp"
 #include "app/favorites.hpp"
 #include "app/ui/icons.hpp"

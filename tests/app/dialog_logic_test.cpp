@@ -1,6 +1,6 @@
 #include "app/dialogs/chart_settings.hpp"
-#include "app/dialogs/color/exact_entry.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
+#include "app/widgets/exact_entry.hpp"
+#include "app/shell/dialog_bodies.hpp"
 #include "app/dialogs/indicator_picker.hpp"
 #include "app/dialogs/replay_date/go_to_date.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"

@@ -2,7 +2,7 @@
 // whole frames with the toolkit's item hooks on: in the settled last frame no
 // two widgets share an id, nothing drawn is dead to the pointer and nothing
 // responds where it is not drawn.
-#include "app/steps/still_scene.hpp"
+#include "app/still/still_scene.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "tests/app/app_test_util.hpp"

@@ -1,0 +1,22 @@
+#include "app/widgets/side_list.hpp"
+
+#include "app/widgets/panel_env.hpp"
+
+namespace orv::app {
+
+SideList::SideList(PanelEnv& env, WidgetId id, Rect view, float content)
+    : env_(env), view_(scroll_area(env.ui, id, view, content, ScrollAxis::Vertical)), y_(view.min.y - view_.offset),
+      clip_(env.painter, view) {}
+
+SideList::~SideList() {
+    clip_.end();
+    paint_scroll_handle(env_.painter, env_.palette, view_);
+}
+
+Rect SideList::next(float height) {
+    const Rect r{{view_.view.min.x, y_}, {view_.view.max.x, y_ + height}};
+    y_ += height;
+    return r;
+}
+
+}  // namespace orv::app
