@@ -36,7 +36,7 @@ constexpr std::string_view kSecretsLeftOut = "API keys and passwords aren't incl
 constexpr std::string_view kMergeHelp = "Keeps what's here and updates anything with the same name. A backup is saved first.";
 constexpr std::string_view kReplaceHelp = "Removes what's here for the items ticked above. A backup is saved first.";
 constexpr std::string_view kNothingToImport = "This file has nothing in it to import.";
-constexpr std::string_view kNotReady = "Couldn't get the import ready.";
+constexpr std::string_view kImportNotReady = "Couldn't get the import ready.";
 constexpr std::string_view kWebhookChoice = "Include webhook addresses (their paths often hold secrets)";
 
 constexpr FontSpec kCountFont{FontFamily::Proportional, 12.5f};
@@ -240,7 +240,7 @@ void step_workers(App& app, ExportImportPage& page) {
         else if (**chosen) start_reading(page, ***chosen);
     }
     if (auto read = take(page.reading, core::StorageResult<core::ImportPreview>(
-                                           std::unexpected(core::StorageError::message(std::string(kNotReady)))))) {
+                                           std::unexpected(core::StorageError::message(std::string(kImportNotReady)))))) {
         if (!*read) {
             page.notice = read->error().text();
         } else {
@@ -249,7 +249,7 @@ void step_workers(App& app, ExportImportPage& page) {
         }
         page.import_when_ready = false;
     }
-    if (auto staged = take(page.staging, std::optional<std::string>(std::string(kNotReady)))) {
+    if (auto staged = take(page.staging, std::optional<std::string>(std::string(kImportNotReady)))) {
         if (*staged) {
             page.notice = **staged;
         } else {
