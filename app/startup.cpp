@@ -24,16 +24,6 @@
 
 namespace orv::app {
 
-std::optional<std::string> read_setting(core::Workspace& ws, std::string_view key) {
-    auto got = core::get_setting(ws, key);
-    if (!got) return std::nullopt;
-    return *got;
-}
-
-void write_setting_quietly(core::Workspace& ws, std::string_view key, std::string_view value) {
-    (void)core::put_setting(ws, key, value);
-}
-
 std::optional<std::int64_t> parse_i64_text(std::string_view text) {
     const bool plus = text.starts_with('+');
     if (plus) text.remove_prefix(1);

@@ -87,7 +87,7 @@ orv_reader_fuzz(NAME smtp_reply_fuzz LABEL "SMTP reply" LIBS orv_engine orv_test
 
 orv_reader_fuzz(NAME logo_fuzz LABEL logo LIBS orv_app SECONDS 3
   SOURCES app/logos/*.cpp data/logos/*.cpp tests/fuzz/fault_stub.cpp app/pictures/exif_orientation.cpp
-          app/pictures/png_reader.cpp app/shell/shell_lookups.cpp base/base64.cpp base/text.cpp
+          app/pictures/png_reader.cpp base/base64.cpp base/text.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME stored_doc_fuzz LABEL "stored document" LIBS orv_app SECONDS 3
@@ -95,7 +95,7 @@ orv_reader_fuzz(NAME stored_doc_fuzz LABEL "stored document" LIBS orv_app SECOND
           app/chart/media/image_cell.cpp app/chart/mod/drawing_doc.cpp app/chart/mod/saved_doc.cpp
           app/chart/mod/templates_doc.cpp app/main/daemon.cpp app/editor/drafts_doc.cpp app/format.cpp
           app/layouts/layouts_doc.cpp app/window/arrangement_text.cpp app/overview/overview_settings.cpp
-          app/screener/screen_setup_doc.cpp app/startup.cpp app/watchlists/watchlists_doc.cpp
+          app/screener/screen_setup_doc.cpp app/setting_text.cpp app/startup.cpp app/watchlists/watchlists_doc.cpp
           app/widgets/list_helpers.cpp base/json_read.cpp base/json_value.cpp base/json_write.cpp base/text.cpp
           core/symbol_doc.cpp core/timeframe.cpp core/timeframe_doc.cpp core/workspace.cpp data/scopes.cpp
           engine/alerts/alert_doc.cpp engine/alerts/alert_email.cpp engine/indices/index_def.cpp

@@ -15,7 +15,7 @@
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/view/anchors.hpp"
 #include "app/widgets/text_field.hpp"
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>

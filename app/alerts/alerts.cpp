@@ -11,7 +11,7 @@
 #include "app/steps/python_notice.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/icons.hpp"
-#include "app/widgets/list_helpers.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "base/clock.hpp"
 #include "core/timeframe.hpp"
 #include "engine/alerts/alert_delivery.hpp"

@@ -1,22 +1,12 @@
-// Small pieces of the bottom panel's tabs: the Seasonality view switch, the
-// Indices header row and the Strategy Lab header row.
+// The Indices tab's header row and its Table / Map switch.
 #pragma once
 
-#include "app/lab/lab_setup.hpp"
 #include "app/widgets/panel_env.hpp"
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace orv::app {
-
-class App;
-
-// Two segments, chart and table; writes 0 or 1 when one is clicked.
-void seasonality_view_switch(PanelEnv& env, std::uint8_t& view, Rect area);
 
 inline constexpr std::string_view kIndicesTitle = "Indices";
 inline constexpr std::string_view kNewIndexTooltip = "New index";
@@ -40,14 +30,5 @@ IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_se
 // The indices panel's Table / Map switch, followed in the same row, in Map
 // view, by the map metric's drop-down. True when either changed.
 bool indices_view_switch(PanelEnv& env, std::uint8_t& view, std::uint8_t& metric, Rect row);
-
-struct LabRunTitle {
-    std::uint64_t id = 0;
-    std::string title;
-};
-// The mode pills, the shown run's title (when wider than 760 points) and
-// what is left for the export bar, which is returned.
-Rect lab_tab_header(PanelEnv& env, LabMode& mode, const std::vector<LabRunTitle>& runs,
-                    std::optional<std::uint64_t> shown_run, Rect row);
 
 }  // namespace orv::app

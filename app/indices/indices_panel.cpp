@@ -8,7 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "app/app.hpp"
-#include "app/bottom/tab_headers.hpp"
+#include "app/indices/indices_header.hpp"
 #include "app/format.hpp"
 #include "app/indices/every_index_map.hpp"
 #include "app/indices/index_editor.hpp"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/bottom/tab_headers.hpp"
+#include "app/lab/lab_header.hpp"
 #include "app/format.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"

@@ -15,7 +15,7 @@
 #include "app/scripting/scripts_folder.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/notes/notes.hpp"
-#include "app/startup.hpp"
+#include "app/setting_text.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "base/unreadable.hpp"

@@ -1,7 +1,7 @@
 #include "app/seasonality/seasonality_tab.hpp"
 
 #include "app/app.hpp"
-#include "app/bottom/tab_headers.hpp"
+#include "app/seasonality/seasonality_view_switch.hpp"
 #include "app/seasonality/seasonality_chart.hpp"
 #include "app/seasonality/seasonality_data.hpp"
 #include "app/seasonality/seasonality_table.hpp"

@@ -2,7 +2,6 @@
 
 #include "app/app.hpp"
 #include "app/shell/editor_tab.hpp"
-#include "app/bottom/tab_headers.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/indices/indices_panel.hpp"
 #include "app/alerts/alerts_panel.hpp"

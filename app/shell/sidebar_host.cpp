@@ -98,7 +98,7 @@ struct SidebarEntry {
 
 const std::array<SidebarEntry, 9> kSidebarEntries = {{
     {Widget::Watchlist, "Watchlist", true, &watchlist_panel},
-    {Widget::Alerts, "Alerts", true, &alerts_sidebar_panel},
+    {Widget::Alerts, kAlertsTitle, true, &alerts_sidebar_panel},
     {Widget::ObjectTree, "Object tree and data window", false, &object_tree_panel},
     {Widget::Hotlists, "Hotlists", false, &hotlists_widget},
     {Widget::Dom, "Depth of market", false, &dom_widget},
@@ -117,15 +117,14 @@ std::string_view widget_title(Widget kind) { return entry_of(kind).title; }
 float sidebar_dragged_width(float width, float dx) { return std::clamp(width - dx, 220.0f, 560.0f); }
 
 float widget_header(PanelEnv& env, Rect row, Widget kind, NotesState& notes) {
-    row.max.y = row.min.y + 26.0f;
-    text_at(env.painter, TextAnchor::Left, row.min.x, row.center().y, {FontFamily::Semibold, 14.0f},
-            env.palette[kStrongText], widget_title(kind));
+    const float height = side_header(env, row, widget_title(kind));
     if (kind == Widget::Notifications) {
+        row.max.y = row.min.y + height;
         WidgetEnv w = env.widgets();
         RowCursor right(row, true, 4.0f);
         notices_clear_all(w, right, notes);
     }
-    return 26.0f;
+    return height;
 }
 
 void sidebar_host(App& app, PanelEnv& env, Rect card, Widget kind) {

@@ -12,7 +12,7 @@
 #include "app/steps/steps.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
-#include "app/widgets/list_helpers.hpp"
+#include "app/onboarding/starter_symbols.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/catalogues.hpp"
 #include "core/markets.hpp"

@@ -9,7 +9,7 @@
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/widgets/panel_env.hpp"
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/dialogs/symbol/symbol_state.hpp"

@@ -1,8 +1,16 @@
 #include "app/widgets/side_list.hpp"
 
 #include "app/widgets/panel_env.hpp"
+#include "app/widgets/side_text.hpp"
 
 namespace orv::app {
+
+float side_header(PanelEnv& env, Rect row, std::string_view title) {
+    row.max.y = row.min.y + 26.0f;
+    text_at(env.painter, TextAnchor::Left, row.min.x, row.center().y, {FontFamily::Semibold, 14.0f},
+            env.palette[kStrongText], title);
+    return 26.0f;
+}
 
 SideList::SideList(PanelEnv& env, WidgetId id, Rect view, float content)
     : env_(env), view_(scroll_area(env.ui, id, view, content, ScrollAxis::Vertical)), y_(view.min.y - view_.offset),

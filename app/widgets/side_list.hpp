@@ -7,9 +7,15 @@
 #include "app/widgets/scroll_area.hpp"
 #include "app/ui/input.hpp"
 
+#include <string_view>
+
 namespace orv::app {
 
 struct PanelEnv;
+
+// The 26-point header row a sidebar widget starts with: its title at the
+// left. Returns the header's height.
+float side_header(PanelEnv& env, Rect row, std::string_view title);
 
 class SideList {
 public:

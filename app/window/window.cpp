@@ -1,7 +1,5 @@
 #include "app/window/window.hpp"
 
-#include "app/logos/app_logo.hpp"
-
 #include "app/window/frame_pacing.hpp"
 #include "app/window/opening_size.hpp"
 #include "app/window/window_hooks.hpp"
@@ -132,18 +130,6 @@ void note_key_place(GLFWwindow*, int key, int scancode, int action, int) {
 }
 
 }  // namespace
-
-RgbaImage window_icon() {
-    // The application logo; the window system takes straight (not premultiplied) alpha.
-    constexpr int side = 256;
-    LogoPicture pic = app_logo_picture(side);
-    for (std::size_t i = 0; i + 3 < pic.pixels.size(); i += 4) {
-        const unsigned a = pic.pixels[i + 3];
-        if (a == 0 || a == 255) continue;
-        for (std::size_t c = 0; c < 3; ++c) pic.pixels[i + c] = std::uint8_t(std::min(255u, (pic.pixels[i + c] * 255u + a / 2) / a));
-    }
-    return RgbaImage{side, side, std::move(pic.pixels)};
-}
 
 void freeze_raw_input(ImGuiContext* context) {
     if (!context) return;

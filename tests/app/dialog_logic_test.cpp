@@ -5,7 +5,7 @@
 #include "app/dialogs/replay_date/go_to_date.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/dialogs/study/study_tabs.hpp"
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 #include "app/dialogs/symbol/symbol_results.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/format.hpp"

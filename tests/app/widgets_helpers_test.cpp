@@ -15,7 +15,7 @@
 #include "app/widgets/list_helpers.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/steps/first_run.hpp"
-#include "app/watchlists/watchlists_doc.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/widgets/panel_display.hpp"
 #include "app/seasonality/seasonality_lists.hpp"
 #include "app/widgets/sort_orders.hpp"

@@ -1,4 +1,4 @@
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 
 #include "app/chart/mod/chart.hpp"
 #include "base/text.hpp"
@@ -31,14 +31,6 @@ std::uint32_t parse_color_name(std::string_view text) {
     for (const auto& [name, rgb] : kNames)
         if (text == name) return (rgb << 8) | 0xFFu;
     return 0x2962FFFFu;
-}
-
-std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour) {
-    if (!colour) return std::nullopt;
-    const float r = float((*colour >> 24) & 0xFF), g = float((*colour >> 16) & 0xFF), b = float((*colour >> 8) & 0xFF);
-    const float luma = (0.2126f * r + 0.7152f * g + 0.0722f * b) / 255.0f;
-    if (luma < 0.82f) return colour;
-    return std::nullopt;
 }
 
 std::string format_link_caption(const std::optional<std::string>& user, std::string_view post_number) {

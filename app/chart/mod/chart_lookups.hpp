@@ -1,6 +1,6 @@
-// Small lookups the shell's callers share: which logo colours stay dark
-// enough to fill with, the caption of a post link, a built-in indicator found
-// by its name, and how old a chart's data is.
+// Small lookups of the chart's that the panels, dialogs and the agent's tools
+// share: a colour by its name, the caption of a post link, a built-in
+// indicator found by its name, and how old a chart's data is.
 #pragma once
 
 #include <chrono>
@@ -23,10 +23,6 @@ struct Chart;
 // "#"s (space around ignored), else one of the names red, green, gray/grey,
 // white, black, orange, purple and yellow exactly as written, else blue 2962FF.
 std::uint32_t parse_color_name(std::string_view text);
-
-// 0xRRGGBBAA. The colour when its luma is below 0.82; none for light colours,
-// where the caller falls back on its own dark default.
-std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour);
 
 // "@name" with a user name; "Post <number>" without one.
 std::string format_link_caption(const std::optional<std::string>& user, std::string_view post_number);

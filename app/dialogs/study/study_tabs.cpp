@@ -1,6 +1,6 @@
 #include "app/dialogs/study/study_tabs.hpp"
 
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "series/study.hpp"
 
