@@ -10,6 +10,7 @@
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/setting_text.hpp"
 #include "app/theme.hpp"
+#include "app/version.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
 
@@ -70,7 +71,6 @@ void import_result_notice(App& app);
 // The theme an ORVANTIS_STILL value asks for ("light" or "theme:<name>"), if any.
 std::optional<ThemePalette> still_theme(const char* still);
 
-inline constexpr std::string_view kRunningVersion = "0.3.4";
 // The releases with notes, newest first.
 
 }  // namespace orv::app

@@ -9,7 +9,7 @@
 #include "app/shell/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/release_notes.hpp"
-#include "app/startup.hpp"
+#include "app/version.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/notes/save_notice.hpp"

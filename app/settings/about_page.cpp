@@ -4,7 +4,7 @@
 #include "app/shell/openers.hpp"
 #include "app/logos/app_logo.hpp"
 #include "app/widgets/panel_env.hpp"
-#include "app/startup.hpp"
+#include "app/version.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_ui.hpp"
