@@ -4,7 +4,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
-#include "app/chart/ui/pane_state.hpp"
+#include "app/chart/view/pane_state.hpp"
 #include "app/strategy/tester.hpp"
 
 #include <cstdint>

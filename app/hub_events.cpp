@@ -5,7 +5,7 @@
 #include "app/overview/day_prices.hpp"
 #include "app/side/hotlists.hpp"
 #include "app/chart/mod/data_events.hpp"
-#include "app/multi/venue_label.hpp"
+#include "app/venue_label.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "base/clock.hpp"
 

@@ -12,7 +12,7 @@
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/layouts/layouts_doc.hpp"
 #include "app/notes/notes.hpp"
-#include "app/steps/still_scene.hpp"
+#include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/json_value.hpp"
 #include "core/catalogues.hpp"
@@ -23,16 +23,6 @@
 #include <filesystem>
 
 namespace orv::app {
-
-std::optional<std::string> read_setting(core::Workspace& ws, std::string_view key) {
-    auto got = core::get_setting(ws, key);
-    if (!got) return std::nullopt;
-    return *got;
-}
-
-void write_setting_quietly(core::Workspace& ws, std::string_view key, std::string_view value) {
-    (void)core::put_setting(ws, key, value);
-}
 
 std::optional<std::int64_t> parse_i64_text(std::string_view text) {
     const bool plus = text.starts_with('+');

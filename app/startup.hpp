@@ -4,11 +4,13 @@
 #pragma once
 
 #include "app/chart/mod/chart.hpp"
-#include "app/folders_state.hpp"
+#include "app/settings/folders_state.hpp"
 #include "app/layouts/layout.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
+#include "app/setting_text.hpp"
 #include "app/theme.hpp"
+#include "app/version.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
 
@@ -24,13 +26,6 @@
 namespace orv::app {
 
 class App;
-
-// A setting's stored text; a database failure counts as absent.
-std::optional<std::string> read_setting(core::Workspace& ws, std::string_view key);
-// A bookkeeping write whose failure is ignored: only for what, lost, costs a
-// notice shown again or a choice remembered less; what the user made goes
-// through note_save (app/notes/save_notice.hpp).
-void write_setting_quietly(core::Workspace& ws, std::string_view key, std::string_view value);
 
 // "+12", "-3", "7": an optional sign and digits only, within the signed 64-bit range.
 std::optional<std::int64_t> parse_i64_text(std::string_view text);
@@ -76,7 +71,6 @@ void import_result_notice(App& app);
 // The theme an ORVANTIS_STILL value asks for ("light" or "theme:<name>"), if any.
 std::optional<ThemePalette> still_theme(const char* still);
 
-inline constexpr std::string_view kRunningVersion = "0.3.4";
 // The releases with notes, newest first.
 
 }  // namespace orv::app

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/main/main.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "base/diag.hpp"
 #include "bench/bench_window.hpp"
 

@@ -2,11 +2,11 @@
 // 2000 PNG with alpha, and JPEG turned by its EXIF orientation), which runs
 // off the interface thread, and the per-frame paint of a shown picture, which
 // runs on it.
-#include "app/chart/media/chart_image_load.hpp"
+#include "app/pictures/chart_image_load.hpp"
 #include "app/chart/media/image_cell.hpp"
-#include "app/chart/media/image_painter.hpp"
-#include "app/main/window.hpp"
-#include "app/snapshot/png.hpp"
+#include "app/chart/draw/image_painter.hpp"
+#include "app/window/window.hpp"
+#include "app/window/png.hpp"
 #include "counting_painter.hpp"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // choice over 10,000 visible bars.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
-#include "app/chart/ui/colors.hpp"
+#include "app/chart/view/colors.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/chart/ui/time_axis.hpp"
 #include "app/theme.hpp"

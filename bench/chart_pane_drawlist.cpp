@@ -2,7 +2,7 @@
 // window, no GPU): 100,000 bars with ten computed studies and two compares, at
 // the smallest bar spacing and at the default one. The toolkit's frame around
 // it (new frame, one window, render) is counted too, as the window pays it.
-#include "app/chart/ui/colors.hpp"
+#include "app/chart/view/colors.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/theme.hpp"
 #include "app/ui/font_atlas.hpp"

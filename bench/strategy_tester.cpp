@@ -5,7 +5,7 @@
 // with the list of trades open.
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/tester.hpp"
 #include "app/ui/context.hpp"

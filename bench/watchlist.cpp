@@ -3,7 +3,7 @@
 // toolkit's draw list; a long list should cost about what a short one does:
 // 20 rows leave the panel part empty, 200 fill it as 20,000 do), and one
 // sort of a 200-symbol list by a column.
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_panel.hpp"
 #include "bench/bench_check.hpp"

@@ -86,16 +86,16 @@ orv_reader_fuzz(NAME smtp_reply_fuzz LABEL "SMTP reply" LIBS orv_engine orv_test
   RUN -max_total_time=20 -timeout=30 -rss_limit_mb=1024 -max_len=16384)
 
 orv_reader_fuzz(NAME logo_fuzz LABEL logo LIBS orv_app SECONDS 3
-  SOURCES app/logos/*.cpp data/logos/*.cpp tests/fuzz/fault_stub.cpp app/chart/media/exif_orientation.cpp
-          app/chart/media/png_reader.cpp app/shell/shell_lookups.cpp base/base64.cpp base/text.cpp
+  SOURCES app/logos/*.cpp data/logos/*.cpp tests/fuzz/fault_stub.cpp app/pictures/exif_orientation.cpp
+          app/pictures/png_reader.cpp base/base64.cpp base/text.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME stored_doc_fuzz LABEL "stored document" LIBS orv_app SECONDS 3
   SOURCES tests/fuzz/fault_stub.cpp agent/chats.cpp app/agent/chat_store.cpp app/agent/model_names.cpp
           app/chart/media/image_cell.cpp app/chart/mod/drawing_doc.cpp app/chart/mod/saved_doc.cpp
-          app/chart/mod/templates_doc.cpp app/daemon/daemon.cpp app/editor/drafts_doc.cpp app/format.cpp
-          app/layouts/layouts_doc.cpp app/main/arrangement_text.cpp app/overview/overview_settings.cpp
-          app/screener/screen_setup_doc.cpp app/startup.cpp app/watchlists/watchlists_doc.cpp
+          app/chart/mod/templates_doc.cpp app/main/daemon.cpp app/editor/drafts_doc.cpp app/format.cpp
+          app/layouts/layouts_doc.cpp app/window/arrangement_text.cpp app/overview/overview_settings.cpp
+          app/screener/screen_setup_doc.cpp app/setting_text.cpp app/startup.cpp app/watchlists/watchlists_doc.cpp
           app/widgets/list_helpers.cpp base/json_read.cpp base/json_value.cpp base/json_write.cpp base/text.cpp
           core/symbol_doc.cpp core/timeframe.cpp core/timeframe_doc.cpp core/workspace.cpp data/scopes.cpp
           engine/alerts/alert_doc.cpp engine/alerts/alert_email.cpp engine/indices/index_def.cpp
@@ -105,7 +105,7 @@ orv_reader_fuzz(NAME stored_doc_fuzz LABEL "stored document" LIBS orv_app SECOND
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME archive_import_fuzz LABEL "archive import" LIBS orv_app SECONDS 3
-  SOURCES core/export/*.cpp tests/fuzz/fault_stub.cpp app/export/import_readers.cpp
+  SOURCES core/export/*.cpp tests/fuzz/fault_stub.cpp app/transfer/import_readers.cpp
           app/screener/screen_setup_doc.cpp app/watchlists/watchlists_doc.cpp base/json_read.cpp base/json_value.cpp
           base/json_write.cpp base/text.cpp core/db.cpp core/scripts_tree.cpp core/symbol_doc.cpp
           engine/indices/index_def.cpp engine/lab/lab_setup.cpp platform/file_times.cpp

@@ -7,7 +7,7 @@
 #include "app/agent/message_layout.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/format.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "base/text.hpp"

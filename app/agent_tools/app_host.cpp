@@ -11,7 +11,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "app/steps/steps.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"

@@ -15,7 +15,7 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 #include "base/text.hpp"
 #include "series/builtins/ma.hpp"
 

@@ -14,9 +14,9 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "app/chart/ui/navigation.hpp"
-#include "app/multi/layout_ops.hpp"
+#include "app/layout_ops.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>

@@ -11,11 +11,11 @@
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
-#include "app/chart/drawing_ui/drawing_edit.hpp"
+#include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
-#include "app/chart/ui/anchors.hpp"
+#include "app/chart/view/anchors.hpp"
 #include "app/widgets/text_field.hpp"
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>

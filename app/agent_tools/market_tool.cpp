@@ -10,7 +10,7 @@
 #include "app/app.hpp"
 #include "app/overview/heatmap.hpp"
 #include "app/overview/overview_settings.hpp"
-#include "app/shell/shell_actions.hpp"
+#include "app/window_actions.hpp"
 #include "base/clock.hpp"
 #include "core/sessions.hpp"
 

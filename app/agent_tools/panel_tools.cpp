@@ -6,9 +6,9 @@
 #include "agent/tools/args.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
-#include "app/bottom/bottom_panel.hpp"
-#include "app/main/window.hpp"
-#include "app/shell/shell_actions.hpp"
+#include "app/shell/bottom_panel.hpp"
+#include "app/window/window.hpp"
+#include "app/window_actions.hpp"
 
 #include <cstdlib>
 

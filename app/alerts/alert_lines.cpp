@@ -1,8 +1,8 @@
 #include "app/alerts/alert_lines.hpp"
 
 #include "app/alerts/alerts_panel.hpp"
-#include "app/chart/ui/frame.hpp"
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/frame.hpp"
+#include "app/chart/view/primitives.hpp"
 #include "app/theme.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 

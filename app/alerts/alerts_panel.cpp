@@ -7,9 +7,9 @@
 #include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
 #include "app/notes/notes.hpp"
-#include "app/shell/bar_widgets.hpp"
-#include "app/shell/panel_env.hpp"
-#include "app/side/sidebar_host.hpp"
+#include "app/widgets/bar_widgets.hpp"
+#include "app/widgets/panel_env.hpp"
+#include "app/widgets/side_list.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
@@ -166,7 +166,7 @@ void apply_alert_list_actions(App& app, const AlertListActions& actions) {
 void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area) {
     const ThemePalette& p = env.palette;
     // The title sits where every other widget's does; the create button ends its row.
-    const float head_h = widget_header(env, area, Widget::Alerts, app.notes);
+    const float head_h = side_header(env, area, kAlertsTitle);
     (void)create_alert_button(app, env, Rect{{area.max.x - 26.0f, area.min.y}, {area.max.x, area.min.y + head_h}},
                               "al-create");
     const Rect list{{area.min.x - 4.0f, area.min.y + head_h + 6.0f}, {area.max.x + 4.0f, area.max.y}};

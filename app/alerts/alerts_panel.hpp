@@ -24,6 +24,8 @@ class App;
 struct PanelEnv;
 struct ThemePalette;
 
+// The sidebar widget's title.
+inline constexpr std::string_view kAlertsTitle = "Alerts";
 inline constexpr std::string_view kNothingFired = "Nothing has fired yet";
 inline constexpr std::string_view kClearLog = "Clear log";
 inline constexpr std::string_view kClearLogFailed = "Couldn't clear the alert log";

@@ -4,10 +4,10 @@
 
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/zone_list.hpp"
-#include "app/shell/menu_popup.hpp"
-#include "app/shell/time_zone_picker.hpp"
+#include "app/widgets/menu_popup.hpp"
+#include "app/chart/ui/time_zone_picker.hpp"
 #include "app/ui/imgui_painter.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/choices.hpp"

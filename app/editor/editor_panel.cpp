@@ -12,8 +12,8 @@
 #include "app/editor/script_paths.hpp"
 #include "app/format.hpp"
 #include "app/motion.hpp"
-#include "app/shell/menu_popup.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/menu_popup.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/ui/keys.hpp"
 #include "base/text.hpp"
 

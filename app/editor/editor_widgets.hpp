@@ -3,7 +3,7 @@
 // label colour.
 #pragma once
 
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 
 #include <optional>
 #include <string>

@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "app/editor/entry_ops.hpp"
 #include "app/editor/script_paths.hpp"
-#include "app/shell/shell_actions.hpp"
+#include "app/window_actions.hpp"
 #include "app/ui/keys.hpp"
 #include "base/text.hpp"
 

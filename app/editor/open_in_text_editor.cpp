@@ -1,6 +1,6 @@
 #include "app/editor/open_in_text_editor.hpp"
 
-#include "app/main/desktop.hpp"
+#include "app/window/desktop.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "base/diag.hpp"
 #include "base/regular_file.hpp"

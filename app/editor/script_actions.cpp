@@ -1,7 +1,7 @@
 #include "app/editor/script_actions.hpp"
 
 #include "app/app.hpp"
-#include "app/bottom/bottom_panel.hpp"
+#include "app/shell/bottom_panel.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"

@@ -2,7 +2,7 @@
 #include "app/indices/custom_index_ops.hpp"
 
 #include "app/app.hpp"
-#include "app/bottom/bottom_panel.hpp"
+#include "app/shell/bottom_panel.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"

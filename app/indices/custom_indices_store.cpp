@@ -7,7 +7,7 @@
 #include "app/app.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
-#include "app/startup.hpp"
+#include "app/setting_text.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "data/expr.hpp"

@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/indices/index_store.hpp"
-#include "app/multi/layout_ops.hpp"
+#include "app/layout_ops.hpp"
 #include "app/overview/heatmap.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/ui/icons.hpp"

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "app/indices/custom_indices_state.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "series/bar.hpp"
 
 namespace orv::app {

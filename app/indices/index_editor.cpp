@@ -6,7 +6,7 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_table.hpp"
 #include "app/logos/symbol_logo.hpp"

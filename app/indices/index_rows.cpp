@@ -7,7 +7,7 @@
 #include "app/app.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
-#include "app/multi/layout_ops.hpp"
+#include "app/layout_ops.hpp"
 #include "app/widgets/sort_orders.hpp"
 #include "core/symbol_text.hpp"
 #include "data/history.hpp"

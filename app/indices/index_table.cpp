@@ -12,7 +12,7 @@
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/choices.hpp"
-#include "app/widgets/index_note.hpp"
+#include "app/indices/index_note.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/scroll_area.hpp"
 

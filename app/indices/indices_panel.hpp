@@ -4,7 +4,7 @@
 // the empty state.
 #pragma once
 
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/indices/index_rows.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 
 namespace orv::app {
 

@@ -4,7 +4,7 @@
 // cell. Geometry and colours are plain functions; the view paints them.
 #pragma once
 
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "engine/lab/heat_map.hpp"
 
 #include <optional>

@@ -10,10 +10,10 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/dialog_states.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/notes/notes.hpp"
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "core/symbol_text.hpp"
 #include "app/scripting/chart_scripts.hpp"

@@ -6,15 +6,15 @@
 #include <cmath>
 
 #include "app/app.hpp"
-#include "app/bottom/tab_headers.hpp"
+#include "app/lab/lab_header.hpp"
 #include "app/format.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/lab/opt_results.hpp"
 #include "app/lab/results_view.hpp"
 #include "app/motion.hpp"
-#include "app/shell/drop_down.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/drop_down.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/buttons.hpp"

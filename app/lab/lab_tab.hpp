@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/lab/lab_setup.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "engine/lab/param_range.hpp"
 
 #include <cstdint>

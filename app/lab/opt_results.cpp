@@ -10,7 +10,7 @@
 #include "app/lab/heat_map_view.hpp"
 #include "app/lab/lab_app.hpp"
 #include "engine/lab/lab_csv.hpp"
-#include "app/shell/drop_down.hpp"
+#include "app/widgets/drop_down.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/ui/context.hpp"
 #include "app/widgets/buttons.hpp"

@@ -5,8 +5,8 @@
 // cell on the chart).
 #pragma once
 
-#include "app/shell/lab_table_view.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/lab/lab_table_view.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "engine/lab/optimizer.hpp"
 
 #include <cstddef>

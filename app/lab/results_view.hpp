@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/lab/lab_setup.hpp"
-#include "app/shell/lab_table_view.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/lab/lab_table_view.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/strategy/report_rows.hpp"
 
 #include <cstdint>

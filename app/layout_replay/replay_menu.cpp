@@ -4,7 +4,7 @@
 #include "app/app.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/layout_replay/layout_replay.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/ui/icons.hpp"
 
 namespace orv::app {

@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/context.hpp"
 

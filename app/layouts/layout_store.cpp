@@ -6,7 +6,7 @@
 #include "app/chart/mod/chart_state.hpp"
 #include "app/ui/icons.hpp"
 #include "app/layouts/layouts_doc.hpp"
-#include "app/multi/layout_ops.hpp"
+#include "app/layout_ops.hpp"
 #include "app/notes/notes.hpp"
 #include "app/startup.hpp"
 #include "base/diag.hpp"

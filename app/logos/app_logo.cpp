@@ -1,7 +1,7 @@
 #include "app/logos/app_logo.hpp"
 
 #include "app/logos/logo_render.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 
 namespace orv::app {
 namespace {

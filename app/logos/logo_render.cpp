@@ -2,8 +2,7 @@
 
 #include "app/logos/svg_work.hpp"
 
-#include "app/chart/media/picture_codecs.hpp"
-#include "app/shell/shell_lookups.hpp"
+#include "app/pictures/picture_codecs.hpp"
 #include "base/base64.hpp"
 
 #include <cairo.h>
@@ -264,6 +263,14 @@ std::optional<std::uint32_t> parse_brand_colour(std::string_view text) {
     }
     if (digits.size() != 6) return std::nullopt;
     return value;
+}
+
+std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour) {
+    if (!colour) return std::nullopt;
+    const float r = float((*colour >> 24) & 0xFF), g = float((*colour >> 16) & 0xFF), b = float((*colour >> 8) & 0xFF);
+    const float luma = (0.2126f * r + 0.7152f * g + 0.0722f * b) / 255.0f;
+    if (luma < 0.82f) return colour;
+    return std::nullopt;
 }
 
 std::optional<data::LogoRaster> decode_png_logo(std::span<const std::uint8_t> bytes) {

@@ -20,6 +20,9 @@ std::optional<data::LogoRaster> render_logo_document(std::string_view document);
 std::string recolor_svg_logo(std::string_view svg);
 // "#0066A6", "0066a6" or "abc" as 0xRRGGBB; none for anything else.
 std::optional<std::uint32_t> parse_brand_colour(std::string_view text);
+// 0xRRGGBBAA. The colour when its luma is below 0.82; none for light colours,
+// where the caller falls back on its own dark default.
+std::optional<std::uint32_t> keep_dark_color(std::optional<std::uint32_t> colour);
 // PNG bytes as premultiplied RGBA, at most 2048 pixels a side and 32 MiB of decoder memory.
 std::optional<data::LogoRaster> decode_png_logo(std::span<const std::uint8_t> bytes);
 // An SVG drawn whole into a transparent square of `side` pixels (longer side

@@ -2,7 +2,7 @@
 
 #include "app/logos/builtin_logos.hpp"
 #include "app/logos/logo_render.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "core/symbol.hpp"
 #include "data/logos/logo_cache.hpp"
 #include "data/logos/logo_workers.hpp"

@@ -1,14 +1,15 @@
 #include "app/main/main.hpp"
 
 #include "app/app.hpp"
-#include "app/daemon/daemon.hpp"
-#include "app/export/import_readers.hpp"
+#include "app/logos/app_logo.hpp"
+#include "app/main/daemon.hpp"
+#include "app/transfer/import_readers.hpp"
 #include "app/main/command_line.hpp"
-#include "app/main/desktop.hpp"
-#include "app/main/diagnostics.hpp"
-#include "app/main/lock_files.hpp"
-#include "app/main/opening_size.hpp"
-#include "app/main/window_hooks.hpp"
+#include "app/window/desktop.hpp"
+#include "app/window/diagnostics.hpp"
+#include "app/window/lock_files.hpp"
+#include "app/window/opening_size.hpp"
+#include "app/window/window_hooks.hpp"
 #include "app/transfer/firewall_hint.hpp"
 #include "base/thread.hpp"
 #include "base/diag.hpp"
@@ -22,11 +23,24 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 namespace orv::app {
+
+RgbaImage window_icon() {
+    // The application logo; the window system takes straight (not premultiplied) alpha.
+    constexpr int side = 256;
+    LogoPicture pic = app_logo_picture(side);
+    for (std::size_t i = 0; i + 3 < pic.pixels.size(); i += 4) {
+        const unsigned a = pic.pixels[i + 3];
+        if (a == 0 || a == 255) continue;
+        for (std::size_t c = 0; c < 3; ++c) pic.pixels[i + c] = std::uint8_t(std::min(255u, (pic.pixels[i + c] * 255u + a / 2) / a));
+    }
+    return RgbaImage{side, side, std::move(pic.pixels)};
+}
 
 namespace {
 

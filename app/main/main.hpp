@@ -1,7 +1,7 @@
 // The program entry: command line, start sequence, exit status.
 #pragma once
 
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "base/clock.hpp"
 #include "core/workspace.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/notes/reveal_notice.hpp"
 
-#include "app/main/desktop.hpp"
-#include "app/main/window.hpp"
+#include "app/window/desktop.hpp"
+#include "app/window/window.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/icons.hpp"
 

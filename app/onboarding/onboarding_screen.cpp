@@ -10,7 +10,7 @@
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/colour_rules.hpp"
-#include "app/widgets/symbol_card.hpp"
+#include "app/onboarding/symbol_card.hpp"
 
 #include <imgui.h>
 

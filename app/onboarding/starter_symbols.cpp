@@ -124,4 +124,11 @@ bool not_in_starter_symbols(std::span<const MarketChoice> markets, std::string_v
     return true;
 }
 
+std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets) {
+    std::vector<core::Symbol> out;
+    for (MarketChoice m : markets)
+        for (auto& s : starter_symbols(m)) out.push_back(std::move(s));
+    return out;
+}
+
 }  // namespace orv::app

@@ -27,5 +27,7 @@ std::vector<core::Symbol> starter_symbols(MarketChoice market);
 core::Symbol first_starter_symbol(MarketChoice market);
 // True when no starter list of `markets` holds `id` (exact comparison).
 bool not_in_starter_symbols(std::span<const MarketChoice> markets, std::string_view id);
+// Every symbol of the starter lists of the chosen markets, market by market.
+std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets);
 
 }  // namespace orv::app

@@ -1,7 +1,7 @@
 // Paper lines on the chart: geometry, their controls and their painting.
 #include "app/paper/chart_lines.hpp"
 
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/ui/input.hpp"
 

@@ -6,7 +6,7 @@
 #include "app/chart_slots.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
-#include "app/startup.hpp"
+#include "app/setting_text.hpp"
 #include "app/ui/icons.hpp"
 #include "base/clock.hpp"
 #include "base/diag.hpp"

@@ -3,7 +3,7 @@
 // requests the ticket, the panel and the chart hand over.
 #pragma once
 
-#include "app/dialogs/dialog_forms_state.hpp"
+#include "app/dialog_forms_state.hpp"
 #include "app/paper/paper_state.hpp"
 #include "engine/paper/orders.hpp"
 

@@ -2,7 +2,7 @@
 // results table, drawn from the screener's state every frame.
 #pragma once
 
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 
 namespace orv::app {
 

@@ -5,7 +5,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
-#include "app/pywatch.hpp"
+#include "app/scripting/pywatch.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/security_cache.hpp"

@@ -3,7 +3,7 @@
 #include "app/ui/icons.hpp"
 #include "app/notes/notes.hpp"
 
-#include "app/dialogs/modal_state.hpp"
+#include "app/modal_state.hpp"
 
 #include <cctype>
 

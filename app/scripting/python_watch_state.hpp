@@ -3,7 +3,7 @@
 // flags shared with the watcher.
 #pragma once
 
-#include "app/pywatch.hpp"
+#include "app/scripting/pywatch.hpp"
 
 #include <atomic>
 #include <filesystem>

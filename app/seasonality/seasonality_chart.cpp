@@ -1,7 +1,7 @@
 #include "app/seasonality/seasonality_chart.hpp"
 
-#include "app/chart/ui/axis_values.hpp"
-#include "app/side/side_text.hpp"
+#include "app/chart/view/axis_values.hpp"
+#include "app/widgets/side_text.hpp"
 
 #include <fmt/format.h>
 

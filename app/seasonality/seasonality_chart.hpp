@@ -5,7 +5,7 @@
 
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
-#include "app/widgets/seasonality_lists.hpp"
+#include "app/seasonality/seasonality_lists.hpp"
 
 #include <optional>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "app/seasonality/seasonality_data.hpp"
 
 #include "app/app.hpp"
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "data/hub.hpp"
 
 #include <nlohmann/json.hpp>

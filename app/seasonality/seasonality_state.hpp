@@ -4,7 +4,7 @@
 // retry clock of a failed monthly request.
 #pragma once
 
-#include "app/widgets/seasonality_lists.hpp"
+#include "app/seasonality/seasonality_lists.hpp"
 #include "series/profile.hpp"
 
 #include <chrono>

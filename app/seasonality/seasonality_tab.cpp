@@ -1,11 +1,11 @@
 #include "app/seasonality/seasonality_tab.hpp"
 
 #include "app/app.hpp"
-#include "app/bottom/tab_headers.hpp"
+#include "app/seasonality/seasonality_view_switch.hpp"
 #include "app/seasonality/seasonality_chart.hpp"
 #include "app/seasonality/seasonality_data.hpp"
 #include "app/seasonality/seasonality_table.hpp"
-#include "app/side/side_text.hpp"
+#include "app/widgets/side_text.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/scroll_area.hpp"

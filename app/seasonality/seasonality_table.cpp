@@ -1,7 +1,7 @@
 #include "app/seasonality/seasonality_table.hpp"
 
 #include "app/seasonality/seasonality_data.hpp"
-#include "app/side/side_text.hpp"
+#include "app/widgets/side_text.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"

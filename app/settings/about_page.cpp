@@ -1,10 +1,10 @@
 #include "app/settings/about_page.hpp"
 
 #include "app/app.hpp"
-#include "app/dialogs/openers.hpp"
+#include "app/shell/openers.hpp"
 #include "app/logos/app_logo.hpp"
-#include "app/shell/panel_env.hpp"
-#include "app/startup.hpp"
+#include "app/widgets/panel_env.hpp"
+#include "app/version.hpp"
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_ui.hpp"

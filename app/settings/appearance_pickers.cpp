@@ -1,7 +1,7 @@
 #include "app/settings/appearance_pickers.hpp"
 
 #include "app/motion.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/theme.hpp"
 #include "app/ui/fonts.hpp"
 #include "app/ui/icons.hpp"

@@ -4,7 +4,7 @@
 
 #include "app/home_path.hpp"
 
-#include "app/folders_state.hpp"
+#include "app/settings/folders_state.hpp"
 #include "app/settings/settings_state.hpp"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "app/settings/shortcuts_page.hpp"
 
 #include "app/chart/mod/drawing_tools.hpp"
-#include "app/shell/panel_env.hpp"
-#include "app/steps/tool_shortcuts.hpp"
+#include "app/widgets/panel_env.hpp"
+#include "app/chart/drawing_ui/tool_shortcuts.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_ui.hpp"

@@ -2,7 +2,7 @@
 // market map while it is shown as a full page.
 #pragma once
 
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 
 namespace orv::app {
 

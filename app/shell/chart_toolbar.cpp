@@ -7,7 +7,7 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/price_scale.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"

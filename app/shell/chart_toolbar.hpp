@@ -2,7 +2,7 @@
 // on the left, the price-scale toggles and the chart's clock on the right.
 #pragma once
 
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "core/timeframe.hpp"
 
 #include <array>

@@ -2,7 +2,7 @@
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/shell/chart_type_icon.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 
 namespace orv::app {

@@ -1,6 +1,6 @@
 #include "app/shell/colour_popup.hpp"
 
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/colour_picker.hpp"

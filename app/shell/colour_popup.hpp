@@ -2,7 +2,7 @@
 // the modal dialog; its opener reads the colour back from `color_popup`.
 #pragma once
 
-#include "app/shell/shell_state.hpp"
+#include "app/shell_state.hpp"
 
 namespace orv::app {
 

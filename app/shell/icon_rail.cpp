@@ -4,7 +4,7 @@
 #include "app/app.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/widget_ui.hpp"
-#include "app/shell/shell_actions.hpp"
+#include "app/window_actions.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 

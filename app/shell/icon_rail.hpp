@@ -2,7 +2,7 @@
 // and at its foot the theme switch and the keyboard shortcuts.
 #pragma once
 
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 
 namespace orv::app {
 

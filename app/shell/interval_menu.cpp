@@ -2,7 +2,7 @@
 #include "app/app.hpp"
 #include "app/favorites.hpp"
 #include "app/motion.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"

@@ -1,8 +1,8 @@
 #include "app/app.hpp"
 #include "app/notes/reveal_notice.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
-#include "app/shell/shell_actions.hpp"
+#include "app/window_actions.hpp"
 #include "app/snapshot/snapshot.hpp"
 
 namespace orv::app {

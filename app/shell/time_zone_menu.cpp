@@ -1,8 +1,8 @@
 #include "app/app.hpp"
 #include "app/chart/mod/chart_state.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
-#include "app/shell/time_zone_picker.hpp"
+#include "app/chart/ui/time_zone_picker.hpp"
 
 namespace orv::app {
 

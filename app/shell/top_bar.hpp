@@ -4,7 +4,7 @@
 // indicators, templates, alert, replay, undo and redo).
 #pragma once
 
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 
 #include <string_view>
 

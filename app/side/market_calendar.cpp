@@ -1,8 +1,8 @@
 #include "app/side/market_calendar.hpp"
 
 #include "app/format.hpp"
-#include "app/shell/panel_env.hpp"
-#include "app/side/side_text.hpp"
+#include "app/widgets/panel_env.hpp"
+#include "app/widgets/side_text.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "core/sessions.hpp"

@@ -4,8 +4,8 @@
 #include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
 #include "app/notes/notes_state.hpp"
-#include "app/shell/panel_env.hpp"
-#include "app/side/side_text.hpp"
+#include "app/widgets/panel_env.hpp"
+#include "app/widgets/side_text.hpp"
 #include "app/widgets/colour_rules.hpp"
 
 #include <algorithm>

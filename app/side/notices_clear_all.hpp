@@ -2,7 +2,7 @@
 // header, shown only while there is a notice to clear.
 #pragma once
 
-#include "app/shell/bar_widgets.hpp"
+#include "app/widgets/bar_widgets.hpp"
 
 namespace orv::app {
 

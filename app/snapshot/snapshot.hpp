@@ -2,7 +2,7 @@
 // and saved as a PNG file, copied, or kept for the agent as base64 PNG.
 #pragma once
 
-#include "app/snapshot/png.hpp"
+#include "app/window/png.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "core/timeframe.hpp"
 

@@ -1,7 +1,7 @@
 // The colour picker on its own, while a still picture has it open.
 #include "app/app.hpp"
 #include "app/dialogs/color/colour_window.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "app/steps/steps.hpp"
 
 namespace orv::app {

@@ -8,7 +8,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 
 #include "app/ui/imgui_painter.hpp"
-#include "app/widgets/symbol_card.hpp"
+#include "app/onboarding/symbol_card.hpp"
 
 #include <imgui.h>
 

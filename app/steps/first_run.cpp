@@ -1,18 +1,18 @@
 // The frame while the first-run screen is up.
 #include "app/steps/first_run.hpp"
 
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/onboarding/onboarding_screen.hpp"
 #include "app/onboarding/widgets.hpp"
-#include "app/widgets/symbol_card.hpp"
+#include "app/onboarding/symbol_card.hpp"
 #include "app/frame.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
-#include "app/widgets/list_helpers.hpp"
+#include "app/onboarding/starter_symbols.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/catalogues.hpp"
 #include "core/markets.hpp"

@@ -1,7 +1,7 @@
 // The market overview's refresh while the map is on screen.
 #include "app/app.hpp"
-#include "app/main/window.hpp"
-#include "app/overview_refresh.hpp"
+#include "app/window/window.hpp"
+#include "app/overview/overview_refresh.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/context.hpp"
 #include "base/clock.hpp"

@@ -1,9 +1,9 @@
 // The open modal dialog and the chart's floating menus, drawn over the window.
 #include "app/app.hpp"
 #include "app/dialogs/cache_clearing.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
-#include "app/dialogs/dialog_host.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/shell/dialog_bodies.hpp"
+#include "app/shell/dialog_host.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/shell/colour_popup.hpp"
 #include "app/steps/steps.hpp"
 

@@ -1,8 +1,8 @@
 #include "app/steps/python_notice.hpp"
 
 #include "app/app.hpp"
-#include "app/dialogs/openers.hpp"
-#include "app/main/desktop.hpp"
+#include "app/shell/openers.hpp"
+#include "app/window/desktop.hpp"
 #include "app/startup.hpp"
 #include "app/steps/steps.hpp"
 #include "platform/folders.hpp"

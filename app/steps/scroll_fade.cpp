@@ -1,13 +1,12 @@
 // Scroll bars stay hidden until the user scrolls, show while scrolling and
 // for 0.8 s after, then fade out over 0.3 s.
 #include "app/app.hpp"
-#include "app/steps/scroll_fade.hpp"
+#include "app/ui/scroll_fade.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/style.hpp"
 
 #include <imgui.h>
 
-#include <algorithm>
 #include <limits>
 
 namespace orv::app {
@@ -22,10 +21,6 @@ struct ScrollFade {
 };
 
 }  // namespace
-
-float scroll_bar_visibility(double now, double last_scroll) {
-    return static_cast<float>(1.0 - std::clamp((now - last_scroll - 0.8) / 0.3, 0.0, 1.0));
-}
 
 void scroll_fade_step(App& app, WindowFrame& frame) {
     UiContext& ui = frame.ui;

@@ -1,7 +1,7 @@
 #include "app/strategy/report_header.hpp"
 
-#include "app/shell/menu_popup.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/menu_popup.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/choices.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/ui/navigation.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/strategy/equity_chart.hpp"
 #include "app/strategy/metric_tile.hpp"
 #include "app/strategy/report_rows.hpp"

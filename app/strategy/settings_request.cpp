@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
-#include "app/dialogs/openers.hpp"
+#include "app/shell/openers.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "data/symbol_dir.hpp"
 #include "engine/props.hpp"

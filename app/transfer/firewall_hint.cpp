@@ -1,7 +1,7 @@
 #include "app/transfer/firewall_hint.hpp"
 
-#include "app/main/desktop.hpp"
-#include "app/main/window.hpp"
+#include "app/window/desktop.hpp"
+#include "app/window/window.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_input.hpp"

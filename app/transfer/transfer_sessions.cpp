@@ -1,6 +1,6 @@
 #include "app/transfer/transfer_sessions.hpp"
 
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
 #include "core/export/pending.hpp"

@@ -1,6 +1,6 @@
 #include "app/watchlists/watchlist_ops.hpp"
 
-#include "app/agent_tools/symbol_match.hpp"
+#include "app/watchlists/symbol_match.hpp"
 #include "app/app.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"

@@ -1,7 +1,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 
 #include "app/app.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 #include "app/format.hpp"
 #include "app/indices/index_symbols.hpp"
 #include "app/watchlists/watchlist_ops.hpp"

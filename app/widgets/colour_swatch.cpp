@@ -1,7 +1,7 @@
 #include "app/widgets/colour_swatch.hpp"
 
 #include "app/motion.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/ui/context.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "app/widgets/widget_ui.hpp"

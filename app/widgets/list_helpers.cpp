@@ -4,9 +4,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "app/onboarding/onboarding_state.hpp"
-#include "app/steps/first_run.hpp"
-#include "app/watchlists/watchlists_doc.hpp"
 #include "core/markets.hpp"
 #include "base/text.hpp"
 
@@ -94,21 +91,6 @@ std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path
     }
     // The listing order of a folder is the file system's; sorted, the order is the same everywhere.
     std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets) {
-    std::vector<core::Symbol> out;
-    for (MarketChoice m : markets)
-        for (auto& s : starter_symbols(m)) out.push_back(std::move(s));
-    return out;
-}
-
-std::vector<core::Symbol> all_watchlist_symbols(std::span<const Watchlist> lists) {
-    std::vector<core::Symbol> out;
-    for (const Watchlist& list : lists)
-        for (const WatchlistItem& item : list.items)
-            if (const auto* s = std::get_if<core::Symbol>(&item)) out.push_back(*s);
     return out;
 }
 

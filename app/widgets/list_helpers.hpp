@@ -1,6 +1,6 @@
 // Walks over panel lists: filters, splits and one-shot searches shared by the
-// indicator picker, the what's-new check, custom indices, alerts, the
-// first-run screen and the agent's accounts. Lower-casing is full Unicode;
+// indicator picker, the what's-new check, custom indices and the agent's
+// accounts. Lower-casing is full Unicode;
 // containment is a substring test in which an empty needle is always contained.
 #pragma once
 
@@ -18,9 +18,6 @@
 #include "core/symbol.hpp"
 
 namespace orv::app {
-
-struct Watchlist;
-enum class MarketChoice : std::uint8_t;
 
 // What the indicator picker reads of an entry.
 struct IndicatorEntryView {
@@ -51,11 +48,6 @@ enum class AgentKind : std::uint8_t { ClaudeCode, Codex };
 // files, sorted by path; none when the folder cannot be listed.
 std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path& folder, std::string_view prefix,
                                                      AgentKind agent);
-
-// Every symbol of the starter lists of the chosen markets, market by market.
-std::vector<core::Symbol> market_starter_symbols(std::span<const MarketChoice> markets);
-// Every symbol of every watchlist in order, section rows left out.
-std::vector<core::Symbol> all_watchlist_symbols(std::span<const Watchlist> lists);
 
 // A walk over lists inside a list: the outer item and the place inside it.
 // Starts at the front; each step moves it past what it yields.

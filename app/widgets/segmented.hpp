@@ -45,6 +45,6 @@ inline constexpr std::string_view kIndexMapMetrics[] = {
     "1M return",    "3M return",     "6M return",   "1Y return",  "P/E",      "EV/EBITDA", "Revenue growth",
     "Gross margin", "EBITDA margin", "EBIT margin", "PAT margin", "RSI (14)", "vs 50 SMA", "vs 200 SMA"};
 // The metric drop-down that follows the switch in Map view is a drop-down
-// (app/shell/drop_down.hpp) of `drop_down_width`.
+// (app/widgets/drop_down.hpp) of `drop_down_width`.
 
 }  // namespace orv::app

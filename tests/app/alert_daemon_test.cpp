@@ -2,9 +2,9 @@
 // workspace: it watches while no window is open, lets a second copy go at
 // once, and hands over to a window even while a delivery hangs.
 #include "app/alerts/alerts.hpp"
-#include "app/daemon/daemon.hpp"
+#include "app/main/daemon.hpp"
 #include "app/frame.hpp"
-#include "app/main/lock_files.hpp"
+#include "app/window/lock_files.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"

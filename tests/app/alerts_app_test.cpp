@@ -8,7 +8,7 @@
 #include "app/chart/mod/time_texts.hpp"
 #include "app/drawings_store.hpp"
 #include "app/frame.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/side/notice_rows.hpp"
 #include "core/markets.hpp"
 #include "engine/alerts/alert_runtime.hpp"

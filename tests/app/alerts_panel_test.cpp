@@ -1,7 +1,7 @@
 // What the alerts list and the alert log tab show on a recording painter, and
 // what their buttons do.
 #include "app/alerts/alerts_panel.hpp"
-#include "app/dialogs/modal_state.hpp"
+#include "app/modal_state.hpp"
 #include "app/ui/icons.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"

@@ -7,7 +7,7 @@
 #include "app/app.hpp"
 #include "app/main/main.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "base/diag.hpp"
 #include "data/bar_cache.hpp"
 #include "tests/support/hang.hpp"

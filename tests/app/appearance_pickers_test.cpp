@@ -1,6 +1,6 @@
 // The theme cards and the font list of the General page, on the recording painter.
 #include "app/settings/appearance_pickers.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/ui/fonts.hpp"
 #include "app/ui/icons.hpp"
 #include "widgets_fixture.hpp"

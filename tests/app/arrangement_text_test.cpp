@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "app/main/arrangement_text.hpp"
-#include "app/main/window_store.hpp"
+#include "app/window/arrangement_text.hpp"
+#include "app/window/window_store.hpp"
 #include "base/diag.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"

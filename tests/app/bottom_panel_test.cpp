@@ -1,5 +1,6 @@
-#include "app/bottom/bottom_panel.hpp"
-#include "app/bottom/tab_headers.hpp"
+#include "app/shell/bottom_panel.hpp"
+#include "app/indices/indices_header.hpp"
+#include "app/seasonality/seasonality_view_switch.hpp"
 #include "app/favorites.hpp"
 #include "app/ui/icons.hpp"
 #include "app/chart/mod/saved_doc.hpp"

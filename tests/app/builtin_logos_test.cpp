@@ -1,7 +1,7 @@
 #include "app/logos/app_logo.hpp"
 #include "app/logos/builtin_logos.hpp"
 #include "app/logos/logo_render.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "data/logos/builtin_marks.hpp"
 #include "data/logos/logo_workers.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/chart/ui/axis_values.hpp"
+#include "app/chart/view/axis_values.hpp"
 #include "app/chart/ui/price_axis.hpp"
 #include "app/chart/ui/time_axis.hpp"
 

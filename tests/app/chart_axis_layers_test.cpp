@@ -1,5 +1,5 @@
 // What lies on top of what on the chart's axes.
-#include "app/chart/ui/measure_state.hpp"
+#include "app/chart/view/measure_state.hpp"
 #include "pane_input_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // on daily, intraday, weekly and monthly charts, and the tooltip under the pointer.
 #include "app/chart/ui/corporate_events.hpp"
 
-#include "app/chart/ui/axis_values.hpp"
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/axis_values.hpp"
+#include "app/chart/view/frame.hpp"
 #include "chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/pane_frame.hpp"
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/primitives.hpp"
 #include "app/theme.hpp"
 #include "chart_pane_fixture.hpp"
 #include "tests/app/frame_finite.hpp"

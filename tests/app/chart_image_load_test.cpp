@@ -1,6 +1,6 @@
-#include "app/chart/media/chart_image_load.hpp"
-#include "app/chart/media/picture_codecs.hpp"
-#include "app/snapshot/png.hpp"
+#include "app/pictures/chart_image_load.hpp"
+#include "app/pictures/picture_codecs.hpp"
+#include "app/window/png.hpp"
 #include "tests/support/file_text.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/chart/media/image_cell.hpp"
-#include "app/chart/media/image_painter.hpp"
-#include "app/main/window.hpp"
-#include "app/snapshot/png.hpp"
+#include "app/chart/draw/image_painter.hpp"
+#include "app/window/window.hpp"
+#include "app/window/png.hpp"
 #include "base/base64.hpp"
 
 #include <gtest/gtest.h>

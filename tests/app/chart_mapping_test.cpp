@@ -1,4 +1,4 @@
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include "chart_pane_fixture.hpp"
 
@@ -155,7 +155,7 @@ TEST(PaneMapping, ScreenPointsRoundTripThroughTimeAndPrice) {
 }  // namespace
 }  // namespace orv::app
 
-#include "app/chart/ui/anchors.hpp"
+#include "app/chart/view/anchors.hpp"
 
 namespace orv::app {
 namespace {
@@ -187,7 +187,7 @@ TEST(DrawingAnchor, TheMagnetPullsToANearPriceOfTheBarUnderThePointer) {
 }  // namespace
 }  // namespace orv::app
 
-#include "app/chart/ui/axis_values.hpp"
+#include "app/chart/view/axis_values.hpp"
 
 namespace orv::app {
 namespace {
@@ -217,7 +217,7 @@ TEST(ComparePoints, ACompareShowsItsLastCloseAtOrBeforeEachMainBar) {
 }  // namespace
 }  // namespace orv::app
 
-#include "app/chart/ui/pane_state.hpp"
+#include "app/chart/view/pane_state.hpp"
 
 namespace orv::app {
 namespace {

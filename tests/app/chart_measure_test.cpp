@@ -1,7 +1,7 @@
 // The measure overlay's readout texts and where its parts are painted.
 #include "app/chart/ui/measure.hpp"
 
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/chart/ui/navigation.hpp"
 
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>

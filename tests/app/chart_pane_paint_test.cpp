@@ -1,6 +1,6 @@
 // What the chart pane paints, read back from the recording painter: which
 // candles in which colours, lines, plots, labels and readouts, in which order.
-#include "app/chart/ui/colors.hpp"
+#include "app/chart/view/colors.hpp"
 #include "app/chart/ui/crosshair.hpp"
 #include "app/chart/ui/layers.hpp"
 #include "app/chart/ui/main_series.hpp"

@@ -1,9 +1,9 @@
 // Volume profiles: the look from a study's inputs, the rows and lines of one
 // profile, and where the chart's profile studies put theirs.
-#include "app/chart/profile.hpp"
+#include "app/chart/view/profile.hpp"
 
 #include "app/chart/mod/studies.hpp"
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "chart_pane_fixture.hpp"
 #include "series/builtins/ma.hpp"
 

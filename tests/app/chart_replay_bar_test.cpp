@@ -3,9 +3,9 @@
 #include "app/chart/ui/replay_bar.hpp"
 
 #include "app/chart/mod/chart_colors.hpp"
-#include "app/chart/ui/colors.hpp"
-#include "app/chart/ui/frame.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/colors.hpp"
+#include "app/chart/view/frame.hpp"
+#include "app/chart/view/mapping.hpp"
 #include "app/theme.hpp"
 #include "app/ui/context.hpp"
 #include "chart_pane_fixture.hpp"

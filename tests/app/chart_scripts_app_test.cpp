@@ -5,7 +5,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/lab/lab_app.hpp"
-#include "app/main/diagnostics.hpp"
+#include "app/window/diagnostics.hpp"
 #include "app/main/main.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"

@@ -1,7 +1,7 @@
-#include "app/chart/ui/colors.hpp"
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/colors.hpp"
+#include "app/chart/view/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
-#include "app/chart/ui/small_painters.hpp"
+#include "app/chart/view/small_painters.hpp"
 
 #include "app/theme.hpp"
 

@@ -1,5 +1,5 @@
-#include "app/chart/drawing_ui/drawing_edit.hpp"
-#include "app/chart/ui/pane_state.hpp"
+#include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/pane_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 
 #include "app/chart/mod/chart.hpp"

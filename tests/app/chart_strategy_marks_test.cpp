@@ -1,4 +1,4 @@
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 #include "app/chart/ui/strategy_marks.hpp"
 #include "engine/strategy_run.hpp"
 

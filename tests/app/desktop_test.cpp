@@ -1,4 +1,4 @@
-#include "app/main/desktop.hpp"
+#include "app/window/desktop.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -1,5 +1,5 @@
-#include "app/main/diagnostics.hpp"
-#include "app/frame_wrapper.hpp"
+#include "app/window/diagnostics.hpp"
+#include "app/window/frame_wrapper.hpp"
 #include "base/diag.hpp"
 #include "base/fault.hpp"
 #include "base/thread.hpp"

@@ -1,6 +1,6 @@
 // How controls line up in a dialog's form rows.
-#include "app/dialogs/color/exact_entry.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/exact_entry.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/theme.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "app/chart/ui/pane_frame.hpp"
 
 #include "app/chart/draw/geometry.hpp"
-#include "app/chart/ui/anchors.hpp"
+#include "app/chart/view/anchors.hpp"
 #include "pane_input_fixture.hpp"
 
 #include <algorithm>

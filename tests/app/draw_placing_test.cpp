@@ -1,7 +1,7 @@
 // New drawings at the first click, and the per-tool rules of moving a
 // drawing whole or by one handle.
 #include "app/chart/draw/placing.hpp"
-#include "app/chart/ui/anchors.hpp"
+#include "app/chart/view/anchors.hpp"
 #include "draw_test_util.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the picture's transparency, the table's shape and the post link check.
 #include "app/chart/drawing_ui/bar_controls.hpp"
 #include "app/chart/drawing_ui/drawing_bar.hpp"
-#include "app/chart/drawing_ui/drawing_edit.hpp"
+#include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/drawing_ui/post_link.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/ui/icons.hpp"

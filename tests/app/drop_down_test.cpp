@@ -1,5 +1,5 @@
-#include "app/shell/drop_down.hpp"
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/drop_down.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/widgets_fixture.hpp"
 

@@ -1,12 +1,12 @@
 // Unsaved editor texts survive closing the program: kept in the workspace at
 // exit, they open again as unsaved documents; a tab closed with its changes
 // dropped is not kept.
-#include "app/bottom/editor_tab.hpp"
+#include "app/shell/editor_tab.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/drafts.hpp"
 #include "app/editor/drafts_doc.hpp"
 #include "app/editor/editor_files.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/editor_tab_fixture.hpp"

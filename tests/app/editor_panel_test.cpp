@@ -1,16 +1,16 @@
 // The Script Editor tab through the headless frame: typing into the code
 // view, the shortcuts, the problems list jumping to an error's line, and the
 // explorer's keys.
-#include "app/bottom/editor_tab.hpp"
+#include "app/shell/editor_tab.hpp"
 #include "app/editor/code_view.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_panel.hpp"
 #include "app/editor/editor_widgets.hpp"
 #include "app/editor/lower_panel.hpp"
-#include "app/main/frame_pacing.hpp"
+#include "app/window/frame_pacing.hpp"
 #include "app/scripting/folder_watch.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
@@ -75,7 +75,7 @@ TEST_F(EditorTab, AnIdleTabAsksForNoFramesAndAnOutsideChangeIsTakenIn) {
         draw();
     }
     h.frames.set_frame_seconds(1.0 / 60.0);
-    EXPECT_EQ(tally.repaints_from("bottom/editor_tab.cpp"), 0) << tally.summary();
+    EXPECT_EQ(tally.repaints_from("shell/editor_tab.cpp"), 0) << tally.summary();
     write("a.pine", "plot(open)\n");
     ASSERT_TRUE(test::wait_until([&] {
         draw();

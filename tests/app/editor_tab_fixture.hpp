@@ -4,10 +4,10 @@
 
 #include "tests/app/test_namespace.hpp"
 
-#include "app/bottom/editor_tab.hpp"
+#include "app/shell/editor_tab.hpp"
 #include "app/editor/editor_files.hpp"
-#include "app/main/window.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/window/window.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>

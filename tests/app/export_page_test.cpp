@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/export/export_page.hpp"
-#include "app/export/import_readers.hpp"
+#include "app/transfer/export_page.hpp"
+#include "app/transfer/import_readers.hpp"
 #include "app/screener/screen_setup_doc.hpp"
-#include "app/steps/still_scene.hpp"
+#include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlists_doc.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/merge.hpp"

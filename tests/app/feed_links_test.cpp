@@ -1,5 +1,5 @@
 // Headlines come from feeds anyone can write: only their web links may open.
-#include "app/main/desktop.hpp"
+#include "app/window/desktop.hpp"
 #include "data/overview/feeds.hpp"
 
 #include <gtest/gtest.h>

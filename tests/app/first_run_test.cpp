@@ -1,4 +1,4 @@
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "app/steps/first_run.hpp"
 #include "app/startup.hpp"
 #include "app/watchlists/watchlists_store.hpp"

@@ -1,9 +1,9 @@
 // Settings form rows: the label column, the colour pair with its optional
 // switch, and the settings view's "Chart" page that is built from them.
-#include "app/settings/form_rows.hpp"
-#include "app/settings/settings_frame.hpp"
-#include "app/settings/settings_pages.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/form_rows.hpp"
+#include "app/shell/settings_frame.hpp"
+#include "app/shell/settings_pages.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "widgets_fixture.hpp"

@@ -1,4 +1,4 @@
-#include "app/main/frame_pacing.hpp"
+#include "app/window/frame_pacing.hpp"
 
 #include <gtest/gtest.h>
 

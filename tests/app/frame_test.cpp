@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 #include "app/frame.hpp"
-#include "app/main/frame_pacing.hpp"
+#include "app/window/frame_pacing.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "tests/app/app_test_util.hpp"

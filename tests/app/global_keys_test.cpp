@@ -1,4 +1,4 @@
-#include "app/steps/tool_shortcuts.hpp"
+#include "app/chart/drawing_ui/tool_shortcuts.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Hover texts wait for the pointer to rest on a widget, and a button's hover
 // text never covers the menu it opened; the menu's own rows keep theirs.
-#include "app/bottom/editor_tab.hpp"
+#include "app/shell/editor_tab.hpp"
 #include "app/editor/editor_widgets.hpp"
-#include "app/shell/menu_popup.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/menu_popup.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/ui/input.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/editor_tab_fixture.hpp"

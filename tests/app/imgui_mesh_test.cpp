@@ -1,5 +1,5 @@
 // Meshes reach Dear ImGui's draw list whole, also past its 16-bit index range.
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/primitives.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
 

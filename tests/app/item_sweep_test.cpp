@@ -5,7 +5,7 @@
 // no two widgets share an id, nothing drawn is dead to the pointer, nothing
 // responds where it is not drawn, no widget lies under one that takes the
 // pointer from it, and no text is cut by its clip or runs into another.
-#include "app/steps/still_scene.hpp"
+#include "app/still/still_scene.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"

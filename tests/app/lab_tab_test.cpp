@@ -11,7 +11,7 @@
 #include <limits>
 #include <thread>
 
-#include "app/bottom/tab_headers.hpp"
+#include "app/lab/lab_header.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/lab/band_view.hpp"
 #include "app/lab/heat_map_view.hpp"

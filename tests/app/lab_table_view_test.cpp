@@ -1,4 +1,4 @@
-#include "app/shell/lab_table_view.hpp"
+#include "app/lab/lab_table_view.hpp"
 #include "widgets_fixture.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/main/diagnostics.hpp"
-#include "app/main/lock_files.hpp"
+#include "app/window/diagnostics.hpp"
+#include "app/window/lock_files.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -1,7 +1,7 @@
 #include "app/logos/logo_render.hpp"
 #include "app/logos/svg_work.hpp"
 
-#include "app/snapshot/png.hpp"
+#include "app/window/png.hpp"
 #include "data/logos/builtin_flags.hpp"
 #include "base/base64.hpp"
 

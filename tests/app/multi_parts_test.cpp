@@ -1,11 +1,11 @@
 // Small pieces the chart area and the top bar use: favourite intervals, live
 // prices in the market map, the waiting permission question and the venue label.
 #include "app/favorites.hpp"
-#include "app/multi/pending_question.hpp"
-#include "app/settings/settings_frame.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/agent/pending_question.hpp"
+#include "app/shell/settings_frame.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
-#include "app/multi/venue_label.hpp"
+#include "app/venue_label.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -1,7 +1,7 @@
 // The object tree and data window: rows for studies and drawings, what their
 // buttons do, and the values of the hovered bar.
 #include "app/objects/object_tree.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
 

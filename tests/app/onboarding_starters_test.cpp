@@ -2,7 +2,7 @@
 #include "app/lab/lab_presets.hpp"
 #include "app/onboarding/onboarding_screen.hpp"
 #include "app/onboarding/starter_symbols.hpp"
-#include "app/widgets/symbol_card.hpp"
+#include "app/onboarding/symbol_card.hpp"
 #include "core/catalogues.hpp"
 #include "core/markets.hpp"
 #include "data/demo.hpp"

@@ -1,4 +1,4 @@
-#include "app/main/opening_size.hpp"
+#include "app/window/opening_size.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // When the shown market overview asks again for its data and its tiles' prices.
-#include "app/overview_refresh.hpp"
+#include "app/overview/overview_refresh.hpp"
 #include "data/overview/records.hpp"
 
 #include <gtest/gtest.h>

@@ -7,15 +7,15 @@
 #include "data/demo.hpp"
 #include "engine/paper/orders.hpp"
 #include "tests/support/hang.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/startup.hpp"
 #include "app/steps/steps.hpp"
 #include "core/settings.hpp"
 #include "engine/paper/paper_doc.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
-#include "app/dialogs/openers.hpp"
-#include "app/bottom/bottom_panel.hpp"
+#include "app/shell/openers.hpp"
+#include "app/shell/bottom_panel.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/paper/chart_lines.hpp"
 #include "app/paper/paper_ops.hpp"

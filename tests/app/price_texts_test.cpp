@@ -4,9 +4,9 @@
 #include "app/format.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screen_table.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
-#include "app/widgets/symbol_card.hpp"
+#include "app/onboarding/symbol_card.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>

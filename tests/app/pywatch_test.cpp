@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/pywatch.hpp"
+#include "app/scripting/pywatch.hpp"
 #include "tests/support/hang.hpp"
 
 namespace orv::app {

@@ -7,7 +7,7 @@
 
 #include "app/hub_events.hpp"
 #include "app/lab/lab_presets.hpp"
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "app/screener/screen_run.hpp"
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/screener/screen_table.hpp"

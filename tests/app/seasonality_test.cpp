@@ -2,7 +2,7 @@
 #include "app/seasonality/seasonality_tab.hpp"
 #include "app/seasonality/seasonality_table.hpp"
 #include "app/seasonality/seasonality_chart.hpp"
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "data/hub.hpp"
 #include "tests/app/app_test_util.hpp"
 

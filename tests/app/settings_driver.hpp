@@ -4,9 +4,9 @@
 
 #include "tests/app/app_test_util.hpp"
 
-#include "app/settings/settings_frame.hpp"
-#include "app/settings/settings_pages.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/shell/settings_frame.hpp"
+#include "app/shell/settings_pages.hpp"
+#include "app/widgets/panel_env.hpp"
 
 namespace orv::app::testing_util {
 

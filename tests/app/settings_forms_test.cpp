@@ -1,14 +1,14 @@
 // The settings window's saves without a window: the provider form (all or
 // nothing), the gateway address, the e-mail and Telegram settings, the alert
 // switches with their start-at-login entry, folders, numbers and the cache line.
-#include "app/export/export_page.hpp"
+#include "app/transfer/export_page.hpp"
 #include "app/format.hpp"
 #include "app/settings/background_alerts.hpp"
 #include "app/settings/delivery_form.hpp"
 #include "app/settings/general_settings.hpp"
 #include "app/settings/provider_form.hpp"
 #include "app/settings/settings_fields.hpp"
-#include "app/settings/settings_frame.hpp"
+#include "app/shell/settings_frame.hpp"
 #include "app/settings/shortcuts_page.hpp"
 #include "core/secrets.hpp"
 #include "core/settings.hpp"

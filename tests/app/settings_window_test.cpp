@@ -3,7 +3,7 @@
 #include "tests/app/settings_driver.hpp"
 
 #include "app/format.hpp"
-#include "app/shell/shell_actions.hpp"
+#include "app/window_actions.hpp"
 #include "core/settings.hpp"
 
 namespace orv::app {

@@ -1,4 +1,5 @@
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
+#include "app/logos/logo_render.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "series/study.hpp"
 

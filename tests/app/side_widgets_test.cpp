@@ -2,7 +2,7 @@
 #include "app/side/hotlists.hpp"
 #include "app/side/market_calendar.hpp"
 #include "app/side/news_widget.hpp"
-#include "app/side/sidebar_host.hpp"
+#include "app/shell/sidebar_host.hpp"
 #include "app/agent/chat_icon.hpp"
 #include "app/shell/icon_rail.hpp"
 #include "app/ui/icons.hpp"

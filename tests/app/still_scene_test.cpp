@@ -3,10 +3,10 @@
 #include "tests/app/app_test_util.hpp"
 
 #include "app/agent_tools/agents.hpp"
-#include "app/dialogs/modal_state.hpp"
-#include "app/export/export_page.hpp"
+#include "app/modal_state.hpp"
+#include "app/transfer/export_page.hpp"
 #include "app/settings/provider_form.hpp"
-#include "app/steps/still_scene.hpp"
+#include "app/still/still_scene.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/chart/mod/chart.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/strategy/trade_list.hpp"

@@ -2,7 +2,7 @@
 // chart runs, marks its fills on the chart and fills the Report tab, and a
 // change of its properties re-runs it.
 #include "app/scripting/chart_scripts_app.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/settings_request.hpp"

@@ -1,5 +1,5 @@
 #include "agent/tools/args.hpp"
-#include "app/agent_tools/symbol_match.hpp"
+#include "app/watchlists/symbol_match.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
-#include "app/shell/time_zone_picker.hpp"
+#include "app/chart/ui/time_zone_picker.hpp"
 #include "tests/app/widgets_fixture.hpp"
 #include "tests/app/app_test_util.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/notes/notes.hpp"
 #include "app/panels.hpp"
-#include "app/steps/scroll_fade.hpp"
+#include "app/ui/scroll_fade.hpp"
 #include "app/steps/toasts.hpp"
 #include "tests/app/app_test_util.hpp"
 

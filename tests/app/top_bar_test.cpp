@@ -1,4 +1,4 @@
-#include "app/shell/menu_popup.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/top_bar.hpp"
 #include "app/ui/icons.hpp"

@@ -1,6 +1,6 @@
 // Typing as a keyboard sends it (a key press, its character, the release, one
 // after another) reaches a text field in the frame it arrives, in its order.
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/ui/typing_queue.hpp"
 #include "app/widgets/text_field.hpp"
 #include "tests/support/headless_frame.hpp"

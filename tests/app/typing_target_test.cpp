@@ -2,12 +2,12 @@
 // the window's type-to-search starts only while no field and none of our
 // pop-ups holds the keyboard. Each frame runs the window's keys before the
 // panel, as the frame does.
-#include "app/bottom/editor_tab.hpp"
+#include "app/shell/editor_tab.hpp"
 #include "app/chart/drawing_ui/drawing_bar.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_widgets.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/steps/steps.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/app/editor_tab_fixture.hpp"

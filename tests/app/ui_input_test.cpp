@@ -2,7 +2,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/style.hpp"
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "tests/support/headless_frame.hpp"
 
 #include <imgui_internal.h>

@@ -1,8 +1,8 @@
 // The watchlist: the edits rows ask for, the column sort, the row texts, the
 // quote watch, where Alt+W puts a symbol, the stale-price rule, and the panel
 // as a user clicks it.
-#include "app/shell/menu_popup.hpp"
-#include "app/shell/panel_env.hpp"
+#include "app/widgets/menu_popup.hpp"
+#include "app/widgets/panel_env.hpp"
 #include "app/startup.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/ui/icons.hpp"

@@ -10,14 +10,14 @@
 #include <numbers>
 
 #include "app/theme.hpp"
-#include "app/widgets/agent_lists.hpp"
+#include "app/agent/agent_lists.hpp"
 #include "app/widgets/drag_field.hpp"
 #include "app/widgets/list_helpers.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/steps/first_run.hpp"
-#include "app/watchlists/watchlists_doc.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/widgets/panel_display.hpp"
-#include "app/widgets/seasonality_lists.hpp"
+#include "app/seasonality/seasonality_lists.hpp"
 #include "app/widgets/sort_orders.hpp"
 #include "tests/support/temp_dir.hpp"
 

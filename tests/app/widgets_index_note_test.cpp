@@ -1,4 +1,4 @@
-#include "app/widgets/index_note.hpp"
+#include "app/indices/index_note.hpp"
 
 #include <gtest/gtest.h>
 

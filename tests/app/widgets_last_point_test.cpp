@@ -1,4 +1,4 @@
-#include "app/widgets/last_point.hpp"
+#include "app/indices/last_point.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/main/window_store.hpp"
+#include "app/window/window_store.hpp"
 #include "base/diag.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/temp_dir.hpp"

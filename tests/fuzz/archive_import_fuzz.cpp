@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/export/import_readers.hpp"
+#include "app/transfer/import_readers.hpp"
 #include "core/db.hpp"
 #include "core/export/merge.hpp"
 #include "core/export/preview.hpp"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/chart/media/picture_codecs.hpp"
+#include "app/pictures/picture_codecs.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace md = orv::app::media_detail;

@@ -3,7 +3,7 @@
 // what the panel returned (its actions).
 #pragma once
 
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/painter.hpp"

@@ -1,6 +1,6 @@
 #include "app/chart/draw/candles.hpp"
 
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/primitives.hpp"
 
 #include <algorithm>
 #include <cmath>

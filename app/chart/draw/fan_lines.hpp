@@ -2,7 +2,7 @@
 // of its line between the window's edges, as screen points with its label.
 #pragma once
 
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include <span>
 #include <string_view>

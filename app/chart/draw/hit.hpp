@@ -5,7 +5,7 @@
 
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/mod/drawing.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include <cstdint>
 #include <optional>

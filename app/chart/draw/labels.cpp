@@ -1,7 +1,7 @@
 #include "app/chart/draw/labels.hpp"
 
 #include "app/chart/mod/drawing_tools.hpp"
-#include "app/chart/ui/small_painters.hpp"
+#include "app/chart/view/small_painters.hpp"
 
 #include "app/format.hpp"
 

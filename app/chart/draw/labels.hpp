@@ -6,7 +6,7 @@
 
 #include "app/chart/draw/strokes.hpp"
 #include "app/chart/mod/drawing.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include <optional>
 #include <string>

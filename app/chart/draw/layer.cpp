@@ -5,11 +5,11 @@
 #include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/measuring.hpp"
 #include "app/chart/draw/placing.hpp"
-#include "app/chart/drawing_ui/drawing_edit.hpp"
+#include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/ui/anchors.hpp"
-#include "app/chart/ui/frame.hpp"
-#include "app/chart/ui/pane_state.hpp"
+#include "app/chart/view/anchors.hpp"
+#include "app/chart/view/frame.hpp"
+#include "app/chart/view/pane_state.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "app/chart/draw/geometry.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/polygon.hpp"
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/primitives.hpp"
 #include "app/widgets/panel_display.hpp"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #include "app/chart/draw/measuring.hpp"
 
 #include "app/chart/draw/layer.hpp"
-#include "app/chart/ui/anchors.hpp"
+#include "app/chart/view/anchors.hpp"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // it, a further click dismisses it.
 #pragma once
 
-#include "app/chart/ui/measure_state.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/measure_state.hpp"
+#include "app/chart/view/mapping.hpp"
 
 namespace orv::app {
 

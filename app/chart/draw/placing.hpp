@@ -2,10 +2,10 @@
 // frame at a time, whole or by one handle, with each tool's own rules.
 #pragma once
 
-#include "app/chart/draw/drag_state.hpp"
+#include "app/chart/view/drag_state.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include <cstdint>
 #include <optional>

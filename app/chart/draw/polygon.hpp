@@ -7,7 +7,7 @@
 #pragma once
 
 #include "app/chart/mod/drawing.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include <cstdint>
 #include <optional>

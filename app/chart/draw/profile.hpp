@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/chart/mod/drawing.hpp"
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 #include "series/profile.hpp"
 
 #include <optional>

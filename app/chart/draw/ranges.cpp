@@ -6,8 +6,8 @@
 #include "app/chart/draw/measure_text.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/profile.hpp"
-#include "app/chart/profile.hpp"
-#include "app/chart/ui/small_painters.hpp"
+#include "app/chart/view/profile.hpp"
+#include "app/chart/view/small_painters.hpp"
 #include "app/format.hpp"
 
 #include <fmt/format.h>

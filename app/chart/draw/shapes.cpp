@@ -4,7 +4,7 @@
 #include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/draw/text_box.hpp"
-#include "app/chart/media/image_painter.hpp"
+#include "app/chart/draw/image_painter.hpp"
 #include "app/ui/icons.hpp"
 
 #include <algorithm>

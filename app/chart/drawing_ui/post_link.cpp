@@ -1,6 +1,6 @@
 #include "app/chart/drawing_ui/post_link.hpp"
 
-#include "app/shell/shell_lookups.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The shared picture and its in-memory state.
 #include "app/chart/media/image_cell.hpp"
 
-#include "app/main/window.hpp"
+#include "app/window/window.hpp"
 
 
 namespace orv::app {

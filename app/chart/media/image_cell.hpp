@@ -3,7 +3,7 @@
 // texture for as long as the picture lives; or failed, for good.
 #pragma once
 
-#include "app/chart/media/decoded_picture.hpp"
+#include "app/pictures/decoded_picture.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "base/mutex.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/chart/media/image_pick.hpp"
 
-#include "app/chart/media/chart_image_load.hpp"
+#include "app/pictures/chart_image_load.hpp"
 #include "app/chart/media/image_cell.hpp"
 #include "base/base64.hpp"
 #include "base/text.hpp"

@@ -20,7 +20,7 @@ std::string box_text(const std::optional<double>& box) {
 }
 
 // A NaN operand gives way to the other.
-double max_skip_nan(double a, double b) {
+double higher_skip_nan(double a, double b) {
     if (std::isnan(a)) return b;
     if (std::isnan(b)) return a;
     return std::max(a, b);
@@ -31,8 +31,8 @@ double true_range(std::span<const series::Bar> bars, std::size_t i) {
     double tr = b.high - b.low;
     if (i == 0) return tr;
     const double prev = bars[i - 1].close;
-    tr = max_skip_nan(tr, std::fabs(b.high - prev));
-    return max_skip_nan(tr, std::fabs(b.low - prev));
+    tr = higher_skip_nan(tr, std::fabs(b.high - prev));
+    return higher_skip_nan(tr, std::fabs(b.low - prev));
 }
 
 double transform_box(const ChartStyle& style, std::span<const series::Bar> bars) {

@@ -2,7 +2,7 @@
 // and polylines of a study's drawing output, on its pane, every frame.
 #pragma once
 
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include <cstdint>
 #include <span>

@@ -2,9 +2,9 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/time_texts.hpp"
-#include "app/chart/ui/axis_values.hpp"
-#include "app/chart/ui/frame.hpp"
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/axis_values.hpp"
+#include "app/chart/view/frame.hpp"
+#include "app/chart/view/primitives.hpp"
 #include "app/format.hpp"
 #include "core/symbol_text.hpp"
 #include "data/resample.hpp"

@@ -1,10 +1,10 @@
 #include "app/chart/ui/crosshair.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/ui/axis_values.hpp"
-#include "app/chart/ui/colors.hpp"
-#include "app/chart/ui/pane_state.hpp"
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/axis_values.hpp"
+#include "app/chart/view/colors.hpp"
+#include "app/chart/view/pane_state.hpp"
+#include "app/chart/view/primitives.hpp"
 
 #include <algorithm>
 #include <cmath>

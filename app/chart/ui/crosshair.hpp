@@ -3,7 +3,7 @@
 // layout's other charts, the synced line from them, and the legend's bar.
 #pragma once
 
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 
 #include <optional>
 

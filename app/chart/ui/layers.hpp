@@ -4,7 +4,7 @@
 // panes below it with their backgrounds, compare candles, studies and separators.
 #pragma once
 
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "app/chart/ui/price_axis.hpp"
 #include "app/chart/ui/scratch.hpp"
 #include "app/chart/ui/time_axis.hpp"

@@ -6,7 +6,7 @@
 #include "app/chart/mod/bar_transform.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/time_texts.hpp"
-#include "app/chart/ui/colors.hpp"
+#include "app/chart/view/colors.hpp"
 #include "app/format.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"

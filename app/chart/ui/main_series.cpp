@@ -1,9 +1,9 @@
 #include "app/chart/ui/main_series.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/ui/colors.hpp"
-#include "app/chart/ui/primitives.hpp"
-#include "app/chart/ui/study_view.hpp"
+#include "app/chart/view/colors.hpp"
+#include "app/chart/view/primitives.hpp"
+#include "app/chart/view/study_view.hpp"
 
 #include <fmt/format.h>
 

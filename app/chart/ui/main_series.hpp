@@ -2,7 +2,7 @@
 // types: candles and bars as two meshes, lines as one polyline.
 #pragma once
 
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 #include "app/chart/ui/scratch.hpp"
 
 namespace orv::app {

@@ -1,10 +1,10 @@
 #include "app/chart/ui/measure.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/ui/frame.hpp"
-#include "app/chart/ui/mapping.hpp"
-#include "app/chart/ui/primitives.hpp"
-#include "app/chart/ui/small_painters.hpp"
+#include "app/chart/view/frame.hpp"
+#include "app/chart/view/mapping.hpp"
+#include "app/chart/view/primitives.hpp"
+#include "app/chart/view/small_painters.hpp"
 #include "app/format.hpp"
 
 #include <fmt/format.h>

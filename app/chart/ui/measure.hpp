@@ -3,7 +3,7 @@
 // change, percent, ticks, bars, time span and traded volume.
 #pragma once
 
-#include "app/chart/ui/measure_state.hpp"
+#include "app/chart/view/measure_state.hpp"
 #include "app/ui/painter.hpp"
 #include "series/bar.hpp"
 

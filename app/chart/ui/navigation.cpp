@@ -1,7 +1,7 @@
 #include "app/chart/ui/navigation.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "app/chart/ui/price_scale.hpp"
 #include "series/civil_date.hpp"
 

@@ -4,7 +4,7 @@
 // that keep the view on the bars.
 #pragma once
 
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 
 #include <cstdint>
 

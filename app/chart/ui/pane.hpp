@@ -3,7 +3,7 @@
 // `apply_pane_actions` carries out right after.
 #pragma once
 
-#include "app/chart/ui/pane_state.hpp"
+#include "app/chart/view/pane_state.hpp"
 #include "app/ui/painter.hpp"
 
 #include <cstdint>

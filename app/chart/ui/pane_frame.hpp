@@ -6,7 +6,7 @@
 #include "app/alerts/alert_marks.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/mod/drawing.hpp"
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/chart/ui/price_axis.hpp"
 #include "app/chart/ui/scratch.hpp"

@@ -1,10 +1,10 @@
 #include "app/chart/ui/price_axis.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/ui/axis_values.hpp"
-#include "app/chart/ui/colors.hpp"
-#include "app/chart/ui/primitives.hpp"
-#include "app/chart/ui/study_view.hpp"
+#include "app/chart/view/axis_values.hpp"
+#include "app/chart/view/colors.hpp"
+#include "app/chart/view/primitives.hpp"
+#include "app/chart/view/study_view.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/alerts/alert_marks.hpp"
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 #include "app/format.hpp"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/plot_values.hpp"
-#include "app/chart/ui/axis_values.hpp"
-#include "app/chart/ui/study_view.hpp"
+#include "app/chart/view/axis_values.hpp"
+#include "app/chart/view/study_view.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 

@@ -3,7 +3,7 @@
 // of compares drawn on the main scale, and what the scale gestures change.
 #pragma once
 
-#include "app/chart/ui/frame.hpp"
+#include "app/chart/view/frame.hpp"
 
 #include <cstdint>
 #include <utility>

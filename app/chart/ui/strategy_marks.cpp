@@ -1,6 +1,6 @@
 #include "app/chart/ui/strategy_marks.hpp"
 
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 #include "engine/strategy_run.hpp"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "app/chart/ui/study_plots.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/ui/colors.hpp"
-#include "app/chart/ui/primitives.hpp"
-#include "app/chart/ui/study_view.hpp"
+#include "app/chart/view/colors.hpp"
+#include "app/chart/view/primitives.hpp"
+#include "app/chart/view/study_view.hpp"
 
 #include <algorithm>
 #include <cmath>

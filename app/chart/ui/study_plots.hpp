@@ -2,7 +2,7 @@
 // in every plot style and shape, each plot as one mesh or one path per colour run.
 #pragma once
 
-#include "app/chart/ui/mapping.hpp"
+#include "app/chart/view/mapping.hpp"
 #include "app/chart/ui/scratch.hpp"
 
 #include <span>

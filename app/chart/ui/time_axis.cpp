@@ -1,6 +1,6 @@
 #include "app/chart/ui/time_axis.hpp"
 
-#include "app/chart/ui/primitives.hpp"
+#include "app/chart/view/primitives.hpp"
 #include "series/civil_date.hpp"
 
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 // the label texts.
 #pragma once
 
-#include "app/chart/ui/axis_values.hpp"
+#include "app/chart/view/axis_values.hpp"
 #include "core/timeframe.hpp"
 
 #include <cstdint>

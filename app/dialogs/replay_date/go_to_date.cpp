@@ -3,10 +3,10 @@
 #include "app/dialogs/replay_date/go_to_date.hpp"
 
 #include "app/app.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/shell/dialog_bodies.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/ui/input.hpp"
-#include "app/dialogs/openers.hpp"
+#include "app/shell/openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/context.hpp"

@@ -1,7 +1,7 @@
 #include "app/dialogs/study/study_tabs.hpp"
 
-#include "app/shell/shell_lookups.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/chart/mod/chart_lookups.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "series/study.hpp"
 
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
-#include "app/multi/layout_ops.hpp"
+#include "app/layout_ops.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/diag.hpp"

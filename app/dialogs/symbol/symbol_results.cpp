@@ -1,7 +1,7 @@
 #include "app/dialogs/symbol/symbol_results.hpp"
 
 #include "app/app.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/format.hpp"

@@ -3,7 +3,7 @@
 
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/custom_indices_store.hpp"
-#include "app/dialogs/dialog_ui.hpp"
+#include "app/widgets/dialog_ui.hpp"
 #include "app/indices/index_editor.hpp"
 #include "app/startup.hpp"
 #include "tests/app/app_test_util.hpp"

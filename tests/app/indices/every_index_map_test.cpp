@@ -7,7 +7,7 @@
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/indices/indices_panel.hpp"
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>

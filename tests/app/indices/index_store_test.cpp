@@ -7,7 +7,7 @@
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_rows.hpp"
 #include "app/indices/index_symbols.hpp"
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "data/expr_source.hpp"
 #include "tests/app/app_test_util.hpp"
 

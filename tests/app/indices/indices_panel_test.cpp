@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
-#include "app/screener/history_routing.hpp"
+#include "app/request_ids.hpp"
 #include "app/ui/icons.hpp"
 #include "data/history.hpp"
 #include "tests/app/app_test_util.hpp"

@@ -1,0 +1,77 @@
+#include "app/chart/mod/chart_lookups.hpp"
+
+#include "app/chart/mod/chart.hpp"
+#include "base/text.hpp"
+#include "series/study.hpp"
+
+#include <utility>
+
+namespace orv::app {
+
+std::uint32_t parse_color_name(std::string_view text) {
+    std::string_view digits = base::trim(text);
+    while (digits.starts_with('#')) digits.remove_prefix(1);
+    if (digits.size() == 6 || digits.size() == 8) {
+        std::uint32_t x = 0;
+        bool hex = true;
+        for (char c : digits) {
+            const int d = base::hex_digit_value(c);
+            if (d < 0) {
+                hex = false;
+                break;
+            }
+            x = (x << 4) | std::uint32_t(d);
+        }
+        if (hex) return digits.size() == 6 ? (x << 8) | 0xFFu : x;
+    }
+    static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
+        {"red", 0xF23645}, {"green", 0x089981},  {"gray", 0x787B86},   {"grey", 0x787B86},
+        {"white", 0xFFFFFF}, {"black", 0x363A45}, {"orange", 0xFF9800}, {"purple", 0x9C27B0},
+        {"yellow", 0xFFEB3B}};
+    for (const auto& [name, rgb] : kNames)
+        if (text == name) return (rgb << 8) | 0xFFu;
+    return 0x2962FFFFu;
+}
+
+std::string format_link_caption(const std::optional<std::string>& user, std::string_view post_number) {
+    if (user) return "@" + *user;
+    return "Post " + std::string(post_number);
+}
+
+namespace {
+
+template <class Match>
+const series::BuiltinEntry* first_entry_named(const series::BuiltinEntry* previous,
+                                        std::span<const series::BuiltinEntry> catalogue, Match match) {
+    if (previous) return previous;
+    for (const series::BuiltinEntry& e : catalogue)
+        if (match(base::to_lower(e.name))) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+const series::BuiltinEntry* find_named_entry(const series::BuiltinEntry* previous,
+                                             std::span<const series::BuiltinEntry> catalogue, std::string_view query) {
+    return first_entry_named(previous, catalogue, [query](const std::string& name) { return name == query; });
+}
+
+const series::BuiltinEntry* find_named_entry_fuzzy(const series::BuiltinEntry* previous,
+                                                   std::span<const series::BuiltinEntry> catalogue,
+                                                   std::string_view query) {
+    return first_entry_named(previous, catalogue,
+                       [query](const std::string& name) { return name.find(query) != std::string::npos; });
+}
+
+std::optional<std::chrono::steady_clock::duration> chart_update_age(std::string_view symbol_id,
+                                                                    const std::set<std::string>& quote_watch,
+                                                                    const Chart& chart,
+                                                                    std::chrono::steady_clock::time_point now) {
+    if (chart.symbol.id != symbol_id) return std::nullopt;
+    if (quote_watch.contains(std::string(symbol_id))) return std::nullopt;
+    if (!chart.last_update_at) return std::nullopt;
+    const auto age = now - *chart.last_update_at;
+    return age < std::chrono::steady_clock::duration::zero() ? std::chrono::steady_clock::duration::zero() : age;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,141 @@
+#include "app/main/daemon.hpp"
+
+#include "app/alerts/alert_studies.hpp"
+
+#include "app/window/desktop.hpp"
+#include "app/window/lock_files.hpp"
+#include "app/startup.hpp"
+#include "base/channel.hpp"
+#include "base/clock.hpp"
+#include "base/diag.hpp"
+#include "core/export/pending.hpp"
+#include "core/settings.hpp"
+#include "core/workspace.hpp"
+#include "data/bar_cache.hpp"
+#include "data/hub.hpp"
+#include "data/provider_secrets.hpp"
+#include "engine/alerts/alert_delivery.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "engine/alerts/alert_series.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace orv::app {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWindowWait = 30s;
+constexpr auto kWindowProbe = 100ms;
+constexpr auto kTickWait = 250ms;
+constexpr auto kAppLockProbe = 200ms;
+
+bool any_active(const engine::AlertRuntime& rt) {
+    return std::ranges::any_of(rt.alerts, [](const engine::AlertEntry& e) { return e.alert.active; });
+}
+
+// Delivery ends before the lock goes, so the window never loads alerts whose
+// firings are still on their way; a delivery that hangs is given up on.
+void finish(engine::AlertRuntime& rt) {
+    if (!engine::finish_delivery(rt, kDaemonDeliveryFinish))
+        base::note_action("alerts: deliveries still running at the hand-over were given up");
+}
+
+}  // namespace
+
+std::uint64_t fired_away_count(std::optional<std::string_view> stored) {
+    if (!stored) return 0;
+    std::string_view t = *stored;
+    if (t.starts_with('+')) t.remove_prefix(1);
+    if (t.empty() || !std::ranges::all_of(t, [](char c) { return c >= '0' && c <= '9'; })) return 0;
+    return parse_u64_text(t).value_or(0);
+}
+
+int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
+    if (core::import_is_pending(folder)) return 0;  // the next window applies it first
+    auto alerts_lock = open_lock_file(folder, kAlertsLockName);
+    if (!alerts_lock) return 1;
+    if (auto got = alerts_lock->try_lock(); !got || !*got) return 0;  // another background process watches
+
+    const auto wait_start = std::chrono::steady_clock::now();
+    while (lock_is_held(folder, kAppLockName)) {
+        if (std::chrono::steady_clock::now() - wait_start > kWindowWait) return 0;
+        std::this_thread::sleep_for(kWindowProbe);
+    }
+
+    auto opened = core::load_workspace(folder);
+    if (!opened) {
+        base::write_log_line("ALERTS", "couldn't open the workspace: " + opened.error().text());
+        return 1;
+    }
+    core::Workspace ws = std::move(*opened);
+    if (auto bg = core::get_setting(ws, "alerts_background"); bg && *bg && **bg == "off") return 0;
+
+    const FolderOverrides folders = folder_settings(ws);
+    engine::AlertRuntime rt = engine::load_alert_runtime(ws, scripts_folder_of(folders, folder));
+    if (!headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
+    if (!any_active(rt)) {
+        finish(rt);
+        return 0;
+    }
+
+    auto wake = std::make_shared<base::Waker>();
+    std::optional<data::ProviderSettings> provider_settings;
+    if (!demo) provider_settings = data::load_provider_settings(ws);
+    data::HubHandles hub = data::start_data_hub(data::bar_cache_folder(folder), demo, [wake] { wake->wake(); },
+                                                std::move(provider_settings));
+    hub.events.attach(wake);
+    const std::size_t active = std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
+    base::note_action(fmt::format("alerts: watching {} in the background", active));
+
+    std::uint64_t fired_away = 0;
+    if (auto stored = core::get_setting(ws, "alerts_fired_away"); stored && *stored) fired_away = fired_away_count(**stored);
+
+    // The background process has nothing else to do: studies are made in its own loop.
+    AlertStudyEnv studies;
+    studies.background = false;
+    studies.libraries = read_pine_libraries(rt.scripts_dir);
+
+    auto probed = std::chrono::steady_clock::now();
+    for (;;) {
+        wake->wait_for(kTickWait);
+        if (const auto now = std::chrono::steady_clock::now(); now - probed >= kAppLockProbe) {
+            probed = now;
+            if (lock_is_held(folder, kAppLockName)) {
+                base::note_action("alerts: the app opened, handing over");
+                break;
+            }
+        }
+        for (data::HubEvent& e : data::drain_hub_events(hub.events)) (void)engine::apply_series_event(rt.series, std::move(e));
+        std::vector<const engine::Alert*> watched;
+        for (const engine::AlertEntry& e : rt.alerts)
+            if (e.alert.active) watched.push_back(&e.alert);
+        if (watched.empty()) {
+            base::note_action("alerts: none active, stopping");
+            break;
+        }
+        engine::alert_bar_requests(rt.series, watched,
+                                   [&](data::HubRequest r) { data::send_hub_request(hub.requests, std::move(r)); });
+        const std::int64_t now_ms = base::system_clock().now_ms();
+        keep_alert_studies(rt, watched);
+        auto values = [&](const engine::Alert& a) { return alert_feed_values(rt, a, studies, now_ms); };
+        auto calls = [&](const engine::Alert& a) { return alert_script_calls(rt, a, studies); };
+        auto price = [&](const engine::Alert& a) {
+            if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
+            return std::nan("");
+        };
+        const auto fired = engine::alert_pass(rt, ws, now_ms, values, price, calls);
+        for (std::size_t i = 0; i < fired.size(); ++i)
+            (void)core::put_setting(ws, "alerts_fired_away", std::to_string(++fired_away));
+    }
+    finish(rt);
+    alerts_lock.reset();  // the window may load alerts from here on
+    return 0;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,120 @@
+#include "app/shell/openers.hpp"
+
+#include "app/alerts/alert_dialog.hpp"
+#include "app/app.hpp"
+#include "app/window/desktop.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/settings/provider_form.hpp"
+#include "platform/credentials.hpp"
+#include "app/startup.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/chart_slots.hpp"
+#include "series/builtins/ma.hpp"
+#include "base/text.hpp"
+#include "core/catalogues.hpp"
+
+#include <algorithm>
+
+namespace orv::app {
+
+void open_dialog(App& app, ModalDialog dialog) { app.modal = std::move(dialog); }
+
+SymbolDialog new_symbol_search(std::string_view text) {
+    SymbolDialog d;
+    d.query = std::string(text);
+    d.cursor = base::count_code_points(d.query);
+    d.results = core::popular_symbols();
+    return d;
+}
+
+void open_symbol_search_dialog(App& app, std::string_view text, SymbolTarget target) {
+    SymbolDialog d = new_symbol_search(text);
+    d.target = target;
+    d.serial = d.final_serial = d.partial_serial = app.dialogs.last_search_serial;
+    app.hub_state.search_quotes.clear();
+    app.hub_state.search_results.reset();
+    open_dialog(app, {DialogKind::SymbolSearch, std::move(d)});
+}
+
+void open_indicators_dialog(App& app) {
+    IndicatorPicker p;
+    const auto it = app.workspace.favorites.find("indicator");
+    p.category = it != app.workspace.favorites.end() && !it->second.empty() ? PickerCategory::Favorites
+                                                                            : PickerCategory::BuiltIns;
+    open_dialog(app, {DialogKind::Indicators, std::move(p)});
+}
+
+void open_study_settings(App& app, std::uint64_t study_id) {
+    auto state = study_settings_dialog_state(app.active_slot.chart.studies, study_id);
+    if (!state) return;
+    open_dialog(app, {DialogKind::StudySettings, std::move(*state)});
+}
+
+void open_chart_settings(App& app) {
+    open_dialog(app, {DialogKind::ChartSettings, chart_settings_dialog_state(app.active_slot.chart)});
+}
+
+void open_save_template(App& app, bool indicator) {
+    open_dialog(app, {DialogKind::SaveTemplate, SaveTemplateState{"", indicator}});
+}
+
+void open_change_interval(App& app, std::string_view text) {
+    open_dialog(app, {DialogKind::ChangeInterval, ChangeIntervalState{std::string(text)}});
+}
+
+void open_whats_new(App& app, std::vector<std::string> releases) {
+    open_dialog(app, {DialogKind::WhatsNew, WhatsNewState{std::move(releases)}});
+}
+
+void open_alert_dialog(App& app) { open_alert_dialog(app, std::nullopt); }
+
+void open_paper_account_dialog(App& app, bool is_new) {
+    open_dialog(app, {DialogKind::PaperAccount, paper_account_form(app, is_new)});
+}
+
+void open_clear_price_cache(App& app) { open_dialog(app, {DialogKind::ClearPriceCache, {}}); }
+void open_python_notice(App& app) { open_dialog(app, {DialogKind::PythonNotice, {}}); }
+
+void open_provider_settings(App& app) {
+    const bool regular = !app.demo_mode && !headless();
+    open_dialog(app, {DialogKind::DataProviders,
+                      ProviderDialogFrame{provider_settings_form(app.workspace, platform::system_credential_store(), regular)}});
+}
+
+bool open_still_dialog(App& app, std::string_view name) {
+    if (name == "symbol") open_symbol_search_dialog(app, "", SymbolTarget::OpenOnChart);
+    else if (name.starts_with("search:"))
+        open_symbol_search_dialog(app, base::to_upper(name.substr(7)), SymbolTarget::OpenOnChart);
+    else if (name.starts_with("symbol=")) open_symbol_search_dialog(app, name.substr(7), SymbolTarget::OpenOnChart);
+    else if (name == "compare") open_symbol_search_dialog(app, "", SymbolTarget::CompareSameScale);
+    else if (name == "indicators") open_indicators_dialog(app);
+    else if (name.starts_with("study:")) {
+        const std::string_view id = name.substr(6);
+        const auto& studies = app.active_slot.chart.studies;
+        const auto it = std::ranges::find_if(studies, [&](const StudyEntry& s) {
+            return s.instance.entry && s.instance.entry->id == id;
+        });
+        app.modal.reset();
+        if (it != studies.end()) open_study_settings(app, it->id);
+    } else if (name == "study" || name == "study-style") {
+        if (const series::BuiltinEntry* bb = series::find_builtin(name == "study" ? "rsi" : "bb"))
+            open_study_settings(app, add_study_with_defaults(app, *bb));
+        if (auto* s = app.modal ? dialog_state<StudySettingsState>(*app.modal) : nullptr; s && name == "study-style")
+            s->tab = 1;
+    } else if (name == "chart" || name == "chart-settings") open_chart_settings(app);
+    else if (name == "interval") open_change_interval(app, "4");
+    else if (name == "template" || name == "save-template") open_save_template(app, true);
+    else if (name == "date") open_go_to_date(app, "UTC");
+    else if (name == "strategy")
+        open_dialog(app, {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
+    else if (name == "python" || name == "python-notice") open_python_notice(app);
+    else if (name == "cache") open_clear_price_cache(app);
+    else if (name == "whats-new" || name == "whatsnew") open_whats_new(app, {std::string(kRunningVersion)});
+    else if (name == "paper" || name == "paper-account") open_paper_account_dialog(app, true);
+    else if (name == "alert") open_alert_dialog(app);
+    else if (name == "providers") open_provider_settings(app);
+    else return false;
+    return true;
+}
+
+}  // namespace orv::app

@@ -1,0 +1,44 @@
+// Opening each dialog with the state it starts from. Opening one replaces
+// the dialog that is open, without reverting it.
+#pragma once
+
+#include "app/modal_state.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv::app {
+
+class App;
+
+void open_dialog(App& app, ModalDialog dialog);
+
+// A fresh symbol search: the query, the cursor after it, the built-in list.
+SymbolDialog new_symbol_search(std::string_view text);
+void open_symbol_search_dialog(App& app, std::string_view text, SymbolTarget target);
+void open_indicators_dialog(App& app);
+// Nothing opens when the active chart has no study with the id.
+void open_study_settings(App& app, std::uint64_t study_id);
+void open_chart_settings(App& app);
+void open_save_template(App& app, bool indicator);
+void open_change_interval(App& app, std::string_view text);
+// The calendar shows the month of `month_of_ms` in the zone (today's without it).
+void open_go_to_date(App& app, std::string_view zone, std::optional<std::int64_t> month_of_ms = std::nullopt);
+void open_whats_new(App& app, std::vector<std::string> releases);
+void open_alert_dialog(App& app);
+void open_paper_account_dialog(App& app, bool is_new);
+void open_clear_price_cache(App& app);
+void open_python_notice(App& app);
+// The data-provider form as a dialog, filled from the two stores.
+void open_provider_settings(App& app);
+
+// A still picture's dialog by name ("indicators", "symbol", "search:<query>",
+// "study:<id>", "chart-settings", "save-template", "whatsnew", "python-notice",
+// "alert", "paper-account", "providers", and the shorter older names). False,
+// with nothing opened, for any other name.
+bool open_still_dialog(App& app, std::string_view name);
+
+}  // namespace orv::app

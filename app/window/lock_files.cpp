@@ -1,0 +1,62 @@
+#include "app/window/lock_files.hpp"
+
+#include "app/window/window.hpp"
+#include "base/diag.hpp"
+
+namespace orv::app {
+
+std::optional<platform::LockFile> open_lock_file(const std::filesystem::path& folder, std::string_view name) {
+    auto file = platform::LockFile::open(folder / name);
+    if (!file) return std::nullopt;
+    return std::move(*file);
+}
+
+bool lock_is_held(const std::filesystem::path& folder, std::string_view name) {
+    return platform::lock_is_held(folder / name);
+}
+
+std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder, const base::Clock& clock) {
+    auto file = open_lock_file(folder, kAppLockName);
+    if (!file) return std::nullopt;
+    auto got = file->try_lock();
+    if (!got || !*got) return std::nullopt;
+    auto start = clock.mono();
+    while (lock_is_held(folder, kAlertsLockName)) {
+        if (clock.mono() - start >= std::chrono::milliseconds(1500)) break;
+        clock.sleep_for(std::chrono::milliseconds(25));
+    }
+    return file;
+}
+
+SecondStart bring_open_window_forward(const std::filesystem::path& folder, const base::Clock& clock,
+                                      std::uint32_t own_uid) {
+    const std::string name = platform::window_call_name(folder);
+    const auto start = clock.mono();
+    for (;;) {
+        if (!lock_is_held(folder, kAppLockName)) return SecondStart::Free;
+        switch (platform::call_window(name, std::chrono::seconds(2), own_uid)) {
+            case platform::WindowCall::Answered: return SecondStart::Forwarded;
+            // The window could not take its name, and waiting will not give it back.
+            case platform::WindowCall::OtherUser: return SecondStart::NameTaken;
+            case platform::WindowCall::NoListener:
+            case platform::WindowCall::NoAnswer: break;
+        }
+        if (clock.mono() - start >= std::chrono::seconds(10)) return SecondStart::NoAnswer;
+        clock.sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+std::optional<platform::WindowCallListener> answer_second_starts(const std::filesystem::path& folder,
+                                                                 std::shared_ptr<std::atomic<bool>> asked) {
+    auto listener = platform::WindowCallListener::start(platform::window_call_name(folder), [asked] {
+        asked->store(true);
+        wake_window();
+    });
+    if (!listener) {
+        base::write_log_line("WORKSPACE", "a second start can't reach this window: " + listener.error());
+        return std::nullopt;
+    }
+    return std::move(*listener);
+}
+
+}  // namespace orv::app

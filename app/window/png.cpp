@@ -1,0 +1,54 @@
+#include "app/window/png.hpp"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace orv::app {
+
+std::vector<std::uint8_t> encode_png(const RgbaImage& image) {
+    std::vector<std::uint8_t> out;
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
+        return out;
+    auto sink = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes->insert(bytes->end(), p, p + size);
+    };
+    if (!stbi_write_png_to_func(sink, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4))
+        out.clear();
+    return out;
+}
+
+std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image) {
+    const std::vector<std::uint8_t> bytes = encode_png(image);
+    if (bytes.empty()) return std::unexpected(std::string("the picture is empty"));
+    std::filesystem::path temp = path;
+    temp += ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return std::unexpected("couldn't create " + temp.string());
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return std::unexpected("couldn't write " + temp.string());
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(temp, ignored);
+        return std::unexpected("couldn't write " + path.string() + ": " + ec.message());
+    }
+    return {};
+}
+
+}  // namespace orv::app

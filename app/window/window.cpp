@@ -1,0 +1,543 @@
+#include "app/window/window.hpp"
+
+#include "app/window/frame_pacing.hpp"
+#include "app/window/opening_size.hpp"
+#include "app/window/window_hooks.hpp"
+#include "app/ui/input.hpp"
+#include "app/ui/item_log.hpp"
+#include "app/ui/physical_keys.hpp"
+#include "app/ui/typing_queue.hpp"
+#include "base/diag.hpp"
+
+#include <GLFW/glfw3.h>
+#include <GL/gl.h>
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <thread>
+
+namespace orv::app {
+
+namespace {
+// Set while a window exists, so wakes from worker threads never reach GLFW before or after it.
+std::atomic<bool> g_window_open{false};
+// A worker asked for a frame since the loop last looked.
+WakeLatch g_woken;
+// The window was resized or shown again since the loop last drew.
+bool g_damaged = false;
+}  // namespace
+
+namespace {
+
+std::string g_glfw_error;
+
+void on_glfw_error(int code, const char* text) { g_glfw_error = fmt::format("{} (GLFW error {:#x})", text ? text : "", code); }
+
+std::string glfw_error_or(std::string fallback) { return g_glfw_error.empty() ? fallback : g_glfw_error; }
+
+// This frame's back buffer, top row first.
+RgbaImage read_back_buffer(int width, int height) {
+    RgbaImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
+    std::vector<std::uint8_t> rows(image.pixels.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.data() + (height - 1 - y) * stride, stride, image.pixels.data() + y * stride);
+    return image;
+}
+
+void load_ui_memory(WindowStore* store) {
+    if (!store) return;
+    if (auto ini = store->get("imgui")) ImGui::LoadIniSettingsFromMemory(ini->data(), ini->size());
+}
+
+// Where the window keeps the font sizes of the last session.
+constexpr std::string_view kFontSizesKey = "font_sizes";
+
+void save_all(WindowApp& app, WindowStore* store, const FontAtlas& fonts) {
+    if (!store) return;
+    app.save(*store);
+    store->set(kFontSizesKey, fonts.used_sizes());
+    if (app.persist_ui_memory()) {
+        std::size_t size = 0;
+        const char* ini = ImGui::SaveIniSettingsToMemory(&size);
+        store->set("imgui", std::string(ini, size));
+    }
+    store->flush();
+}
+
+// Turns the window's pixel sizes and pointer positions into interface points.
+// Events the toolkit keeps for a later frame stay at the front of its queue
+// and were scaled already: only those from `first_new` on are.
+void scale_to_points(ImGuiIO& io, ImGuiContext* context, float scale, int first_new) {
+    io.DisplaySize.x /= scale;
+    io.DisplaySize.y /= scale;
+    io.DisplayFramebufferScale.x *= scale;
+    io.DisplayFramebufferScale.y *= scale;
+    auto& queue = context->InputEventsQueue;
+    for (int i = std::max(0, first_new); i < queue.Size; ++i) {
+        auto& e = queue[i];
+        if (e.Type != ImGuiInputEventType_MousePos || e.MousePos.PosX == -FLT_MAX) continue;
+        e.MousePos.PosX /= scale;
+        e.MousePos.PosY /= scale;
+    }
+}
+
+// Notes the physical key behind each printable key press before the toolkit
+// sees it (the toolkit chains this callback): GLFW's key code is the key's
+// place on a U.S. layout, its key name the character the layout puts there.
+// Files dropped onto the window; GLFW reports them while it polls events, on
+// the interface thread, and the next frame takes them.
+std::vector<std::string>& dropped_paths() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void note_dropped_files(GLFWwindow*, int count, const char** paths) {
+    for (int i = 0; i < count; ++i)
+        if (paths[i]) dropped_paths().emplace_back(paths[i]);
+    g_damaged = true;  // the frame takes the files in
+}
+
+void note_damage(GLFWwindow*) { g_damaged = true; }
+void note_resize(GLFWwindow*, int, int) { g_damaged = true; }
+void note_rescale(GLFWwindow*, float, float) { g_damaged = true; }
+
+void note_key_place(GLFWwindow*, int key, int scancode, int action, int) {
+    if (action != GLFW_PRESS || key < GLFW_KEY_SPACE || key > GLFW_KEY_GRAVE_ACCENT) return;
+    char physical = char(key);
+    char logical = physical;
+    // A key without a name is not an error worth reporting: the error callback is kept out.
+    GLFWerrorfun previous = glfwSetErrorCallback(nullptr);
+    const char* name = glfwGetKeyName(key, scancode);
+    glfwSetErrorCallback(previous);
+    if (name && name[0] && !name[1]) {
+        char c = name[0];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        // The toolkit reports these characters as their own keys; any other keeps the place's key.
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view(",\\/[]`.=;-'").find(c) != std::string_view::npos)
+            logical = c;
+    }
+    note_physical_key(std::string_view(&logical, 1), std::string_view(&physical, 1));
+}
+
+}  // namespace
+
+void freeze_raw_input(ImGuiContext* context) {
+    if (!context) return;
+    auto& queue = context->InputEventsQueue;
+    int kept = 0;
+    for (int i = 0; i < queue.Size; ++i) {
+        const ImGuiInputEvent& e = queue[i];
+        bool drop = false;
+        switch (e.Type) {
+            case ImGuiInputEventType_MousePos:
+            case ImGuiInputEventType_MouseWheel:
+            case ImGuiInputEventType_MouseButton:
+            case ImGuiInputEventType_Text: drop = true; break;
+            case ImGuiInputEventType_Key: {
+                // Modifier changes pass; every other key is the user's typing.
+                ImGuiKey k = e.Key.Key;
+                bool modifier = (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper);
+                drop = !modifier;
+                break;
+            }
+            default: break;
+        }
+        if (!drop) queue[kept++] = e;
+    }
+    queue.resize(kept);
+    // The pointer leaves the window, so nothing shows hover.
+    ImGuiInputEvent gone{};
+    gone.Type = ImGuiInputEventType_MousePos;
+    gone.Source = ImGuiInputSource_Mouse;
+    gone.MousePos.PosX = -FLT_MAX;
+    gone.MousePos.PosY = -FLT_MAX;
+    gone.MousePos.MouseSource = ImGuiMouseSource_Mouse;
+    queue.push_back(gone);
+}
+
+namespace {
+
+// The native window with its OpenGL renderer and the toolkit context, torn
+// down in the reverse order of their making.
+struct NativeWindow {
+    bool glfw_ok = false;
+    GLFWwindow* window = nullptr;
+    ImGuiContext* context = nullptr;
+    bool backend_glfw = false, backend_gl = false;
+    float ui_scale = 1.0f;  // pixels of the window per interface point, where the system counts in pixels (X11)
+
+    NativeWindow() = default;
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+    ~NativeWindow() {
+        g_window_open.store(false);
+        if (backend_gl) ImGui_ImplOpenGL3_Shutdown();
+        if (backend_glfw) ImGui_ImplGlfw_Shutdown();
+        if (context) ImGui::DestroyContext(context);
+        if (window) glfwDestroyWindow(window);
+        if (glfw_ok) glfwTerminate();
+    }
+};
+
+// Window creation: the system window, its OpenGL 3.3 context and the
+// toolkit context on the fonts, which bake on a thread meanwhile.
+std::expected<void, std::string> open_native_window(NativeWindow& w, const WindowOptions& options, FontAtlas& fonts) {
+    std::thread font_baker([&fonts] {
+        fonts.rebuild_if_needed();
+        // The pixels the renderer uploads at the first frame are made here too.
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        fonts.atlas()->GetTexDataAsRGBA32(&pixels, &width, &height);
+    });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_fonts{font_baker};
+
+    g_glfw_error.clear();
+    glfwSetErrorCallback(&on_glfw_error);
+    w.glfw_ok = glfwInit() == GLFW_TRUE;
+    if (!w.glfw_ok) return std::unexpected(glfw_error_or("the window system could not be initialised"));
+
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, options.app_id.c_str());
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.app_id.c_str());
+    glfwWindowHint(GLFW_SCALE_TO_MONITOR, GLFW_TRUE);  // sizes are logical points
+    WindowSize work_area;
+    if (GLFWmonitor* monitor = glfwGetPrimaryMonitor()) {
+        int x = 0, y = 0;
+        glfwGetMonitorWorkarea(monitor, &x, &y, &work_area.width, &work_area.height);
+        // The size asked for is in points, which the window system scales to the monitor.
+        float sx = 1.0f, sy = 1.0f;
+        glfwGetMonitorContentScale(monitor, &sx, &sy);
+        work_area.width = int(float(work_area.width) / std::max(1.0f, sx));
+        work_area.height = int(float(work_area.height) / std::max(1.0f, sy));
+    }
+    const WindowSize size =
+        opening_size({options.width, options.height}, {options.min_width, options.min_height}, work_area);
+    w.window = glfwCreateWindow(size.width, size.height, options.title.c_str(), nullptr, nullptr);
+    if (!w.window) return std::unexpected(glfw_error_or("no OpenGL 3.3 window could be created"));
+    GLFWwindow* window = w.window;
+    float content_scale = 1.0f, unused = 1.0f;
+    glfwGetWindowContentScale(window, &content_scale, &unused);
+    content_scale = std::max(1.0f, content_scale);
+    int win_w = 0, win_h = 0, fb_w0 = 0, fb_h0 = 0;
+    glfwGetWindowSize(window, &win_w, &win_h);
+    glfwGetFramebufferSize(window, &fb_w0, &fb_h0);
+    const float fb_scale = win_w > 0 ? float(fb_w0) / float(win_w) : 1.0f;
+    w.ui_scale = std::max(1.0f, content_scale / std::max(1.0f, fb_scale));
+    glfwSetWindowSizeLimits(window, int(std::lround(options.min_width * w.ui_scale)),
+                            int(std::lround(options.min_height * w.ui_scale)), GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwMakeContextCurrent(window);
+    glfwSwapInterval(1);
+
+    font_baker.join();
+    fonts.set_density(content_scale);  // a sharper atlas follows at the first frame when needed
+    IMGUI_CHECKVERSION();
+    w.context = ImGui::CreateContext(fonts.atlas());
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // the toolkit's memory lives in the window store
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    glfwSetKeyCallback(window, &note_key_place);
+    glfwSetDropCallback(window, &note_dropped_files);
+    glfwSetWindowRefreshCallback(window, &note_damage);
+    glfwSetFramebufferSizeCallback(window, &note_resize);
+    glfwSetWindowContentScaleCallback(window, &note_rescale);
+    w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
+    w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    if (!w.backend_glfw || !w.backend_gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
+    io.FontDefault = fonts.get("proportional", 13.5f);
+    return {};
+}
+
+// Textures in OpenGL: linear filtering, clamped edges, no mip-maps.
+// Releases may come from any thread (the last holder of a chart picture can
+// be a pool job); they are queued and carried out on the interface thread.
+class GlTextures final : public TextureStore {
+public:
+    std::uint64_t create(int width, int height, const std::uint8_t* pixels) override {
+        release_pending();
+        GLuint tex = 0;
+        glGenTextures(1, &tex);
+        if (tex == 0) return 0;
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        return tex;
+    }
+    void release(std::uint64_t texture) override {
+        std::lock_guard lock(m_);
+        pending_.push_back(static_cast<GLuint>(texture));
+    }
+    // On the interface thread, with the context current.
+    void release_pending() {
+        std::vector<GLuint> doomed;
+        {
+            std::lock_guard lock(m_);
+            doomed.swap(pending_);
+        }
+        if (!doomed.empty()) glDeleteTextures(GLsizei(doomed.size()), doomed.data());
+    }
+
+private:
+    std::mutex m_;
+    std::vector<GLuint> pending_;
+};
+
+// Full screen on the window's monitor, or back to the size it had before.
+void flip_fullscreen(GLFWwindow* window) {
+    static int saved_x = 0, saved_y = 0, saved_w = 1440, saved_h = 900;
+    if (GLFWmonitor* on = glfwGetWindowMonitor(window)) {
+        (void)on;
+        glfwSetWindowMonitor(window, nullptr, saved_x, saved_y, saved_w, saved_h, GLFW_DONT_CARE);
+        return;
+    }
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!monitor) return;
+    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
+    if (!mode) return;
+    glfwGetWindowPos(window, &saved_x, &saved_y);
+    glfwGetWindowSize(window, &saved_w, &saved_h);
+    glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
+}
+
+// What the loop carries from one frame to the next.
+struct LoopState {
+    long frames = 0;
+    int quiet_frames_left = 3;  // a few frames after any input let the toolkit settle
+    int kept_events = 0;
+    bool screenshot_wanted = false;
+    FrameTally tally;  // why each frame was drawn, written to the log when the window closes
+    bool woken = false;        // workers woke the loop and no frame has taken it yet
+    double last_frame = -1.0e300;
+    std::optional<RgbaImage> screenshot;
+    std::string items_listed;  // the controls last written for a test, if it asked
+    std::vector<ImGuiInputEvent> held_input;  // kept out of one frame for the next (a chord's end)
+};
+
+// Waits for input, a due repaint or the next save, whichever comes first;
+// why a frame is to be drawn for what ended the wait, or none.
+std::optional<FrameReason> wait_for_frame(NativeWindow& w, WindowApp& app, UiContext& ui, LoopState& loop,
+                                          bool never_wait, std::chrono::steady_clock::time_point last_save) {
+    FrameCause cause{.settling = loop.quiet_frames_left > 0 || never_wait,
+                     .input = false,
+                     .woken = loop.woken,
+                     .damaged = false,
+                     .now = glfwGetTime(),
+                     .repaint_due = ui.next_repaint_at(),
+                     .repaint_by = ui.repaint_requester(),
+                     .last_frame = loop.last_frame};
+    const auto until_save = app.auto_save_interval() - (std::chrono::steady_clock::now() - last_save);
+    const double wait = frame_wait_seconds(cause, std::chrono::duration<double>(until_save).count());
+    if (wait > 0.0) glfwWaitEventsTimeout(wait);
+    else glfwPollEvents();
+    cause.now = glfwGetTime();
+    cause.input = w.context->InputEventsQueue.Size > 0;
+    loop.woken = g_woken.take() || loop.woken;
+    cause.woken = loop.woken;
+    cause.damaged = std::exchange(g_damaged, false);
+    const auto reason = frame_reason(cause);
+    // The frame takes every wake so far; a wake too soon after the last frame waits for the next.
+    if (reason) {
+        loop.woken = false;
+        loop.last_frame = cause.now;
+    }
+    return reason;
+}
+
+struct DrawnFrame {
+    int fb_w = 0;
+    int fb_h = 0;
+    bool painted = false;
+};
+
+// The frame body: input in, the application's update, the picture out (when
+// the test hooks leave it to be painted).
+DrawnFrame draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas& fonts, LoopState& loop,
+                      const WindowTestHooks& test) {
+    ImGuiIO& io = ImGui::GetIO();
+    if (w.context->InputEventsQueue.Size > 0) loop.quiet_frames_left = 3;
+    if (fonts.rebuild_if_needed()) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+        io.FontDefault = fonts.get("proportional", 13.5f);
+    }
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    if (w.ui_scale > 1.0f) scale_to_points(io, w.context, w.ui_scale, loop.kept_events);
+    RawInput raw{w.context};
+    app.raw_input_hook(raw);
+    gather_typed_text(w.context);
+    hold_back_chord_ends(w.context, loop.held_input);
+    ImGui::NewFrame();
+    put_back_held(w.context, loop.held_input);
+    loop.kept_events = w.context->InputEventsQueue.Size;
+    ui.begin_frame(glfwGetTime());
+    use_ui_context(ui);
+    static GlTextures textures;
+    textures.release_pending();
+    WindowFrame frame{ui, fonts, io.DisplaySize.x, io.DisplaySize.y};
+    frame.screenshot = loop.screenshot ? &*loop.screenshot : nullptr;
+    frame.textures = &textures;
+    frame.pixels_per_point = io.DisplayFramebufferScale.x;
+    frame.fullscreen = glfwGetWindowMonitor(w.window) != nullptr;
+    frame.dropped_files = std::exchange(dropped_paths(), {});
+    app.update(frame);
+    if (frame.toggle_fullscreen) flip_fullscreen(w.window);
+    if (frame.raise_window) {
+        if (glfwGetWindowAttrib(w.window, GLFW_ICONIFIED)) glfwRestoreWindow(w.window);
+        glfwShowWindow(w.window);
+        glfwFocusWindow(w.window);
+        // Window managers that refuse to hand focus over mark the window instead.
+        glfwRequestWindowAttention(w.window);
+    }
+    loop.screenshot.reset();
+    loop.screenshot_wanted = frame.screenshot_wanted;
+    if (frame.close_requested) glfwSetWindowShouldClose(w.window, GLFW_TRUE);
+    ImGui::Render();
+
+    DrawnFrame drawn;
+    glfwGetFramebufferSize(w.window, &drawn.fb_w, &drawn.fb_h);
+    drawn.painted = loop.screenshot_wanted || test.paints(loop.frames + 1);
+    if (drawn.painted) {
+        glViewport(0, 0, drawn.fb_w, drawn.fb_h);
+        const auto clear = app.clear_color();
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    }
+    ui.end_frame();
+    if (loop.screenshot_wanted) loop.screenshot = read_back_buffer(drawn.fb_w, drawn.fb_h);
+    ++loop.frames;
+    return drawn;
+}
+
+void note_first_frame(std::chrono::steady_clock::time_point started, const WindowTestHooks& test) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
+    const auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(now - base::process_start());
+    base::note_action(fmt::format("first frame {} ms after start ({} ms after the window began)", since_start.count(),
+                                  ms.count()));
+    test.report_first_frame(since_start);
+}
+
+}  // namespace
+
+bool renderer_exists(Renderer renderer) { return renderer == Renderer::OpenGl; }
+
+std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator) {
+    if (!renderer_exists(renderer))
+        return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
+
+    const auto started = std::chrono::steady_clock::now();
+    RgbaImage icon;
+    std::thread icon_painter([&] {
+        if (options.icon) icon = options.icon();
+    });
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_icon{icon_painter};
+    // The fonts bake while the window system starts; the toolkit context is
+    // made only after, so nothing of it is shared meanwhile.
+    // The store is read first: the sizes the last session drew with bake
+    // with the first atlas.
+    std::unique_ptr<WindowStore> store;
+    if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
+    FontAtlas fonts;
+    fonts.install(options.typeface);
+    if (store)
+        if (auto kept = store->get(kFontSizesKey)) fonts.want_sizes(*kept);
+    NativeWindow w;
+    if (auto opened = open_native_window(w, options, fonts); !opened) return std::unexpected(opened.error());
+
+    load_ui_memory(store.get());
+
+    UiContext ui;
+    CreationContext creation{ui, fonts, store.get()};
+    auto created = creator(creation);
+    if (!created) return std::unexpected(created.error());
+    std::unique_ptr<WindowApp> app = std::move(*created);
+    app->setup();
+    g_window_open.store(true);
+
+    const WindowTestHooks test = WindowTestHooks::from_environment();
+    if (!test.items.empty()) start_item_log();
+    LoopState loop;
+    auto last_save = std::chrono::steady_clock::now();
+    while (!glfwWindowShouldClose(w.window)) {
+        const auto reason = wait_for_frame(w, *app, ui, loop, test.active(), last_save);
+        if (!reason) {
+            // Nothing to show anew: only a save that came due is done.
+            if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
+                save_all(*app, store.get(), fonts);
+                last_save = std::chrono::steady_clock::now();
+            }
+            continue;
+        }
+        loop.tally.count(*reason);
+        const DrawnFrame drawn = draw_frame(w, *app, ui, fonts, loop, test);
+        test.list_items(loop.items_listed, w.ui_scale);
+        // The test hooks read the picture back before the swap leaves the back buffer undefined.
+        const bool close_now = test.after_frame(loop.frames, [&] { return read_back_buffer(drawn.fb_w, drawn.fb_h); });
+        if (drawn.painted) glfwSwapBuffers(w.window);
+        else std::this_thread::sleep_for(WindowTestHooks::kUnpaintedPause);
+        if (loop.frames == 1) {
+            // The first frame counts as shown once the swap has completed, not when it was drawn.
+            glFinish();
+            note_first_frame(started, test);
+            icon_painter.join();
+            if (icon.width > 0) {
+                GLFWimage image{icon.width, icon.height, icon.pixels.data()};
+                glfwSetWindowIcon(w.window, 1, &image);
+            }
+        }
+        if (close_now) glfwSetWindowShouldClose(w.window, GLFW_TRUE);
+        if (loop.quiet_frames_left > 0) --loop.quiet_frames_left;
+        if (ui.repaint_requested() || loop.screenshot) loop.quiet_frames_left = std::max(loop.quiet_frames_left, 1);
+
+        if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
+            save_all(*app, store.get(), fonts);
+            last_save = std::chrono::steady_clock::now();
+        }
+    }
+    save_all(*app, store.get(), fonts);
+    base::note_action("window closed; " + loop.tally.summary());
+    app->on_exit();
+    app.reset();
+    stop_item_log();
+    return {};
+}
+
+void wake_window() {
+    if (!g_window_open.load()) return;
+    // Arrivals that come faster than the loop takes them rouse it once.
+    if (g_woken.raise()) glfwPostEmptyEvent();
+}
+
+}  // namespace orv::app
