@@ -5,9 +5,9 @@
 // column, for the main series' types and for study lines and histograms.
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/data_events.hpp"
-#include "app/chart/ui/colors.hpp"
+#include "app/chart/view/colors.hpp"
 #include "app/chart/ui/pane_frame.hpp"
-#include "app/chart/ui/study_view.hpp"
+#include "app/chart/view/study_view.hpp"
 #include "app/theme.hpp"
 #include "chart_pane_fixture.hpp"
 #include "series/builtins/ma.hpp"
