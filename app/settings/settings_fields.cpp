@@ -1,6 +1,6 @@
 #include "app/settings/settings_fields.hpp"
 
-#include "app/chart/draw/labels.hpp"
+#include "app/ui/text_wrap.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/text_field.hpp"
 

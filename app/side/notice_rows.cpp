@@ -1,6 +1,6 @@
 #include "app/side/notice_rows.hpp"
 
-#include "app/chart/draw/labels.hpp"
+#include "app/ui/text_wrap.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
 #include "app/notes/notes_state.hpp"

@@ -1,6 +1,6 @@
 #include "app/widgets/labels.hpp"
 
-#include "app/chart/draw/labels.hpp"
+#include "app/ui/text_wrap.hpp"
 
 #include <fmt/format.h>
 

@@ -7,6 +7,7 @@
 #include "app/chart/draw/strokes.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/view/mapping.hpp"
+#include "app/ui/text_wrap.hpp"
 
 #include <optional>
 #include <string>
@@ -21,11 +22,6 @@ struct DrawingLabel {
     std::vector<std::string> lines;   // laid out, wrapped
     FontSpec font;
 };
-
-// The text's lines (appended to `out`): its own line breaks kept, each line
-// wrapped greedily at spaces to `width` (no wrapping at 0 or less).
-void wrap_text_lines(const Painter& painter, FontSpec font, std::string_view text, float width,
-                     std::vector<std::string>& out);
 
 std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMapping& m, const Painter& text);
 void paint_label_text(Painter& painter, const DrawingLabel& label, Rgba colour);
