@@ -4,51 +4,21 @@
 // far its resident memory grew.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 #include "series/study.hpp"
+#include "tests/support/child_memory.hpp"
 #include "tests/support/hang.hpp"
 
 namespace orv::pine {
 namespace {
 
-// The sanitizers keep freed blocks and shadow every byte, so there the
-// resident size says nothing of what the script holds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-
-struct ChildRun {
-    std::string error;  // the script's error, or how the child failed
-    long grown_kb = -1;  // growth of the child's peak resident memory
-};
-
-long peak_kb() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-// The child's address space now, so that a script the budget fails to stop
-// runs out of room a gigabyte further on instead of filling the machine.
-rlim_t address_space_now() {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
-}
+using orv::test::ChildRun;
+using orv::test::kMeasuresMemory;
 
 ChildRun run_in_child(const std::string& source, std::size_t bars, std::uint64_t limit) {
     CompileEnv env;
@@ -61,46 +31,15 @@ ChildRun run_in_child(const std::string& source, std::size_t bars, std::uint64_t
         const double c = 100.0 + double(i % 17);
         bar_list.push_back(series::Bar{1704067200000 + std::int64_t(i) * 86400000, c, c + 1, c - 1, c, 1000});
     }
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {"no pipe"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipe_fds[0]);
-        if (kMeasuresMemory) {
-            const rlimit room{address_space_now() + (rlim_t(1) << 30), RLIM_INFINITY};
-            ::setrlimit(RLIMIT_AS, &room);
-        }
-        std::string report;
+    return orv::test::run_measured_in_child([&]() -> std::string {
         series::StudyInstance inst = series::create_study(*compiled->study, series::Inputs{});
-        if (auto* rt = dynamic_cast<PineRuntime*>(inst.state.get())) {
-            rt->ctx.memory_limit = limit;
-            rt->time_limit_ms = orv::test::kHangDeadline.count();
-            const long before = peak_kb();
-            series::compute_study(inst, bar_list.data(), bar_list.size(), nullptr, 0, 1, core::TimeUnit::Day);
-            report = std::to_string(peak_kb() - before) + "\n" + (rt->error ? run_error_text(*rt->error) : "");
-        }
-        (void)!::write(pipe_fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string got;
-    char buf[512];
-    for (;;) {
-        pollfd p{pipe_fds[0], POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(orv::test::kHangDeadline.count())) != 1) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, std::size_t(n));
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const auto newline = got.find('\n');
-    if (newline == std::string::npos) return {"the child ended without a report (status " + std::to_string(status) + ")"};
-    return {got.substr(newline + 1), std::stol(got.substr(0, newline))};
+        auto* rt = dynamic_cast<PineRuntime*>(inst.state.get());
+        if (!rt) return "not a Pine study";
+        rt->ctx.memory_limit = limit;
+        rt->time_limit_ms = orv::test::kHangDeadline.count();
+        series::compute_study(inst, bar_list.data(), bar_list.size(), nullptr, 0, 1, core::TimeUnit::Day);
+        return rt->error ? run_error_text(*rt->error) : "";
+    });
 }
 
 TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingUp) {

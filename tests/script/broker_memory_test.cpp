@@ -5,89 +5,27 @@
 // trades with short comments run as before.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <string>
 
 #include "script/runner.hpp"
 #include "tests/script/script_support.hpp"
+#include "tests/support/child_memory.hpp"
 #include "tests/support/hang.hpp"
 
 namespace orv::script {
 // Named, so that its helpers meet no other test file's in a unity batch.
 namespace broker_memory {
 
-// The sanitizers keep freed blocks and shadow every byte, so there the
-// resident size says nothing of what the script holds.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kMeasuresMemory = false;
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
-
-struct ChildRun {
-    std::string error;   // the script's error, or how the child failed
-    long grown_kb = -1;  // growth of the child's peak resident memory
-};
-
-long peak_kb() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
-rlim_t address_space_now() {
-    std::ifstream statm("/proc/self/statm");
-    unsigned long pages = 0;
-    statm >> pages;
-    return rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE));
-}
+using orv::test::ChildRun;
+using orv::test::kMeasuresMemory;
 
 ChildRun run_in_child(int kind, const std::string& source, std::size_t bars) {
     const auto bar_list = test::make_bars(bars);
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return {"no pipe"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipe_fds[0]);
-        // A script the limit fails to stop runs out of room a gigabyte on
-        // instead of filling the machine.
-        if (kMeasuresMemory) {
-            const rlimit room{address_space_now() + (rlim_t(1) << 30), RLIM_INFINITY};
-            ::setrlimit(RLIMIT_AS, &room);
-        }
-        const long before = peak_kb();
+    return orv::test::run_measured_in_child([&] {
         const ScriptRun run = run_script(kind, source, "big.script", bar_list);
-        const std::string report =
-            std::to_string(peak_kb() - before) + "\n" + (run.error ? run.error->message : std::string());
-        (void)!::write(pipe_fds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string got;
-    char buf[512];
-    for (;;) {
-        pollfd p{pipe_fds[0], POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(orv::test::kHangDeadline.count())) != 1) {
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, std::size_t(n));
-    }
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const auto newline = got.find('\n');
-    if (newline == std::string::npos)
-        return {"the child ended without a report (status " + std::to_string(status) + ")"};
-    return {got.substr(newline + 1), std::stol(got.substr(0, newline))};
+        return run.error ? run.error->message : std::string();
+    });
 }
 
 constexpr int kLuau = 2;
