@@ -7,9 +7,10 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # total compile time, and every batch pays again for the headers it parses
 # and for the inline and template code its files share (two batches of 16
 # merged compile in an eighth less time, two of the interface's 32 in a sixth
-# less). Larger batches put more files' helpers side by side; the interface
-# and its tests keep 32 until their clashes at 64 are mended.
-# A batch takes 2 to 3.5 GB to compile, so at most one runs for every
+# less), so the interface and its tests, the two largest, take batches of
+# 64 and the others 32. Every file-local name of theirs may meet every other
+# in some batch: a new file's helpers need names of their own.
+# A batch takes up to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
 math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 3584")
@@ -18,8 +19,12 @@ if(ORV_HEAVY_JOBS LESS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
+  set(batch 32)
+  if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
+    set(batch 64)
+  endif()
   if(ORV_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                           JOB_POOL_COMPILE orv_heavy)
   endif()
 endfunction()

@@ -436,7 +436,7 @@ bool lay_out_step(const Painter& measure, std::string_view text, float width, Te
         }
         pr.y += kMsgCodeLineHeight * float(pr.code_blanks);
         pr.code_blanks = 0;
-        begin_line(pr, start, {kMsgCodePadLeft, pr.y}, width - kMsgCodePadLeft - kMsgCodePadRight, kCodeFont, kMsgCodeLineHeight, false);
+        begin_line(pr, start, {kMsgCodePadLeft, pr.y}, width - kMsgCodePadLeft - kMsgCodePadRight, kMsgCodeFont, kMsgCodeLineHeight, false);
         return continue_line(measure, text, pr, m, work) || l.reaches_end;
     }
     if (form == TextForm::Plain) {
@@ -606,7 +606,7 @@ std::optional<std::string> resolve_script_link(std::string_view text, const std:
 
 std::vector<ScriptLink> run_script_links(const Painter& measure, const TextRun& run, const std::vector<std::string>& known) {
     std::vector<ScriptLink> out;
-    if (known.empty() || run.colour == RunColour::Faint || run.font == kCodeFont) return out;
+    if (known.empty() || run.colour == RunColour::Faint || run.font == kMsgCodeFont) return out;
     // As high as the line the run sits on.
     const float height = std::round(1.55f * std::max(run.font.size, kMessageFont.size));
     if (run.colour == RunColour::Code) {

@@ -58,7 +58,7 @@ struct LaidMessage {
 
 inline constexpr FontSpec kMessageFont{FontFamily::Proportional, 13.5f};
 inline constexpr FontSpec kHeadingFont{FontFamily::Semibold, 14.0f};
-inline constexpr FontSpec kCodeFont{FontFamily::Monospace, 11.5f};
+inline constexpr FontSpec kMsgCodeFont{FontFamily::Monospace, 11.5f};
 
 // How a text is laid out: an answer's rich text, plain lines (a user's
 // message, a note) or one code box (a tool's result, a question's detail).

@@ -277,7 +277,7 @@ void op_drop_down(DialogEnv& env, AlertDialog& d, float width) {
 
 void value_field(DialogEnv& env, AlertDialog& d, std::string_view id, float width) {
     if (!d.value_text) d.value_text = alert_value_text(d.value);
-    if (text_field(id, "Price", *d.value_text, width, false)) {
+    if (dialog_text_field(id, "Price", *d.value_text, width, false)) {
         d.value_typed = true;
         if (const auto v = parse_alert_value(*d.value_text)) d.value = *v;
     }
@@ -322,7 +322,7 @@ void delivery_row(DialogEnv& env, AlertDialog& d) {
     channel_check(env, "alert-email", a.email, "E-mail", d.email_ready);
     dialog_space(6.0f);
     dialog_field_label(env, "Webhook URL");
-    text_field("alert-webhook", "https://", a.webhook, -1.0f, false);
+    dialog_text_field("alert-webhook", "https://", a.webhook, -1.0f, false);
     if (const auto problem = engine::webhook_address_problem(a.webhook)) {
         dialog_space(2.0f);
         dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], *problem);
@@ -390,7 +390,7 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
         });
     dialog_separator_line(env);
     dialog_field_label(env, "Name");
-    text_field("alert-name", d.name_hint, d.alert.name, -1.0f, false);
+    dialog_text_field("alert-name", d.name_hint, d.alert.name, -1.0f, false);
     dialog_space(8.0f);
     dialog_field_label(env, "Message");
     {

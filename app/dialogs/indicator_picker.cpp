@@ -168,7 +168,7 @@ bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
     const bool focus = !picker.focused;
     picker.focused = true;
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {34.0f, 8.0f});
-    text_field("picker-search", "Search", picker.query, -1.0f, focus);
+    dialog_text_field("picker-search", "Search", picker.query, -1.0f, focus);
     ImGui::PopStyleVar();
     {
         ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);

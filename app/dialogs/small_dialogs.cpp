@@ -122,7 +122,7 @@ bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
     }
     bool enter = false;
     const bool want_focus = s.name.empty() && !ImGui::IsAnyItemActive();
-    text_field("template-name", kTemplateNameHint, s.name, -1.0f, want_focus, &enter);
+    dialog_text_field("template-name", kTemplateNameHint, s.name, -1.0f, want_focus, &enter);
     const std::string trimmed(base::trim(s.name));
     const auto& rows = app.workspace.templates;
     if (auto it = rows.find(s.indicator ? "indicators" : "chart"); it != rows.end() && !trimmed.empty())
@@ -152,7 +152,7 @@ std::string interval_hint(std::string_view text) {
 bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env) {
     FontSpec font{FontFamily::Proportional, 15.0f};
     const bool want_focus = !ImGui::IsAnyItemActive();
-    text_field("interval-text", "", s.text, -1.0f, want_focus, nullptr, &font, &env.fonts);
+    dialog_text_field("interval-text", "", s.text, -1.0f, want_focus, nullptr, &font, &env.fonts);
     if (want_focus) {
         // The typed digit stays and typing continues after it.
         if (ImGuiInputTextState* st = ImGui::GetInputTextState(ImGui::GetItemID())) {

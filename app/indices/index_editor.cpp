@@ -184,7 +184,7 @@ bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
     caption(env, "Name");
     const bool focus_name = !f.focused && !f.ticker;
     f.focused = true;
-    text_field("index-name", kNameHint, f.name, -1.0f, focus_name);
+    dialog_text_field("index-name", kNameHint, f.name, -1.0f, focus_name);
     dialog_space(10.0f);
 
     caption(env, "Symbols");
@@ -211,7 +211,7 @@ bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
         f.query.clear();
         refocus = true;
     }
-    text_field("index-search", hint, f.query, -1.0f, refocus);
+    dialog_text_field("index-search", hint, f.query, -1.0f, refocus);
     take_results(f, app);
     start_search(f, app);
     if (!base::trim(f.query).empty()) {

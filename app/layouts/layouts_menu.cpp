@@ -22,13 +22,13 @@ namespace orv::app {
 
 namespace {
 
-const FontSpec kHeadingFont{FontFamily::Semibold, 11.0f};
+const FontSpec kLayoutsHeadingFont{FontFamily::Semibold, 11.0f};
 
 void menu_heading(MenuBody& menu, std::string_view text) {
     const Rect r = menu.row(24.0f);
     WidgetEnv& w = menu.env;
-    const Vec2 size = w.painter.text_size(kHeadingFont, text);
-    w.painter.text({r.min.x + 10.0f, r.center().y - size.y * 0.5f}, kHeadingFont, w.palette[kFaintText], text);
+    const Vec2 size = w.painter.text_size(kLayoutsHeadingFont, text);
+    w.painter.text({r.min.x + 10.0f, r.center().y - size.y * 0.5f}, kLayoutsHeadingFont, w.palette[kFaintText], text);
 }
 
 // The name field's text, and the layout it was filled from: opening another

@@ -23,7 +23,7 @@ constexpr std::size_t kMaxSvgBytes = 4u << 20;
 // and the SVG library takes seconds per hundred thousand even at logo size.
 constexpr std::uint64_t kMaxDrawnElements = 20'000;
 constexpr std::uint32_t kMonoFallbackDisc = 0x1E222D;
-constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kDiscWhite = 0xFFFFFF;
 
 struct CairoCanvas {
     explicit CairoCanvas(int w = kLogoSide, int h = kLogoSide)
@@ -328,7 +328,7 @@ std::optional<data::LogoRaster> render_logo_document(std::string_view document) 
             fill_disc(canvas, disc);
             if (!draw_svg(canvas, recolor_svg_logo(svg), 0.54 * kLogoSide)) return std::nullopt;
         } else {
-            fill_disc(canvas, kWhite);
+            fill_disc(canvas, kDiscWhite);
             if (!draw_svg(canvas, svg, 0.6 * kLogoSide)) return std::nullopt;
         }
     } else if (kind == "image") {
@@ -345,7 +345,7 @@ std::optional<data::LogoRaster> render_logo_document(std::string_view document) 
         if (!raster) return std::nullopt;
         double target = kLogoSide;
         if (style != "fill") {
-            fill_disc(canvas, kWhite);
+            fill_disc(canvas, kDiscWhite);
             target = 0.72 * kLogoSide;
         }
         draw_raster(canvas, *raster, target);

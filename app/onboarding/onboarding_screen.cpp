@@ -28,7 +28,7 @@ constexpr FontSpec kPageTitleFont{FontFamily::Display, 30.0f};
 constexpr FontSpec kMarketIconFont{FontFamily::Proportional, 26.0f};
 constexpr FontSpec kMarketNameFont{FontFamily::Semibold, 15.0f};
 constexpr FontSpec kCheckFont{FontFamily::Proportional, 12.0f};
-constexpr FontSpec kHeadingFont{FontFamily::Medium, 13.0f};
+constexpr FontSpec kOnbHeadingFont{FontFamily::Medium, 13.0f};
 
 float ease_out(float x) {
     const float u = 1.0f - clamp_unit(x);
@@ -226,8 +226,8 @@ OnboardingOutcome first_chart_page(PageEnv& e) {
     const float cw = (w - 60.0f) / 7.0f;
     for (MarketChoice m : markets) {
         const std::string heading = icon::text(market_icon(m)) + "  " + std::string(market_display_name(m));
-        const Vec2 hs = e.painter.text_size(kHeadingFont, heading);
-        e.painter.text({view.min.x + 8.0f, y + 15.0f - hs.y * 0.5f}, kHeadingFont, p[kWeakText], heading);
+        const Vec2 hs = e.painter.text_size(kOnbHeadingFont, heading);
+        e.painter.text({view.min.x + 8.0f, y + 15.0f - hs.y * 0.5f}, kOnbHeadingFont, p[kWeakText], heading);
         y += 30.0f;
         const std::vector<core::Symbol> starters = starter_symbols(m);
         for (std::size_t i = 0; i < starters.size(); ++i) {

@@ -12,8 +12,8 @@ namespace orv::app {
 
 namespace {
 
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kCtaBlack{0, 0, 0, 255};
+constexpr Rgba kCtaWhite{255, 255, 255, 255};
 constexpr FontSpec kCtaFont{FontFamily::Semibold, 15.0f};
 constexpr FontSpec kBackFont{FontFamily::Medium, 14.0f};
 
@@ -30,7 +30,7 @@ Rect scaled_about_centre(Rect r, float s, float lift) {
 void paint_choice_card_frame(Painter& painter, const ThemePalette& p, Rect rect, float hover, float selection) {
     const bool dark = p.dark;
     painter.shadow(rect.translated({0, 6}), 12.0f, 18.0f,
-                   fade(kBlack, clamp_unit((0.6f * hover + 0.4f) * (dark ? 0.22f : 0.06f))));
+                   fade(kCtaBlack, clamp_unit((0.6f * hover + 0.4f) * (dark ? 0.22f : 0.06f))));
     Rgba base = mix(p[kRaised], mix(p[kRaised], p[kStrongText], dark ? 0.075f : 0.06f), std::min(hover, 1.0f));
     Rgba selected = mix(p[kRaised], kOnboardingGreen, dark ? 0.1f : 0.06f);
     painter.rect_filled(rect, mix(base, selected, clamp_unit(selection)), 12.0f);
@@ -45,13 +45,13 @@ void paint_onboarding_primary_button(Painter& painter, Rect rect, std::string_vi
     Rect body = scaled_about_centre(rect, 1.0f + 0.04f * h - press, 2.0f * h);
     if (h > 0.01f) painter.shadow(body.translated({0, 6}), 22.0f, 24.0f, fade(kOnboardingGreen, std::min(0.45f * h, 1.0f)));
     painter.rect_filled(body, fade(mix(rgb(0x07834A), kOnboardingGreen, clamp_unit(0.8f * h + 0.2f)), o), 22.0f);
-    painter.rect_stroke(body, fade(kWhite, clamp_unit(0.25f * h + 0.1f)), 22.0f, 1.0f);
+    painter.rect_stroke(body, fade(kCtaWhite, clamp_unit(0.25f * h + 0.1f)), 22.0f, 1.0f);
     Vec2 size = painter.text_size(kCtaFont, label);
     Vec2 c = body.center();
     float x = c.x - (size.x + 18.0f * h) * 0.5f;
     float y = c.y - size.y * 0.5f;
-    painter.text({x, y}, kCtaFont, fade(kWhite, o), label);
-    if (h > 0.01f) painter.text({x + size.x + 6.0f + 4.0f * h, y}, kCtaFont, fade(kWhite, o * h), "\u2192");
+    painter.text({x, y}, kCtaFont, fade(kCtaWhite, o), label);
+    if (h > 0.01f) painter.text({x + size.x + 6.0f + 4.0f * h, y}, kCtaFont, fade(kCtaWhite, o * h), "\u2192");
 }
 
 void paint_onboarding_back_button(Painter& painter, const ThemePalette& p, Rect rect, float h) {

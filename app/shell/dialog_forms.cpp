@@ -58,7 +58,7 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
     };
     form_label(env, "Name");
     bool enter = false;
-    text_field("paper-name", "", s.name, -1.0f, false, &enter);
+    dialog_text_field("paper-name", "", s.name, -1.0f, false, &enter);
     form_label(env, "Starting capital");
     // A typed capital stays as typed, so a refused one is seen and explained.
     drag_double(env, "paper-initial", s.account.initial, 100.0, kPaperCapitalBounds.min, kPaperCapitalBounds.max, 2, {},

@@ -10,9 +10,9 @@ namespace orv::app {
 
 namespace {
 
-constexpr Rgba kBlack{0, 0, 0, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
-constexpr Rgba kClear{0, 0, 0, 0};
+constexpr Rgba kStyleBlack{0, 0, 0, 255};
+constexpr Rgba kStyleWhite{255, 255, 255, 255};
+constexpr Rgba kStyleClear{0, 0, 0, 0};
 
 ImVec4 v4(Rgba c) { return ImGui::ColorConvertU32ToFloat4(to_imgui_colour(c)); }
 
@@ -24,13 +24,13 @@ StyleColours style_colours(const ThemePalette& p) {
     s.control_fill = mix(p[kBackground], p[kRaised], dark ? 0.35f : 0.55f);
     s.outline = mix(p[kBorder], p[kStrongText], dark ? 0.06f : 0.03f);
     s.hover_fill = mix(s.control_fill, p[kStrongText], dark ? 0.05f : 0.035f);
-    s.pressed_fill = dark ? mix(mix(p[kBackground], kBlack, 0.3f), p[kAccent], 0.19f) : mix(kWhite, p[kAccent], 0.13f);
+    s.pressed_fill = dark ? mix(mix(p[kBackground], kStyleBlack, 0.3f), p[kAccent], 0.19f) : mix(kStyleWhite, p[kAccent], 0.13f);
     s.hovered_outline = mix(p[kBorder], p[kFaintText], 0.45f);
     s.pressed_outline = fade(p[kAccent], 0.6f);
     s.open_outline = fade(p[kAccent], dark ? 0.32f : 0.4f);
     s.selection_fill = fade(p[kAccent], dark ? 0.26f : 0.2f);
     s.selection_outline = mix(p[kStrongText], p[kAccent], dark ? 0.38f : 0.55f);
-    s.window_fill = dark ? p[kBackground] : kWhite;
+    s.window_fill = dark ? p[kBackground] : kStyleWhite;
     s.panel_fill = p[kBackground];
     s.window_shadow = dark ? Rgba{0, 0, 0, 150} : Rgba{16, 24, 32, 26};
     return s;
@@ -79,7 +79,7 @@ void theme_style(const ThemePalette& p, ImGuiStyle& st) {
     c[ImGuiCol_ChildBg] = v4(s.panel_fill);
     c[ImGuiCol_PopupBg] = v4(p[kFloating]);
     c[ImGuiCol_Border] = v4(s.outline);
-    c[ImGuiCol_BorderShadow] = v4(kClear);
+    c[ImGuiCol_BorderShadow] = v4(kStyleClear);
     c[ImGuiCol_FrameBg] = v4(s.control_fill);
     c[ImGuiCol_FrameBgHovered] = v4(s.hover_fill);
     c[ImGuiCol_FrameBgActive] = v4(s.pressed_fill);
@@ -99,7 +99,7 @@ void theme_style(const ThemePalette& p, ImGuiStyle& st) {
     c[ImGuiCol_Separator] = v4(p[kBorder]);
     c[ImGuiCol_SeparatorHovered] = v4(s.hovered_outline);
     c[ImGuiCol_SeparatorActive] = v4(s.pressed_outline);
-    c[ImGuiCol_ResizeGrip] = v4(kClear);
+    c[ImGuiCol_ResizeGrip] = v4(kStyleClear);
     c[ImGuiCol_ResizeGripHovered] = v4(s.hovered_outline);
     c[ImGuiCol_ResizeGripActive] = v4(s.pressed_outline);
     c[ImGuiCol_Tab] = v4(s.control_fill);
@@ -110,14 +110,14 @@ void theme_style(const ThemePalette& p, ImGuiStyle& st) {
     c[ImGuiCol_TableHeaderBg] = v4(p[kRaised]);
     c[ImGuiCol_TableBorderStrong] = v4(p[kBorder]);
     c[ImGuiCol_TableBorderLight] = v4(p[kBorder]);
-    c[ImGuiCol_TableRowBg] = v4(kClear);
+    c[ImGuiCol_TableRowBg] = v4(kStyleClear);
     c[ImGuiCol_TableRowBgAlt] = v4(p[kSubtle]);  // striping stays off unless a table asks
     c[ImGuiCol_TextSelectedBg] = v4(s.selection_fill);
     c[ImGuiCol_DragDropTarget] = v4(p[kAccent]);
     c[ImGuiCol_NavHighlight] = v4(p[kAccent]);
     c[ImGuiCol_NavWindowingHighlight] = v4(p[kAccent]);
-    c[ImGuiCol_NavWindowingDimBg] = v4(fade(kBlack, 0.35f));
-    c[ImGuiCol_ModalWindowDimBg] = v4(fade(kBlack, p.dark ? 0.45f : 0.25f));
+    c[ImGuiCol_NavWindowingDimBg] = v4(fade(kStyleBlack, 0.35f));
+    c[ImGuiCol_ModalWindowDimBg] = v4(fade(kStyleBlack, p.dark ? 0.45f : 0.25f));
     c[ImGuiCol_PlotLines] = v4(p[kAccent]);
     c[ImGuiCol_PlotHistogram] = v4(p[kAccent]);
     set_scroll_bar_colours(p, st, 0.0f);

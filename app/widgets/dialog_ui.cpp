@@ -396,8 +396,8 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
     return chosen;
 }
 
-bool text_field(std::string_view id, std::string_view hint, std::string& text, float width, bool focus, bool* enter,
-                FontSpec* font, FontAtlas* fonts) {
+bool dialog_text_field(std::string_view id, std::string_view hint, std::string& text, float width, bool focus, bool* enter,
+                       FontSpec* font, FontAtlas* fonts) {
     if (font && fonts) ImGui::PushFont(fonts->get(*font));
     if (focus) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);

@@ -109,8 +109,8 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
 
 // A one-line text field; `focus` asks for the keyboard. Returns true when the
 // text changed; `enter` is set when it lost focus by Enter.
-bool text_field(std::string_view id, std::string_view hint, std::string& text, float width, bool focus,
-                bool* enter = nullptr, FontSpec* font = nullptr, FontAtlas* fonts = nullptr);
+bool dialog_text_field(std::string_view id, std::string_view hint, std::string& text, float width, bool focus,
+                       bool* enter = nullptr, FontSpec* font = nullptr, FontAtlas* fonts = nullptr);
 
 // The colour swatch that opens the colour picker; true when the colour changed.
 bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& colour);

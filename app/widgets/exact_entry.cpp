@@ -75,7 +75,7 @@ bool color_exact_entry(DialogEnv& env, std::string_view id, std::uint32_t& colou
     std::optional<RgbBytes> pending;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6.0f, 6.0f});
     bool active = false;
-    if (text_field("exact-hex-field", "", entry.text, 86.0f, false)) pending = parse_exact_hex(entry.text);
+    if (dialog_text_field("exact-hex-field", "", entry.text, 86.0f, false)) pending = parse_exact_hex(entry.text);
     active = ImGui::IsItemActive();
     const RgbBytes shown = pending ? *pending
                                    : RgbBytes{std::uint8_t(colour >> 24), std::uint8_t(colour >> 16),

@@ -18,7 +18,6 @@ namespace orv::app {
 namespace {
 
 using test::k1m;
-using test::minute_bars;
 
 constexpr std::string_view kSymbol = "BINANCE:BTCUSDT";
 
@@ -62,7 +61,7 @@ TEST(CacheClearing, ClearsOrTellsTheUserOnce) {
             case Setup::Bars: {
                 auto cache = data::bar_cache_for(folder);
                 ASSERT_TRUE(cache.has_value());
-                const auto bars = minute_bars(50);
+                const auto bars = test::minute_bars(50);
                 ASSERT_TRUE(data::write_bars(*cache, kSymbol, k1m, bars).has_value());
                 break;
             }
@@ -102,7 +101,7 @@ TEST(CacheClearing, TheConfirmationClearsTheWorkspacesCache) {
     {
         auto cache = data::bar_cache_for(folder);
         ASSERT_TRUE(cache.has_value());
-        const auto bars = minute_bars(50);
+        const auto bars = test::minute_bars(50);
         ASSERT_TRUE(data::write_bars(*cache, kSymbol, k1m, bars).has_value());
     }
     ASSERT_EQ(cached_bar_count(folder), 50u);

@@ -10,7 +10,7 @@ namespace {
 
 using test::symbol_of;
 
-struct Fixture {
+struct CompareFixture {
     Chart chart = new_chart(1, symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
     std::pair<base::Sender<data::HubRequest>, base::Receiver<data::HubRequest>> hub =
         base::make_channel<data::HubRequest>();
@@ -25,7 +25,7 @@ struct Fixture {
 };
 
 TEST(ChartCompares, ColoursComeFromThePaletteInOrder) {
-    Fixture f;
+    CompareFixture f;
     EXPECT_TRUE(f.add("NASDAQ:MSFT"));
     EXPECT_TRUE(f.add("NASDAQ:GOOG"));
     EXPECT_EQ(f.chart.compares[0].color, 0xFF9800FFu);
@@ -34,14 +34,14 @@ TEST(ChartCompares, ColoursComeFromThePaletteInOrder) {
     EXPECT_TRUE(f.add("NASDAQ:AMZN"));
     EXPECT_EQ(f.chart.compares.back().color, 0xFF9800FFu);
 
-    Fixture g;
+    CompareFixture g;
     for (int i = 0; i < 8; ++i) g.add("X:S" + std::to_string(i));
     g.add("X:NINTH");
     EXPECT_EQ(g.chart.compares.back().color, kComparePalette[0]);
 }
 
 TEST(ChartCompares, OwnOrRepeatedSymbolsAreIgnored) {
-    Fixture f;
+    CompareFixture f;
     EXPECT_FALSE(f.add("NASDAQ:AAPL"));
     EXPECT_TRUE(f.add("NASDAQ:MSFT"));
     EXPECT_FALSE(f.add("NASDAQ:MSFT"));
@@ -49,7 +49,7 @@ TEST(ChartCompares, OwnOrRepeatedSymbolsAreIgnored) {
 }
 
 TEST(ChartCompares, AddingOpensASessionAndRemovingClosesIt) {
-    Fixture f;
+    CompareFixture f;
     const auto rev = f.chart.revision;
     f.add("NASDAQ:MSFT", CompareMode::Scale);
     EXPECT_EQ(f.chart.revision, rev + 2);
@@ -75,7 +75,7 @@ TEST(ChartCompares, AddingOpensASessionAndRemovingClosesIt) {
 }
 
 TEST(ChartCompares, PercentModeSwitchesThePriceScale) {
-    Fixture f;
+    CompareFixture f;
     f.chart.log = true;
     f.add("NASDAQ:MSFT", CompareMode::Percent);
     EXPECT_FALSE(f.chart.log);
@@ -86,7 +86,7 @@ TEST(ChartCompares, PercentModeSwitchesThePriceScale) {
 }
 
 TEST(ChartCompares, PanesComeAndGoWithThePlacement) {
-    Fixture f;
+    CompareFixture f;
     f.add("NASDAQ:MSFT", CompareMode::Pane);
     const auto first = f.chart.compares[0].pane;
     EXPECT_NE(first, 0u);
@@ -110,7 +110,7 @@ TEST(ChartCompares, PanesComeAndGoWithThePlacement) {
 }
 
 TEST(ChartCompares, LayoutReplayCutsTheCompare) {
-    Fixture f;
+    CompareFixture f;
     f.chart.replay = ReplayState{};
     f.chart.replay->layout = LayoutReplayShare{{}, 3'600'000, 1'000'000'000};
     f.add("NASDAQ:MSFT");

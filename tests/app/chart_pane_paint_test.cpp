@@ -8,6 +8,7 @@
 #include "app/chart/ui/study_plots.hpp"
 
 #include "app/theme.hpp"
+#include "tests/app/app_test_util.hpp"
 #include "chart_pane_fixture.hpp"
 #include "core/markets.hpp"
 #include "series/builtins/ma.hpp"
@@ -28,12 +29,7 @@ using Shape = RecordingPainter::Shape;
 
 using testing::MeshRect;
 using testing::mesh_rects;
-
-std::vector<std::string> texts(const RecordingPainter& p) {
-    std::vector<std::string> out;
-    for (const Shape* s : p.of_kind(Kind::Text)) out.push_back(s->text);
-    return out;
-}
+using testing_util::texts;
 
 bool has_text(const RecordingPainter& p, std::string_view t) {
     const auto all = texts(p);

@@ -24,14 +24,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fixture {
+struct ScriptsFixture {
     fs::path dir;
     ChartScriptsState st;
     Chart chart;
     std::vector<ChartScript> scripts;
     ScriptClock clock{};
 
-    explicit Fixture(std::size_t bars = 500) {
+    explicit ScriptsFixture(std::size_t bars = 500) {
         dir = fs::temp_directory_path() / ("orv_cs_" + std::to_string(::getpid()) + "_" + std::to_string(counter()++));
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -49,7 +49,7 @@ struct Fixture {
             price = c;
         }
     }
-    ~Fixture() { fs::remove_all(dir); }
+    ~ScriptsFixture() { fs::remove_all(dir); }
     static int& counter() {
         static int n = 0;
         return n;
@@ -67,7 +67,7 @@ const char* kJsSma = "indicator('S')\nfunction onBar(bar) {\n  plot(ta.sma(bar.c
 const char* kTsSma = "indicator('S')\nfunction onBar(bar: any): void {\n  plot(ta.sma(bar.close, 14) as number, 'S')\n}\n";
 
 TEST(ChartScripts, OneIndicatorInEveryLanguageMatchesTheBuiltIn) {
-    Fixture f;
+    ScriptsFixture f;
     auto sma = series::sma_new(14);
     std::vector<double> want;
     for (const auto& b : f.chart.bars) want.push_back(series::sma_update(sma, b.close));
@@ -93,7 +93,7 @@ TEST(ChartScripts, OneIndicatorInEveryLanguageMatchesTheBuiltIn) {
 }
 
 TEST(ChartScripts, PineAndHostStrategiesPlaceTheSameOrders) {
-    Fixture f;
+    ScriptsFixture f;
     f.write("x.pine",
             "//@version=5\nstrategy(\"X\", initial_capital=10000)\nf = ta.sma(close, 5)\ns = ta.sma(close, 12)\n"
             "if ta.crossover(f, s)\n    strategy.entry(\"L\", strategy.long)\nif ta.crossunder(f, s)\n"
@@ -121,7 +121,7 @@ TEST(ChartScripts, PineAndHostStrategiesPlaceTheSameOrders) {
 }
 
 TEST(ChartScripts, FileChangesArePickedUpOnTheManualClock) {
-    Fixture f(50);
+    ScriptsFixture f(50);
     f.write("a.luau", "indicator('A')\nfunction on_bar(bar)\n  plot(1)\nend\n");
     auto pos = start_chart_script(f.st, f.chart, f.scripts, "a.luau");
     ASSERT_TRUE(pos);
@@ -170,7 +170,7 @@ TEST(ChartScripts, AScriptThatNeverCompiledGetsAPlaceholder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        Fixture f(10);
+        ScriptsFixture f(10);
         if (c.text) f.write(c.file, c.text);
         auto pos = start_chart_script(f.st, f.chart, f.scripts, c.file);
         ASSERT_TRUE(pos);
@@ -202,7 +202,7 @@ TEST(ChartScripts, AScriptThatIsAFolderAPipeOrTooLargeIsAnErrorWithoutWaiting) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        Fixture f(10);
+        ScriptsFixture f(10);
         if (c.kind == 'd') fs::create_directories(f.dir / c.file);
         if (c.kind == 'p') {
             ASSERT_EQ(::mkfifo((f.dir / c.file).c_str(), 0600), 0);
@@ -238,7 +238,7 @@ TEST(ChartScripts, LuauAndJavaScriptStartOffTheFrame) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Fixture f(50);
+        ScriptsFixture f(50);
         f.st.start_off_thread = true;
         f.write(c.path, c.src);
         auto pos = start_chart_script(f.st, f.chart, f.scripts, c.path);
@@ -299,8 +299,8 @@ TEST(ChartScripts, PineCompilesAndStepsOffTheFrameWithTheSameOutputs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        Fixture now(300);
-        Fixture off(300);
+        ScriptsFixture now(300);
+        ScriptsFixture off(300);
         off.st.start_off_thread = true;
         now.write(c.path, c.src);
         off.write(c.path, c.src);
@@ -334,7 +334,7 @@ TEST(ChartScripts, PineCompilesAndStepsOffTheFrameWithTheSameOutputs) {
         EXPECT_TRUE(s.program);
         expect_same_outputs(off.study(s)->instance.outputs, now.study(want)->instance.outputs);
         // A bar more, as the live feed brings one.
-        for (Fixture* f : {&now, &off}) {
+        for (ScriptsFixture* f : {&now, &off}) {
             series::Bar b = f->chart.bars.back();
             b.time += 3'600'000;
             b.close += 1;
@@ -352,7 +352,7 @@ TEST(ChartScripts, PineCompilesAndStepsOffTheFrameWithTheSameOutputs) {
 // A script compiled again after its file changed keeps showing its old lines
 // until its new study's steps off the frame come in.
 TEST(ChartScripts, AReloadedPineScriptShowsItsOldOutputsUntilItsStepsComeIn) {
-    Fixture f(300);
+    ScriptsFixture f(300);
     f.st.start_off_thread = true;
     f.write("a.pine", "//@version=5\nindicator(\"A\")\nplot(close, \"C\")\n");
     ASSERT_TRUE(start_chart_script(f.st, f.chart, f.scripts, "a.pine"));
@@ -383,13 +383,13 @@ TEST(ChartScripts, AReloadedPineScriptShowsItsOldOutputsUntilItsStepsComeIn) {
 }
 
 TEST(ChartScripts, PathsOutsideTheFolderOrWithoutLanguageAreRefused) {
-    Fixture f(5);
+    ScriptsFixture f(5);
     for (const char* p : {"../x.luau", "/etc/x.luau", "notes.txt", ""})
         EXPECT_FALSE(start_chart_script(f.st, f.chart, f.scripts, p)) << p;
 }
 
 TEST(ChartScripts, SavedScriptsLoadAtStart) {
-    Fixture f(20);
+    ScriptsFixture f(20);
     f.write("m.js", kJsSma);
     SavedStudy saved;
     saved.id = "js:m.js";
@@ -423,7 +423,7 @@ TEST(ChartScripts, HeldPythonScriptsAndTheTrustCheck) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Fixture f(5);
+        ScriptsFixture f(5);
         f.write("p.py", body);
         f.st.held = parse_python_held(c.setting, c.read_failed);
         std::vector<std::string> notices;
@@ -448,7 +448,7 @@ TEST(ChartScripts, HeldPythonScriptsAndTheTrustCheck) {
 
 // A script imports a library by the title it declares, wherever its file sits.
 TEST(ChartScripts, ImportsFindLibrariesByTheirDeclaredTitle) {
-    Fixture f;
+    ScriptsFixture f;
     f.write("lib/x.pine", "//@version=5\nlibrary(\"Tools\")\nexport twice(float x) => x * 2\n");
     f.write("use.pine", "//@version=5\nindicator(\"U\")\nimport user/Tools/1 as t\nplot(t.twice(close))\n");
     f.st.libraries.poll(f.dir);
@@ -458,7 +458,7 @@ TEST(ChartScripts, ImportsFindLibrariesByTheirDeclaredTitle) {
 }
 
 TEST(ChartScripts, ScriptsWalkFollowsNoLinks) {
-    Fixture f(1);
+    ScriptsFixture f(1);
     f.write("a.pine", "x");
     f.write("sub/b.py", "x");
     f.write("sub/.hidden.js", "x");

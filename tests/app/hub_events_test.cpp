@@ -34,7 +34,7 @@ using test::kT0;
 
 // Two charts of a layout, each with a compare, and the router's state; the
 // events go through a real channel as the hub sends them.
-struct Fixture {
+struct HubFixture {
     Chart active = new_chart(1, symbol_of("BINANCE:BTCUSDT"), 1, core::TimeUnit::Hour);
     Chart other = new_chart(3, symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
     HubEventsState state;
@@ -45,7 +45,7 @@ struct Fixture {
     std::vector<std::string> quote_ids;  // the quote watch
     HotlistsState hotlists;
 
-    Fixture() {
+    HubFixture() {
         active.compares.resize(1);
         active.compares[0].request_id = 2;
         active.compares[0].symbol = symbol_of("BINANCE:ETHUSDT");
@@ -60,7 +60,7 @@ struct Fixture {
 };
 
 TEST(HubEvents, ChartEventsGoToTheChartOrCompareOwningTheSession) {
-    Fixture f;
+    HubFixture f;
     f.send(ev::ChartBars{hourly(kT0, {1, 2, 3}), 1, false});
     f.send(ev::ChartBars{hourly(kT0, {1, 2}), 2, false});
     f.send(ev::ChartBars{hourly(kT0, {1, 2, 3, 4}), 3, false});
@@ -80,7 +80,7 @@ TEST(HubEvents, ChartEventsGoToTheChartOrCompareOwningTheSession) {
 }
 
 TEST(HubEvents, TwentyEventsAreAllHandledInOneFrame) {
-    Fixture f;
+    HubFixture f;
     f.send(ev::ChartBars{hourly(kT0, {1}), 1, false});
     for (int i = 1; i < 20; ++i) f.send(ev::LiveBar{series::Bar{kT0 + i * kHour, 1, 1, 1, 1, 1}, 1});
     f.run();
@@ -109,7 +109,7 @@ TEST(HubEvents, QuotesFoldIntoQualifyingCharts) {
         {"running replay", 150.0, false, false, 60'000, true, false},
     };
     for (const auto& k : cases) {
-        Fixture f;
+        HubFixture f;
         f.demo = k.demo;
         std::vector<double> closes;
         for (int i = 0; i < 10; ++i) closes.push_back(100.0 + i);
@@ -134,7 +134,7 @@ TEST(HubEvents, QuotesFoldIntoQualifyingCharts) {
 }
 
 TEST(HubEvents, AnUnresolvedQuoteKeepsItsReasonAndNoPrice) {
-    Fixture f;
+    HubFixture f;
     apply_chart_data_event(f.active, ev::ChartBars{hourly(kT0, {100, 101}), 1, false});
     f.now_ms = kT0 + kHour + 1;
     f.send(ev::Quote{"BINANCE:BTCUSDT", 0, 0, std::string("Unknown symbol")});
@@ -151,7 +151,7 @@ TEST(HubEvents, AnUnresolvedQuoteKeepsItsReasonAndNoPrice) {
 // The market map shows the price the watchlist shows: a live quote moves the
 // symbol's tile in every market, and its day change follows.
 TEST(HubEvents, ALiveQuoteMovesTheMarketMapsTile) {
-    Fixture f;
+    HubFixture f;
     auto map = std::make_shared<data::OverviewData>();
     for (auto [id, price] : {std::pair{"BINANCE:BTCUSDT", 27.65}, std::pair{"BINANCE:ETHUSDT", 10.0}}) {
         data::OverviewItem item;
@@ -189,7 +189,7 @@ data::OverviewItem overview_tile(std::string_view id, double price, double day_c
 // previous close its day change implies to the live quotes and the sidebar's
 // rows, so the watchlists, the symbol search and the charts show it.
 TEST(HubEvents, ANewMarketMapBatchAndTheLiveQuotesAgree) {
-    Fixture f;
+    HubFixture f;
     f.quote_ids = {"NASDAQ:MSFT", "NASDAQ:NVDA"};
     f.state.live_quotes["NASDAQ:MSFT"] = LiveQuote{110.0, 100.0};
     f.hotlists.tag = ResultTag::Rows;
@@ -288,7 +288,7 @@ TEST(HubEvents, WatchSetChangesForgetQuotes) {
         bool keeps_stayer;
     } cases[] = {{false, true}, {true, false}};
     for (const auto& k : cases) {
-        Fixture f;
+        HubFixture f;
         f.state.quote_watch_set = {"A", "B"};
         for (const char* s : {"A", "B", "C"}) f.state.live_quotes[s] = LiveQuote{1, 1};
         f.send(ev::WatchedSymbols{{"B", "C"}, k.restarted});
@@ -301,7 +301,7 @@ TEST(HubEvents, WatchSetChangesForgetQuotes) {
 }
 
 TEST(HubEvents, SymbolEventsReachEveryChartOfTheSymbol) {
-    Fixture f;
+    HubFixture f;
     f.other.symbol = f.active.symbol;
     f.send(ev::FundingRate{"BINANCE:BTCUSDT", 0.0001, 123, std::nullopt});
     f.send(ev::ExtendedQuote{"BINANCE:BTCUSDT", 10, 9, 5, core::ExtendedPhase::PreMarket});
@@ -323,7 +323,7 @@ TEST(HubEvents, SymbolEventsReachEveryChartOfTheSymbol) {
 }
 
 TEST(HubEvents, MovedSymbolIsTakenOverAndNoticedOnce) {
-    Fixture f;
+    HubFixture f;
     core::Symbol held = symbol_of("NASDAQ:AAPL");
     held.description = "Old Co";
     core::Symbol found = symbol_of("NYSE:AAPL");
@@ -338,7 +338,7 @@ TEST(HubEvents, MovedSymbolIsTakenOverAndNoticedOnce) {
 }
 
 TEST(HubEvents, AnswersAreKeptOnlyForTheirNewestRequest) {
-    Fixture f;
+    HubFixture f;
     f.state.search_request_id = 5;
     f.state.movers_request_id = 6;
     f.state.news_request_id = 7;

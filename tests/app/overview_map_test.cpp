@@ -17,7 +17,7 @@
 namespace orv::app {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kMapNaN = std::numeric_limits<double>::quiet_NaN();
 
 data::OverviewItem item(std::string id, std::string sector, double size, double change,
                         core::AssetClass kind = core::AssetClass::Stock) {
@@ -58,7 +58,7 @@ TEST(Treemap, NothingToShareGivesEmptyRectangles) {
         Rect r;
     } cases[] = {
         {{0, 0}, {{0, 0}, {100, 100}}},
-        {{-1, kNaN}, {{0, 0}, {100, 100}}},
+        {{-1, kMapNaN}, {{0, 0}, {100, 100}}},
         {{1, 2}, {{0, 0}, {0, 100}}},
     };
     for (const Case& c : cases)
@@ -71,7 +71,7 @@ TEST(Treemap, NothingToShareGivesEmptyRectangles) {
 TEST(HeatMap, SectorsGroupAndSortByWeight) {
     data::OverviewData d;
     d.items = {item("A:1", "Tech", 5, 1), item("A:2", "Energy", 20, 1), item("A:3", "Tech", 30, 1),
-               item("A:4", "Tech", 0, 1), item("A:5", "Energy", kNaN, 1)};
+               item("A:4", "Tech", 0, 1), item("A:5", "Energy", kMapNaN, 1)};
     auto groups = overview_tile_weights(d, std::nullopt);
     ASSERT_EQ(groups.size(), 2u);
     EXPECT_EQ(groups[0].sector, "Tech");
@@ -87,8 +87,8 @@ TEST(HeatMap, SectorsGroupAndSortByWeight) {
 
 TEST(HeatMap, AStockWithoutSharesIsSizedByItsFundamentals) {
     data::OverviewData d;
-    d.items = {item("NASDAQ:AAPL", "Tech", 30, 1), item("NASDAQ:NEW", "Tech", kNaN, 1),
-               item("BINANCE:BTCUSDT", "Coins", kNaN, 1, core::AssetClass::Crypto)};
+    d.items = {item("NASDAQ:AAPL", "Tech", 30, 1), item("NASDAQ:NEW", "Tech", kMapNaN, 1),
+               item("BINANCE:BTCUSDT", "Coins", kMapNaN, 1, core::AssetClass::Crypto)};
     FundamentalsById held;
     // Only stocks without a size are asked for, once.
     auto missing = items_missing_size(d, held, 10);
@@ -112,7 +112,7 @@ TEST(HeatMap, DayPricesRebaseTheTiles) {
     d.items = {item("NASDAQ:AAPL", "Tech", 100, 1), item("NASDAQ:MSFT", "Tech", 100, 1)};
     d.items[0].quote_symbol = "AAPL";
     d.items[0].returns[1] = 10;
-    d.items[0].returns[2] = kNaN;
+    d.items[0].returns[2] = kMapNaN;
     data::DayPriceMap prices;
     prices.prices["AAPL"] = data::DayPrice{11, 2.5, 0, 0, 0, core::ExtendedPhase::Outside};
     const auto out = rebase_overview(d, prices);
@@ -145,7 +145,7 @@ TEST(HeatMap, ColoursLabelsAndChanges) {
     const ThemePalette p = theme_palettes()[0];
     const Rgba neutral = heat_color(p, 0, data::PerfPeriod::D1);
     EXPECT_EQ(heat_color(p, 0.004, data::PerfPeriod::D1), neutral);
-    EXPECT_EQ(heat_color(p, kNaN, data::PerfPeriod::D1), neutral);
+    EXPECT_EQ(heat_color(p, kMapNaN, data::PerfPeriod::D1), neutral);
     EXPECT_EQ(heat_color(p, 3, data::PerfPeriod::D1), heat_color(p, 9, data::PerfPeriod::D1));
     EXPECT_EQ(heat_color(p, 30, data::PerfPeriod::Y1), heat_color(p, 3, data::PerfPeriod::D1));
     EXPECT_NE(heat_color(p, 1, data::PerfPeriod::D1), heat_color(p, -1, data::PerfPeriod::D1));
@@ -163,7 +163,7 @@ TEST(HeatMap, ColoursLabelsAndChanges) {
     for (const Label& l : labels) EXPECT_EQ(tile_label(core::Symbol{.id = l.id, .kind = l.kind}), l.want) << l.id;
     EXPECT_EQ(tile_change_text(-1.5), "−1.50%");
     EXPECT_EQ(tile_change_text(2), "+2.00%");
-    EXPECT_EQ(tile_change_text(kNaN), "—");
+    EXPECT_EQ(tile_change_text(kMapNaN), "—");
 }
 
 TEST(HeatMap, SectorChangeWeighsByStartOfPeriodCap) {
@@ -326,7 +326,7 @@ TEST(OverviewMapPanel, ASectorWithoutTilesSaysSoAndLeadsBack) {
 }
 
 TEST(HoverCard, Texts) {
-    const std::pair<double, std::string> prices[] = {{0.5, "0.5000"}, {0.004, "0.00400000"}, {kNaN, "—"}};
+    const std::pair<double, std::string> prices[] = {{0.5, "0.5000"}, {0.004, "0.00400000"}, {kMapNaN, "—"}};
     for (const auto& [v, t] : prices) EXPECT_EQ(card_price_text(v), t) << v;
     EXPECT_EQ(card_price_text(1234.5).back(), '0');
     EXPECT_EQ(card_change_text(-0.4), "-0.40%");

@@ -154,7 +154,7 @@ std::vector<series::Bar> daily_bars(std::size_t n, double start = 100) {
     return bars;
 }
 
-core::Symbol sym(std::string id) {
+core::Symbol screened_sym(std::string id) {
     core::Symbol s;
     s.id = std::move(id);
     return s;
@@ -210,7 +210,7 @@ TEST(ScreenTable, TheScriptColumnIsNamedAfterItsStudy) {
 TEST(ScreenRun, TenThousandSymbolsAndMoreAllComplete) {
     ScreenerState s;
     std::vector<core::Symbol> symbols;
-    for (int i = 0; i < 10'050; ++i) symbols.push_back(sym("DEMO:S" + std::to_string(i)));
+    for (int i = 0; i < 10'050; ++i) symbols.push_back(screened_sym("DEMO:S" + std::to_string(i)));
     auto requests = screener_start(s, symbols);
     ASSERT_TRUE(requests.has_value());
     ASSERT_EQ(requests->size(), 10'050u);
@@ -220,14 +220,14 @@ TEST(ScreenRun, TenThousandSymbolsAndMoreAllComplete) {
     EXPECT_EQ(s.status, "Done.");
     // The next run's ids start past this run's last one.
     const std::uint64_t last = requests->back().request_id;
-    auto next = screener_start(s, {sym("DEMO:A")});
+    auto next = screener_start(s, {screened_sym("DEMO:A")});
     EXPECT_GT(next->front().request_id, last);
     EXPECT_FALSE(screener_take_reply(s, reply_for(requests->back(), daily_bars(1)), {}, nullptr).has_value());
 }
 
 TEST(ScreenRun, TheFirstRunUsesItsNumberedWindow) {
     ScreenerState s;
-    auto requests = screener_start(s, {sym("A:B"), sym("A:C")});
+    auto requests = screener_start(s, {screened_sym("A:B"), screened_sym("A:C")});
     EXPECT_EQ(requests->front().request_id, 1'099'511'637'776u);
     EXPECT_EQ(requests->back().request_id, 1'099'511'637'777u);
     EXPECT_EQ(requests->front().count, 400u);
@@ -235,7 +235,7 @@ TEST(ScreenRun, TheFirstRunUsesItsNumberedWindow) {
 
 TEST(ScreenRun, TheSameSymbolTwiceFillsBothRows) {
     ScreenerState s;
-    auto requests = screener_start(s, {sym("A:X"), sym("A:Y"), sym("A:X")});
+    auto requests = screener_start(s, {screened_sym("A:X"), screened_sym("A:Y"), screened_sym("A:X")});
     complete_run(s, *requests, 30);
     ASSERT_EQ(s.rows.size(), 3u);
     for (const auto& row : s.rows) EXPECT_TRUE(row.done);
@@ -249,15 +249,15 @@ TEST(ScreenRun, EmptyUniverseAndBadIntervals) {
     EXPECT_TRUE(requests->empty());
     EXPECT_EQ(s.status, "Loading 0 symbols\u2026");
     s.setup.tf = "soon";
-    EXPECT_FALSE(screener_start(s, {sym("A:B")}).has_value());
+    EXPECT_FALSE(screener_start(s, {screened_sym("A:B")}).has_value());
     EXPECT_EQ(s.run, 1u);
 }
 
 TEST(ScreenRun, ErrorsAndLateResultsOfOlderRuns) {
     ScreenerState s;
-    auto first = screener_start(s, {sym("A:B")});
+    auto first = screener_start(s, {screened_sym("A:B")});
     auto old_job = screener_take_reply(s, reply_for(first->front(), daily_bars(5)), {}, nullptr);
-    auto second = screener_start(s, {sym("A:B"), sym("A:C")});
+    auto second = screener_start(s, {screened_sym("A:B"), screened_sym("A:C")});
     screener_spawn(s, std::move(*old_job));
     data::ev::History err = reply_for((*second)[0], {});
     err.error = "Symbol not found";
@@ -376,7 +376,7 @@ TEST(ScreenWorker, PineColumnCompilesOnceAndReportsCompileErrors) {
 
 ScreenRow row_of(std::string id, std::optional<double> change, bool done = true, std::optional<std::string> error = {}) {
     ScreenRow r;
-    r.symbol = sym(std::move(id));
+    r.symbol = screened_sym(std::move(id));
     r.done = done;
     r.error = std::move(error);
     if (change) r.values[ScreenField::Change] = *change;

@@ -14,12 +14,12 @@
 namespace orv::app {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kSeasonNaN = std::numeric_limits<double>::quiet_NaN();
 
 series::SeasonalityRow row(std::int16_t year, double month_value, double total) {
     series::SeasonalityRow r{};
     for (double& m : r.months) m = month_value;
-    r.months[11] = kNaN;
+    r.months[11] = kSeasonNaN;
     r.total = total;
     r.year = year;
     return r;
@@ -32,7 +32,7 @@ TEST(SeasonalityTable, CellTexts) {
         std::string want;
     } cases[] = {
         {-0.004, 2, "0.00%"}, {1234.6, 2, "1235%"}, {3.256, 2, "3.26%"}, {-1.5, 1, "-1.5%"},
-        {kNaN, 2, "—"},       {0.04, 1, "0.0%"},     {-2.5, 0, "-2%"},
+        {kSeasonNaN, 2, "—"},       {0.04, 1, "0.0%"},     {-2.5, 0, "-2%"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_fixed_decimals(c.v, c.d), c.want) << c.v << " " << c.d;
 }

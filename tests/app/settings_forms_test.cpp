@@ -29,7 +29,7 @@
 namespace orv::app {
 namespace {
 
-struct Fixture {
+struct FormsFixture {
     test::TempDir dir;
     core::Workspace ws = *core::load_workspace(dir.path());
     platform::MemoryCredentialStore store;
@@ -61,7 +61,7 @@ private:
 };
 
 TEST(ProviderSave, StoresSecretsAndSettingsAndYieldsTheHubsCredentials) {
-    Fixture f;
+    FormsFixture f;
     ProviderForm form = provider_settings_form(f.ws, f.store, true);
     EXPECT_EQ(form.gateway_url, kDefaultGatewayUrl);
     form.alpaca_key_id = "  PKABC ";
@@ -127,7 +127,7 @@ TEST(ProviderSave, RefusalsStoreNothing) {
          std::string(kTastytradeBoth)},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        FormsFixture f;
         ProviderForm form = provider_settings_form(f.ws, f.store, true);
         form.use_gateway = c.gateway;
         form.gateway_url = c.url;
@@ -155,7 +155,7 @@ TEST(ProviderSave, GatewayAddressesAsTheClientReadsThem) {
 }
 
 TEST(ProviderSave, TastytradePairIsKeptPerEnvironment) {
-    Fixture f;
+    FormsFixture f;
     ProviderForm form = provider_settings_form(f.ws, f.store, true);
     form.tastytrade = TastytradeEnvironment::Sandbox;
     form.tasty_client_secret = " cs ";
@@ -198,7 +198,7 @@ TEST(EmailSave, ChecksThenStoresPasswordAndSettings) {
         {"smtp.example.com", "587", "me@example.com", "you@example.com", "", false, kEmailPasswordMissing, "<none>"},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        FormsFixture f;
         if (c.stored) {
             ASSERT_TRUE(core::set_secret(f.store, "email-smtp-password", "old"));
         }
@@ -221,7 +221,7 @@ TEST(EmailSave, ChecksThenStoresPasswordAndSettings) {
 }
 
 TEST(EmailSave, AKeychainRefusalIsSaidAndStoresNoSetting) {
-    Fixture f;
+    FormsFixture f;
     f.store.fail_with("the keyring is locked");
     DeliveryForm form = load_delivery_form(f.ws, f.store, true);
     form.host = "smtp.example.com";
@@ -235,7 +235,7 @@ TEST(EmailSave, AKeychainRefusalIsSaidAndStoresNoSetting) {
 }
 
 TEST(TelegramSave, TokenThenChatId) {
-    Fixture f;
+    FormsFixture f;
     DeliveryForm form = load_delivery_form(f.ws, f.store, true);
     EXPECT_EQ(save_telegram_settings(form, f.ws, f.store), std::string(kTelegramTokenMissing));
     form.telegram_token = " 123:abc ";
@@ -254,7 +254,7 @@ TEST(TestEmail, MasksThePasswordInEveryErrorText) {
 }
 
 TEST(TestEmail, MissingFieldsAreSaidWithoutStartingASend) {
-    Fixture f;
+    FormsFixture f;
     DeliveryForm form = load_delivery_form(f.ws, f.store, true);
     send_test_email(form, f.ws, f.store, {});
     EXPECT_EQ(form.test_status->get(), kEmailFillIn);
@@ -286,7 +286,7 @@ TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
             if (command.starts_with("MAIL")) return c.mail_reply;
             return "250 ok";
         }, test::FakeSmtp::Tls::StartTls);
-        Fixture f;
+        FormsFixture f;
         DeliveryForm form = load_delivery_form(f.ws, f.store, true);
         form.host = "127.0.0.1";
         form.port = std::to_string(server.port());
@@ -324,7 +324,7 @@ TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {
          M::KeepChecking},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        FormsFixture f;
         if (c.background) {
             ASSERT_TRUE(core::put_setting(f.ws, "alerts_background", *c.background));
         }
@@ -351,7 +351,7 @@ TEST(BackgroundAlerts, ModesWriteTheSwitchesAndTheLoginEntryOnlyWhenItChanges) {
 }
 
 TEST(BackgroundAlerts, AfterARestartWritesTheDesktopsAutostartEntryAndRemovesIt) {
-    Fixture f;
+    FormsFixture f;
     test::TempDir config;
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
@@ -407,7 +407,7 @@ TEST(GeneralPage, NumberStyleIsWrittenWithAllThreeMarkets) {
 }
 
 TEST(GeneralPage, FolderChoicesAndTheirDefaults) {
-    Fixture f;
+    FormsFixture f;
     FolderOverrides o;
     store_folder_choice(f.ws, o, FolderKind::Scripts, f.dir / "elsewhere");
     EXPECT_EQ(o.scripts, f.dir / "elsewhere");

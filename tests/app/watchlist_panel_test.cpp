@@ -32,7 +32,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_util::AppHarness;
 
-core::Symbol sym(std::string id, double tick = 0.01) {
+core::Symbol listed_sym(std::string id, double tick = 0.01) {
     core::Symbol s;
     s.id = std::move(id);
     s.tick_size = tick;
@@ -45,7 +45,7 @@ std::vector<WatchlistItem> items(std::initializer_list<std::string_view> names) 
     std::vector<WatchlistItem> out;
     for (std::string_view n : names) {
         if (n.starts_with('#')) out.push_back(section(std::string(n.substr(1))));
-        else out.emplace_back(sym("T:" + std::string(n)));
+        else out.emplace_back(listed_sym("T:" + std::string(n)));
     }
     return out;
 }
@@ -89,7 +89,7 @@ TEST(WatchlistActions, EachEditOfTheShownList) {
         {"toggle a symbol", items({"#S", "A"}), ToggleSection{1}, "#S A", false},
         {"rename a section", items({"#S", "A"}), RenameSection{0}, "#Tech A", true},
         {"remove a section", items({"A", "#S", "B"}), RemoveSection{1}, "A B", true},
-        {"open a chart", items({"A"}), OpenChart{sym("T:A")}, "A", false},
+        {"open a chart", items({"A"}), OpenChart{listed_sym("T:A")}, "A", false},
     };
     for (const Case& c : cases) {
         std::vector<WatchlistItem> list = c.before;
@@ -123,7 +123,7 @@ TEST(WatchlistSort, SectionsKeepTheirPlacesAndASecondClickReverses) {
     EXPECT_EQ(names(list), "Q W X Y");
 
     // The same ticker on two exchanges keeps its order by symbol.
-    list = {WatchlistItem{sym("B:AAA")}, WatchlistItem{sym("A:AAA")}, WatchlistItem{sym("C:AA")}};
+    list = {WatchlistItem{listed_sym("B:AAA")}, WatchlistItem{listed_sym("A:AAA")}, WatchlistItem{listed_sym("C:AA")}};
     sort_watchlist_items(list, 0, lookup);
     EXPECT_EQ(std::get<core::Symbol>(list[0]).id, "C:AA");
     EXPECT_EQ(std::get<core::Symbol>(list[1]).id, "B:AAA");
@@ -144,14 +144,14 @@ TEST(WatchlistRowTexts, PriceChangeAndColour) {
         Rgba colour;
     };
     const Case cases[] = {
-        {sym("T:A", 0.01), "101.50", "+1.50%", p[kUp]},
-        {sym("T:B", 0.00001), "1.23457", "+2.88%", p[kUp]},
-        {sym("T:C", 1), "105.00", "+5.00%", p[kUp]},  // two decimals at least, as every view quotes
-        {sym("T:D", 5), "100.00", "0.00%", p[kUp]},
-        {sym("T:E", 0.25), "95.00", "-5.00%", p[kDown]},
-        {sym("T:F", 0.01), "42.00", "\u2014", p[kFaintText]},
-        {sym("T:G", 0.01), "\u2014", "\u2014", p[kDown]},
-        {sym("T:NONE", 0.01), "\u2014", "\u2014", p[kFaintText]},
+        {listed_sym("T:A", 0.01), "101.50", "+1.50%", p[kUp]},
+        {listed_sym("T:B", 0.00001), "1.23457", "+2.88%", p[kUp]},
+        {listed_sym("T:C", 1), "105.00", "+5.00%", p[kUp]},  // two decimals at least, as every view quotes
+        {listed_sym("T:D", 5), "100.00", "0.00%", p[kUp]},
+        {listed_sym("T:E", 0.25), "95.00", "-5.00%", p[kDown]},
+        {listed_sym("T:F", 0.01), "42.00", "\u2014", p[kFaintText]},
+        {listed_sym("T:G", 0.01), "\u2014", "\u2014", p[kDown]},
+        {listed_sym("T:NONE", 0.01), "\u2014", "\u2014", p[kFaintText]},
     };
     for (const Case& c : cases) {
         const WatchRowTexts t = watchlist_row_texts(quotes, p, c.symbol);
@@ -162,10 +162,10 @@ TEST(WatchlistRowTexts, PriceChangeAndColour) {
 }
 
 TEST(WatchlistQuoteWatch, TheListLeadsAndEveryOtherSymbolComesOnce) {
-    const std::vector<core::Symbol> list = {sym("T:X"), sym("T:Y"), sym("T:X")};
-    const std::vector<core::Symbol> charts = {sym("T:Y"), sym("T:Z")};
+    const std::vector<core::Symbol> list = {listed_sym("T:X"), listed_sym("T:Y"), listed_sym("T:X")};
+    const std::vector<core::Symbol> charts = {listed_sym("T:Y"), listed_sym("T:Z")};
     const std::vector<std::string> paper = {"T:X", "NASDAQ:AAPL"};
-    const std::vector<core::Symbol> recent = {sym("T:Z"), sym("NYSE:IBM")};
+    const std::vector<core::Symbol> recent = {listed_sym("T:Z"), listed_sym("NYSE:IBM")};
     const QuoteWatch w = build_quote_watch({list, paper, {}, charts, recent, {}});
     std::vector<std::string> ids;
     for (const auto& s : w.symbols) ids.push_back(s.id);
@@ -178,7 +178,7 @@ TEST(WatchlistQuoteWatch, TheListLeadsAndEveryOtherSymbolComesOnce) {
     EXPECT_EQ(empty.symbols.size(), 2u);
 
     // The hotlist's rows are watched too, once.
-    const std::vector<core::Symbol> hot = {sym("T:X"), sym("BINANCE:DOTUSDT")};
+    const std::vector<core::Symbol> hot = {listed_sym("T:X"), listed_sym("BINANCE:DOTUSDT")};
     const QuoteWatch with_hot = build_quote_watch({list, {}, {}, {}, {}, hot});
     ids.clear();
     for (const auto& s : with_hot.symbols) ids.push_back(s.id);
@@ -227,20 +227,20 @@ TEST(WatchlistStore, ASecondWindowOnTheWorkspaceNeverWipesTheFirstsLists) {
     AppHarness h;
     App& app = *h.app;
     ASSERT_TRUE(app.app_lock);
-    app.active_slot.chart.symbol = sym("T:A");
+    app.active_slot.chart.symbol = listed_sym("T:A");
     add_chart_symbol_to_watchlist(app);
     const auto stored = rows_of(app.workspace);
     ASSERT_FALSE(stored.empty());
     // The first window then adds a symbol of its own.
     WatchlistsState first = load_watchlists(app.workspace);
-    first.lists[first.active].items.emplace_back(sym("T:FIRST"));
+    first.lists[first.active].items.emplace_back(listed_sym("T:FIRST"));
     ASSERT_TRUE(watchlists_store_write(app.workspace, first));
     const auto with_first = rows_of(app.workspace);
 
     // This window does not hold the workspace: another one does.
     app.app_lock.reset();
     app.notes.list.clear();
-    app.active_slot.chart.symbol = sym("T:B");
+    app.active_slot.chart.symbol = listed_sym("T:B");
     add_chart_symbol_to_watchlist(app);
     create_watchlist(app, "Second");
     const auto after = rows_of(app.workspace);
@@ -268,7 +268,7 @@ TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
     const std::int64_t id = create_watchlist(app, "New");
     EXPECT_EQ(id, 3);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
-    app.active_slot.chart.symbol = sym("T:B");
+    app.active_slot.chart.symbol = listed_sym("T:B");
     add_chart_symbol_to_watchlist(app);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
 
@@ -394,7 +394,7 @@ TEST_F(WatchlistPanel, TheQuoteFocusFollowsTheRowsInView) {
     WatchlistsState& w = h.app->watchlists;
     auto& list = w.lists[w.active];
     list.items.clear();
-    for (int i = 0; i < 2000; ++i) list.items.emplace_back(sym(fmt::format("T:S{:04}", i)));
+    for (int i = 0; i < 2000; ++i) list.items.emplace_back(listed_sym(fmt::format("T:S{:04}", i)));
     ++w.revision;
     engine::AlertEntry alert;
     alert.alert.symbol = "T:S1500";

@@ -17,14 +17,14 @@ namespace {
 using series::Bar;
 using test::symbol_of;
 
-constexpr std::int64_t kDay = 86'400'000;
+constexpr std::int64_t kBarsDay = 86'400'000;
 constexpr std::int64_t kMar5 = 1'709'596'800'000;  // 2024-03-05 00:00 UTC
 
 // Bars with the given closes, one a day, with the given volume each.
 std::vector<Bar> closes_of(std::vector<double> closes, double volume = 10) {
     std::vector<Bar> out;
     for (std::size_t i = 0; i < closes.size(); ++i)
-        out.push_back(Bar{kMar5 + std::int64_t(i) * kDay, closes[i], closes[i], closes[i], closes[i], volume});
+        out.push_back(Bar{kMar5 + std::int64_t(i) * kBarsDay, closes[i], closes[i], closes[i], closes[i], volume});
     return out;
 }
 
@@ -87,7 +87,7 @@ TEST(WorkingBars, KagiNeedsTheReversalToStart) {
 }
 
 TEST(WorkingBars, HeikinAshiContinuesFromThePreviousBar) {
-    std::vector<Bar> bars{{kMar5, 10, 14, 8, 12, 5}, {kMar5 + kDay, 12, 13, 11, 11, 6}};
+    std::vector<Bar> bars{{kMar5, 10, 14, 8, 12, 5}, {kMar5 + kBarsDay, 12, 13, 11, 11, 6}};
     const auto ha = transform_bars(bars, {BarTransform::Kind::HeikinAshi, 0, 0});
     ASSERT_EQ(ha.size(), 2u);
     EXPECT_DOUBLE_EQ(ha[0].open, 11.0);   // (open + close) / 2 of the raw bar
@@ -107,16 +107,16 @@ TEST(WorkingBars, DividendsScaleEarlierPrices) {
         std::vector<std::pair<std::int64_t, double>> dividends;
         std::vector<double> factors;
     } cases[] = {
-        {"one dividend", {{kMar5 + 3 * kDay, 1.0}}, {0.99, 0.99, 0.99, 1, 1}},
+        {"one dividend", {{kMar5 + 3 * kBarsDay, 1.0}}, {0.99, 0.99, 0.99, 1, 1}},
         // Bars are compared by the start of their day: a later ex-time takes that day's bar too.
-        {"ex-time after the day's start", {{kMar5 + 3 * kDay + 5'000, 1.0}}, {0.99, 0.99, 0.99, 0.99, 1}},
-        {"two dividends multiply", {{kMar5 + 3 * kDay, 1.0}, {kMar5 + 1 * kDay, 2.0}}, {0.99 * 0.98, 0.99, 0.99, 1, 1}},
-        {"after the newest bar", {{kMar5 + 10 * kDay, 1.0}}, {1, 1, 1, 1, 1}},
-        {"on the newest bar's day", {{kMar5 + 4 * kDay, 1.0}}, {0.99, 0.99, 0.99, 0.99, 1}},
-        {"before the oldest bar", {{kMar5 - kDay, 1.0}}, {1, 1, 1, 1, 1}},
-        {"zero", {{kMar5 + 3 * kDay, 0.0}}, {1, 1, 1, 1, 1}},
-        {"negative", {{kMar5 + 3 * kDay, -1.0}}, {1, 1, 1, 1, 1}},
-        {"at least the close", {{kMar5 + 3 * kDay, 100.0}}, {1, 1, 1, 1, 1}},
+        {"ex-time after the day's start", {{kMar5 + 3 * kBarsDay + 5'000, 1.0}}, {0.99, 0.99, 0.99, 0.99, 1}},
+        {"two dividends multiply", {{kMar5 + 3 * kBarsDay, 1.0}, {kMar5 + 1 * kBarsDay, 2.0}}, {0.99 * 0.98, 0.99, 0.99, 1, 1}},
+        {"after the newest bar", {{kMar5 + 10 * kBarsDay, 1.0}}, {1, 1, 1, 1, 1}},
+        {"on the newest bar's day", {{kMar5 + 4 * kBarsDay, 1.0}}, {0.99, 0.99, 0.99, 0.99, 1}},
+        {"before the oldest bar", {{kMar5 - kBarsDay, 1.0}}, {1, 1, 1, 1, 1}},
+        {"zero", {{kMar5 + 3 * kBarsDay, 0.0}}, {1, 1, 1, 1, 1}},
+        {"negative", {{kMar5 + 3 * kBarsDay, -1.0}}, {1, 1, 1, 1, 1}},
+        {"at least the close", {{kMar5 + 3 * kBarsDay, 100.0}}, {1, 1, 1, 1, 1}},
     };
     for (const auto& k : cases) {
         const auto out = adjust_for_dividends(raw, k.dividends, utc);
@@ -133,7 +133,7 @@ TEST(WorkingBars, DividendsScaleEarlierPrices) {
 TEST(WorkingBars, TheChartAdjustsOnlyWithAdjOn) {
     Chart c = new_chart(0, symbol_of("NYSE:KO"), 1, core::TimeUnit::Day);
     c.corporate_events = data::ChartEventsData{};
-    c.corporate_events->dividends.push_back({kMar5 + 3 * kDay, 1.0});
+    c.corporate_events->dividends.push_back({kMar5 + 3 * kBarsDay, 1.0});
     set_chart_bars(c, closes_of({100, 100, 100, 100, 100}), false);
     EXPECT_EQ(c.bars[0].close, 100.0);
     // The toolbar's switch rebuilds the bars at once.
@@ -157,7 +157,7 @@ TEST(WorkingBars, ChartRecordsItsTransform) {
     EXPECT_EQ(c.day_flags.size(), 3u);
     // A live bar on a brick chart brings its bricks up to date.
     const auto version = c.data_version;
-    apply_live_bar(c, Bar{kMar5 + 4 * kDay, 15, 15, 15, 15, 1});
+    apply_live_bar(c, Bar{kMar5 + 4 * kBarsDay, 15, 15, 15, 15, 1});
     EXPECT_EQ(c.bars.size(), 7u);
     EXPECT_EQ(c.data_version, version + 1);
 
@@ -165,8 +165,8 @@ TEST(WorkingBars, ChartRecordsItsTransform) {
     Chart h = new_chart(0, symbol_of("X:Y"), 1, core::TimeUnit::Day);
     h.style.kind = ChartType::HeikinAshi;
     set_chart_bars(h, {Bar{kMar5, 10, 14, 8, 12, 5}}, false);
-    apply_live_bar(h, Bar{kMar5 + kDay, 12, 13, 11, 11, 6});
-    apply_live_bar(h, Bar{kMar5 + kDay, 12, 13, 11, 11, 6});  // the same bar again: same result
+    apply_live_bar(h, Bar{kMar5 + kBarsDay, 12, 13, 11, 11, 6});
+    apply_live_bar(h, Bar{kMar5 + kBarsDay, 12, 13, 11, 11, 6});  // the same bar again: same result
     const auto full = transform_bars(h.raw_bars, {BarTransform::Kind::HeikinAshi, 0, 0});
     EXPECT_TRUE(test::same_bars(h.bars, full));
 }

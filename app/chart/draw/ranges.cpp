@@ -38,7 +38,7 @@ namespace {
 
 constexpr Rgba kRiseBox{41, 98, 255, 255};
 constexpr Rgba kFallBox{242, 54, 69, 255};
-constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kRangeWhite{255, 255, 255, 255};
 
 void paint_measure_arrow(Painter& painter, Vec2 from, Vec2 tip, Rgba colour) {
     painter.line(from, tip, colour, 1.0f);
@@ -83,7 +83,7 @@ void paint_range_measure(const DrawPaint& p) {
     size = size + Vec2{14.0f, 8.0f};
     const Vec2 corner{xm - size.x * 0.5f, std::max(a.y, b.y) + 6.0f};
     p.painter.rect_filled({corner, corner + size}, dp >= 0.0 ? kRiseBox : kFallBox, 5.0f);
-    paint_text_galley(p.painter, corner + Vec2{7.0f, 4.0f}, {lines, kMeasureFont, kWhite});
+    paint_text_galley(p.painter, corner + Vec2{7.0f, 4.0f}, {lines, kMeasureFont, kRangeWhite});
 }
 
 void paint_position(const DrawPaint& p) {
@@ -111,9 +111,9 @@ void paint_position(const DrawPaint& p) {
         "Target: " + drawing_price_text(target, p.mapping.decimals) + " (" + change(target) + ")";
     const std::string stop_text = "Stop: " + drawing_price_text(stop, p.mapping.decimals) + " (" + change(stop) + ")";
     paint_anchored_label(p.painter, {centre_inside(target_text), ye > yt ? yt - 4.0f : yt + 4.0f},
-                         ye > yt ? kAlignCentreBottom : kAlignCentreTop, target_text, kWhite, premultiplied(0x089981FF));
+                         ye > yt ? kAlignCentreBottom : kAlignCentreTop, target_text, kRangeWhite, premultiplied(0x089981FF));
     paint_anchored_label(p.painter, {centre_inside(stop_text), ye > ys ? ys - 4.0f : ys + 4.0f},
-                         ye > ys ? kAlignCentreBottom : kAlignCentreTop, stop_text, kWhite, premultiplied(0xF23645FF));
+                         ye > ys ? kAlignCentreBottom : kAlignCentreTop, stop_text, kRangeWhite, premultiplied(0xF23645FF));
     const double ratio = entry == stop ? 0.0 : std::fabs((target - entry) / (entry - stop));
     const std::string rr = fmt::format("Risk/reward ratio: {:.2f}", ratio);
     // Right of the box; where the pane ends there, left of it; inside the pane either way.
@@ -121,7 +121,7 @@ void paint_position(const DrawPaint& p) {
     float x = right + 6.0f;
     if (x + width > pane.max.x - 2.0f) x = left - 6.0f - width;
     if (x < pane.min.x + 2.0f) x = std::max(pane.min.x + 2.0f, pane.max.x - 2.0f - width);
-    paint_anchored_label(p.painter, {x, ye}, kAlignLeftCentre, rr, kWhite, premultiplied(0x5A5A5AFF));
+    paint_anchored_label(p.painter, {x, ye}, kAlignLeftCentre, rr, kRangeWhite, premultiplied(0x5A5A5AFF));
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ bool paint_range_body(const DrawPaint& p) {
             p.styled(s.a, s.b);
             if (const auto label = info_line_label(d, p.mapping, p.painter)) {
                 p.painter.rect_filled(label->box, p.stroke.colour, 4.0f);
-                paint_lines(p.painter, label->box.min + Vec2{6.0f, 3.0f}, kMeasureFont, kWhite, label->text);
+                paint_lines(p.painter, label->box.min + Vec2{6.0f, 3.0f}, kMeasureFont, kRangeWhite, label->text);
             }
             p.painter.circle_filled(s.a, 3.0f, p.stroke.colour);
             p.painter.circle_filled(s.b, 3.0f, p.stroke.colour);
@@ -190,7 +190,7 @@ bool paint_range_body(const DrawPaint& p) {
             // The label and the dot belong to the whole line's ends, not to the
             // stretch in view.
             if (ends && d.style.labels)
-                paint_anchored_label(p.painter, {ends->last.x + 6.0f, ends->last.y}, kAlignLeftCentre, "VWAP", kWhite,
+                paint_anchored_label(p.painter, {ends->last.x + 6.0f, ends->last.y}, kAlignLeftCentre, "VWAP", kRangeWhite,
                                      p.stroke.colour);
             p.painter.circle_filled(ends ? ends->first : p.points.front(), 3.0f, p.stroke.colour);
             return true;

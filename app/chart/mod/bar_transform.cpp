@@ -1,6 +1,8 @@
 // Transform keys and parameters of the chart types that replace time bars.
 #include "app/chart/mod/bar_transform.hpp"
 
+#include "series/ta.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -19,20 +21,13 @@ std::string box_text(const std::optional<double>& box) {
     return text;
 }
 
-// A NaN operand gives way to the other.
-double higher_skip_nan(double a, double b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::max(a, b);
-}
-
 double true_range(std::span<const series::Bar> bars, std::size_t i) {
     const series::Bar& b = bars[i];
     double tr = b.high - b.low;
     if (i == 0) return tr;
     const double prev = bars[i - 1].close;
-    tr = higher_skip_nan(tr, std::fabs(b.high - prev));
-    return higher_skip_nan(tr, std::fabs(b.low - prev));
+    tr = series::nan_max(tr, std::fabs(b.high - prev));
+    return series::nan_max(tr, std::fabs(b.low - prev));
 }
 
 double transform_box(const ChartStyle& style, std::span<const series::Bar> bars) {

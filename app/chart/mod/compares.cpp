@@ -3,6 +3,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/chart/mod/saturating.hpp"
 #include "base/diag.hpp"
 
 #include <algorithm>
@@ -13,12 +14,6 @@ namespace {
 
 bool any_percent(const Chart& chart) {
     return std::ranges::any_of(chart.compares, [](const ChartCompare& c) { return c.mode == CompareMode::Percent; });
-}
-
-std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
-    std::int64_t out = 0;
-    if (!__builtin_sub_overflow(a, b, &out)) return out;
-    return b > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
 }
 
 std::int64_t saturating_mul(std::int64_t a, std::int64_t b) {

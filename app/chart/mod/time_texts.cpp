@@ -15,7 +15,6 @@ constexpr const char* kDataStatus =
     "History received {}\nLast stream update received {}\nLatest candle opened {}\n"
     "Market data may be delayed depending on entitlement.";
 constexpr const char* kNone = "\u2014";
-constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string zone_abbreviation(const ZonedTime& t) {
     if (!t.zone) return "UTC";
@@ -51,7 +50,7 @@ std::string event_time_text(std::int64_t ms, const char* pattern) {
 std::string format_utc_date(std::int64_t ms) {
     if (!series::has_civil_date(ms)) return {};
     const series::CivilDate d = series::civil_from_days(series::floor_days(ms));
-    return fmt::format("{:02} {} {:04}", d.day, kMonths[d.month - 1], d.year);
+    return fmt::format("{:02} {} {:04}", d.day, kMonthNames[d.month - 1], d.year);
 }
 
 std::optional<ZonedTime> zoned_time_of(const date::time_zone* zone, std::int64_t ms) {
@@ -93,7 +92,7 @@ std::string format_zoned_time(const std::optional<ZonedTime>& time, const char* 
             case 'Y': out += t.year < 0 ? fmt::format("-{:04}", -t.year) : fmt::format("{:04}", t.year); break;
             case 'm': out += fmt::format("{:02}", t.month); break;
             case 'd': out += fmt::format("{:02}", t.day); break;
-            case 'b': out += kMonths[(t.month + 11) % 12]; break;
+            case 'b': out += kMonthNames[(t.month + 11) % 12]; break;
             case 'H': out += fmt::format("{:02}", t.hour); break;
             case 'M': out += fmt::format("{:02}", t.minute); break;
             case 'S': out += fmt::format("{:02}", t.second); break;

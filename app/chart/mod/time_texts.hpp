@@ -2,10 +2,12 @@
 // times of the program's own events, and the legend's data-status text.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace date {
 class time_zone;
@@ -14,6 +16,10 @@ class time_zone;
 namespace orv::app {
 
 struct Chart;
+
+// The months as every time text shortens them, January first.
+inline constexpr std::array<std::string_view, 12> kMonthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 struct ZonedTime {
     std::int64_t seconds = 0;      // since 1970

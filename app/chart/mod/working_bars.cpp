@@ -4,6 +4,7 @@
 #include "app/chart/mod/brick_builder.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "series/civil_date.hpp"
+#include "series/ta.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,17 +14,6 @@ namespace orv::app {
 namespace {
 
 using series::Bar;
-
-double max_skip_nan(double a, double b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::max(a, b);
-}
-double min_skip_nan(double a, double b) {
-    if (std::isnan(a)) return b;
-    if (std::isnan(b)) return a;
-    return std::min(a, b);
-}
 
 std::vector<Bar> heikin_ashi(std::vector<Bar> bars) {
     double prev_open = 0.0, prev_close = 0.0;
@@ -55,8 +45,8 @@ Bar heikin_ashi_bar(const Bar& raw, double prev_open, double prev_close) {
     b.volume = raw.volume;
     b.close = (raw.open + raw.high + raw.low + raw.close) * 0.25;
     b.open = (prev_open + prev_close) * 0.5;
-    b.high = max_skip_nan(max_skip_nan(raw.high, b.open), b.close);
-    b.low = min_skip_nan(min_skip_nan(raw.low, b.open), b.close);
+    b.high = series::nan_max(series::nan_max(raw.high, b.open), b.close);
+    b.low = series::nan_min(series::nan_min(raw.low, b.open), b.close);
     return b;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/data_events.hpp"
+#include "app/chart/mod/saturating.hpp"
 #include "base/tasks.hpp"
 
 #include <algorithm>
@@ -26,11 +27,6 @@ std::size_t opened_by(std::span<const Bar> bars, std::int64_t t) {
 
 void cut_compares(Chart& chart, std::optional<std::int64_t> cut) {
     for (ChartCompare& c : chart.compares) c.cut = cut;
-}
-
-std::int64_t minus_saturated(std::int64_t a, std::int64_t b) {
-    if (b > 0 && a < std::numeric_limits<std::int64_t>::min() + b) return std::numeric_limits<std::int64_t>::min();
-    return a - b;
 }
 
 // Studies whose values the chart scripts hand in start empty: what they hold
@@ -152,7 +148,7 @@ bool closed_bars_for_replay(Chart& chart, std::int64_t chosen_ms, std::int64_t n
     r.speed = 2;
     r.layout = std::move(share);
     chart.replay = std::move(r);
-    cut_compares(chart, minus_saturated(chosen_ms, *bar_ms));
+    cut_compares(chart, saturating_sub(chosen_ms, *bar_ms));
     // Shows the first k closed bars; studies learn they run in a layout replay.
     // The shown bars have room for those still to come.
     std::vector<Bar> shown;
@@ -183,7 +179,7 @@ bool advance_chart_replay(Chart& chart, std::int64_t time_ms) {
     const std::size_t from = r.cursor;
     r.cursor = d;
     share.clock_ms = time_ms;
-    if (const auto bar_ms = replay_bar_ms(chart.tf)) cut_compares(chart, minus_saturated(time_ms, *bar_ms));
+    if (const auto bar_ms = replay_bar_ms(chart.tf)) cut_compares(chart, saturating_sub(time_ms, *bar_ms));
     else cut_compares(chart, std::nullopt);
     if (d == from) return true;
     ++chart.data_version;

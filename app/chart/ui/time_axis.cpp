@@ -1,5 +1,6 @@
 #include "app/chart/ui/time_axis.hpp"
 
+#include "app/chart/mod/time_texts.hpp"
 #include "app/chart/view/primitives.hpp"
 #include "series/civil_date.hpp"
 
@@ -10,11 +11,6 @@
 #include <cmath>
 
 namespace orv::app {
-
-namespace {
-constexpr std::array<std::string_view, 12> kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-}
 
 std::uint8_t time_label_weight(const CivilTime& prev, const CivilTime& now) {
     if (prev.year != now.year) return 70;
@@ -41,7 +37,7 @@ std::uint8_t time_label_weight(const CivilTime& prev, const CivilTime& now) {
 std::string time_label_text(std::uint8_t weight, const CivilTime& t) {
     switch (weight) {
         case 70: return fmt::format("{}", t.year);
-        case 60: return std::string(kMonths[std::size_t(std::clamp<int>(t.month, 1, 12) - 1)]);
+        case 60: return std::string(kMonthNames[std::size_t(std::clamp<int>(t.month, 1, 12) - 1)]);
         case 50: return fmt::format("{}", t.day);
         case 10: return fmt::format("{:02}:{:02}:{:02}", t.hour, t.minute, t.second);
         default: return fmt::format("{:02}:{:02}", t.hour, t.minute);

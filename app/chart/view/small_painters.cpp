@@ -14,7 +14,7 @@
 namespace orv::app {
 
 namespace {
-constexpr FontSpec kButtonFont{FontFamily::Medium, 12.5f};
+constexpr FontSpec kOverlayButtonFont{FontFamily::Medium, 12.5f};
 }
 
 Rgba selected_button_fill(const ThemePalette& p) {
@@ -36,7 +36,7 @@ std::string overlay_button_text(std::string_view icon, std::optional<std::string
 }
 
 float overlay_button_width(const Painter& painter, std::string_view icon, std::optional<std::string_view> label) {
-    return painter.text_size(kButtonFont, overlay_button_text(icon, label)).x + 18.0f;
+    return painter.text_size(kOverlayButtonFont, overlay_button_text(icon, label)).x + 18.0f;
 }
 
 void paint_arrow(Painter& painter, float width, Rgba colour, Vec2 tail, Vec2 tip) {

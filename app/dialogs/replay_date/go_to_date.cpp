@@ -170,7 +170,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
     const CivilDate today = today_in_zone(s.zone, base::system_clock().now_ms());
     dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kWeakText], zone_caption(s.zone));
     bool enter = false;
-    const bool edited = text_field("replay-date", kDateHint, s.text, 140.0f, false, &enter);
+    const bool edited = dialog_text_field("replay-date", kDateHint, s.text, 140.0f, false, &enter);
     const std::optional<CivilDate> parsed = parse_iso_date(s.text);
     if (edited && parsed && !(today < *parsed)) s.shown_month = {parsed->year, parsed->month, 1};
     dialog_space(8.0f);

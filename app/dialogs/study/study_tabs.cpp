@@ -72,7 +72,7 @@ void inputs_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntr
                 }
                 break;
             case series::InputKind::Text:
-                if (auto* v = std::get_if<std::string>(&value)) edited = text_field("text", "", *v, 180.0f, false);
+                if (auto* v = std::get_if<std::string>(&value)) edited = dialog_text_field("text", "", *v, 180.0f, false);
                 break;
             case series::InputKind::Color:
                 if (auto* v = std::get_if<std::string>(&value)) {

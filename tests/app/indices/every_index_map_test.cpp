@@ -26,14 +26,14 @@ using testing_util::PanelFrame;
 using testing_util::text_rect;
 using testing_util::texts;
 
-constexpr std::int64_t kDay = 86'400'000;
-constexpr std::int64_t kNow = 20'804 * kDay + 15 * 3'600'000;  // 17 Dec 2026, 15:00 UTC
+constexpr std::int64_t kIndexDay = 86'400'000;
+constexpr std::int64_t kNow = 20'804 * kIndexDay + 15 * 3'600'000;  // 17 Dec 2026, 15:00 UTC
 
 std::vector<series::Bar> daily(int count, double start, double step) {
     std::vector<series::Bar> bars;
     for (int i = 0; i < count; ++i) {
         const double c = start + step * i;
-        bars.push_back({kNow - std::int64_t(count - i) * kDay, c, c, c, c, 0});
+        bars.push_back({kNow - std::int64_t(count - i) * kIndexDay, c, c, c, c, 0});
     }
     return bars;
 }
@@ -171,8 +171,8 @@ TEST(IndexPeriodReturns, FourHundredDaysAndOneBarBefore) {
         std::vector<series::Bar> bars;
         if (older)
             for (const auto& [d, close] : {std::pair{500, 100.0}, std::pair{420, 150.0}})
-                bars.push_back({kNow - std::int64_t(d) * kDay, close, close, close, close, 0});
-        for (int d = 300; d >= 1; --d) bars.push_back({kNow - std::int64_t(d) * kDay, 200, 200, 200, 200, 0});
+                bars.push_back({kNow - std::int64_t(d) * kIndexDay, close, close, close, close, 0});
+        for (int d = 300; d >= 1; --d) bars.push_back({kNow - std::int64_t(d) * kIndexDay, 200, 200, 200, 200, 0});
         return bars;
     };
     const auto with_older = index_period_returns(kNow, series(true), false, 0.0);
@@ -195,7 +195,7 @@ void feed(App& app, const char* id, double start) {
     data::ev::History h;
     h.symbol_id = id;
     h.request_id = kIndexHistoryIdBase + 1;
-    for (int i = 0; i < 40; ++i) h.bars.push_back({(20'700 + i) * kDay, start + i, start + i, start + i, start + i, 0});
+    for (int i = 0; i < 40; ++i) h.bars.push_back({(20'700 + i) * kIndexDay, start + i, start + i, start + i, start + i, 0});
     on_index_history(app, std::move(h));
 }
 
