@@ -73,9 +73,9 @@ void BM_GetBarsThousandRowsCsv(benchmark::State& state) {
     for (int i = 0; i < 20'000; ++i)
         bars.push_back({1'600'000'000'000 + std::int64_t(i) * 60'000, 100.25 + i * 0.01, 101.5, 99.75, 100.5 + i * 0.01, 1234.5});
     const auto request = agent::bars_request({{"count", 1000}});
-    const auto csv = agent::bars_csv(bars, request);
+    const auto csv = agent::bars_csv(bars, request, 2);
     if (!bench::work_happened(state, std::count(csv.begin(), csv.end(), '\n') == 1001, "1,000 rows and the header")) return;
-    for (auto _ : state) benchmark::DoNotOptimize(agent::bars_csv(bars, request));
+    for (auto _ : state) benchmark::DoNotOptimize(agent::bars_csv(bars, request, 2));
     state.SetItemsProcessed(std::int64_t(state.iterations()) * 1000);
 }
 BENCHMARK(BM_GetBarsThousandRowsCsv)->Unit(benchmark::kMicrosecond);
