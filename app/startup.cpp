@@ -15,6 +15,7 @@
 #include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/json_value.hpp"
+#include "base/text.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
@@ -24,14 +25,13 @@
 
 namespace orv::app {
 
+// The shared integer rule, which also takes the "+" a hand-edited setting may carry.
 std::optional<std::int64_t> parse_i64_text(std::string_view text) {
-    const bool plus = text.starts_with('+');
-    if (plus) text.remove_prefix(1);
-    if (text.empty() || (plus && text.front() == '-')) return std::nullopt;
-    std::int64_t v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return v;
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    return base::parse_integer(text);
 }
 
 std::optional<std::uint64_t> parse_u64_text(std::string_view text) {
