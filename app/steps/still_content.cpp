@@ -91,7 +91,14 @@ void stage_drawings(App& app) {
     });
     // A bar's own range sets the distances, whatever the symbol's price.
     const double span = std::max(bars[n - 16].high - bars[n - 16].low, 1e-9);
-    add(DrawTool::Callout, {high(30), Anchor{bars[n - 42].time, bars[n - 30].high + 2.0 * span}},
+    // The callout's text sits inside the price range of the last bars, which are always in
+    // view, so whatever shape the made-up prices take it never reaches the legend's rows.
+    double hi = bars[n - 60].high, lo = bars[n - 60].low;
+    for (std::size_t back = 59; back >= 1; --back) {
+        hi = std::max(hi, bars[n - back].high);
+        lo = std::min(lo, bars[n - back].low);
+    }
+    add(DrawTool::Callout, {high(30), Anchor{bars[n - 42].time, lo + 0.7 * (hi - lo)}},
         [](Drawing& d) { d.text = "Breakout"; });
     add(DrawTool::LongPosition, {close(16), close(4), close(4)}, [&](Drawing& d) {
         d.pts[1].p = d.pts[0].p + 1.5 * span;

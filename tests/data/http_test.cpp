@@ -294,12 +294,18 @@ TEST_F(Http, YahooRotatesBetweenItsTwoHosts) {
 }
 
 TEST_F(Http, YahooFirstAttemptLimitAppliesToTheFirstAttemptOnly) {
-    // Both hosts answer after 1.5 s: beyond the first attempt's 1 s, within the 3 s limit.
+    // Both hosts answer after 1.5 s: beyond the first attempt's 1 s, well within the later
+    // attempt's limit, which is long so a loaded machine's slow loopback cannot reach it.
     TestServer a, b;
     a.set_default(slow(Reply::json(std::string(kJson)), 1500ms));
     b.set_default(slow(Reply::json(std::string(kJson)), 1500ms));
     set_yahoo_bases({a.base_url(), b.base_url()});
-    HttpAgent agent = fast_agent();
+    HttpAgentConfig config;
+    config.request_timeout = 60'000ms;
+    config.connect_timeout = 60'000ms;
+    config.first_attempt_timeout = 1000ms;
+    config.clock = &clock;
+    HttpAgent agent(config);
     auto got = data_http_get(agent, a.base_url() + "/v7/finance/quote?symbols=X");
     ASSERT_TRUE(got) << got.error().text;
     EXPECT_EQ(yahoo_host_index(), 1u);
