@@ -59,7 +59,7 @@ function(orv_reader_fuzz)
 endfunction()
 
 orv_reader_fuzz(NAME symbol_text_fuzz LABEL "symbol text" LIBS orv_data SECONDS 2
-  SOURCES base/text.cpp core/symbol_text.cpp core/timeframe.cpp data/expr.cpp
+  SOURCES base/text.cpp core/symbol_text.cpp core/timeframe.cpp core/markets.cpp data/expr.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=1024 -max_len=4096)
 
 orv_reader_fuzz(NAME transfer_fuzz LABEL "device transfer" LIBS orv_data SECONDS 3
@@ -78,7 +78,7 @@ orv_reader_fuzz(NAME agent_stream_fuzz LABEL "agent stream" LIBS orv_agent SECON
   SOURCES agent/*.cpp agent/tools/*.cpp tests/fuzz/fault_stub.cpp base/base64.cpp base/diag.cpp
           base/regular_file.cpp base/text.cpp base/text_case.cpp base/thread.cpp core/markets.cpp
           platform/child_process.cpp series/builtins/*.cpp
-          series/civil_date.cpp series/profile.cpp series/study.cpp series/ta.cpp
+          series/civil_date.cpp series/profile.cpp series/study.cpp series/ta.cpp series/ta_ahead.cpp core/tick.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
 orv_reader_fuzz(NAME smtp_reply_fuzz LABEL "SMTP reply" LIBS orv_engine orv_test_support SECONDS 3
