@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,16 @@ using PythonEvent =
 
 using RepaintCallback = std::shared_ptr<const std::function<void()>>;
 
+// What a script may keep. The child may hold half as much again, room for
+// the interpreter, its modules and the threads and arenas of libraries such as
+// numpy, so an honest script never meets the bound; a runaway one fails to
+// allocate in the child, which the kit answers with the text below.
+inline constexpr std::uint64_t kPythonMemoryBudget = 512ull << 20;
+inline constexpr std::string_view kPythonMemoryText = "The script uses more than 512 MB of memory.";
+// The kit's exit code when it ran out of memory even for its answer.
+inline constexpr int kKitOutOfMemoryExit = 86;
+inline constexpr std::uint64_t python_child_data_limit(std::uint64_t budget) { return budget + budget / 2; }
+
 // Waits and limits of a runner; tests shorten them.
 struct RunnerTimes {
     std::chrono::milliseconds job_wait{1000};
@@ -61,6 +72,7 @@ struct RunnerTimes {
     // start and import the kit, which a loaded machine stretches.
     std::chrono::milliseconds describe_limit{120'000};
     std::size_t max_reply_bytes = 268'435'456;
+    std::uint64_t memory_budget = kPythonMemoryBudget;
 };
 
 // ORVANTIS_PYTHON (unchecked), else python3, else python when it answers --version.
