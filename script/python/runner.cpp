@@ -134,6 +134,13 @@ private:
             last_job_.reset();
         }
         if (!job) return true;
+        if (!process_) {
+            // The script ran out of memory while loading: running it again in
+            // a fresh child would only do the same, so the job waits for the
+            // next change of the file.
+            last_job_ = std::move(job);
+            return true;
+        }
         static const std::vector<series::Bar> kNoBars;
         const auto& bars = job->bars ? *job->bars : kNoBars;
         auto reply = exchange(run_request(job->inputs, bars), times_.reply_limit);
