@@ -105,7 +105,7 @@ private:
         }
         if (!process_) {
             auto started = ChildProcess::start(interpreter_, {"-u", runner_path_.string(), script_.string()},
-                                               python_child_data_limit(times_.memory_budget));
+                                               times_.memory_limit);
             if (!started) {
                 send(python_event::Failed{fmt::format("Couldn't start Python: {}", started.error())});
                 wait_or_close(times_.start_retry);

@@ -3,6 +3,7 @@
 // script, and turns the interface's jobs into describe and run exchanges.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -51,15 +53,19 @@ using PythonEvent =
 
 using RepaintCallback = std::shared_ptr<const std::function<void()>>;
 
-// What a script may keep. The child may hold half as much again, room for
-// the interpreter, its modules and the threads and arenas of libraries such as
-// numpy, so an honest script never meets the bound; a runaway one fails to
-// allocate in the child, which the kit answers with the text below.
+// What a script may keep. The child's bound lies above it by room for the
+// interpreter and its modules and for the threads numerical libraries start,
+// one per processor (OpenBLAS under numpy, at most 64), each with its stack
+// and work buffer, so an honest script never meets the bound; a runaway one
+// fails to allocate in the child, which the kit answers with the text below.
 inline constexpr std::uint64_t kPythonMemoryBudget = 512ull << 20;
 inline constexpr std::string_view kPythonMemoryText = "The script uses more than 512 MB of memory.";
 // The kit's exit code when it ran out of memory even for its answer.
 inline constexpr int kKitOutOfMemoryExit = 86;
-inline constexpr std::uint64_t python_child_data_limit(std::uint64_t budget) { return budget + budget / 2; }
+inline constexpr std::uint64_t kPythonRoomPerThread = 40ull << 20;
+inline constexpr std::uint64_t python_child_data_limit(std::uint64_t budget, unsigned processors) {
+    return budget + std::max(budget / 2, std::uint64_t(std::min(processors, 64u)) * kPythonRoomPerThread);
+}
 
 // Waits and limits of a runner; tests shorten them.
 struct RunnerTimes {
@@ -72,7 +78,8 @@ struct RunnerTimes {
     // start and import the kit, which a loaded machine stretches.
     std::chrono::milliseconds describe_limit{120'000};
     std::size_t max_reply_bytes = 268'435'456;
-    std::uint64_t memory_budget = kPythonMemoryBudget;
+    // The child's private writable memory (tests scale it down).
+    std::uint64_t memory_limit = python_child_data_limit(kPythonMemoryBudget, std::thread::hardware_concurrency());
 };
 
 // ORVANTIS_PYTHON (unchecked), else python3, else python when it answers --version.

@@ -500,7 +500,7 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RunnerTimes t = RunnerHarness::fast_times();
-        t.memory_budget = kBudget;
+        t.memory_limit = python_child_data_limit(kBudget, 0);
         RunnerHarness h(c.script, t);
         h.send(shared_bars(200), 1);
         if (!c.at_load) {
@@ -542,6 +542,20 @@ TEST(PythonRunner, AChildTheSystemEndsLikeTheOutOfMemoryKillerGetsTheMemoryMessa
     auto c = h.expect<python_event::Computed>();
     ASSERT_TRUE(c);
     EXPECT_EQ(c->seq, 2u);
+}
+
+TEST(PythonRunner, TheChildsBoundLeavesRoomForTheInterpreterAndOneThreadPerProcessor) {
+    struct Case {
+        std::uint64_t budget;
+        unsigned processors;
+        std::uint64_t limit;
+    };
+    const Case cases[] = {
+        {512ull << 20, 0, 768ull << 20},   {512ull << 20, 4, 768ull << 20},    {512ull << 20, 16, 1152ull << 20},
+        {512ull << 20, 64, 3072ull << 20}, {512ull << 20, 256, 3072ull << 20}, {64ull << 20, 0, 96ull << 20},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(python_child_data_limit(c.budget, c.processors), c.limit) << c.budget << " " << c.processors;
 }
 
 // An interpreter with numpy: python3 when it has it, else the system's own.
