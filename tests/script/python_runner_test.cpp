@@ -494,6 +494,11 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
          "import sys\nfrom orvantis import *\ndef compute(bars):\n    sys.kept = getattr(sys, 'kept', [])\n"
          "    while True:\n        sys.kept.append(bytearray(1_000_000))\n",
          false},
+        {"lifts its bound first",
+         "import resource\nfrom orvantis import *\ntry:\n"
+         "    resource.setrlimit(resource.RLIMIT_DATA, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))\n"
+         "except (ValueError, OSError):\n    pass\na = []\nwhile True:\n    a.append('x' * 10_000_000)\n",
+         true},
         {"what it prints", "from orvantis import *\ndef compute(bars):\n    while True:\n        print('y' * 1_000_000)\n",
          false},
     };
