@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "script/engine.hpp"
 #include "base/json_value.hpp"
 #include "script/python/child.hpp"
 #include "script/python/protocol.hpp"
@@ -58,8 +59,9 @@ using RepaintCallback = std::shared_ptr<const std::function<void()>>;
 // one per processor (OpenBLAS under numpy, at most 64), each with its stack
 // and work buffer, so an honest script never meets the bound; a runaway one
 // fails to allocate in the child, which the kit answers with the text below.
-inline constexpr std::uint64_t kPythonMemoryBudget = 512ull << 20;
-inline constexpr std::string_view kPythonMemoryText = "The script uses more than 512 MB of memory.";
+// The budget and the words are the ones every script engine shares.
+inline constexpr std::uint64_t kPythonMemoryBudget = kEngineMemoryLimit;
+inline constexpr std::string_view kPythonMemoryText = kTooMuchMemory;
 // The kit's exit code when it ran out of memory even for its answer.
 inline constexpr int kKitOutOfMemoryExit = 86;
 inline constexpr std::uint64_t kPythonRoomPerThread = 40ull << 20;

@@ -23,7 +23,7 @@ sys.modules["emberlane.ta"] = orvantis.ta
 
 # The application bounds this process's memory. A script that runs into the
 # bound gets this answer; the application then starts a fresh process.
-_OUT_OF_MEMORY = "The script uses more than 512 MB of memory."
+_OUT_OF_MEMORY = "The script used too much memory."
 _OUT_OF_MEMORY_LINE = json.dumps({"ok": False, "error": _OUT_OF_MEMORY, "log": ""}) + "\n"
 _OUT_OF_MEMORY_EXIT = 86  # when not even that answer could be written
 # Given back when memory runs out, so the answer itself finds room.
