@@ -1,5 +1,7 @@
 #include "script/python/child.hpp"
 
+#include "platform/memory_limit.hpp"
+
 #include <cerrno>
 #include <utility>
 #include <csignal>
@@ -53,7 +55,8 @@ bool program_answers_version(const std::string& program) {
 }
 
 std::expected<ChildProcess, std::string> ChildProcess::start(const std::string& program,
-                                                             const std::vector<std::string>& args) {
+                                                             const std::vector<std::string>& args,
+                                                             std::uint64_t data_limit) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return std::unexpected(std::string(std::strerror(errno)));
     int rp[2];
@@ -95,6 +98,11 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const std::string& 
     c.to_child_ = parent_in;
     c.from_child_ = parent_out;
     c.buffer_.reserve(8192);
+    // posix_spawn returns once the interpreter is running; it reads the
+    // script only when asked, after this.
+    if (data_limit > 0)
+        if (auto limited = platform::limit_child_data(pid, data_limit); !limited)
+            return std::unexpected("couldn't bound its memory: " + limited.error());  // c kills the child
     return c;
 }
 
@@ -123,6 +131,22 @@ void ChildProcess::close_all() {
     if (from_child_ >= 0) ::close(from_child_);
     pid_ = -1;
     to_child_ = from_child_ = -1;
+}
+
+std::optional<int> ChildProcess::ended_status(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return std::nullopt;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            return status;
+        }
+        if (r < 0 && errno != EINTR) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+        ::usleep(10'000);
+    }
 }
 
 std::expected<void, std::string> ChildProcess::write_all(std::string_view bytes) {

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -20,8 +22,12 @@ bool program_answers_version(const std::string& program);
 
 class ChildProcess {
 public:
+    // `data_limit` bounds the child's private writable memory (0: unbounded).
+    // It is set once the interpreter runs, before the first request reaches
+    // it, so no script code runs unbounded.
     static std::expected<ChildProcess, std::string> start(const std::string& program,
-                                                          const std::vector<std::string>& args);
+                                                          const std::vector<std::string>& args,
+                                                          std::uint64_t data_limit = 0);
     ChildProcess(ChildProcess&& o) noexcept;
     ChildProcess& operator=(ChildProcess&& o) noexcept;
     ChildProcess(const ChildProcess&) = delete;
@@ -40,6 +46,11 @@ public:
     // `max_bytes`, or as soon as `cancelled()` turns true (asked every 100 ms).
     std::expected<std::string, ReadError> read_line(std::chrono::steady_clock::time_point deadline,
                                                     std::size_t max_bytes, const std::function<bool()>& cancelled);
+
+    // How a child that closed its reply pipe ended (the wait status), waiting
+    // up to `limit` for it to end; nothing when it still runs then. A child
+    // that ended is reaped here and not killed afterwards.
+    std::optional<int> ended_status(std::chrono::milliseconds limit);
 
     pid_t pid() const { return pid_; }
 

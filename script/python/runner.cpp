@@ -1,8 +1,11 @@
 #include "script/python/runner.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+
+#include <sys/wait.h>
 
 #include <fmt/format.h>
 
@@ -101,7 +104,8 @@ private:
             changed = true;
         }
         if (!process_) {
-            auto started = ChildProcess::start(interpreter_, {"-u", runner_path_.string(), script_.string()});
+            auto started = ChildProcess::start(interpreter_, {"-u", runner_path_.string(), script_.string()},
+                                               times_.memory_limit);
             if (!started) {
                 send(python_event::Failed{fmt::format("Couldn't start Python: {}", started.error())});
                 wait_or_close(times_.start_retry);
@@ -130,6 +134,13 @@ private:
             last_job_.reset();
         }
         if (!job) return true;
+        if (!process_) {
+            // The script ran out of memory while loading: running it again in
+            // a fresh child would only do the same, so the job waits for the
+            // next change of the file.
+            last_job_ = std::move(job);
+            return true;
+        }
         static const std::vector<series::Bar> kNoBars;
         const auto& bars = job->bars ? *job->bars : kNoBars;
         auto reply = exchange(run_request(job->inputs, bars), times_.reply_limit);
@@ -151,7 +162,32 @@ private:
     // The reply, or an error text; an empty text means the job channel closed
     // while the child was busy (the child is ended then).
     std::expected<Reply, std::string> exchange(const std::string& request, std::chrono::milliseconds limit) {
-        if (auto w = process_->write_all(request + "\n"); !w) return std::unexpected(w.error());
+        auto reply = exchange_once(request, limit);
+        // What a script kept stays in the modules it reached, so a child that
+        // ran out serves no further request: the next one gets a fresh child.
+        if (reply && reply->error && *reply->error == kPythonMemoryText) process_.reset();
+        return reply;
+    }
+
+    // The memory answer for a child that ended for lack of memory: the kit
+    // could not even answer, or the system ended it (SIGKILL from the
+    // out-of-memory killer; the runner kills only children it dropped).
+    std::optional<Reply> out_of_memory_end() {
+        const auto status = process_->ended_status(std::chrono::seconds(1));
+        if (!status) return std::nullopt;
+        const bool out_of_memory = (WIFEXITED(*status) && WEXITSTATUS(*status) == kKitOutOfMemoryExit) ||
+                                   (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+        if (!out_of_memory) return std::nullopt;
+        Reply r;
+        r.error = std::string(kPythonMemoryText);
+        return r;
+    }
+
+    std::expected<Reply, std::string> exchange_once(const std::string& request, std::chrono::milliseconds limit) {
+        if (auto w = process_->write_all(request + "\n"); !w) {
+            if (auto oom = out_of_memory_end()) return *oom;
+            return std::unexpected(w.error());
+        }
         auto line = process_->read_line(std::chrono::steady_clock::now() + limit, times_.max_reply_bytes,
                                         [this] { return jobs_.disconnected(); });
         if (!line) {
@@ -163,6 +199,9 @@ private:
                                                        limit.count() / 1000.0));
                 case F::TooLong:
                     return std::unexpected(fmt::format("a reply was longer than {} MiB", times_.max_reply_bytes >> 20));
+                case F::Ended:
+                    if (auto oom = out_of_memory_end()) return *oom;
+                    return std::unexpected(line.error().text);
                 default: return std::unexpected(line.error().text);
             }
         }

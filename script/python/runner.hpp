@@ -3,6 +3,7 @@
 // script, and turns the interface's jobs into describe and run exchanges.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -11,10 +12,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
 #include "base/channel.hpp"
+#include "script/engine.hpp"
 #include "base/json_value.hpp"
 #include "script/python/child.hpp"
 #include "script/python/protocol.hpp"
@@ -50,6 +54,21 @@ using PythonEvent =
 
 using RepaintCallback = std::shared_ptr<const std::function<void()>>;
 
+// What a script may keep. The child's bound lies above it by room for the
+// interpreter and its modules and for the threads numerical libraries start,
+// one per processor (OpenBLAS under numpy, at most 64), each with its stack
+// and work buffer, so an honest script never meets the bound; a runaway one
+// fails to allocate in the child, which the kit answers with the text below.
+// The budget and the words are the ones every script engine shares.
+inline constexpr std::uint64_t kPythonMemoryBudget = kEngineMemoryLimit;
+inline constexpr std::string_view kPythonMemoryText = kTooMuchMemory;
+// The kit's exit code when it ran out of memory even for its answer.
+inline constexpr int kKitOutOfMemoryExit = 86;
+inline constexpr std::uint64_t kPythonRoomPerThread = 40ull << 20;
+inline constexpr std::uint64_t python_child_data_limit(std::uint64_t budget, unsigned processors) {
+    return budget + std::max(budget / 2, std::uint64_t(std::min(processors, 64u)) * kPythonRoomPerThread);
+}
+
 // Waits and limits of a runner; tests shorten them.
 struct RunnerTimes {
     std::chrono::milliseconds job_wait{1000};
@@ -61,6 +80,8 @@ struct RunnerTimes {
     // start and import the kit, which a loaded machine stretches.
     std::chrono::milliseconds describe_limit{120'000};
     std::size_t max_reply_bytes = 268'435'456;
+    // The child's private writable memory (tests scale it down).
+    std::uint64_t memory_limit = python_child_data_limit(kPythonMemoryBudget, std::thread::hardware_concurrency());
 };
 
 // ORVANTIS_PYTHON (unchecked), else python3, else python when it answers --version.

@@ -9,9 +9,14 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/resource.h>
+
+#include <fmt/format.h>
+
 #include "script/python/child.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/python/protocol.hpp"
+#include "platform/process.hpp"
 #include "script/python/runner.hpp"
 #include "series/ta.hpp"
 #include "tests/script/script_support.hpp"
@@ -38,6 +43,12 @@ void write_file(const fs::path& p, std::string_view text) {
 TEST(PythonKit, EmbeddedTextsEqualTheAssets) {
     for (const auto& f : kit_files())
         EXPECT_EQ(f.text, read_file(fs::path(ORV_SOURCE_DIR) / "assets/python/orvantis" / f.name)) << f.name;
+}
+
+TEST(PythonKit, TheKitAnswersWithTheRunnersMemoryText) {
+    const std::string_view runner = kit_files()[2].text;
+    EXPECT_NE(runner.find(fmt::format("_OUT_OF_MEMORY = \"{}\"", kPythonMemoryText)), std::string_view::npos);
+    EXPECT_NE(runner.find(fmt::format("_OUT_OF_MEMORY_EXIT = {}", kKitOutOfMemoryExit)), std::string_view::npos);
 }
 
 TEST(PythonKit, InstallWritesOnlyFilesThatDiffer) {
@@ -448,6 +459,141 @@ TEST(PythonRunner, ASavedScriptIsDescribedAndRunAgain) {
     ASSERT_FALSE(c->out.plots.empty());
     ASSERT_FALSE(c->out.plots[0].values.empty());
     EXPECT_EQ(c->out.plots[0].values[0], 2.0);
+}
+
+// The peak resident memory (kB) of the largest child this process has reaped.
+long reaped_child_peak_kb() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_maxrss;
+}
+
+constexpr const char* kHonestScript = "from orvantis import *\nindicator('honest')\ndef compute(bars):\n"
+                                      "    plot([c * 2 for c in bars.close], 'double')\n";
+
+TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunStarts) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    // Scaled down to 64 MiB; unbounded, each script would grow until the machine ran out.
+    constexpr std::uint64_t kBudget = 64ull << 20;
+    struct Case {
+        const char* what;
+        const char* script;
+        bool at_load;  // fails while described, else in its run
+    };
+    const Case cases[] = {
+        {"top level keeps long texts", "from orvantis import *\na = []\nwhile True:\n    a.append('x' * 10_000_000)\n",
+         true},
+        {"every bar keeps a long text",
+         "from orvantis import *\nkept = []\ndef compute(bars):\n    for i in range(len(bars)):\n"
+         "        kept.append('x' * 10_000_000)\n    plot(bars.close)\n",
+         false},
+        {"many small objects", "from orvantis import *\na = []\ndef compute(bars):\n    while True:\n"
+                               "        a.append([len(a)] * 8)\n",
+         false},
+        {"kept in a module past the run",
+         "import sys\nfrom orvantis import *\ndef compute(bars):\n    sys.kept = getattr(sys, 'kept', [])\n"
+         "    while True:\n        sys.kept.append(bytearray(1_000_000))\n",
+         false},
+        {"lifts its bound first",
+         "import resource\nfrom orvantis import *\ntry:\n"
+         "    resource.setrlimit(resource.RLIMIT_DATA, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))\n"
+         "except (ValueError, OSError):\n    pass\na = []\nwhile True:\n    a.append('x' * 10_000_000)\n",
+         true},
+        {"what it prints", "from orvantis import *\ndef compute(bars):\n    while True:\n        print('y' * 1_000_000)\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunnerTimes t = RunnerHarness::fast_times();
+        t.memory_limit = python_child_data_limit(kBudget, 0);
+        RunnerHarness h(c.script, t);
+        h.send(shared_bars(200), 1);
+        if (!c.at_load) {
+            ASSERT_TRUE(h.expect<python_event::Described>());
+        }
+        auto f = h.expect<python_event::Failed>();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->text, kPythonMemoryText);
+        // The child it ran in is gone and the same runner runs the mended script.
+        write_file(h.script_path(), kHonestScript);
+        fs::last_write_time(h.script_path(), fs::file_time_type::clock::now() + 1h);
+        std::optional<PythonEvent> e;
+        // A describe of the old text may still have been on its way.
+        do e = h.next();
+        while (e && std::holds_alternative<python_event::Failed>(*e));
+        ASSERT_TRUE(e);
+        ASSERT_TRUE(std::holds_alternative<python_event::Described>(*e)) << e->index();
+        EXPECT_EQ(std::get<python_event::Described>(*e).meta.name, "honest");
+        auto computed = h.expect<python_event::Computed>();
+        ASSERT_TRUE(computed);
+        ASSERT_EQ(computed->out.plots.size(), 1u);
+        EXPECT_EQ(computed->out.plots[0].values.size(), 200u);
+    }
+    // Every child ended by now: none grew past twice the budget, the bound and
+    // the interpreter included.
+    EXPECT_LT(reaped_child_peak_kb(), long(2 * kBudget / 1024));
+}
+
+TEST(PythonRunner, AChildTheSystemEndsLikeTheOutOfMemoryKillerGetsTheMemoryMessage) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    RunnerHarness h("from orvantis import *\nimport os, signal\ndef compute(bars):\n"
+                    "    if len(bars) == 2:\n        os.kill(os.getpid(), signal.SIGKILL)\n    plot(bars.close)\n");
+    h.send(shared_bars(2), 1);
+    ASSERT_TRUE(h.expect<python_event::Described>());
+    auto f = h.expect<python_event::Failed>();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->text, kPythonMemoryText);
+    h.send(shared_bars(3), 2);
+    auto c = h.expect<python_event::Computed>();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->seq, 2u);
+}
+
+TEST(PythonRunner, TheChildsBoundLeavesRoomForTheInterpreterAndOneThreadPerProcessor) {
+    struct Case {
+        std::uint64_t budget;
+        unsigned processors;
+        std::uint64_t limit;
+    };
+    const Case cases[] = {
+        {512ull << 20, 0, 768ull << 20},   {512ull << 20, 4, 768ull << 20},    {512ull << 20, 16, 1152ull << 20},
+        {512ull << 20, 64, 3072ull << 20}, {512ull << 20, 256, 3072ull << 20}, {64ull << 20, 0, 96ull << 20},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(python_child_data_limit(c.budget, c.processors), c.limit) << c.budget << " " << c.processors;
+}
+
+// An interpreter with numpy: python3 when it has it, else the system's own.
+std::optional<std::string> python_with_numpy() {
+    for (const char* p : {"python3", "/usr/bin/python3"}) {
+        auto run = platform::run_captured(p, {"-c", "import numpy"}, 1024);
+        if (run && run->exit_code == 0) return std::string(p);
+    }
+    return std::nullopt;
+}
+
+TEST(PythonRunner, NumpyStartsUnderTheMemoryBound) {
+    const auto python = python_with_numpy();
+    if (!python) GTEST_SKIP() << "no Python with numpy is installed";
+    ::setenv("ORVANTIS_PYTHON", python->c_str(), 1);
+    {
+        RunnerHarness h(R"PY(from orvantis import *
+import numpy as np
+def compute(bars):
+    c = np.asarray(bars.close, dtype=float)
+    m = np.outer(c, c) @ np.ones(len(c))
+    plot(list(m / m), "one")
+)PY");
+        h.send(shared_bars(300), 1);
+        EXPECT_TRUE(h.expect<python_event::Described>());
+        auto c = h.expect<python_event::Computed>();
+        if (c) {
+            ASSERT_EQ(c->out.plots.size(), 1u);
+            ASSERT_EQ(c->out.plots[0].values.size(), 300u);
+            EXPECT_EQ(c->out.plots[0].values[299], 1.0);
+        }
+    }
+    ::unsetenv("ORVANTIS_PYTHON");
 }
 
 TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {

@@ -21,6 +21,19 @@ from orvantis import _state  # noqa: E402
 sys.modules["emberlane"] = orvantis
 sys.modules["emberlane.ta"] = orvantis.ta
 
+# The application bounds this process's memory. A script that runs into the
+# bound gets this answer; the application then starts a fresh process.
+_OUT_OF_MEMORY = "The script used too much memory."
+_OUT_OF_MEMORY_LINE = json.dumps({"ok": False, "error": _OUT_OF_MEMORY, "log": ""}) + "\n"
+_OUT_OF_MEMORY_EXIT = 86  # when not even that answer could be written
+# Given back when memory runs out, so the answer itself finds room.
+_reserve = bytearray(1 << 20)
+
+
+def _release_reserve():
+    global _reserve
+    _reserve = None
+
 
 def load(path, inputs, n=0):
     _state.reset(inputs)
@@ -79,14 +92,32 @@ def main():
                 reply = {"ok": True, "meta": _state.meta(), "out": _state.output(len(bars))}
             else:
                 reply = {"ok": False, "error": "unknown request"}
+        except MemoryError:
+            _release_reserve()
+            namespace = compute = bars = request = None
+            reply = {"ok": False, "error": _OUT_OF_MEMORY}
         except Exception:
             reply = {"ok": False, "error": traceback.format_exc(limit=6)}
         finally:
             sys.stdout = real_stdout
-        reply["log"] = buffer.getvalue()[-4000:]
-        out.write(json.dumps(_finite(reply), default=str) + "\n")
+        try:
+            reply["log"] = buffer.getvalue()[-4000:]
+            text = json.dumps(_finite(reply), default=str) + "\n"
+        except MemoryError:
+            _release_reserve()
+            text = _OUT_OF_MEMORY_LINE
+        buffer = None
+        out.write(text)
         out.flush()
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    except MemoryError:
+        _release_reserve()
+        try:
+            os.write(3, _OUT_OF_MEMORY_LINE.encode())
+        except OSError:
+            pass
+        os._exit(_OUT_OF_MEMORY_EXIT)
