@@ -122,7 +122,7 @@ void paint_fills(Ctx& c) {
             second.start = study_plot_offset(c.study, spec.second);
         }
         FillEdgeHeights heights{by, from, c.py};
-        for (std::size_t at = from; at <= to; ++at) record_plot_value(at, second, heights);
+        for (std::size_t k = 0; k < by.size(); ++k) record_plot_value(from + k, second, heights);
         std::uint64_t bar = 0;
         double value = 0.0;
         // Without colours per bar the fill has one colour, worked out once.
