@@ -15,6 +15,14 @@ bool ChatBook::any_busy() const {
     return std::any_of(chats.begin(), chats.end(), [](const Chat& c) { return c.busy; });
 }
 
+const std::string* queued_attachments_step(std::span<const QueuedMessage> queue, QueuedAttachmentAt& at) {
+    for (; at.message < queue.size(); ++at.message, at.path = 0) {
+        const auto& paths = queue[at.message].attachments;
+        if (at.path < paths.size()) return &paths[at.path++];
+    }
+    return nullptr;
+}
+
 std::string chat_title_from_text(std::string_view text) {
     std::string_view line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

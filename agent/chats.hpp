@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,6 +55,15 @@ struct QueuedMessage {
     std::string text;
     std::vector<std::string> attachments;
 };
+
+// A place in the queue's attachments: the message, and the path within it.
+struct QueuedAttachmentAt {
+    std::size_t message = 0;
+    std::size_t path = 0;
+};
+// Every attachment path of each queued message in turn, moving `at` past
+// it; null after the last.
+const std::string* queued_attachments_step(std::span<const QueuedMessage> queue, QueuedAttachmentAt& at);
 
 struct Chat {
     std::uint64_t id = 0;

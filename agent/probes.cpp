@@ -87,19 +87,34 @@ std::vector<ModelChoice> parse_claude_models(const json& models, const std::func
     return out;
 }
 
-std::vector<ModelChoice> codex_model_choices(const json& data) {
-    std::vector<const json*> kept;
-    if (data.is_array())
-        for (const auto& m : data)
-            if (member(m, "hidden") != true) kept.push_back(&m);
-    std::stable_partition(kept.begin(), kept.end(), [](const json* m) { return member(*m, "isDefault") == true; });
+const json* first_visible_entry(std::span<const json> entries) {
+    for (const json& m : entries)
+        if (member(m, "hidden") != true) return &m;
+    return nullptr;
+}
+
+std::vector<ModelChoice> model_choice_list(std::span<const json* const> entries) {
     std::vector<ModelChoice> out;
-    for (const json* m : kept) {
+    out.reserve(entries.size());
+    for (const json* m : entries) {
         std::string id = text_of(member(*m, "id"));
         const json& label = member(*m, "displayName");
         out.push_back({id, label.is_string() ? label.get<std::string>() : id});
     }
     return out;
+}
+
+std::vector<ModelChoice> codex_model_choices(const json& data) {
+    std::vector<const json*> kept;
+    if (data.is_array()) {
+        std::span<const json> rest = data.get_ref<const json::array_t&>();
+        while (const json* m = first_visible_entry(rest)) {
+            kept.push_back(m);
+            rest = rest.subspan(std::size_t(m - rest.data()) + 1);
+        }
+    }
+    std::stable_partition(kept.begin(), kept.end(), [](const json* m) { return member(*m, "isDefault") == true; });
+    return model_choice_list(kept);
 }
 
 std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::path& program, const std::string& config_dir,

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,14 @@ base::Receiver<SignInStatus> agent_auth_status(AgentKind kind, const std::filesy
 // entry that brings no display name.
 std::vector<ModelChoice> parse_claude_models(const nlohmann::json& models,
                                              const std::function<std::string(const std::string&)>& name_of = {});
+
+// The first entry that is not an object marked "hidden": true (an entry that
+// is not an object counts as shown); null when there is none.
+const nlohmann::json* first_visible_entry(std::span<const nlohmann::json> entries);
+
+// Codex's model entries as pairs, in order: the "id" text (else empty) and
+// the "displayName" text (else the id). Nothing is dropped or merged here.
+std::vector<ModelChoice> model_choice_list(std::span<const nlohmann::json* const> entries);
 
 // Codex's "model/list" data: hidden entries left out, default entries first.
 std::vector<ModelChoice> codex_model_choices(const nlohmann::json& data);

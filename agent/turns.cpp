@@ -304,11 +304,11 @@ void send_queued_turn(AgentState& state, AgentHost& host, std::uint64_t chat_id)
     if (!chat || chat->busy || chat->queue.empty()) return;
     auto taken = std::exchange(chat->queue, {});
     std::string text;
-    std::vector<std::string> attachments;
-    for (const auto& m : taken) {
+    for (const auto& m : taken)
         if (!m.text.empty()) text += (text.empty() ? "" : "\n\n") + m.text;
-        attachments.insert(attachments.end(), m.attachments.begin(), m.attachments.end());
-    }
+    std::vector<std::string> attachments;
+    QueuedAttachmentAt at;
+    while (const std::string* a = queued_attachments_step(taken, at)) attachments.push_back(*a);
     if (agent_send_turn(state, host, chat_id, std::move(text), std::move(attachments))) return;
     if (Chat* again = state.book.find(chat_id)) again->queue = std::move(taken);
     merge_queued_messages(state, chat_id);
@@ -328,10 +328,10 @@ void merge_queued_messages(AgentState& state, std::uint64_t chat_id) {
     std::string joined;
     for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? "\n\n" : "") + texts[i];
     composer.text = std::move(joined);
-    for (const auto& m : taken)
-        for (const auto& a : m.attachments)
-            if (std::find(composer.attachments.begin(), composer.attachments.end(), a) == composer.attachments.end())
-                composer.attachments.push_back(a);
+    QueuedAttachmentAt at;
+    while (const std::string* a = queued_attachments_step(taken, at))
+        if (std::find(composer.attachments.begin(), composer.attachments.end(), *a) == composer.attachments.end())
+            composer.attachments.push_back(*a);
 }
 
 }  // namespace orv::agent

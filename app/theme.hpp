@@ -19,7 +19,7 @@ struct Rgba {
 
 // The painter's colour of a stored one (series::Color, 0xRRGGBBAA straight):
 // the one place where stored colours become premultiplied.
-constexpr Rgba premultiplied(std::uint32_t rrggbbaa) {
+constexpr Rgba color_from_rgba_word(std::uint32_t rrggbbaa) {
     const std::uint32_t a = rrggbbaa & 0xFF;
     // c * a / 255 rounded to nearest, without a division.
     auto channel = [a](std::uint32_t c) {

@@ -13,34 +13,6 @@ namespace {
 // Folders below this depth are listed by their parent but not read.
 constexpr unsigned kDeepestRead = 8;
 
-void walk(const fs::path& root, const std::string& prefix, unsigned depth, ScriptsTree& out) {
-    if (depth > kDeepestRead) return;
-    std::error_code ec;
-    fs::directory_iterator it(prefix.empty() ? root : root / prefix, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!base::is_valid_utf8(name) || name.empty() || name.front() == '.' || name == "__pycache__") continue;
-        // symlink_status never follows: a link to a folder is not entered, so the walk stays inside the root.
-        std::error_code e2;
-        const fs::file_status st = it->symlink_status(e2);
-        if (e2) continue;
-        const std::string rel = prefix.empty() ? name : prefix + "/" + name;
-        if (fs::is_directory(st)) {
-            out.folders.push_back(rel);
-            walk(root, rel, depth + 1, out);
-        } else if (!is_script_file(name)) {
-            continue;
-        } else if (fs::is_regular_file(st)) {
-            out.files.push_back(rel);
-        } else if (fs::is_symlink(st)) {
-            out.files.push_back(rel);
-            out.links.push_back(rel);
-        } else {
-            out.not_regular.push_back(rel);
-        }
-    }
-}
-
 }  // namespace
 
 fs::path scripts_folder_path(const fs::path& workspace_dir, const std::optional<std::string>& setting) {
@@ -56,9 +28,37 @@ bool is_script_file(std::string_view name) {
     return ext == "py" || ext == "js" || ext == "ts" || ext == "lua" || ext == "luau" || ext == "pine";
 }
 
+void collect_script_files(const fs::path& root, const std::string& prefix, unsigned depth, ScriptsTree& out) {
+    if (depth > kDeepestRead) return;
+    std::error_code ec;
+    fs::directory_iterator it(prefix.empty() ? root : root / prefix, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!base::is_valid_utf8(name) || name.empty() || name.front() == '.' || name == "__pycache__") continue;
+        // symlink_status never follows: a link to a folder is not entered, so the walk stays inside the root.
+        std::error_code e2;
+        const fs::file_status st = it->symlink_status(e2);
+        if (e2) continue;
+        const std::string rel = prefix.empty() ? name : prefix + "/" + name;
+        if (fs::is_directory(st)) {
+            out.folders.push_back(rel);
+            collect_script_files(root, rel, depth + 1, out);
+        } else if (!is_script_file(name)) {
+            continue;
+        } else if (fs::is_regular_file(st)) {
+            out.files.push_back(rel);
+        } else if (fs::is_symlink(st)) {
+            out.files.push_back(rel);
+            out.links.push_back(rel);
+        } else {
+            out.not_regular.push_back(rel);
+        }
+    }
+}
+
 ScriptsTree walk_scripts_folder(const fs::path& folder) {
     ScriptsTree out;
-    walk(folder, "", 0, out);
+    collect_script_files(folder, "", 0, out);
     return out;
 }
 

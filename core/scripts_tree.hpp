@@ -46,5 +46,9 @@ struct ScriptsTree {
 // entered, so the walk cannot leave the folder; a link with a script's name is
 // listed as a file and each reader decides whether to follow it.
 ScriptsTree walk_scripts_folder(const std::filesystem::path& folder);
+// The walk behind it: the folder at `prefix` below `root` (empty: `root`
+// itself), `depth` levels down, added to `out`.
+void collect_script_files(const std::filesystem::path& root, const std::string& prefix, unsigned depth,
+                          ScriptsTree& out);
 
 }  // namespace orv::core

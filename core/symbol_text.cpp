@@ -14,6 +14,11 @@ std::string_view symbol_ticker(std::string_view id) {
     return colon == std::string_view::npos ? id : id.substr(colon + 1);
 }
 
+bool is_perpetual_ticker(std::string_view id) {
+    const std::string_view ticker = symbol_ticker(id);
+    return ticker.size() >= 2 && ticker.ends_with(".P");
+}
+
 std::string_view default_timezone() { return "UTC"; }
 
 Symbol default_symbol_info(std::string_view id) {

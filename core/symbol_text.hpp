@@ -13,6 +13,10 @@ std::string_view symbol_exchange(std::string_view id);
 // Everything after the first colon (further colons stay); the whole id when there is none.
 std::string_view symbol_ticker(std::string_view id);
 
+// Whether the id's ticker names a perpetual contract: at least two characters
+// ending in ".P" (a bare ticker reads as its own ticker).
+bool is_perpetual_ticker(std::string_view id);
+
 // The zone a stored symbol record without one reads as.
 std::string_view default_timezone();
 

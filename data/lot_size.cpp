@@ -10,7 +10,7 @@
 namespace orv::data {
 
 bool wants_lot_size(const core::Symbol& symbol, bool demo) {
-    return !demo && symbol.min_qty == 0.0 && symbol.id.starts_with("BINANCE:") && !symbol.id.ends_with(".P");
+    return !demo && symbol.min_qty == 0.0 && symbol.id.starts_with("BINANCE:") && !core::is_perpetual_ticker(symbol.id);
 }
 
 void lot_size_job(const HubEventSink& sink, const std::string& ticker, std::uint64_t session_id) {

@@ -49,16 +49,19 @@ BarsRequest bars_request(const nlohmann::json& args) {
     return r;
 }
 
+std::size_t count_bars_through(std::span<const series::Bar> bars, std::optional<std::int64_t> time) {
+    if (!time) return bars.size();
+    return std::size_t(
+        std::upper_bound(bars.begin(), bars.end(), *time, [](std::int64_t v, const series::Bar& b) { return v < b.time; }) -
+        bars.begin());
+}
+
 std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& req, int decimals) {
-    auto first_after = [&](std::int64_t t) {
-        return std::size_t(std::upper_bound(bars.begin(), bars.end(), t, [](std::int64_t v, const series::Bar& b) { return v < b.time; }) -
-                           bars.begin());
-    };
     auto first_at = [&](std::int64_t t) {
         return std::size_t(std::lower_bound(bars.begin(), bars.end(), t, [](const series::Bar& b, std::int64_t v) { return b.time < v; }) -
                            bars.begin());
     };
-    const std::size_t end = req.to ? first_after(*req.to) : bars.size();
+    const std::size_t end = count_bars_through(bars, req.to);
     const std::size_t start = req.from ? std::min(first_at(*req.from), end) : (end > req.count ? end - req.count : 0);
     const std::size_t last = std::min(start + req.count, end);
     std::string out = "time,open,high,low,close,volume\n";

@@ -19,6 +19,10 @@ std::string fmt_iso_time_ms(std::int64_t ms);
 // Shortest text that reads back to `v`, never with an exponent; "NaN", "inf", "-inf".
 std::string plain_number(double v);
 
+// The number of leading bars whose time is at or before `time` (all of them
+// without a time), by bisection: the bars must be in ascending time.
+std::size_t count_bars_through(std::span<const series::Bar> bars, std::optional<std::int64_t> time);
+
 struct BarsRequest {
     std::size_t count = 100;
     std::optional<std::int64_t> from, to;

@@ -385,7 +385,7 @@ void agent_menu_view(App& app, PanelEnv& env, Rect anchor, AgentPanelActions& ac
         bottom = y + kChipHeight + 8.0f;
     }
     const Rect menu{{left, top}, {left + kWidth, bottom}};
-    p.shadow(menu, 10.0f, 18.0f, premultiplied(pal.dark ? 0x00000060 : 0x00000020));
+    p.shadow(menu, 10.0f, 18.0f, color_from_rgba_word(pal.dark ? 0x00000060 : 0x00000020));
     p.rect_filled(menu, pal[kFloating], 10.0f);
     p.rect_stroke(menu, pal[kBorder], 10.0f, 1.0f);
     bool done = false;

@@ -86,7 +86,7 @@ void composer_menu(PanelEnv& env, Rect anchor, float right, const std::vector<Me
     const Rect menu{{left, anchor.min.y - 6.0f - h}, {left + 240.0f, anchor.min.y - 6.0f}};
     if (field && field->HitTestHoleSize.x == 0)
         ImGui::SetWindowHitTestHole(field, {menu.min.x, menu.min.y}, {menu.width(), menu.height()});
-    p.shadow(menu, 10.0f, 18.0f, premultiplied(pal.dark ? 0x00000060 : 0x00000020));
+    p.shadow(menu, 10.0f, 18.0f, color_from_rgba_word(pal.dark ? 0x00000060 : 0x00000020));
     p.rect_filled(menu, pal[kFloating], 10.0f);
     p.rect_stroke(menu, pal[kBorder], 10.0f, 1.0f);
     bool inside = false;
@@ -131,7 +131,7 @@ void usage_popup(PanelEnv& env, Rect anchor, float right, agent::AgentKind agent
     const float width = kUsageViewWidth;
     const float left = std::min(anchor.min.x, right - width);
     const Rect box{{left, anchor.min.y - 6.0f - h - 2 * kPadY}, {left + width, anchor.min.y - 6.0f}};
-    p.shadow(box, 10.0f, 18.0f, premultiplied(pal.dark ? 0x00000060 : 0x00000020));
+    p.shadow(box, 10.0f, 18.0f, color_from_rgba_word(pal.dark ? 0x00000060 : 0x00000020));
     p.rect_filled(box, pal[kFloating], 10.0f);
     p.rect_stroke(box, pal[kBorder], 10.0f, 1.0f);
     const float x0 = box.min.x + kPadX, x1 = box.max.x - kPadX;
@@ -224,7 +224,7 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     const bool busy = chat && chat->busy;
     ImGuiIO& io = ImGui::GetIO();
     const bool focused = ImGui::GetActiveID() == ImGui::GetID("##agent-composer");
-    p.shadow(frame, 18.0f, 22.0f, premultiplied(pal.dark ? 0x00000046 : 0x00000016));
+    p.shadow(frame, 18.0f, 22.0f, color_from_rgba_word(pal.dark ? 0x00000046 : 0x00000016));
     p.rect_filled(frame, pal[pal.dark ? kFloating : kRaised], 18.0f);
     // The outline takes the agent's colour as the field gains the keyboard, and gives it back as it loses it.
     const float f = animate_value(env.ui, widget_id("agent-composer-focus"), focused ? 1.0f : 0.0f, 0.22f);

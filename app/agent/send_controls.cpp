@@ -64,7 +64,7 @@ SendControlsResult send_controls(Painter& p, const ThemePalette& pal, Rect row, 
         case SendButtonState::Send:
         case SendButtonState::Queue:
             p.circle_filled(c, 15.0f, sr.hovered ? fade(colour, 0.85f) : colour);
-            centred_glyph(p, c, kSendGlyphFont, agent == agent::AgentKind::Claude ? premultiplied(0xFFFFFFFF) : pal[kBackground],
+            centred_glyph(p, c, kSendGlyphFont, agent == agent::AgentKind::Claude ? color_from_rgba_word(0xFFFFFFFF) : pal[kBackground],
                           icon::kArrowUp);
             break;
         case SendButtonState::Stop:

@@ -447,12 +447,12 @@ bool offers_allow_for_chat(agent::AgentKind agent, const nlohmann::ordered_json&
 }
 
 Rgba agent_colour(agent::AgentKind agent, const ThemePalette& palette) {
-    return agent == agent::AgentKind::Codex ? palette[kStrongText] : premultiplied(0xD97757FF);
+    return agent == agent::AgentKind::Codex ? palette[kStrongText] : color_from_rgba_word(0xD97757FF);
 }
 
 Rgba code_colour(agent::AgentKind agent, bool dark) {
-    if (agent == agent::AgentKind::Codex) return premultiplied(dark ? 0xA6C4ECFF : 0x2F5C99FF);
-    return premultiplied(dark ? 0xE8A084FF : 0xB04E30FF);
+    if (agent == agent::AgentKind::Codex) return color_from_rgba_word(dark ? 0xA6C4ECFF : 0x2F5C99FF);
+    return color_from_rgba_word(dark ? 0xE8A084FF : 0xB04E30FF);
 }
 
 void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& palette, Rect view, const TranscriptInputs& in,

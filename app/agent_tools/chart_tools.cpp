@@ -10,6 +10,7 @@
 #include "agent/tools/results.hpp"
 #include "agent/tools/server.hpp"
 #include "app/active_symbol.hpp"
+#include "app/agent_tools/result_entries.hpp"
 #include "app/agent_tools/script_tools.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
@@ -32,17 +33,9 @@ namespace {
 
 constexpr std::int64_t kAnyBars = std::numeric_limits<std::int64_t>::max();
 
-json latest_values(const StudyEntry& study, std::size_t n, int precision) {
+json latest_values_json(const StudyEntry& study, std::size_t bars, int precision) {
     json out = json::object();
-    if (!study.instance.entry || n == 0) return out;
-    const auto& plots = study.instance.entry->plots;
-    const auto& values = study.instance.outputs.values;
-    const int decimals = std::max(precision, 2);
-    for (std::size_t i = 0; i < plots.size() && i < values.size(); ++i) {
-        if (values[i].size() < n) continue;
-        const double v = values[i][n - 1];
-        out[plots[i].title] = std::isfinite(v) ? json(base::fixed_number(v, decimals)) : json();
-    }
+    for (auto& [title, value] : plot_value_entries(study, bars, precision)) out[title] = std::move(value);
     return out;
 }
 
@@ -74,13 +67,10 @@ json get_chart_json(App& app) {
                            {"kind", is_script && !script->kind_text.empty() ? script->kind_text : std::string("indicator")},
                            {"script_file", is_script ? json(script->path) : json()},
                            {"error", is_script && script->error ? json(*script->error) : json()},
-                           {"latest_values", latest_values(study, chart.bars.size(), precision)}});
+                           {"latest_values", latest_values_json(study, chart.bars.size(), precision)}});
     }
     out["studies"] = std::move(studies);
-    json failed = json::array();
-    for (const auto& s : app.active_slot.scripts)
-        if (!s.study_id && s.error) failed.push_back({{"error", *s.error}, {"script_file", s.path}});
-    out["scripts_not_on_chart_because_of_errors"] = std::move(failed);
+    out["scripts_not_on_chart_because_of_errors"] = script_error_entries(app.active_slot.scripts);
     const auto& editor = app.editor;
     const bool editing = editor.active_doc < editor.docs.size() && !editor.docs[editor.active_doc].read_only;
     out["editor_file"] = editing ? json(editor.docs[editor.active_doc].path) : json();

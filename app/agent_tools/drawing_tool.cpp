@@ -10,6 +10,7 @@
 #include "agent/tools/results.hpp"
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
@@ -168,16 +169,15 @@ ToolOutcome add_drawings(App& app, agent::AgentState& state, const agent::ReplyA
         made.push_back(std::move(*d));
     }
     push_drawings_undo(chart);
-    json ids = json::array();
     for (auto& d : made) {
-        ids.push_back(new_drawing_id(chart));
-        d.id = ids.back().get<std::uint64_t>();
+        d.id = new_drawing_id(chart);
         chart.drawings.push_back(std::move(d));
     }
+    const auto ids = added_drawing_ids(std::span<const Drawing>(chart.drawings).last(made.size()));
     ++chart.drawings_revision;
     ++chart.revision;
     app.arrangement.hide_drawings = false;
-    return agent::tool_text_result(agent::json_pretty({{"added", std::move(ids)}, {"note", "The user can undo with Ctrl+Z."}}));
+    return agent::tool_text_result(agent::json_pretty({{"added", ids}, {"note", "The user can undo with Ctrl+Z."}}));
 }
 
 ToolOutcome tool_drawings(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {

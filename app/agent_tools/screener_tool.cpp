@@ -7,6 +7,7 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/lab/lab_presets.hpp"
@@ -161,7 +162,7 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
         if (row_passes_filters(r, s.setup.filters)) passing.push_back(&r);
     std::stable_sort(passing.begin(), passing.end(),
                      [](const ScreenRow* a, const ScreenRow* b) { return cmp_screener_change(*a, *b); });
-    json rows = json::array(), errors = json::array();
+    json rows = json::array();
     for (std::size_t i = 0; i < passing.size() && i < top; ++i) {
         json row = {{"symbol", passing[i]->symbol.id}};
         for (const auto& [field, v] : passing[i]->values)
@@ -170,9 +171,7 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
                     field == ScreenField::Last ? agent::json_price(v, passing[i]->symbol.tick_size) : json(round4(v));
         rows.push_back(std::move(row));
     }
-    for (const auto& r : s.rows)
-        if (r.error) errors.push_back({{"error", *r.error}, {"symbol", r.symbol.id}});
-    return {{"errors", std::move(errors)},
+    return {{"errors", screener_error_entries(s.rows)},
             {"fields", "change, perf_week, perf_month, sma50, sma200 and atr are percentages; rsi is RSI(14); script is the script column"},
             {"passing_filters", passing.size()},
             {"rows", std::move(rows)},

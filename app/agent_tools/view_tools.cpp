@@ -51,9 +51,8 @@ ToolOutcome replay_tool(App& app, agent::AgentState& state, const agent::ReplyAd
         auto host = make_agent_host(app, nullptr);
         if (agent::park_tool_call(state, *host, to, *time, "replay", args)) return std::nullopt;
         if (chart.bars.empty()) return agent::tool_error_result("The chart has no bars yet.");
-        const auto after = std::upper_bound(chart.bars.begin(), chart.bars.end(), *time,
-                                            [](std::int64_t t, const series::Bar& b) { return t < b.time; });
-        const std::size_t k = after == chart.bars.begin() ? 0 : std::size_t(after - chart.bars.begin()) - 1;
+        const std::size_t through = agent::count_bars_through(chart.bars, time);
+        const std::size_t k = through == 0 ? 0 : through - 1;
         if (k + 1 >= chart.bars.size()) return agent::tool_error_result("That's the latest bar; start earlier.");
         start_chart_replay_at(chart, k);
         return agent::tool_text_result(agent::json_pretty(replay_status_json(chart)));

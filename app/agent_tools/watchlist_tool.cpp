@@ -7,6 +7,7 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/text.hpp"
@@ -175,9 +176,7 @@ ToolOutcome tool_watchlist(App& app, agent::AgentState& state, const agent::Repl
         return agent::tool_text_result("Renamed it " + new_name + ".");
     }
     if (action == "add") return resolve_tool_symbols(app, state, to, symbols_arg(args), lists[*i].id);
-    std::vector<std::string> keys;
-    for (const auto& s : symbols_arg(args)) keys.push_back(base::to_upper(s));
-    const auto n = remove_watchlist_symbols(app, *i, keys);
+    const auto n = remove_watchlist_symbols(app, *i, uppercase_symbol_list(symbols_arg(args)));
     return agent::tool_text_result("Removed " + std::to_string(n) + " symbol" + (n == 1 ? "" : "s") + ".");
 }
 

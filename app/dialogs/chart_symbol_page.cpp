@@ -38,20 +38,6 @@ bool is_line_kind(ChartType k) {
 
 std::vector<std::string> width_entries() { return {"1px", "2px", "3px", "4px"}; }
 
-bool swatch_pair(DialogEnv& env, std::string_view id, std::uint32_t& a, std::uint32_t& b) {
-    bool changed = dialog_colour_swatch(env, std::string(id) + "-a", a);
-    same_line(6.0f);
-    changed = dialog_colour_swatch(env, std::string(id) + "-b", b) || changed;
-    return changed;
-}
-
-bool body_row(DialogEnv& env, std::string_view label, bool& show, std::uint32_t& up, std::uint32_t& down) {
-    form_label(env, label);
-    bool changed = dialog_check(env, std::string(label) + "-show", show);
-    same_line();
-    return swatch_pair(env, label, up, down) || changed;
-}
-
 bool drag_row_u(DialogEnv& env, std::string_view label, std::uint32_t value, std::uint32_t lo, std::uint32_t hi,
                 double speed, std::uint32_t& out) {
     form_label(env, label);
@@ -157,11 +143,9 @@ bool chart_symbol_page(DialogEnv& env, ChartStyle& s, const date::time_zone* exc
                 s.line_width = std::uint8_t(*w + 1);
             }
         } else if (row == "Fill") {
-            form_label(env, row);
-            changed |= swatch_pair(env, "fill", s.area_top, s.area_bottom);
+            changed |= colour_pair_row(env, row, "fill", nullptr, s.area_top, s.area_bottom);
         } else if (row == "Colours") {
-            form_label(env, row);
-            changed |= swatch_pair(env, "baseline", s.baseline_up, s.baseline_down);
+            changed |= colour_pair_row(env, row, "baseline", nullptr, s.baseline_up, s.baseline_down);
         } else if (row == "Base level") {
             std::uint32_t v = 0;
             if (drag_row_u(env, row, s.baseline_level, 0, 100, 0.5, v)) {
@@ -174,11 +158,11 @@ bool chart_symbol_page(DialogEnv& env, ChartStyle& s, const date::time_zone* exc
         } else if (row == "Color bars based on previous close") {
             changed |= dialog_check(env, "prev-close", s.color_on_prev_close, row);
         } else if (row == "Body") {
-            changed |= body_row(env, row, s.show_body, s.up_body, s.down_body);
+            changed |= colour_pair_row(env, row, row, &s.show_body, s.up_body, s.down_body);
         } else if (row == "Borders") {
-            changed |= body_row(env, row, s.show_borders, s.up_border, s.down_border);
+            changed |= colour_pair_row(env, row, row, &s.show_borders, s.up_border, s.down_border);
         } else if (row == "Wick") {
-            changed |= body_row(env, row, s.show_wick, s.up_wick, s.down_wick);
+            changed |= colour_pair_row(env, row, row, &s.show_wick, s.up_wick, s.down_wick);
         } else if (row == "Method") {
             form_label(env, row);
             const bool traditional = s.box_size && *s.box_size > 0.0;

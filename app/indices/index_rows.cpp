@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/app.hpp"
 #include "app/indices/custom_index_ops.hpp"
@@ -63,21 +64,22 @@ IndexRow compare_row(const engine::indices::IndexSummary& summary, const std::st
     return r;
 }
 
+bool cmp_index_rows(const IndexRow& a, const IndexRow& b, std::uint8_t key, bool by_number) {
+    if (key == 255 && !by_number) return b.name < a.name;
+    auto number = [&](const IndexRow& r) {
+        if (key == 255) return r.weight;
+        return key < engine::indices::kIndexMetricCount ? r.metrics.v[key] : std::numeric_limits<double>::quiet_NaN();
+    };
+    return cmp_column_numbers(number(a), number(b), false);
+}
+
 std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction,
                                   bool members) {
-    auto number = [&](const IndexRow& r) {
-        return key < engine::indices::kIndexMetricCount ? r.metrics.v[key] : r.weight;
-    };
     // Direction 1 is high to low (names A to Z); equal rows keep their order either way.
     const bool descending = direction == 1;
-    if (key < engine::indices::kIndexMetricCount || members)
-        std::stable_sort(rows.begin(), rows.end(), [&](const IndexRow& a, const IndexRow& b) {
-            return cmp_column_numbers(number(a), number(b), descending);
-        });
-    else
-        std::stable_sort(rows.begin(), rows.end(), [&](const IndexRow& a, const IndexRow& b) {
-            return descending ? a.name < b.name : b.name < a.name;
-        });
+    std::stable_sort(rows.begin(), rows.end(), [&](const IndexRow& a, const IndexRow& b) {
+        return descending ? cmp_index_rows(b, a, key, members) : cmp_index_rows(a, b, key, members);
+    });
     return rows;
 }
 

@@ -48,6 +48,11 @@ IndexRow index_own_row(const engine::indices::IndexSummary& summary, const std::
 IndexRow compare_row(const engine::indices::IndexSummary& summary, const std::string& name, const std::string& ticker,
                      bool has_segments, std::optional<std::pair<double, double>> quote);
 
+// Whether `a` goes before `b` in the ascending order of a column: key 255 is
+// the row's own number (`by_number`, the members' weight) or its name, Z to A;
+// any other key is that metric, missing as NaN. Non-finite numbers come
+// before every finite one and tie with one another.
+bool cmp_index_rows(const IndexRow& a, const IndexRow& b, std::uint8_t key, bool by_number);
 // The table's order: by the sort metric (missing first), else by weight for
 // members or by name for indices (descending bytes); direction 1 reverses it.
 std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction,

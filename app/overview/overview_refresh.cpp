@@ -42,6 +42,14 @@ bool overview_market_open_between(data::MarketScope market, std::int64_t since_m
            core::session_close_between(m, since_ms, now_ms);
 }
 
+std::vector<std::string> overview_row_symbols(std::span<const data::OverviewItem> rows) {
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (const data::OverviewItem& item : rows)
+        if (!item.quote_symbol.empty()) out.push_back(item.quote_symbol);
+    return out;
+}
+
 OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::MarketScope m, std::int64_t now_ms,
                                           Instant now) {
     OverviewRefreshPlan plan;
@@ -78,10 +86,7 @@ OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::Marke
         } else if (hub.overview_prices_in_flight.contains(m)) {
             e = std::numeric_limits<double>::infinity();  // the answer wakes the window
         } else {
-            std::vector<std::string> symbols;
-            for (const data::OverviewItem& item : data->second->items)
-                if (!item.quote_symbol.empty()) symbols.push_back(item.quote_symbol);
-            plan.day_prices = std::move(symbols);
+            plan.day_prices = overview_row_symbols(data->second->items);
         }
         d = std::min(d, e);
     }

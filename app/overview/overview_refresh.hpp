@@ -10,8 +10,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+namespace orv::data {
+struct OverviewItem;
+}
 
 namespace orv::app {
 
@@ -33,6 +38,10 @@ struct OverviewRefreshPlan {
 // at some time between `since_ms` and `now_ms`.
 bool overview_market_trading(data::MarketScope market, std::int64_t now_ms);
 bool overview_market_open_between(data::MarketScope market, std::int64_t since_ms, std::int64_t now_ms);
+
+// The symbols the tiles' prices are asked for, in tile order: each tile's
+// quote symbol, tiles without one left out.
+std::vector<std::string> overview_row_symbols(std::span<const data::OverviewItem> rows);
 
 OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::MarketScope market, std::int64_t now_ms,
                                           Instant now);

@@ -55,8 +55,8 @@ bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters) {
     return true;
 }
 
-bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool descending) {
-    return cmp_column_numbers(value_of(a, column), value_of(b, column), descending);
+bool cmp_screener_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool reverse) {
+    return cmp_column_numbers(value_of(a, column), value_of(b, column), reverse);
 }
 
 bool cmp_screener_change(const ScreenRow& a, const ScreenRow& b) {
@@ -72,7 +72,7 @@ std::vector<const ScreenRow*> listed_screen_rows(std::span<const ScreenRow> rows
     for (const ScreenRow& r : rows)
         if (filters.empty() || !r.done || r.error || row_passes_filters(r, filters)) out.push_back(&r);
     std::stable_sort(out.begin(), out.end(), [&](const ScreenRow* a, const ScreenRow* b) {
-        return compare_screen_rows(*a, *b, sort.column, sort.descending);
+        return cmp_screener_rows(*a, *b, sort.column, sort.descending);
     });
     return out;
 }

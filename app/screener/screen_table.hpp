@@ -17,8 +17,9 @@ std::string_view screen_field_label(ScreenField f);
 std::string screen_column_label(const ScreenSetup& setup, ScreenField f);
 
 bool row_passes_filters(const ScreenRow& row, std::span<const Filter> filters);
-// Whether `a` goes before `b`; non-finite and missing values rank below every finite one.
-bool compare_screen_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool descending);
+// Whether `a` goes before `b`: non-finite and missing values rank below every
+// finite one, which ascend; `reverse` is the exact opposite order.
+bool cmp_screener_rows(const ScreenRow& a, const ScreenRow& b, ScreenField column, bool reverse);
 // The order of the answer given to the agent: largest change first. A row
 // without a change (missing or NaN) goes after every row that has one, in its
 // own order: compared as equal to every row it would break the ordering a

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ struct SeasonalLabel {
     Rgba colour;
     friend bool operator==(const SeasonalLabel&, const SeasonalLabel&) = default;
 };
+
+// The series whose year lies from `first` to `last`, both included, in
+// order. The monthly table's rows take the same range as the curves.
+template <class Year>
+std::vector<const Year*> seasonal_years_in_range(std::span<const Year> years, std::int16_t first, std::int16_t last) {
+    std::vector<const Year*> out;
+    for (const Year& y : years)
+        if (y.year >= first && y.year <= last) out.push_back(&y);
+    return out;
+}
 
 // One label per series with points. A flat value range (minimum equal to
 // maximum) puts every label in the middle of the chart.

@@ -125,10 +125,9 @@ void seasonality_tab(App& app, PanelEnv& env, Rect region) {
     s.to_year = to;
     const Rect body{{region.min.x, y}, region.max};
     if (app.bottom.seasonality_view == 1) {
-        std::vector<const series::SeasonalityRow*> rows;
-        for (const series::SeasonalityRow& r : s.monthly_rows)
-            if (r.year >= from && r.year <= to) rows.push_back(&r);
-        const SeasonTableLayout t = seasonal_table_layout(env.painter, std::move(rows), body.width());
+        const SeasonTableLayout t = seasonal_table_layout(
+            env.painter, seasonal_years_in_range(std::span<const series::SeasonalityRow>(s.monthly_rows), from, to),
+            body.width());
         ScrollView h = scroll_area(env.ui, widget_id("seasonal-h"), body, t.width, ScrollAxis::Horizontal);
         ClipScope clip_body(env.painter, body);
         seasonality_table(env.ui, env.painter, env.palette, t, {body.min.x - h.offset, body.min.y}, body);
@@ -142,8 +141,8 @@ void seasonality_tab(App& app, PanelEnv& env, Rect region) {
     const auto* years = std::get_if<std::vector<SeasonalYear>>(&s.daily);
     if (!years) return season_spinner(env, body);
     std::vector<SeasonalYear> shown;
-    for (const SeasonalYear& y : *years)
-        if (y.year >= from && y.year <= to) shown.push_back(y);
+    for (const SeasonalYear* y : seasonal_years_in_range(std::span<const SeasonalYear>(*years), from, to))
+        shown.push_back(*y);
     const Response hover = interact(body, widget_id("season-chart"), Sense::Hover);
     std::optional<Vec2> pointer;
     if (hover.hovered && pointer_known()) pointer = pointer_position();

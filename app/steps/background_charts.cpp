@@ -13,7 +13,7 @@
 namespace orv::app {
 
 bool funding_request_due(const Chart& chart, Instant now) {
-    if (!data::crypto::is_perpetual(core::symbol_ticker(chart.symbol.id))) return false;
+    if (!core::is_perpetual_ticker(chart.symbol.id)) return false;
     if (!chart.funding_asked || chart.funding_asked->first != chart.symbol.id) return true;
     // A clock that went backwards counts as "just asked".
     return now >= chart.funding_asked->second && now - chart.funding_asked->second >= std::chrono::seconds(60);

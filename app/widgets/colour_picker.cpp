@@ -186,7 +186,7 @@ bool custom_face(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colou
 Rgba preview_fill(const ThemePalette& palette, std::uint32_t colour) {
     const std::uint32_t a = colour & 0xFFu;
     if (a == 255) return rgb(colour >> 8);
-    const Rgba pm = premultiplied(colour);
+    const Rgba pm = color_from_rgba_word(colour);
     const Rgba bg = palette.dark ? palette[kBackground] : Rgba{255, 255, 255, 255};
     auto over = [a](std::uint8_t b, std::uint8_t c) {
         return std::uint8_t(std::clamp(std::lround(b + (double(c) - b) * a / 255.0), 0L, 255L));

@@ -186,15 +186,21 @@ void dialog_separator_line(DialogEnv& env) {
     });
 }
 
-void form_label(DialogEnv& env, std::string_view label) {
+namespace {
+
+void form_label_of_width(DialogEnv& env, std::string_view label, float width) {
     const ImVec2 p = cursor_screen();
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
-    paint_form_row_label(painter, env.palette, Rect{{p.x, p.y}, {p.x + kFormLabelWidth, p.y + kFormRowHeight}}, label);
-    ImGui::Dummy({kFormLabelWidth, kFormRowHeight});
+    paint_form_row_label(painter, env.palette, Rect{{p.x, p.y}, {p.x + width, p.y + kFormRowHeight}}, label);
+    ImGui::Dummy({width, kFormRowHeight});
     ImGui::SameLine(0.0f, 0.0f);
     // Controls sit in the middle of the row's height.
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (kFormRowHeight - ImGui::GetFrameHeight()) * 0.5f);
 }
+
+}  // namespace
+
+void form_label(DialogEnv& env, std::string_view label) { form_label_of_width(env, label, kFormLabelWidth); }
 
 bool dialog_check(DialogEnv& env, std::string_view id, bool& value, std::string_view label) {
     bool changed = false;
@@ -436,6 +442,25 @@ bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& co
         changed = color_exact_entry(env, popup, colour) || changed;
         ImGui::EndPopup();
     }
+    return changed;
+}
+
+void colour_pair_row_body(DialogEnv& env, float label_width, std::string_view label, std::string_view id,
+                          bool* enable, std::uint32_t& first, std::uint32_t& second, bool& changed) {
+    form_label_of_width(env, label, label_width);
+    if (enable) {
+        if (dialog_check(env, std::string(id) + "-show", *enable)) changed = true;
+        same_line();
+    }
+    if (dialog_colour_swatch(env, std::string(id) + "-a", first)) changed = true;
+    same_line(6.0f);
+    if (dialog_colour_swatch(env, std::string(id) + "-b", second)) changed = true;
+}
+
+bool colour_pair_row(DialogEnv& env, std::string_view label, std::string_view id, bool* enable,
+                     std::uint32_t& first, std::uint32_t& second) {
+    bool changed = false;
+    colour_pair_row_body(env, kColourPairLabelWidth, label, id, enable, first, second, changed);
     return changed;
 }
 

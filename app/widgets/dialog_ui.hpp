@@ -114,5 +114,15 @@ bool dialog_text_field(std::string_view id, std::string_view hint, std::string& 
 
 // The colour swatch that opens the colour picker; true when the colour changed.
 bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& colour);
+// A chart-settings row of two colours: the label in a column `label_width`
+// wide, the enable switch when there is one (a check box without a label),
+// then the two swatches, all shown whatever the switch says. Sets `changed`
+// when any of them changed, and never clears it. The controls' ids start
+// with `id`.
+void colour_pair_row_body(DialogEnv& env, float label_width, std::string_view label, std::string_view id,
+                          bool* enable, std::uint32_t& first, std::uint32_t& second, bool& changed);
+// The same with the settings' 170-point label column; whether anything changed.
+bool colour_pair_row(DialogEnv& env, std::string_view label, std::string_view id, bool* enable,
+                     std::uint32_t& first, std::uint32_t& second);
 
 }  // namespace orv::app

@@ -109,6 +109,17 @@ std::vector<std::string> watched_symbols(const Account& account) {
     return out;
 }
 
+std::vector<std::string> foreign_currencies(const Account& account) {
+    std::vector<std::string> out;
+    if (account.currency.empty()) return out;
+    auto take = [&](std::string_view c) {
+        if (!c.empty() && !same_currency(c, account.currency)) out.push_back(base::to_upper(c));
+    };
+    for (const Position& p : account.positions) take(p.currency);
+    for (const PaperOrder& o : account.orders) take(o.currency);
+    return out;
+}
+
 std::uint64_t take_paper_id(Account& account) {
     const std::uint64_t id = std::max<std::uint64_t>(account.next_id, 1);
     // A stored counter at the very top stays there rather than wrapping to 0.

@@ -112,6 +112,10 @@ double paper_margin_used(const Account& account);
 double paper_equity(const Account& account);
 
 std::vector<std::string> watched_symbols(const Account& account);
+// The currencies (upper-cased) of the positions, then of the orders, that are
+// set and are not the account's own; none for an account without a currency.
+// Repeats stay: the caller sorts and removes them.
+std::vector<std::string> foreign_currencies(const Account& account);
 
 // The next order or group id (a stored 0 counts as 1).
 std::uint64_t take_paper_id(Account& account);

@@ -93,19 +93,12 @@ PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_
     watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
 
     std::vector<std::string> pairs;
-    std::vector<std::string_view> codes;
     for (std::size_t i = 0; i < accounts.size(); ++i) {
         Account& a = *accounts[i];
         if (a.currency.empty()) continue;
-        codes.clear();
-        for (const Position& p : a.positions) codes.push_back(p.currency);
-        for (const PaperOrder& o : a.orders) codes.push_back(o.currency);
-        if (i == 0) codes.push_back(chart_currency);
-        std::sort(codes.begin(), codes.end());
-        codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-        std::vector<std::string> foreign;
-        for (std::string_view c : codes)
-            if (!c.empty() && !same_currency(c, a.currency)) foreign.push_back(base::to_upper(c));
+        std::vector<std::string> foreign = foreign_currencies(a);
+        if (i == 0 && !chart_currency.empty() && !same_currency(chart_currency, a.currency))
+            foreign.push_back(base::to_upper(chart_currency));
         std::sort(foreign.begin(), foreign.end());
         foreign.erase(std::unique(foreign.begin(), foreign.end()), foreign.end());
         for (const std::string& x : foreign) {

@@ -23,6 +23,23 @@ std::vector<series::Bar> daily_bars(int n) {
 
 std::size_t rows(const std::string& csv) { return std::size_t(std::count(csv.begin(), csv.end(), '\n')) - 1; }
 
+TEST(GetBars, BarsThroughATimeAreTheLeadingBarsAtOrBeforeIt) {
+    std::vector<series::Bar> bars(3);
+    bars[0].time = 10;
+    bars[1].time = 20;
+    bars[2].time = 30;
+    struct Case {
+        std::optional<std::int64_t> time;
+        std::size_t count;
+    } cases[] = {
+        {5, 0}, {10, 1}, {25, 2}, {30, 3}, {99, 3}, {std::nullopt, 3},
+        {std::numeric_limits<std::int64_t>::min(), 0}, {std::numeric_limits<std::int64_t>::max(), 3},
+    };
+    for (const auto& c : cases) EXPECT_EQ(count_bars_through(bars, c.time), c.count) << c.time.value_or(-1);
+    EXPECT_EQ(count_bars_through({}, 10), 0u);
+    EXPECT_EQ(count_bars_through({}, std::nullopt), 0u);
+}
+
 TEST(GetBars, CountAndRangePickTheRowsByBisection) {
     const auto bars = daily_bars(300);
     struct Case {

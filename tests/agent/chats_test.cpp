@@ -7,6 +7,28 @@ namespace {
 
 using nlohmann::json;
 
+TEST(QueuedMessages, TheAttachmentsOfEachQueuedMessageComeInTurn) {
+    struct Case {
+        std::vector<std::vector<std::string>> attachments;  // per message
+        std::vector<std::string> walked;
+    } cases[] = {
+        {{}, {}},
+        {{{}, {}}, {}},
+        {{{"a.png"}}, {"a.png"}},
+        {{{}, {"a.png", "b.csv"}, {}, {"c.txt"}}, {"a.png", "b.csv", "c.txt"}},
+        {{{"a.png"}, {"a.png"}}, {"a.png", "a.png"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<QueuedMessage> queue;
+        for (const auto& paths : c.attachments) queue.push_back({"text", paths});
+        std::vector<std::string> walked;
+        QueuedAttachmentAt at;
+        while (const std::string* a = queued_attachments_step(queue, at)) walked.push_back(*a);
+        EXPECT_EQ(walked, c.walked) << c.attachments.size();
+        EXPECT_EQ(queued_attachments_step(queue, at), nullptr);  // stays at the end
+    }
+}
+
 TEST(ToolActivityText, EveryToolHasItsRecordAndRequestWording) {
     struct Case {
         std::string name;

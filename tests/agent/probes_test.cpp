@@ -106,6 +106,52 @@ TEST(CodexModelChoices, LeavesOutHiddenAndPutsDefaultsFirst) {
     EXPECT_TRUE(codex_model_choices(nlohmann::json("x")).empty());
 }
 
+TEST(CodexModelChoices, TheFirstVisibleEntryIsTheFirstNotMarkedHidden) {
+    struct Case {
+        const char* entries;
+        int first;  // -1: none
+    } cases[] = {
+        {"[]", -1},
+        {R"([{"hidden": true}, {"hidden": true}])", -1},
+        {R"([{"hidden": true}, {"id": "b"}])", 1},
+        {R"([{"hidden": false}])", 0},
+        {R"([{"hidden": "true"}])", 0},
+        {R"([{"hidden": 1}])", 0},
+        {R"([{"hidden": true}, 7])", 1},
+        {R"(["x", {"hidden": true}])", 0},
+    };
+    for (const auto& c : cases) {
+        const auto entries = nlohmann::json::parse(c.entries);
+        const auto& list = entries.get_ref<const nlohmann::json::array_t&>();
+        const nlohmann::json* found = first_visible_entry(list);
+        EXPECT_EQ(found ? int(found - list.data()) : -1, c.first) << c.entries;
+    }
+}
+
+TEST(CodexModelChoices, EachEntryGivesOnePairWithTheIdStandingInForAMissingName) {
+    struct Case {
+        const char* entry;
+        ModelChoice pair;
+    } cases[] = {
+        {R"({"id": "a", "displayName": "A"})", {"a", "A"}},
+        {R"({"id": "a"})", {"a", "a"}},
+        {R"({"id": "a", "displayName": 5})", {"a", "a"}},
+        {R"({"id": 5, "displayName": "Five"})", {"", "Five"}},
+        {R"({"displayName": null})", {"", ""}},
+        {R"("a")", {"", ""}},
+        {R"([1])", {"", ""}},
+    };
+    for (const auto& c : cases) {
+        const auto entry = nlohmann::json::parse(c.entry);
+        const nlohmann::json* one[] = {&entry};
+        EXPECT_EQ(model_choice_list(one), std::vector<ModelChoice>{c.pair}) << c.entry;
+    }
+    // Repeated ids stay two pairs.
+    const auto same = nlohmann::json::parse(R"({"id": "a"})");
+    const nlohmann::json* twice[] = {&same, &same};
+    EXPECT_EQ(model_choice_list(twice).size(), 2u);
+}
+
 TEST(ProbeModels, ClaudeAnswersTheInitialiseRequestAndIsEndedAfterIt) {
     test::TempDir dir;
     const auto request = dir / "request";

@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <optional>
 
 namespace orv::app {
 namespace {
@@ -33,9 +35,9 @@ ThemePalette palette(bool dark) {
 }
 
 TEST(ChartColors, OverridesThemeAndMixes) {
-    EXPECT_EQ(premultiplied(0xC8000080), (Rgba{100, 0, 0, 128}));
-    EXPECT_EQ(premultiplied(0xC8102000), (Rgba{0, 0, 0, 0}));
-    EXPECT_EQ(premultiplied(0xC81020FF), (Rgba{200, 16, 32, 255}));
+    EXPECT_EQ(color_from_rgba_word(0xC8000080), (Rgba{100, 0, 0, 128}));
+    EXPECT_EQ(color_from_rgba_word(0xC8102000), (Rgba{0, 0, 0, 0}));
+    EXPECT_EQ(color_from_rgba_word(0xC81020FF), (Rgba{200, 16, 32, 255}));
 
     ChartStyle style;
     ChartColors dark = chart_colors(style, palette(true));
@@ -180,6 +182,30 @@ TEST(PlotValues, ValueWalkAgreesWithThePointWalk) {
         EXPECT_EQ(walked, c.finite) << c.from << ".." << c.to;
         EXPECT_EQ(bare, c.finite) << c.from << ".." << c.to;
     }
+}
+
+TEST(PlotValues, RecordsOnlyTheFiniteValuesOfTheBarsThePlotHas) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values{1, nan, 3, inf, 5, 6};
+    // Values from bar 2 on; the last is not usable yet.
+    const PlotSource src{values, {}, 2, 5, {}};
+    struct Case {
+        std::uint64_t bar;
+        std::optional<double> recorded;
+    } cases[] = {
+        {0, std::nullopt}, {1, std::nullopt}, {2, 1.0}, {3, std::nullopt}, {4, 3.0},
+        {5, std::nullopt}, {6, 5.0},          {7, std::nullopt},  // beyond the usable count
+        {8, std::nullopt}, {UINT64_MAX, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::map<std::uint64_t, double> map{{c.bar, -1.0}};
+        record_plot_value(c.bar, src, map);
+        EXPECT_EQ(map.at(c.bar), c.recorded.value_or(-1.0)) << c.bar;  // replaced, or left as it was
+    }
+    const PlotSource negative{values, {}, -3, 6, {}};
+    std::map<std::uint64_t, double> map;
+    for (std::uint64_t bar = 0; bar < 8; ++bar) record_plot_value(bar, negative, map);
+    EXPECT_EQ(map, (std::map<std::uint64_t, double>{{1, 5.0}, {2, 6.0}}));
 }
 
 TEST(PlotValues, WalksFiniteValuesWithTheirColours) {

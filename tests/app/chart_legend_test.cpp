@@ -117,7 +117,7 @@ TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
     std::sort(sorted_all.begin(), sorted_all.end());
     std::sort(sorted_want.begin(), sorted_want.end());
     EXPECT_EQ(sorted_all, sorted_want);
-    const Rgba down = premultiplied(chart.style.down_body);
+    const Rgba down = color_from_rgba_word(chart.style.down_body);
     EXPECT_EQ(text("99.00")->colour, down);
     EXPECT_EQ(text("-3.00 (-2.94%)")->colour, down);
     EXPECT_EQ(text("ACME \u00b7 1h \u00b7 ZZZ")->font.family, FontFamily::Semibold);
@@ -217,7 +217,7 @@ TEST_F(Legend, BarChangeAndItsColourCases) {
         frame();
         const Shape* s = text(c.change);
         ASSERT_NE(s, nullptr) << c.change;
-        EXPECT_EQ(s->colour, premultiplied(c.up ? chart.style.up_body : chart.style.down_body)) << c.change;
+        EXPECT_EQ(s->colour, color_from_rgba_word(c.up ? chart.style.up_body : chart.style.down_body)) << c.change;
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(Legend, StudyRowsShowTitleAndValuesInPlotColours) {
     const Shape* second = text("6.25");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(first->colour, premultiplied(0x2962FFFF));
+    EXPECT_EQ(first->colour, color_from_rgba_word(0x2962FFFF));
     // A transparent plot colour reads in the palette's text colour, never black.
     EXPECT_EQ(second->colour, palette[kStrongText]);
     EXPECT_LT(title->rect.min.x, first->rect.min.x);
@@ -308,7 +308,7 @@ TEST_F(Legend, OffsetPlotBeforeItsFirstBarReadsMissingInItsFirstColour) {
     bar = 1;
     frame();
     ASSERT_NE(text("\u2014"), nullptr);
-    EXPECT_EQ(text("\u2014")->colour, premultiplied(0x2962FFFF));
+    EXPECT_EQ(text("\u2014")->colour, color_from_rgba_word(0x2962FFFF));
 }
 
 TEST_F(Legend, StudyErrorShowsItsLastNonBlankLineInTheDownColour) {
@@ -412,10 +412,10 @@ TEST_F(Legend, ComparedSymbolsShowTheirCloseAtTheShownBar) {
     frame();
     ASSERT_NE(text("MSFT"), nullptr);
     ASSERT_NE(text("11.25"), nullptr);
-    EXPECT_EQ(text("11.25")->colour, premultiplied(0xFF9800FF));
+    EXPECT_EQ(text("11.25")->colour, color_from_rgba_word(0xFF9800FF));
     EXPECT_NE(text("Loading\u2026"), nullptr);
     EXPECT_NE(text("No data for IBM"), nullptr);
-    EXPECT_EQ(text("IBM")->colour, scale_colour(premultiplied(0x2962FFFF), 0.45f));
+    EXPECT_EQ(text("IBM")->colour, scale_colour(color_from_rgba_word(0x2962FFFF), 0.45f));
     // During a replay the compare never shows a bar after its cut.
     chart.compares[0].cut = 3'600'000;
     bar = 2;

@@ -36,8 +36,8 @@ bool has_text(const RecordingPainter& p, std::string_view t) {
     return std::find(all.begin(), all.end(), t) != all.end();
 }
 
-const Rgba kUp = premultiplied(0x089981FF);
-const Rgba kDown = premultiplied(0xF23645FF);
+const Rgba kUp = color_from_rgba_word(0x089981FF);
+const Rgba kDown = color_from_rgba_word(0xF23645FF);
 
 struct SeriesPaint {
     RecordingPainter painter;
@@ -91,7 +91,7 @@ TEST(MainSeries, HollowCandlesTakeTheirBorderFromTheReferencePrice) {
     p.paint(chart, 1, 1);
     const auto bodies = mesh_rects(*p.painter.of_kind(Kind::Mesh)[1]);
     ASSERT_EQ(bodies.size(), 4u);  // four border edges, no fill
-    for (const auto& r : bodies) EXPECT_EQ(r.c, premultiplied(chart.style.down_border));
+    for (const auto& r : bodies) EXPECT_EQ(r.c, color_from_rgba_word(chart.style.down_border));
 }
 
 TEST(MainSeries, StudyBarColoursOverrideCandlesOnlyFromShownMainPaneStudies) {
@@ -103,7 +103,7 @@ TEST(MainSeries, StudyBarColoursOverrideCandlesOnlyFromShownMainPaneStudies) {
     p.paint(chart, 0, 1);
     auto bodies = mesh_rects(*p.painter.of_kind(Kind::Mesh)[1]);
     EXPECT_EQ(bodies[0].c, kUp);
-    EXPECT_EQ(bodies[1].c, premultiplied(0xFFEB3BFF));
+    EXPECT_EQ(bodies[1].c, color_from_rgba_word(0xFFEB3BFF));
     chart.studies[0].pane = 3;  // in a sub-pane it does not colour bars
     SeriesPaint q;
     q.paint(chart, 0, 1);
@@ -137,7 +137,7 @@ TEST(MainSeries, LineTypesAreOnePolyline) {
         const auto lines = p.painter.of_kind(Kind::Polyline);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0]->points.size(), c.points);
-        EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.line_color));
+        EXPECT_EQ(lines[0]->colour, color_from_rgba_word(chart.style.line_color));
         EXPECT_EQ(p.painter.of_kind(Kind::CircleFilled).size(), c.circles);
         EXPECT_EQ(p.painter.of_kind(Kind::Mesh).size(), c.meshes);
         if (c.meshes) {
@@ -153,8 +153,8 @@ TEST(MainSeries, BaselineSplitsAtItsLevelAndAboveOneHundredSitsAtTheTop) {
     p.paint(chart, 0, 2);  // level 50: the middle, price 100
     const auto lines = p.painter.of_kind(Kind::Polyline);
     ASSERT_EQ(lines.size(), 3u);  // below, above, below
-    EXPECT_EQ(lines[0]->colour, premultiplied(chart.style.baseline_down));
-    EXPECT_EQ(lines[1]->colour, premultiplied(chart.style.baseline_up));
+    EXPECT_EQ(lines[0]->colour, color_from_rgba_word(chart.style.baseline_down));
+    EXPECT_EQ(lines[1]->colour, color_from_rgba_word(chart.style.baseline_up));
     EXPECT_FLOAT_EQ(lines[1]->points.front().y, 100.0f);
     EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);
     chart.style.baseline_level = 200;
@@ -213,7 +213,7 @@ TEST(StudyPlots, ColourChangesKeepTheLineJoinedAndLineBrGapsBreakIt) {
     auto paths = p.painter.of_kind(Kind::Polyline);
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_EQ(paths[0]->points.back(), paths[1]->points.front());
-    EXPECT_EQ(paths[1]->colour, premultiplied(0xFF9800FF));
+    EXPECT_EQ(paths[1]->colour, color_from_rgba_word(0xFF9800FF));
 
     TestStudy br({{10, 20, nan, 40, 50}}, PlotStyle::LineBr);
     PlotPaint q;
@@ -345,8 +345,8 @@ TEST(ChartLayers, SeasonalityDrawsEachYearWithItsLabelAndTheMonthNames) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_FLOAT_EQ(lines[0]->width, 1.25f);
     EXPECT_FLOAT_EQ(lines[1]->width, 2.0f);
-    EXPECT_EQ(lines[1]->colour, premultiplied(0x2962FFFF));  // the newest year takes the first colour
-    EXPECT_EQ(lines[0]->colour, premultiplied(0xFF9800FF));
+    EXPECT_EQ(lines[1]->colour, color_from_rgba_word(0x2962FFFF));  // the newest year takes the first colour
+    EXPECT_EQ(lines[0]->colour, color_from_rgba_word(0xFF9800FF));
     const auto all = texts(p);
     EXPECT_EQ(std::count(all.begin(), all.end(), "Jan"), 1);
     EXPECT_EQ(std::count(all.begin(), all.end(), "Dec"), 1);
@@ -589,7 +589,7 @@ TEST(ChartPanePaint, OwnScaleComparesGetTheirColumnLineAndBadge) {
     EXPECT_TRUE(has_text(p.painter, "251.5"));  // its last close with its own tick's decimals
     bool line = false;
     for (const Shape* l : p.painter.of_kind(Kind::Polyline))
-        if (l->colour == premultiplied(0x9C27B0FF) && l->points.size() > 10) line = true;
+        if (l->colour == color_from_rgba_word(0x9C27B0FF) && l->points.size() > 10) line = true;
     EXPECT_TRUE(line);
     // The pointer in the main pane reads out the compare's value on its own axis too.
     std::size_t readouts = 0;

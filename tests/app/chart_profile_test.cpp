@@ -36,8 +36,8 @@ const ScaleWindow kScale{0.0, 100.0, 0.0f, 1000.0f, false};  // 10 points per pr
 
 TEST(VolumeProfile, StyleFromInputs) {
     const ProfileStyle none = volume_profile_style(nullptr);
-    EXPECT_EQ(none.up, premultiplied(0x2962FF4D));
-    EXPECT_EQ(none.va_line, premultiplied(0x2962FFFF));
+    EXPECT_EQ(none.up, color_from_rgba_word(0x2962FF4D));
+    EXPECT_EQ(none.va_line, color_from_rgba_word(0x2962FFFF));
     EXPECT_TRUE(none.split_up_down);
     EXPECT_FALSE(none.poc);
     series::Inputs in;
@@ -52,7 +52,7 @@ TEST(VolumeProfile, StyleFromInputs) {
     EXPECT_FALSE(s.va_lines);
     EXPECT_EQ(s.va_up, (Rgba{0, 0, 0, 0}));
     EXPECT_EQ(s.va_line, (Rgba{0, 0, 0, 255}));
-    EXPECT_EQ(s.down, premultiplied(0xFBC02D4D));
+    EXPECT_EQ(s.down, color_from_rgba_word(0xFBC02D4D));
 }
 
 TEST(VolumeProfile, RowsSplitIntoUpAndDownFromTheAnchor) {
@@ -116,7 +116,7 @@ TEST(VolumeProfile, TotalVolumeRowsAreOneBarInTheUpColourAndThinRowsKeepTheirHei
     const auto lines = painter.of_kind(Kind::Line);
     ASSERT_EQ(lines.size(), 2u);  // value-area high, then low
     EXPECT_LT(lines[0]->points[0].y, lines[1]->points[0].y);
-    EXPECT_EQ(lines[0]->colour, premultiplied(0x2962FFFF));
+    EXPECT_EQ(lines[0]->colour, color_from_rgba_word(0x2962FFFF));
 }
 
 struct ProfileStudies : ::testing::Test {
@@ -192,7 +192,7 @@ TEST_F(ProfileStudies, AveragePriceLineWidthAndLabel) {
         const auto texts = painter.of_kind(Kind::Text);
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0]->text, "VAP 100.00");
-        EXPECT_EQ(texts[0]->colour, premultiplied(0xFF9800FF));
+        EXPECT_EQ(texts[0]->colour, color_from_rgba_word(0xFF9800FF));
         EXPECT_FLOAT_EQ(texts[0]->rect.max.x, 994.0f);
     }
 }

@@ -60,7 +60,7 @@ TEST(SmallPainters, LabelBoxesPickTheirTextByLuma) {
     } cases[] = {{0xFFEB3BFF, kDarkText}, {0x2962FFFF, Rgba{255, 255, 255, 255}}, {0x089981FF, Rgba{255, 255, 255, 255}}};
     for (const Case& c : cases) {
         RecordingPainter p;
-        paint_label_box(p, Rect{{0, 0}, {60, 18}}, "1.00", premultiplied(c.fill), FontSpec{});
+        paint_label_box(p, Rect{{0, 0}, {60, 18}}, "1.00", color_from_rgba_word(c.fill), FontSpec{});
         ASSERT_EQ(p.of_kind(Kind::Text).size(), 1u);
         EXPECT_EQ(p.of_kind(Kind::Text)[0]->colour, c.text);
         EXPECT_FLOAT_EQ(p.of_kind(Kind::RectFilled)[0]->rounding, 3.0f);

@@ -7,6 +7,20 @@ namespace {
 
 using Kind = RecordingPainter::Kind;
 
+TEST(ChartTypeIcon, AColourWordBecomesThePremultipliedPainterColour) {
+    struct Case {
+        std::uint32_t word;
+        Rgba colour;
+    } cases[] = {
+        {0x2962FF00, {0, 0, 0, 0}},         {0xFFFFFF00, {0, 0, 0, 0}},
+        {0x2962FFFF, {0x29, 0x62, 0xFF, 0xFF}}, {0xFF000080, {128, 0, 0, 128}},
+        {0x80808080, {64, 64, 64, 128}},    {0xFFFFFF01, {1, 1, 1, 1}},
+        {0x010101FE, {1, 1, 1, 254}},       {0x000000FF, {0, 0, 0, 255}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(color_from_rgba_word(c.word), c.colour) << std::hex << c.word;
+    static_assert(color_from_rgba_word(0xFF9800FF) == Rgba{0xFF, 0x98, 0x00, 0xFF});
+}
+
 TEST(ChartTypeIcon, ShapesSitOnTheSixteenUnitGrid) {
     const Rgba c{200, 100, 50, 255};
     RecordingPainter painter;
@@ -71,7 +85,7 @@ TEST(ChartTypeIcon, ColourWordsBecomePremultiplied) {
         {0xFF000080u, Rgba{128, 0, 0, 128}},
         {0x80808080u, Rgba{64, 64, 64, 128}},
     };
-    for (const Case& c : cases) EXPECT_EQ(premultiplied(c.word), c.colour) << std::hex << c.word;
+    for (const Case& c : cases) EXPECT_EQ(color_from_rgba_word(c.word), c.colour) << std::hex << c.word;
 }
 
 }  // namespace

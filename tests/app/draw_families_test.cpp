@@ -288,7 +288,7 @@ TEST_F(DrawFamilies, DashedGuidePathsRunOnAcrossTheirCorners) {
         Drawing d = drawing_of(c.tool, {at(100, 100), at(110, 100), at(110, 150)});
         d.style.labels = false;
         paint(d);
-        const Rgba guide = fade_colour(premultiplied(d.style.color), c.fade);
+        const Rgba guide = fade_colour(color_from_rgba_word(d.style.color), c.fade);
         std::vector<std::pair<Vec2, Vec2>> down;  // the guide's pieces on the second leg
         for (const auto* l : painter.of_kind(Kind::Line))
             if (l->colour == guide && l->width == c.width && l->points[0].x == 110.0f && l->points[1].x == 110.0f)

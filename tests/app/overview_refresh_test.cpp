@@ -29,6 +29,23 @@ HubEventsState with_data(MarketScope m, std::int64_t fetched_at, std::vector<std
     return s;
 }
 
+TEST(OverviewRefresh, TheTilesPricesAreAskedForByTheirQuoteSymbolsInOrder) {
+    struct Case {
+        std::vector<std::string> quote_symbols;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {{}, {}},
+        {{"", ""}, {}},
+        {{"NASDAQ:AAPL", "", "NYSE:IBM"}, {"NASDAQ:AAPL", "NYSE:IBM"}},
+        {{"NYSE:IBM", "NYSE:IBM"}, {"NYSE:IBM", "NYSE:IBM"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<data::OverviewItem> rows(c.quote_symbols.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].quote_symbol = c.quote_symbols[i];
+        EXPECT_EQ(overview_row_symbols(rows), c.asked) << c.quote_symbols.size();
+    }
+}
+
 TEST(OverviewRefresh, CryptoAgesOutAfterThreeMinutesAndAFailureCoolsDown) {
     const Instant now = std::chrono::steady_clock::now();
     const std::int64_t t = kMondayPreMarket;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #include "app/hub_events.hpp"
@@ -182,6 +184,29 @@ void complete_run(ScreenerState& s, const std::vector<data::req::LoadHistory>& r
 
 // The script column is headed by the study (and the plot shown, when there are
 // several) or the file it reads, never by a bare "Script".
+TEST(ScreenTable, RowsSortByAColumnWithNonFiniteValuesBelowEveryNumber) {
+    constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    auto row = [](std::optional<double> v) {
+        ScreenRow r;
+        if (v) r.values[ScreenField::Change] = *v;
+        return r;
+    };
+    struct Case {
+        std::optional<double> a, b;
+        bool less, less_reversed;
+    } cases[] = {
+        {1.0, 2.0, true, false},    {2.0, 1.0, false, true},  {1.0, 1.0, false, false},
+        {nan, 1.0, true, false},    {1.0, nan, false, true},  {nan, nan, false, false},
+        {inf, -5.0, true, false},   {-inf, inf, false, false}, {std::nullopt, -1e300, true, false},
+        {std::nullopt, nan, false, false},
+    };
+    for (const auto& c : cases) {
+        const ScreenRow a = row(c.a), b = row(c.b);
+        EXPECT_EQ(cmp_screener_rows(a, b, ScreenField::Change, false), c.less) << c.a.value_or(-7) << " " << c.b.value_or(-7);
+        EXPECT_EQ(cmp_screener_rows(a, b, ScreenField::Change, true), c.less_reversed) << c.a.value_or(-7) << " " << c.b.value_or(-7);
+    }
+}
+
 TEST(ScreenTable, TheScriptColumnIsNamedAfterItsStudy) {
     const auto* macd = series::find_builtin("macd");
     ASSERT_TRUE(macd && macd->plots.size() >= 2);

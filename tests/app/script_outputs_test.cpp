@@ -473,7 +473,7 @@ TEST(ScriptOutputs, APineStudyPaintsItsDrawingsAfterItsPlots) {
     EXPECT_EQ(paths[1]->points.size(), 5u);
     EXPECT_EQ(paths[2]->points[0], (Vec2{760.0f, 360.0f}));
     bool red_box = false;
-    for (const auto* r : painter.of_kind(Kind::RectFilled)) red_box = red_box || r->colour == premultiplied(0xFF5252FF);
+    for (const auto* r : painter.of_kind(Kind::RectFilled)) red_box = red_box || r->colour == color_from_rgba_word(0xFF5252FF);
     EXPECT_TRUE(red_box);
 }
 

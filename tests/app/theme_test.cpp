@@ -270,7 +270,7 @@ TEST(Theme, StoredColoursArePremultipliedForThePainter) {
         {0x2962FFFF, Rgba{0x29, 0x62, 0xFF, 255}},
         {0xFF000000, Rgba{0, 0, 0, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(premultiplied(c.stored), c.painted) << std::hex << c.stored;
+    for (const auto& c : cases) EXPECT_EQ(color_from_rgba_word(c.stored), c.painted) << std::hex << c.stored;
 }
 
 }  // namespace

@@ -115,6 +115,24 @@ TEST(SeasonalityLists, LabelsColoursAndTheFlatRange) {
     EXPECT_EQ(seasonal_year_labels({{2020, {{0.1, kHelperNaN}}}}, 0, 1, 0, 1)[0].value, "\u2014");
 }
 
+TEST(SeasonalityLists, TheYearsInARangeIncludeBothEnds) {
+    std::vector<SeasonalYear> years;
+    for (std::int16_t y : {2019, 2020, 2021, 2023, 2020}) years.push_back({y, {}});
+    struct Case {
+        std::int16_t first, last;
+        std::vector<std::size_t> shown;
+    } cases[] = {
+        {2020, 2021, {1, 2, 4}}, {2019, 2023, {0, 1, 2, 3, 4}}, {2022, 2022, {}},
+        {2023, 2023, {3}},       {2021, 2020, {}},              {-32768, 32767, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> got;
+        for (const SeasonalYear* y : seasonal_years_in_range(std::span<const SeasonalYear>(years), c.first, c.last))
+            got.push_back(std::size_t(y - years.data()));
+        EXPECT_EQ(got, c.shown) << c.first << ".." << c.last;
+    }
+}
+
 TEST(SeasonalityLists, AverageOfTheYearsThatCoverADay) {
     const std::vector<SeasonalYear> years = {{2019, {}}, {2020, {{10 / 365.0, 1.0}, {20 / 365.0, 3.0}}},
                                              {2021, {{15 / 365.0, 5.0}, {30 / 365.0, 7.0}}}, {2022, {}}};

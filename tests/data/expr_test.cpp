@@ -2,7 +2,6 @@
 
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
-#include "data/providers/crypto/crypto_common.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +145,7 @@ TEST(Expression, TermsZonesAndResolving) {
 
     for (auto [id, perpetual] : {std::pair{"BINANCE:BTCUSDT.P", true}, {".P", true}, {"BINANCE:BTCUSDT", false},
                                  {"P", false}, {"BINANCE:.p", false}})
-        EXPECT_EQ(crypto::is_perpetual(core::symbol_ticker(id)), perpetual) << id;
+        EXPECT_EQ(core::is_perpetual_ticker(id), perpetual) << id;
 
     for (auto t : {"-AAPL", "(AAPL)", "AAPL/MSFT", "AAPL/"}) EXPECT_TRUE(is_symbol_expression(t)) << t;
     for (auto t : {"AAPL", "1.5", "AAPL)", "A,B"}) EXPECT_FALSE(is_symbol_expression(t)) << t;

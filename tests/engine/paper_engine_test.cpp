@@ -456,6 +456,27 @@ TEST(PaperCurrency, ExchangePrefixes) {
     for (const auto& [symbol, currency] : cases) EXPECT_EQ(currency_by_exchange(symbol), currency) << symbol;
 }
 
+TEST(PaperSymbols, ForeignCurrenciesArePositionsThenOrdersNotInTheAccountsOwn) {
+    struct Case {
+        std::string account;
+        std::vector<std::string> positions, orders;
+        std::vector<std::string> foreign;
+    } cases[] = {
+        {"USD", {"EUR", "usd", "", "eur"}, {"JPY", "EUR"}, {"EUR", "EUR", "JPY", "EUR"}},
+        {"USD", {"USDT", "USDC"}, {"usd"}, {}},  // stable coins count as the dollar
+        {"usdt", {"USD", "gbp"}, {}, {"GBP"}},
+        {"EUR", {}, {"USD", "eur"}, {"USD"}},
+        {"", {"EUR"}, {"JPY"}, {}},  // no account currency: nothing to convert
+    };
+    for (const auto& c : cases) {
+        Account a = paper_flat();
+        a.currency = c.account;
+        for (const auto& p : c.positions) a.positions.push_back({.symbol = "NASDAQ:AAPL", .currency = p});
+        for (const auto& o : c.orders) a.orders.push_back({.symbol = "NASDAQ:AAPL", .currency = o});
+        EXPECT_EQ(foreign_currencies(a), c.foreign) << c.account;
+    }
+}
+
 TEST(PaperSymbols, WatchedAndPairs) {
     Account a = paper_flat();
     a.positions.push_back({.symbol = "NASDAQ:AAPL"});

@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint32_t kFibColours[kFibLevels.size()] = {0x787B86, 0xF23645, 0xFF9800, 0x4CAF50, 0x089981, 0x00BCD4,
                                                           0x787B86, 0x2962FF, 0xF23645, 0x9C27B0, 0xE91E63};
 
-Rgba fib_colour(std::size_t i, std::uint8_t alpha = 255) { return premultiplied((kFibColours[i] << 8) | alpha); }
+Rgba fib_colour(std::size_t i, std::uint8_t alpha = 255) { return color_from_rgba_word((kFibColours[i] << 8) | alpha); }
 
 void paint_fib_levels(const DrawPaint& p) {
     const Drawing& d = p.drawing;

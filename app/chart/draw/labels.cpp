@@ -78,6 +78,13 @@ void paint_label_text(Painter& painter, const DrawingLabel& label, Rgba colour) 
     paint_text_galley(painter, {label.box.min.x + 6.0f, label.box.min.y + 3.0f}, {label.lines, label.font, colour});
 }
 
+void paint_rounded_rect(Painter& painter, Rect box, std::span<const std::string> lines, FontSpec font, Rgba fill,
+                        DrawStroke stroke) {
+    painter.rect_filled(box, fill, 4.0f);
+    painter.rect_stroke(box, stroke.colour, 4.0f, stroke.width);
+    paint_text_galley(painter, {box.min.x + 6.0f, box.min.y + 3.0f}, {lines, font, Rgba{255, 255, 255, 255}});
+}
+
 void paint_table_drawing(Painter& painter, Rect clip, const Drawing& d, Rect r, DrawStroke stroke, Rgba fill) {
     if (!(r.max.x > r.min.x && r.max.y > r.min.y)) return;
     if (r.max.x < clip.min.x || r.min.x > clip.max.x || r.max.y < clip.min.y || r.min.y > clip.max.y) return;

@@ -10,6 +10,7 @@
 #include "app/ui/text_wrap.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ struct DrawingLabel {
 
 std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMapping& m, const Painter& text);
 void paint_label_text(Painter& painter, const DrawingLabel& label, Rgba colour);
+// A box with corners of radius 4: filled, outlined inside its edge with the
+// stroke, and its laid-out lines in white from its top-left + (6, 3).
+void paint_rounded_rect(Painter& painter, Rect box, std::span<const std::string> lines, FontSpec font, Rgba fill,
+                        DrawStroke stroke);
 // The grid and the cell texts (at most 8 by 8) of a table drawing.
 void paint_table_drawing(Painter& painter, Rect clip, const Drawing& d, Rect table, DrawStroke stroke, Rgba fill);
 

@@ -207,9 +207,8 @@ void paint_open_pin_note(Painter& painter, const Chart& chart, const ChartUiStat
                                  [&](const Drawing& d) { return d.id == *state.selected_drawing; });
     if (it == chart.drawings.end() || it->tool != DrawTool::Pin || it->hidden || it->text.empty()) return;
     if (const auto card = drawing_label_layout(*it, m, painter)) {
-        painter.rect_filled(card->box, premultiplied(it->style.fill), 4.0f);
-        painter.rect_stroke(card->box, premultiplied(it->style.color), 4.0f, float(it->style.width) + 0.5f);
-        paint_label_text(painter, *card, Rgba{255, 255, 255, 255});
+        paint_rounded_rect(painter, card->box, card->lines, card->font, color_from_rgba_word(it->style.fill),
+                           {float(it->style.width) + 0.5f, color_from_rgba_word(it->style.color)});
     }
 }
 
@@ -232,7 +231,7 @@ void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& c
     if (state.zoom_box.active && pointer) {
         const Rect r = frame.main().rect;
         const float x0 = std::min(state.zoom_box.start_x, pointer->x), x1 = std::max(state.zoom_box.start_x, pointer->x);
-        painter.rect_filled({{x0, r.min.y}, {x1, r.max.y}}, premultiplied(0x2962FF1E), 0.0f);
+        painter.rect_filled({{x0, r.min.y}, {x1, r.max.y}}, color_from_rgba_word(0x2962FF1E), 0.0f);
     }
     painter.pop_clip();
 }

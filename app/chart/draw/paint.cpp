@@ -60,14 +60,14 @@ void paint_drawings(Painter& painter, DrawScratch& scratch, const Drawing& drawi
     // pane: such a drawing paints nothing rather than shapes at NaN.
     for (Vec2 q : scratch.points)
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
-    const Rgba fill = premultiplied(drawing.style.fill);
+    const Rgba fill = color_from_rgba_word(drawing.style.fill);
     const DrawPaint p{painter,
                       scratch,
                       drawing,
                       mapping,
                       emphasised,
                       pane_background,
-                      DrawStroke{float(drawing.style.width) + (emphasised ? 0.5f : 0.0f), premultiplied(drawing.style.color)},
+                      DrawStroke{float(drawing.style.width) + (emphasised ? 0.5f : 0.0f), color_from_rgba_word(drawing.style.color)},
                       fill,
                       fill.a != 0,
                       scratch.points};

@@ -69,7 +69,7 @@ void paint_range_measure(const DrawPaint& p) {
     const Vec2 a = p.points[0], b = p.points[1];
     const float xm = (std::min(a.x, b.x) + std::max(a.x, b.x)) * 0.5f;
     const float ym = (std::min(a.y, b.y) + std::max(a.y, b.y)) * 0.5f;
-    const Rgba colour = premultiplied(d.style.color);
+    const Rgba colour = color_from_rgba_word(d.style.color);
     paint_measure_arrow(p.painter, {xm, a.y}, {xm, b.y}, colour);
     paint_measure_arrow(p.painter, {a.x, ym}, {b.x, ym}, colour);
 
@@ -93,9 +93,9 @@ void paint_position(const DrawPaint& p) {
     const float left = g->left, right = g->right;
     const PriceToY py(p.mapping.scale);
     const float ye = py(entry), yt = py(target), ys = py(stop);
-    p.painter.rect_filled({{left, std::min(ye, yt)}, {right, std::max(ye, yt)}}, premultiplied(0x0899813C), 0.0f);
-    p.painter.rect_filled({{left, std::min(ye, ys)}, {right, std::max(ye, ys)}}, premultiplied(0xF236453C), 0.0f);
-    p.painter.line({left, ye}, {right, ye}, premultiplied(0x8C8C8CFF), 1.0f);
+    p.painter.rect_filled({{left, std::min(ye, yt)}, {right, std::max(ye, yt)}}, color_from_rgba_word(0x0899813C), 0.0f);
+    p.painter.rect_filled({{left, std::min(ye, ys)}, {right, std::max(ye, ys)}}, color_from_rgba_word(0xF236453C), 0.0f);
+    p.painter.line({left, ye}, {right, ye}, color_from_rgba_word(0x8C8C8CFF), 1.0f);
     const float xm = (left + right) * 0.5f;
     auto change = [&](double price) {
         const double pc = (price / entry - 1.0) * 100.0;
@@ -111,9 +111,9 @@ void paint_position(const DrawPaint& p) {
         "Target: " + drawing_price_text(target, p.mapping.decimals) + " (" + change(target) + ")";
     const std::string stop_text = "Stop: " + drawing_price_text(stop, p.mapping.decimals) + " (" + change(stop) + ")";
     paint_anchored_label(p.painter, {centre_inside(target_text), ye > yt ? yt - 4.0f : yt + 4.0f},
-                         ye > yt ? kAlignCentreBottom : kAlignCentreTop, target_text, kRangeWhite, premultiplied(0x089981FF));
+                         ye > yt ? kAlignCentreBottom : kAlignCentreTop, target_text, kRangeWhite, color_from_rgba_word(0x089981FF));
     paint_anchored_label(p.painter, {centre_inside(stop_text), ye > ys ? ys - 4.0f : ys + 4.0f},
-                         ye > ys ? kAlignCentreBottom : kAlignCentreTop, stop_text, kRangeWhite, premultiplied(0xF23645FF));
+                         ye > ys ? kAlignCentreBottom : kAlignCentreTop, stop_text, kRangeWhite, color_from_rgba_word(0xF23645FF));
     const double ratio = entry == stop ? 0.0 : std::fabs((target - entry) / (entry - stop));
     const std::string rr = fmt::format("Risk/reward ratio: {:.2f}", ratio);
     // Right of the box; where the pane ends there, left of it; inside the pane either way.
@@ -121,7 +121,7 @@ void paint_position(const DrawPaint& p) {
     float x = right + 6.0f;
     if (x + width > pane.max.x - 2.0f) x = left - 6.0f - width;
     if (x < pane.min.x + 2.0f) x = std::max(pane.min.x + 2.0f, pane.max.x - 2.0f - width);
-    paint_anchored_label(p.painter, {x, ye}, kAlignLeftCentre, rr, kRangeWhite, premultiplied(0x5A5A5AFF));
+    paint_anchored_label(p.painter, {x, ye}, kAlignLeftCentre, rr, kRangeWhite, color_from_rgba_word(0x5A5A5AFF));
 }
 
 }  // namespace

@@ -110,9 +110,7 @@ void paint_text_bearing(const DrawPaint& p) {
             break;
         default: break;
     }
-    p.painter.rect_filled(label->box, p.fill, 4.0f);
-    p.painter.rect_stroke(label->box, p.stroke.colour, 4.0f, p.stroke.width);
-    paint_label_text(p.painter, *label, Rgba{255, 255, 255, 255});
+    paint_rounded_rect(p.painter, label->box, label->lines, label->font, p.fill, p.stroke);
 }
 
 }  // namespace

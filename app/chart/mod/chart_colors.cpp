@@ -12,7 +12,7 @@ std::uint8_t mix_channel(std::uint8_t a, std::uint8_t b, float t) {
     return std::uint8_t(std::clamp(std::round(v), 0.0f, 255.0f));
 }
 
-Rgba override_or(const std::optional<Color>& c, Rgba fallback) { return c ? premultiplied(*c) : fallback; }
+Rgba override_or(const std::optional<Color>& c, Rgba fallback) { return c ? color_from_rgba_word(*c) : fallback; }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ ChartColors chart_colors(const ChartStyle& style, const ThemePalette& p) {
     c.background = override_or(style.background, p[kBackground]);
     if (style.gradient) {
         if (style.background2) {
-            c.gradient = premultiplied(*style.background2);
+            c.gradient = color_from_rgba_word(*style.background2);
         } else {
             const Rgba target = dark ? Rgba{0, 0, 0, 255} : Rgba{255, 255, 255, 255};
             const Rgba m1 = chart_mix(p[kBackground], target, dark ? 0.35f : 0.4f);

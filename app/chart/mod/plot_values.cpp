@@ -10,9 +10,9 @@
 namespace orv::app {
 
 Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point) {
-    if (point.is_explicit) return premultiplied(point.color);
+    if (point.is_explicit) return color_from_rgba_word(point.color);
     if (table.empty()) return Rgba{0, 0, 0, 0};
-    return premultiplied(point.color_index < table.size() ? table[point.color_index] : table[0]);
+    return color_from_rgba_word(point.color_index < table.size() ? table[point.color_index] : table[0]);
 }
 
 const std::vector<series::SeasonalCurve>& cached_year_curves(YearCurveCache& cache, const Chart& chart,

@@ -82,6 +82,19 @@ inline std::optional<PlotPoint> plot_points_next(PlotRange& range, const PlotSou
     if (!plot_points_next(range, source, p)) return std::nullopt;
     return p;
 }
+// Puts the plot's value at `bar` into `map` (replacing what the bar had) when
+// the bar is one of the plot's usable values and the value is finite. Any map
+// with `insert_or_assign(bar, value)` takes it: the fill painter keeps a flat
+// row of screen heights instead of a tree.
+template <class Map>
+void record_plot_value(std::uint64_t bar, const PlotSource& source, Map& map) {
+    // In 128 bits: neither a bar near the top nor a large offset wraps round.
+    const __int128 k = __int128(bar) - source.start;
+    if (k < 0 || k >= __int128(source.usable) || k >= __int128(source.values.size())) return;
+    const double value = source.values[std::size_t(k)];
+    if (std::isfinite(value)) map.insert_or_assign(bar, value);
+}
+
 // The point's painter colour from the plot's colour table (at least one colour).
 Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point);
 

@@ -30,8 +30,8 @@ void paint_script_box(Painter& painter, const ScriptFrame& f, const series::Draw
     const auto rect = box_rect(f, b);
     if (!rect) return;
     const Rect R = *rect;
-    painter.rect_filled(R, premultiplied(b.bgcolor), 0.0f);
-    const Rgba border = premultiplied(b.border_color);
+    painter.rect_filled(R, color_from_rgba_word(b.bgcolor), 0.0f);
+    const Rgba border = color_from_rgba_word(b.border_color);
     if (b.border_width > 0.0 && border.a > 0) {
         // Clockwise from the top-left corner, where a dash pattern starts.
         const Vec2 outline[5] = {R.min, {R.max.x, R.min.y}, R.max, {R.min.x, R.max.y}, R.min};
@@ -49,7 +49,7 @@ void paint_script_box(Painter& painter, const ScriptFrame& f, const series::Draw
     const Rect inner = R.expanded(-4.0f);
     painter.push_clip(R);
     painter.text({inner.min.x + h * (inner.width() - t.size.x), inner.min.y + v * (inner.height() - t.size.y)}, font,
-                 premultiplied(b.text_color), t.text);
+                 color_from_rgba_word(b.text_color), t.text);
     painter.pop_clip();
 }
 

@@ -116,14 +116,14 @@ void paint_script_label(Painter& painter, const ScriptFrame& f, const series::Dr
     if (!anchor) return;
     const Vec2 a = *anchor;
     const FontSpec font{FontFamily::Medium, S};
-    const Rgba text_colour = premultiplied(l.textcolor);
+    const Rgba text_colour = color_from_rgba_word(l.textcolor);
     WrappedText t;
     wrap_text(painter, font, l.text, kLabelWrap, t);
     const bool has_text = !l.text.empty();
     const float w = t.size.x, h = t.size.y;
 
     if (look == LabelLook::Figure) {
-        paint_figure(painter, l.style, a, r, premultiplied(l.color));
+        paint_figure(painter, l.style, a, r, color_from_rgba_word(l.color));
         if (!has_text) return;
         const bool under = l.yloc == "belowbar" || l.style == "arrowup" || l.style == "triangleup";
         painter.text({a.x - w / 2, under ? a.y + r + 3.0f : a.y - r - 3.0f - h}, font, text_colour, t.text);
@@ -136,7 +136,7 @@ void paint_script_label(Painter& painter, const ScriptFrame& f, const series::Dr
     const float W = has_text ? w + S : S, H = has_text ? h + 0.6f * S : S;
     const BubblePlace place = bubble_place(l.style, a, W, H);
     const Rect bubble{place.top_left, {place.top_left.x + W, place.top_left.y + H}};
-    const Rgba body = premultiplied(l.color);
+    const Rgba body = color_from_rgba_word(l.color);
     painter.rect_filled(bubble, body, 3.0f);
     if (place.pointer) {
         // The base sits 1 px inside the bubble, the tip on the anchor.

@@ -22,7 +22,7 @@ void paint_script_line(Painter& painter, const ScriptFrame& f, const series::Dra
     const Vec2 p1{f.x_of(l.x1, l.xloc), f.y_of(l.y1)}, p2{f.x_of(l.x2, l.xloc), f.y_of(l.y2)};
     if (!finite_y(p1.y) || !finite_y(p2.y)) return;
     const auto [a, b] = extend_script_segment(p1, p2, l.extend, f.pane);
-    const Rgba colour = premultiplied(l.color);
+    const Rgba colour = color_from_rgba_word(l.color);
     const float width = float(l.width);
     const Vec2 seg[2] = {a, b};
     if (l.style.size() == 6) {
@@ -69,7 +69,7 @@ bool linefill_visible(const ScriptFrame& f, const series::DrawnLinefill& fill) {
 void paint_script_linefill(Painter& painter, const ScriptFrame& f, const series::DrawnLinefill& fill, Mesh& m) {
     const FillEnds e = linefill_ends(f, fill);
     if (!e.ok) return;
-    const Rgba colour = premultiplied(fill.color);
+    const Rgba colour = color_from_rgba_word(fill.color);
     m.clear();
     for (Vec2 v : {e.a1, e.b1, e.b2, e.a2}) m.vertices.push_back({v, colour});
     for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) m.indices.push_back(i);

@@ -63,12 +63,12 @@ void paint_script_polyline(Painter& painter, const ScriptFrame& f, const series:
         std::swap(pts, out);
     }
     if (p.closed) {
-        const Rgba fill = premultiplied(p.fill_color);
+        const Rgba fill = color_from_rgba_word(p.fill_color);
         if (fill.a > 0) painter.convex_filled(pts, fill);
         pts.push_back(pts.front());
     }
     const float w = float(p.line_width);
-    stroke_script_path(painter, pts, w, premultiplied(p.line_color), p.line_style, stroke_bounds(f, w));
+    stroke_script_path(painter, pts, w, color_from_rgba_word(p.line_color), p.line_style, stroke_bounds(f, w));
 }
 
 }  // namespace orv::app::scripted

@@ -82,14 +82,14 @@ void paint_script_table(Painter& painter, Rect pane, const series::DrawnTable& t
                      : vertical == "middle" ? (pane.min.y + pane.max.y) / 2 - H / 2
                                             : pane.max.y - 10.0f - H;
     const Rect table{{x0, y0}, {x0 + W, y0 + H}};
-    painter.rect_filled(table, premultiplied(t.bgcolor), 0.0f);
+    painter.rect_filled(table, color_from_rgba_word(t.bgcolor), 0.0f);
 
     std::array<float, kTableSide + 1> xs{}, ys{};
     xs[0] = x0;
     ys[0] = y0;
     for (std::size_t c = 0; c < cols; ++c) xs[c + 1] = xs[c] + widths[c];
     for (std::size_t r = 0; r < rows; ++r) ys[r + 1] = ys[r] + heights[r];
-    const Rgba border = premultiplied(t.border_color);
+    const Rgba border = color_from_rgba_word(t.border_color);
     const bool borders = t.border_width > 0.0 && border.a > 0;
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
@@ -106,7 +106,7 @@ void paint_script_table(Painter& painter, Rect pane, const series::DrawnTable& t
             }
             const series::DrawnTableCell& cell = t.cells[c + r * cols];
             const Rect box{{xs[c], ys[r]}, {xs[last_c + 1], ys[last_r + 1]}};
-            painter.rect_filled(box, premultiplied(cell.bgcolor), 0.0f);
+            painter.rect_filled(box, color_from_rgba_word(cell.bgcolor), 0.0f);
             if (borders) painter.rect_stroke(box, border, 0.0f, float(t.border_width));
             if (cell.text.empty()) continue;
             wrap_text(painter, cell_font(cell), cell.text, kCellWrap, text);
@@ -118,10 +118,10 @@ void paint_script_table(Painter& painter, Rect pane, const series::DrawnTable& t
                              : cell.text_valign == "bottom" ? inner.max.y - text.size.y
                                                             : inner.center().y - text.size.y / 2;
             painter.push_clip(box);
-            painter.text({tx, ty}, cell_font(cell), premultiplied(cell.text_color), text.text);
+            painter.text({tx, ty}, cell_font(cell), color_from_rgba_word(cell.text_color), text.text);
             painter.pop_clip();
         }
-    const Rgba frame = premultiplied(t.frame_color);
+    const Rgba frame = color_from_rgba_word(t.frame_color);
     if (t.frame_width > 0.0 && frame.a > 0) painter.rect_stroke(table, frame, 0.0f, float(t.frame_width));
 }
 

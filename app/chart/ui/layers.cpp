@@ -49,7 +49,7 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
         if (!c.visible || c.mode != CompareMode::Percent) continue;
         compare_points_in_view(chart, c, frame.first, frame.last, s.pairs);
         for (const auto& [j, v] : s.pairs) s.points.push_back({frame.view.bar_to_x(j), py(v)});
-        paint_polyline(painter, s.points, 2.0f, premultiplied(c.color));
+        paint_polyline(painter, s.points, 2.0f, color_from_rgba_word(c.color));
     }
     for (const OwnScaleAxis& a : frame.own_axes) {
         if (a.compare >= chart.compares.size()) continue;
@@ -62,7 +62,7 @@ void paint_compare_lines(Painter& painter, PaintScratch& s, const Chart& chart, 
             if (!k) continue;
             s.points.push_back({frame.view.bar_to_x(i), ay(usable[*k].close)});
         }
-        paint_polyline(painter, s.points, 2.0f, premultiplied(c.color));
+        paint_polyline(painter, s.points, 2.0f, color_from_rgba_word(c.color));
     }
 }
 
@@ -183,7 +183,7 @@ void paint_seasonality(Painter& painter, PaintScratch& s, const std::vector<seri
     for (std::size_t i = 0; i < n; ++i) {
         const auto& curve = curves[i];
         if (curve.points.empty()) continue;
-        const Rgba colour = premultiplied(kYearColours[(n - 1 - i) % 10]);
+        const Rgba colour = color_from_rgba_word(kYearColours[(n - 1 - i) % 10]);
         const float w = i + 1 == n ? 2.0f : 1.25f;
         for (const auto& [f, v] : curve.points) s.points.push_back({left + float(f) * width, py(v)});
         const Vec2 end = s.points.back();
@@ -211,7 +211,7 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                                              frame.last, pane.rect.min.y, pane.rect.max.y);
             }
             const PriceToY py(pane.scale);
-            const Rgba up = premultiplied(chart.style.up_body), down = premultiplied(chart.style.down_body);
+            const Rgba up = color_from_rgba_word(chart.style.up_body), down = color_from_rgba_word(chart.style.down_body);
             for (const ChartCompare& c : chart.compares) {
                 if (!c.visible || c.mode != CompareMode::Pane || c.pane != pane.id) continue;
                 const auto usable = compare_usable_bars(c);

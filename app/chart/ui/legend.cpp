@@ -38,7 +38,7 @@ constexpr std::string_view kLegendDelayedTip =
 constexpr std::string_view kLegendFundingLabel = "Funding";
 constexpr std::string_view kLegendFundingTip =
     "Paid between longs and shorts at the countdown's end. Positive: longs pay shorts.";
-constexpr Rgba kLegendMoonColour = premultiplied(0x4C8DF6FF);
+constexpr Rgba kLegendMoonColour = color_from_rgba_word(0x4C8DF6FF);
 
 constexpr const char* kLegendWeekdays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
@@ -210,7 +210,7 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
             const std::size_t i = *c.in.bar;
             const Bar& bar = chart.bars[i];
             const double reference = i > 0 && chart.style.color_on_prev_close ? chart.bars[i - 1].close : bar.open;
-            value_colour = premultiplied(bar.close < reference || !(bar.close >= reference) ? chart.style.down_body
+            value_colour = color_from_rgba_word(bar.close < reference || !(bar.close >= reference) ? chart.style.down_body
                                                                                               : chart.style.up_body);
             const std::uint8_t d = chart_price_decimals(chart);
             const std::pair<std::string_view, double> ohlc[] = {

@@ -90,7 +90,7 @@ Rgba legend_value_colour(const PlotView& look, const PlotPoint& p, const ThemePa
         c = (*look.spec_colors)[p.color_index < look.spec_colors->size() ? p.color_index : 0].color;
     else c = 0x2962FFFF;
     if ((c & 0xFF) == 0) return palette[kStrongText];
-    return premultiplied(c | 0xFF);
+    return color_from_rgba_word(c | 0xFF);
 }
 
 }  // namespace
@@ -132,7 +132,7 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
         ChartCompare& cmp = chart.compares[k];
         const bool own_pane = cmp.mode == CompareMode::Pane && laid_out(cmp.pane);
         if (own_pane ? cmp.pane != pane.id : !main) continue;
-        const Rgba colour = premultiplied(cmp.color);
+        const Rgba colour = color_from_rgba_word(cmp.color);
         const float fade = cmp.visible ? 1.0f : 0.45f;
         const Rect zone = legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + 0.75f * pane.rect.width(), y + 18.0f}}, c.area);
         const std::string id = legend_row_id(c, "compare", k);

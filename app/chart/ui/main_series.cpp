@@ -49,7 +49,7 @@ public:
     }
     std::optional<Rgba> at(std::size_t i) const {
         for (std::size_t k = 0; k < count_; ++k)
-            if (i < lists_[k]->size() && (*lists_[k])[i] != 0) return premultiplied((*lists_[k])[i]);
+            if (i < lists_[k]->size() && (*lists_[k])[i] != 0) return color_from_rgba_word((*lists_[k])[i]);
         return std::nullopt;
     }
 
@@ -65,9 +65,9 @@ void paint_candles(Painter& painter, PaintScratch& s, const Chart& chart, const 
     const float px = 1.0f / ppp;
     const Widths w = widths_for(view.bar_spacing, px);
     const BarColourOverrides overrides(chart);
-    const Rgba up_body = premultiplied(st.up_body), down_body = premultiplied(st.down_body);
-    const Rgba up_wick = premultiplied(st.up_wick), down_wick = premultiplied(st.down_wick);
-    const Rgba up_border = premultiplied(st.up_border), down_border = premultiplied(st.down_border);
+    const Rgba up_body = color_from_rgba_word(st.up_body), down_body = color_from_rgba_word(st.down_body);
+    const Rgba up_wick = color_from_rgba_word(st.up_wick), down_wick = color_from_rgba_word(st.down_wick);
+    const Rgba up_border = color_from_rgba_word(st.up_border), down_border = color_from_rgba_word(st.down_border);
     const bool ohlc = st.kind == ChartType::Bars;
     const bool wicks = st.show_wick && st.kind != ChartType::Renko && st.kind != ChartType::LineBreak;
     const bool hollow_kind = st.kind == ChartType::HollowCandles;
@@ -136,10 +136,10 @@ void paint_lines(Painter& painter, PaintScratch& s, const Chart& chart, const Pr
         if (step && !pts.empty()) pts.push_back({x, pts.back().y});
         pts.push_back({x, y});
     }
-    const Rgba colour = premultiplied(st.line_color);
+    const Rgba colour = color_from_rgba_word(st.line_color);
     if (st.kind == ChartType::Area) {
         s.mesh.clear();
-        mesh_fill_area_gradient(s.mesh, pts, rect.max.y, premultiplied(st.area_top), premultiplied(st.area_bottom),
+        mesh_fill_area_gradient(s.mesh, pts, rect.max.y, color_from_rgba_word(st.area_top), color_from_rgba_word(st.area_bottom),
                                 rect.min.y);
         flush_mesh(painter, s.mesh);
     }
@@ -155,7 +155,7 @@ void paint_baseline(Painter& painter, PaintScratch& s, const Chart& chart, const
     const ChartStyle& st = chart.style;
     const auto& bars = chart.bars;
     const float base = rect.max.y - float(std::min<int>(st.baseline_level, 100)) / 100.0f * rect.height();
-    const Rgba up = premultiplied(st.baseline_up), down = premultiplied(st.baseline_down);
+    const Rgba up = color_from_rgba_word(st.baseline_up), down = color_from_rgba_word(st.baseline_down);
     const Rgba up_fill = scale_colour(up, 0.28f), down_fill = scale_colour(down, 0.28f);
     Mesh& fill = s.mesh;
     fill.clear();
@@ -211,7 +211,7 @@ void paint_columns(Painter& painter, PaintScratch& s, const Chart& chart, const 
     const ChartStyle& st = chart.style;
     const auto& bars = chart.bars;
     const Widths w = widths_for(view.bar_spacing, 1.0f / ppp);
-    const Rgba up = scale_colour(premultiplied(st.up_body), 0.85f), down = scale_colour(premultiplied(st.down_body), 0.85f);
+    const Rgba up = scale_colour(color_from_rgba_word(st.up_body), 0.85f), down = scale_colour(color_from_rgba_word(st.down_body), 0.85f);
     MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
         const double ref = i > 0 ? bars[i - 1].close : bars[i].open;
@@ -228,7 +228,7 @@ void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const
     const auto& bars = chart.bars;
     const float px = 1.0f / ppp;
     const Widths w = widths_for(view.bar_spacing, px);
-    const Rgba c = premultiplied(st.line_color);
+    const Rgba c = color_from_rgba_word(st.line_color);
     MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
         const float x = snap_to_pixel(view.bar_to_x(i), ppp);
@@ -253,7 +253,7 @@ void paint_kagi(Painter& painter, const Chart& chart, const PriceToY& py, const 
                 std::size_t last) {
     const ChartStyle& st = chart.style;
     const auto& bars = chart.bars;
-    const Rgba yang_c = premultiplied(st.up_body), yin_c = premultiplied(st.down_body);
+    const Rgba yang_c = color_from_rgba_word(st.up_body), yin_c = color_from_rgba_word(st.down_body);
     const float yang_w = std::max(float(st.line_width) + 1.0f, 2.0f), yin_w = 1.0f;
     bool yang = bars[0].close >= bars[0].open;
     std::optional<double> last_top, last_bottom;
@@ -290,7 +290,7 @@ void paint_point_figure(Painter& painter, PaintScratch& s, const Chart& chart, c
     const float size = std::max(std::min(0.8f * view.bar_spacing, std::max(h, 2.0f) * 1.2f), 2.0f);
     const float hw = 0.4f * size, hh = std::min(0.42f * h, 0.45f * size);
     const float stroke = size > 8.0f ? 1.5f : 1.0f;
-    const Rgba up = premultiplied(st.up_body), down = premultiplied(st.down_body);
+    const Rgba up = color_from_rgba_word(st.up_body), down = color_from_rgba_word(st.down_body);
     for (std::size_t i = first; i <= last; ++i) {
         const Bar& b = chart.bars[i];
         const float x = view.bar_to_x(i);

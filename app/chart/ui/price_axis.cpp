@@ -187,7 +187,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
         if (main && !bars.empty()) {
             const Bar& last = bars.back();
             const double ref = st.color_on_prev_close && bars.size() >= 2 ? bars[bars.size() - 2].close : last.open;
-            const Rgba fill = premultiplied(last.close >= ref ? st.up_body : st.down_body);
+            const Rgba fill = color_from_rgba_word(last.close >= ref ? st.up_body : st.down_body);
             const float y = pane.scale.price_to_y(last.close);
             if (st.last_price_line && y >= pane.rect.min.y && y <= pane.rect.max.y) {
                 const float ys = snap_to_pixel(y, frame.pixels_per_point);
@@ -254,7 +254,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
             const auto usable = compare_usable_bars(c);
             if (usable.empty()) continue;
             const double v = usable.back().close;
-            badges.push_back({fixed(v, tick_decimals(c.symbol.tick_size)), pane.scale.price_to_y(v), premultiplied(c.color),
+            badges.push_back({fixed(v, tick_decimals(c.symbol.tick_size)), pane.scale.price_to_y(v), color_from_rgba_word(c.color),
                               std::nullopt});
         }
         stack_price_badges(badges, pane.rect.min.y, pane.rect.max.y, slots);
@@ -284,7 +284,7 @@ void paint_own_scale_badges(Painter& painter, const Chart& chart, const PaneFram
         const double v = usable.back().close;
         const float y = a.window().price_to_y(v);
         if (!(y >= a.main_top && y <= a.main_bottom)) continue;
-        const Rgba fill = premultiplied(c.color);
+        const Rgba fill = color_from_rgba_word(c.color);
         painter.rect_filled({{a.left + 1.0f, y - 9.0f}, {a.right - 1.0f, y + 9.0f}}, fill, 3.0f);
         const PercentBase pb = compare_percent_base(chart.bars, c, frame.first);
         const std::string text = format_percent_change(pb.in_percent, pb.base, v, tick_decimals(c.symbol.tick_size));

@@ -64,8 +64,10 @@ struct ReplayRun {
         return resp;
     }
 
-    void button(float& x, float top, std::string_view icon, std::optional<std::string_view> label,
-                std::string_view tip, bool active, std::string_view id, ReplayBarAction action) {
+    // The replay bar's pill button: icon and label, a hover fill, a second
+    // fill while its state is on. Laid out from `x`, which moves past it.
+    void overlay_button(float& x, float top, std::string_view icon, std::optional<std::string_view> label,
+                        std::string_view tip, bool active, std::string_view id, ReplayBarAction action) {
         const std::string text = overlay_button_text(icon, label);
         const float w = painter.text_size(kReplayButtonFont, text).x;
         const Rect r{{x, top + 5.0f}, {x + w + 16.0f, top + 31.0f}};
@@ -139,19 +141,20 @@ struct ReplayRun {
             painter.rect_stroke(bar, (*palette)[kBorder], 10.0f, 1.0f);
         }
         float x = bar.min.x + 8.0f;
-        button(x, bar.min.y, kReplaySelectIcon, kReplaySelectLabel, "Pick a new starting bar", r.picking_start, "select",
-               ReplayBarAction::ToggleSelect);
+        overlay_button(x, bar.min.y, kReplaySelectIcon, kReplaySelectLabel, "Pick a new starting bar",
+                       r.picking_start, "select", ReplayBarAction::ToggleSelect);
         if (picking) {
             if (!sensing)
                 paint_text_at(painter, {x + 8.0f, cy}, 0.0f, 0.5f, kReplayPickFont, (*palette)[kWeakText], kReplayPickText);
         } else {
-            button(x, bar.min.y, r.playing ? kReplayPauseIcon : kReplayPlayIcon, std::nullopt,
-                   r.playing ? "Pause" : "Play", false, "play", ReplayBarAction::PlayPause);
-            button(x, bar.min.y, kReplayStepIcon, std::nullopt, "Forward one bar", false, "step", ReplayBarAction::Step);
-            button(x, bar.min.y, kReplaySpeedIcon, speed_label, "Speed: time per bar (click to change)", false, "speed",
-                   ReplayBarAction::Speed);
-            button(x, bar.min.y, kReplayLiveIcon, kReplayLiveLabel, "Jump to real time", false, "live",
-                   ReplayBarAction::RealTime);
+            overlay_button(x, bar.min.y, r.playing ? kReplayPauseIcon : kReplayPlayIcon, std::nullopt,
+                           r.playing ? "Pause" : "Play", false, "play", ReplayBarAction::PlayPause);
+            overlay_button(x, bar.min.y, kReplayStepIcon, std::nullopt, "Forward one bar", false, "step",
+                           ReplayBarAction::Step);
+            overlay_button(x, bar.min.y, kReplaySpeedIcon, speed_label, "Speed: time per bar (click to change)",
+                           false, "speed", ReplayBarAction::Speed);
+            overlay_button(x, bar.min.y, kReplayLiveIcon, kReplayLiveLabel, "Jump to real time", false, "live",
+                           ReplayBarAction::RealTime);
             if (!sensing)
                 paint_text_at(painter, {x + 6.0f, cy}, 0.0f, 0.5f, kReplayLeftFont, (*palette)[kFaintText], left_text);
         }

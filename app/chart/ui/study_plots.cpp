@@ -25,12 +25,12 @@ LevelView level_view(const StudyEntry& s, std::size_t k) {
     LevelView v;
     if (k < s.look.hlines.size()) {
         const HLineLook& h = s.look.hlines[k];
-        return {h.value, premultiplied(h.color), float(h.width), h.style, h.visible};
+        return {h.value, color_from_rgba_word(h.color), float(h.width), h.style, h.visible};
     }
     const series::BuiltinEntry* e = s.instance.entry;
     if (e && k < e->levels.size()) {
         const series::LevelSpec& l = e->levels[k];
-        return {l.value, premultiplied(l.color), float(l.width), l.style, l.visible};
+        return {l.value, color_from_rgba_word(l.color), float(l.width), l.style, l.visible};
     }
     return v;
 }
@@ -43,17 +43,17 @@ std::size_t level_count(const StudyEntry& s) {
 Rgba fill_colour(const StudyEntry& s, std::size_t fill, std::size_t position) {
     const auto& o = s.instance.outputs;
     if (fill < o.fill_colors.size() && position < o.fill_colors[fill].size() && o.fill_colors[fill][position] != 0)
-        return premultiplied(o.fill_colors[fill][position]);
+        return color_from_rgba_word(o.fill_colors[fill][position]);
     std::uint8_t slot = 0;
     if (fill < o.fill_flags.size() && position < o.fill_flags[fill].size()) slot = o.fill_flags[fill][position];
     if (fill < s.look.fills.size() && !s.look.fills[fill].colors.empty()) {
         const auto& c = s.look.fills[fill].colors;
-        return premultiplied(c[slot < c.size() ? slot : 0]);
+        return color_from_rgba_word(c[slot < c.size() ? slot : 0]);
     }
     const series::BuiltinEntry* e = s.instance.entry;
     if (e && fill < e->fills.size() && !e->fills[fill].colors.empty()) {
         const auto& c = e->fills[fill].colors;
-        return premultiplied(c[slot < c.size() ? slot : 0].color);
+        return color_from_rgba_word(c[slot < c.size() ? slot : 0].color);
     }
     return Rgba{41, 98, 255, 40};
 }
@@ -86,6 +86,15 @@ struct Ctx {
     Rect rect;
 };
 
+// The second plot of a fill between plots, as screen heights by bar position
+// from `from`: what the fill's segments are cut against.
+struct FillEdgeHeights {
+    std::vector<float>& by;
+    std::size_t from;
+    const PriceToY& py;
+    void insert_or_assign(std::uint64_t bar, double value) { by[bar - from] = py(value); }
+};
+
 void paint_fills(Ctx& c) {
     const series::BuiltinEntry* e = c.study.instance.entry;
     if (!e) return;
@@ -106,10 +115,16 @@ void paint_fills(Ctx& c) {
         const std::size_t to = c.last + 1 + std::size_t(std::max<std::int64_t>(off_a, 0));
         auto& by = c.s.by_position;
         by.assign(to - from + 1, std::nanf(""));
+        PlotSource second;
+        if (const auto& values = c.study.instance.outputs.values; spec.second < values.size()) {
+            second.values = values[spec.second];
+            second.usable = values[spec.second].size();
+            second.start = study_plot_offset(c.study, spec.second);
+        }
+        FillEdgeHeights heights{by, from, c.py};
+        for (std::size_t k = 0; k < by.size(); ++k) record_plot_value(from + k, second, heights);
         std::uint64_t bar = 0;
         double value = 0.0;
-        PlotPoints pb(c.study, spec.second, from, to);
-        while (pb.next_value(bar, value)) by[bar - from] = c.py(value);
         // Without colours per bar the fill has one colour, worked out once.
         const std::optional<Rgba> one_colour = fill_has_colours_per_bar(c.study, k)
                                                    ? std::nullopt

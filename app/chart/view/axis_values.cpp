@@ -162,7 +162,7 @@ void paint_bar_background_columns(Painter& painter, Mesh& mesh, std::span<const 
     for (std::size_t i = first; i <= end; ++i) {
         if (colours[i] == 0) continue;
         const float x = float(double(view.right_x) - (view.right_bar - double(i)) * double(view.bar_spacing));
-        out.rect(x - half, top, x + half, bottom, premultiplied(colours[i]));
+        out.rect(x - half, top, x + half, bottom, color_from_rgba_word(colours[i]));
     }
     out.close();
 }

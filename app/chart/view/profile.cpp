@@ -27,13 +27,13 @@ constexpr FontSpec kVapFont{FontFamily::Medium, 11.5f};
 ProfileStyle profile_style_of(series::Color up, series::Color down, series::Color va_up, series::Color va_down,
                               series::Color poc) {
     ProfileStyle s;
-    s.up = premultiplied(up);
-    s.down = premultiplied(down);
-    s.va_up = premultiplied(va_up);
-    s.va_down = premultiplied(va_down);
-    s.poc_color = premultiplied(poc);
+    s.up = color_from_rgba_word(up);
+    s.down = color_from_rgba_word(down);
+    s.va_up = color_from_rgba_word(va_up);
+    s.va_down = color_from_rgba_word(va_down);
+    s.poc_color = color_from_rgba_word(poc);
     // Opaque from the straight colour; a fully transparent one has no colour left: black.
-    s.va_line = (va_up & 0xFF) == 0 ? Rgba{0, 0, 0, 255} : premultiplied(va_up | 0xFF);
+    s.va_line = (va_up & 0xFF) == 0 ? Rgba{0, 0, 0, 255} : color_from_rgba_word(va_up | 0xFF);
     return s;
 }
 
@@ -48,7 +48,7 @@ void paint_vap(Painter& painter, const StudyEntry& study, const Chart& chart, co
     const double mean = sum / double(last - first + 1);
     const PaneLayout& main = frame.main();
     const float y = main.scale.price_to_y(mean);
-    const Rgba c = premultiplied(colour);
+    const Rgba c = color_from_rgba_word(colour);
     painter.line({main.rect.min.x, y}, {frame.plot.max.x, y}, c, w);
     paint_text_at(painter, {frame.plot.max.x - 6.0f, y - 3.0f}, 1.0f, 1.0f, kVapFont, c,
                   "VAP " + format_decimals(mean, chart_price_decimals(chart)));

@@ -107,7 +107,7 @@ Rgba point_colour(const PlotView& look, const PlotPoint& p) {
     if (p.is_explicit || !look.colors.empty()) return plot_point_color(look.colors, p);
     if (look.spec_colors && !look.spec_colors->empty()) {
         const auto& slots = *look.spec_colors;
-        return premultiplied(slots[p.color_index < slots.size() ? p.color_index : 0].color);
+        return color_from_rgba_word(slots[p.color_index < slots.size() ? p.color_index : 0].color);
     }
     return Rgba{41, 98, 255, 255};
 }

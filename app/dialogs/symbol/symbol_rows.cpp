@@ -185,7 +185,7 @@ std::vector<std::pair<std::size_t, std::size_t>> highlight_ranges(std::string_vi
 
 std::string_view symbol_kind_label(const core::Symbol& s) {
     switch (s.kind) {
-        case core::AssetClass::Crypto: return core::symbol_ticker(s.id).ends_with(".P") ? "perpetual" : "crypto";
+        case core::AssetClass::Crypto: return core::is_perpetual_ticker(s.id) ? "perpetual" : "crypto";
         case core::AssetClass::Stock: return "stock";
         case core::AssetClass::Fund: return "fund";
         case core::AssetClass::Index: return "index";

@@ -55,10 +55,8 @@ std::string rfc3339_utc(std::int64_t ms) {
 
 std::string url_escape(std::string_view text) { return percent_encode(text); }
 
-bool is_perpetual(std::string_view ticker) { return ticker.size() >= 2 && ticker.ends_with(".P"); }
-
 std::string strip_perpetual(std::string_view ticker) {
-    if (is_perpetual(ticker)) ticker.remove_suffix(2);
+    if (core::is_perpetual_ticker(ticker)) ticker.remove_suffix(2);
     return std::string(ticker);
 }
 

@@ -74,8 +74,6 @@ std::string rfc3339_utc(std::int64_t ms);
 // changes what a URL or a stream path means.
 std::string url_escape(std::string_view text);
 
-// Whether the ticker names a perpetual contract (".P" at the end).
-bool is_perpetual(std::string_view ticker);
 // The ticker without one final ".P" (only when it has at least two characters).
 std::string strip_perpetual(std::string_view ticker);
 // The symbol id's ticker without its ".P".

@@ -11,7 +11,7 @@ namespace orv::data {
 
 SourcePtr crypto_source_for(const core::Symbol& symbol) {
     const std::string_view exchange = core::symbol_exchange(symbol.id);
-    const bool perpetual = crypto::is_perpetual(core::symbol_ticker(symbol.id));
+    const bool perpetual = core::is_perpetual_ticker(symbol.id);
     if (exchange == "BINANCE") return std::make_shared<crypto::BinanceSource>(perpetual);
     if (exchange == "BYBIT") return std::make_shared<crypto::BybitSource>(perpetual);
     if (exchange == "OKX") return std::make_shared<crypto::OkxSource>();

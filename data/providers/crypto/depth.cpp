@@ -91,7 +91,7 @@ std::optional<OrderBookData> demo_book(double reference_price, double tick_size)
 
 BookResult fetch_order_book(const core::Symbol& symbol, const CryptoConfig& config) {
     const std::string_view ticker = core::symbol_ticker(symbol.id);
-    const bool perpetual = is_perpetual(ticker);
+    const bool perpetual = core::is_perpetual_ticker(symbol.id);
     std::string_view bare_view = ticker;
     while (bare_view.size() >= 2 && bare_view.ends_with(".P")) bare_view.remove_suffix(2);
     const std::string bare = url_escape(bare_view);

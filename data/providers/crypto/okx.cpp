@@ -19,7 +19,7 @@ using nlohmann::json;
 
 namespace {
 
-std::size_t volume_column(std::string_view symbol_id) { return is_perpetual(core::symbol_ticker(symbol_id)) ? 6 : 5; }
+std::size_t volume_column(std::string_view symbol_id) { return core::is_perpetual_ticker(symbol_id) ? 6 : 5; }
 
 }  // namespace
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace orv::app::index_store_tests {
 namespace {
 
@@ -139,6 +141,39 @@ TEST(IndexQuoteWatch, IndicesWithAPeriodAndEveryMemberStillPricedAreWatched) {
     std::vector<std::string> ids;
     for (const auto& s : custom_index_quote_symbols(defs)) ids.push_back(s.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"CUSTOM:BUILT", "X:A", "X:B", "X:GONE", "X:C"}));
+}
+
+TEST(IndexRows, RowsCompareByNameWeightOrMetricWithNonFiniteFirst) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    auto row = [](const char* name, double weight, double m1) {
+        IndexRow x;
+        x.name = name;
+        x.weight = weight;
+        x.metrics[engine::indices::IndexMetric::Return1M] = m1;
+        return x;
+    };
+    const std::uint8_t m1 = std::uint8_t(engine::indices::IndexMetric::Return1M);
+    struct Case {
+        IndexRow a, b;
+        std::uint8_t key;
+        bool by_number, less;
+    } cases[] = {
+        {row("B", 1, 0), row("A", 2, 0), 255, false, true},   // names Z to A
+        {row("A", 1, 0), row("B", 2, 0), 255, false, false},
+        {row("A", 1, 0), row("AB", 2, 0), 255, false, false},  // a prefix after the longer name
+        {row("A", 1, 0), row("A", 2, 0), 255, false, false},
+        {row("A", 1, 0), row("B", 2, 0), 255, true, true},     // by weight, ascending
+        {row("A", 3, 0), row("B", 2, 0), 255, true, false},
+        {row("A", nan, 0), row("B", -1, 0), 255, true, true},
+        {row("A", 0, 1), row("B", 0, 2), m1, false, true},
+        {row("A", 0, inf), row("B", 0, -2), m1, true, true},
+        {row("A", 0, nan), row("B", 0, inf), m1, false, false},
+        {row("A", 0, 2), row("B", 0, nan), m1, false, false},
+        {row("A", 1, 1), row("B", 2, 2), 200, false, false},   // a key with no number: all tie
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cmp_index_rows(c.a, c.b, c.key, c.by_number), c.less)
+            << c.a.name << " " << c.b.name << " " << int(c.key) << " " << c.by_number;
 }
 
 TEST(IndexRows, TheTableSortsByFigureWeightOrName) {
