@@ -7,6 +7,7 @@
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
+#include "app/steps/first_run.hpp"
 #include "app/steps/steps.hpp"
 
 namespace orv::app {
