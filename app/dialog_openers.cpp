@@ -103,7 +103,9 @@ void apply_open_requests(App& app) {
             case OpenKind::WhatsNew: open_whats_new(app, {r.text}); break;
             case OpenKind::ClearPriceCache: open_clear_price_cache(app); break;
             case OpenKind::PaperAccount: open_paper_account_dialog(app, r.flag); break;
-            case OpenKind::AddToWatchlistSearch: open_symbol_search_dialog(app, "", SymbolTarget::AddToWatchlist); break;
+            case OpenKind::AddToWatchlistSearch:
+                open_symbol_search_dialog(app, "", SymbolTarget::AddToWatchlist);
+                break;
         }
     }
 }

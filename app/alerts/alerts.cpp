@@ -115,7 +115,8 @@ void load_alerts(App& app) {
         app.alerts.loaded = false;  // the frame step loads them once the background process let go
         return;
     }
-    app.alerts.runtime = engine::load_alert_runtime(app.workspace, scripts_folder_in_use(app.folders.scripts, app.workspace.dir));
+    app.alerts.runtime =
+        engine::load_alert_runtime(app.workspace, scripts_folder_in_use(app.folders.scripts, app.workspace.dir));
     if (!headless()) engine::start_alert_delivery(app.alerts.runtime, engine::system_delivery_setup());
     app.alerts.loaded = true;
 }
@@ -246,7 +247,8 @@ void alerts_step(App& app, WindowFrame& frame) {
 
     keep_alert_studies(rt, off_chart);
     // Another scripts folder: every script study is made again from the new one.
-    if (std::filesystem::path folder = scripts_folder_in_use(app.folders.scripts, app.workspace.dir); folder != rt.scripts_dir) {
+    if (std::filesystem::path folder = scripts_folder_in_use(app.folders.scripts, app.workspace.dir);
+        folder != rt.scripts_dir) {
         rt.scripts_dir = std::move(folder);
         rt.script_sessions.clear();
     }
