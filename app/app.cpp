@@ -13,7 +13,6 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/overview/overview_settings.hpp"
-#include "app/steps/python_notice.hpp"
 #include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"

@@ -22,7 +22,7 @@
 #include "app/layouts/current_layout_state.hpp"
 #include "app/layout_replay/layout_replay_state.hpp"
 #include "app/logos/logo_state.hpp"
-#include "app/window/arrangement_text.hpp"
+#include "app/arrangement_text.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "app/strategy/settings_request.hpp"
 #include "app/window/window.hpp"

@@ -2,6 +2,12 @@
 #include "app/frame.hpp"
 
 #include "app/app.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/layout_replay/layout_replay.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/screener/screener_app.hpp"
+#include "app/steps/first_run.hpp"
 #include "app/steps/steps.hpp"
 
 namespace orv::app {

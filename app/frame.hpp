@@ -19,10 +19,6 @@ struct FrameStep {
 
 std::span<const FrameStep> normal_route_steps();
 
-// Whether this frame belongs to the first-run screen: it is up, or fading out
-// for 0.45 s after the user finished it.
-bool first_run_route(const App& app, double now);
-
 // One frame; `trace`, when given, receives the name of every step as it runs.
 void run_frame(App& app, WindowFrame& frame, std::vector<std::string_view>* trace);
 

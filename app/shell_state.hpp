@@ -1,7 +1,9 @@
 // What the shell around the charts keeps between frames: requests to open a
-// menu or popup without a click, the settings window's page, the full-screen
-// wish for the window, and the script editor's hold on the keyboard.
+// menu, popup or dialog without a click, the settings window's page and the
+// full-screen wish for the window.
 #pragma once
+
+#include "app/open_requests.hpp"
 
 #include <array>
 #include <cstdint>
@@ -28,14 +30,13 @@ struct ShellState {
     std::optional<std::string> menu_request;
     // A popup to open without a click: "layout" (top bar) or "timezone" (chart toolbar).
     std::optional<std::string> popup_request;
+    // Dialogs the parts of the window asked for in this frame, in order.
+    OpenRequests open_requests;
     // The open page of the settings window; none while it is closed.
     std::optional<std::uint8_t> settings_page;
     // The window's full-screen state as last reported, and a wish to flip it.
     bool fullscreen = false;
     bool toggle_fullscreen = false;
-    // The script editor's explorer holds the keys (set by a click into it).
-    bool explorer_has_keys = false;
-    std::uint64_t explorer_drawn_frame = 0;
     // The market overview button's rectangle, for the map's opening motion.
     std::optional<std::array<float, 4>> overview_launch;
     ColourPopup color_popup;

@@ -2,10 +2,25 @@
 
 #include "app/app.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/shell/openers.hpp"
-#include "app/shell/settings_window.hpp"
+#include "app/dialog_openers.hpp"
+#include "app/transfer/export_page.hpp"
 
 namespace orv::app {
+namespace {
+
+// Opening or closing the settings window starts its forms afresh, and typed
+// secrets go with the window.
+void settings_window_opened(App& app) {
+    app.settings.forms = {};
+    export_page_opened(app);
+}
+
+void settings_window_closed(App& app) {
+    app.settings.forms = {};
+    export_page_closed(app);
+}
+
+}  // namespace
 
 void toggle_settings_page(App& app, std::uint8_t page) {
     if (app.shell.settings_page == page) return close_settings_page(app);
@@ -19,12 +34,12 @@ void close_settings_page(App& app) {
     settings_window_closed(app);
 }
 
-void request_fullscreen_toggle(App& app) { app.shell.toggle_fullscreen = true; }
-
-void note_explorer_keys(App& app, bool has_keys, std::uint64_t frame) {
-    app.shell.explorer_has_keys = has_keys;
-    app.shell.explorer_drawn_frame = frame;
+void open_bottom_tab(App& app, BottomTab tab) {
+    app.bottom.shown_tab = tab;
+    app.arrangement.tab = tab;
 }
+
+void request_fullscreen_toggle(App& app) { app.shell.toggle_fullscreen = true; }
 
 void open_market_overview(App& app, bool open) {
     app.arrangement.overview = open;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/snapshot/snapshot_state.hpp"
+#include "app/arrangement_text.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -15,10 +16,10 @@ struct ModalDialog;
 // switches pages otherwise.
 void toggle_settings_page(App& app, std::uint8_t page);
 void close_settings_page(App& app);
+// Opens the bottom panel on `tab`, as a click on that tab of the strip does when closed.
+void open_bottom_tab(App& app, BottomTab tab);
 // The window goes full screen or back at the end of the frame.
 void request_fullscreen_toggle(App& app);
-// The script editor's explorer says whether it holds the keys, and when it was last drawn.
-void note_explorer_keys(App& app, bool has_keys, std::uint64_t frame);
 // Shows the market map (closing the settings window) or hides it.
 void open_market_overview(App& app, bool open);
 // Asks the window for a picture of itself; the snapshot step takes it in.

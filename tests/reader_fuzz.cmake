@@ -94,7 +94,7 @@ orv_reader_fuzz(NAME stored_doc_fuzz LABEL "stored document" LIBS orv_app SECOND
   SOURCES tests/fuzz/fault_stub.cpp agent/chats.cpp app/agent/chat_store.cpp app/agent/model_names.cpp
           app/chart/media/image_cell.cpp app/chart/mod/drawing_doc.cpp app/chart/mod/saved_doc.cpp
           app/chart/mod/templates_doc.cpp app/main/daemon.cpp app/editor/drafts_doc.cpp app/format.cpp
-          app/layouts/layouts_doc.cpp app/window/arrangement_text.cpp app/overview/overview_settings.cpp
+          app/layouts/layouts_doc.cpp app/arrangement_text.cpp app/overview/overview_settings.cpp
           app/screener/screen_setup_doc.cpp app/setting_text.cpp app/startup.cpp app/watchlists/watchlists_doc.cpp
           app/widgets/list_helpers.cpp base/json_read.cpp base/json_value.cpp base/json_write.cpp base/text.cpp
           core/symbol_doc.cpp core/timeframe.cpp core/timeframe_doc.cpp core/workspace.cpp data/scopes.cpp

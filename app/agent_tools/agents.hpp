@@ -95,4 +95,7 @@ std::string comma_list(const std::vector<std::string>& texts);
 // The active chart as the context block of a turn describes it.
 agent::ChartContext app_chart_context(App& app);
 
+// The frame step: the agents' sessions pumped, their tool calls answered.
+void agent_tools_step(App& app, WindowFrame& frame);
+
 }  // namespace orv::app

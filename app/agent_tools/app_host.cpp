@@ -12,7 +12,6 @@
 #include "app/editor/editor_files.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/window/window.hpp"
-#include "app/steps/steps.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"

@@ -12,7 +12,7 @@
 #include "app/agent_tools/index_answers.hpp"
 #include "app/watchlists/symbol_match.hpp"
 #include "app/app.hpp"
-#include "app/shell/bottom_panel.hpp"
+#include "app/window_actions.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/index_store.hpp"

@@ -8,7 +8,7 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
-#include "app/shell/bottom_panel.hpp"
+#include "app/window_actions.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "engine/lab/lab_csv.hpp"

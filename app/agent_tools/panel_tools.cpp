@@ -6,7 +6,7 @@
 #include "agent/tools/args.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
-#include "app/shell/bottom_panel.hpp"
+#include "app/bottom_state.hpp"
 #include "app/window/window.hpp"
 #include "app/window_actions.hpp"
 

@@ -9,7 +9,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
-#include "app/shell/bottom_panel.hpp"
+#include "app/window_actions.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/screener/screen_table.hpp"
 #include "app/screener/screener_app.hpp"

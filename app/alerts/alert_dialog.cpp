@@ -6,7 +6,6 @@
 #include "app/chart/view/mapping.hpp"
 #include "app/chart_slots.hpp"
 #include "app/widgets/dialog_ui.hpp"
-#include "app/shell/openers.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/number_text.hpp"
@@ -203,7 +202,7 @@ void open_alert_dialog(App& app, std::optional<Alert> edit, std::optional<engine
     AlertDialogFrame frame;
     if (d.alert.id != 0) frame.alert_id = std::uint64_t(d.alert.id);
     frame.form = std::move(form);
-    open_dialog(app, {DialogKind::AlertEditor, std::move(frame)});
+    app.modal = ModalDialog{DialogKind::AlertEditor, std::move(frame)};
 }
 
 void open_study_alert_dialog(App& app, std::uint64_t study_id) {

@@ -8,8 +8,7 @@
 #include "app/window/lock_files.hpp"
 #include "app/notes/notes.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/steps/python_notice.hpp"
-#include "app/steps/steps.hpp"
+#include "app/scripting/scripts_folder.hpp"
 #include "app/ui/icons.hpp"
 #include "app/watchlists/watchlist_rules.hpp"
 #include "base/clock.hpp"
@@ -116,7 +115,8 @@ void load_alerts(App& app) {
         app.alerts.loaded = false;  // the frame step loads them once the background process let go
         return;
     }
-    app.alerts.runtime = engine::load_alert_runtime(app.workspace, current_scripts_folder(app));
+    app.alerts.runtime =
+        engine::load_alert_runtime(app.workspace, scripts_folder_in_use(app.folders.scripts, app.workspace.dir));
     if (!headless()) engine::start_alert_delivery(app.alerts.runtime, engine::system_delivery_setup());
     app.alerts.loaded = true;
 }
@@ -247,7 +247,8 @@ void alerts_step(App& app, WindowFrame& frame) {
 
     keep_alert_studies(rt, off_chart);
     // Another scripts folder: every script study is made again from the new one.
-    if (std::filesystem::path folder = current_scripts_folder(app); folder != rt.scripts_dir) {
+    if (std::filesystem::path folder = scripts_folder_in_use(app.folders.scripts, app.workspace.dir);
+        folder != rt.scripts_dir) {
         rt.scripts_dir = std::move(folder);
         rt.script_sessions.clear();
     }

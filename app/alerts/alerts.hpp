@@ -13,6 +13,8 @@
 
 namespace orv::app {
 
+struct WindowFrame;
+
 class App;
 struct Chart;
 struct Drawing;
@@ -53,5 +55,8 @@ std::optional<engine::WatchedPair> chart_alert_values(const engine::Alert& a, co
 
 // The bucket start an alert's interval gives `now` on a chart of another interval.
 std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms);
+
+// The frame step: the alerts checked against the charts and the hub's prices.
+void alerts_step(App& app, WindowFrame& frame);
 
 }  // namespace orv::app

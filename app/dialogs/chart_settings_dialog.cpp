@@ -6,9 +6,9 @@
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/dialogs/chart_settings.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/motion.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/imgui_painter.hpp"
@@ -166,7 +166,7 @@ bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working,
     };
     if (item("tpl-save", kSaveGlyph, "Save as")) {
         set_chart_style(app.active_slot.chart, working);
-        open_save_template(app, false);
+        app.shell.open_requests.push_back(OpenRequest::save_template(false));
         replaced = true;
         ImGui::CloseCurrentPopup();
     }

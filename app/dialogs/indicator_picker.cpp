@@ -5,7 +5,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/favorites.hpp"
 #include "app/motion.hpp"

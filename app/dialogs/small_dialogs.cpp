@@ -6,7 +6,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/templates_doc.hpp"
 #include "app/dialogs/cache_clearing.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/release_notes.hpp"
 #include "app/version.hpp"

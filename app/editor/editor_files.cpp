@@ -4,7 +4,6 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
-#include "app/steps/python_notice.hpp"
 #include "base/regular_file.hpp"
 #include "core/settings.hpp"
 
@@ -24,7 +23,7 @@ namespace orv::app {
 
 std::filesystem::path editor_scripts_folder(App& app) {
     if (app.chart_scripts) return app.chart_scripts->folder;
-    return current_scripts_folder(app);
+    return scripts_folder_in_use(app.folders.scripts, app.workspace.dir);
 }
 
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }

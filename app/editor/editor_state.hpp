@@ -113,6 +113,10 @@ struct EditorState {
     bool filter_shown = false;
     std::optional<std::string> selected_path;
     bool explorer_focused = false;
+    // Whether the explorer held the keys when it was last drawn, and in which
+    // frame: the window's own keys stand aside while it does.
+    bool explorer_held_keys = false;
+    std::uint64_t explorer_drawn_frame = 0;
     bool reveal_selection = false;  // the keys moved the selection: scroll it into view
     std::optional<std::pair<std::string, bool>> explorer_clipboard;  // path, cut
     bool outline_open = true;

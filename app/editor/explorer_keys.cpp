@@ -6,7 +6,6 @@
 #include "app/app.hpp"
 #include "app/editor/entry_ops.hpp"
 #include "app/editor/script_paths.hpp"
-#include "app/window_actions.hpp"
 #include "app/ui/keys.hpp"
 #include "base/text.hpp"
 
@@ -46,7 +45,8 @@ bool explorer_takes(const KeyEvent& k) {
 
 void explorer_keys(App& app, UiContext& ui, ExplorerFrame& out) {
     EditorState& e = app.editor;
-    note_explorer_keys(app, e.explorer_focused, static_cast<std::uint64_t>(ImGui::GetFrameCount()));
+    e.explorer_held_keys = e.explorer_focused;
+    e.explorer_drawn_frame = static_cast<std::uint64_t>(ImGui::GetFrameCount());
     if (!e.explorer_focused || e.rename || e.code_focused || ImGui::GetIO().WantTextInput) return;
     const std::vector<VisibleRow>& rows = out.visible;
     const std::size_t n = rows.size();

@@ -1,7 +1,6 @@
 #include "app/editor/script_actions.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/bottom_panel.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
@@ -81,7 +80,7 @@ bool python_held(App& app, std::string_view path) {
 // editor's tab, which counts as its first showing.
 void bring_editor_forward(App& app) {
     app.editor.editor_ready = true;
-    open_bottom_tab(app, BottomTab::Editor);
+    app.arrangement.tab = app.bottom.shown_tab = BottomTab::Editor;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "app/indices/custom_index_ops.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/bottom_panel.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
@@ -25,7 +24,7 @@ base::Result<std::string> upsert_custom_index(App& app, const std::optional<std:
     state.shown_index = ticker;
     state.open_when_ready = ticker;
     save_custom_indices(app);
-    open_bottom_tab(app, BottomTab::Indices);
+    app.arrangement.tab = app.bottom.shown_tab = BottomTab::Indices;
     request_index_member_history(app);
     refresh_custom_indices(app);
     return ticker;
@@ -33,7 +32,7 @@ base::Result<std::string> upsert_custom_index(App& app, const std::optional<std:
 
 void show_custom_index(App& app, std::string_view ticker) {
     app.custom_indices.shown_index = std::string(ticker);
-    open_bottom_tab(app, BottomTab::Indices);
+    app.arrangement.tab = app.bottom.shown_tab = BottomTab::Indices;
 }
 
 void delete_custom_index(App& app, std::string_view ticker) {

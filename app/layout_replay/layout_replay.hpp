@@ -12,6 +12,8 @@
 
 namespace orv::app {
 
+struct WindowFrame;
+
 class App;
 struct MenuBody;
 struct Chart;
@@ -60,5 +62,10 @@ bool layout_replay_waits_for_pick(const App& app);
 
 // The top bar's replay menu: the ways to start a replay of the layout.
 void layout_replay_start_ui(App& app, MenuBody& menu);
+
+// The frame steps: a replay date's bars loaded (with the charts' older loads
+// and resets the hub reported), then the layout's replay advanced.
+void replay_load_step(App& app, WindowFrame& frame);
+void layout_replay_step(App& app, WindowFrame& frame);
 
 }  // namespace orv::app

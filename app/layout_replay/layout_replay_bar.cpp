@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/mod/time_texts.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/motion.hpp"
@@ -166,7 +166,8 @@ void open_replay_date_dialog(App& app) {
         month_of_ms = r.time;
     }
     const date::time_zone* zone = app.active_slot.chart.display_zone;
-    open_go_to_date(app, zone ? std::string(zone->name()) : std::string("UTC"), month_of_ms);
+    app.shell.open_requests.push_back(
+        OpenRequest::go_to_date(zone ? std::string(zone->name()) : std::string("UTC"), month_of_ms));
 }
 
 bool layout_replay_bar_contains(const App& app, UiContext& ui, Vec2 point) {

@@ -4,7 +4,6 @@
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/window/window.hpp"
-#include "app/steps/steps.hpp"
 #include "app/ui/context.hpp"
 
 namespace orv::app {

@@ -1,4 +1,6 @@
 // The top bar's layouts menu and its grid menu.
+#include "app/layouts/layouts_menu.hpp"
+
 #include "app/app.hpp"
 #include "app/active_symbol.hpp"
 #include "app/layouts/layout_store.hpp"
@@ -7,7 +9,6 @@
 #include "app/layout_ops.hpp"
 #include "app/notes/notes.hpp"
 #include "app/widgets/menu_popup.hpp"
-#include "app/shell/menus.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/colour_rules.hpp"

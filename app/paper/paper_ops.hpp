@@ -16,6 +16,8 @@
 
 namespace orv::app {
 
+struct WindowFrame;
+
 class App;
 struct Chart;
 
@@ -108,5 +110,8 @@ std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog
 void switch_paper_account(App& app, std::size_t index);
 void delete_paper_account(App& app);
 void reset_active_paper_account(App& app);
+
+// The frame step: the paper accounts' orders against the latest prices.
+void paper_trading_step(App& app, WindowFrame& frame);
 
 }  // namespace orv::app

@@ -4,7 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_table.hpp"
 #include "app/widgets/bar_widgets.hpp"
@@ -307,8 +307,8 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
         case K::Close: paper_close_position(app, act.symbol); break;
         case K::Cancel: paper_cancel_order(app, act.id); break;
         case K::Switch: switch_paper_account(app, act.index); break;
-        case K::Settings: open_paper_account_dialog(app, false); break;
-        case K::NewAccount: open_paper_account_dialog(app, true); break;
+        case K::Settings: app.shell.open_requests.push_back(OpenRequest::paper_account(false)); break;
+        case K::NewAccount: app.shell.open_requests.push_back(OpenRequest::paper_account(true)); break;
         case K::AskDelete:
             ps.delete_confirm = true;
             ps.reset_confirm = false;

@@ -3,7 +3,6 @@
 #include "app/chart_slots.hpp"
 #include "app/notes/notes.hpp"
 #include "app/paper/paper_ops.hpp"
-#include "app/steps/steps.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/ui/icons.hpp"
 #include "base/clock.hpp"

@@ -4,8 +4,6 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/window/window.hpp"
-#include "app/steps/python_notice.hpp"
-#include "app/steps/steps.hpp"
 #include "app/request_ids.hpp"
 #include "app/screener/screen_run.hpp"
 #include "app/screener/screen_setup_doc.hpp"
@@ -80,7 +78,7 @@ base::Result<void> save_setup_if_changed(App& app) {
 
 std::filesystem::path scripts_folder(App& app) {
     if (app.chart_scripts) return app.chart_scripts->folder;
-    return current_scripts_folder(app);
+    return scripts_folder_in_use(app.folders.scripts, app.workspace.dir);
 }
 
 // The run's Pine column: the file is read once per run (and again only when

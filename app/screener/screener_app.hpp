@@ -9,6 +9,8 @@
 
 namespace orv::app {
 
+struct WindowFrame;
+
 class App;
 
 // Loads the setup once, takes the run's history replies, folds results in and
@@ -22,5 +24,8 @@ const ScreenSetup& screener_setup(App& app);
 base::Result<void> set_screener_setup(App& app, ScreenSetup setup);
 // The label of the setup's universe.
 std::string preset_display_name(const App& app);
+
+// The frame step: the screener's run polled.
+void screener_step(App& app, WindowFrame& frame);
 
 }  // namespace orv::app

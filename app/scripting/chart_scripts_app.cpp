@@ -9,8 +9,8 @@
 
 #include "app/app.hpp"
 #include "app/scripting/chart_scripts.hpp"
+#include "app/scripting/python_notice.hpp"
 #include "app/scripting/scripts_folder.hpp"
-#include "app/steps/python_notice.hpp"
 #include "app/ui/context.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
@@ -19,9 +19,13 @@
 
 namespace orv::app {
 
+void start_python_notice_watch(App& app) {
+    app.python_watch = python_notice_watch_at_start(scripts_folder_in_use(app.folders.scripts, app.workspace.dir));
+}
+
 std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app) {
     auto st = std::make_shared<ChartScriptsState>();
-    st->folder = current_scripts_folder(app);
+    st->folder = scripts_folder_in_use(app.folders.scripts, app.workspace.dir);
     st->libraries.poll(st->folder);  // the first read of the Pine libraries starts now, off this thread
     auto held = core::get_setting(app.workspace, kPythonHeldKey);
     st->held = parse_python_held(held ? *held : std::nullopt, !held.has_value());

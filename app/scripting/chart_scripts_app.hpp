@@ -18,6 +18,8 @@ struct WindowFrame;
 struct ChartScriptsState;
 
 std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app);
+// Starts watching the scripts folder for the one-time Python notice, unless it was shown.
+void start_python_notice_watch(App& app);
 // Once a frame: the active chart's scripts, then their requests to the hub.
 void run_chart_scripts(App& app, WindowFrame& frame);
 // Puts the script at `path` (relative to the scripts folder) on the active chart.

@@ -1,7 +1,7 @@
 #include "app/settings/about_page.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/logos/app_logo.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/version.hpp"
@@ -40,7 +40,7 @@ void about_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
     small_text(ui, p[kWeakText], kUpdatesDisabled);
     ui.add_space(12.0f);
     if (action_button(ui, p, "whats-new", ActionKind::Secondary, true, "", "What's new").clicked)
-        open_whats_new(app, {std::string(kRunningVersion)});
+        app.shell.open_requests.push_back(OpenRequest::whats_new(std::string(kRunningVersion)));
 }
 
 }  // namespace orv::app

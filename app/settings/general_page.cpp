@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart/media/file_dialog.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/format.hpp"
 #include "app/window/desktop.hpp"
 #include "app/scripting/chart_scripts.hpp"
@@ -241,7 +241,7 @@ void price_cache(App& app, PanelEnv& env, WidgetUi& ui) {
     small_text(ui, p[kWeakText], price_cache_text(sample->second, clearing));
     gap(ui, 10.0f);
     if (action_button(ui, p, "clear-price-cache", ActionKind::Secondary, !clearing && !app.demo_mode, "", "Clear price cache").clicked)
-        open_clear_price_cache(app);
+        app.shell.open_requests.push_back(OpenRequest::of(OpenKind::ClearPriceCache));
 }
 
 void alerts_section(App& app, const ThemePalette& p, WidgetUi& ui) {

@@ -84,11 +84,6 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
     clip_rest.end();
 }
 
-void open_bottom_tab(App& app, BottomTab tab) {
-    app.bottom.shown_tab = tab;
-    app.arrangement.tab = tab;
-}
-
 std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float openness, bool sidebar_open) {
     Arrangement& a = app.arrangement;
     if (openness > 0.0f) {

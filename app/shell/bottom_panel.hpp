@@ -2,7 +2,8 @@
 // its top edge, and the open tab's view in the content card below.
 #pragma once
 
-#include "app/window/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
+#include "app/arrangement_text.hpp"
 #include "app/widgets/panel_env.hpp"
 
 #include <array>
@@ -13,16 +14,9 @@ namespace orv::app {
 
 class App;
 
-inline constexpr std::array<std::string_view, 8> kBottomTabLabels{
-    "Screener", "Seasonality", "Indices", "Script Editor", "Strategy Report", "Strategy Lab", "Paper Trading",
-    "Alerts log"};
-
 // Draws the panel in `area` (header included) at opening `openness`; returns
 // the content card's rectangle when the content was drawn.
 std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float openness, bool sidebar_open);
-
-// Opens the panel on `tab`, as a click on that tab of the strip does when closed.
-void open_bottom_tab(App& app, BottomTab tab);
 
 // The strip of eight tabs with the collapse and maximise buttons at its right end.
 void bottom_tab_strip(App& app, PanelEnv& env, Rect strip);

@@ -1,9 +1,12 @@
 // The content of each dialog, drawn by the dialog host below the header and
 // the rule. Each returns true when it closed itself (its own buttons or a
-// completed action).
+// completed action). The dialogs folder's own bodies are in
+// dialogs/dialog_bodies.hpp; here are the frames of the dialogs whose forms
+// belong to other parts (alerts, data providers, custom indices, paper accounts).
 #pragma once
 
-#include "app/modal_state.hpp"
+#include "app/dialog_forms_state.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 
 #include <span>
 #include <string>
@@ -14,30 +17,14 @@ namespace orv::app {
 class App;
 struct DialogEnv;
 
-bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env);
-bool indicators_body(IndicatorPicker& p, App& app, DialogEnv& env);
-bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env);
-bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env);
-bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env);
-bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env);
-bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env);
 bool alert_body(AlertDialogFrame& s, App& app, DialogEnv& env);
 bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env);
-bool strategy_props_body(StrategyPropsForm& s, App& app, DialogEnv& env);
 bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env);
-bool whats_new_body(WhatsNewState& s, App& app, DialogEnv& env);
 bool index_body(IndexDialogFrame& s, App& app, DialogEnv& env);
-bool clear_price_cache_body(App& app, DialogEnv& env);
-bool python_notice_body(App& app, DialogEnv& env);
 
-// The change interval dialog's line under the field: the interval Enter sets, or how to write one.
-std::string interval_hint(std::string_view text);
 // Whether a paper account name is taken: by the active account when creating
 // one, or by any other saved account. Exact, after trimming.
 bool paper_account_name_taken(std::string_view name, bool is_new, std::string_view active_name,
                               std::span<const std::string> other_names);
-
-// The floating study and compared-symbol menus of the active chart.
-void show_chart_menus(App& app, DialogEnv& env);
 
 }  // namespace orv::app

@@ -23,9 +23,5 @@ void indicator_templates_menu(App& app, MenuBody& menu);
 void snapshot_menu_actions(App& app, MenuBody& menu);
 // The chart's time zone: exchange, UTC, local or a named zone.
 void chart_time_zone_menu(App& app, MenuBody& menu);
-// This layout (rename, save, copy, new) and the other stored layouts to open or delete.
-void layouts_menu(App& app, MenuBody& menu);
-// The fifteen grids and the five sync switches of the window's charts.
-void window_charts_options(App& app, MenuBody& menu);
 
 }  // namespace orv::app

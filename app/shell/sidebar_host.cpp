@@ -4,7 +4,7 @@
 #include "app/alerts/alerts_panel.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "app/objects/object_tree.hpp"
 #include "app/widgets/panel_env.hpp"

@@ -2,7 +2,7 @@
 // looked up in one ordered table of widgets, as the bottom panel's tabs are.
 #pragma once
 
-#include "app/window/arrangement_text.hpp"
+#include "app/arrangement_text.hpp"
 #include "app/ui/painter.hpp"
 
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "app/app.hpp"
 #include "app/favorites.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/window_actions.hpp"

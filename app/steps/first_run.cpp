@@ -8,7 +8,6 @@
 #include "app/onboarding/onboarding_screen.hpp"
 #include "app/onboarding/widgets.hpp"
 #include "app/onboarding/symbol_card.hpp"
-#include "app/frame.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/watchlists/watchlist_ops.hpp"

@@ -14,6 +14,10 @@ class App;
 // Closes kept per starter for its card's sparkline.
 inline constexpr std::size_t kStarterCloses = 45;
 
+// Whether this frame belongs to the first-run screen: it is up, or fading out
+// for 0.45 s after the user finished it.
+bool first_run_route(const App& app, double now);
+
 // Moves the screen to a step; on the symbol step a picked symbol that is not
 // a starter of the picked markets gives way to the first market's first.
 void onboarding_move_to(App& app, int step);

@@ -3,7 +3,7 @@
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/window_actions.hpp"
 #include "app/steps/steps.hpp"
 #include "app/chart/drawing_ui/tool_shortcuts.hpp"
@@ -188,7 +188,7 @@ void global_keys_step(App& app, WindowFrame& frame) {
     // pop-ups, keep the keys (the field's flag is the toolkit's, set last frame).
     if (g.IO.WantTextInput || frame.ui.popup_was_open()) return;
     // The script editor's explorer keeps the keys for two frames after it was drawn.
-    if (app.shell.explorer_has_keys && ImGui::GetFrameCount() - static_cast<int>(app.shell.explorer_drawn_frame) < 2)
+    if (app.editor.explorer_held_keys && ImGui::GetFrameCount() - static_cast<int>(app.editor.explorer_drawn_frame) < 2)
         return;
     const FrameKeys keys = frame_keys(g);
     if (app.shell.settings_page) {

@@ -1,5 +1,6 @@
 // The open modal dialog and the chart's floating menus, drawn over the window.
 #include "app/app.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/dialogs/cache_clearing.hpp"
 #include "app/shell/dialog_bodies.hpp"
 #include "app/shell/dialog_host.hpp"
@@ -15,11 +16,13 @@ void chart_popups_step(App& app, WindowFrame& frame) {
     DialogEnv env{frame.ui, frame.fonts, app.theme.theme};
     show_colour_popup(app.shell.color_popup, env);
     show_chart_menus(app, env);
+    apply_open_requests(app);
 }
 
 void modal_step(App& app, WindowFrame& frame) {
     take_cache_clearing(app.dialogs.cache_clearing, app.notes);
     show_modal_dialogs(app, frame);
+    apply_open_requests(app);
 }
 
 }  // namespace orv::app

@@ -1,5 +1,7 @@
 // The steps of a frame, in frame order. Each takes the whole application for
-// the frame and returns at once when it has nothing to do.
+// the frame and returns at once when it has nothing to do. A step that is a
+// feature's own (alerts, paper trading, the screener, the layout's replay, the
+// agents' tools) is declared in that feature's header.
 #pragma once
 
 namespace orv::app {
@@ -20,19 +22,13 @@ void first_run_step(App& app, WindowFrame& frame);
 
 // The normal window, in order.
 void still_content_step(App& app, WindowFrame& frame);
-void replay_load_step(App& app, WindowFrame& frame);
-void layout_replay_step(App& app, WindowFrame& frame);
 void chart_scripts_step(App& app, WindowFrame& frame);
 void python_notice_step(App& app, WindowFrame& frame);
 void strategy_tester_step(App& app, WindowFrame& frame);
-void paper_trading_step(App& app, WindowFrame& frame);
 void funding_rates_step(App& app, WindowFrame& frame);
 void background_charts_step(App& app, WindowFrame& frame);
-void screener_step(App& app, WindowFrame& frame);
 void custom_indices_step(App& app, WindowFrame& frame);
 void strategy_lab_step(App& app, WindowFrame& frame);
-void alerts_step(App& app, WindowFrame& frame);
-void agent_tools_step(App& app, WindowFrame& frame);
 void market_overview_step(App& app, WindowFrame& frame);
 void global_keys_step(App& app, WindowFrame& frame);
 void panels_step(App& app, WindowFrame& frame);

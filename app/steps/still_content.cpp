@@ -8,7 +8,7 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/transfer/export_page.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_editor.hpp"
@@ -513,7 +513,12 @@ constexpr SceneWord kSceneWords[] = {
     {"alerts", false, [](App& app, std::string_view) { stage_alerts_still(app); return true; }},
     {"dialog:", true, [](App& app, std::string_view t) { open_still_dialog(app, t); return true; }},
     // The export and import page of the settings window.
-    {"transfer:", true, [](App& app, std::string_view t) { stage_transfer_page(app, t); return true; }},
+    {"transfer:", true,
+     [](App& app, std::string_view t) {
+         if (app.shell.settings_page != kExportImportPage) toggle_settings_page(app, kExportImportPage);
+         stage_transfer_page(app, t);
+         return true;
+     }},
 };
 }  // namespace
 

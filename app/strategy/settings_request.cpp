@@ -2,7 +2,6 @@
 
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/openers.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "data/symbol_dir.hpp"
 #include "engine/props.hpp"
@@ -32,7 +31,7 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
 
 void open_strategy_settings(App& app, StrategySettingsRequest request) {
     StrategyPropsForm form{std::move(request.script_id), std::move(request.title), request.defaults, request.current};
-    open_dialog(app, {DialogKind::StrategyProperties, std::move(form)});
+    app.modal = ModalDialog{DialogKind::StrategyProperties, std::move(form)};
 }
 
 void rerun_strategy_scripts(App& app, std::string_view script_id) {

@@ -14,7 +14,6 @@
 #include "app/window/window.hpp"
 #include "app/save_now.hpp"
 #include "app/widgets/panel_env.hpp"
-#include "app/window_actions.hpp"
 #include "app/transfer/transfer_panels.hpp"
 #include "app/transfer/transfer_sessions.hpp"
 #include "app/widgets/buttons.hpp"
@@ -423,8 +422,8 @@ void show_import_preview(ExportImportPage& page, std::string path, core::ImportP
 void stage_transfer_page(App& app, std::string_view word) {
     constexpr std::string_view kSampleCode = "428913";
     constexpr std::string_view kSamplePeer = "Laptop";
-    // Opening the window may start the page afresh, so the page is taken after it.
-    if (app.shell.settings_page != kExportImportPage) toggle_settings_page(app, kExportImportPage);
+    // The caller opened the settings window on this page first (which may
+    // start the page afresh), so the page is taken after it.
     if (!app.export_page) app.export_page = std::make_shared<ExportImportPage>();
     ExportImportPage& page = *app.export_page;
     const auto colon = word.find(':');

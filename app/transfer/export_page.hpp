@@ -70,7 +70,7 @@ struct ExportImportPage {
 
 void export_import_page(App& app, PanelEnv& env, WidgetUi& ui);
 
-// A still picture's "transfer:" word: the page opened in a sample state.
+// A still picture's "transfer:" word: the page (open in the settings window) in a sample state.
 void stage_transfer_page(App& app, std::string_view word);
 
 // The settings window opened or closed: leftover transfer files go, and an

@@ -1,6 +1,5 @@
 #include "app/ui/font_atlas.hpp"
 
-#include "app/chart/mod/drawing_tools.hpp"
 #include "app/ui/icons.hpp"
 
 #include <imgui.h>
@@ -40,8 +39,7 @@ const ImWchar* icon_ranges() {
             r.push_back(ImWchar(cp));
             r.push_back(ImWchar(cp));
         }
-        for (std::size_t i = 0; i < draw_tool_count; ++i) {
-            const char32_t cp = drawing_tool_icon(static_cast<DrawTool>(i));
+        for (char32_t cp : icon::kDrawingToolIcons) {
             r.push_back(ImWchar(cp));
             r.push_back(ImWchar(cp));
         }

@@ -192,6 +192,25 @@ inline constexpr std::array kInterfaceIcons{
     kEditorIcons[26], kEditorIcons[28], kEditorIcons[29],
 };
 
+// The drawing tools' glyphs, in the order of DrawTool (chart/mod/drawing.hpp):
+// the toolbar draws them, so the atlas bakes them.
+inline constexpr std::array kDrawingToolIcons{
+    char32_t(0xE1D8), char32_t(0xE21E), char32_t(0xE310), char32_t(0xE6B8), char32_t(0xE6D2), char32_t(0xE092),
+    char32_t(0xEB06), char32_t(0xE092), char32_t(0xE32A), char32_t(0xE06C), char32_t(0xED70), char32_t(0xE3D4),
+    char32_t(0xECC6), char32_t(0xE5A2), char32_t(0xE2F4), char32_t(0xE27E), char32_t(0xE6D4), char32_t(0xE4B0),
+    char32_t(0xE4AE), char32_t(0xE4AC), char32_t(0xEB04), char32_t(0xEB06), char32_t(0xE6B8), char32_t(0xE3F0),
+    char32_t(0xE18A), char32_t(0xE6F0), char32_t(0xE48A), char32_t(0xE52E), char32_t(0xE518), char32_t(0xE5D8),
+    char32_t(0xE152), char32_t(0xE50E), char32_t(0xE156), char32_t(0xE478), char32_t(0xEC76), char32_t(0xE546),
+    char32_t(0xE2CE), char32_t(0xE34C), char32_t(0xE154), char32_t(0xE802), char32_t(0xEA9A), char32_t(0xECC6),
+    char32_t(0xE27E), char32_t(0xE150), char32_t(0xE8B6), char32_t(0xEAA0), char32_t(0xE7BC), char32_t(0xE278),
+    char32_t(0xEAA0), char32_t(0xE6D4), char32_t(0xE27E), char32_t(0xE27E), char32_t(0xE6D4), char32_t(0xE27E),
+    char32_t(0xE546), char32_t(0xECC6), char32_t(0xE278), char32_t(0xE6D4), char32_t(0xE546), char32_t(0xE192),
+    char32_t(0xE6D4), char32_t(0xE598), char32_t(0xE16C), char32_t(0xEC8C), char32_t(0xE6D0), char32_t(0xEB58),
+    char32_t(0xE9FA), char32_t(0xE462), char32_t(0xEAA0), char32_t(0xE18C), char32_t(0xEB00), char32_t(0xEA9A),
+    char32_t(0xE492), char32_t(0xEA9A), char32_t(0xE598), char32_t(0xE62A), char32_t(0xE6D0), char32_t(0xE18A),
+    char32_t(0xE318), char32_t(0xE4AE), char32_t(0xE462), char32_t(0xE18C), char32_t(0xE52E), char32_t(0xE34C),
+    char32_t(0xE3E2), char32_t(0xE178), char32_t(0xEC5E), char32_t(0xE476), char32_t(0xE2CA), char32_t(0xE2E6)};
+
 // The agent panel's glyphs: the composer's buttons, the attachment kinds and the tools' lines.
 inline constexpr char32_t kArrowUp = 0xE08E;
 inline constexpr char32_t kPaperclip = 0xE39A;

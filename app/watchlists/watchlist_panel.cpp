@@ -1,7 +1,7 @@
 #include "app/watchlists/watchlist_panel.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"
 #include "app/motion.hpp"
@@ -168,7 +168,7 @@ void header_row(App& app, PanelEnv& env, Rect row, HeaderRequests& req) {
     if (icon_button(w, rc.take(28.0f, 28.0f), widget_id("wl-add"), icon::text(icon::kPlus), kAddSymbolTip, false)
             .clicked) {
         app.modal.reset();
-        open_symbol_search_dialog(app, "", SymbolTarget::AddToWatchlist);
+        app.shell.open_requests.push_back(OpenRequest::of(OpenKind::AddToWatchlistSearch));
     }
     if (app.watchlists.lists.size() > 1) {
         const bool open = memory.find<std::string>(mem("search")) != nullptr;

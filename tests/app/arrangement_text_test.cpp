@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/window/arrangement_text.hpp"
+#include "app/arrangement_text.hpp"
 #include "app/window/window_store.hpp"
 #include "base/diag.hpp"
 #include "tests/support/file_text.hpp"

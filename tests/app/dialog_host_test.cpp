@@ -5,7 +5,7 @@
 #include "app/shell/dialog_host.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/indicator_picker.hpp"
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/settings/provider_form.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"

@@ -6,7 +6,7 @@
 #include "app/app.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/layout_ops.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "chart_pane_fixture.hpp"

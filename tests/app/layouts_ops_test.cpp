@@ -11,7 +11,7 @@
 #include "app/layouts/grid.hpp"
 #include "app/layout_ops.hpp"
 #include "app/widgets/menu_popup.hpp"
-#include "app/shell/menus.hpp"
+#include "app/layouts/layouts_menu.hpp"
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"

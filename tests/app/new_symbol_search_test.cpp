@@ -1,6 +1,6 @@
 // A fresh symbol search: the typed text with the cursor after its last
 // character, opening the pick on the chart, nothing selected yet.
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 
 #include <gtest/gtest.h>
 

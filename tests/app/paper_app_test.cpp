@@ -14,8 +14,9 @@
 #include "engine/paper/paper_doc.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/shell/bottom_panel.hpp"
+#include "app/window_actions.hpp"
 
 #include <gtest/gtest.h>
 

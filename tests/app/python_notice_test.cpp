@@ -1,4 +1,5 @@
 #include "app/steps/python_notice.hpp"
+#include "app/scripting/python_notice.hpp"
 #include "tests/app/app_test_util.hpp"
 
 #include <gtest/gtest.h>

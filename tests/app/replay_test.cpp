@@ -7,6 +7,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/chart/ui/replay_bar.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/modal_state.hpp"
 #include "app/dialogs/replay_date/go_to_date.hpp"
 #include "app/layout_replay/layout_replay.hpp"
@@ -271,6 +272,7 @@ TEST(ReplayDateDialog, OpensOnTheMonthOfTheReplayTimePausingIt) {
             if (c.playing) app.layout_replay.replay.next_step = std::chrono::steady_clock::time_point{};
         }
         open_replay_date_dialog(app);
+        apply_open_requests(app);  // as the frame does after the bar is drawn
         ASSERT_TRUE(app.modal) << c.name;
         const GoToDateState* s = dialog_state<GoToDateState>(*app.modal);
         ASSERT_NE(s, nullptr) << c.name;

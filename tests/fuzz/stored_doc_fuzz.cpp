@@ -24,7 +24,7 @@
 #include "app/editor/drafts_doc.hpp"
 #include "app/format.hpp"
 #include "app/layouts/layouts_doc.hpp"
-#include "app/window/arrangement_text.hpp"
+#include "app/arrangement_text.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/startup.hpp"

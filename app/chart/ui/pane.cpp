@@ -8,7 +8,7 @@
 #include "app/chart/mod/compares.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/chart/mod/data_events.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/chart/draw/layer.hpp"
 #include "app/motion.hpp"
 #include "app/chart/view/colors.hpp"
@@ -465,8 +465,12 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
                 break;
             case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
             case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(app, std::int64_t(a.arg)); break;
-            case PaneActionKind::OpenStudySettings: open_study_settings(app, a.arg); break;
-            case PaneActionKind::ChartSettings: open_chart_settings(app); break;
+            case PaneActionKind::OpenStudySettings:
+                app.shell.open_requests.push_back(OpenRequest::study_settings(a.arg));
+                break;
+            case PaneActionKind::ChartSettings:
+                app.shell.open_requests.push_back(OpenRequest::of(OpenKind::ChartSettings));
+                break;
             case PaneActionKind::AddPriceAlert: open_price_alert_dialog(app, a.value); break;
             case PaneActionKind::StudyMenu:
                 app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};

@@ -3,10 +3,9 @@
 #include "app/dialogs/replay_date/go_to_date.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/ui/input.hpp"
-#include "app/shell/openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/context.hpp"
@@ -138,13 +137,6 @@ CivilDate move_month(const CivilDate& first, int months) {
 
 bool next_month_allowed(const CivilDate& shown, const CivilDate& today) {
     return shown < CivilDate{today.year, today.month, 1};
-}
-
-void open_go_to_date(App& app, std::string_view zone, std::optional<std::int64_t> month_of_ms) {
-    GoToDateState s;
-    s.zone = std::string(zone);
-    s.shown_month = month_of(zone, month_of_ms.value_or(base::system_clock().now_ms()));
-    open_dialog(app, {DialogKind::GoToDate, std::move(s)});
 }
 
 bool request_replay_from_date(App& app, std::int64_t day_start, std::int64_t next_day_start) {

@@ -4,7 +4,7 @@
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 
 #include "app/app.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/format.hpp"
 #include "app/strategy/settings_request.hpp"

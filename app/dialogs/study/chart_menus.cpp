@@ -7,9 +7,9 @@
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
-#include "app/shell/openers.hpp"
+#include "app/open_requests.hpp"
 #include "app/chart/ui/legend.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/favorites.hpp"
@@ -96,7 +96,7 @@ void study_menu(App& app, DialogEnv& env) {
     bool acted = false;
     if (keep) {
         if (menu_row(env, "sm-settings", kGearGlyph, "Settings")) {
-            open_study_settings(app, id);
+            app.shell.open_requests.push_back(OpenRequest::study_settings(id));
             acted = true;
         } else if (menu_row(env, "sm-save-default", {}, "Save as default")) {
             note_save(app.notes, "indicator defaults",

@@ -4,7 +4,7 @@
 #include "app/app.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/study/study_tabs.hpp"
 #include "app/favorites.hpp"

@@ -4,7 +4,7 @@
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/chart_slots.hpp"
-#include "app/shell/dialog_bodies.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"

@@ -1,4 +1,4 @@
-#include "app/shell/openers.hpp"
+#include "app/dialog_openers.hpp"
 
 #include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
@@ -9,11 +9,14 @@
 #include "app/startup.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart_slots.hpp"
+#include "app/dialogs/replay_date/go_to_date.hpp"
+#include "base/clock.hpp"
 #include "series/builtins/ma.hpp"
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace orv::app {
 
@@ -62,6 +65,13 @@ void open_change_interval(App& app, std::string_view text) {
     open_dialog(app, {DialogKind::ChangeInterval, ChangeIntervalState{std::string(text)}});
 }
 
+void open_go_to_date(App& app, std::string_view zone, std::optional<std::int64_t> month_of_ms) {
+    GoToDateState s;
+    s.zone = std::string(zone);
+    s.shown_month = month_of(zone, month_of_ms.value_or(base::system_clock().now_ms()));
+    open_dialog(app, {DialogKind::GoToDate, std::move(s)});
+}
+
 void open_whats_new(App& app, std::vector<std::string> releases) {
     open_dialog(app, {DialogKind::WhatsNew, WhatsNewState{std::move(releases)}});
 }
@@ -79,6 +89,25 @@ void open_provider_settings(App& app) {
     const bool regular = !app.demo_mode && !headless();
     open_dialog(app, {DialogKind::DataProviders,
                       ProviderDialogFrame{provider_settings_form(app.workspace, platform::system_credential_store(), regular)}});
+}
+
+void apply_open_requests(App& app) {
+    if (app.shell.open_requests.empty()) return;
+    const OpenRequests requests = std::exchange(app.shell.open_requests, {});
+    for (const OpenRequest& r : requests) {
+        switch (r.kind) {
+            case OpenKind::StudySettings: open_study_settings(app, r.id); break;
+            case OpenKind::ChartSettings: open_chart_settings(app); break;
+            case OpenKind::SaveTemplate: open_save_template(app, r.flag); break;
+            case OpenKind::GoToDate: open_go_to_date(app, r.text, r.month_of_ms); break;
+            case OpenKind::WhatsNew: open_whats_new(app, {r.text}); break;
+            case OpenKind::ClearPriceCache: open_clear_price_cache(app); break;
+            case OpenKind::PaperAccount: open_paper_account_dialog(app, r.flag); break;
+            case OpenKind::AddToWatchlistSearch:
+                open_symbol_search_dialog(app, "", SymbolTarget::AddToWatchlist);
+                break;
+        }
+    }
 }
 
 bool open_still_dialog(App& app, std::string_view name) {

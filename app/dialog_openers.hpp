@@ -1,8 +1,11 @@
 // Opening each dialog with the state it starts from. Opening one replaces
-// the dialog that is open, without reverting it.
+// the dialog that is open, without reverting it. These work on the whole App
+// (its one open dialog), for the shell, the keys and the frame's steps; a
+// feature asks for a dialog it does not own by posting an OpenRequest.
 #pragma once
 
 #include "app/modal_state.hpp"
+#include "app/open_requests.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -34,6 +37,10 @@ void open_clear_price_cache(App& app);
 void open_python_notice(App& app);
 // The data-provider form as a dialog, filled from the two stores.
 void open_provider_settings(App& app);
+
+// Opens what the parts of the window posted in `app.shell.open_requests`, in
+// order, and empties the list. The frame calls it after the steps that draw them.
+void apply_open_requests(App& app);
 
 // A still picture's dialog by name ("indicators", "symbol", "search:<query>",
 // "study:<id>", "chart-settings", "save-template", "whatsnew", "python-notice",

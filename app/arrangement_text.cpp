@@ -1,5 +1,5 @@
 // The window arrangement's structured text.
-#include "app/window/arrangement_text.hpp"
+#include "app/arrangement_text.hpp"
 
 #include <charconv>
 #include <cmath>
