@@ -37,6 +37,7 @@ constexpr std::string_view kMergeHelp = "Keeps what's here and updates anything 
 constexpr std::string_view kReplaceHelp = "Removes what's here for the items ticked above. A backup is saved first.";
 constexpr std::string_view kNothingToImport = "This file has nothing in it to import.";
 constexpr std::string_view kImportNotReady = "Couldn't get the import ready.";
+constexpr std::string_view kWritesUnfinished = "the latest changes were still being written to the workspace.";
 constexpr std::string_view kWebhookChoice = "Include webhook addresses (their paths often hold secrets)";
 
 constexpr FontSpec kCountFont{FontFamily::Proportional, 12.5f};
@@ -93,8 +94,10 @@ std::string created_text(const core::Manifest& m) {
     return fmt::format("Exported {} \u00b7 Version {}", buf, m.app);
 }
 
-// The export a send offers is the one the Export button would write now.
-void start_sending(const std::filesystem::path& folder, ExportImportPage& page, std::string code = {}) {
+// The export a send offers is the one the Export button would write now:
+// it waits for the workspace writes handed over before it.
+void start_sending(const std::filesystem::path& folder, ExportImportPage& page, WrittenMark written,
+                   std::string code = {}) {
     std::vector<core::Section> sections;
     for (core::Section s : core::all_sections)
         if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
@@ -103,7 +106,9 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
     page.saved_to.reset();
     page.left_out.clear();
     page.sending = begin_send_session(
-        [folder, sections, webhooks](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
+        [folder, sections, webhooks, written](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
+            if (!written.wait(kWorkspaceWriterWait))
+                return std::unexpected("Couldn't get your data ready: " + std::string(kWritesUnfinished));
             std::vector<core::LeftOutScript> left_out;
             auto m = core::export_workspace(folder, sections, target, core::ExportOptions{webhooks, &left_out});
             if (!m) return std::unexpected("Couldn't get your data ready: " + m.error().text());
@@ -156,7 +161,7 @@ bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palet
         const SendPanelActions act = send_panel(ui, palette, *page.sending, page.device_name, page.firewall_help);
         if (act.start_again) {
             end_send_session(*page.sending, folder);
-            start_sending(folder, page);
+            start_sending(folder, page, save_workspace_now(app));
         } else if (act.close) {
             end_send_session(*page.sending, folder);
             page.sending.reset();
@@ -218,9 +223,12 @@ void step_workers(App& app, ExportImportPage& page) {
             for (core::Section s : core::all_sections)
                 if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
             const bool webhooks = page.include_webhooks;
+            const WrittenMark written = save_workspace_now(app);  // the export then holds what is on screen
             page.exporting = on_worker<std::expected<ExportDone, std::string>>(
-                "export", [folder, sections, webhooks, path = core::export_archive_path(***chosen).string()]()
+                "export", [folder, sections, webhooks, written, path = core::export_archive_path(***chosen).string()]()
                               -> std::expected<ExportDone, std::string> {
+                    if (!written.wait(kWorkspaceWriterWait))
+                        return std::unexpected("Couldn't export: " + std::string(kWritesUnfinished));
                     ExportDone done{path, {}};
                     auto m = core::export_workspace(folder, sections, path, core::ExportOptions{webhooks, &done.left_out});
                     if (!m) return std::unexpected("Couldn't export: " + m.error().text());
@@ -290,8 +298,7 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
         });
     }
     if (action_button(ui, palette, "send", ActionKind::Secondary, any && !busy, "", "Send to another device").clicked) {
-        save_workspace_now(app);  // the export then holds what is on screen
-        start_sending(app.workspace.dir, page);
+        start_sending(app.workspace.dir, page, save_workspace_now(app));  // the export then holds what is on screen
     }
     if (page.saved_to) {
         ui.begin_row(30.0f);
@@ -456,7 +463,8 @@ void stage_transfer_page(App& app, std::string_view word) {
         return &*page.receiving;
     };
     if (step == "send" || step == "copied") {
-        start_sending(app.workspace.dir, page, step == "send" && arg ? *arg : std::string(kSampleCode));
+        start_sending(app.workspace.dir, page, app.workspace_writer->mark(),
+                      step == "send" && arg ? *arg : std::string(kSampleCode));
         page.sending->copied_still = step == "copied";
     } else if (step == "sent") {
         sample_send(SendState::Kind::Sent);
