@@ -86,11 +86,15 @@ WorkspaceWriter::WorkspaceWriter(StoreMaker make_store, std::function<void()> wa
             batch.push_back(std::move(*first));
             for (RowWrite& w : rx.drain()) batch.push_back(std::move(w));
             // Of several writes of one row waiting together only the newest goes to the disk.
-            std::map<std::pair<StoredRow, std::string_view>, std::size_t> last;
-            for (std::size_t i = 0; i < batch.size(); ++i) last[{batch[i].table, batch[i].key}] = i;
+            std::vector<bool> newest(batch.size(), false);
+            {
+                std::map<std::pair<StoredRow, std::string_view>, std::size_t> last;
+                for (std::size_t i = 0; i < batch.size(); ++i) last[{batch[i].table, batch[i].key}] = i;
+                for (const auto& [row, i] : last) newest[i] = true;
+            }
             const std::uint64_t top = batch.back().seq;
             for (std::size_t i = 0; i < batch.size(); ++i) {
-                if (last[{batch[i].table, batch[i].key}] != i) continue;
+                if (!newest[i]) continue;
                 core::StorageResult<void> result;
                 try {
                     if (!store) store = make_store();
