@@ -198,8 +198,12 @@ void start_import_worker(App& app, ExportImportPage& page) {
     choice.replace = page.replace;
     choice.delivery = page.take_delivery;
     page.notice.reset();
+    // The backup made first holds what is on screen.
+    const WrittenMark written = save_workspace_now(app);
     page.staging = on_worker<std::optional<std::string>>(
-        "import-stage", [folder = app.workspace.dir, path = page.import_path, choice]() -> std::optional<std::string> {
+        "import-stage",
+        [folder = app.workspace.dir, path = page.import_path, choice, written]() -> std::optional<std::string> {
+            if (!written.wait(kWorkspaceWriterWait)) return "Couldn't back up the workspace: " + std::string(kWritesUnfinished);
             auto r = core::stage_import(folder, path, choice);
             if (!r) return r.error().text();
             return std::nullopt;
