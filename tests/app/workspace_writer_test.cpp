@@ -252,6 +252,28 @@ TEST(WorkspaceWrites, EveryWriteHandedOverIsOnTheDiskWhenTheAppGoesRightAfter) {
     EXPECT_NE(drafts->find("kept.pine"), std::string::npos);
 }
 
+// The exit hands the workspace to the background process only once the writes are on the disk.
+TEST(WorkspaceWrites, TheExitReturnsOnlyOnceEveryWriteIsStored) {
+    AppHarness h;
+    App& app = *h.app;
+    auto gate = testing_util::gate_writes(app);
+    const std::string symbol = app.active_slot.chart.symbol.id;
+    draw_on(app.active_slot.chart, 1);
+    drawings_store_write(app, true);
+    ASSERT_TRUE(gate->wait_arrived(1));
+    base::NamedThread opener("test-gate", [gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate->let_through();
+    });
+    app.on_exit();
+    opener.join();
+    auto ws = core::load_workspace(h.dir.path());
+    ASSERT_TRUE(ws) << ws.error().text();
+    ASSERT_TRUE(ws->drawings.contains(symbol));
+    EXPECT_EQ(app.workspace.drawings[symbol], ws->drawings[symbol]) << "the outcome was taken in";
+    EXPECT_EQ(drawings_left_unsaved(app), "");
+}
+
 TEST(WorkspaceWrites, ARefusedWriteComesBackAsItsFeaturesNoticeAndIsTriedAgain) {
     AppHarness h;
     App& app = *h.app;
