@@ -1,6 +1,7 @@
 #include "app/workspace_writer.hpp"
 
 #include "base/diag.hpp"
+#include "core/export/sections.hpp"
 
 #include <fmt/format.h>
 
@@ -15,8 +16,6 @@ namespace {
 constexpr std::string_view kUpsertDrawingsRow =
     "INSERT INTO drawings (symbol, json) VALUES (?1, ?2) ON CONFLICT(symbol) DO UPDATE SET json = excluded.json";
 constexpr std::string_view kDeleteDrawingsRow = "DELETE FROM drawings WHERE symbol = ?1";
-constexpr std::string_view kUpsertSettingRow =
-    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
 constexpr std::string_view kWriterClosed = "the workspace was already closed";
 
 class WorkspaceRowStore final : public RowStore {
@@ -32,11 +31,9 @@ public:
             if (!opened) return std::unexpected(std::move(opened.error()));
             db_ = std::move(*opened);
         }
-        const bool removes = row.table == StoredRow::Drawings && row.text->empty();
-        const std::string_view sql = row.table == StoredRow::Setting ? kUpsertSettingRow
-                                     : removes                       ? kDeleteDrawingsRow
-                                                                     : kUpsertDrawingsRow;
-        auto stmt = core::Statement::prepare(db_, sql);
+        if (row.table == StoredRow::Setting) return core::put_setting_on(db_, row.key, *row.text);
+        const bool removes = row.text->empty();
+        auto stmt = core::Statement::prepare(db_, removes ? kDeleteDrawingsRow : kUpsertDrawingsRow);
         if (!stmt) return std::unexpected(std::move(stmt.error()));
         stmt->bind(1, row.key);
         if (!removes) stmt->bind(2, *row.text);
