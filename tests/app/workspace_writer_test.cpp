@@ -27,7 +27,7 @@ namespace {
 using testing_util::AppHarness;
 using testing_util::WriteGate;
 
-auto text_of(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
+auto shared_row_text(std::string s) { return std::make_shared<const std::string>(std::move(s)); }
 
 std::unique_ptr<WorkspaceWriter> gated_writer(const std::shared_ptr<WriteGate>& gate) {
     return std::make_unique<WorkspaceWriter>(
@@ -37,12 +37,12 @@ std::unique_ptr<WorkspaceWriter> gated_writer(const std::shared_ptr<WriteGate>& 
 TEST(WorkspaceWriter, WritesOnItsOwnThreadWhileTheCallerGoesOnAndOfWaitingWritesOfARowOnlyTheNewest) {
     auto gate = std::make_shared<WriteGate>();
     auto writer = gated_writer(gate);
-    writer->put(StoredRow::Setting, "a", text_of("a1"));
+    writer->put(StoredRow::Setting, "a", shared_row_text("a1"));
     ASSERT_TRUE(gate->wait_arrived(1)) << "the writer took the first write";
     // The first write is held at the gate: the caller hands over more and reads them back.
-    writer->put(StoredRow::Setting, "a", text_of("a2"));
-    writer->put(StoredRow::Drawings, "a", text_of("other table"));
-    writer->put(StoredRow::Setting, "a", text_of("a3"));
+    writer->put(StoredRow::Setting, "a", shared_row_text("a2"));
+    writer->put(StoredRow::Drawings, "a", shared_row_text("other table"));
+    writer->put(StoredRow::Setting, "a", shared_row_text("a3"));
     ASSERT_NE(writer->pending(StoredRow::Setting, "a"), nullptr);
     EXPECT_EQ(*writer->pending(StoredRow::Setting, "a"), "a3");
     EXPECT_EQ(*writer->pending(StoredRow::Drawings, "a"), "other table");
@@ -74,7 +74,7 @@ TEST(WorkspaceWriter, TheWritesOfEachRowReachTheStoreInTheOrderTheyWereHandedOve
     for (int i = 0; i < 2000; ++i) {
         const std::string key = "k" + std::to_string((i * 7) % 5);
         last[key] = std::to_string(i);
-        writer->put(StoredRow::Setting, key, text_of(last[key]));
+        writer->put(StoredRow::Setting, key, shared_row_text(last[key]));
     }
     ASSERT_TRUE(writer->flush());
     std::map<std::string, std::uint64_t> seq;
@@ -112,13 +112,13 @@ TEST(WorkspaceWriter, ADatabaseThatFailsUnderTheWriterComesBackAsTheOutcome) {
         auto ws = core::load_workspace(dir.path());
         ASSERT_TRUE(ws) << ws.error().text();
         WorkspaceWriter writer(dir.path(), nullptr);
-        writer.put(StoredRow::Drawings, "X:A", text_of("[]"));
+        writer.put(StoredRow::Drawings, "X:A", shared_row_text("[]"));
         ASSERT_TRUE(writer.flush()) << c.name;
         auto first = writer.take();
         ASSERT_EQ(first.size(), 1u) << c.name;
         EXPECT_TRUE(first[0].result) << c.name << ": " << first[0].result.error().text();
         c.fault(*ws);
-        writer.put(StoredRow::Drawings, "X:A", text_of("[1]"));
+        writer.put(StoredRow::Drawings, "X:A", shared_row_text("[1]"));
         ASSERT_TRUE(writer.flush()) << c.name;
         auto second = writer.take();
         ASSERT_EQ(second.size(), 1u) << c.name;
@@ -136,7 +136,7 @@ TEST(WorkspaceWriter, AWriteHandedOverAfterTheCloseIsRefusedAtOnce) {
     auto writer = gated_writer(gate);
     writer->close();
     ASSERT_TRUE(writer->wait_ended());
-    writer->put(StoredRow::Setting, "late", text_of("x"));
+    writer->put(StoredRow::Setting, "late", shared_row_text("x"));
     ASSERT_TRUE(writer->flush(std::chrono::milliseconds(0)));
     const auto out = writer->take();
     ASSERT_EQ(out.size(), 1u);
@@ -145,7 +145,7 @@ TEST(WorkspaceWriter, AWriteHandedOverAfterTheCloseIsRefusedAtOnce) {
     EXPECT_TRUE(gate->seen().empty());
 }
 
-void draw_on(Chart& chart, std::uint64_t id) {
+void draw_for_writer(Chart& chart, std::uint64_t id) {
     Drawing d;
     d.id = id;
     d.pts = {{1'700'000'000'000, 100.5}};
@@ -153,7 +153,7 @@ void draw_on(Chart& chart, std::uint64_t id) {
     ++chart.drawings_revision;
 }
 
-std::optional<std::string> stored_drawings(core::Workspace& ws, const std::string& symbol) {
+std::optional<std::string> stored_drawings_row(core::Workspace& ws, const std::string& symbol) {
     auto stmt = core::Statement::prepare(ws.db, "SELECT json FROM drawings WHERE symbol = ?1");
     if (!stmt) return std::nullopt;
     stmt->bind(1, symbol);
@@ -162,7 +162,7 @@ std::optional<std::string> stored_drawings(core::Workspace& ws, const std::strin
     return stmt->column_text(0);
 }
 
-void run_frames(AppHarness& h, int n) {
+void run_app_frames(AppHarness& h, int n) {
     for (int i = 0; i < n; ++i) {
         h.frames.begin_frame();
         WindowFrame frame{h.frames.ui(), h.frames.fonts(), 1440, 900};
@@ -176,12 +176,12 @@ TEST(WorkspaceWrites, FramesGoOnWhileTheDrawingsAreWrittenAndTheSymbolShowsItsNe
     App& app = *h.app;
     auto gate = testing_util::gate_writes(app);
     const std::string symbol = app.active_slot.chart.symbol.id;
-    draw_on(app.active_slot.chart, 1);
+    draw_for_writer(app.active_slot.chart, 1);
     drawings_store_write(app, true);
     ASSERT_TRUE(gate->wait_arrived(1));
-    draw_on(app.active_slot.chart, 2);
+    draw_for_writer(app.active_slot.chart, 2);
     drawings_store_write(app, true);
-    run_frames(h, 3);
+    run_app_frames(h, 3);
     // Away and back while both writes wait: the chart reads the newer one.
     set_chart_symbol(app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
     EXPECT_TRUE(app.active_slot.chart.drawings.empty());
@@ -190,11 +190,11 @@ TEST(WorkspaceWrites, FramesGoOnWhileTheDrawingsAreWrittenAndTheSymbolShowsItsNe
     EXPECT_FALSE(app.workspace.drawings.contains(symbol)) << "nothing is stored yet";
     gate->let_through();
     ASSERT_TRUE(test::wait_until([&] {
-        run_frames(h, 1);
+        run_app_frames(h, 1);
         return !app.workspace_writer->pending(StoredRow::Drawings, symbol);
     }));
     ASSERT_TRUE(app.workspace.drawings.contains(symbol));
-    const auto row = stored_drawings(app.workspace, symbol);
+    const auto row = stored_drawings_row(app.workspace, symbol);
     ASSERT_TRUE(row);
     EXPECT_EQ(*row, app.workspace.drawings[symbol]);
     EXPECT_EQ(stored_drawings_from_json(*row)->drawings.size(), 2u);
@@ -219,7 +219,7 @@ TEST(WorkspaceWrites, EveryWriteHandedOverIsOnTheDiskWhenTheAppGoesRightAfter) {
         App& app = *h.app;
         symbol = app.active_slot.chart.symbol.id;
         auto gate = testing_util::gate_writes(app);
-        draw_on(app.active_slot.chart, 1);
+        draw_for_writer(app.active_slot.chart, 1);
         drawings_store_write(app, true);
         app.workspace_writer->put(StoredRow::Drawings, "X:BIG", std::make_shared<const std::string>(big_picture_drawings()));
         app.paper.active.name = "Kept at the end";
@@ -258,7 +258,7 @@ TEST(WorkspaceWrites, TheExitReturnsOnlyOnceEveryWriteIsStored) {
     App& app = *h.app;
     auto gate = testing_util::gate_writes(app);
     const std::string symbol = app.active_slot.chart.symbol.id;
-    draw_on(app.active_slot.chart, 1);
+    draw_for_writer(app.active_slot.chart, 1);
     drawings_store_write(app, true);
     ASSERT_TRUE(gate->wait_arrived(1));
     base::NamedThread opener("test-gate", [gate] {
@@ -283,7 +283,7 @@ TEST(WorkspaceWrites, ARefusedWriteComesBackAsItsFeaturesNoticeAndIsTriedAgain) 
         return std::ranges::count_if(app.notes.list, [&](const Notice& n) { return n.title == title; });
     };
     const std::string symbol = app.active_slot.chart.symbol.id;
-    draw_on(app.active_slot.chart, 1);
+    draw_for_writer(app.active_slot.chart, 1);
     drawings_store_write(app, true, t0);
     ASSERT_TRUE(paper_store_json(app)) << "nothing has failed yet";
     EditorDoc doc;
@@ -320,14 +320,14 @@ TEST(WorkspaceWrites, AnExportWaitsForTheWritesHandedOverBeforeIt) {
     AppHarness h;
     App& app = *h.app;
     auto gate = testing_util::gate_writes(app);
-    draw_on(app.active_slot.chart, 1);
+    draw_for_writer(app.active_slot.chart, 1);
     const WrittenMark written = save_workspace_now(app);
     ASSERT_TRUE(gate->wait_arrived(1));
     EXPECT_FALSE(written.wait(std::chrono::milliseconds(0)));
     gate->let_through();
     ASSERT_TRUE(written.wait(test::kHangDeadline));
     const std::string symbol = app.active_slot.chart.symbol.id;
-    EXPECT_TRUE(stored_drawings(app.workspace, symbol)) << "what the export reads holds the drawing";
+    EXPECT_TRUE(stored_drawings_row(app.workspace, symbol)) << "what the export reads holds the drawing";
 }
 
 }  // namespace
