@@ -148,6 +148,13 @@ App::~App() {
     // Deliveries still queued go out or are logged as not made, never
     // dropped without a word; the delivery thread ends here, not after the App.
     finish_alert_delivery(*this);
+    // Every write handed over is written before the workspace's connection
+    // closes; what the disk refused is logged by its feature.
+    workspace_writer->close();
+    if (!workspace_writer->wait_ended())
+        base::write_log_line("SHUTDOWN", fmt::format("The workspace writer was still writing {} s after the window closed.",
+                                                     kWorkspaceWriterWait.count()));
+    take_workspace_writes(*this);
     // The trial in hand is finished first, which can take longer than the
     // other workers get; the run's scripts must not outlive the App.
     if (lab_state.job && !lab_state.job->thread_end.wait(kLabStopWait))
@@ -230,7 +237,12 @@ void App::on_exit() {
     save_layout_now(*this);
     save_all_drawings_now(*this);
     keep_editor_drafts(*this);
+    if (paper.save_retry_at) (void)paper_store_json(*this);
+    // The refused drawings get one more try once the writer has said which they are.
+    finish_workspace_writes(*this);
     drawings_store_retry(*this, true, std::chrono::steady_clock::now());
+    // Everything is on the disk before the lock lets a background process in.
+    finish_workspace_writes(*this);
     if (const std::string lost = drawings_left_unsaved(*this); !lost.empty()) {
         base::write_log_line("WORKSPACE", lost);
         if (!headless()) platform::show_error_box("Couldn't save the drawings", lost);

@@ -38,6 +38,7 @@
 #include "app/window/opening_size.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
+#include "app/workspace_writer.hpp"
 #include "core/workspace.hpp"
 #include "base/thread.hpp"
 #include "app/overview/overview_refresh.hpp"
@@ -88,6 +89,9 @@ public:
     std::optional<platform::WindowCallListener> second_starts;  // answers them while the window owns the workspace
     std::vector<std::string> launch_args;        // this process's arguments, for a relaunch
     core::Workspace workspace;
+    // Writes the rows too large for a frame (a symbol's drawings, the paper
+    // accounts, the editor's drafts) on a thread of its own; tests swap it.
+    std::unique_ptr<WorkspaceWriter> workspace_writer = std::make_unique<WorkspaceWriter>(workspace.dir, &wake_window);
     bool demo_mode = false;
     bool restart = false;
     // The window's inner size in points in the last frame, which a restart keeps.

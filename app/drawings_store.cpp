@@ -17,35 +17,13 @@ namespace {
 
 constexpr auto kSettleAfterLayoutSave = std::chrono::seconds(2);
 constexpr auto kRetryAfterRefusal = std::chrono::seconds(5);
-constexpr std::string_view kDeleteDrawings = "DELETE FROM drawings WHERE symbol = ?1";
-constexpr std::string_view kUpsertDrawings =
-    "INSERT INTO drawings (symbol, json) VALUES (?1, ?2) ON CONFLICT(symbol) DO UPDATE SET json = excluded.json";
 constexpr std::string_view kDrawingsUnreadable = "Some drawings couldn't be read";
 
-core::StorageResult<void> drawings_statement(core::Workspace& ws, std::string_view sql, const std::string& symbol,
-                                 const std::string* json) {
-    auto stmt = core::Statement::prepare(ws.db, sql);
-    if (!stmt) return std::unexpected(stmt.error());
-    stmt->bind(1, symbol);
-    if (json) stmt->bind(2, *json);
-    return stmt->run();
-}
-
-// Stores `json` as the symbol's row ("" deletes it) and keeps the map equal to
-// the table; a refusal keeps the text for the next try.
-void store_row(App& app, const std::string& symbol, std::string json, std::chrono::steady_clock::time_point now) {
-    DrawingsStoreState& store = app.drawings_store;
-    const auto result = json.empty() ? drawings_statement(app.workspace, kDeleteDrawings, symbol, nullptr)
-                                     : drawings_statement(app.workspace, kUpsertDrawings, symbol, &json);
-    if (!note_save(app.notes, "drawings", result)) {
-        store.last_error = result.error().text();
-        store.retry_at = now + kRetryAfterRefusal;
-        store.unsaved.insert_or_assign(symbol, std::move(json));
-        return;
-    }
-    store.unsaved.erase(symbol);
-    if (json.empty()) app.workspace.drawings.erase(symbol);
-    else app.workspace.drawings.insert_or_assign(symbol, std::move(json));
+// Hands `json` to the writer as the symbol's row ("" deletes it); the map
+// follows the table once the writer says it was written.
+void store_row(App& app, const std::string& symbol, std::string json) {
+    app.workspace_writer->put(StoredRow::Drawings, symbol, std::make_shared<const std::string>(std::move(json)));
+    app.drawings_store.unsaved.erase(symbol);
 }
 
 bool drawings_settling(const App& app, std::chrono::steady_clock::time_point now) {
@@ -93,6 +71,14 @@ void share_drawings_with_other_charts(App& app) {
     }
 }
 
+// A text still on its way to the table or refused by it is newer than the stored one.
+const std::string* newest_drawings_text(const App& app, const std::string& symbol) {
+    if (const std::string* handed = app.workspace_writer->pending(StoredRow::Drawings, symbol)) return handed;
+    if (auto it = app.drawings_store.unsaved.find(symbol); it != app.drawings_store.unsaved.end()) return &it->second;
+    if (auto it = app.workspace.drawings.find(symbol); it != app.workspace.drawings.end()) return &it->second;
+    return nullptr;
+}
+
 }  // namespace
 
 void drawings_store_read(App& app) {
@@ -100,10 +86,7 @@ void drawings_store_read(App& app) {
     DrawingsStoreState& store = app.drawings_store;
     const std::string& symbol = slot.chart.symbol.id;
     std::vector<Drawing> list;
-    // A text still waiting to be written is newer than the stored one.
-    const std::string* text = nullptr;
-    if (auto it = store.unsaved.find(symbol); it != store.unsaved.end()) text = &it->second;
-    else if (auto row = app.workspace.drawings.find(symbol); row != app.workspace.drawings.end()) text = &row->second;
+    const std::string* text = newest_drawings_text(app, symbol);
     if (text && !text->empty()) {
         if (auto read = stored_drawings_from_json(*text)) {
             list = std::move(read->drawings);
@@ -143,12 +126,28 @@ void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time
         std::string json;
         if (!slot.chart.drawings.empty() || keeps)
             json = keeps ? drawings_to_json(slot.chart.drawings, kept->second) : drawings_to_json(slot.chart.drawings);
-        store_row(app, symbol, std::move(json), now);
+        store_row(app, symbol, std::move(json));
     }
-    // A refused text waits in the store for its retry, so the chart counts as saved.
+    // The text is the writer's or, refused, waits in the store for its retry: the chart counts as saved.
     slot.drawings_saved_revision = slot.chart.drawings_revision;
     share_drawings_with_other_charts(app);
     follow_drawing_alerts(app, slot.chart);
+}
+
+void drawings_store_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now) {
+    DrawingsStoreState& store = app.drawings_store;
+    const std::string& symbol = written.write.key;
+    const std::string& json = *written.write.text;
+    if (!note_save(app.notes, "drawings", written.result)) {
+        store.last_error = written.result.error().text();
+        // A later text of the symbol is on its way and carries this one's drawings.
+        if (!written.newest) return;
+        store.retry_at = now + kRetryAfterRefusal;
+        store.unsaved.insert_or_assign(symbol, json);
+        return;
+    }
+    if (json.empty()) app.workspace.drawings.erase(symbol);
+    else app.workspace.drawings.insert_or_assign(symbol, json);
 }
 
 void drawings_store_retry(App& app, bool forced, std::chrono::steady_clock::time_point now) {
@@ -157,7 +156,7 @@ void drawings_store_retry(App& app, bool forced, std::chrono::steady_clock::time
     std::vector<std::pair<std::string, std::string>> waiting;
     for (const auto& [symbol, json] : store.unsaved)
         if (!store.held.contains(symbol)) waiting.emplace_back(symbol, json);
-    for (auto& [symbol, json] : waiting) store_row(app, symbol, std::move(json), now);
+    for (auto& [symbol, json] : waiting) store_row(app, symbol, std::move(json));
 }
 
 std::string drawings_left_unsaved(const App& app) {

@@ -3,6 +3,8 @@
 // and in the workspace's in-memory map of stored texts.
 #pragma once
 
+#include "app/workspace_writer.hpp"
+
 #include <chrono>
 #include <string>
 
@@ -11,17 +13,22 @@ namespace orv::app {
 class App;
 
 // Puts the stored list of the active chart's symbol on the chart (an empty
-// list when there is none) and marks it as saved. Records that don't read are
+// list when there is none) and marks it as saved: the newest text handed to
+// the workspace writer, else a refused one, else the stored one. Records that don't read are
 // kept for the next write and the user is told once; a row that doesn't read
 // at all is set aside in the workspace settings before anything replaces it.
 void drawings_store_read(App& app);
 
-// Writes the active chart's list when it changed since it was last read or
-// written, then hands it to the layout's other charts of the same symbol.
-// Unless `forced`, a write waits while a drawing is selected until 2 s have
-// passed since the last layout save. A refused write is kept and retried.
+// Hands the active chart's list to the workspace writer when it changed since
+// it was last read or written, then to the layout's other charts of the same
+// symbol. Unless `forced`, a write waits while a drawing is selected until
+// 2 s have passed since the last layout save.
 void drawings_store_write(App& app, bool forced);
 void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time_point now);
+
+// The writer's outcome: a written text becomes the stored one; the newest
+// refused one is kept and retried 5 s later, and the user is told.
+void drawings_store_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now);
 
 // Tries the refused writes again once their retry time has come (always when `forced`).
 void drawings_store_retry(App& app, bool forced, std::chrono::steady_clock::time_point now);

@@ -15,6 +15,7 @@ namespace orv::app {
 namespace {
 
 constexpr FrameStep kOpening[] = {
+    {"workspace writes", &workspace_writes_step},
     {"theme fade", &theme_fade_step},
     {"scroll-bar fade", &scroll_fade_step},
     {"logo images", &logo_intake_step},

@@ -5,10 +5,13 @@
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
 #include "app/alerts/alerts.hpp"
+#include "app/editor/drafts.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 
@@ -22,12 +25,35 @@ void save_all_drawings_now(App& app) {
     }
 }
 
-void save_workspace_now(App& app) {
+WrittenMark save_workspace_now(App& app) {
     save_layout_now(app);
     save_all_drawings_now(app);
     store_watchlists(app);
     (void)paper_store_json(app);
     sync_alert_specs(app);
+    return app.workspace_writer->mark();
+}
+
+void take_workspace_writes(App& app) { take_workspace_writes(app, std::chrono::steady_clock::now()); }
+
+void take_workspace_writes(App& app, std::chrono::steady_clock::time_point now) {
+    for (const RowWritten& written : app.workspace_writer->take()) {
+        if (written.write.table == StoredRow::Drawings) drawings_store_written(app, written, now);
+        else if (written.write.key == kPaperAccountsKey) paper_accounts_written(app, written, now);
+        else if (written.write.key == kEditorDraftsKey) editor_drafts_written(app, written);
+        else note_save(app.notes, written.write.key, written.result);
+    }
+}
+
+bool finish_workspace_writes(App& app) { return finish_workspace_writes(app, std::chrono::steady_clock::now()); }
+
+bool finish_workspace_writes(App& app, std::chrono::steady_clock::time_point now) {
+    const bool done = app.workspace_writer->flush();
+    if (!done)
+        base::write_log_line("WORKSPACE", fmt::format("Some workspace writes were not done after {} s.",
+                                                      kWorkspaceWriterWait.count()));
+    take_workspace_writes(app, now);
+    return done;
 }
 
 }  // namespace orv::app

@@ -77,6 +77,12 @@ StorageError Db::last_error(int code) const {
     return StorageError::database(ext, msg);
 }
 
+bool Db::file_moved() const {
+    int moved = 0;
+    if (!handle_ || sqlite3_file_control(handle_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+    return moved != 0;
+}
+
 StorageResult<void> Db::exec(std::string_view sql) {
     const std::string text(sql);
     char* err = nullptr;
@@ -394,6 +400,23 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
     if (!prepared) {
         if (creating) remove_unfinished_db(db, dir);
         return std::unexpected(std::move(prepared.error()));
+    }
+    return db;
+}
+
+StorageResult<Db> open_workspace_connection(const std::filesystem::path& dir) {
+    const std::string file = (dir / workspace_db_name).string();
+    sqlite3* handle = nullptr;
+    const int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Db db(handle);
+    if (rc != SQLITE_OK) {
+        if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
+        return std::unexpected(db.last_error(rc));
+    }
+    sqlite3_busy_timeout(handle, 5'000);
+    // The journal mode is the file's own; these two belong to each connection.
+    for (std::string_view pragma : {"PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
+        if (auto r = set_pragma(db, pragma); !r) return std::unexpected(std::move(r.error()));
     }
     return db;
 }

@@ -52,6 +52,9 @@ public:
     StorageResult<void> exec(std::string_view sql);
     // The last error of this connection as a storage error.
     StorageError last_error(int code) const;
+    // True when the file this connection opened was removed or replaced since:
+    // its writes would go to a file nobody opens again.
+    bool file_moved() const;
 
 private:
     sqlite3* handle_ = nullptr;
@@ -132,6 +135,12 @@ inline constexpr std::string_view newer_workspace_message =
 // database started, and `notice` (when given) receives the text telling the
 // user so. A full disk is an `Io` error with the system's text.
 StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::string* notice = nullptr);
+
+// Opens the folder's existing database as a further connection, for a
+// thread that writes beside the workspace's own one: it never creates the
+// file nor changes the schema (that is the first connection's work), and
+// waits up to 5 s for the other connection's write to end.
+StorageResult<Db> open_workspace_connection(const std::filesystem::path& dir);
 
 // Applies the numbered schema steps the database has not had yet, each in its own transaction.
 StorageResult<void> migrate_workspace_db(Db& db);

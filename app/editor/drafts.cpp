@@ -29,13 +29,23 @@ void keep_editor_drafts(App& app) {
         if (doc_unsaved(d)) drafts.push_back({d.path, d.text});
     std::string json = editor_drafts_to_json(drafts);
     if (json == e.kept_drafts) return;
-    if (note_save(app.notes, kDraftsWhat, core::put_setting(app.workspace, kEditorDraftsKey, json)))
-        e.kept_drafts = std::move(json);
+    e.kept_drafts = std::move(json);
+    app.workspace_writer->put(StoredRow::Setting, std::string(kEditorDraftsKey),
+                              std::make_shared<const std::string>(e.kept_drafts));
+}
+
+void editor_drafts_written(App& app, const RowWritten& written) {
+    // Forgetting what was handed over makes the next keep hand it over again.
+    if (!note_save(app.notes, kDraftsWhat, written.result) && written.newest) app.editor.kept_drafts.clear();
 }
 
 void reopen_editor_drafts(App& app) {
     EditorState& e = app.editor;
-    auto stored = core::get_setting(app.workspace, kEditorDraftsKey);
+    core::StorageResult<std::optional<std::string>> stored = std::optional<std::string>();
+    if (const std::string* handed = app.workspace_writer->pending(StoredRow::Setting, kEditorDraftsKey))
+        stored = std::optional<std::string>(*handed);
+    else
+        stored = core::get_setting(app.workspace, kEditorDraftsKey);
     if (!stored || !*stored) return;
     auto drafts = read_editor_drafts_json(**stored);
     if (!drafts) {

@@ -135,7 +135,7 @@ struct EditorState {
     std::optional<std::string> drag_path;     // a script row being dragged
     bool rename_focus = false;                // the rename field takes the keyboard once
     bool rename_was_active = false;           // it has held the keyboard since (losing it commits)
-    std::string kept_drafts;                  // the unsaved texts as last written to the workspace
+    std::string kept_drafts;                  // the unsaved texts as last handed to the workspace writer
 };
 
 // The active document, or null when none is.

@@ -29,6 +29,7 @@ namespace {
 
 constexpr std::string_view kUnreadableTitle = "Paper accounts couldn't be read";
 constexpr std::string_view kSaveFailed = "Couldn't save the paper account: {}";
+constexpr auto kPaperSaveRetry = std::chrono::seconds(5);
 constexpr std::string_view kOrderCancelled = "Order cancelled.";
 constexpr std::string_view kOrderMoved = "Order moved to {}.";
 constexpr std::string_view kClosed = "Closed {}.";
@@ -61,7 +62,8 @@ bool set_paper_text_aside(App& app) {
 }  // namespace
 
 void load_paper_accounts(App& app) {
-    const auto stored = read_setting(app.workspace, kPaperAccountsKey);
+    const std::string* handed = app.workspace_writer->pending(StoredRow::Setting, kPaperAccountsKey);
+    const auto stored = handed ? std::optional<std::string>(*handed) : read_setting(app.workspace, kPaperAccountsKey);
     std::optional<base::Result<engine::PaperSaved>> saved;
     if (stored) saved = engine::read_paper_saved(*stored);
     std::optional<base::Result<engine::Account>> single;
@@ -86,22 +88,44 @@ void load_paper_accounts(App& app) {
 }
 
 bool paper_store_json(App& app) {
+    PaperState& p = app.paper;
     if (!set_paper_text_aside(app)) {
-        app.paper.status = fmt::format(kSaveFailed, "the unreadable accounts couldn't be kept aside");
+        p.status = fmt::format(kSaveFailed, "the unreadable accounts couldn't be kept aside");
         return false;
     }
     std::size_t dropped = 0;
-    const std::string text = engine::paper_accounts_json(app.paper.active, app.paper.others, &dropped);
+    std::string text = engine::paper_accounts_json(p.active, p.others, &dropped);
     if (dropped > 0)
         base::write_log_line("PAPER", fmt::format("{} paper records held a number that is not finite and were left out",
                                                   dropped));
-    const auto put = core::put_setting(app.workspace, kPaperAccountsKey, text);
-    if (!put) {
-        const std::string why = put.error().text();
+    app.workspace_writer->put(StoredRow::Setting, std::string(kPaperAccountsKey),
+                              std::make_shared<const std::string>(std::move(text)));
+    p.save_retry_at.reset();
+    if (p.save_error.empty()) return true;
+    p.status = fmt::format(kSaveFailed, p.save_error);
+    return false;
+}
+
+void paper_accounts_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now) {
+    PaperState& p = app.paper;
+    if (!written.result) {
+        const std::string why = written.result.error().text();
         base::note_action(fmt::format("couldn't save the paper account: {}", why));
-        app.paper.status = fmt::format(kSaveFailed, why);
+        if (written.newest) {
+            p.save_error = why;
+            p.status = fmt::format(kSaveFailed, why);
+            p.save_retry_at = now + kPaperSaveRetry;
+        }
+    } else if (written.newest && !p.save_error.empty()) {
+        // The notice line stops saying the accounts aren't saved.
+        if (p.status == fmt::format(kSaveFailed, p.save_error)) p.status.clear();
+        p.save_error.clear();
     }
-    return note_save(app.notes, "paper accounts", put);
+    (void)note_save(app.notes, "paper accounts", written.result);
+}
+
+void paper_store_retry(App& app, std::chrono::steady_clock::time_point now) {
+    if (app.paper.save_retry_at && now >= *app.paper.save_retry_at) (void)paper_store_json(app);
 }
 
 void paper_notice_and_save(App& app, std::string text) {

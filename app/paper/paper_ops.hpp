@@ -5,8 +5,10 @@
 
 #include "app/dialog_forms_state.hpp"
 #include "app/paper/paper_state.hpp"
+#include "app/workspace_writer.hpp"
 #include "engine/paper/orders.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -24,12 +26,20 @@ struct Chart;
 inline constexpr std::string_view kPaperAccountsKey = "paper_accounts";
 inline constexpr std::string_view kPaperAccountKey = "paper_account";
 
-// Reads the stored accounts once at start; a stored document that does not
-// read is kept aside before anything is saved, and the user is told.
+// Reads the stored accounts (or the text on its way to the workspace) once at
+// start; a stored document that does not read is kept aside before anything
+// is saved, and the user is told.
 void load_paper_accounts(App& app);
-// Saves every account. A failure keeps the accounts in memory, tells the user
-// in the paper notice and a notice, and is retried by the next save.
+// Hands every account to the workspace writer. False when they couldn't be
+// handed over or the newest save that came back was refused; the paper
+// notice then says why.
 bool paper_store_json(App& app);
+// The writer's outcome of a save. A refusal keeps the accounts in memory,
+// tells the user in the paper notice and a notice, and is tried again 5 s
+// later or by the next save, whichever comes first.
+void paper_accounts_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now);
+// Hands the accounts over again once a refused save's retry time has come.
+void paper_store_retry(App& app, std::chrono::steady_clock::time_point now);
 // Sets the notice line and saves.
 void paper_notice_and_save(App& app, std::string text);
 

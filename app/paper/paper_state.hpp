@@ -6,6 +6,7 @@
 #include "base/unreadable.hpp"
 #include "engine/paper/account.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -68,6 +69,10 @@ struct PaperState {
     bool accounts_open = false;
     // A stored document that did not read, to be set aside before the first save.
     std::optional<base::Unreadable> unreadable;
+    // Why the newest save that came back was refused (empty when it was
+    // written), and when the accounts are handed over again.
+    std::string save_error;
+    std::optional<std::chrono::steady_clock::time_point> save_retry_at;
 };
 
 }  // namespace orv::app

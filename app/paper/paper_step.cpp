@@ -40,6 +40,7 @@ void paper_trading_step(App& app, WindowFrame&) {
         post_note(app.notes, icon::kWallet, kPaperNoteTitle, n.text, std::nullopt, n.popup);
     }
     if (out.changed) (void)paper_store_json(app);
+    else paper_store_retry(app, std::chrono::steady_clock::now());
     if (out.quotes_changed) refresh_watchlist_quotes(app);
     paper_trade_marks(app);
 }

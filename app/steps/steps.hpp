@@ -10,6 +10,7 @@ class App;
 struct WindowFrame;
 
 // Every frame.
+void workspace_writes_step(App& app, WindowFrame& frame);
 void theme_fade_step(App& app, WindowFrame& frame);
 void scroll_fade_step(App& app, WindowFrame& frame);
 void logo_intake_step(App& app, WindowFrame& frame);

@@ -36,6 +36,7 @@ constexpr std::string_view kMergeHelp = "Keeps what's here and updates anything 
 constexpr std::string_view kReplaceHelp = "Removes what's here for the items ticked above. A backup is saved first.";
 constexpr std::string_view kNothingToImport = "This file has nothing in it to import.";
 constexpr std::string_view kImportNotReady = "Couldn't get the import ready.";
+constexpr std::string_view kWritesUnfinished = "the latest changes were still being written to the workspace.";
 constexpr std::string_view kWebhookChoice = "Include webhook addresses (their paths often hold secrets)";
 
 constexpr FontSpec kCountFont{FontFamily::Proportional, 12.5f};
@@ -92,8 +93,10 @@ std::string created_text(const core::Manifest& m) {
     return fmt::format("Exported {} \u00b7 Version {}", buf, m.app);
 }
 
-// The export a send offers is the one the Export button would write now.
-void start_sending(const std::filesystem::path& folder, ExportImportPage& page, std::string code = {}) {
+// The export a send offers is the one the Export button would write now:
+// it waits for the workspace writes handed over before it.
+void start_sending(const std::filesystem::path& folder, ExportImportPage& page, WrittenMark written,
+                   std::string code = {}) {
     std::vector<core::Section> sections;
     for (core::Section s : core::all_sections)
         if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
@@ -102,7 +105,9 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
     page.saved_to.reset();
     page.left_out.clear();
     page.sending = begin_send_session(
-        [folder, sections, webhooks](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
+        [folder, sections, webhooks, written](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
+            if (!written.wait(kWorkspaceWriterWait))
+                return std::unexpected("Couldn't get your data ready: " + std::string(kWritesUnfinished));
             std::vector<core::LeftOutScript> left_out;
             auto m = core::export_workspace(folder, sections, target, core::ExportOptions{webhooks, &left_out});
             if (!m) return std::unexpected("Couldn't get your data ready: " + m.error().text());
@@ -155,7 +160,7 @@ bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palet
         const SendPanelActions act = send_panel(ui, palette, *page.sending, page.device_name, page.firewall_help);
         if (act.start_again) {
             end_send_session(*page.sending, folder);
-            start_sending(folder, page);
+            start_sending(folder, page, save_workspace_now(app));
         } else if (act.close) {
             end_send_session(*page.sending, folder);
             page.sending.reset();
@@ -192,8 +197,12 @@ void start_import_worker(App& app, ExportImportPage& page) {
     choice.replace = page.replace;
     choice.delivery = page.take_delivery;
     page.notice.reset();
+    // The backup made first holds what is on screen.
+    const WrittenMark written = save_workspace_now(app);
     page.staging = on_worker<std::optional<std::string>>(
-        "import-stage", [folder = app.workspace.dir, path = page.import_path, choice]() -> std::optional<std::string> {
+        "import-stage",
+        [folder = app.workspace.dir, path = page.import_path, choice, written]() -> std::optional<std::string> {
+            if (!written.wait(kWorkspaceWriterWait)) return "Couldn't back up the workspace: " + std::string(kWritesUnfinished);
             auto r = core::stage_import(folder, path, choice);
             if (!r) return r.error().text();
             return std::nullopt;
@@ -217,9 +226,12 @@ void step_workers(App& app, ExportImportPage& page) {
             for (core::Section s : core::all_sections)
                 if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
             const bool webhooks = page.include_webhooks;
+            const WrittenMark written = save_workspace_now(app);  // the export then holds what is on screen
             page.exporting = on_worker<std::expected<ExportDone, std::string>>(
-                "export", [folder, sections, webhooks, path = core::export_archive_path(***chosen).string()]()
+                "export", [folder, sections, webhooks, written, path = core::export_archive_path(***chosen).string()]()
                               -> std::expected<ExportDone, std::string> {
+                    if (!written.wait(kWorkspaceWriterWait))
+                        return std::unexpected("Couldn't export: " + std::string(kWritesUnfinished));
                     ExportDone done{path, {}};
                     auto m = core::export_workspace(folder, sections, path, core::ExportOptions{webhooks, &done.left_out});
                     if (!m) return std::unexpected("Couldn't export: " + m.error().text());
@@ -289,8 +301,7 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
         });
     }
     if (action_button(ui, palette, "send", ActionKind::Secondary, any && !busy, "", "Send to another device").clicked) {
-        save_workspace_now(app);  // the export then holds what is on screen
-        start_sending(app.workspace.dir, page);
+        start_sending(app.workspace.dir, page, save_workspace_now(app));  // the export then holds what is on screen
     }
     if (page.saved_to) {
         ui.begin_row(30.0f);
@@ -455,7 +466,8 @@ void stage_transfer_page(App& app, std::string_view word) {
         return &*page.receiving;
     };
     if (step == "send" || step == "copied") {
-        start_sending(app.workspace.dir, page, step == "send" && arg ? *arg : std::string(kSampleCode));
+        start_sending(app.workspace.dir, page, app.workspace_writer->mark(),
+                      step == "send" && arg ? *arg : std::string(kSampleCode));
         page.sending->copied_still = step == "copied";
     } else if (step == "sent") {
         sample_send(SendState::Kind::Sent);

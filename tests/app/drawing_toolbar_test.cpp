@@ -3,6 +3,7 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/save_now.hpp"
 #include "app/shell/chart_grid.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -326,8 +327,9 @@ TEST_F(DrawingInTheWindow, ChooseDrawSelectDeleteUndo) {
     frame();
     frame();
     EXPECT_EQ(chart.drawings.size(), 1u);
-    // The end of the frame wrote the list for the symbol.
+    // The end of the frame handed the list for the symbol to the writer.
     frame();
+    ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_TRUE(h.app->workspace.drawings.contains(chart.symbol.id));
 }
 

@@ -5,6 +5,7 @@
 #include "app/drawings_store.hpp"
 #include "app/main/main.hpp"
 #include "app/notes/notes_state.hpp"
+#include "app/save_now.hpp"
 #include "base/diag.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "core/settings.hpp"
@@ -57,20 +58,25 @@ struct DrawingsStore : ::testing::Test {
         ++chart().drawings_revision;
     }
     std::string symbol() { return chart().symbol.id; }
+    // The writer's outcomes taken in as the frame takes them, at `now`.
+    void written(Clock::time_point now) { ASSERT_TRUE(finish_workspace_writes(*app, now)); }
 };
 
 TEST_F(DrawingsStore, AChangedListIsWrittenOnceAndAnEmptiedListDeletesTheRow) {
     draw(1);
     drawings_store_write(*app, false, t0);
+    written(t0);
     ASSERT_TRUE(app->workspace.drawings.contains(symbol()));
     EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":1,"tool":"TrendLine")", 0), 0u);
     app->workspace.drawings[symbol()] = "marker";  // an unchanged revision writes nothing
     drawings_store_write(*app, false, t0);
+    written(t0);
     EXPECT_EQ(app->workspace.drawings[symbol()], "marker");
     push_drawings_undo(chart());
     chart().drawings.clear();
     ++chart().drawings_revision;
     drawings_store_write(*app, false, t0);
+    written(t0);
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
 }
 
@@ -97,6 +103,7 @@ TEST_F(DrawingsStore, WhileADrawingIsSelectedAFrameWriteWaitsTwoSecondsAfterTheL
             t0 - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.saved_ago));
         app->workspace.drawings.erase(symbol());
         drawings_store_write(*app, c.forced, t0);
+        written(t0);
         EXPECT_EQ(app->workspace.drawings.contains(symbol()), c.written) << c.name;
         EXPECT_EQ(app->active_slot.drawings_saved_revision == chart().drawings_revision, c.written) << c.name;
     }
@@ -128,6 +135,7 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     ASSERT_TRUE(app->workspace.db.exec("DROP TABLE drawings"));
     draw(1);
     drawings_store_write(*app, true, t0);
+    written(t0);
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));
     // The log's place is set once a process: where an earlier test of this
     // process set it, the entry is read from the recent actions instead.
@@ -143,7 +151,9 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     // The user is told once, not at every retry of a run of failures.
     draw(2);
     drawings_store_write(*app, true, t0);
+    written(t0);
     drawings_store_retry(*app, false, t0 + std::chrono::seconds(6));
+    written(t0 + std::chrono::seconds(6));
     const auto told = [&] {
         return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == "Couldn't save the drawings"; });
     };
@@ -156,8 +166,10 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     // Once the database takes writes again, the waiting list is written without another edit.
     ASSERT_TRUE(app->workspace.db.exec("CREATE TABLE drawings (symbol TEXT PRIMARY KEY, json TEXT NOT NULL)"));
     drawings_store_retry(*app, false, t0 + std::chrono::seconds(1));
+    written(t0 + std::chrono::seconds(1));
     EXPECT_FALSE(app->workspace.drawings.contains(symbol()));  // not before its retry time
     drawings_store_retry(*app, false, t0 + std::chrono::seconds(12));
+    written(t0 + std::chrono::seconds(12));
     ASSERT_TRUE(app->workspace.drawings.contains(symbol()));
     EXPECT_EQ(stored_drawings_from_json(app->workspace.drawings[symbol()])->drawings.size(), 2u);
     EXPECT_EQ(drawings_left_unsaved(*app), "");
@@ -199,6 +211,7 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     // The next drawing is stored with the nine and the unknown record, unchanged.
     draw(11);
     drawings_store_write(*app, true, t0);
+    written(t0);
     const std::string& row = app->workspace.drawings[symbol()];
     EXPECT_NE(row.find(R"({"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}})"), std::string::npos) << row;
     auto again = stored_drawings_from_json(row);
@@ -210,6 +223,7 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     chart().drawings.clear();
     ++chart().drawings_revision;
     drawings_store_write(*app, true, t0);
+    written(t0);
     EXPECT_EQ(app->workspace.drawings[symbol()], R"([{"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}}])");
 }
 
@@ -224,6 +238,7 @@ TEST_F(DrawingsStore, ARowThatIsNoListIsSetAsideBeforeTheNextDrawingReplacesIt) 
     EXPECT_NE(app->notes.list.front().body.find(key), std::string::npos) << app->notes.list.front().body;
     draw(5);
     drawings_store_write(*app, true, t0);
+    written(t0);
     EXPECT_EQ(app->workspace.drawings[symbol()].rfind(R"([{"id":5,)", 0), 0u);
 }
 

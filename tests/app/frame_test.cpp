@@ -41,7 +41,7 @@ struct FrameOrder : ::testing::Test {
     }
 };
 
-const Trace kOpening{"theme fade", "scroll-bar fade", "logo images"};
+const Trace kOpening{"workspace writes", "theme fade", "scroll-bar fade", "logo images"};
 
 Trace with_opening(std::initializer_list<std::string_view> rest) {
     Trace t = kOpening;

@@ -13,6 +13,8 @@
 #include "core/settings.hpp"
 #include "engine/paper/paper_doc.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/workspace_writer_util.hpp"
+#include "app/save_now.hpp"
 #include "tests/support/ui_driver.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/shell/bottom_panel.hpp"
@@ -57,6 +59,7 @@ TEST(PaperApp, AnUnreadableDocumentIsKeptAsideAndTheUserIsTold) {
     EXPECT_GT(h.app->notes.list.size(), notes_before);
     // The first save writes a readable document and leaves the kept text alone.
     ASSERT_TRUE(paper_store_json(*h.app));
+    ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_EQ(read_setting(h.app->workspace, "paper_accounts.bad"), std::optional<std::string>(broken));
     const auto saved = read_setting(h.app->workspace, "paper_accounts");
     ASSERT_TRUE(saved);
@@ -248,14 +251,21 @@ TEST(PaperApp, TheNewAccountDialogRefusesACapitalOfZeroUnderItsField) {
 TEST(PaperApp, AFailedSaveIsToldWhereTheOrderWasPlaced) {
     AppHarness h;
     paper_chart_at(*h.app, "NASDAQ:AAPL", 100.0);
-    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = ON"));
+    auto refuse = testing_util::refusable_writes(*h.app);
     h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     h.app->paper.ticket.price = 90;
     paper_place_ticket_order(*h.app);
+    ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_TRUE(h.app->paper.status.starts_with("Couldn't save the paper account: ")) << h.app->paper.status;
     EXPECT_EQ(h.app->paper.active.orders.size(), 1u);  // kept in memory for the next save
-    ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = OFF"));
+    refuse->store(false);
+    (void)paper_store_json(*h.app);
+    ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_TRUE(paper_store_json(*h.app));
+    ASSERT_TRUE(finish_workspace_writes(*h.app));
+    const auto saved = read_setting(h.app->workspace, "paper_accounts");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(engine::read_paper_saved(*saved)->accounts.at(0).orders.size(), 1u);
 }
 
 TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
@@ -355,6 +365,7 @@ TEST_F(PaperTicketFrame, AMarketBuyThroughTheTicketFillsAndSaves) {
     EXPECT_EQ(h.app->paper.status, "Buy order filled.");
     ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
     EXPECT_DOUBLE_EQ(h.app->paper.active.positions[0].qty, 2);
+    ASSERT_TRUE(finish_workspace_writes(*h.app));
     const auto saved = read_setting(h.app->workspace, "paper_accounts");
     ASSERT_TRUE(saved);
     EXPECT_NE(saved->find("\"fills\":[{"), std::string::npos);

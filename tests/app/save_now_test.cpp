@@ -25,7 +25,8 @@ TEST(SaveNow, WritesEveryChangedChartsDrawingsAndKeepsTheSlots) {
     app.chart_slots[0]->chart.drawings.push_back(Drawing{});
     app.chart_slots[0]->chart.drawings_revision = 4;
     app.chart_slots[2] = slot_for("X:SAME");
-    save_workspace_now(app);
+    ASSERT_TRUE(save_workspace_now(app).wait(test::kHangDeadline));
+    take_workspace_writes(app);
     EXPECT_TRUE(app.workspace.drawings.contains("X:CHANGED"));
     EXPECT_FALSE(app.workspace.drawings.contains("X:SAME"));
     ASSERT_TRUE(app.chart_slots[0] && app.chart_slots[2]);
@@ -41,6 +42,7 @@ TEST(SaveNow, ASymbolChangeSavesTheDrawingsLeftAndLoadsTheNewOnes) {
     app.active_slot.chart.drawings.push_back(Drawing{});
     ++app.active_slot.chart.drawings_revision;
     set_chart_symbol(app, core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock});
+    ASSERT_TRUE(finish_workspace_writes(app));
     EXPECT_TRUE(app.workspace.drawings.contains("BINANCE:BTCUSDT"));
     EXPECT_TRUE(app.active_slot.chart.drawings.empty());
     ASSERT_EQ(app.symbols.recent_equities.size(), 1u);
