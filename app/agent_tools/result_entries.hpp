@@ -3,7 +3,7 @@
 // rows that failed with their errors, and a study's plot values at one bar.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstddef>
 #include <cstdint>
