@@ -18,6 +18,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -71,8 +73,8 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
         }
         std::int64_t now = 1'800'000'000'000;
         std::size_t tested = 0;
-        const AlertValues values = [&](const Alert& a) {
-            auto v = alert_price_values(rt.series, a, now);
+        const AlertValues values = [&](const AlertEntry& e) {
+            auto v = alert_entry_price_values(rt, e, now);
             if (v) ++tested;
             return v;
         };
@@ -91,11 +93,24 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
 }
 BENCHMARK(BM_AlertPass200Alerts50Series)->Unit(benchmark::kMicrosecond);
 
+double thread_cpu_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// The cost of one alert at 2,000 alerts, by form, the reference printed beside
+// the larger counts (the benchmarks run in the order they are listed).
+double per_alert_reference_ns[2] = {0.0, 0.0};
+
 // The same pass over many more alerts, four on each series, with symbols as
 // long as exchange pairs have: the cost of an alert should not grow with
-// their number. Counter "ns_per_alert": one pass over the alerts. In the
-// second form one alert in a hundred fires on every pass (each firing is
-// logged and saved), so the firings grow with the alerts too.
+// their number. Counter "ns_per_alert": the thread's time in one pass over
+// the alerts, without the live tick of every series made before it; beside
+// it at 20,000 the figure at 2,000 ("ref_2000_ns") and their ratio
+// ("x_of_2000", about 1 when linear). In the second form one alert in a
+// hundred fires on every pass (each firing is logged and saved), so the
+// firings grow with the alerts too.
 void alert_pass_per_alert(benchmark::State& state, int fire_every) {
     BenchWorkspace bench_ws("alerts-many");
     orv::core::Workspace* ws = bench_ws.get();
@@ -105,6 +120,7 @@ void alert_pass_per_alert(benchmark::State& state, int fire_every) {
     }
     const int count = int(state.range(0));
     AlertRuntime rt;
+    std::vector<AlertSeries*> ticking;  // in the order they were made, as a feed would tick them
     for (int s = 0; s < count / 4; ++s) {
         Alert proto;
         proto.symbol = "BINANCE:S" + std::to_string(s) + "USDT.P";
@@ -112,7 +128,7 @@ void alert_pass_per_alert(benchmark::State& state, int fire_every) {
         AlertSeries series;
         series.key = alert_series_key(proto);
         for (int i = 0; i < 50; ++i) series.bars.push_back({i * 60'000, 100, 101, 99, 100.0 + i * 0.01, 10});
-        rt.series.emplace(series.key, std::move(series));
+        ticking.push_back(&rt.series.emplace(series.key, std::move(series)).first->second);
         for (int k = 0; k < 4; ++k) {
             Alert a = proto;
             a.id = s * 4 + k + 1;
@@ -131,28 +147,41 @@ void alert_pass_per_alert(benchmark::State& state, int fire_every) {
     }
     std::int64_t now = 1'800'000'000'000;
     std::size_t tested = 0;
-    const AlertValues values = [&](const Alert& a) {
-        auto v = alert_price_values(rt.series, a, now);
+    const AlertValues values = [&](const AlertEntry& e) {
+        auto v = alert_entry_price_values(rt, e, now);
         if (v) ++tested;
         return v;
     };
     const AlertPrice price = [](const Alert&) { return 0.0; };
     const std::size_t firing = fire_every == 0 ? 0 : std::size_t(count / fire_every);
-    const bool all_fired = alert_pass(rt, *ws, now, values, price).size() == firing;
+    const std::vector<Fired> first = alert_pass(rt, *ws, now, values, price);
+    const bool all_fired = first.size() == firing && std::ranges::all_of(first, [&](const Fired& f) {
+                               return fire_every != 0 && f.alert_id % fire_every == 0;
+                           });
     if (!orv::bench::work_happened(state, tested == std::size_t(count) && all_fired,
                                    "the pass did not test every alert, or not the expected ones fired"))
         return;
+    double in_pass_ns = 0.0;
     for (auto _ : state) {
         now += 1'000;
-        for (auto& [key, s] : rt.series) s.bars.back().close += 0.01;  // a live tick on every series
-        if (alert_pass(rt, *ws, now, values, price).size() != firing) {
+        for (AlertSeries* s : ticking) s->bars.back().close += 0.01;  // a live tick on every series
+        const double started = thread_cpu_ns();
+        const std::size_t fired = alert_pass(rt, *ws, now, values, price).size();
+        in_pass_ns += thread_cpu_ns() - started;
+        if (fired != firing) {
             state.SkipWithError("a pass did not fire the expected alerts");
             break;
         }
     }
-    state.counters["ns_per_alert"] =
-        benchmark::Counter(double(state.iterations()) * double(count) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (state.iterations() == 0) return;
+    const double ns = in_pass_ns / (double(state.iterations()) * double(count));
+    state.counters["ns_per_alert"] = ns;
+    double& reference = per_alert_reference_ns[fire_every == 0 ? 0 : 1];
+    if (count == 2'000) reference = ns;
+    if (count == 20'000 && reference > 0.0) {
+        state.counters["ref_2000_ns"] = reference;
+        state.counters["x_of_2000"] = ns / reference;
+    }
 }
 void BM_AlertPassPerAlert(benchmark::State& state) { alert_pass_per_alert(state, 0); }
 void BM_AlertPassPerAlertOneInAHundredFiring(benchmark::State& state) { alert_pass_per_alert(state, 100); }
@@ -184,7 +213,7 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
         rt.notifier = jobs_tx;
         std::int64_t now = 1'800'000'000'000;
         double close = 100.0;
-        const AlertValues values = [&](const Alert&) { return std::optional<WatchedPair>(WatchedPair{close, 0.0, now - now % 60'000, 0}); };
+        const AlertValues values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{close, 0.0, now - now % 60'000, 0}); };
         const AlertPrice price = [&](const Alert&) { return close; };
         for (int i = 0; i < 2'000; ++i) {  // fill the log to its cap first
             now += 1'000;

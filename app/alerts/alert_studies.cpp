@@ -266,10 +266,10 @@ std::optional<engine::WatchedPair> alert_plot_values(AlertRuntime& rt, const Ale
     return engine::WatchedPair{values[p->plot].back(), p->value ? *p->value : newest.close, newest.time, s.generation};
 }
 
-std::optional<engine::WatchedPair> alert_feed_values(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env,
-                                                     std::int64_t now_ms) {
-    if (std::holds_alternative<condition::Plot>(alert.condition)) return alert_plot_values(rt, alert, env);
-    return engine::alert_price_values(rt.series, alert, now_ms);
+std::optional<engine::WatchedPair> alert_feed_values(AlertRuntime& rt, const engine::AlertEntry& entry,
+                                                     const AlertStudyEnv& env, std::int64_t now_ms) {
+    if (std::holds_alternative<condition::Plot>(entry.alert.condition)) return alert_plot_values(rt, entry.alert, env);
+    return engine::alert_entry_price_values(rt, entry, now_ms);
 }
 
 std::optional<engine::ScriptCalls> alert_script_calls(AlertRuntime& rt, const Alert& alert, const AlertStudyEnv& env) {

@@ -38,7 +38,7 @@ std::optional<engine::WatchedPair> alert_plot_values(engine::AlertRuntime& rt, c
 // The pair of an alert fed by a series of its own, the same in the window and
 // in the background process: a plot alert's from its study, a price or line
 // alert's from its bars at the wall clock `now_ms`.
-std::optional<engine::WatchedPair> alert_feed_values(engine::AlertRuntime& rt, const engine::Alert& alert,
+std::optional<engine::WatchedPair> alert_feed_values(engine::AlertRuntime& rt, const engine::AlertEntry& entry,
                                                      const AlertStudyEnv& env, std::int64_t now_ms);
 std::optional<engine::ScriptCalls> alert_script_calls(engine::AlertRuntime& rt, const engine::Alert& alert,
                                                       const AlertStudyEnv& env);

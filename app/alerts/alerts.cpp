@@ -257,9 +257,9 @@ void alerts_step(App& app, WindowFrame& frame) {
         studies.libraries = app.chart_scripts->libraries.current();
         if (auto repaint = app.chart_scripts->repaint) studies.wake = [repaint] { (*repaint)(); };
     }
-    auto values = [&](const Alert& a) -> std::optional<WatchedPair> {
-        if (served_by_chart(a, chart)) return chart_alert_values(a, chart, now_ms);
-        return alert_feed_values(rt, a, studies, now_ms);
+    auto values = [&](const engine::AlertEntry& e) -> std::optional<WatchedPair> {
+        if (served_by_chart(e.alert, chart)) return chart_alert_values(e.alert, chart, now_ms);
+        return alert_feed_values(rt, e, studies, now_ms);
     };
     auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, studies); };
     auto price = [&](const Alert& a) {

@@ -123,7 +123,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
                                    [&](data::HubRequest r) { data::send_hub_request(hub.requests, std::move(r)); });
         const std::int64_t now_ms = base::system_clock().now_ms();
         keep_alert_studies(rt, watched);
-        auto values = [&](const engine::Alert& a) { return alert_feed_values(rt, a, studies, now_ms); };
+        auto values = [&](const engine::AlertEntry& e) { return alert_feed_values(rt, e, studies, now_ms); };
         auto calls = [&](const engine::Alert& a) { return alert_script_calls(rt, a, studies); };
         auto price = [&](const engine::Alert& a) {
             if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;

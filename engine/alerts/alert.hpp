@@ -67,11 +67,7 @@ struct Alert {
     std::string name;
     std::string symbol;
     std::string tf = "1m";
-    Condition condition = condition::Price{};
-    AlertFreq freq = AlertFreq::Once;
-    std::optional<std::int64_t> expires;
     std::string message;
-    bool active = true;
     bool notify = true;
     bool sound = true;
     std::string webhook;
@@ -79,9 +75,16 @@ struct Alert {
     bool email = false;
     std::int64_t created = 0;
     std::uint32_t fired = 0;
-    std::optional<std::int64_t> last_fired;
     std::optional<core::Symbol> sym;
     std::optional<StudySpec> study_spec;
+    // What a pass reads of every alert on every tick comes last, beside the
+    // trigger state that follows the alert in its entry: a few cache lines
+    // in a row per alert rather than a few spread over a dozen.
+    Condition condition = condition::Price{};
+    AlertFreq freq = AlertFreq::Once;
+    bool active = true;
+    std::optional<std::int64_t> expires;
+    std::optional<std::int64_t> last_fired;
     friend bool operator==(const Alert&, const Alert&) = default;
 };
 

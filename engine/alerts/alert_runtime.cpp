@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace orv::engine {
 namespace {
@@ -53,6 +54,17 @@ std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, st
 }
 
 base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint);
+
+// Asks the caches for the part of an entry a pass reads (from the alert's
+// condition to the entry's end), some entries ahead: an entry spans a dozen
+// cache lines. Always inlined: a call the compiler sees doing nothing else
+// is dropped.
+[[gnu::always_inline]] inline void prefetch_entry(const AlertEntry& e) {
+    constexpr std::uintptr_t kLine = 64;
+    const auto from = reinterpret_cast<std::uintptr_t>(&e.alert.condition) & ~(kLine - 1);
+    const auto to = reinterpret_cast<std::uintptr_t>(&e + 1);
+    for (std::uintptr_t at = from; at < to; at += kLine) __builtin_prefetch(reinterpret_cast<const void*>(at));
+}
 
 }  // namespace
 
@@ -106,6 +118,7 @@ base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert aler
             it->state = AlertState{};
             it->last_seen.reset();
         }
+        it->series = {};
     }
     if (!firing) rt.script_alerts.erase(*id);
     return {};
@@ -212,12 +225,24 @@ std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& aler
     return out;
 }
 
+std::optional<WatchedPair> alert_entry_price_values(const AlertRuntime& rt, const AlertEntry& entry, std::int64_t now) {
+    return alert_price_values(rt.series, entry.alert, entry.series, now);
+}
+
 std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms, const AlertValues& values,
                               const AlertPrice& price, const AlertCalls& calls) {
     std::vector<std::size_t> expired;
     std::vector<std::size_t> fire;
     std::vector<std::pair<std::int64_t, std::string>> script_fire;
+    // How far ahead the coming alerts are asked for: an entry first, then the
+    // series its handle names once the entry is near, then that series' newest
+    // bar. Without it a pass over tens of thousands of alerts waits on memory
+    // for each and costs about twice as much an alert as one over thousands.
+    constexpr std::size_t kEntryAhead = 32, kSeriesAhead = 20, kBarAhead = 10;
     for (std::size_t i = 0; i < rt.alerts.size(); ++i) {
+        if (i + kEntryAhead < rt.alerts.size()) prefetch_entry(rt.alerts[i + kEntryAhead]);
+        if (i + kSeriesAhead < rt.alerts.size()) rt.series.prefetch_series(rt.alerts[i + kSeriesAhead].series);
+        if (i + kBarAhead < rt.alerts.size()) rt.series.prefetch_newest_bar(rt.alerts[i + kBarAhead].series);
         AlertEntry& e = rt.alerts[i];
         if (!e.alert.active) continue;
         if (e.alert.expires && now_ms >= *e.alert.expires) {
@@ -230,7 +255,7 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
                 for (std::string& m : script_call_firings(rt, e.alert, *got)) script_fire.emplace_back(e.alert.id, std::move(m));
             continue;
         }
-        const auto pair = values(e.alert);
+        const auto pair = values(e);
         if (!pair) continue;
         const std::optional<LastSeen>& seen = e.last_seen;
         const bool reset = seen && seen->generation != pair->generation;

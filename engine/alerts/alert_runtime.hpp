@@ -57,6 +57,9 @@ struct AlertEntry {
     // alert, and a lookup by id per alert falls out of the caches once there
     // are many thousands of them.
     std::optional<LastSeen> last_seen = std::nullopt;
+    // The alert's place in the runtime's series, taken at its first pass after
+    // a save (a save may change its symbol or interval) or a change of the series.
+    mutable AlertSeriesHandle series = {};
 };
 
 // What a running delivery shares with its owner: the flag that ends it early
@@ -156,8 +159,9 @@ std::string alert_time_text(std::int64_t time_ms);
 Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price,
                  std::string_view override_text, std::int64_t now_ms);
 
-// The watched pair of an alert this tick; nothing leaves it untested.
-using AlertValues = std::function<std::optional<WatchedPair>(const Alert& alert)>;
+// The watched pair of an alert this tick; nothing leaves it untested. The
+// entry carries the handle of the alert's series (alert_entry_price_values).
+using AlertValues = std::function<std::optional<WatchedPair>(const AlertEntry& entry)>;
 using AlertPrice = std::function<double(const Alert& alert)>;
 // The calls of a script alert's study this tick; nothing leaves it untested.
 using AlertCalls = std::function<std::optional<ScriptCalls>(const Alert& alert)>;
@@ -166,6 +170,10 @@ using AlertCalls = std::function<std::optional<ScriptCalls>(const Alert& alert)>
 // (time, message) pair whose title matches once; the first evaluation after a
 // load or a save only notes what is there.
 std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& alert, const ScriptCalls& calls);
+
+// The watched pair of a price or line alert of the list from the runtime's
+// series, found through the entry's handle.
+std::optional<WatchedPair> alert_entry_price_values(const AlertRuntime& rt, const AlertEntry& entry, std::int64_t now);
 
 // One pass: expired alerts are saved inactive, every other active alert whose
 // pair changed is tested, and the ones that fire are fired in list order.

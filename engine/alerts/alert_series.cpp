@@ -2,7 +2,7 @@
 
 #include "core/symbol_text.hpp"
 
-#include <set>
+#include <atomic>
 
 namespace orv::engine {
 
@@ -16,6 +16,60 @@ void alert_series_key_into(std::string& out, const Alert& a) {
     out.assign(a.symbol);
     out += '|';
     out += a.tf;
+}
+
+// One counter for every map: a layout number is never handed out twice.
+std::uint64_t AlertSeriesMap::fresh_layout() {
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+AlertSeriesMap::AlertSeriesMap() : layout_(fresh_layout()) {}
+AlertSeriesMap::AlertSeriesMap(const AlertSeriesMap& o) : map_(o.map_), layout_(fresh_layout()) {}
+// A move keeps the nodes, so the handles into them stay good with the new owner.
+AlertSeriesMap::AlertSeriesMap(AlertSeriesMap&& o) noexcept : map_(std::move(o.map_)), layout_(o.layout_) {
+    o.layout_ = fresh_layout();
+}
+AlertSeriesMap& AlertSeriesMap::operator=(const AlertSeriesMap& o) {
+    if (this != &o) {
+        map_ = o.map_;
+        layout_ = fresh_layout();
+    }
+    return *this;
+}
+AlertSeriesMap& AlertSeriesMap::operator=(AlertSeriesMap&& o) noexcept {
+    if (this != &o) {
+        map_ = std::move(o.map_);
+        layout_ = o.layout_;
+        o.layout_ = fresh_layout();
+    }
+    return *this;
+}
+
+AlertSeries& AlertSeriesMap::operator[](const std::string& key) {
+    const auto [it, added] = map_.try_emplace(key);
+    if (added) layout_ = fresh_layout();
+    return it->second;
+}
+
+AlertSeriesMap::iterator AlertSeriesMap::erase(const_iterator it) {
+    layout_ = fresh_layout();
+    return map_.erase(it);
+}
+
+void AlertSeriesMap::clear() {
+    map_.clear();
+    layout_ = fresh_layout();
+}
+
+const AlertSeries* AlertSeriesMap::series_of(const Alert& alert, AlertSeriesHandle& handle) const {
+    if (handle.layout != layout_) {
+        thread_local std::string key;  // taken again for every alert after a change: no allocation each
+        alert_series_key_into(key, alert);
+        const auto it = map_.find(key);
+        handle = {it == map_.end() ? nullptr : &it->second, layout_};
+    }
+    return handle.series;
 }
 
 void alert_bar_requests(AlertSeriesMap& series, std::span<const Alert* const> alerts,
@@ -54,7 +108,7 @@ void alert_bar_requests(AlertSeriesMap& series, std::span<const Alert* const> al
 
 namespace {
 
-AlertSeries* series_of(AlertSeriesMap& series, std::uint64_t id) {
+AlertSeries* series_with_session(AlertSeriesMap& series, std::uint64_t id) {
     for (auto& [key, s] : series)
         if (s.request_id == id) return &s;
     return nullptr;
@@ -69,21 +123,21 @@ std::optional<data::HubEvent> apply_series_event(AlertSeriesMap& series, data::H
         [&](auto& e) -> bool {
             using T = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<T, ev::ChartReset>) {
-                AlertSeries* s = series_of(series, e.session_id);
+                AlertSeries* s = series_with_session(series, e.session_id);
                 if (!s) return false;
                 s->bars.clear();
                 ++s->revision;
                 ++s->generation;
                 return true;
             } else if constexpr (std::is_same_v<T, ev::ChartBars>) {
-                AlertSeries* s = series_of(series, e.session_id);
+                AlertSeries* s = series_with_session(series, e.session_id);
                 if (!s) return false;
                 s->bars = std::move(e.bars);
                 ++s->revision;
                 ++s->generation;
                 return true;
             } else if constexpr (std::is_same_v<T, ev::LiveBar>) {
-                AlertSeries* s = series_of(series, e.session_id);
+                AlertSeries* s = series_with_session(series, e.session_id);
                 if (!s) return false;
                 if (s->bars.empty() || e.bar.time > s->bars.back().time) s->bars.push_back(e.bar);
                 else if (e.bar.time == s->bars.back().time) s->bars.back() = e.bar;
@@ -91,13 +145,13 @@ std::optional<data::HubEvent> apply_series_event(AlertSeriesMap& series, data::H
                 ++s->revision;
                 return true;
             } else if constexpr (std::is_same_v<T, ev::LotSize>) {
-                AlertSeries* s = series_of(series, e.session_id);
+                AlertSeries* s = series_with_session(series, e.session_id);
                 if (!s) return false;
                 s->symbol.min_qty = e.step;
                 return true;
             } else if constexpr (std::is_same_v<T, ev::ChartStatus> || std::is_same_v<T, ev::ChartEvents> ||
                                  std::is_same_v<T, ev::ChartOpened> || std::is_same_v<T, ev::ChartStreamState>) {
-                return series_of(series, e.session_id) != nullptr;
+                return series_with_session(series, e.session_id) != nullptr;
             } else {
                 return false;
             }
@@ -117,14 +171,12 @@ std::optional<double> line_level(const condition::Line& l, std::int64_t at) {
     return p_lo + (x - lo) / (hi - lo) * (p_hi - p_lo);
 }
 
-std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, const Alert& alert, std::int64_t now) {
-    // Asked for every alert on every tick: the key is built in a kept buffer.
-    thread_local std::string key;
-    alert_series_key_into(key, alert);
-    const auto it = series.find(key);
-    if (it == series.end() || it->second.bars.empty()) return std::nullopt;
-    const series::Bar& newest = it->second.bars.back();
-    WatchedPair out{newest.close, 0.0, newest.time, it->second.generation};
+namespace {
+
+std::optional<WatchedPair> watched_pair_from(const AlertSeries* s, const Alert& alert, std::int64_t now) {
+    if (!s || s->bars.empty()) return std::nullopt;
+    const series::Bar& newest = s->bars.back();
+    WatchedPair out{newest.close, 0.0, newest.time, s->generation};
     if (const auto* p = std::get_if<condition::Price>(&alert.condition)) {
         out.b = p->value;
         return out;
@@ -136,6 +188,18 @@ std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, cons
         return out;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, const Alert& alert, std::int64_t now) {
+    AlertSeriesHandle once;
+    return watched_pair_from(series.series_of(alert, once), alert, now);
+}
+
+std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, const Alert& alert,
+                                              AlertSeriesHandle& handle, std::int64_t now) {
+    return watched_pair_from(series.series_of(alert, handle), alert, now);
 }
 
 std::optional<double> latest_close_for(const AlertSeriesMap& series, std::string_view symbol_id) {

@@ -6,11 +6,13 @@
 #include "data/hub.hpp"
 #include "engine/alerts/alert.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace orv::engine {
@@ -24,7 +26,78 @@ struct AlertSeries {
     std::uint64_t revision = 0;
     std::uint64_t generation = 0;  // +1 whenever the bars are replaced as a whole
 };
-using AlertSeriesMap = std::unordered_map<std::string, AlertSeries>;
+
+// Where an alert's series lies in a map, taken once and kept with the alert: a
+// pass then reads the series without building and hashing its key. It holds
+// while the map's layout is the one it was taken at.
+struct AlertSeriesHandle {
+    const AlertSeries* series = nullptr;  // none: the map had no series for the alert
+    std::uint64_t layout = 0;             // 0: never taken
+};
+
+// The series by key. Any change of which series it holds (or a copy, a move,
+// an assignment) gives it a layout number never used before by any map, so a
+// handle taken before, or in another map, is never taken for valid.
+class AlertSeriesMap {
+    using Map = std::unordered_map<std::string, AlertSeries>;
+
+public:
+    using iterator = Map::iterator;
+    using const_iterator = Map::const_iterator;
+
+    AlertSeriesMap();
+    AlertSeriesMap(const AlertSeriesMap& o);
+    AlertSeriesMap(AlertSeriesMap&& o) noexcept;
+    AlertSeriesMap& operator=(const AlertSeriesMap& o);
+    AlertSeriesMap& operator=(AlertSeriesMap&& o) noexcept;
+    ~AlertSeriesMap() = default;
+
+    iterator begin() { return map_.begin(); }
+    iterator end() { return map_.end(); }
+    const_iterator begin() const { return map_.begin(); }
+    const_iterator end() const { return map_.end(); }
+    std::size_t size() const { return map_.size(); }
+    bool empty() const { return map_.empty(); }
+    bool contains(const std::string& key) const { return map_.contains(key); }
+    iterator find(const std::string& key) { return map_.find(key); }
+    const_iterator find(const std::string& key) const { return map_.find(key); }
+    AlertSeries& at(const std::string& key) { return map_.at(key); }
+    const AlertSeries& at(const std::string& key) const { return map_.at(key); }
+
+    AlertSeries& operator[](const std::string& key);
+    template <class... Args>
+    std::pair<iterator, bool> emplace(Args&&... args) {
+        auto got = map_.emplace(std::forward<Args>(args)...);
+        if (got.second) layout_ = fresh_layout();
+        return got;
+    }
+    iterator erase(const_iterator it);
+    void clear();
+
+    // The alert's series through its handle, taking the handle again (one
+    // lookup by key) only when the layout changed since.
+    const AlertSeries* series_of(const Alert& alert, AlertSeriesHandle& handle) const;
+    // Asks the caches for what series_of will read through a valid handle: the
+    // series, and once that is near, its newest bar. Series lie all over the
+    // heap; a pass over many thousands of alerts otherwise waits on each.
+    // Always inlined: a call the compiler sees doing nothing else is dropped.
+    [[gnu::always_inline]] void prefetch_series(const AlertSeriesHandle& handle) const {
+        if (handle.layout == layout_ && handle.series) __builtin_prefetch(&handle.series->bars);
+    }
+    [[gnu::always_inline]] void prefetch_newest_bar(const AlertSeriesHandle& handle) const {
+        if (handle.layout != layout_ || !handle.series || handle.series->bars.empty()) return;
+        // A bar may straddle two cache lines: both ends.
+        const char* newest = reinterpret_cast<const char*>(&handle.series->bars.back());
+        __builtin_prefetch(newest);
+        __builtin_prefetch(newest + sizeof(series::Bar) - 1);
+    }
+
+private:
+    static std::uint64_t fresh_layout();
+
+    Map map_;
+    std::uint64_t layout_;
+};
 
 // "NASDAQ:AAPL|1h": alerts sharing both stored texts share one series.
 std::string alert_series_key(const Alert& a);
@@ -53,6 +126,9 @@ std::optional<double> line_level(const condition::Line& l, std::int64_t at);
 // has no bars, or for a line outside its two points. Plot and script alerts
 // take their values from their studies.
 std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, const Alert& alert, std::int64_t now);
+// The same from the series the alert's handle leads to (see series_of).
+std::optional<WatchedPair> alert_price_values(const AlertSeriesMap& series, const Alert& alert,
+                                              AlertSeriesHandle& handle, std::int64_t now);
 
 // The newest close of the symbol among the series, for a firing's message.
 std::optional<double> latest_close_for(const AlertSeriesMap& series, std::string_view symbol_id);

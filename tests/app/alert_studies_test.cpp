@@ -103,7 +103,7 @@ struct AlertStudies : ::testing::Test {
         ++s.revision;
     }
     std::vector<engine::Fired> pass(std::int64_t now) {
-        auto values = [&](const Alert& a) { return alert_plot_values(rt, a, env); };
+        auto values = [&](const engine::AlertEntry& e) { return alert_plot_values(rt, e.alert, env); };
         auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, env); };
         return engine::alert_pass(rt, ws, now, values, [](const Alert&) { return 1.0; }, calls);
     }

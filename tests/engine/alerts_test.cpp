@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <span>
 
@@ -290,6 +291,57 @@ TEST(AlertSeriesTest, LineLevels) {
     }
 }
 
+AlertSeries series_closing_at(double close) {
+    AlertSeries s;
+    s.bars = {{0, 1, 1, 1, close, 1}};
+    return s;
+}
+
+// A pass reads an alert's series through the handle it keeps: every change of
+// which series the map holds, and a map copied, moved or replaced, must make
+// it look again, never read a series gone or another map's.
+TEST(AlertSeriesTest, AKeptHandleFollowsEveryChangeOfTheSeries) {
+    Alert a;
+    a.symbol = "X:A";
+    a.condition = condition::Price{AlertOp::GreaterThan, 5};
+    const std::string key = alert_series_key(a);
+    AlertSeriesMap series;
+    AlertSeriesMap other;
+    other.emplace(key, series_closing_at(70));
+    series.emplace(key, series_closing_at(10));
+    AlertSeriesHandle handle;
+    struct Step {
+        std::string_view what;
+        std::function<void()> change;
+        std::optional<double> close;  // what the alert then reads
+    };
+    const Step steps[] = {
+        {"the first look", [] {}, 10},
+        {"new bars in place", [&] { series.at(key).bars.back().close = 11; }, 11},
+        {"another series added", [&] { series.emplace("X:B|1m", series_closing_at(20)); }, 11},
+        {"its series removed", [&] { series.erase(series.find(key)); }, std::nullopt},
+        {"added again by key", [&] { series[key] = series_closing_at(30); }, 30},
+        {"all cleared", [&] { series.clear(); }, std::nullopt},
+        {"added after the clear", [&] { series.emplace(key, series_closing_at(40)); }, 40},
+        {"replaced by a copy", [&] {
+             AlertSeriesMap copy = series;
+             copy.at(key).bars.back().close = 50;
+             series = copy;
+         }, 50},
+        {"moved away and back", [&] {
+             AlertSeriesMap moved = std::move(series);
+             series = std::move(moved);
+         }, 50},
+        {"replaced by another map", [&] { series = std::move(other); }, 70},
+    };
+    const auto close_of = [](const std::optional<WatchedPair>& p) { return p ? std::optional(p->a) : std::nullopt; };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(close_of(alert_price_values(series, a, handle, 0)), step.close) << step.what;
+        EXPECT_EQ(close_of(alert_price_values(series, a, 0)), step.close) << step.what << ", looked up by key";
+    }
+}
+
 struct AlertStore : ::testing::Test {
     ::orv::test::TempDir dir;
     core::Workspace ws = *core::load_workspace(dir.path());
@@ -357,7 +409,7 @@ TEST_F(AlertStore, AOncePerBarAlertFiresOncePerBarWhateverProcessLoadsIt) {
     a.symbol = "T:X";
     ASSERT_TRUE(alert_to_json(rt, ws, a));
     std::int64_t bar = 60'000;
-    auto values = [&](const Alert&) { return std::optional<WatchedPair>(WatchedPair{101.0, 100.0, bar, 0}); };
+    auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{101.0, 100.0, bar, 0}); };
     auto last = [](const Alert&) { return 101.0; };
     EXPECT_EQ(alert_pass(rt, ws, 61'000, values, last).size(), 1u);
     // Three more starts (or hand-overs between the window and the background) within the same bar.
@@ -370,6 +422,25 @@ TEST_F(AlertStore, AOncePerBarAlertFiresOncePerBarWhateverProcessLoadsIt) {
     EXPECT_EQ(alert_pass(next, ws, 121'000, values, last).size(), 1u) << "the next bar fires again";
 }
 
+TEST_F(AlertStore, APassWatchesTheSeriesOfTheSymbolAnAlertWasLastSavedWith) {
+    Alert a = alert_with(AlertOp::GreaterThan, AlertFreq::EveryTime);
+    a.id = 0;
+    a.symbol = "X:A";
+    a.condition = condition::Price{AlertOp::GreaterThan, 15};
+    rt.series.emplace("X:A|1m", series_closing_at(10));
+    rt.series.emplace("X:B|1m", series_closing_at(20));
+    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    auto values = [&](const AlertEntry& e) { return alert_entry_price_values(rt, e, 0); };
+    auto last = [](const Alert&) { return 0.0; };
+    EXPECT_TRUE(alert_pass(rt, ws, 1'000, values, last).empty()) << "10 is not above 15";
+    a = rt.alerts[0].alert;
+    a.symbol = "X:B";
+    ASSERT_TRUE(alert_to_json(rt, ws, a));
+    EXPECT_EQ(alert_pass(rt, ws, 2'000, values, last).size(), 1u) << "X:B's 20 is";
+    ASSERT_TRUE(rt.alerts[0].last_seen);
+    EXPECT_EQ(rt.alerts[0].last_seen->a, 20);
+}
+
 TEST_F(AlertStore, APassExpiresFiresOnChangesOnlyAndKeepsTheLogShort) {
     Alert every = alert_with(AlertOp::GreaterThan, AlertFreq::EveryTime);
     every.id = 0;
@@ -380,7 +451,7 @@ TEST_F(AlertStore, APassExpiresFiresOnChangesOnlyAndKeepsTheLogShort) {
     ASSERT_TRUE(alert_to_json(rt, ws, old));
     double price = 101;
     std::int64_t bar = 0;
-    auto values = [&](const Alert&) { return std::optional<WatchedPair>(WatchedPair{price, 100.0, bar, 0}); };
+    auto values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{price, 100.0, bar, 0}); };
     auto last = [&](const Alert&) { return price; };
     EXPECT_EQ(alert_pass(rt, ws, 1'000, values, last).size(), 1u);
     EXPECT_FALSE(rt.alerts[1].alert.active) << "the expired alert was saved inactive";
