@@ -1,0 +1,33 @@
+// The tree of a reply read whole: what its parts cost against the reply's
+// memory budget, and a quick reader of plain replies that builds the same
+// tree as the JSON library's reader, only without its lexer, which spends
+// most of a large reply's time on each byte and number on its own.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace orv::data::reply_tree {
+
+// What a tree's parts cost on the heap with the standard library's containers,
+// allocator overhead included; close enough to bound the tree, not to measure it.
+inline constexpr std::size_t kSlotCost = 24;     // one array element, with the vector's spare room
+inline constexpr std::size_t kMemberCost = 96;   // one object member: tree node, key, value
+inline constexpr std::size_t kObjectCost = 64;   // an object's map
+inline constexpr std::size_t kArrayCost = 32;    // an array's vector
+inline constexpr std::size_t kStringCost = 48;   // a string value
+inline constexpr std::size_t kShortString = 15;  // texts this long live inside the string
+
+inline std::size_t text_cost(std::size_t length) { return length > kShortString ? length + 17 : 0; }
+
+// The tree of `body` when it is one well-formed JSON document whose tree
+// costs at most `budget_bytes`, built as the library builds it. Nothing when
+// the reader cannot tell for certain (malformed, over the budget, a byte
+// order mark, nesting deeper than it follows): the library's reader decides
+// those, and gives their messages.
+std::optional<nlohmann::json> quick_tree(std::string_view body, std::size_t budget_bytes);
+
+}  // namespace orv::data::reply_tree
