@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,9 @@ public:
     // Columns count from 0; each refuses stored values of another type.
     CacheResult<std::int64_t> column_int64(int i) const;
     CacheResult<double> column_real(int i) const;  // a stored integer is converted
+    // Columns `first` on into `out`, each read as `column_real` reads it, in
+    // one call for a whole row of numbers; the first refused column's error.
+    CacheResult<void> columns_real(int first, std::span<double> out) const;
     CacheResult<std::string> column_text(int i) const;
 
     sqlite3_stmt* raw() const { return stmt_; }
