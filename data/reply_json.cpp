@@ -236,7 +236,9 @@ std::expected<nlohmann::json, std::string> parse_reply_json(std::string_view bod
 }
 
 std::expected<nlohmann::json, std::string> parse_reply_json(std::string_view body, std::size_t budget_bytes) {
-    if (auto quick = reply_tree::quick_tree(body, budget_bytes)) return std::move(*quick);
+    auto quick = reply_tree::quick_tree(body, budget_bytes);
+    if (quick) return std::move(*quick);
+    if (quick.error() == reply_tree::QuickMiss::TooLarge) return std::unexpected(std::string(kReplyTooLarge));
     json root;
     TreeBuilder builder(root, budget_bytes);
     const bool ok = json::sax_parse(body.begin(), body.end(), &builder);

@@ -64,6 +64,9 @@ public:
     QuickReader(std::string_view body, std::size_t budget)
         : at_(body.data()), end_(body.data() + body.size()), budget_(budget) {}
 
+    bool over_budget() const { return over_budget_; }
+
+    // Whether the tree was built; when not, over_budget() tells why.
     bool read(json& root) {
         // The library skips a byte order mark; that rare case is left to it.
         if (at_ < end_ && static_cast<unsigned char>(*at_) == 0xEF) return false;
@@ -74,7 +77,8 @@ public:
             const char c = *at_;
             if (c == '{' || c == '[') {
                 const bool array = c == '[';
-                if (!charge(array ? kArrayCost : kObjectCost) || stack_.size() >= kQuickDepth) return false;
+                if (stack_.size() >= kQuickDepth) return false;
+                if (!charge(array ? kArrayCost : kObjectCost) || !charge_slot()) return false;
                 *slot = json(array ? json::value_t::array : json::value_t::object);
                 stack_.push_back({slot, array});
                 ++at_;
@@ -87,7 +91,7 @@ public:
                 if (at_ == end_) return false;
                 ++at_;
                 stack_.pop_back();
-            } else if (!scalar(*slot)) {
+            } else if (!scalar(*slot) || !charge_slot()) {
                 return false;
             }
             // After a value: the next one in its container, or the ends of containers.
@@ -116,10 +120,15 @@ private:
         bool array;
     };
 
+    // Charged as the library's builder charges each part, at the same
+    // token: a container when it opens, a key, a value once read, and an
+    // array's element right after its value.
     bool charge(std::size_t cost) {
         used_ += cost;
-        return used_ <= budget_;
+        over_budget_ = used_ > budget_;
+        return !over_budget_;
     }
+    bool charge_slot() { return stack_.empty() || !stack_.back().array || charge(kSlotCost); }
 
     void skip_space() {
         while (at_ < end_ && is_json_space(*at_)) ++at_;
@@ -127,7 +136,6 @@ private:
 
     // The next element of the open array, as a null to be filled.
     json* element() {
-        if (!charge(kSlotCost)) return nullptr;
         json& array = *stack_.back().node;
         array.push_back(json());
         return &array.back();
@@ -234,17 +242,18 @@ private:
     const char* end_;
     std::size_t budget_;
     std::size_t used_ = 0;
+    bool over_budget_ = false;
     std::vector<Open> stack_;
     std::string key_;
 };
 
 }  // namespace
 
-std::optional<json> quick_tree(std::string_view body, std::size_t budget_bytes) {
+std::expected<json, QuickMiss> quick_tree(std::string_view body, std::size_t budget_bytes) {
     json root;
     QuickReader reader(body, budget_bytes);
-    if (!reader.read(root)) return std::nullopt;
-    return root;
+    if (reader.read(root)) return root;
+    return std::unexpected(reader.over_budget() ? QuickMiss::TooLarge : QuickMiss::Unsure);
 }
 
 }  // namespace orv::data::reply_tree

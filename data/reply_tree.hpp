@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <expected>
 #include <string_view>
 
 #include <nlohmann/json_fwd.hpp>
@@ -23,11 +23,15 @@ inline constexpr std::size_t kShortString = 15;  // texts this long live inside 
 
 inline std::size_t text_cost(std::size_t length) { return length > kShortString ? length + 17 : 0; }
 
-// The tree of `body` when it is one well-formed JSON document whose tree
-// costs at most `budget_bytes`, built as the library builds it. Nothing when
-// the reader cannot tell for certain (malformed, over the budget, a byte
-// order mark, nesting deeper than it follows): the library's reader decides
-// those, and gives their messages.
-std::optional<nlohmann::json> quick_tree(std::string_view body, std::size_t budget_bytes);
+// Why the quick reader built no tree: the reply is over its budget, certain
+// because the library's builder would pass it at the same token (the text
+// before it well-formed and every part charged as the builder charges it), or
+// the reader cannot tell (malformed, a byte order mark, nesting deeper than
+// it follows), which the library's reader decides, with its messages.
+enum class QuickMiss : unsigned char { TooLarge, Unsure };
+
+// The tree of `body` as the library builds it, when it is one well-formed
+// JSON document whose tree costs at most `budget_bytes`.
+std::expected<nlohmann::json, QuickMiss> quick_tree(std::string_view body, std::size_t budget_bytes);
 
 }  // namespace orv::data::reply_tree

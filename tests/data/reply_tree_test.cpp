@@ -144,17 +144,40 @@ TEST(ReplyTree, NumbersReadToTheBitAsTheLibraryReadsThem) {
         ASSERT_TRUE(same_tree((*quick)[i], library[i])) << i << ": " << library[i].dump();
 }
 
-TEST(ReplyTree, TheBudgetIsTheLibraryTreesBudget) {
-    // The budget of a tree the quick reader builds decides as the library's
-    // builder does: the same tree is refused at the same size.
-    const std::string text = R"({"symbols":[{"s":"a text longer than fifteen"},[1,2,3],{}],"n":null})";
+// What the reply reader made of a text: its tree, a refusal for size, or an
+// error (whose position a leading byte order mark would shift).
+std::string outcome(const std::expected<json, std::string>& got) {
+    if (got) return got->dump();
+    return got.error() == kReplyTooLarge ? "too large" : "malformed";
+}
+
+TEST(ReplyTree, TheBudgetDecidesAsTheLibraryTreesBudget) {
+    // A byte order mark, which the library skips, leaves a text to its reader
+    // alone: every budget gives the same outcome both ways, including texts
+    // that turn malformed after the point where the budget runs out.
+    const char* texts[] = {
+        R"({"symbols":[{"s":"a text longer than fifteen"},[1,2,3],{}],"n":null})",
+        R"([[1,2],{"k":"v"},"a string of some length",true])",
+        R"({"a":[1,2,3,x]})",
+        R"({"a":[{},{},"long enough to cost its bytes"}})",
+        R"([1,2 3])",
+        R"({"key that is longer than fifteen" 1})",
+    };
+    for (const char* text : texts) {
+        const std::string marked = "\xef\xbb\xbf" + std::string(text);
+        ASSERT_FALSE(reply_tree::quick_tree(marked, kNoLimit));
+        for (std::size_t budget = 0; budget < 1000; ++budget) {
+            EXPECT_EQ(outcome(parse_reply_json(text, budget)), outcome(parse_reply_json(marked, budget)))
+                << text << " within " << budget;
+        }
+    }
+    const std::string text = texts[0];
     std::size_t fits = 0;
     while (!parse_reply_json(text, fits)) ++fits;
     EXPECT_TRUE(reply_tree::quick_tree(text, fits));
-    EXPECT_FALSE(reply_tree::quick_tree(text, fits - 1));
-    auto refused = parse_reply_json(text, fits - 1);
+    auto refused = reply_tree::quick_tree(text, fits - 1);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), kReplyTooLarge);
+    EXPECT_EQ(refused.error(), reply_tree::QuickMiss::TooLarge);
 }
 
 }  // namespace
