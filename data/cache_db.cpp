@@ -148,14 +148,16 @@ CacheResult<double> Statement::column_real(int i) const {
     return out;
 }
 
-CacheResult<void> Statement::columns_real(int first, std::span<double> out) const {
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        const int i = first + static_cast<int>(k);
-        sqlite3_value* value = sqlite3_column_value(stmt_, i);
+CacheResult<std::int64_t> Statement::column_int64_then_reals(int i, std::span<double> reals) const {
+    sqlite3_value* key = sqlite3_column_value(stmt_, i);
+    if (sqlite3_value_type(key) != SQLITE_INTEGER) return column_int64(i);
+    for (std::size_t k = 0; k < reals.size(); ++k) {
+        const int at = i + 1 + static_cast<int>(k);
+        sqlite3_value* value = sqlite3_column_value(stmt_, at);
         const int type = sqlite3_value_type(value);
-        if (!real_of(value, type, out[k])) return std::unexpected(not_real_error(stmt_, i, type));
+        if (!real_of(value, type, reals[k])) return std::unexpected(not_real_error(stmt_, at, type));
     }
-    return {};
+    return sqlite3_value_int64(key);
 }
 
 CacheResult<std::string> Statement::column_text(int i) const {

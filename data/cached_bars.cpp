@@ -25,10 +25,9 @@ CacheResult<std::vector<series::Bar>> collect_newest_bar_rows(Statement& rows, s
         auto row = rows.step();
         if (!row) return std::unexpected(row.error());
         if (!*row) break;
-        auto t = rows.column_int64(0);
-        if (!t) return std::unexpected(t.error());
         double v[5];
-        if (auto ok = rows.columns_real(1, v); !ok) return std::unexpected(ok.error());
+        auto t = rows.column_int64_then_reals(0, v);
+        if (!t) return std::unexpected(t.error());
         out.push_back(series::Bar{*t, v[0], v[1], v[2], v[3], v[4]});
     }
     std::reverse(out.begin(), out.end());
