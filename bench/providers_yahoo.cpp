@@ -1,6 +1,9 @@
 // Reading a Yahoo chart reply into bars: a 2 MB one-minute reply, parsed from
-// text the way every chart load and every 30-second poll does it.
+// text the way every chart load and every 30-second poll does it (the
+// budgeted reply tree, then the rows), beside the JSON library's own tree of
+// the same text.
 #include "data/providers/yahoo/chart.hpp"
+#include "data/reply_json.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +40,16 @@ void BM_YahooChartReply2MB(benchmark::State& state) {
     const core::Timeframe tf{1, core::TimeUnit::Minute};
     std::size_t bars = 0;
     {
-        auto chart = data::read_yahoo_chart(nlohmann::json::parse(text), "NASDAQ:AAPL", tf, "1m", false);
+        auto reply = data::parse_reply_json(text);
+        if (!bench::work_happened(state, reply && *reply == nlohmann::json::parse(text), "the tree is not the library's"))
+            return;
+        auto chart = data::read_yahoo_chart(*reply, "NASDAQ:AAPL", tf, "1m", false);
         if (!bench::work_happened(state, chart && chart->bars.size() > 10'000, "the reply gave no bars")) return;
     }
     for (auto _ : state) {
-        auto reply = nlohmann::json::parse(text);
-        auto chart = data::read_yahoo_chart(reply, "NASDAQ:AAPL", tf, "1m", false);
+        auto reply = data::parse_reply_json(text);
+        if (!reply) return state.SkipWithError(reply.error().c_str());
+        auto chart = data::read_yahoo_chart(*reply, "NASDAQ:AAPL", tf, "1m", false);
         bars = chart ? chart->bars.size() : 0;
         benchmark::DoNotOptimize(chart);
     }
@@ -50,5 +57,16 @@ void BM_YahooChartReply2MB(benchmark::State& state) {
     state.counters["bars"] = static_cast<double>(bars);
 }
 BENCHMARK(BM_YahooChartReply2MB)->Unit(benchmark::kMillisecond);
+
+// The reference: the JSON library's own tree of the same reply, no rows read.
+void BM_YahooChartLibraryTree2MB(benchmark::State& state) {
+    const std::string text = chart_text();
+    for (auto _ : state) {
+        auto reply = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_YahooChartLibraryTree2MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,14 +2,18 @@
 // 200 MiB export end to end, both files on disk. The span runs from the
 // sending session's start to the received file checked, flushed and in
 // place; clearing the last run's file and ending the sender fall outside it.
-// The receiver's events cut it in three, given as counters (ms a run): up to
-// the header (pairing and the sender's hash of the file, which the header
-// carries), the body (to the last chunk read off the socket; "body_MBps" is
-// its rate), and the end (the last writes, the check of the digest, the
-// flush and the rename).
-// Beside it, its references on the same machine: the same file copied to a
-// file through a plain loopback TCP connection (read, send, receive, write,
-// flush), and sealing 200 MiB in the transfer's chunks on one core.
+// The receiver's events cut it in three, given as counters (ms a run):
+// "hash_ms" up to the header (the sender's hash of the file, which the header
+// carries; pairing before it takes a millisecond or two), "body_ms" to the last
+// chunk read off the socket ("body_MBps" its rate), and "flush_ms" for the end
+// (the last writes, the check of the digest, the flush and the rename).
+// Its references are measured in the same run and printed in the same row:
+// each run also copies the file through a plain loopback TCP connection
+// ("loopback_MBps", up to the last byte received, before its flush;
+// "body_x_loopback" the body's rate as a share of it), and "sha256_MBps" is
+// SHA-256 of the same bytes in memory, the ceiling of "hash_MBps".
+// Beside it: the plain copy on its own (read, send, receive, write, flush),
+// and sealing 200 MiB in the transfer's chunks on one core.
 #include "bench/bench_check.hpp"
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/sessions.hpp"
@@ -46,6 +50,90 @@ std::filesystem::path outgoing_folder(const char* name) {
     return dir;
 }
 
+// A plain copy of the folder's file over loopback TCP: read in 1 MiB blocks
+// and sent, the receiver writing what comes into a file it flushes to disk at
+// the end. `socket_s` runs from the connection's start to the last byte
+// received, `span_s` to the flush; false unless every byte went across.
+struct TcpCopy {
+    double socket_s = 0;
+    double span_s = 0;
+};
+
+bool tcp_copy_once(const std::filesystem::path& dir, TcpCopy& out) {
+    std::filesystem::remove(dir / "copied.orvantis");
+    ::sync();
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof sa;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
+        ::close(listener);
+        return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t sent = 0;
+    std::thread sender([&] {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int in = ::open((dir / "outgoing.orvantis").c_str(), O_RDONLY | O_CLOEXEC);
+        if (s >= 0 && in >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+            std::vector<char> block(1 << 20);
+            for (;;) {
+                const ssize_t r = ::read(in, block.data(), block.size());
+                if (r <= 0) break;
+                for (ssize_t off = 0; off < r;) {
+                    const ssize_t w = ::send(s, block.data() + off, std::size_t(r - off), MSG_NOSIGNAL);
+                    if (w <= 0) break;
+                    off += w;
+                    sent += std::size_t(w);
+                }
+            }
+        }
+        if (in >= 0) ::close(in);
+        if (s >= 0) ::close(s);
+    });
+    const int c = ::accept(listener, nullptr, nullptr);
+    const int file = ::open((dir / "copied.orvantis").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::size_t got = 0;
+    if (c >= 0 && file >= 0) {
+        std::vector<char> block(1 << 20);
+        for (;;) {
+            const ssize_t r = ::recv(c, block.data(), block.size(), 0);
+            if (r <= 0) break;
+            if (::write(file, block.data(), std::size_t(r)) != r) break;
+            got += std::size_t(r);
+        }
+        out.socket_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        (void)::fdatasync(file);
+    }
+    out.span_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sender.join();
+    if (file >= 0) ::close(file);
+    if (c >= 0) ::close(c);
+    ::close(listener);
+    std::filesystem::remove(dir / "copied.orvantis");
+    return got == kSize && sent == kSize;
+}
+
+// SHA-256 of the folder's file read into memory first: how fast the digest
+// alone goes on this machine, in MB/s; 0 when the file could not be read.
+double sha256_in_memory_MBps(const std::filesystem::path& dir) {
+    std::vector<std::uint8_t> bytes(kSize);
+    std::ifstream in(dir / "outgoing.orvantis", std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(kSize))) return 0;
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Sha256 h;
+        h.update(bytes);
+        benchmark::DoNotOptimize(h.final_hex());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::max(best, double(kSize) / took.count() / 1e6);
+    }
+    return best;
+}
+
 void BM_LoopbackTransfer200MiB(benchmark::State& state) {
     const auto dir = outgoing_folder("orv-bench-transfer");
     // One whole transfer, timed into `span`: true only when the sender saw it
@@ -54,7 +142,7 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     // The receiver's header and last chunk of the run, for the three parts.
     Clock::time_point header_at{}, body_done_at{};
-    double header_s = 0, body_s = 0, end_s = 0;
+    double hash_s = 0, body_s = 0, flush_s = 0;
     auto run_once = [&](std::chrono::duration<double>& span) {
         std::filesystem::remove(dir / "incoming.orvantis");
         ::sync();
@@ -104,9 +192,9 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
                            header_at != Clock::time_point{} && body_done_at >= header_at;
         if (whole) {
             const std::chrono::duration<double> to_header = header_at - start, body = body_done_at - header_at;
-            header_s += to_header.count();
+            hash_s += to_header.count();
             body_s += body.count();
-            end_s += (span - to_header - body).count();
+            flush_s += (span - to_header - body).count();
         }
         header_at = body_done_at = Clock::time_point{};
         return whole;
@@ -114,97 +202,55 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
     std::chrono::duration<double> span{};
     const bool whole =
         run_once(span) && sha256_file_hex(dir / "incoming.orvantis") == sha256_file_hex(dir / "outgoing.orvantis");
-    if (orv::bench::work_happened(state, whole, "the export did not arrive whole")) {
-        header_s = body_s = end_s = 0;
+    TcpCopy copy;
+    if (orv::bench::work_happened(state, whole, "the export did not arrive whole") &&
+        orv::bench::work_happened(state, tcp_copy_once(dir, copy), "the plain copy did not arrive whole")) {
+        hash_s = body_s = flush_s = 0;
+        double loopback_s = 0;
         for (auto _ : state) {
             if (!run_once(span)) {
                 state.SkipWithError("a transfer did not arrive whole");
                 break;
             }
             state.SetIterationTime(span.count());
+            // The reference, outside the timed span, after each run so both
+            // meet the machine in the same state.
+            if (!tcp_copy_once(dir, copy)) {
+                state.SkipWithError("a plain copy did not arrive whole");
+                break;
+            }
+            loopback_s += copy.socket_s;
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
         const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-        state.counters["header_ms"] = header_s / runs * 1e3;
+        auto rate = [&](double seconds) { return seconds > 0 ? double(kSize) * runs / seconds / 1e6 : 0.0; };
+        state.counters["hash_ms"] = hash_s / runs * 1e3;
         state.counters["body_ms"] = body_s / runs * 1e3;
-        state.counters["end_ms"] = end_s / runs * 1e3;
-        state.counters["body_MBps"] = body_s > 0 ? double(kSize) * runs / body_s / 1e6 : 0.0;
+        state.counters["flush_ms"] = flush_s / runs * 1e3;
+        state.counters["hash_MBps"] = rate(hash_s);
+        state.counters["body_MBps"] = rate(body_s);
+        state.counters["loopback_MBps"] = rate(loopback_s);
+        state.counters["body_x_loopback"] = body_s > 0 ? loopback_s / body_s : 0.0;
+        state.counters["sha256_MBps"] = sha256_in_memory_MBps(dir);
     }
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_LoopbackTransfer200MiB)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The reference: the file read in 1 MiB blocks and sent through a loopback
-// TCP connection, the receiver writing what comes into a file it flushes to
-// disk at the end. The span runs from the connection's start to the flush;
-// "socket_MBps" is the rate up to the last byte received, before the flush.
+// The plain copy on its own, from the connection's start to the flush;
+// "socket_MBps" is its rate up to the last byte received, before the flush.
 void BM_LoopbackTcpCopy200MiB(benchmark::State& state) {
     const auto dir = outgoing_folder("orv-bench-tcp-copy");
-    double socket_s = 0;
-    auto run_once = [&](std::chrono::duration<double>& span) -> bool {
-        std::filesystem::remove(dir / "incoming.orvantis");
-        ::sync();
-        const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof sa;
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(listener, 1) != 0 ||
-            ::getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
-            ::close(listener);
-            return false;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        std::size_t sent = 0;
-        std::thread sender([&] {
-            const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-            const int in = ::open((dir / "outgoing.orvantis").c_str(), O_RDONLY | O_CLOEXEC);
-            if (s >= 0 && in >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
-                std::vector<char> block(1 << 20);
-                for (;;) {
-                    const ssize_t r = ::read(in, block.data(), block.size());
-                    if (r <= 0) break;
-                    for (ssize_t off = 0; off < r;) {
-                        const ssize_t w = ::send(s, block.data() + off, std::size_t(r - off), MSG_NOSIGNAL);
-                        if (w <= 0) break;
-                        off += w;
-                        sent += std::size_t(w);
-                    }
-                }
-            }
-            if (in >= 0) ::close(in);
-            if (s >= 0) ::close(s);
-        });
-        const int c = ::accept(listener, nullptr, nullptr);
-        const int out = ::open((dir / "incoming.orvantis").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        std::size_t got = 0;
-        if (c >= 0 && out >= 0) {
-            std::vector<char> block(1 << 20);
-            for (;;) {
-                const ssize_t r = ::recv(c, block.data(), block.size(), 0);
-                if (r <= 0) break;
-                if (::write(out, block.data(), std::size_t(r)) != r) break;
-                got += std::size_t(r);
-            }
-            socket_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            (void)::fdatasync(out);
-        }
-        span = std::chrono::steady_clock::now() - start;
-        sender.join();
-        if (out >= 0) ::close(out);
-        if (c >= 0) ::close(c);
-        ::close(listener);
-        return got == kSize && sent == kSize;
-    };
-    std::chrono::duration<double> span{};
-    if (orv::bench::work_happened(state, run_once(span), "the file was not copied whole")) {
-        socket_s = 0;
+    TcpCopy copy;
+    if (orv::bench::work_happened(state, tcp_copy_once(dir, copy), "the file was not copied whole")) {
+        double socket_s = 0;
         for (auto _ : state) {
-            if (!run_once(span)) {
+            if (!tcp_copy_once(dir, copy)) {
                 state.SkipWithError("a copy was not whole");
                 break;
             }
-            state.SetIterationTime(span.count());
+            state.SetIterationTime(copy.span_s);
+            socket_s += copy.socket_s;
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
         const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));

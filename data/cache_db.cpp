@@ -123,13 +123,41 @@ CacheResult<std::int64_t> Statement::column_int64(int i) const {
     return sqlite3_value_int64(value);
 }
 
+namespace {
+
+// A REAL column's number: its float, or its integer converted; false for any other type.
+bool real_of(sqlite3_value* value, int type, double& out) {
+    if (type == SQLITE_FLOAT) out = sqlite3_value_double(value);
+    else if (type == SQLITE_INTEGER) out = static_cast<double>(sqlite3_value_int64(value));
+    else return false;
+    return true;
+}
+
+CacheError not_real_error(sqlite3_stmt* stmt, int i, int type) {
+    return column_type_error(
+        fmt::format("column {} ({}) holds {}, not REAL", i, sqlite3_column_name(stmt, i), type_name(type)));
+}
+
+}  // namespace
+
 CacheResult<double> Statement::column_real(int i) const {
     sqlite3_value* value = sqlite3_column_value(stmt_, i);
-    int type = sqlite3_value_type(value);
-    if (type == SQLITE_FLOAT) return sqlite3_value_double(value);
-    if (type == SQLITE_INTEGER) return static_cast<double>(sqlite3_value_int64(value));
-    return std::unexpected(column_type_error(
-        fmt::format("column {} ({}) holds {}, not REAL", i, sqlite3_column_name(stmt_, i), type_name(type))));
+    const int type = sqlite3_value_type(value);
+    double out = 0;
+    if (!real_of(value, type, out)) return std::unexpected(not_real_error(stmt_, i, type));
+    return out;
+}
+
+CacheResult<std::int64_t> Statement::column_int64_then_reals(int i, std::span<double> reals) const {
+    sqlite3_value* key = sqlite3_column_value(stmt_, i);
+    if (sqlite3_value_type(key) != SQLITE_INTEGER) return column_int64(i);
+    for (std::size_t k = 0; k < reals.size(); ++k) {
+        const int at = i + 1 + static_cast<int>(k);
+        sqlite3_value* value = sqlite3_column_value(stmt_, at);
+        const int type = sqlite3_value_type(value);
+        if (!real_of(value, type, reals[k])) return std::unexpected(not_real_error(stmt_, at, type));
+    }
+    return sqlite3_value_int64(key);
 }
 
 CacheResult<std::string> Statement::column_text(int i) const {

@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,10 @@ public:
     // Columns count from 0; each refuses stored values of another type.
     CacheResult<std::int64_t> column_int64(int i) const;
     CacheResult<double> column_real(int i) const;  // a stored integer is converted
+    // A row of numbers in one call: column `i` as `column_int64` reads it,
+    // and the columns after it into `reals` as `column_real` reads them; the
+    // first refused column's error.
+    CacheResult<std::int64_t> column_int64_then_reals(int i, std::span<double> reals) const;
     CacheResult<std::string> column_text(int i) const;
 
     sqlite3_stmt* raw() const { return stmt_; }

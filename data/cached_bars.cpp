@@ -25,17 +25,10 @@ CacheResult<std::vector<series::Bar>> collect_newest_bar_rows(Statement& rows, s
         auto row = rows.step();
         if (!row) return std::unexpected(row.error());
         if (!*row) break;
-        series::Bar b{};
-        auto t = rows.column_int64(0);
+        double v[5];
+        auto t = rows.column_int64_then_reals(0, v);
         if (!t) return std::unexpected(t.error());
-        b.time = *t;
-        double* fields[] = {&b.open, &b.high, &b.low, &b.close, &b.volume};
-        for (int i = 0; i < 5; ++i) {
-            auto v = rows.column_real(i + 1);
-            if (!v) return std::unexpected(v.error());
-            *fields[i] = *v;
-        }
-        out.push_back(b);
+        out.push_back(series::Bar{*t, v[0], v[1], v[2], v[3], v[4]});
     }
     std::reverse(out.begin(), out.end());
     // A short series keeps no room it will never use.

@@ -1,5 +1,7 @@
 #include "data/reply_json.hpp"
 
+#include "data/reply_tree.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <vector>
@@ -9,17 +11,6 @@ namespace orv::data {
 namespace {
 
 using nlohmann::json;
-
-// What a tree's parts cost on the heap with the standard library's containers,
-// allocator overhead included; close enough to bound the tree, not to measure it.
-constexpr std::size_t kSlotCost = 24;     // one array element, with the vector's spare room
-constexpr std::size_t kMemberCost = 96;   // one object member: tree node, key, value
-constexpr std::size_t kObjectCost = 64;   // an object's map
-constexpr std::size_t kArrayCost = 32;    // an array's vector
-constexpr std::size_t kStringCost = 48;   // a string value
-constexpr std::size_t kShortString = 15;  // texts this long live inside the string
-
-std::size_t text_cost(std::size_t length) { return length > kShortString ? length + 17 : 0; }
 
 // Builds a tree from the reader's events, as the library's own builder does,
 // and stops once the tree would pass its budget.
@@ -39,14 +30,14 @@ public:
     bool number_unsigned(json::number_unsigned_t v) { return put(json(v), 0); }
     bool number_float(json::number_float_t v, const std::string&) { return put(json(v), 0); }
     bool string(std::string& v) {
-        const std::size_t cost = kStringCost + text_cost(v.size());
+        const std::size_t cost = reply_tree::kStringCost + reply_tree::text_cost(v.size());
         return put(json(std::move(v)), cost);
     }
     bool binary(json::binary_t&) { return false; }  // not in JSON text
-    bool start_object(std::size_t) { return open(json::value_t::object, kObjectCost); }
-    bool start_array(std::size_t) { return open(json::value_t::array, kArrayCost); }
+    bool start_object(std::size_t) { return open(json::value_t::object, reply_tree::kObjectCost); }
+    bool start_array(std::size_t) { return open(json::value_t::array, reply_tree::kArrayCost); }
     bool key(std::string& k) {
-        if (!charge(kMemberCost + text_cost(k.size()))) return false;
+        if (!charge(reply_tree::kMemberCost + reply_tree::text_cost(k.size()))) return false;
         member_ = &(*stack_.back())[std::move(k)];
         return true;
     }
@@ -75,7 +66,7 @@ private:
         }
         json& parent = *stack_.back();
         if (parent.is_array()) {
-            if (!charge(kSlotCost)) return nullptr;
+            if (!charge(reply_tree::kSlotCost)) return nullptr;
             parent.push_back(std::move(v));
             return &parent.back();
         }
@@ -245,6 +236,9 @@ std::expected<nlohmann::json, std::string> parse_reply_json(std::string_view bod
 }
 
 std::expected<nlohmann::json, std::string> parse_reply_json(std::string_view body, std::size_t budget_bytes) {
+    auto quick = reply_tree::quick_tree(body, budget_bytes);
+    if (quick) return std::move(*quick);
+    if (quick.error() == reply_tree::QuickMiss::TooLarge) return std::unexpected(std::string(kReplyTooLarge));
     json root;
     TreeBuilder builder(root, budget_bytes);
     const bool ok = json::sax_parse(body.begin(), body.end(), &builder);

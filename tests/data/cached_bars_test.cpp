@@ -124,6 +124,37 @@ TEST_F(CachedBars, ARealTimeFailsTheWholeRead) {
     EXPECT_EQ(r.error().kind, CacheError::Kind::ColumnType);
 }
 
+// Any column holding a stored value of another type fails the read, whichever
+// of the row's numbers it is; an integer price reads as its double.
+TEST_F(CachedBars, AStoredValueOfAnotherTypeFailsTheRead) {
+    struct Case {
+        const char* row;
+        const char* refused;  // the column the error names, or null when the row reads
+    } cases[] = {
+        {"('X:Y', '1D', 1800000000000, 'abc', 1, 1, 1, 1)", "column 1 (o) holds TEXT, not REAL"},
+        {"('X:Y', '1D', 1800000000000, 1, 1, 1, X'00', 1)", "column 4 (c) holds BLOB, not REAL"},
+        {"('X:Y', '1D', 1800000000000, 1, 1, 1, 1, 'many')", "column 5 (v) holds TEXT, not REAL"},
+        {"('X:Y', '1D', 1800000000000, 7, 9, 6, 8, 5)", nullptr},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(delete_bar_series(handle, "X:Y", k1D).has_value());
+        ASSERT_TRUE(write_bars(handle, "X:Y", k1D, make_bars(3)).has_value());
+        ASSERT_TRUE(run_cache_operation(handle, [&](CacheDb& db) {
+                        return db.exec((std::string("INSERT INTO bars VALUES ") + c.row).c_str());
+                    }).has_value());
+        auto r = read_latest_bars(handle, "X:Y", k1D, 100);
+        if (!c.refused) {
+            ASSERT_TRUE(r.has_value()) << c.row;
+            ASSERT_EQ(r->size(), 4u);
+            expect_same({r->back()}, {Bar{1'800'000'000'000, 7, 9, 6, 8, 5}});
+            continue;
+        }
+        ASSERT_FALSE(r.has_value()) << c.row;
+        EXPECT_EQ(r.error().kind, CacheError::Kind::ColumnType);
+        EXPECT_NE(r.error().message.find(c.refused), std::string::npos) << r.error().message;
+    }
+}
+
 TEST_F(CachedBars, AFailedWriteStoresNothing) {
     ASSERT_TRUE(run_cache_operation(handle, [](CacheDb& db) {
                     return db.exec("CREATE TRIGGER refuse BEFORE INSERT ON bars WHEN new.t = 1700172800000 "
