@@ -405,6 +405,25 @@ void ImGuiPainter::triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
         last_converted_ = to_imgui_colour(colour);
     }
     const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const std::uint32_t first = next_vertex_;
+    if (run_indices_ > 0 && first + 2 - run_first_ < kMeshSpan) {
+        // The common case, put_shape's first branch written out for a
+        // triangle: the fills between plots are two of them per bar.
+        ImDrawVert* out = room_past_end(list_->VtxBuffer, run_vertices_, 3);
+        ImDrawIdx* idx = room_past_end(list_->IdxBuffer, run_indices_, 3);
+        const ImU32 col = last_converted_;
+        out[0] = {iv(a), uv, col};
+        out[1] = {iv(b), uv, col};
+        out[2] = {iv(c), uv, col};
+        const ImDrawIdx i0 = ImDrawIdx(list_->_VtxCurrentIdx + (first - run_first_));
+        idx[0] = i0;
+        idx[1] = ImDrawIdx(i0 + 1);
+        idx[2] = ImDrawIdx(i0 + 2);
+        next_vertex_ = first + 3;
+        run_vertices_ += 3;
+        run_indices_ += 3;
+        return;
+    }
     const ImDrawVert v[3] = {{iv(a), uv, last_converted_}, {iv(b), uv, last_converted_}, {iv(c), uv, last_converted_}};
     static constexpr std::uint8_t tris[1][3] = {{0, 1, 2}};
     put_shape(v, 3, tris, 1);

@@ -97,6 +97,7 @@ TEST_P(ImGuiMeshWriter, WritesWhatTheBuiltMeshWouldPaint) {
     Mesh mesh, scratch;
     {
         RecordingPainter recorder;
+        recorder.write_meshes(false);
         {
             MeshOut out(recorder, scratch);
             paint_shapes(c, out);
