@@ -116,28 +116,26 @@ MeshWriter* RecordingPainter::open_mesh() {
     return this;
 }
 
-// The open mesh's vectors are sized ahead (to the capacity its buffers kept
-// from the last frame, else doubled) and cut to what was written at close:
-// each shape is then plain stores, without a capacity check per element.
+// The shapes go into buffers that keep their size from mesh to mesh, and the
+// mesh into its shape at close, in one copy: each shape is then plain stores,
+// without a capacity check per element nor the setting of fresh elements.
 void RecordingPainter::grow_open_mesh(std::size_t n, std::size_t k) {
-    Shape& s = shapes_[open_];
-    if (open_vertices_ + n > s.points.size()) {
-        const std::size_t size = std::max({open_vertices_ + n, s.points.capacity(), 2 * s.points.size(), std::size_t(64)});
-        s.points.resize(size);
-        s.colours.resize(size);
+    if (open_vertices_ + n > open_points_.size()) {
+        const std::size_t size = std::max({open_vertices_ + n, 2 * open_points_.size(), std::size_t(64)});
+        open_points_.resize(size);
+        open_colours_.resize(size);
     }
-    if (open_indices_ + k > s.indices.size())
-        s.indices.resize(std::max({open_indices_ + k, s.indices.capacity(), 2 * s.indices.size(), std::size_t(96)}));
+    if (open_indices_ + k > open_indices_buffer_.size())
+        open_indices_buffer_.resize(std::max({open_indices_ + k, 2 * open_indices_buffer_.size(), std::size_t(96)}));
 }
 
 // As mesh_fill_rect builds it.
 void RecordingPainter::rect(float min_x, float min_y, float max_x, float max_y, Rgba colour) {
     if (colour.a == 0 || !(min_x < max_x) || !(min_y < max_y)) return;
-    Shape& s = shapes_[open_];
-    if (open_vertices_ + 4 > s.points.size() || open_indices_ + 6 > s.indices.size()) grow_open_mesh(4, 6);
-    Vec2* p = s.points.data() + open_vertices_;
-    Rgba* c = s.colours.data() + open_vertices_;
-    std::uint32_t* i = s.indices.data() + open_indices_;
+    if (open_vertices_ + 4 > open_points_.size() || open_indices_ + 6 > open_indices_buffer_.size()) grow_open_mesh(4, 6);
+    Vec2* p = open_points_.data() + open_vertices_;
+    Rgba* c = open_colours_.data() + open_vertices_;
+    std::uint32_t* i = open_indices_buffer_.data() + open_indices_;
     p[0] = {min_x, min_y};
     p[1] = {max_x, min_y};
     p[2] = {min_x, max_y};
@@ -156,11 +154,10 @@ void RecordingPainter::rect(float min_x, float min_y, float max_x, float max_y, 
 
 // As mesh_add_triangle builds it.
 void RecordingPainter::triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
-    Shape& s = shapes_[open_];
-    if (open_vertices_ + 3 > s.points.size() || open_indices_ + 3 > s.indices.size()) grow_open_mesh(3, 3);
-    Vec2* p = s.points.data() + open_vertices_;
-    Rgba* col = s.colours.data() + open_vertices_;
-    std::uint32_t* i = s.indices.data() + open_indices_;
+    if (open_vertices_ + 3 > open_points_.size() || open_indices_ + 3 > open_indices_buffer_.size()) grow_open_mesh(3, 3);
+    Vec2* p = open_points_.data() + open_vertices_;
+    Rgba* col = open_colours_.data() + open_vertices_;
+    std::uint32_t* i = open_indices_buffer_.data() + open_indices_;
     p[0] = a;
     p[1] = b;
     p[2] = c;
@@ -180,9 +177,10 @@ void RecordingPainter::close() {
         return;
     }
     Shape& s = shapes_[open_];
-    s.points.resize(open_vertices_);
-    s.colours.resize(open_vertices_);
-    s.indices.resize(open_indices_);
+    const auto v = std::ptrdiff_t(open_vertices_);
+    s.points.assign(open_points_.begin(), open_points_.begin() + v);
+    s.colours.assign(open_colours_.begin(), open_colours_.begin() + v);
+    s.indices.assign(open_indices_buffer_.begin(), open_indices_buffer_.begin() + std::ptrdiff_t(open_indices_));
 }
 
 void RecordingPainter::shadow(Rect r, float rounding, float blur, Rgba c) {

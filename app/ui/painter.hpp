@@ -175,9 +175,12 @@ private:
     std::vector<Shape> shapes_;
     std::vector<Shape> spare_;  // the shapes cleared, by place
     // The mesh being written: its shape's place, and the vertices and
-    // indices written (its vectors are kept larger while it is open).
+    // indices written so far into the buffers below, which only grow.
     std::size_t open_ = 0;
     std::size_t open_vertices_ = 0, open_indices_ = 0;
+    std::vector<Vec2> open_points_;
+    std::vector<Rgba> open_colours_;
+    std::vector<std::uint32_t> open_indices_buffer_;
 };
 
 }  // namespace orv::app
