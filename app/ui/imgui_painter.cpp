@@ -211,7 +211,26 @@ bool write_textured_polyline(ImDrawList& list, std::span<const Vec2> points, ImU
         v[1].col = col;
     }
     unsigned int idx1 = list._VtxCurrentIdx;
-    for (int i2 = 1; i2 < count; ++i2) {
+    int i2 = 1;
+#if defined(__SSE2__)
+    if constexpr (sizeof(ImDrawIdx) == 2) {
+        // Four points' 24 indices in three stores: from each point's first
+        // vertex, {2, 0, 1, 3, 1, 2} and two more for each next point, in
+        // 16 bits as the casts below wrap them.
+        const __m128i a = _mm_setr_epi16(2, 0, 1, 3, 1, 2, 4, 2);
+        const __m128i b = _mm_setr_epi16(3, 5, 3, 4, 6, 4, 5, 7);
+        const __m128i c = _mm_setr_epi16(5, 6, 8, 6, 7, 9, 7, 8);
+        for (; i2 + 4 <= count; i2 += 4) {
+            const __m128i base = _mm_set1_epi16(static_cast<short>(ImDrawIdx(idx1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(idx), _mm_add_epi16(base, a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(idx + 8), _mm_add_epi16(base, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(idx + 16), _mm_add_epi16(base, c));
+            idx += 24;
+            idx1 += 8;
+        }
+    }
+#endif
+    for (; i2 < count; ++i2) {
         const unsigned int idx2 = idx1 + 2;
         idx[0] = ImDrawIdx(idx2);
         idx[1] = ImDrawIdx(idx1);

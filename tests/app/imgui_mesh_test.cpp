@@ -155,6 +155,8 @@ struct StrokeCase {
     int points;
     float width;
     int shape;  // 0 a walk, 1 repeated points, 2 zigzag reversals, 3 far and near steps
+    int list_vertices = 0;  // vertices already in the list
+    bool vertex_offsets = true;
 };
 
 class ImGuiStroke : public ::testing::TestWithParam<StrokeCase> {};
@@ -184,10 +186,13 @@ TEST_P(ImGuiStroke, WritesWhatDearImGuiWrites) {
     unsigned char* px;
     int w, h;
     io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    if (c.vertex_offsets) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
     ImGui::NewFrame();
     ImDrawList* theirs = ImGui::GetBackgroundDrawList();
     ImDrawList* ours = ImGui::GetForegroundDrawList();
     ASSERT_TRUE(ours->Flags & ImDrawListFlags_AntiAliasedLinesUseTex);
+    for (ImDrawList* list : {theirs, ours})
+        for (int i = 0; i < c.list_vertices / 4; ++i) list->AddRectFilled({0, 0}, {5, 5}, IM_COL32(1, 2, 3, 255));
     const std::vector<Vec2> pts = stroke_points(c);
     const Rgba colour{242, 54, 69, 255};
     theirs->AddPolyline(reinterpret_cast<const ImVec2*>(pts.data()), int(pts.size()), to_imgui_colour(colour),
@@ -210,7 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StrokeCase{"Five", 5, 1.0f, 0}, StrokeCase{"Six", 6, 2.0f, 2}, StrokeCase{"Seven", 7, 1.0f, 1},
                       StrokeCase{"Nine", 9, 3.0f, 3}, StrokeCase{"LongWalk", 2503, 1.0f, 0},
                       StrokeCase{"RepeatedPoints", 1000, 2.0f, 1}, StrokeCase{"Reversals", 1001, 1.0f, 2},
-                      StrokeCase{"FarAndNearSteps", 1002, 2.0f, 3}, StrokeCase{"HalfWidth", 100, 1.5f, 0}),
+                      StrokeCase{"FarAndNearSteps", 1002, 2.0f, 3}, StrokeCase{"HalfWidth", 100, 1.5f, 0},
+                      StrokeCase{"PastANewVertexOffset", 2503, 1.0f, 0, 64'000},
+                      StrokeCase{"IndicesWrapWithoutOffsets", 2503, 2.0f, 2, 64'002, false}),
     [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
