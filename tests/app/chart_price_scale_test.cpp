@@ -204,6 +204,8 @@ TEST(PriceScale, ValuesAddedAtOnceBoundAsAddedOneByOne) {
         {nan, nan, nan, nan, nan, -0.0, 0.0, 0.0, 0.0, 0.0},
         {1.0, 5.0, 5.0, 5.0, 0.0, -0.0, 5.0, 5.0, 5.0},  // the later zero in an earlier lane
         {-1.0, -5.0, -5.0, -5.0, -0.0, 0.0, -5.0, -5.0, -5.0},
+        {1.0, 2.0, 3.0, inf, 5.0, 6.0, 7.0, 8.0, 9.0, 4.0},
+        {2.0, nan, nan, nan, nan, 5.0, 1.0, nan, 9.0, nan, -3.0, nan},
     };
     for (const bool start_empty : {true, false})
         for (const auto& values : cases) {
