@@ -81,11 +81,12 @@ ImVec2 segment_normal(Vec2 a, Vec2 b) {
     return {dy, -dx};
 }
 
-// The per-point offsets of a stroke, by coordinate: the segments' normals,
-// then each point's offset from its centre line. Kept across strokes so a
-// frame's thousands of points need no allocation.
+// The per-point offsets of a stroke: the segments' normals by coordinate,
+// then each point's offset from its centre line as x, y pairs (laid out as
+// the points are). Kept across strokes so a frame's thousands of points need
+// no allocation.
 struct PolylineOffsets {
-    std::vector<float> nx, ny, ox, oy;
+    std::vector<float> nx, ny, oxy;
 };
 
 PolylineOffsets& polyline_offsets_scratch() {
@@ -104,8 +105,7 @@ void polyline_offsets(std::span<const Vec2> points, float half, PolylineOffsets&
     const std::size_t count = points.size();
     o.nx.resize(count);
     o.ny.resize(count);
-    o.ox.resize(count);
-    o.oy.resize(count);
+    o.oxy.resize(2 * count);
     float* nx = o.nx.data();
     float* ny = o.ny.data();
     std::size_t s = 0;
@@ -138,10 +138,9 @@ void polyline_offsets(std::span<const Vec2> points, float half, PolylineOffsets&
     // The last point takes its own segment's normal twice.
     nx[count - 1] = nx[count - 2];
     ny[count - 1] = ny[count - 2];
-    float* ox = o.ox.data();
-    float* oy = o.oy.data();
-    ox[0] = nx[0] * half;
-    oy[0] = ny[0] * half;
+    float* oxy = o.oxy.data();
+    oxy[0] = nx[0] * half;
+    oxy[1] = ny[0] * half;
     std::size_t i = 1;
 #if defined(__SSE2__)
     const __m128 halves = _mm_set1_ps(0.5f), tiny = _mm_set1_ps(0.000001f), one = _mm_set1_ps(1.0f);
@@ -156,8 +155,9 @@ void polyline_offsets(std::span<const Vec2> points, float half, PolylineOffsets&
         inv = _mm_or_ps(_mm_and_ps(over, most), _mm_andnot_ps(over, inv));
         dm_x = _mm_or_ps(_mm_and_ps(bent, _mm_mul_ps(dm_x, inv)), _mm_andnot_ps(bent, dm_x));
         dm_y = _mm_or_ps(_mm_and_ps(bent, _mm_mul_ps(dm_y, inv)), _mm_andnot_ps(bent, dm_y));
-        _mm_storeu_ps(ox + i, _mm_mul_ps(dm_x, width));
-        _mm_storeu_ps(oy + i, _mm_mul_ps(dm_y, width));
+        const __m128 ox = _mm_mul_ps(dm_x, width), oy = _mm_mul_ps(dm_y, width);
+        _mm_storeu_ps(oxy + 2 * i, _mm_unpacklo_ps(ox, oy));
+        _mm_storeu_ps(oxy + 2 * i + 4, _mm_unpackhi_ps(ox, oy));
     }
 #endif
     for (; i < count; ++i) {
@@ -170,8 +170,8 @@ void polyline_offsets(std::span<const Vec2> points, float half, PolylineOffsets&
             dm_x *= inv_len2;
             dm_y *= inv_len2;
         }
-        ox[i] = dm_x * half;
-        oy[i] = dm_y * half;
+        oxy[2 * i] = dm_x * half;
+        oxy[2 * i + 1] = dm_y * half;
     }
 }
 
@@ -198,15 +198,36 @@ bool write_textured_polyline(ImDrawList& list, std::span<const Vec2> points, ImU
     const ImVec2 uv1(uvs.z, uvs.w);
     ImDrawVert* vtx = list._VtxWritePtr;
     ImDrawIdx* idx = list._IdxWritePtr;
-    const float* ox = o.ox.data();
-    const float* oy = o.oy.data();
-    for (int i = 0; i < count; ++i) {
-        const Vec2 p = points[std::size_t(i)];
+    const float* oxy = o.oxy.data();
+    int i = 0;
+#if defined(__SSE2__)
+    // Two points at a time: both edges' positions in one add and one subtract.
+    const float* p = &points[0].x;
+    for (; i + 2 <= count; i += 2) {
+        const __m128 at = _mm_loadu_ps(p + 2 * i), off = _mm_loadu_ps(oxy + 2 * i);
+        const __m128 plus = _mm_add_ps(at, off), minus = _mm_sub_ps(at, off);
         ImDrawVert* v = vtx + 2 * i;
-        v[0].pos = ImVec2(p.x + ox[i], p.y + oy[i]);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&v[0].pos), plus);
         v[0].uv = uv0;
         v[0].col = col;
-        v[1].pos = ImVec2(p.x - ox[i], p.y - oy[i]);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&v[1].pos), minus);
+        v[1].uv = uv1;
+        v[1].col = col;
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&v[2].pos), plus);
+        v[2].uv = uv0;
+        v[2].col = col;
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&v[3].pos), minus);
+        v[3].uv = uv1;
+        v[3].col = col;
+    }
+#endif
+    for (; i < count; ++i) {
+        const Vec2 pt = points[std::size_t(i)];
+        ImDrawVert* v = vtx + 2 * i;
+        v[0].pos = ImVec2(pt.x + oxy[2 * i], pt.y + oxy[2 * i + 1]);
+        v[0].uv = uv0;
+        v[0].col = col;
+        v[1].pos = ImVec2(pt.x - oxy[2 * i], pt.y - oxy[2 * i + 1]);
         v[1].uv = uv1;
         v[1].col = col;
     }
