@@ -160,6 +160,14 @@ void paint_one_colour_lines(Ctx& c, PlotPoints& points, Rgba colour, float width
     auto& pts = c.s.points;
     std::uint64_t bar = 0, prev_pos = 0;
     double value = 0.0;
+    if (style == PlotStyle::Line) {
+        // The common plot: one path through every point, without the tests per point below.
+        const PriceToY py = c.py;
+        const BarView view = c.view;
+        while (points.next_value(bar, value)) pts.push_back({view.bar_to_x(bar), py(value)});
+        if (!pts.empty()) paint_polyline(c.painter, pts, width, colour);
+        return;
+    }
     bool any = false;
     while (points.next_value(bar, value)) {
         const Vec2 v{c.view.bar_to_x(bar), c.py(value)};
