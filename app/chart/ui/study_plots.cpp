@@ -104,12 +104,16 @@ void paint_fills(Ctx& c) {
         const std::int64_t off_a = study_plot_offset(c.study, spec.first);
         const std::size_t from = c.first > 0 ? c.first - 1 : 0;
         const std::size_t to = c.last + 1 + std::size_t(std::max<std::int64_t>(off_a, 0));
+        // Local copies: the mesh's calls would otherwise have every point
+        // reload the mapping through the context.
+        const PriceToY py = c.py;
+        const BarView view = c.view;
         auto& by = c.s.by_position;
         by.assign(to - from + 1, std::nanf(""));
         std::uint64_t bar = 0;
         double value = 0.0;
         PlotPoints pb(c.study, spec.second, from, to);
-        while (pb.next_value(bar, value)) by[bar - from] = c.py(value);
+        while (pb.next_value(bar, value)) by[bar - from] = py(value);
         // Without colours per bar the fill has one colour, worked out once.
         const std::optional<Rgba> one_colour = fill_has_colours_per_bar(c.study, k)
                                                    ? std::nullopt
@@ -121,7 +125,7 @@ void paint_fills(Ctx& c) {
         float prev_x = 0.0f, prev_y = 0.0f;
         while (pa.next_value(bar, value)) {
             // Each point is placed once and kept for the next segment.
-            const float x = c.view.bar_to_x(bar), y = c.py(value);
+            const float x = view.bar_to_x(bar), y = py(value);
             if (have && bar == prev_bar + 1) {
                 const float b0 = by[prev_bar - from], b1 = by[bar - from];
                 if (!std::isnan(b0) && !std::isnan(b1)) {
@@ -228,10 +232,13 @@ void paint_bars_style(Ctx& c, std::size_t p, const PlotView& look, PlotStyle sty
     }
     MeshOut mesh(c.painter, c.s.mesh);
     PlotPoints points(c.study, p, c.first, to);
+    const PriceToY py = c.py;
+    const BarView view = c.view;
+    const float ppp = c.ppp, px = c.px;
     auto column = [&](std::uint64_t bar, double value, Rgba colour) {
-        const float x = snap_to_pixel(c.view.bar_to_x(bar), c.ppp);
-        const float y = c.py(value);
-        const float top = std::min(y, by), bottom = std::max(std::max(y, by), top + c.px);
+        const float x = snap_to_pixel(view.bar_to_x(bar), ppp);
+        const float y = py(value);
+        const float top = std::min(y, by), bottom = std::max(std::max(y, by), top + px);
         mesh.rect(x - w * 0.5f, top, x + w * 0.5f, bottom, colour);
     };
     if (points.one_colour_source()) {
