@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::app {
 
 namespace {
@@ -77,12 +81,105 @@ ImVec2 segment_normal(Vec2 a, Vec2 b) {
     return {dy, -dx};
 }
 
+// The per-point offsets of a stroke: the segments' normals by coordinate,
+// then each point's offset from its centre line as x, y pairs (laid out as
+// the points are). Kept across strokes so a frame's thousands of points need
+// no allocation.
+struct PolylineOffsets {
+    std::vector<float> nx, ny, oxy;
+};
+
+PolylineOffsets& polyline_offsets_scratch() {
+    thread_local PolylineOffsets scratch;
+    return scratch;
+}
+
+// The offsets, from each point's centre, of the two edges of a stroke of
+// half-width `half`, as Dear ImGui works them out: the first point takes its
+// segment's normal; every later one the mean of the normals either side (the
+// last its own segment's twice), pushed out where the path bends. Four
+// segments at a time where the machine has the instructions: lane by lane the
+// same operations in the same order as one at a time, so the same floats
+// (the approximate reciprocal square root too, done by the same unit).
+void polyline_offsets(std::span<const Vec2> points, float half, PolylineOffsets& o) {
+    const std::size_t count = points.size();
+    o.nx.resize(count);
+    o.ny.resize(count);
+    o.oxy.resize(2 * count);
+    float* nx = o.nx.data();
+    float* ny = o.ny.data();
+    std::size_t s = 0;
+#if defined(__SSE2__)
+    const float* p = &points[0].x;
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (; s + 5 <= count; s += 4) {
+        const __m128 a0 = _mm_loadu_ps(p + 2 * s), a1 = _mm_loadu_ps(p + 2 * s + 4);
+        const __m128 b0 = _mm_loadu_ps(p + 2 * s + 2), b1 = _mm_loadu_ps(p + 2 * s + 6);
+        const __m128 ax = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ay = _mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 bx = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 by = _mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1));
+        __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        const __m128 some = _mm_cmpgt_ps(d2, zero);
+        const __m128 inv = _mm_rsqrt_ps(d2);
+        dx = _mm_or_ps(_mm_and_ps(some, _mm_mul_ps(dx, inv)), _mm_andnot_ps(some, dx));
+        dy = _mm_or_ps(_mm_and_ps(some, _mm_mul_ps(dy, inv)), _mm_andnot_ps(some, dy));
+        _mm_storeu_ps(nx + s, dy);
+        _mm_storeu_ps(ny + s, _mm_xor_ps(dx, sign));
+    }
+#endif
+    for (; s + 1 < count; ++s) {
+        const ImVec2 n = segment_normal(points[s], points[s + 1]);
+        nx[s] = n.x;
+        ny[s] = n.y;
+    }
+    // The last point takes its own segment's normal twice.
+    nx[count - 1] = nx[count - 2];
+    ny[count - 1] = ny[count - 2];
+    float* oxy = o.oxy.data();
+    oxy[0] = nx[0] * half;
+    oxy[1] = ny[0] * half;
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    const __m128 halves = _mm_set1_ps(0.5f), tiny = _mm_set1_ps(0.000001f), one = _mm_set1_ps(1.0f);
+    const __m128 most = _mm_set1_ps(100.0f), width = _mm_set1_ps(half);
+    for (; i + 4 <= count; i += 4) {
+        __m128 dm_x = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(nx + i - 1), _mm_loadu_ps(nx + i)), halves);
+        __m128 dm_y = _mm_mul_ps(_mm_add_ps(_mm_loadu_ps(ny + i - 1), _mm_loadu_ps(ny + i)), halves);
+        const __m128 d2 = _mm_add_ps(_mm_mul_ps(dm_x, dm_x), _mm_mul_ps(dm_y, dm_y));
+        const __m128 bent = _mm_cmpgt_ps(d2, tiny);
+        __m128 inv = _mm_div_ps(one, d2);
+        const __m128 over = _mm_cmpgt_ps(inv, most);
+        inv = _mm_or_ps(_mm_and_ps(over, most), _mm_andnot_ps(over, inv));
+        dm_x = _mm_or_ps(_mm_and_ps(bent, _mm_mul_ps(dm_x, inv)), _mm_andnot_ps(bent, dm_x));
+        dm_y = _mm_or_ps(_mm_and_ps(bent, _mm_mul_ps(dm_y, inv)), _mm_andnot_ps(bent, dm_y));
+        const __m128 ox = _mm_mul_ps(dm_x, width), oy = _mm_mul_ps(dm_y, width);
+        _mm_storeu_ps(oxy + 2 * i, _mm_unpacklo_ps(ox, oy));
+        _mm_storeu_ps(oxy + 2 * i + 4, _mm_unpackhi_ps(ox, oy));
+    }
+#endif
+    for (; i < count; ++i) {
+        float dm_x = (nx[i - 1] + nx[i]) * 0.5f;
+        float dm_y = (ny[i - 1] + ny[i]) * 0.5f;
+        const float d2 = dm_x * dm_x + dm_y * dm_y;
+        if (d2 > 0.000001f) {
+            float inv_len2 = 1.0f / d2;
+            if (inv_len2 > 100.0f) inv_len2 = 100.0f;
+            dm_x *= inv_len2;
+            dm_y *= inv_len2;
+        }
+        oxy[2 * i] = dm_x * half;
+        oxy[2 * i + 1] = dm_y * half;
+    }
+}
+
 // Dear ImGui's anti-aliased stroke of an open polyline of a whole width
 // drawn from its baked line texture: the same vertices, texture places and
-// indices as AddPolyline writes, with the same arithmetic, but in one pass
-// over the points and without its scratch copies of normals and edges.
-// Chart plots are thousands of such points a frame. False, having written
-// nothing, for any other kind of stroke.
+// indices as AddPolyline writes, with the same arithmetic, but without its
+// scratch copies of the edges. Chart plots are thousands of such points a
+// frame. False, having written nothing, for any other kind of stroke.
 bool write_textured_polyline(ImDrawList& list, std::span<const Vec2> points, ImU32 col, float width) {
     const int count = int(points.size());
     if (count < 2 || (col & IM_COL32_A_MASK) == 0) return false;
@@ -93,40 +190,68 @@ bool write_textured_polyline(ImDrawList& list, std::span<const Vec2> points, ImU
     const int whole = int(thickness);
     if (whole >= IM_DRAWLIST_TEX_LINES_WIDTH_MAX || !(thickness - float(whole) <= 0.00001f)) return false;
 
+    PolylineOffsets& o = polyline_offsets_scratch();
+    polyline_offsets(points, thickness * 0.5f + 1.0f, o);
     list.PrimReserve((count - 1) * 6, count * 2);
-    const float half = thickness * 0.5f + 1.0f;
     const ImVec4 uvs = list._Data->TexUvLines[whole];
     const ImVec2 uv0(uvs.x, uvs.y);
     const ImVec2 uv1(uvs.z, uvs.w);
     ImDrawVert* vtx = list._VtxWritePtr;
     ImDrawIdx* idx = list._IdxWritePtr;
-    auto edge = [&](ImDrawVert* v, Vec2 p, float ox, float oy) {
-        v[0].pos = ImVec2(p.x + ox, p.y + oy);
+    const float* oxy = o.oxy.data();
+    int i = 0;
+#if defined(__SSE2__)
+    // Two points at a time: both edges' positions in one add and one subtract.
+    const float* p = &points[0].x;
+    for (; i + 2 <= count; i += 2) {
+        const __m128 at = _mm_loadu_ps(p + 2 * i), off = _mm_loadu_ps(oxy + 2 * i);
+        const __m128 plus = _mm_add_ps(at, off), minus = _mm_sub_ps(at, off);
+        ImDrawVert* v = vtx + 2 * i;
+        _mm_storel_pi(reinterpret_cast<__m64*>(&v[0].pos), plus);
         v[0].uv = uv0;
         v[0].col = col;
-        v[1].pos = ImVec2(p.x - ox, p.y - oy);
+        _mm_storel_pi(reinterpret_cast<__m64*>(&v[1].pos), minus);
         v[1].uv = uv1;
         v[1].col = col;
-    };
-    // The first point takes its segment's normal; every later one the mean of
-    // the normals either side (the last its own segment's twice).
-    ImVec2 n1 = segment_normal(points[0], points[1]);
-    edge(vtx, points[0], n1.x * half, n1.y * half);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&v[2].pos), plus);
+        v[2].uv = uv0;
+        v[2].col = col;
+        _mm_storeh_pi(reinterpret_cast<__m64*>(&v[3].pos), minus);
+        v[3].uv = uv1;
+        v[3].col = col;
+    }
+#endif
+    for (; i < count; ++i) {
+        const Vec2 pt = points[std::size_t(i)];
+        ImDrawVert* v = vtx + 2 * i;
+        v[0].pos = ImVec2(pt.x + oxy[2 * i], pt.y + oxy[2 * i + 1]);
+        v[0].uv = uv0;
+        v[0].col = col;
+        v[1].pos = ImVec2(pt.x - oxy[2 * i], pt.y - oxy[2 * i + 1]);
+        v[1].uv = uv1;
+        v[1].col = col;
+    }
     unsigned int idx1 = list._VtxCurrentIdx;
-    for (int i2 = 1; i2 < count; ++i2) {
-        const ImVec2 n2 = i2 + 1 < count ? segment_normal(points[std::size_t(i2)], points[std::size_t(i2) + 1]) : n1;
-        float dm_x = (n1.x + n2.x) * 0.5f;
-        float dm_y = (n1.y + n2.y) * 0.5f;
-        const float d2 = dm_x * dm_x + dm_y * dm_y;
-        if (d2 > 0.000001f) {
-            float inv_len2 = 1.0f / d2;
-            if (inv_len2 > 100.0f) inv_len2 = 100.0f;
-            dm_x *= inv_len2;
-            dm_y *= inv_len2;
+    int i2 = 1;
+#if defined(__SSE2__)
+    if constexpr (sizeof(ImDrawIdx) == 2) {
+        // Four points' 24 indices in three stores: from each point's first
+        // vertex, {2, 0, 1, 3, 1, 2} and two more for each next point, in
+        // 16 bits as the casts below wrap them.
+        const __m128i a = _mm_setr_epi16(2, 0, 1, 3, 1, 2, 4, 2);
+        const __m128i b = _mm_setr_epi16(3, 5, 3, 4, 6, 4, 5, 7);
+        const __m128i c = _mm_setr_epi16(5, 6, 8, 6, 7, 9, 7, 8);
+        for (; i2 + 4 <= count; i2 += 4) {
+            const __m128i base = _mm_set1_epi16(static_cast<short>(ImDrawIdx(idx1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(idx), _mm_add_epi16(base, a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(idx + 8), _mm_add_epi16(base, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(idx + 16), _mm_add_epi16(base, c));
+            idx += 24;
+            idx1 += 8;
         }
-        dm_x *= half;
-        dm_y *= half;
-        edge(vtx + 2 * i2, points[std::size_t(i2)], dm_x, dm_y);
+    }
+#endif
+    for (; i2 < count; ++i2) {
         const unsigned int idx2 = idx1 + 2;
         idx[0] = ImDrawIdx(idx2);
         idx[1] = ImDrawIdx(idx1);
@@ -136,7 +261,6 @@ bool write_textured_polyline(ImDrawList& list, std::span<const Vec2> points, ImU
         idx[5] = ImDrawIdx(idx2);
         idx += 6;
         idx1 = idx2;
-        n1 = n2;
     }
     list._VtxWritePtr = vtx + 2 * count;
     list._IdxWritePtr = idx;
@@ -405,6 +529,25 @@ void ImGuiPainter::triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
         last_converted_ = to_imgui_colour(colour);
     }
     const ImVec2 uv = list_->_Data->TexUvWhitePixel;
+    const std::uint32_t first = next_vertex_;
+    if (run_indices_ > 0 && first + 2 - run_first_ < kMeshSpan) {
+        // The common case, put_shape's first branch written out for a
+        // triangle: the fills between plots are two of them per bar.
+        ImDrawVert* out = room_past_end(list_->VtxBuffer, run_vertices_, 3);
+        ImDrawIdx* idx = room_past_end(list_->IdxBuffer, run_indices_, 3);
+        const ImU32 col = last_converted_;
+        out[0] = {iv(a), uv, col};
+        out[1] = {iv(b), uv, col};
+        out[2] = {iv(c), uv, col};
+        const ImDrawIdx i0 = ImDrawIdx(list_->_VtxCurrentIdx + (first - run_first_));
+        idx[0] = i0;
+        idx[1] = ImDrawIdx(i0 + 1);
+        idx[2] = ImDrawIdx(i0 + 2);
+        next_vertex_ = first + 3;
+        run_vertices_ += 3;
+        run_indices_ += 3;
+        return;
+    }
     const ImDrawVert v[3] = {{iv(a), uv, last_converted_}, {iv(b), uv, last_converted_}, {iv(c), uv, last_converted_}};
     static constexpr std::uint8_t tris[1][3] = {{0, 1, 2}};
     put_shape(v, 3, tris, 1);

@@ -111,8 +111,9 @@ public:
     virtual void pop_clip() = 0;
 };
 
-// Keeps every painted shape, in order.
-class RecordingPainter final : public Painter {
+// Keeps every painted shape, in order. A mesh made shape by shape is
+// recorded as the Mesh that mesh() would record for the same shapes.
+class RecordingPainter final : public Painter, private MeshWriter {
 public:
     enum class Kind : std::uint8_t { RectFilled, RectStroke, Line, Polyline, ConvexFilled, CircleFilled, CircleStroke, Mesh, Shadow, Text, Clip, Unclip, Image };
 
@@ -143,6 +144,7 @@ public:
     void circle_filled(Vec2 centre, float radius, Rgba c) override;
     void circle_stroke(Vec2 centre, float radius, Rgba c, float width) override;
     void mesh(const Mesh& mesh) override;
+    MeshWriter* open_mesh() override;
     void shadow(Rect r, float rounding, float blur, Rgba c) override;
     void text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) override;
     void text_turned(Vec2 pos, FontSpec font, Rgba c, std::string_view text, float angle) override;
@@ -153,11 +155,32 @@ public:
 
     const std::vector<Shape>& shapes() const { return shapes_; }
     std::vector<const Shape*> of_kind(Kind kind) const;
-    void clear() { shapes_.clear(); }
+    // The shapes are forgotten; their buffers serve the next frame's shapes.
+    void clear();
+    // Off: no mesh writer, so shapes made one at a time are built into a
+    // Mesh and handed to mesh(), as a painter without a writer takes them.
+    void write_meshes(bool on) { write_meshes_ = on; }
 
 private:
+    void rect(float min_x, float min_y, float max_x, float max_y, Rgba colour) override;
+    void triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) override;
+    void close() override;
+    // A new shape at the end, on the buffers of the shape last in its place.
+    Shape& add(Kind kind);
+    // Room for n more vertices and k more indices in the open mesh's shape.
+    void grow_open_mesh(std::size_t n, std::size_t k);
+
     float char_width_;
+    bool write_meshes_ = true;
     std::vector<Shape> shapes_;
+    std::vector<Shape> spare_;  // the shapes cleared, by place
+    // The mesh being written: its shape's place, and the vertices and
+    // indices written so far into the buffers below, which only grow.
+    std::size_t open_ = 0;
+    std::size_t open_vertices_ = 0, open_indices_ = 0;
+    std::vector<Vec2> open_points_;
+    std::vector<Rgba> open_colours_;
+    std::vector<std::uint32_t> open_indices_buffer_;
 };
 
 }  // namespace orv::app

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace orv::app {
 namespace {
@@ -181,6 +184,42 @@ TEST(PriceScale, PercentComparesFollowTheMainSeriesFromTheFirstVisibleBar) {
     ASSERT_EQ(pts.size(), 2u);
     EXPECT_EQ(pts[0].first, 2u);
     EXPECT_DOUBLE_EQ(pts[0].second, 110.0);  // its base is its own first close
+}
+
+// Adding a plot's values at once bounds them exactly as adding them one by
+// one: the same bounds bit for bit, a zero's sign included, with values that
+// are not finite, from an empty span and from one already holding values.
+TEST(PriceScale, ValuesAddedAtOnceBoundAsAddedOneByOne) {
+    const double nan = std::nan(""), inf = INFINITY;
+    const std::vector<std::vector<double>> cases = {
+        {},
+        {nan, inf, -inf},
+        {5.0},
+        {3.0, nan, 1.0, 7.0, -2.0},
+        {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0},
+        {9.0, -1.0, nan, 4.0, 12.0, 3.0, -inf, 0.5, 2.0, 8.0, 1.0},
+        {0.0, 1.0, 2.0, -0.0, 3.0, 4.0, 5.0, 6.0},
+        {-0.0, 1.0, 2.0, 0.0, 3.0, 4.0, 5.0, 6.0, 7.0},
+        {0.0, -1.0, -2.0, -0.0, -3.0, -4.0, -5.0, -6.0},
+        {nan, nan, nan, nan, nan, -0.0, 0.0, 0.0, 0.0, 0.0},
+        {1.0, 5.0, 5.0, 5.0, 0.0, -0.0, 5.0, 5.0, 5.0},  // the later zero in an earlier lane
+        {-1.0, -5.0, -5.0, -5.0, -0.0, 0.0, -5.0, -5.0, -5.0},
+        {1.0, 2.0, 3.0, inf, 5.0, 6.0, 7.0, 8.0, 9.0, 4.0},
+        {2.0, nan, nan, nan, nan, 5.0, 1.0, nan, 9.0, nan, -3.0, nan},
+    };
+    for (const bool start_empty : {true, false})
+        for (const auto& values : cases) {
+            ValueSpan one, all;
+            if (!start_empty) {
+                one.add(0.0);
+                all.add(0.0);
+            }
+            for (double v : values) one.add(v);
+            all.add_all(values);
+            ASSERT_EQ(all.any, one.any);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(all.lo), std::bit_cast<std::uint64_t>(one.lo)) << values.size();
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(all.hi), std::bit_cast<std::uint64_t>(one.hi)) << values.size();
+        }
 }
 
 }  // namespace

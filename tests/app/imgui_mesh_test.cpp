@@ -1,4 +1,5 @@
-// Meshes reach Dear ImGui's draw list whole, also past its 16-bit index range.
+// Meshes reach Dear ImGui's draw list whole, also past its 16-bit index range,
+// and strokes as Dear ImGui itself writes them.
 #include "app/chart/view/primitives.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/imgui_painter.hpp"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +99,7 @@ TEST_P(ImGuiMeshWriter, WritesWhatTheBuiltMeshWouldPaint) {
     Mesh mesh, scratch;
     {
         RecordingPainter recorder;
+        recorder.write_meshes(false);
         {
             MeshOut out(recorder, scratch);
             paint_shapes(c, out);
@@ -143,6 +146,79 @@ INSTANTIATE_TEST_SUITE_P(
                       WriterCase{"IndicesWrapWithoutOffsets", 3, 40'000, 64'000, false},
                       WriterCase{"LongListManyRuns", 3, 40'000, 30'000, true}),
     [](const ::testing::TestParamInfo<WriterCase>& info) { return std::string(info.param.name); });
+
+// The painter's own stroke of a plot line writes the very bytes Dear ImGui's
+// AddPolyline writes for it: with every tail length past the groups of four,
+// zero-length segments, reversals, huge and tiny steps.
+struct StrokeCase {
+    const char* name;
+    int points;
+    float width;
+    int shape;  // 0 a walk, 1 repeated points, 2 zigzag reversals, 3 far and near steps
+    int list_vertices = 0;  // vertices already in the list
+    bool vertex_offsets = true;
+};
+
+class ImGuiStroke : public ::testing::TestWithParam<StrokeCase> {};
+
+std::vector<Vec2> stroke_points(const StrokeCase& c) {
+    std::vector<Vec2> pts;
+    float y = 300.0f;
+    for (int i = 0; i < c.points; ++i) {
+        const float x = 10.0f + 0.4f * float(i);
+        switch (c.shape) {
+            case 0: y += std::sin(float(i) * 0.7f) * 3.0f; break;
+            case 1: if (i % 3 != 0) y += 1.5f; break;
+            case 2: y = i % 2 ? 100.0f : 500.0f; break;
+            default: y = i % 4 == 0 ? 1e5f : 300.0f + 1e-4f * float(i); break;
+        }
+        pts.push_back({c.shape == 1 && i % 3 == 1 ? pts.back().x : x, c.shape == 1 && i % 3 == 1 ? pts.back().y : y});
+    }
+    return pts;
+}
+
+TEST_P(ImGuiStroke, WritesWhatDearImGuiWrites) {
+    const StrokeCase& c = GetParam();
+    ImGuiContext* ctx = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {800, 600};
+    io.IniFilename = nullptr;
+    unsigned char* px;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&px, &w, &h);
+    if (c.vertex_offsets) io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    ImGui::NewFrame();
+    ImDrawList* theirs = ImGui::GetBackgroundDrawList();
+    ImDrawList* ours = ImGui::GetForegroundDrawList();
+    ASSERT_TRUE(ours->Flags & ImDrawListFlags_AntiAliasedLinesUseTex);
+    for (ImDrawList* list : {theirs, ours})
+        for (int i = 0; i < c.list_vertices / 4; ++i) list->AddRectFilled({0, 0}, {5, 5}, IM_COL32(1, 2, 3, 255));
+    const std::vector<Vec2> pts = stroke_points(c);
+    const Rgba colour{242, 54, 69, 255};
+    theirs->AddPolyline(reinterpret_cast<const ImVec2*>(pts.data()), int(pts.size()), to_imgui_colour(colour),
+                        ImDrawFlags_None, c.width);
+    FontAtlas fonts;
+    ImGuiPainter painter(ours, fonts);
+    painter.polyline(pts, colour, c.width, false);
+    ASSERT_EQ(theirs->VtxBuffer.Size, ours->VtxBuffer.Size);
+    ASSERT_EQ(theirs->IdxBuffer.Size, ours->IdxBuffer.Size);
+    EXPECT_TRUE(same_bytes(theirs->VtxBuffer.Data, ours->VtxBuffer.Data, std::size_t(ours->VtxBuffer.Size) * sizeof(ImDrawVert)));
+    EXPECT_TRUE(same_bytes(theirs->IdxBuffer.Data, ours->IdxBuffer.Data, std::size_t(ours->IdxBuffer.Size) * sizeof(ImDrawIdx)));
+    EXPECT_EQ(theirs->_VtxCurrentIdx, ours->_VtxCurrentIdx);
+    ImGui::EndFrame();
+    ImGui::DestroyContext(ctx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImGuiStroke,
+    ::testing::Values(StrokeCase{"TwoPoints", 2, 1.0f, 0}, StrokeCase{"Three", 3, 2.0f, 0}, StrokeCase{"Four", 4, 1.0f, 0},
+                      StrokeCase{"Five", 5, 1.0f, 0}, StrokeCase{"Six", 6, 2.0f, 2}, StrokeCase{"Seven", 7, 1.0f, 1},
+                      StrokeCase{"Nine", 9, 3.0f, 3}, StrokeCase{"LongWalk", 2503, 1.0f, 0},
+                      StrokeCase{"RepeatedPoints", 1000, 2.0f, 1}, StrokeCase{"Reversals", 1001, 1.0f, 2},
+                      StrokeCase{"FarAndNearSteps", 1002, 2.0f, 3}, StrokeCase{"HalfWidth", 100, 1.5f, 0},
+                      StrokeCase{"PastANewVertexOffset", 2503, 1.0f, 0, 64'000},
+                      StrokeCase{"IndicesWrapWithoutOffsets", 2503, 2.0f, 2, 64'002, false}),
+    [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orv::app

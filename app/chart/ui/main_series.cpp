@@ -58,8 +58,12 @@ private:
     std::size_t count_ = 0;
 };
 
-void paint_candles(Painter& painter, PaintScratch& s, const Chart& chart, const PriceToY& py, const BarView& view,
+void paint_candles(Painter& painter, PaintScratch& s, const Chart& chart, const PriceToY& py_in, const BarView& view_in,
                    std::size_t first, std::size_t last, float ppp) {
+    // Local copies: each shape's call to the mesh would otherwise have every
+    // bar reload the mappings through the references.
+    const PriceToY py = py_in;
+    const BarView view = view_in;
     const ChartStyle& st = chart.style;
     const auto& bars = chart.bars;
     const float px = 1.0f / ppp;

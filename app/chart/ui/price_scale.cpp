@@ -34,6 +34,49 @@ std::pair<double, double> fit_range(const ValueSpan& span, bool log, float pane_
     return {lo - bottom * (hi - lo), hi + top * (hi - lo)};
 }
 
+void ValueSpan::add_all(std::span<const double> values) {
+    const std::size_t n = values.size();
+    std::size_t i = 0;
+    if (!any) {
+        while (i < n && !std::isfinite(values[i])) ++i;
+        if (i == n) return;
+        lo = hi = values[i++];
+        any = true;
+    }
+    // Four running bounds that do not wait on each other, met at the end,
+    // with no test per value: a NaN never wins std::min nor std::max (it
+    // compares false, the bound stays), and an infinity found leaves an
+    // infinite bound. The least and greatest values are the same in any
+    // order but for the sign of a zero, where the first one met wins. A bound
+    // at zero or infinite is walked again in order, testing each value.
+    const double lo0 = lo, hi0 = hi;
+    const std::size_t from = i;
+    double l[4] = {lo, lo, lo, lo}, h[4] = {hi, hi, hi, hi};
+    for (; i + 4 <= n; i += 4)
+        for (std::size_t k = 0; k < 4; ++k) {
+            l[k] = std::min(l[k], values[i + k]);
+            h[k] = std::max(h[k], values[i + k]);
+        }
+    for (; i < n; ++i) {
+        l[0] = std::min(l[0], values[i]);
+        h[0] = std::max(h[0], values[i]);
+    }
+    double l_all = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    double h_all = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    if (l_all == 0.0 || h_all == 0.0 || !std::isfinite(l_all) || !std::isfinite(h_all)) {
+        l_all = lo0;
+        h_all = hi0;
+        for (i = from; i < n; ++i) {
+            const double v = values[i];
+            if (!std::isfinite(v)) continue;
+            l_all = std::min(l_all, v);
+            h_all = std::max(h_all, v);
+        }
+    }
+    lo = l_all;
+    hi = h_all;
+}
+
 void compare_points_in_view(const Chart& chart, const ChartCompare& compare, std::size_t first, std::size_t last,
                             std::vector<std::pair<std::size_t, double>>& out) {
     out.clear();
@@ -133,7 +176,7 @@ void gather_study(const StudyEntry& s, std::size_t first, std::size_t last, bool
         const PlotView look = plot_view(s, p);
         if (!look.visible || look.style == PlotStyle::Shape || look.style == PlotStyle::Hidden) continue;
         const std::int64_t off = std::max<std::int64_t>(study_plot_offset(s, p), 0);
-        for (const double v : plot_values_at(s, p, first, last + std::size_t(off))) span.add(v);
+        span.add_all(plot_values_at(s, p, first, last + std::size_t(off)));
     }
     if (!sub_pane) return;
     for (const HLineLook& h : s.look.hlines)

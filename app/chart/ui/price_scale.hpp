@@ -5,7 +5,9 @@
 
 #include "app/chart/view/frame.hpp"
 
+#include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,9 @@ struct ValueSpan {
             hi = std::max(hi, v);
         }
     }
+    // add() of each value in turn, in fewer steps: a plot's thousands of
+    // visible values every frame.
+    void add_all(std::span<const double> values);
 };
 
 // The range shown for gathered values: padded when flat, with margins of 8%

@@ -113,6 +113,10 @@ void paint_fills(Ctx& c) {
         const std::int64_t off_a = study_plot_offset(c.study, spec.first);
         const std::size_t from = c.first > 0 ? c.first - 1 : 0;
         const std::size_t to = c.last + 1 + std::size_t(std::max<std::int64_t>(off_a, 0));
+        // Local copies: the mesh's calls would otherwise have every point
+        // reload the mapping through the context.
+        const PriceToY py = c.py;
+        const BarView view = c.view;
         auto& by = c.s.by_position;
         by.assign(to - from + 1, std::nanf(""));
         PlotSource second;
@@ -121,8 +125,8 @@ void paint_fills(Ctx& c) {
             second.usable = values[spec.second].size();
             second.start = study_plot_offset(c.study, spec.second);
         }
-        FillEdgeHeights heights{by, from, c.py};
-        for (std::size_t k = 0; k < by.size(); ++k) record_plot_value(from + k, second, heights);
+        FillEdgeHeights heights{by, from, py};
+        for (std::size_t i = 0; i < by.size(); ++i) record_plot_value(from + i, second, heights);
         std::uint64_t bar = 0;
         double value = 0.0;
         // Without colours per bar the fill has one colour, worked out once.
@@ -136,7 +140,7 @@ void paint_fills(Ctx& c) {
         float prev_x = 0.0f, prev_y = 0.0f;
         while (pa.next_value(bar, value)) {
             // Each point is placed once and kept for the next segment.
-            const float x = c.view.bar_to_x(bar), y = c.py(value);
+            const float x = view.bar_to_x(bar), y = py(value);
             if (have && bar == prev_bar + 1) {
                 const float b0 = by[prev_bar - from], b1 = by[bar - from];
                 if (!std::isnan(b0) && !std::isnan(b1)) {
@@ -175,6 +179,14 @@ void paint_one_colour_lines(Ctx& c, PlotPoints& points, Rgba colour, float width
     auto& pts = c.s.points;
     std::uint64_t bar = 0, prev_pos = 0;
     double value = 0.0;
+    if (style == PlotStyle::Line) {
+        // The common plot: one path through every point, without the tests per point below.
+        const PriceToY py = c.py;
+        const BarView view = c.view;
+        while (points.next_value(bar, value)) pts.push_back({view.bar_to_x(bar), py(value)});
+        if (!pts.empty()) paint_polyline(c.painter, pts, width, colour);
+        return;
+    }
     bool any = false;
     while (points.next_value(bar, value)) {
         const Vec2 v{c.view.bar_to_x(bar), c.py(value)};
@@ -235,10 +247,13 @@ void paint_bars_style(Ctx& c, std::size_t p, const PlotView& look, PlotStyle sty
     }
     MeshOut mesh(c.painter, c.s.mesh);
     PlotPoints points(c.study, p, c.first, to);
+    const PriceToY py = c.py;
+    const BarView view = c.view;
+    const float ppp = c.ppp, px = c.px;
     auto column = [&](std::uint64_t bar, double value, Rgba colour) {
-        const float x = snap_to_pixel(c.view.bar_to_x(bar), c.ppp);
-        const float y = c.py(value);
-        const float top = std::min(y, by), bottom = std::max(std::max(y, by), top + c.px);
+        const float x = snap_to_pixel(view.bar_to_x(bar), ppp);
+        const float y = py(value);
+        const float top = std::min(y, by), bottom = std::max(std::max(y, by), top + px);
         mesh.rect(x - w * 0.5f, top, x + w * 0.5f, bottom, colour);
     };
     if (points.one_colour_source()) {

@@ -52,7 +52,9 @@ struct ScaleWindow {
 class PriceToY {
 public:
     explicit PriceToY(const ScaleWindow& w);
-    float operator()(double v) const {
+    // Inlined always: called through a painter's context, the compiler would
+    // otherwise leave a call per value in the fills' loops.
+    [[gnu::always_inline]] float operator()(double v) const {
         const double x = log_ ? std::log(v > 1e-12 ? v : 1e-12) : v;
         const double y = bottom_ - (x - lo_) * per_unit_;
         // (y first: a NaN passes through both unchanged.)
