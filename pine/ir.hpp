@@ -153,6 +153,10 @@ struct Expr {
     std::uint8_t code = 0;            // BarField, BarFieldHistory: the field's code
     Operator op = Operator::Assign;   // BinaryOp
     bool lazy = false;                // And, Or
+    // And, Or: both operands are comparisons of values read where they lie
+    // (literals, variables, bar fields, past values at offsets read in
+    // place), which the test makes with no call; set with the evaluators.
+    bool flat = false;
     // Operands and arguments: Neg, Not [x]; BinaryOp, And, Or [l, r];
     // Conditional [c, then, else]; calls, Tuple and NewObject their values;
     // the *History kinds [offset] (ExprHistory [value, offset]); FieldGet [object].

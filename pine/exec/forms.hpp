@@ -111,6 +111,7 @@ RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
 RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 

@@ -50,6 +50,24 @@ std::pair<Mode, Mode> operand_modes(const Expr& e) {
     return {l, r};
 }
 
+// An operand that flat_operand reads where it lies.
+bool flat_read(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal: return !shares(x.value.tag);
+        case ExprKind::FrameVar: return true;
+        case ExprKind::BarField: return kept_bar_field(x.code);
+        case ExprKind::BarFieldHistory: return x.code <= 4 && direct_history(x);
+        case ExprKind::FrameVarHistory: return direct_history(x);
+        default: return false;
+    }
+}
+
+// A comparison that flat_compare makes.
+bool flat_comparison(const Expr& c) {
+    return c.kind == ExprKind::BinaryOp && is_comparison(c.op) && c.args.size() == 2 && c.kid[0] && c.kid[1] &&
+           flat_read(*c.kid[0]) && flat_read(*c.kid[1]);
+}
+
 EvalFn pick_conditional(const Expr& e) {
     if (e.args.size() != 3 || !e.args[0] || !e.args[1] || !e.args[2]) return nullptr;
     const Expr& c = *e.args[0];
@@ -224,6 +242,7 @@ EvalFn pick_eval(Expr& e) {
 
 // The register evaluator of a node whose tree only reads; none for the rest.
 RegFn pick_reg(const Expr& e) {
+    if ((e.kind == ExprKind::NativeCall || e.kind == ExprKind::DynamicMethodCall) && item_read(e)) return reg_item;
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;
@@ -413,6 +432,8 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
         if (e.args[1] && e.args[1]->kind == ExprKind::Literal) e.value = e.args[1]->value;
     }
     for (std::size_t k = 0; k < std::size(e.kid); ++k) e.kid[k] = k < e.args.size() ? e.args[k].get() : nullptr;
+    e.flat = (e.kind == ExprKind::And || e.kind == ExprKind::Or) && e.args.size() == 2 && e.kid[0] && e.kid[1] &&
+             flat_comparison(*e.kid[0]) && flat_comparison(*e.kid[1]);
     e.eval = pick_eval(e);
     e.test = pick_test(e);
     e.reg = pick_reg(e);

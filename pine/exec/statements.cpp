@@ -665,7 +665,7 @@ bool steady_statements(const Block& body, const PineFrame& frame, std::vector<co
 
 // An if standing as a statement: its branches run with no evaluator call between.
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    return ev_if(rt, *s.value, frame, outer, out);
+    return run_if(rt, *s.value, frame, outer, out);
 }
 
 namespace {
