@@ -96,6 +96,9 @@ struct Stmt {
     // A declaration of the script body giving a literal to a variable written
     // nowhere else: it gives the same value on every bar.
     bool constant = false;
+    // A loop whose value its block gives (it ends a block whose value is used):
+    // each pass keeps its last statement's value. Set when lowered.
+    bool gives = true;
 };
 
 // A statement's forms: a declaration or := whose value comes back in

@@ -100,7 +100,8 @@ EvalFn matrix_cell_form(bool method, bool set);
 // ---- condition tests (conditions.cpp)
 
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
-TestFn logic_test_form(bool is_and);
+// `flat`: both operands are flat comparisons (Expr::flat).
+TestFn logic_test_form(bool is_and, bool flat);
 TestFn compare_test_form(Operator op, Mode l, Mode r);
 
 // ---- register evaluators (registers.cpp; reg_general and reg_back in registers.hpp)

@@ -85,8 +85,10 @@ TestFn pick_test(const Expr& e) {
             const auto [l, r] = operand_modes(e);
             return compare_test_form(e.op, l, r);
         }
-        case ExprKind::And: return e.args.size() == 2 && e.args[0] && e.args[1] ? logic_test_form(true) : nullptr;
-        case ExprKind::Or: return e.args.size() == 2 && e.args[0] && e.args[1] ? logic_test_form(false) : nullptr;
+        case ExprKind::And:
+        case ExprKind::Or:
+            if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+            return logic_test_form(e.kind == ExprKind::And, e.flat);
         case ExprKind::Not: return e.args.size() == 1 && e.args[0] ? test_not : nullptr;
         default: return nullptr;
     }
@@ -444,10 +446,12 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
 void lower_block(Block& b, const FrameLayout* layout, bool gives) {
     for (std::size_t k = 0; k < b.size(); ++k) {
         Stmt& s = b[k].stmt;
-        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
-        lower_block(s.body, layout);
         const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
         const Place place{gives && k + 1 == b.size(), !no_history};
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
+        // A loop's body gives a value only when the loop does.
+        s.gives = place.last;
+        lower_block(s.body, layout, place.last);
         s.exec = pick_exec(s, place);
         s.form = 0;
         if (place.last || !s.value) continue;

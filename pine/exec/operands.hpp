@@ -434,9 +434,23 @@ template <Operator Code, Mode L, Mode R>
 
 template <bool IsAnd>
 Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
-    if (e.flat) {
-        // Both comparisons here; where one can't be made so, both go the
-        // general way below (the reads change nothing, so that is safe).
+    bool left = false;
+    if (Flow f = cond(rt, *e.kid[0], frame, outer, left); f != Flow::Normal) return f;
+    if (e.lazy && (IsAnd ? !left : left)) {
+        yes = left;
+        return Flow::Normal;
+    }
+    bool right = false;
+    if (Flow f = cond(rt, *e.kid[1], frame, outer, right); f != Flow::Normal) return f;
+    yes = IsAnd ? (left && right) : (left || right);
+    return Flow::Normal;
+}
+
+// and, or of two flat comparisons (Expr::flat), made here; where one can't
+// be made so, both go the general way (the reads change nothing, so that is safe).
+template <bool IsAnd>
+Flow test_logic_flat(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    if (e.flat) [[likely]] {
         bool l = false, r = false;
         if (flat_compare(rt, *e.kid[0], frame, l)) {
             if (e.lazy && (IsAnd ? !l : l)) {
@@ -449,16 +463,7 @@ Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* out
             }
         }
     }
-    bool left = false;
-    if (Flow f = cond(rt, *e.kid[0], frame, outer, left); f != Flow::Normal) return f;
-    if (e.lazy && (IsAnd ? !left : left)) {
-        yes = left;
-        return Flow::Normal;
-    }
-    bool right = false;
-    if (Flow f = cond(rt, *e.kid[1], frame, outer, right); f != Flow::Normal) return f;
-    yes = IsAnd ? (left && right) : (left || right);
-    return Flow::Normal;
+    return test_logic<IsAnd>(rt, e, frame, outer, yes);
 }
 
 }  // namespace orv::pine::detail

@@ -180,7 +180,7 @@ Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame
 template <bool IsAnd>
 Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     bool yes = false;
-    if (Flow f = test_logic<IsAnd>(rt, e, frame, outer, yes); f != Flow::Normal) return f;
+    if (Flow f = test_logic_flat<IsAnd>(rt, e, frame, outer, yes); f != Flow::Normal) return f;
     out = Value::boolean(yes);
     return Flow::Normal;
 }
