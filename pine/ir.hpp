@@ -112,6 +112,7 @@ constexpr std::uint8_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no col
 constexpr std::uint8_t kStmtPlotReg = 16;  // plot(v) of a tree that only reads, with no colour
 constexpr std::uint8_t kStmtNum = 32;      // with kStmtStore or kStmtPlotReg: the tree runs on floats first
 constexpr std::uint8_t kStmtFlag = 64;     // with kStmtNum: a condition, whose 1 or 0 is stored as a bool
+constexpr std::uint8_t kStmtIf = 128;      // an if of one branch whose condition has a test, its value unused
 
 struct StmtEntry {
     std::uint32_t line = 0;

@@ -472,6 +472,10 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op == Operator::Assign) {
             s.form = kStmtStore | stamp | num;
             s.exec = reassign_form(Operator::Assign);
+        } else if (s.kind == StmtKind::Eval && s.value->kind == ExprKind::IfExpr && s.value->branches.size() == 1 &&
+                   !s.value->else_block && s.value->branches[0].condition &&
+                   s.value->branches[0].condition->test) {
+            s.form = kStmtIf;
         } else if (s.exec == exec_plot_slot) {
             s.form = kStmtPlotSlot;
         } else if (s.exec == exec_plot_reg) {

@@ -620,6 +620,15 @@ namespace {
             if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
             return Flow::Normal;
         }
+    } else if (s.form & kStmtIf) {
+        // The condition's test and, when it holds, the branch, as run_if
+        // runs them; the if's value is none's.
+        const Branch& b = s.value->branches[0];
+        const Expr& c = *b.condition;
+        rt.line = entry.line;
+        bool yes = false;
+        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+        return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     } else if (s.form & kStmtPlotSlot) {
         set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
         return Flow::Normal;

@@ -508,7 +508,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     }
     // The float forms, numbers and conditions, stored and plotted, were all tried.
     EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg), kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
-    EXPECT_EQ(loop_forms & (kStmtNum | kStmtFlag | kStmtStore), kStmtNum | kStmtFlag | kStmtStore);
+    EXPECT_EQ(loop_forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtIf), kStmtNum | kStmtFlag | kStmtStore | kStmtIf);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
