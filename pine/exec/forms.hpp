@@ -128,6 +128,8 @@ NumFn leaf_num_form(Mode m);
 NumFn logic_num_form(bool is_and);
 // Arithmetic (+ to /) and comparisons, operands read in place or (Any) through their float evaluators.
 NumFn binary_num_form(Operator op, Mode l, Mode r);
+// +, - and * of operands read in place (l and r neither Any) of which neither is known to be a float.
+NumFn binary_num_checked_form(Operator op, Mode l, Mode r);
 NumFn compare_num_form(Operator op, Mode l, Mode r);
 NumFn choice_num_form(Operator op, Mode l, Mode r);
 

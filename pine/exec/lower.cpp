@@ -354,8 +354,10 @@ NumFn pick_num(const Expr& e) {
             if (e.op > Operator::Div) return nullptr;
             const auto l = num_operand(*e.kid[0]), r = num_operand(*e.kid[1]);
             if (!l || !r) return nullptr;
-            // An int on both sides gives an int, but for a division.
-            if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1])) return nullptr;
+            // An int on both sides gives an int, but for a division: where
+            // neither side is known to be a float, the kinds are tested.
+            if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1]))
+                return *l == Mode::Any || *r == Mode::Any ? nullptr : binary_num_checked_form(e.op, *l, *r);
             return binary_num_form(e.op, *l, *r);
         }
         case ExprKind::Conditional: {

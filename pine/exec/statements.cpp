@@ -597,7 +597,9 @@ namespace {
         // A frame's slots stay where they are while it runs: the place is taken once.
         Value& slot = frame.slots[s.slot];
         if (!shares(slot.tag)) [[likely]] {
-            if (s.form & kStmtNum) {
+            // A variable holding an int was last given one, which a float
+            // tree can't make: the register form straight away.
+            if ((s.form & kStmtNum) && slot.tag != ValueTag::Int) {
                 const double v = s.value->num(rt, *s.value, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
                     if (s.form & kStmtFlag) [[unlikely]]

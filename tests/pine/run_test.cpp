@@ -448,6 +448,11 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = 0.0\nfor k = 0 to 2\n    p = k * close\n    for j = 0 to 1\n        q = p + j\n        r := r + q\n",
         "t2 = \"\"\nfor k = 0 to 4\n    h = k * 2\n    if h > 6\n        break\n    if h == 2\n        continue\n    t2 := t2 + \"x\"\n",
         "r = \"\"\nfor k = 0 to 2\n    t = k % 2 == 0 ? s : \"c\"\n    r := t + \"x\"\n",
+        // Operators of variables neither of which is known to be a float:
+        // ints, floats and na on either side, in and out of loops.
+        "k = bar_index % 2 == 0 ? 1.5 : i\nr = k * i - f\n", "k = f\nj = i\nr = k + j\nq = j * j\n",
+        "k = i[1]\nr = k - i\n", "var v = 0.5\nv := v * i + f\n", "k = b ? f : i\nr = k * k[1]\n",
+        "r = 0.0\nfor k = 0 to 3\n    w = z\n    t = w * k\n    u = k * k\n    r := r + t + u\n",
         // and, or of comparisons made where their operands lie: past prices
         // and values at literal and variable offsets (past the bars held, and
         // a negative one that fails), na, ints beside floats, texts.
