@@ -92,7 +92,7 @@ struct Stmt {
     std::vector<StmtEntry> body;  // loops
     ExecFn exec = nullptr;
     // How the block runs it without a call (kStmt* flags); 0: through `exec`.
-    std::uint8_t form = 0;
+    std::uint16_t form = 0;
     // A declaration of the script body giving a literal to a variable written
     // nowhere else: it gives the same value on every bar.
     bool constant = false;
@@ -105,14 +105,17 @@ struct Stmt {
 // registers, stored in place; a var declaration whose value is set; a plot
 // of a variable; and whether its variable's history takes the value stamped
 // on the bar.
-constexpr std::uint8_t kStmtStore = 1;
-constexpr std::uint8_t kStmtVarKept = 2;
-constexpr std::uint8_t kStmtStamp = 4;
-constexpr std::uint8_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
-constexpr std::uint8_t kStmtPlotReg = 16;  // plot(v) of a tree that only reads, with no colour
-constexpr std::uint8_t kStmtNum = 32;      // with kStmtStore or kStmtPlotReg: the tree runs on floats first
-constexpr std::uint8_t kStmtFlag = 64;     // with kStmtNum: a condition, whose 1 or 0 is stored as a bool
-constexpr std::uint8_t kStmtIf = 128;      // an if of one branch whose condition has a test, its value unused
+constexpr std::uint16_t kStmtStore = 1;
+constexpr std::uint16_t kStmtVarKept = 2;
+constexpr std::uint16_t kStmtStamp = 4;
+constexpr std::uint16_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
+constexpr std::uint16_t kStmtPlotReg = 16;  // plot(v) of a tree that only reads, with no colour
+constexpr std::uint16_t kStmtNum = 32;      // with kStmtStore or kStmtPlotReg: the tree runs on floats first
+constexpr std::uint16_t kStmtFlag = 64;     // with kStmtNum: a condition, whose 1 or 0 is stored as a bool
+constexpr std::uint16_t kStmtIf = 128;      // an if of one branch whose condition has a test, its value unused
+// With kStmtStore in place of kStmtNum: the float tree tests the kinds of
+// operands not known to be floats, and a variable holding an int skips it.
+constexpr std::uint16_t kStmtNumChecked = 256;
 
 struct StmtEntry {
     std::uint32_t line = 0;

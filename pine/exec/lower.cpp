@@ -378,6 +378,15 @@ bool num_root(const Expr& x) {
                      num_flag(x));
 }
 
+// Whether a float tree holds an operator that tests its operands' kinds
+// (binary_num_checked_form): an int on both sides makes it leave the tree.
+bool num_checked(const Expr& x) {
+    if (x.kind == ExprKind::BinaryOp && x.num && x.op <= Operator::Mul && x.op != Operator::Div && x.kid[0] &&
+        x.kid[1] && !num_float(*x.kid[0]) && !num_float(*x.kid[1]))
+        return true;
+    return std::any_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && num_checked(*a); });
+}
+
 // ---- statements
 
 ExecFn pick_exec(const Stmt& s, Place p) {
@@ -459,8 +468,10 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         if (place.last || !s.value) continue;
         // A statement that doesn't give its block's value runs in the block's
         // own loop; `exec` is then its general form, for what that can't take.
-        const std::uint8_t stamp = place.stamp ? kStmtStamp : 0;
-        const std::uint8_t num = num_root(*s.value) ? kStmtNum | (num_flag(*s.value) ? kStmtFlag : 0) : 0;
+        const std::uint16_t stamp = place.stamp ? kStmtStamp : 0;
+        std::uint16_t num = 0;
+        if (num_root(*s.value))
+            num = (num_checked(*s.value) ? kStmtNumChecked : kStmtNum) | (num_flag(*s.value) ? kStmtFlag : 0);
         if (s.kind == StmtKind::VarDeclare) {
             s.form = kStmtVarKept | stamp;
             s.exec = exec_var_declare;

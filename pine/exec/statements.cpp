@@ -597,9 +597,10 @@ namespace {
         // A frame's slots stay where they are while it runs: the place is taken once.
         Value& slot = frame.slots[s.slot];
         if (!shares(slot.tag)) [[likely]] {
-            // A variable holding an int was last given one, which a float
-            // tree can't make: the register form straight away.
-            if ((s.form & kStmtNum) && slot.tag != ValueTag::Int) {
+            // A variable holding an int was last given one, which a tree
+            // that tests its operands' kinds likely makes again: the
+            // register form straight away.
+            if ((s.form & kStmtNum) || ((s.form & kStmtNumChecked) && slot.tag != ValueTag::Int)) {
                 const double v = s.value->num(rt, *s.value, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
                     if (s.form & kStmtFlag) [[unlikely]]
@@ -622,15 +623,6 @@ namespace {
             if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
             return Flow::Normal;
         }
-    } else if (s.form & kStmtIf) {
-        // The condition's test and, when it holds, the branch, as run_if
-        // runs them; the if's value is none's.
-        const Branch& b = s.value->branches[0];
-        const Expr& c = *b.condition;
-        rt.line = entry.line;
-        bool yes = false;
-        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
-        return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     } else if (s.form & kStmtPlotSlot) {
         set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
         return Flow::Normal;
@@ -647,9 +639,19 @@ namespace {
             set_plot(rt, s.number, plot_number_reg(r));
             return Flow::Normal;
         }
+    } else if (s.form & kStmtIf) {
+        // The condition's test and, when it holds, the branch, as run_if
+        // runs them, with the line set for their errors; nothing uses the
+        // if's value, so none is made when the branch doesn't run.
+        const Branch& b = s.value->branches[0];
+        const Expr& c = *b.condition;
+        rt.line = entry.line;
+        bool yes = false;
+        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+        return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     }
-    // The forms above neither fail nor report: the line is the general
-    // statement's, for its errors and messages.
+    // The forms above but the if neither fail nor report: the line is the
+    // general statement's, for its errors and messages.
     rt.line = entry.line;
     return s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out);
 }

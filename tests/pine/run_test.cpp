@@ -474,8 +474,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
     std::vector<std::string> scripts;
-    std::uint8_t forms = 0;       // the statement forms the table reached
-    std::uint8_t loop_forms = 0;  // and those of loop bodies
+    std::uint16_t forms = 0;       // the statement forms the table reached
+    std::uint16_t loop_forms = 0;  // and those of loop bodies
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -513,7 +513,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     }
     // The float forms, numbers and conditions, stored and plotted, were all tried.
     EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg), kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
-    EXPECT_EQ(loop_forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtIf), kStmtNum | kStmtFlag | kStmtStore | kStmtIf);
+    constexpr std::uint16_t kLoopForms = kStmtNum | kStmtNumChecked | kStmtFlag | kStmtStore | kStmtIf;
+    EXPECT_EQ(loop_forms & kLoopForms, kLoopForms);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
