@@ -381,8 +381,8 @@ bool num_root(const Expr& x) {
 // Whether a float tree holds an operator that tests its operands' kinds
 // (binary_num_checked_form): an int on both sides makes it leave the tree.
 bool num_checked(const Expr& x) {
-    if (x.kind == ExprKind::BinaryOp && x.num && x.op <= Operator::Mul && x.op != Operator::Div && x.kid[0] &&
-        x.kid[1] && !num_float(*x.kid[0]) && !num_float(*x.kid[1]))
+    if (x.kind == ExprKind::BinaryOp && x.num && x.op <= Operator::Mul && x.kid[0] && x.kid[1] &&
+        !num_float(*x.kid[0]) && !num_float(*x.kid[1]))
         return true;
     return std::any_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && num_checked(*a); });
 }
