@@ -17,6 +17,7 @@ ExprPtr clone_expr(const Expr& e) {
     c->code = e.code;
     c->op = e.op;
     c->lazy = e.lazy;
+    c->flat = e.flat;
     for (const auto& a : e.args) c->args.push_back(clone_opt(a));
     for (std::size_t k = 0; k < std::size(c->kid); ++k)
         c->kid[k] = e.kid[k] && k < c->args.size() ? c->args[k].get() : nullptr;
@@ -72,6 +73,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.exec = s.exec;
     c.form = s.form;
     c.constant = s.constant;
+    c.gives = s.gives;
     return c;
 }
 

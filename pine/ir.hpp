@@ -92,23 +92,30 @@ struct Stmt {
     std::vector<StmtEntry> body;  // loops
     ExecFn exec = nullptr;
     // How the block runs it without a call (kStmt* flags); 0: through `exec`.
-    std::uint8_t form = 0;
+    std::uint16_t form = 0;
     // A declaration of the script body giving a literal to a variable written
     // nowhere else: it gives the same value on every bar.
     bool constant = false;
+    // A loop whose value its block gives (it ends a block whose value is used):
+    // each pass keeps its last statement's value. Set when lowered.
+    bool gives = true;
 };
 
 // A statement's forms: a declaration or := whose value comes back in
 // registers, stored in place; a var declaration whose value is set; a plot
 // of a variable; and whether its variable's history takes the value stamped
 // on the bar.
-constexpr std::uint8_t kStmtStore = 1;
-constexpr std::uint8_t kStmtVarKept = 2;
-constexpr std::uint8_t kStmtStamp = 4;
-constexpr std::uint8_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
-constexpr std::uint8_t kStmtPlotReg = 16;  // plot(v) of a tree that only reads, with no colour
-constexpr std::uint8_t kStmtNum = 32;      // with kStmtStore or kStmtPlotReg: the tree runs on floats first
-constexpr std::uint8_t kStmtFlag = 64;     // with kStmtNum: a condition, whose 1 or 0 is stored as a bool
+constexpr std::uint16_t kStmtStore = 1;
+constexpr std::uint16_t kStmtVarKept = 2;
+constexpr std::uint16_t kStmtStamp = 4;
+constexpr std::uint16_t kStmtPlotSlot = 8;  // plot(x) of a variable, with no colour
+constexpr std::uint16_t kStmtPlotReg = 16;  // plot(v) of a tree that only reads, with no colour
+constexpr std::uint16_t kStmtNum = 32;      // with kStmtStore or kStmtPlotReg: the tree runs on floats first
+constexpr std::uint16_t kStmtFlag = 64;     // with kStmtNum: a condition, whose 1 or 0 is stored as a bool
+constexpr std::uint16_t kStmtIf = 128;      // an if of one branch whose condition has a test, its value unused
+// With kStmtStore in place of kStmtNum: the float tree tests the kinds of
+// operands not known to be floats, and a variable holding an int skips it.
+constexpr std::uint16_t kStmtNumChecked = 256;
 
 struct StmtEntry {
     std::uint32_t line = 0;
@@ -153,6 +160,10 @@ struct Expr {
     std::uint8_t code = 0;            // BarField, BarFieldHistory: the field's code
     Operator op = Operator::Assign;   // BinaryOp
     bool lazy = false;                // And, Or
+    // And, Or: both operands are comparisons of values read where they lie
+    // (literals, variables, bar fields, past values at offsets read in
+    // place), which the test makes with no call; set with the evaluators.
+    bool flat = false;
     // Operands and arguments: Neg, Not [x]; BinaryOp, And, Or [l, r];
     // Conditional [c, then, else]; calls, Tuple and NewObject their values;
     // the *History kinds [offset] (ExprHistory [value, offset]); FieldGet [object].

@@ -33,6 +33,7 @@ PineRuntime::PineRuntime(const PineRuntime& o)
       serial(o.serial),
       line(o.line),
       loop_iterations(o.loop_iterations),
+      loop_check_at(o.loop_check_at),
       depth(0),
       bg_color(o.bg_color),
       bar_color(o.bar_color),
@@ -97,6 +98,7 @@ template <class To, class U, class F = std::identity>
     else
         ctx.close_time.reset();
     loop_iterations = 0;
+    loop_check_at = detail::kPassesPerCheck;
     if (b.bar.time > ctx.latest_time) ctx.latest_time = b.bar.time;
     // The plot and fill buffers are blank here: made so, and left so by the
     // bar before (a bar that fails stops the run).

@@ -56,6 +56,7 @@ public:
     std::uint32_t serial = 0;          // step serial, stamps assigned slots
     std::uint32_t line = 0;            // source line of the running statement
     std::uint64_t loop_iterations = 0; // this bar
+    std::uint64_t loop_check_at = 0;   // the next pass count at which the loops check their limits
     std::int64_t time_limit_ms = kCalcTimeLimitMs;
     std::int64_t calc_spent_ns = 0;     // stepping time of the calculation so far
     std::int64_t step_started_ns = 0;   // steady clock at the start of this step; 0 when not read
@@ -178,6 +179,8 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
 }
 
 void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out);
+// Loop passes between two readings of the clock.
+constexpr std::uint64_t kPassesPerCheck = 4096;
 // Chooses every node's evaluator; done once, before the script is shared.
 void lower_program(CompiledScript& program);
 }  // namespace detail

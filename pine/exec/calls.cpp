@@ -3,6 +3,7 @@
 #include "pine/builtin_table.hpp"
 #include "pine/exec/forms.hpp"
 #include "pine/exec/operands.hpp"
+#include "pine/exec/registers.hpp"
 
 namespace orv::pine::detail {
 
@@ -296,6 +297,24 @@ template <bool Method>
 Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
                               e.args[Method ? 1 : 2].get()};
+    // An array variable, an int index read in place and a value of a tree
+    // that only reads: stored with no value made. None of them changes
+    // anything, so any other case may evaluate them again below.
+    const Expr& index = *operands[1];
+    if (operands[0]->kind == ExprKind::FrameVar && operands[2]->reg &&
+        (index.kind == ExprKind::FrameVar || index.kind == ExprKind::Literal)) {
+        const Value& k = index.kind == ExprKind::FrameVar ? frame.slots[index.slot] : index.value;
+        if (k.tag == ValueTag::Int) {
+            const RegValue r = reg_eval(rt, *operands[2], frame, outer);
+            if (r.head != kRegBail) {
+                if (Value* item = array_item(rt.ctx.heap, frame.slots[operands[0]->slot], k.i)) {
+                    *item = value_of(r);
+                    out = Value::na();
+                    return work_guard(rt);
+                }
+            }
+        }
+    }
     // Evaluated here, not in a pooled list: only the other cases need one.
     Value args[3];
     for (std::size_t k = 0; k < 3; ++k)

@@ -26,7 +26,10 @@ struct CompareTest {
 
 }  // namespace
 
-TestFn logic_test_form(bool is_and) { return is_and ? test_logic<true> : test_logic<false>; }
+TestFn logic_test_form(bool is_and, bool flat) {
+    if (flat) return is_and ? test_logic_flat<true> : test_logic_flat<false>;
+    return is_and ? test_logic<true> : test_logic<false>;
+}
 TestFn compare_test_form(Operator op, Mode l, Mode r) { return pick_code<CompareTest, Operator::Eq>(op, l, r); }
 
 }  // namespace orv::pine::detail

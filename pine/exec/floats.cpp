@@ -63,6 +63,21 @@ double num_binary(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     else return b == 0.0 ? kNaN : a / b;
 }
 
+// +, - or * of two operands read in place neither of which is known to be a
+// float: a float on either side makes the other one too, as the general
+// operator does; two ints (or na) give NaN, and the register form then makes
+// their value.
+template <Operator Code, Mode L, Mode R>
+double num_binary_checked(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue l = num_reach_at<L>(rt, e, 0, frame, outer);
+    const RegValue r = num_reach_at<R>(rt, e, 1, frame, outer);
+    if (tag_of(l) != ValueTag::Float && tag_of(r) != ValueTag::Float) return kNaN;
+    const double a = num_of<true>(l), b = num_of<true>(r);
+    if constexpr (Code == Operator::Add) return a + b;
+    else if constexpr (Code == Operator::Sub) return a - b;
+    else return a * b;
+}
+
 // The value of a branch of a choice, which must be a float as it stands.
 [[gnu::always_inline]] inline double num_branch(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
     if (x.kind == ExprKind::Literal) return num_of<false>(reg_reach<Mode::Lit>(rt, x, frame, outer));
@@ -158,6 +173,10 @@ struct NumBinary {
     static constexpr NumFn fn = num_binary<C, L, R>;
 };
 template <Operator C, Mode L, Mode R>
+struct NumBinaryChecked {
+    static constexpr NumFn fn = num_binary_checked<C, L, R>;
+};
+template <Operator C, Mode L, Mode R>
 struct NumChoice {
     static constexpr NumFn fn = num_conditional_cmp<C, L, R>;
 };
@@ -179,6 +198,9 @@ NumFn leaf_num_form(Mode m) {
 NumFn logic_num_form(bool is_and) { return is_and ? num_logic<true> : num_logic<false>; }
 NumFn binary_num_form(Operator op, Mode l, Mode r) {
     return pick_code<NumBinary, Operator::Add, Operator::Div, Forms::InPlace>(op, l, r);
+}
+NumFn binary_num_checked_form(Operator op, Mode l, Mode r) {
+    return pick_code<NumBinaryChecked, Operator::Add, Operator::Mul, Forms::InPlace>(op, l, r);
 }
 NumFn compare_num_form(Operator op, Mode l, Mode r) {
     return pick_code<NumCompare, Operator::Eq, Operator::Ge, Forms::InPlace>(op, l, r);

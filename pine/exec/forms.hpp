@@ -100,7 +100,8 @@ EvalFn matrix_cell_form(bool method, bool set);
 // ---- condition tests (conditions.cpp)
 
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
-TestFn logic_test_form(bool is_and);
+// `flat`: both operands are flat comparisons (Expr::flat).
+TestFn logic_test_form(bool is_and, bool flat);
 TestFn compare_test_form(Operator op, Mode l, Mode r);
 
 // ---- register evaluators (registers.cpp; reg_general and reg_back in registers.hpp)
@@ -111,6 +112,7 @@ RegValue reg_bar(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
 RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 
@@ -126,6 +128,8 @@ NumFn leaf_num_form(Mode m);
 NumFn logic_num_form(bool is_and);
 // Arithmetic (+ to /) and comparisons, operands read in place or (Any) through their float evaluators.
 NumFn binary_num_form(Operator op, Mode l, Mode r);
+// +, - and * of operands read in place (l and r neither Any) of which neither is known to be a float.
+NumFn binary_num_checked_form(Operator op, Mode l, Mode r);
 NumFn compare_num_form(Operator op, Mode l, Mode r);
 NumFn choice_num_form(Operator op, Mode l, Mode r);
 

@@ -50,6 +50,24 @@ std::pair<Mode, Mode> operand_modes(const Expr& e) {
     return {l, r};
 }
 
+// An operand that flat_operand reads where it lies.
+bool flat_read(const Expr& x) {
+    switch (x.kind) {
+        case ExprKind::Literal: return !shares(x.value.tag);
+        case ExprKind::FrameVar: return true;
+        case ExprKind::BarField: return kept_bar_field(x.code);
+        case ExprKind::BarFieldHistory: return x.code <= 4 && direct_history(x);
+        case ExprKind::FrameVarHistory: return direct_history(x);
+        default: return false;
+    }
+}
+
+// A comparison that flat_compare makes.
+bool flat_comparison(const Expr& c) {
+    return c.kind == ExprKind::BinaryOp && is_comparison(c.op) && c.args.size() == 2 && c.kid[0] && c.kid[1] &&
+           flat_read(*c.kid[0]) && flat_read(*c.kid[1]);
+}
+
 EvalFn pick_conditional(const Expr& e) {
     if (e.args.size() != 3 || !e.args[0] || !e.args[1] || !e.args[2]) return nullptr;
     const Expr& c = *e.args[0];
@@ -67,8 +85,10 @@ TestFn pick_test(const Expr& e) {
             const auto [l, r] = operand_modes(e);
             return compare_test_form(e.op, l, r);
         }
-        case ExprKind::And: return e.args.size() == 2 && e.args[0] && e.args[1] ? logic_test_form(true) : nullptr;
-        case ExprKind::Or: return e.args.size() == 2 && e.args[0] && e.args[1] ? logic_test_form(false) : nullptr;
+        case ExprKind::And:
+        case ExprKind::Or:
+            if (e.args.size() != 2 || !e.args[0] || !e.args[1]) return nullptr;
+            return logic_test_form(e.kind == ExprKind::And, e.flat);
         case ExprKind::Not: return e.args.size() == 1 && e.args[0] ? test_not : nullptr;
         default: return nullptr;
     }
@@ -224,6 +244,7 @@ EvalFn pick_eval(Expr& e) {
 
 // The register evaluator of a node whose tree only reads; none for the rest.
 RegFn pick_reg(const Expr& e) {
+    if ((e.kind == ExprKind::NativeCall || e.kind == ExprKind::DynamicMethodCall) && item_read(e)) return reg_item;
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;
@@ -333,8 +354,10 @@ NumFn pick_num(const Expr& e) {
             if (e.op > Operator::Div) return nullptr;
             const auto l = num_operand(*e.kid[0]), r = num_operand(*e.kid[1]);
             if (!l || !r) return nullptr;
-            // An int on both sides gives an int, but for a division.
-            if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1])) return nullptr;
+            // An int on both sides gives an int, but for a division: where
+            // neither side is known to be a float, the kinds are tested.
+            if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1]))
+                return *l == Mode::Any || *r == Mode::Any ? nullptr : binary_num_checked_form(e.op, *l, *r);
             return binary_num_form(e.op, *l, *r);
         }
         case ExprKind::Conditional: {
@@ -353,6 +376,15 @@ NumFn pick_num(const Expr& e) {
 bool num_root(const Expr& x) {
     return x.num && (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg ||
                      num_flag(x));
+}
+
+// Whether a float tree holds an operator that tests its operands' kinds
+// (binary_num_checked_form): an int on both sides makes it leave the tree.
+bool num_checked(const Expr& x) {
+    if (x.kind == ExprKind::BinaryOp && x.num && x.op <= Operator::Mul && x.kid[0] && x.kid[1] &&
+        !num_float(*x.kid[0]) && !num_float(*x.kid[1]))
+        return true;
+    return std::any_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && num_checked(*a); });
 }
 
 // ---- statements
@@ -413,6 +445,8 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
         if (e.args[1] && e.args[1]->kind == ExprKind::Literal) e.value = e.args[1]->value;
     }
     for (std::size_t k = 0; k < std::size(e.kid); ++k) e.kid[k] = k < e.args.size() ? e.args[k].get() : nullptr;
+    e.flat = (e.kind == ExprKind::And || e.kind == ExprKind::Or) && e.args.size() == 2 && e.kid[0] && e.kid[1] &&
+             flat_comparison(*e.kid[0]) && flat_comparison(*e.kid[1]);
     e.eval = pick_eval(e);
     e.test = pick_test(e);
     e.reg = pick_reg(e);
@@ -423,17 +457,21 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
 void lower_block(Block& b, const FrameLayout* layout, bool gives) {
     for (std::size_t k = 0; k < b.size(); ++k) {
         Stmt& s = b[k].stmt;
-        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
-        lower_block(s.body, layout);
         const bool no_history = layout && s.slot < layout->history.size() && layout->history[s.slot] == 0;
         const Place place{gives && k + 1 == b.size(), !no_history};
+        for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color}) lower_opt(*x, layout);
+        // A loop's body gives a value only when the loop does.
+        s.gives = place.last;
+        lower_block(s.body, layout, place.last);
         s.exec = pick_exec(s, place);
         s.form = 0;
         if (place.last || !s.value) continue;
         // A statement that doesn't give its block's value runs in the block's
         // own loop; `exec` is then its general form, for what that can't take.
-        const std::uint8_t stamp = place.stamp ? kStmtStamp : 0;
-        const std::uint8_t num = num_root(*s.value) ? kStmtNum | (num_flag(*s.value) ? kStmtFlag : 0) : 0;
+        const std::uint16_t stamp = place.stamp ? kStmtStamp : 0;
+        std::uint16_t num = 0;
+        if (num_root(*s.value))
+            num = (num_checked(*s.value) ? kStmtNumChecked : kStmtNum) | (num_flag(*s.value) ? kStmtFlag : 0);
         if (s.kind == StmtKind::VarDeclare) {
             s.form = kStmtVarKept | stamp;
             s.exec = exec_var_declare;
@@ -447,6 +485,10 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op == Operator::Assign) {
             s.form = kStmtStore | stamp | num;
             s.exec = reassign_form(Operator::Assign);
+        } else if (s.kind == StmtKind::Eval && s.value->kind == ExprKind::IfExpr && s.value->branches.size() == 1 &&
+                   !s.value->else_block && s.value->branches[0].condition &&
+                   s.value->branches[0].condition->test) {
+            s.form = kStmtIf;
         } else if (s.exec == exec_plot_slot) {
             s.form = kStmtPlotSlot;
         } else if (s.exec == exec_plot_reg) {

@@ -368,6 +368,70 @@ template <Operator Code, Mode L, Mode R>
     return Flow::Normal;
 }
 
+// An if's branches: the first whose condition holds runs, or the else block.
+[[gnu::always_inline]] inline Flow run_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer,
+                                          Value& out) {
+    for (const Branch& b : e.branches) {
+        bool yes = false;
+        if (Flow f = cond(rt, *b.condition, frame, outer, yes); f != Flow::Normal) return f;
+        if (yes) return exec_stmts(rt, b.body, frame, outer, out);
+    }
+    if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
+    out = Value::na();
+    return Flow::Normal;
+}
+
+// An operand of a flat comparison (Expr::flat) read where it lies, as its
+// kind and payload: a literal, a variable, a kept bar field, a past price or
+// a variable's past value; false for na and for an offset the general read
+// must check, which the comparison's own test then takes.
+[[gnu::always_inline]] inline bool flat_operand(const PineRuntime& rt, const Expr& x, const PineFrame& frame,
+                                                ValueTag& tag, std::int64_t& bits) {
+    const Value* v;
+    switch (x.kind) {
+        case ExprKind::Literal: v = &x.value; break;
+        case ExprKind::FrameVar: v = &frame.slots[x.slot]; break;
+        case ExprKind::BarField: v = &kept_field(rt, x.code); break;
+        case ExprKind::BarFieldHistory: {
+            std::uint64_t n;
+            double p;
+            if (!in_place_offset(x, frame, n) || !past_price_at(rt, x.code, n, p)) return false;
+            tag = ValueTag::Float;
+            bits = std::bit_cast<std::int64_t>(p);
+            return true;
+        }
+        case ExprKind::FrameVarHistory: {
+            std::uint64_t n;
+            if (!in_place_offset(x, frame, n)) return false;
+            v = n == 0 ? &frame.slots[x.slot] : frame.rings[x.slot].find_back(std::size_t(n));
+            if (!v) return false;
+            break;
+        }
+        default: return false;
+    }
+    tag = v->tag;
+    bits = v->i;
+    return true;
+}
+
+// A comparison whose operands flat_operand reads, as compare_in_place makes
+// it; false where an operand isn't a number that isn't na.
+[[gnu::always_inline]] inline bool flat_compare(const PineRuntime& rt, const Expr& c, const PineFrame& frame,
+                                                bool& yes) {
+    ValueTag lt, rt_tag;
+    std::int64_t lb, rb;
+    if (!flat_operand(rt, *c.kid[0], frame, lt, lb) || !flat_operand(rt, *c.kid[1], frame, rt_tag, rb)) return false;
+    switch (c.op) {
+        case Operator::Eq: return compare_of<Operator::Eq>(lt, lb, rt_tag, rb, yes);
+        case Operator::Ne: return compare_of<Operator::Ne>(lt, lb, rt_tag, rb, yes);
+        case Operator::Lt: return compare_of<Operator::Lt>(lt, lb, rt_tag, rb, yes);
+        case Operator::Le: return compare_of<Operator::Le>(lt, lb, rt_tag, rb, yes);
+        case Operator::Gt: return compare_of<Operator::Gt>(lt, lb, rt_tag, rb, yes);
+        case Operator::Ge: return compare_of<Operator::Ge>(lt, lb, rt_tag, rb, yes);
+        default: return false;
+    }
+}
+
 template <bool IsAnd>
 Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
     bool left = false;
@@ -380,6 +444,26 @@ Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* out
     if (Flow f = cond(rt, *e.kid[1], frame, outer, right); f != Flow::Normal) return f;
     yes = IsAnd ? (left && right) : (left || right);
     return Flow::Normal;
+}
+
+// and, or of two flat comparisons (Expr::flat), made here; where one can't
+// be made so, both go the general way (the reads change nothing, so that is safe).
+template <bool IsAnd>
+Flow test_logic_flat(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
+    if (e.flat) [[likely]] {
+        bool l = false, r = false;
+        if (flat_compare(rt, *e.kid[0], frame, l)) {
+            if (e.lazy && (IsAnd ? !l : l)) {
+                yes = l;
+                return Flow::Normal;
+            }
+            if (flat_compare(rt, *e.kid[1], frame, r)) {
+                yes = IsAnd ? (l && r) : (l || r);
+                return Flow::Normal;
+            }
+        }
+    }
+    return test_logic<IsAnd>(rt, e, frame, outer, yes);
 }
 
 }  // namespace orv::pine::detail

@@ -96,7 +96,9 @@ template <Mode M>
     else if constexpr (M == Mode::Back) {
         return reg_back_read<true>(rt, x, frame, outer);
     } else {
-        return reg_eval(rt, x, frame, outer);
+        // An operand none of the forms above reads (an operator, a choice,
+        // an array item) is no leaf: straight to its evaluator.
+        return x.reg(rt, x, frame, outer);
     }
 }
 

@@ -30,11 +30,19 @@ void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
     return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
 }
 
-// Counts one loop pass; the clock is read only every 4096 passes.
-inline Flow count_iteration(PineRuntime& rt) {
-    if (++rt.loop_iterations > kLoopLimit) return too_many_iterations(rt);
-    if ((rt.loop_iterations & 0xFFF) == 0) return check_time(rt);
-    return Flow::Normal;
+// At a pass count the loops stop at: every kPassesPerCheck passes the clock
+// is read, and past kLoopLimit the loop fails.
+[[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt) {
+    if (rt.loop_iterations > kLoopLimit) return too_many_iterations(rt);
+    rt.loop_check_at = std::min(rt.loop_iterations + kPassesPerCheck, kLoopLimit + 1);
+    return rt.loop_iterations % kPassesPerCheck == 0 ? check_time(rt) : Flow::Normal;
+}
+
+// Counts one loop pass, with one test until the next checkpoint.
+[[gnu::always_inline]] inline Flow count_iteration(PineRuntime& rt) {
+    if (++rt.loop_iterations < rt.loop_check_at) [[likely]]
+        return Flow::Normal;
+    return loop_checkpoint(rt);
 }
 
 // For s := s + x and s += x: the expression x, whose text may be appended.
@@ -98,13 +106,17 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
 // One pass of a loop body with its statements run here rather than through
 // exec_stmts, each as a block's own loop runs it: `v` holds the pass's value,
-// kept in `last` only when the pass ends normally.
+// kept in `last` only when the pass ends normally and the loop `gives` its value.
 [[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
-                                            Value& last, Value& v, Flow& f) {
+                                            Value& last, Value& v, Flow& f, bool gives) {
     // A text kept from the previous pass is let go before this pass runs, so
     // that s := s + x can grow a text only its variable holds.
-    if (last.tag >= ValueTag::String) last = Value::na();
-    v = Value::na();
+    if (gives) {
+        if (last.tag >= ValueTag::String) last = Value::na();
+        v = Value::na();
+    } else if (v.tag >= ValueTag::String) {
+        v = Value::na();
+    }
     for (const StmtEntry& entry : body) {
         const Stmt& s = entry.stmt;
         // A declaration or := of a tree that only reads, or a var whose value
@@ -128,7 +140,7 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
         }
         return Pass::Stop;
     }
-    last = std::move(v);
+    if (gives) last = std::move(v);
     return Pass::Next;
 }
 
@@ -141,7 +153,7 @@ Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
         assign_slot(rt, frame, s.slot, Value::integer(counter));
         Flow f;
-        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, s.gives);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
     }
@@ -197,7 +209,7 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
         const std::int64_t whole = std::fabs(counter) < 0x1p62 ? std::int64_t(counter) : saturating_int(counter);
         assign_slot(rt, frame, s.slot, ints ? Value::integer(whole) : Value::floating(counter));
         Flow f;
-        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, s.gives);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
         counter += inc;
@@ -224,7 +236,7 @@ Flow exec_for_each(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
             assign_slot(rt, frame, s.index_slot, stride == 1 ? Value::integer(std::int64_t(k)) : std::move(item[0]));
         assign_slot(rt, frame, s.slot, std::move(item[stride - 1]));
         Flow f;
-        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, s.gives);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
     }
@@ -376,7 +388,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
                 if (!go) break;
                 if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
                 Flow f;
-                const Pass p = run_pass(rt, s.body, frame, outer, out, v, f);
+                const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, s.gives);
                 if (p == Pass::Stop) return f;
                 if (p == Pass::Leave) break;
             }
@@ -585,7 +597,10 @@ namespace {
         // A frame's slots stay where they are while it runs: the place is taken once.
         Value& slot = frame.slots[s.slot];
         if (!shares(slot.tag)) [[likely]] {
-            if (s.form & kStmtNum) {
+            // A variable holding an int was last given one, which a tree
+            // that tests its operands' kinds likely makes again: the
+            // register form straight away.
+            if ((s.form & kStmtNum) || ((s.form & kStmtNumChecked) && slot.tag != ValueTag::Int)) {
                 const double v = s.value->num(rt, *s.value, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
                     if (s.form & kStmtFlag) [[unlikely]]
@@ -624,9 +639,19 @@ namespace {
             set_plot(rt, s.number, plot_number_reg(r));
             return Flow::Normal;
         }
+    } else if (s.form & kStmtIf) {
+        // The condition's test and, when it holds, the branch, as run_if
+        // runs them, with the line set for their errors; nothing uses the
+        // if's value, so none is made when the branch doesn't run.
+        const Branch& b = s.value->branches[0];
+        const Expr& c = *b.condition;
+        rt.line = entry.line;
+        bool yes = false;
+        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+        return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     }
-    // The forms above neither fail nor report: the line is the general
-    // statement's, for its errors and messages.
+    // The forms above but the if neither fail nor report: the line is the
+    // general statement's, for its errors and messages.
     rt.line = entry.line;
     return s.exec ? s.exec(rt, s, frame, outer, out) : exec_stmt(rt, s, frame, outer, out);
 }
@@ -665,7 +690,7 @@ bool steady_statements(const Block& body, const PineFrame& frame, std::vector<co
 
 // An if standing as a statement: its branches run with no evaluator call between.
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    return ev_if(rt, *s.value, frame, outer, out);
+    return run_if(rt, *s.value, frame, outer, out);
 }
 
 namespace {

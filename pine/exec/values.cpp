@@ -180,7 +180,7 @@ Flow ev_history_slot(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame
 template <bool IsAnd>
 Flow ev_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     bool yes = false;
-    if (Flow f = test_logic<IsAnd>(rt, e, frame, outer, yes); f != Flow::Normal) return f;
+    if (Flow f = test_logic_flat<IsAnd>(rt, e, frame, outer, yes); f != Flow::Normal) return f;
     out = Value::boolean(yes);
     return Flow::Normal;
 }
@@ -206,14 +206,7 @@ Flow ev_conditional_cmp(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFr
 }  // namespace
 
 Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
-    for (const Branch& b : e.branches) {
-        bool yes = false;
-        if (Flow f = cond(rt, *b.condition, frame, outer, yes); f != Flow::Normal) return f;
-        if (yes) return exec_stmts(rt, b.body, frame, outer, out);
-    }
-    if (e.else_block) return exec_stmts(rt, *e.else_block, frame, outer, out);
-    out = Value::na();
-    return Flow::Normal;
+    return run_if(rt, e, frame, outer, out);
 }
 
 // The kinds that run blocks, call or allocate: kept out of eval_tree so that

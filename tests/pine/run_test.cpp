@@ -360,6 +360,7 @@ void drop_register_forms(Block& b) {
 void drop_register_forms(Expr& e) {
     e.reg = nullptr;
     e.num = nullptr;
+    e.flat = false;
     for (auto& a : e.args)
         if (a) drop_register_forms(*a);
     if (e.receiver) drop_register_forms(*e.receiver);
@@ -447,12 +448,34 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = 0.0\nfor k = 0 to 2\n    p = k * close\n    for j = 0 to 1\n        q = p + j\n        r := r + q\n",
         "t2 = \"\"\nfor k = 0 to 4\n    h = k * 2\n    if h > 6\n        break\n    if h == 2\n        continue\n    t2 := t2 + \"x\"\n",
         "r = \"\"\nfor k = 0 to 2\n    t = k % 2 == 0 ? s : \"c\"\n    r := t + \"x\"\n",
+        // Operators of variables neither of which is known to be a float:
+        // ints, floats and na on either side, in and out of loops.
+        "k = bar_index % 2 == 0 ? 1.5 : i\nr = k * i - f\n", "k = f\nj = i\nr = k + j\nq = j * j\n",
+        "k = i[1]\nr = k - i\n", "var v = 0.5\nv := v * i + f\n", "k = b ? f : i\nr = k * k[1]\n",
+        "r = 0.0\nfor k = 0 to 3\n    w = z\n    t = w * k\n    u = k * k\n    r := r + t + u\n",
+        // and, or of comparisons made where their operands lie: past prices
+        // and values at literal and variable offsets (past the bars held, and
+        // a negative one that fails), na, ints beside floats, texts.
+        "r = high[1] >= f and low <= close[2]\n", "r = f > i or i[1] < 2\n", "r = i >= 2 and i <= 5.5\n",
+        "k = bar_index % 3\nr = high[k] >= z and low[k] <= f[k]\n", "k = 2 - bar_index\nr = close[k] > 1 and b\n",
+        "k = 2 - bar_index\nr = close > 1 and close[k] > 1\n", "r = f[9] > 1 or close > f\n",
+        "r = s == \"a\" and close > 1\n", "r = 9223372036854775807 > i and i != 9223372036854775806\n",
+        "r = 0\nfor k = 0 to 3\n    if high[k] >= f and low[k] <= close\n        r += 1\n",
+        // array.get read in place in trees that only read, and array.set of
+        // such a tree: indexes inside and outside, na items, texts.
+        "var a = array.from(1.0, na, 3.0)\nr = a.get(bar_index % 3) * 2\n",
+        "var a = array.from(1, 2, 3)\nr = a.get(bar_index % 4) + close\n",
+        "var a = array.from(\"x\", \"y\")\nr = a.get(bar_index % 2)\n",
+        "var a = array.new_float(3, 0.0)\nfor k = 0 to 2\n    a.set(k, a.get(k) + f * k)\nr = a.get(2)\n",
+        "var a = array.new_float(3, 0.0)\nfor k = 0 to 3\n    array.set(a, k, array.get(a, k - 1) + close)\n",
+        "var a = array.new_int(3, 1)\nfor k = 0 to 2\n    a.set(k, a.get(k) * 2 + i)\nr = a.get(1)\n",
+        "var a = array.new_string(2, \"x\")\na.set(bar_index % 2, s)\nr = a.get(0)\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
     std::vector<std::string> scripts;
-    std::uint8_t forms = 0;       // the statement forms the table reached
-    std::uint8_t loop_forms = 0;  // and those of loop bodies
+    std::uint16_t forms = 0;       // the statement forms the table reached
+    std::uint16_t loop_forms = 0;  // and those of loop bodies
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -490,7 +513,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     }
     // The float forms, numbers and conditions, stored and plotted, were all tried.
     EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg), kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
-    EXPECT_EQ(loop_forms & (kStmtNum | kStmtFlag | kStmtStore), kStmtNum | kStmtFlag | kStmtStore);
+    constexpr std::uint16_t kLoopForms = kStmtNum | kStmtNumChecked | kStmtFlag | kStmtStore | kStmtIf;
+    EXPECT_EQ(loop_forms & kLoopForms, kLoopForms);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
