@@ -47,6 +47,19 @@ void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<co
     // Both counters only grow, so their sum changes whenever either does.
     const engine::RunKey key{chart.revision, chart.data_version + chart.study_jobs_taken, python_outputs, forming};
     if (!engine::update_run_key(tester.run_key, key)) return;
+    // A strategy being stepped again from its first bar off the frame (older
+    // bars came in, an input changed) holds no state until its job's result is
+    // taken, which changes the key: the report keeps its last run rather than
+    // going blank meanwhile, but its marks go, as they name bars by position.
+    const bool restarting = std::ranges::any_of(chart.studies, [&](const StudyEntry& study) {
+        const series::StudyInstance& inst = study.instance;
+        return inst.job && !inst.state && !inst.forming_state &&
+               std::ranges::any_of(tester.runs, [&](const engine::StrategyRun& r) { return r.id == study.id; });
+    });
+    if (restarting) {
+        chart.strategy_marks.reset();
+        return;
+    }
 
     // The Python strategies' records live as long as this call; the sources
     // point into them.

@@ -7,6 +7,7 @@
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 #include "series/builtins/ma.hpp"
+#include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <date/date.h>
@@ -231,6 +232,59 @@ TEST(StrategyTester, RecomputesOnlyWhenTheKeyChanges) {
     ++scripts[0].output_count;
     run_script_strategy(c, tester, scripts, at(kNow));
     EXPECT_EQ(tester.runs[0].broker.closed_trades.size(), 1u);
+}
+
+// A strategy stepped again from its first bar off the frame holds no state
+// while its job runs: the report keeps the last run instead of going blank,
+// the marks (which name bars by position) go, and the new run comes in with
+// the job's result.
+TEST(StrategyTester, AStrategySteppedAgainOffTheFrameKeepsItsLastRunMeanwhile) {
+    const PineStrategy pine = compile_strategy();
+    Chart c = chart_with_bars(6);
+    StudyEntry entry;
+    entry.id = 77;
+    entry.instance = series::create_off_thread_study(*pine.entry, {}, pine::pine_study_factory(pine.script),
+                                                     std::make_shared<const series::OffThread>());
+    c.studies.push_back(std::move(entry));
+    series::StudyInstance& inst = c.studies.back().instance;
+    auto take = [&] {
+        ASSERT_TRUE(test::wait_until([&] {
+            return series::take_study_job(inst, c.bars.data(), c.bars.size(), c.day_flags.data(), c.day_flags.size(),
+                                          1, core::TimeUnit::Hour);
+        }));
+        ++c.study_jobs_taken;
+    };
+    series::compute_study(inst, c.bars.data(), c.bars.size(), c.day_flags.data(), c.day_flags.size(), 1,
+                          core::TimeUnit::Hour);
+    take();
+    StrategyTesterState tester;
+    run_script_strategy(c, tester, {}, at(kNow));
+    ASSERT_EQ(tester.runs.size(), 1u);
+    EXPECT_EQ(tester.runs[0].broker.closed_trades.size(), 1u);
+    EXPECT_TRUE(c.strategy_marks);
+
+    // Two more bars, and the study starts again from its first bar.
+    for (int i = 0; i < 2; ++i) {
+        Bar b = c.bars.back();
+        b.time += kHour;
+        c.bars.push_back(b);
+        c.day_flags.push_back(0);
+    }
+    series::rebuild_study(inst, c.bars.data(), c.bars.size(), c.day_flags.data(), c.day_flags.size(), 1,
+                          core::TimeUnit::Hour);
+    ++c.data_version;
+    ASSERT_TRUE(inst.job);
+    run_script_strategy(c, tester, {}, at(kNow));
+    ASSERT_EQ(tester.runs.size(), 1u);
+    EXPECT_EQ(tester.runs[0].broker.closed_trades.size(), 1u);
+    EXPECT_FALSE(c.strategy_marks);
+
+    // Its result in, the run is the new one: the entry on bar 5 has filled on bar 6.
+    take();
+    run_script_strategy(c, tester, {}, at(kNow));
+    ASSERT_EQ(tester.runs.size(), 1u);
+    EXPECT_EQ(tester.runs[0].broker.entries.size(), 1u);
+    EXPECT_TRUE(c.strategy_marks);
 }
 
 TEST(StrategyTester, ChartWithoutStrategiesClearsRunsAndMarks) {
