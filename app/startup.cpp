@@ -55,10 +55,6 @@ FolderOverrides folder_settings(core::Workspace& ws) {
     return f;
 }
 
-std::filesystem::path scripts_folder_of(const FolderOverrides& folders, const std::filesystem::path& workspace_dir) {
-    return folders.scripts ? *folders.scripts : core::scripts_folder_path(workspace_dir, std::nullopt);
-}
-
 LogoState make_logo_store(core::Workspace& ws, bool demo) {
     LogoState logos;
     auto [tx, rx] = base::make_channel<LogoImage>();

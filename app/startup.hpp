@@ -33,8 +33,6 @@ std::optional<std::int64_t> parse_i64_text(std::string_view text);
 std::optional<std::uint64_t> parse_u64_text(std::string_view text);
 
 FolderOverrides folder_settings(core::Workspace& ws);
-// The scripts folder those settings give: the chosen one, else "scripts" in the workspace folder.
-std::filesystem::path scripts_folder_of(const FolderOverrides& folders, const std::filesystem::path& workspace_dir);
 LogoState make_logo_store(core::Workspace& ws, bool demo);
 
 struct LayoutChoice {

@@ -4,6 +4,7 @@
 
 #include "app/window/desktop.hpp"
 #include "app/window/lock_files.hpp"
+#include "app/scripting/scripts_folder.hpp"
 #include "app/startup.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
@@ -77,7 +78,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     if (auto bg = core::get_setting(ws, "alerts_background"); bg && *bg && **bg == "off") return 0;
 
     const FolderOverrides folders = folder_settings(ws);
-    engine::AlertRuntime rt = engine::load_alert_runtime(ws, scripts_folder_of(folders, folder));
+    engine::AlertRuntime rt = engine::load_alert_runtime(ws, scripts_folder_in_use(folders.scripts, folder));
     if (!headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
     if (!any_active(rt)) {
         finish(rt);
