@@ -70,7 +70,7 @@ orv_reader_fuzz(NAME provider_reply_fuzz LABEL "provider reply" LIBS orv_data SE
   SOURCES data/overview/*.cpp data/providers/*.cpp data/providers/crypto/*.cpp data/providers/yahoo/*.cpp
           tests/fuzz/fault_stub.cpp base/clock.cpp base/diag.cpp base/percent_encoding.cpp base/text.cpp
           base/thread.cpp core/calendar.cpp core/calendar_data.cpp core/catalogues.cpp core/markets.cpp
-          core/sessions.cpp core/symbol_text.cpp core/timeframe.cpp data/http.cpp data/reply_json.cpp
+          core/sessions.cpp core/symbol_text.cpp core/timeframe.cpp data/http.cpp data/reply_json.cpp data/reply_tree.cpp
           data/resample.cpp data/rotating_hosts.cpp data/tls_roots.cpp data/watch_quotes.cpp data/ws_connection.cpp
   RUN -max_total_time=20 -timeout=10 -rss_limit_mb=2048 -max_len=65536)
 
