@@ -254,6 +254,7 @@ TEST(HubEvents, ANewMarketMapBatchAndTheLiveQuotesAgree) {
 TEST(HubEvents, AChartsNewCloseMovesTheMapTileAndTheSidebarRow) {
     testing_util::AppHarness h(false);
     App& app = *h.app;
+    app.hub.reset();  // no hub event (a watch-set change forgets quotes) lands behind the test's back
     Chart& chart = app.active_slot.chart;
     chart = new_chart(1, symbol_of("NASDAQ:AAPL"), 1, core::TimeUnit::Hour);
     set_chart_bars(chart, hourly(kT0, {40, 45, 55}), false);

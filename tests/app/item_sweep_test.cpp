@@ -231,6 +231,12 @@ std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
         for (const Vec2 size : kSweepSizes) {
             h.frames.resize(size);
             ui.step(4);
+            // Content worked out off the frame (a strategy stepped again as more
+            // bars come in) may still be on its way after the new layout.
+            if (!beside && !proven()) (void)test::wait_until([&] {
+                ui.step();
+                return proven();
+            });
             for (std::string& f : frame_faults(ui)) out.push_back({size, beside, std::move(f)});
             if (beside) continue;
             for (std::string_view p : proofs)
