@@ -279,7 +279,9 @@ bool stage_agent_history_chats(App& app) {
         c.id = id++;
         c.agent = s.agent;
         c.title = s.title;
-        c.created = c.updated = now - s.ago;
+        // Just after midnight the "today" sample would fall on yesterday.
+        const std::int64_t ago = s.ago < kDay && chat_history_group(now - s.ago, now) != "Today" ? 0 : s.ago;
+        c.created = c.updated = now - ago;
         c.items = {item::User{s.question}, item::Assistant{s.answer}};
         book.chats.push_back(std::move(c));
     }

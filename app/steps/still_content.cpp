@@ -78,10 +78,9 @@ void stage_drawings(App& app) {
     };
     auto plain = [](Drawing&) {};
     add(DrawTool::FibRetracement, {low(110), high(80)}, plain);
-    add(DrawTool::TrendLine, {low(100), low(60)}, [](Drawing& d) {
-        d.style.extend_right = true;
-        d.text = "Support";
-    });
+    // No caption: the line starts at the left edge at small sizes, where a
+    // caption would be cut over the retracement's labels on some days' prices.
+    add(DrawTool::TrendLine, {low(100), low(60)}, [](Drawing& d) { d.style.extend_right = true; });
     add(DrawTool::XabcdPattern, {low(75), high(68), low(61), high(54), low(47)}, plain);
     add(DrawTool::AnchoredVwap, {close(90)}, plain);
     add(DrawTool::Rectangle, {high(44), low(34)}, [](Drawing& d) { d.text = "Range"; });
