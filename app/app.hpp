@@ -30,7 +30,7 @@ struct LabSetup;
 namespace orv::platform {
 class LockFile;
 class WindowCallListener;
-}
+}  // namespace orv::platform
 
 namespace orv::app {
 
@@ -128,8 +128,8 @@ public:
     ChartSlot& active_slot;
     std::vector<std::optional<ChartSlot>>& chart_slots;
     std::uint64_t active_chart_index = 0;
-    std::shared_ptr<ChartScriptsState>& chart_scripts;  // the scripts on charts (app/scripting)
-    std::shared_ptr<AppAgents>& agents;  // the agents' chats, sessions and tools (app/agent_tools)
+    std::shared_ptr<ChartScriptsState>& chart_scripts;    // the scripts on charts (app/scripting)
+    std::shared_ptr<AppAgents>& agents;                   // the agents' chats, sessions and tools (app/agent_tools)
     std::shared_ptr<AgentPanelState>& agent_panel_state;  // the agent side panel (app/agent)
     CurrentLayout& layout;
     LayoutReplayState& layout_replay;
@@ -165,8 +165,8 @@ public:
     // Window arrangement and the shell around the charts.
     Arrangement& arrangement;
     BottomPanelState& bottom;
-    SeasonalState& seasonal;  // the Seasonality tab's data and years (app/seasonality)
-    EditorState& editor;  // the script editor's documents and explorer (app/editor)
+    SeasonalState& seasonal;                     // the Seasonality tab's data and years (app/seasonality)
+    EditorState& editor;                         // the script editor's documents and explorer (app/editor)
     std::shared_ptr<FolderWatch>& editor_watch;  // news of the scripts folder once the editor showed (app/scripting)
     ShellState& shell;
     SettingsState& settings;  // the settings window's forms and what outlives them (app/settings)

@@ -85,8 +85,8 @@ struct AppStates {
     // layout's other charts; the entry at the App's `active_chart_index` stays empty.
     ChartSlot active_slot;
     std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
-    std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
-    std::shared_ptr<AppAgents> agents;  // the agents' chats, sessions and tools (app/agent_tools)
+    std::shared_ptr<ChartScriptsState> chart_scripts;    // the scripts on charts (app/scripting)
+    std::shared_ptr<AppAgents> agents;                   // the agents' chats, sessions and tools (app/agent_tools)
     std::shared_ptr<AgentPanelState> agent_panel_state;  // the agent side panel (app/agent)
     CurrentLayout layout;
     LayoutReplayState layout_replay;
@@ -122,8 +122,8 @@ struct AppStates {
     // Window arrangement and the shell around the charts.
     Arrangement arrangement;
     BottomPanelState bottom;
-    SeasonalState seasonal;  // the Seasonality tab's data and years (app/seasonality)
-    EditorState editor;  // the script editor's documents and explorer (app/editor)
+    SeasonalState seasonal;                     // the Seasonality tab's data and years (app/seasonality)
+    EditorState editor;                         // the script editor's documents and explorer (app/editor)
     std::shared_ptr<FolderWatch> editor_watch;  // news of the scripts folder once the editor showed (app/scripting)
     ShellState shell;
     SettingsState settings;  // the settings window's forms and what outlives them (app/settings)
