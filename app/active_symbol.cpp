@@ -1,6 +1,10 @@
 #include "app/active_symbol.hpp"
 
 #include "app/app.hpp"
+#include "app/active_symbol_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/drawings_store.hpp"

@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/app_states.hpp"
 #include "app/drawings_store.hpp"
 #include "app/editor/drafts.hpp"
 #include "app/layouts/layout_store.hpp"
@@ -63,7 +64,57 @@ std::array<float, 4> clear_color_of(const ThemePalette& palette) {
 // Construction, in its fixed order. Nothing stored can stop it: every setting
 // that is absent or does not read leaves its member at the default.
 App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace workspace_in, bool demo)
-    : workspace(std::move(workspace_in)), demo_mode(demo), frame_body(&app_frame_update) {
+    : states_(std::make_unique<AppStates>(std::move(workspace_in))),
+      app_lock(states_->app_lock),
+      forward_asked(states_->forward_asked),
+      second_starts(states_->second_starts),
+      workspace(states_->workspace),
+      workspace_writer(states_->workspace_writer),
+      demo_mode(demo),
+      theme(states_->theme),
+      drawing_styles(states_->drawing_styles),
+      drawing_bar(states_->drawing_bar),
+      drawings_store(states_->drawings_store),
+      active_slot(states_->active_slot),
+      chart_slots(states_->chart_slots),
+      chart_scripts(states_->chart_scripts),
+      agents(states_->agents),
+      agent_panel_state(states_->agent_panel_state),
+      layout(states_->layout),
+      layout_replay(states_->layout_replay),
+      chart_images(states_->chart_images),
+      strategy_props(states_->strategy_props),
+      hub(states_->hub),
+      symbols(states_->symbols),
+      hub_state(states_->hub_state),
+      overview_refresh(states_->overview_refresh),
+      overview_view(states_->overview_view),
+      side(states_->side),
+      watchlists(states_->watchlists),
+      alerts(states_->alerts),
+      screener(states_->screener),
+      custom_indices(states_->custom_indices),
+      lab(states_->lab),
+      lab_state(states_->lab_state),
+      logos(states_->logos),
+      folders(states_->folders),
+      python_watch(states_->python_watch),
+      paper(states_->paper),
+      arrangement(states_->arrangement),
+      bottom(states_->bottom),
+      seasonal(states_->seasonal),
+      editor(states_->editor),
+      editor_watch(states_->editor_watch),
+      shell(states_->shell),
+      settings(states_->settings),
+      snapshot(states_->snapshot),
+      still(states_->still),
+      onboarding(states_->onboarding),
+      notes(states_->notes),
+      modal(states_->modal),
+      dialogs(states_->dialogs),
+      export_page(states_->export_page),
+      frame_body(&app_frame_update) {
     const bool no_window_extras = headless();
     const char* still = std::getenv("ORVANTIS_STILL");
     // Look: fonts, then the theme and the toolkit style made from it.

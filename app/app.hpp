@@ -1,74 +1,94 @@
 // The application object the window drives: the state of the whole interface,
 // grouped by role, and the operations the window calls (frame, save, exit,
-// clear colour, raw input).
+// clear colour, raw input). The states themselves live in AppStates; this
+// header names their types only, so that it stays cheap to include.
 #pragma once
 
-#include "app/active_symbol_state.hpp"
-#include "app/alerts/alerts_state.hpp"
-#include "app/bottom_state.hpp"
-#include "app/chart/draw/chart_images_state.hpp"
-#include "app/chart_slot.hpp"
-#include "app/chart/mod/drawing_bar_state.hpp"
-#include "app/dialogs/dialogs_state.hpp"
-#include "app/modal_state.hpp"
-#include "app/drawings_store_state.hpp"
-#include "app/editor/editor_state.hpp"
-#include "app/settings/folders_state.hpp"
 #include "app/window/frame_wrapper.hpp"
-#include "app/hub_events_state.hpp"
-#include "app/indices/custom_indices_state.hpp"
-#include "app/lab/lab_setup.hpp"
-#include "app/lab/lab_state.hpp"
-#include "app/layouts/current_layout_state.hpp"
-#include "app/layout_replay/layout_replay_state.hpp"
-#include "app/logos/logo_state.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/strategy/props_cache.hpp"
-#include "app/strategy/settings_request.hpp"
-#include "app/window/window.hpp"
-#include "app/notes/notes_state.hpp"
-#include "app/onboarding/onboarding_state.hpp"
-#include "app/paper/paper_state.hpp"
-#include "app/screener/screen_state.hpp"
-#include "app/settings/settings_state.hpp"
-#include "app/scripting/python_watch_state.hpp"
-#include "app/shell_state.hpp"
-#include "app/snapshot/snapshot_state.hpp"
-#include "app/still/still_state.hpp"
 #include "app/window/opening_size.hpp"
-#include "app/theme.hpp"
-#include "app/watchlists/watchlists_state.hpp"
-#include "app/workspace_writer.hpp"
-#include "core/workspace.hpp"
+#include "app/window/window.hpp"
 #include "base/thread.hpp"
-#include "app/overview/overview_refresh.hpp"
-#include "app/overview/overview_state.hpp"
-#include "app/seasonality/seasonality_state.hpp"
-#include "app/side/side_state.hpp"
-#include "data/hub.hpp"
-#include "platform/lock_file.hpp"
-#include "platform/window_call.hpp"
+#include "core/workspace.hpp"
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace orv::data {
+struct HubHandles;
+}
+namespace orv::engine {
+struct LabSetup;
+}
+namespace orv::platform {
+class LockFile;
+class WindowCallListener;
+}  // namespace orv::platform
 
 namespace orv::app {
 
+// The states are held by an AppStates (app/app_states.hpp); a file that uses
+// one's fields includes that state's own header.
+struct ActiveSymbolState;
 struct AgentPanelState;
+struct AlertsState;
 struct AppAgents;
+struct AppStates;
+struct Arrangement;
+struct BottomPanelState;
+struct ChartImagesState;
 struct ChartScriptsState;
+struct ChartSlot;
+struct CurrentLayout;
+struct CustomIndicesState;
+struct DialogsState;
+enum class DrawTool : std::uint8_t;
+struct DrawStyle;
+struct DrawingBarState;
+struct DrawingsStoreState;
+struct EditorState;
 struct ExportImportPage;
 class FolderWatch;
+struct FolderOverrides;
+struct HubEventsState;
+struct LabState;
+struct LayoutReplayState;
+struct LogoState;
+struct ModalDialog;
+struct NotesState;
+struct OnboardingState;
+struct OverviewRefreshState;
+struct OverviewViewState;
+struct PaperState;
+struct PythonWatch;
+struct ScreenerState;
+struct SeasonalState;
+struct SettingsState;
+struct ShellState;
+struct SideState;
+struct SnapshotState;
+struct StillStaging;
+struct StrategyPropsCache;
+struct ThemePalette;
+struct ThemeState;
+struct WatchlistsState;
+class WorkspaceWriter;
+using engine::LabSetup;
 
 class App final : public WindowApp {
     // Taken before anything else is built: the threads detached from here on
     // are this App's workers, which it waits for when it goes.
     base::DetachMark workers_mark_ = base::detach_mark();
+    // Every feature's state, built before the references below and let go
+    // after the App's own body has ended the workers (see app_states.hpp).
+    std::unique_ptr<AppStates> states_;
 
 public:
     // Builds the application from the opened workspace (see app.cpp for the steps).
@@ -83,82 +103,82 @@ public:
     void raw_input_hook(RawInput& input) override;
 
     // Ownership and process.
-    std::optional<platform::LockFile> app_lock;  // orvantis-app.lock while this window owns the workspace
+    std::optional<platform::LockFile>& app_lock;  // orvantis-app.lock while this window owns the workspace
     // Set when a second start on the workspace asked this window to come forward.
-    std::shared_ptr<std::atomic<bool>> forward_asked = std::make_shared<std::atomic<bool>>(false);
-    std::optional<platform::WindowCallListener> second_starts;  // answers them while the window owns the workspace
+    std::shared_ptr<std::atomic<bool>>& forward_asked;
+    std::optional<platform::WindowCallListener>& second_starts;  // answers them while the window owns the workspace
     std::vector<std::string> launch_args;        // this process's arguments, for a relaunch
-    core::Workspace workspace;
+    core::Workspace& workspace;
     // Writes the rows too large for a frame (a symbol's drawings, the paper
     // accounts, the editor's drafts) on a thread of its own; tests swap it.
-    std::unique_ptr<WorkspaceWriter> workspace_writer = std::make_unique<WorkspaceWriter>(workspace.dir, &wake_window);
+    std::unique_ptr<WorkspaceWriter>& workspace_writer;
     bool demo_mode = false;
     bool restart = false;
     // The window's inner size in points in the last frame, which a restart keeps.
     std::array<float, 2> window_size{};
 
     // Theme and look.
-    ThemeState theme;
-    std::map<DrawTool, DrawStyle> drawing_styles;
-    DrawingBarState drawing_bar;
-    DrawingsStoreState drawings_store;
+    ThemeState& theme;
+    std::map<DrawTool, DrawStyle>& drawing_styles;
+    DrawingBarState& drawing_bar;
+    DrawingsStoreState& drawings_store;
 
     // Charts and layout: the active chart with what travels beside it, and the
     // layout's other charts; the entry at `active_chart_index` stays empty.
-    ChartSlot active_slot;
-    std::vector<std::optional<ChartSlot>> chart_slots = std::vector<std::optional<ChartSlot>>(1);
+    ChartSlot& active_slot;
+    std::vector<std::optional<ChartSlot>>& chart_slots;
     std::uint64_t active_chart_index = 0;
-    std::shared_ptr<ChartScriptsState> chart_scripts;  // the scripts on charts (app/scripting)
-    std::shared_ptr<AppAgents> agents;  // the agents' chats, sessions and tools (app/agent_tools)
-    std::shared_ptr<AgentPanelState> agent_panel_state;  // the agent side panel (app/agent)
-    CurrentLayout layout;
-    LayoutReplayState layout_replay;
+    std::shared_ptr<ChartScriptsState>& chart_scripts;    // the scripts on charts (app/scripting)
+    std::shared_ptr<AppAgents>& agents;                   // the agents' chats, sessions and tools (app/agent_tools)
+    std::shared_ptr<AgentPanelState>& agent_panel_state;  // the agent side panel (app/agent)
+    CurrentLayout& layout;
+    LayoutReplayState& layout_replay;
     // Pictures of Image drawings: the pending pick and the decode pool.
-    ChartImagesState chart_images;
+    ChartImagesState& chart_images;
     // Saved strategy-property overrides, read once per script.
-    StrategyPropsCache strategy_props;
+    StrategyPropsCache& strategy_props;
 
     // Data hub: requests go out here, its events come back here.
-    std::optional<data::HubHandles> hub;
-    ActiveSymbolState symbols;
+    std::optional<data::HubHandles>& hub;
+    ActiveSymbolState& symbols;
     // Live quotes and the answers the hub-event router keeps for their panels.
-    HubEventsState hub_state;
+    HubEventsState& hub_state;
     // The overview map's market and its refresh bookkeeping.
-    OverviewRefreshState overview_refresh;
-    OverviewViewState overview_view;
+    OverviewRefreshState& overview_refresh;
+    OverviewViewState& overview_view;
     // The sidebar widgets' selections and answers (app/side).
-    SideState side;
+    SideState& side;
 
     // Watchlists, alerts, panels with a saved setup, symbol logos and folders.
-    WatchlistsState watchlists;
-    AlertsState alerts;
-    ScreenerState screener;
-    CustomIndicesState custom_indices;
-    LabSetup lab = lab_setup_default();
-    LabState lab_state;  // runs, results and status of the strategy lab (app/lab)
-    LogoState logos;
-    FolderOverrides folders;
-    std::optional<PythonWatch> python_watch;
+    WatchlistsState& watchlists;
+    AlertsState& alerts;
+    ScreenerState& screener;
+    CustomIndicesState& custom_indices;
+    LabSetup& lab;
+    LabState& lab_state;  // runs, results and status of the strategy lab (app/lab)
+    LogoState& logos;
+    FolderOverrides& folders;
+    std::optional<PythonWatch>& python_watch;
     // Paper accounts, the paper notice, the ticket and the chart's paper lines.
-    PaperState paper;
+    PaperState& paper;
 
     // Window arrangement and the shell around the charts.
-    Arrangement arrangement;
-    BottomPanelState bottom;
-    SeasonalState seasonal;  // the Seasonality tab's data and years (app/seasonality)
-    EditorState editor;  // the script editor's documents and explorer (app/editor)
-    std::shared_ptr<FolderWatch> editor_watch;  // news of the scripts folder once the editor showed (app/scripting)
-    ShellState shell;
-    SettingsState settings;  // the settings window's forms and what outlives them (app/settings)
-    SnapshotState snapshot;
-    StillStaging still;
+    Arrangement& arrangement;
+    BottomPanelState& bottom;
+    SeasonalState& seasonal;                     // the Seasonality tab's data and years (app/seasonality)
+    EditorState& editor;                         // the script editor's documents and explorer (app/editor)
+    std::shared_ptr<FolderWatch>& editor_watch;  // news of the scripts folder once the editor showed (app/scripting)
+    ShellState& shell;
+    SettingsState& settings;  // the settings window's forms and what outlives them (app/settings)
+    SnapshotState& snapshot;
+    StillStaging& still;
 
     // First run, notices and dialogs.
-    OnboardingState onboarding;
-    NotesState notes;
-    std::optional<ModalDialog> modal;
-    DialogsState dialogs;
-    std::shared_ptr<ExportImportPage> export_page;  // the settings' export and import page (app/export)
+    OnboardingState& onboarding;
+    NotesState& notes;
+    std::optional<ModalDialog>& modal;
+    DialogsState& dialogs;
+    std::shared_ptr<ExportImportPage>& export_page;  // the settings' export and import page (app/export)
     std::vector<std::string> dropped_files;          // onto the window in this frame
 
     // What each frame draws (tests swap it).

@@ -3,6 +3,8 @@
 #include "app/chart_slots.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/side/side_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/studies.hpp"

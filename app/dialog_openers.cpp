@@ -2,6 +2,9 @@
 
 #include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/window/desktop.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/settings/provider_form.hpp"

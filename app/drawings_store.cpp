@@ -2,6 +2,9 @@
 
 #include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/drawings_store_state.hpp"
+#include "app/layouts/current_layout_state.hpp"
 #include "app/chart/mod/drawing_doc.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"

@@ -2,6 +2,9 @@
 #include "app/hub_events.hpp"
 
 #include "app/app.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/overview/day_prices.hpp"
 #include "app/side/hotlists.hpp"
 #include "app/chart/mod/data_events.hpp"

@@ -6,6 +6,10 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/layouts/current_layout_state.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/saved_doc.hpp"

@@ -3,6 +3,8 @@
 #include "app/alerts/alerts_panel.hpp"
 #include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
+#include "app/shell_state.hpp"
+#include "app/snapshot/snapshot_state.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"
 #include "app/motion.hpp"

@@ -1,6 +1,7 @@
 #include "app/save_now.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"

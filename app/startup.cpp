@@ -6,6 +6,8 @@
 #include "app/widgets/list_helpers.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/layouts/current_layout_state.hpp"
 
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_doc.hpp"

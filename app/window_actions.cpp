@@ -1,6 +1,11 @@
 #include "app/window_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/bottom_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/overview/overview_refresh.hpp"
+#include "app/shell_state.hpp"
+#include "data/hub.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/transfer/export_page.hpp"

@@ -10,6 +10,7 @@
 #include "app/screener/screen_state.hpp"
 #include "bench_check.hpp"
 #include "bench_demo_app.hpp"
+#include "app/chart_slot.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include "app/alerts/alert_studies.hpp"
 #include "app/alerts/alerts_panel.hpp"
 #include "app/app.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
 #include "core/workspace.hpp"

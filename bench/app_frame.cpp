@@ -7,6 +7,7 @@
 
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
+#include "app/chart_slot.hpp"
 
 #include <chrono>
 #include <thread>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "app/theme.hpp"
 #include "app/main/main.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "base/diag.hpp"

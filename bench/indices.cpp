@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/indices/custom_indices_state.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/indices/indices_panel.hpp"
 #include "bench/bench_check.hpp"

@@ -10,6 +10,7 @@
 #include "bench/bench_bars.hpp"
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
+#include "app/screener/screen_state.hpp"
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>

@@ -8,6 +8,8 @@
 #include "app/watchlists/watchlist_panel.hpp"
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

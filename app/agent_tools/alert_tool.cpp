@@ -11,6 +11,8 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "base/text.hpp"
 #include "core/timeframe.hpp"

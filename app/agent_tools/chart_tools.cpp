@@ -13,6 +13,8 @@
 #include "app/agent_tools/result_entries.hpp"
 #include "app/agent_tools/script_tools.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"

@@ -10,6 +10,7 @@
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/compares.hpp"

@@ -12,6 +12,8 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/view/anchors.hpp"

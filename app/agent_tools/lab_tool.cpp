@@ -8,6 +8,8 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/lab/lab_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/window_actions.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"

@@ -8,6 +8,8 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/overview/overview_refresh.hpp"
 #include "app/overview/heatmap.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/window_actions.hpp"

@@ -9,6 +9,7 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart_slots.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/watchlists/watchlist_ops.hpp"

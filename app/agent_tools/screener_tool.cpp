@@ -9,6 +9,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/window_actions.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/screener/screen_table.hpp"

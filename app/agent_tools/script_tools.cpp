@@ -3,6 +3,7 @@
 #include "agent/tool_result.hpp"
 #include "agent/tools/results.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"

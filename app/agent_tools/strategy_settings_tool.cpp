@@ -9,6 +9,7 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/strategy/tester.hpp"
 #include "base/json_value.hpp"

@@ -8,6 +8,8 @@
 #include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/indices/index_store.hpp"
 #include "base/text.hpp"

@@ -9,6 +9,7 @@
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"

@@ -9,6 +9,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/text.hpp"
 

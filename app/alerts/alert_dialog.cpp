@@ -2,6 +2,9 @@
 
 #include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/view/mapping.hpp"
 #include "app/chart_slots.hpp"

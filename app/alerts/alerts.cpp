@@ -3,6 +3,10 @@
 #include "app/alerts/alert_studies.hpp"
 
 #include "app/app.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/settings/folders_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/lock_files.hpp"

@@ -1,6 +1,7 @@
 #include "app/dialogs/cache_clearing.hpp"
 
 #include "app/app.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "base/thread.hpp"

@@ -2,6 +2,8 @@
 // style, every change put on the chart at once, and the chart template
 // drop-down. Cancel and the other ways out put the opening style back.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/shell_state.hpp"
 #include "app/chart/mod/chart_colors.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/saved_doc.hpp"

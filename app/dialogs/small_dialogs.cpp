@@ -1,6 +1,7 @@
 // The small dialogs: save template, change interval, the Python notice, the
 // price cache confirmation and what's new.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/active_symbol.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"

@@ -1,6 +1,7 @@
 #include "app/editor/editor_files.hpp"
 
 #include "app/app.hpp"
+#include "app/settings/folders_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"

@@ -1,6 +1,8 @@
 #include "app/editor/editor_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/code_view.hpp"
 #include "app/editor/documents.hpp"

@@ -1,6 +1,7 @@
 #include "app/editor/entry_ops.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/languages.hpp"

@@ -1,6 +1,9 @@
 #include "app/editor/explorer.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/notes/notes_state.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_widgets.hpp"

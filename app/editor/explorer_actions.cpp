@@ -2,6 +2,7 @@
 #include "app/editor/explorer.hpp"
 
 #include "app/app.hpp"
+#include "app/notes/notes_state.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/entry_ops.hpp"

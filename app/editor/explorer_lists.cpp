@@ -4,6 +4,8 @@
 #include "app/editor/explorer.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/documents.hpp"

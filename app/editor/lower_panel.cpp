@@ -1,6 +1,7 @@
 #include "app/editor/lower_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/notes/notes_state.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"

@@ -1,6 +1,9 @@
 #include "app/editor/script_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
+#include "app/chart_slot.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"

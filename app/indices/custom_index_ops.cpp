@@ -2,6 +2,8 @@
 #include "app/indices/custom_index_ops.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"

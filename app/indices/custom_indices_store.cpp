@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "app/app.hpp"
+#include "app/indices/custom_indices_state.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/setting_text.hpp"

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/modal_state.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/layout_ops.hpp"
 #include "app/overview/heatmap.hpp"

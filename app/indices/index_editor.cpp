@@ -6,6 +6,12 @@
 #include <imgui.h>
 
 #include "app/app.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/logos/logo_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "data/hub.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_table.hpp"

@@ -6,6 +6,8 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/window/window.hpp"
 #include "app/layout_ops.hpp"

@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/indices/indices_header.hpp"
 #include "app/format.hpp"
 #include "app/indices/every_index_map.hpp"

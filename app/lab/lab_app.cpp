@@ -9,6 +9,12 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/still/still_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/window/window.hpp"
 #include "app/lab/lab_presets.hpp"

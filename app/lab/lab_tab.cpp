@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/lab/lab_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/lab/lab_header.hpp"
 #include "app/format.hpp"
 #include "app/lab/lab_app.hpp"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/format.hpp"
 #include "app/lab/heat_map_view.hpp"
 #include "app/lab/lab_app.hpp"

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/lab/band_view.hpp"
 #include "app/strategy/metric_tile.hpp"

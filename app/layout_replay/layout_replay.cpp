@@ -1,6 +1,7 @@
 #include "app/layout_replay/layout_replay.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/motion.hpp"

@@ -1,6 +1,9 @@
 #include "app/layout_replay/layout_replay_bar.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/open_requests.hpp"
 #include "app/layout_replay/layout_replay.hpp"

@@ -1,6 +1,8 @@
 #include "app/layout_replay/replay_date_load.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "data/hub.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/icons.hpp"

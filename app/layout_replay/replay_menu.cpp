@@ -2,6 +2,7 @@
 // charts: replay this chart, replay all charts together, or leave the
 // layout replay.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/widgets/menu_popup.hpp"

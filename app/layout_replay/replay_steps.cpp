@@ -1,6 +1,8 @@
 // The two frame steps of layout replay: the date start's poll (with the hub's
 // answers it waits for), then the replay's own check and step.
 #include "app/app.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/replay_date_load.hpp"
 #include "app/window/window.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/layouts/current_layout_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/ui/icons.hpp"
 #include "app/layouts/layouts_doc.hpp"

@@ -2,6 +2,8 @@
 #include "app/layouts/layouts_menu.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/layouts/current_layout_state.hpp"
 #include "app/active_symbol.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/motion.hpp"

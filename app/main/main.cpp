@@ -1,6 +1,7 @@
 #include "app/main/main.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
 #include "app/logos/app_logo.hpp"
 #include "app/main/daemon.hpp"
 #include "app/transfer/import_readers.hpp"

@@ -1,6 +1,7 @@
 #include "app/objects/object_tree.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/mod/studies.hpp"

@@ -1,6 +1,10 @@
 #include "app/overview/overview_map_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/overview/overview_refresh.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/format.hpp"
 #include "app/motion.hpp"

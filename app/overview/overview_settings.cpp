@@ -1,6 +1,8 @@
 #include "app/overview/overview_settings.hpp"
 
 #include "app/app.hpp"
+#include "app/overview/overview_refresh.hpp"
+#include "app/overview/overview_state.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
 

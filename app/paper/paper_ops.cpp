@@ -3,6 +3,9 @@
 #include "app/paper/paper_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"

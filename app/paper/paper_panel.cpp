@@ -3,6 +3,8 @@
 #include "app/paper/paper_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/shell_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/open_requests.hpp"
 #include "app/paper/paper_ops.hpp"

@@ -1,5 +1,6 @@
 // The frame's paper-trading step: every account against the newest prices.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart_slots.hpp"
 #include "app/notes/notes.hpp"
 #include "app/paper/paper_ops.hpp"

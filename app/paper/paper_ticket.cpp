@@ -1,6 +1,7 @@
 // The order ticket: side, type, quantity, the type's prices, the bracket and
 // the order button, with the paper notice under it.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart_slots.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/format.hpp"

@@ -1,6 +1,8 @@
 #include "app/screener/screener_app.hpp"
 
 #include "app/app.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/settings/folders_state.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/window/window.hpp"

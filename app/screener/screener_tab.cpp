@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/motion.hpp"
 #include "app/layout_ops.hpp"

@@ -8,6 +8,10 @@
 #include <cctype>
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/settings/folders_state.hpp"
+#include "data/hub.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_notice.hpp"
 #include "app/scripting/scripts_folder.hpp"

@@ -1,6 +1,8 @@
 #include "app/seasonality/seasonality_data.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/request_ids.hpp"
 #include "data/hub.hpp"
 

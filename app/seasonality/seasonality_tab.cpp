@@ -1,6 +1,7 @@
 #include "app/seasonality/seasonality_tab.hpp"
 
 #include "app/app.hpp"
+#include "app/bottom_state.hpp"
 #include "app/seasonality/seasonality_view_switch.hpp"
 #include "app/seasonality/seasonality_chart.hpp"
 #include "app/seasonality/seasonality_data.hpp"

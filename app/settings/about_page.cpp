@@ -1,6 +1,7 @@
 #include "app/settings/about_page.hpp"
 
 #include "app/app.hpp"
+#include "app/shell_state.hpp"
 #include "app/open_requests.hpp"
 #include "app/logos/app_logo.hpp"
 #include "app/widgets/panel_env.hpp"

@@ -1,6 +1,9 @@
 #include "app/settings/general_page.hpp"
 
 #include "app/app.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/logos/logo_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/chart/media/file_dialog.hpp"
 #include "app/open_requests.hpp"
 #include "app/format.hpp"

@@ -1,6 +1,7 @@
 #include "app/settings/providers_page.hpp"
 
 #include "app/app.hpp"
+#include "data/hub.hpp"
 #include "app/window/desktop.hpp"
 #include "app/widgets/form_rows.hpp"
 #include "app/settings/provider_form.hpp"

@@ -1,6 +1,11 @@
 #include "app/shell/chart_grid.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/overview/overview_map_panel.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/chart_slots.hpp"

@@ -2,6 +2,9 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/shell_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/zone_list.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"

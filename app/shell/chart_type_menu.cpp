@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/shell/chart_type_icon.hpp"

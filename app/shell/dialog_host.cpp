@@ -1,6 +1,9 @@
 #include "app/shell/dialog_host.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/shell/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"

@@ -1,6 +1,7 @@
 #include "app/shell/editor_tab.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"

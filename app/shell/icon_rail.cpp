@@ -2,6 +2,8 @@
 
 #include "app/agent/chat_icon.hpp"
 #include "app/app.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "app/window_actions.hpp"

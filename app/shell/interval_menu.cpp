@@ -1,5 +1,6 @@
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/favorites.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/menu_popup.hpp"

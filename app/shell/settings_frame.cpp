@@ -3,6 +3,7 @@
 #include "app/ui/item_log.hpp"
 
 #include "app/app.hpp"
+#include "app/shell_state.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/panel_env.hpp"

@@ -1,6 +1,8 @@
 #include "app/shell/settings_pages.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/settings/settings_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/transfer/export_page.hpp"
 #include "app/settings/about_page.hpp"

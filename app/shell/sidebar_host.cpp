@@ -4,6 +4,8 @@
 #include "app/alerts/alerts_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/notes/notes_state.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "app/objects/object_tree.hpp"

@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"

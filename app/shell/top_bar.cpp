@@ -2,6 +2,9 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/favorites.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialog_openers.hpp"

@@ -1,6 +1,7 @@
 #include "app/side/dom_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/widgets/bar_widgets.hpp"

@@ -1,6 +1,9 @@
 #include "app/side/hotlists.hpp"
 
 #include "app/app.hpp"
+#include "app/active_symbol_state.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/widgets/bar_widgets.hpp"

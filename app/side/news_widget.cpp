@@ -1,6 +1,8 @@
 #include "app/side/news_widget.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/format.hpp"

@@ -1,6 +1,10 @@
 #include "app/snapshot/snapshot.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/settings/folders_state.hpp"
+#include "app/snapshot/snapshot_state.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/icons.hpp"
 #include "base/base64.hpp"

@@ -3,6 +3,7 @@
 #include "app/steps/background_charts.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
 #include "app/paper/paper_ops.hpp"

@@ -1,6 +1,8 @@
 // Pictures of Image drawings: the painter learns this frame's texture store,
 // and a finished pick is taken into the active chart.
 #include "app/app.hpp"
+#include "app/chart/draw/chart_images_state.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/drawing_ui/image_pick_apply.hpp"
 #include "app/steps/steps.hpp"
 

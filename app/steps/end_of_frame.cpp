@@ -1,6 +1,9 @@
 // The end of a frame: the layout and drawing saves, and the flight of the
 // picked starter card onto the chart area after the first-run screen.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/snapshot/snapshot_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/drawings_store.hpp"

@@ -5,6 +5,7 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/onboarding/onboarding_screen.hpp"
 #include "app/onboarding/widgets.hpp"
 #include "app/onboarding/symbol_card.hpp"

@@ -2,6 +2,9 @@
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/window_actions.hpp"

@@ -1,5 +1,7 @@
 // The market overview's refresh while the map is on screen.
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/shell_state.hpp"
 #include "app/window/window.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/steps/steps.hpp"

@@ -1,5 +1,6 @@
 // The open modal dialog and the chart's floating menus, drawn over the window.
 #include "app/app.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/dialogs/cache_clearing.hpp"
 #include "app/shell/dialog_bodies.hpp"

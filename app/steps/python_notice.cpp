@@ -1,6 +1,8 @@
 #include "app/steps/python_notice.hpp"
 
 #include "app/app.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/settings/folders_state.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/scripting/python_notice.hpp"
 #include "app/scripting/scripts_folder.hpp"

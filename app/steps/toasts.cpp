@@ -1,6 +1,7 @@
 #include "app/steps/toasts.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "app/panels.hpp"
 #include "app/steps/steps.hpp"

@@ -1,6 +1,8 @@
 #include "app/strategy/settings_request.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "data/symbol_dir.hpp"

@@ -6,6 +6,8 @@
 #include <fmt/ranges.h>
 
 #include "app/app.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/workspace_writer.hpp"
 #include "app/transfer/import_readers.hpp"
 #include "app/window/desktop.hpp"
 #include "app/settings/general_settings.hpp"

@@ -2,6 +2,7 @@
 
 #include "app/watchlists/symbol_match.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/ui/icons.hpp"

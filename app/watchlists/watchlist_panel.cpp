@@ -1,6 +1,10 @@
 #include "app/watchlists/watchlist_panel.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/open_requests.hpp"
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"

@@ -7,6 +7,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/theme.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 

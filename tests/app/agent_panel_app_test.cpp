@@ -15,6 +15,10 @@
 #include "core/settings.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/theme.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 

@@ -9,6 +9,7 @@
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "tests/app/run_program.hpp"
 #include "tests/support/temp_dir.hpp"
 

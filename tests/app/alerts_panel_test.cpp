@@ -5,6 +5,7 @@
 #include "app/ui/icons.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/alerts/alerts_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,9 @@
 #include "tests/app/test_namespace.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/theme.hpp"
 #include "app/main/main.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/widgets/panel_env.hpp"

@@ -7,6 +7,10 @@
 #include "core/settings.hpp"
 #include "series/inputs_doc.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 #include "app/dialogs/cache_clearing.hpp"
 #include "data/cached_bars.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/notes/notes_state.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/data/cache_bars.hpp"
 

@@ -2,6 +2,9 @@
 // scripts folder put on the demo chart through the shell's call, and scripts
 // named in the chart's saved state loaded by the driver.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/lab/lab_app.hpp"

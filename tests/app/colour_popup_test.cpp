@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/shell_state.hpp"
 #include "app/shell/colour_popup.hpp"
 #include "tests/app/app_test_util.hpp"
 

@@ -12,6 +12,13 @@
 #include "core/symbol_text.hpp"
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/theme.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "data/hub.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 

@@ -10,6 +10,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
+#include "app/theme.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 

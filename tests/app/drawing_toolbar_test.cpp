@@ -9,6 +9,11 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart/mod/drawing.hpp"
+#include "app/chart_slot.hpp"
+#include "app/theme.hpp"
+#include "data/hub.hpp"
 #include "tests/app/chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>

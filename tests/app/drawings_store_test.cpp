@@ -2,6 +2,8 @@
 // a drawing is selected, other charts of the symbol, failures and a restart.
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/layouts/current_layout_state.hpp"
 #include "app/drawings_store.hpp"
 #include "app/main/main.hpp"
 #include "app/notes/notes_state.hpp"

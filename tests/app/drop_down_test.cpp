@@ -1,6 +1,7 @@
 #include "app/widgets/drop_down.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/theme.hpp"
 #include "tests/app/widgets_fixture.hpp"
 
 #include <fmt/format.h>

@@ -9,6 +9,8 @@
 #include "app/widgets/panel_env.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/onboarding/onboarding_state.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
 #include "tests/support/file_text.hpp"
 

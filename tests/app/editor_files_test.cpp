@@ -11,6 +11,8 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/python_held.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/scripting/script_files.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/pipe_deadline.hpp"

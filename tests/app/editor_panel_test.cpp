@@ -13,6 +13,8 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/theme.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/file_text.hpp"

@@ -9,6 +9,8 @@
 #include "app/window/window.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -4,6 +4,9 @@
 // Every frame must end (a hang guard, not a speed bound), survive without a panic and paint only
 // finite geometry.
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/dialog_openers.hpp"

@@ -4,6 +4,11 @@
 #include "app/watchlists/watchlists_store.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "data/hub.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

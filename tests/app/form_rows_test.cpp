@@ -6,6 +6,9 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/widgets/colour_picker.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/settings/settings_state.hpp"
+#include "app/shell_state.hpp"
+#include "app/theme.hpp"
 #include "widgets_fixture.hpp"
 
 namespace orv::app {

@@ -1,5 +1,12 @@
 #include "app/chart/drawing_ui/tool_shortcuts.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/snapshot/snapshot_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
+#include "data/hub.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

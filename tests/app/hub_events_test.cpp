@@ -9,6 +9,8 @@
 #include "data/providers/crypto/day_prices.hpp"
 #include "data/overview/records.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "data/hub.hpp"
 #include "tests/app/chart_test_util.hpp"
 #include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"

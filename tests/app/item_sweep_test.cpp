@@ -10,6 +10,8 @@
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 

@@ -29,6 +29,10 @@
 #include "engine/lab/portfolio.hpp"
 #include "engine/lab/walk_forward.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "app/lab/lab_state.hpp"
+#include "app/notes/notes_state.hpp"
 
 namespace orv::app {
 namespace {

@@ -15,6 +15,10 @@
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/theme.hpp"
 
 namespace orv::app {
 namespace {

@@ -5,6 +5,8 @@
 #include "app/shell/settings_frame.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/shell_state.hpp"
+#include "app/theme.hpp"
 #include "app/venue_label.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"

@@ -4,6 +4,8 @@
 #include "app/side/notices_clear_all.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 

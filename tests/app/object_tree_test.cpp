@@ -4,6 +4,8 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 

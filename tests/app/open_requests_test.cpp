@@ -3,6 +3,8 @@
 #include "app/open_requests.hpp"
 #include "series/builtins/ma.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
 
 #include <gtest/gtest.h>
 

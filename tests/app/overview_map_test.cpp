@@ -7,6 +7,11 @@
 #include "app/overview/treemap.hpp"
 #include "data/providers/fundamentals.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/overview/overview_refresh.hpp"
+#include "app/overview/overview_state.hpp"
+#include "app/theme.hpp"
+#include "data/hub.hpp"
 
 #include <gtest/gtest.h>
 

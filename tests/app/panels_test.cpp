@@ -1,6 +1,7 @@
 #include "app/panels.hpp"
 #include "app/shell/chart_grid.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 

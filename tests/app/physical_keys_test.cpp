@@ -1,6 +1,8 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

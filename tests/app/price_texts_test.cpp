@@ -1,6 +1,10 @@
 // One price reads the same in every view that quotes it: the watchlist, the
 // screener, the symbol cards and the order ticket.
 #include "app/app.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/theme.hpp"
 #include "app/format.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screen_table.hpp"

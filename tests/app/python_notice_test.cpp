@@ -1,6 +1,10 @@
 #include "app/steps/python_notice.hpp"
 #include "app/scripting/python_notice.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/modal_state.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/scripting/python_watch_state.hpp"
+#include "app/settings/folders_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,14 @@
 // common clock, its readiness, picks and pacing, and the start from a date
 // with its bounded wait for older candles.
 #include "app/app.hpp"
+#include "app/onboarding/onboarding_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/layout_replay/layout_replay_state.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/shell_state.hpp"
+#include "app/theme.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"

@@ -1,6 +1,8 @@
 #include "app/active_symbol.hpp"
 #include "app/save_now.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/active_symbol_state.hpp"
+#include "app/chart_slot.hpp"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,10 @@
 #include "app/widgets/buttons.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/screener/screen_state.hpp"
+#include "app/theme.hpp"
 
 namespace orv::app {
 namespace {

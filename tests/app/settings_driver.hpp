@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/app/app_test_util.hpp"
+#include "app/theme.hpp"
 
 #include "app/shell/settings_frame.hpp"
 #include "app/shell/settings_pages.hpp"

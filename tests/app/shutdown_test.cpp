@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "base/thread.hpp"
 #include "data/http.hpp"
 #include "engine/alerts/alert_runtime.hpp"

@@ -14,6 +14,15 @@
 #include "data/overview/movers.hpp"
 #include "engine/paper/orders.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/active_symbol_state.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/paper/paper_state.hpp"
+#include "app/side/side_state.hpp"
+#include "app/theme.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/notes/notes_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/still/still_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,20 @@
 // The scene words of a still picture: each word, applied to a fresh demo
 // application without a window, leaves the state the picture needs.
 #include "tests/app/app_test_util.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "app/lab/lab_state.hpp"
+#include "app/layouts/current_layout_state.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/overview/overview_refresh.hpp"
+#include "app/overview/overview_state.hpp"
+#include "app/seasonality/seasonality_state.hpp"
+#include "app/shell_state.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/still/still_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 
 #include "app/agent_tools/agents.hpp"
 #include "app/modal_state.hpp"

@@ -5,6 +5,7 @@
 #include "app/strategy/trade_list.hpp"
 #include "engine/strategy_run.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
 #include "tests/engine/worked_run.hpp"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,9 @@
 #include "app/strategy/settings_request.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
+#include "app/theme.hpp"
 #include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>

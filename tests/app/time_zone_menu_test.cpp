@@ -3,6 +3,8 @@
 #include "app/chart/ui/time_zone_picker.hpp"
 #include "tests/app/widgets_fixture.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,11 @@
 #include "app/favorites.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 

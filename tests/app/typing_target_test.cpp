@@ -10,6 +10,9 @@
 #include "app/widgets/panel_env.hpp"
 #include "app/steps/steps.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
+#include "data/hub.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
 
 #include <gtest/gtest.h>

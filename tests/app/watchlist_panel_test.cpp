@@ -15,6 +15,14 @@
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/chart_slot.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/theme.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "platform/lock_file.hpp"
 #include "tests/support/ui_driver.hpp"
 
 #include <fmt/format.h>

@@ -14,6 +14,10 @@
 #include "core/workspace.hpp"
 #include "engine/paper/paper_doc.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/paper/paper_state.hpp"
+#include "app/workspace_writer.hpp"
 #include "tests/app/workspace_writer_util.hpp"
 
 #include <gtest/gtest.h>

@@ -25,6 +25,7 @@ from collections import defaultdict
 
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc", ".inl", ".ipp")
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"app/([^"]+)"', re.M)
+ANY_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include\b', re.M)
 
 
 class DataError(Exception):
@@ -303,6 +304,15 @@ def main(argv):
             for a, b in pairs:
                 n_ab, n_ba = len(levels[parent].arrows[(a, b)]), len(levels[parent].arrows[(b, a)])
                 print(f"  pair {a} <-> {b}: {n_ab} and {n_ba} include lines")
+
+    # The App record's header is included by most of app/: what it includes
+    # itself is rebuilt with all of them.
+    record = os.path.join(args.root, "app", "app.hpp")
+    if os.path.isfile(record):
+        with open(record, encoding="utf-8", errors="replace") as f:
+            record_includes = len(ANY_INCLUDE.findall(f.read()))
+        users = sum(1 for includes in files.values() if any(h == "app.hpp" for _, h in includes))
+        print(f"app/app.hpp: includes {record_includes} headers, included by {users} files of app/")
 
     new = [f for f in findings if f.key() not in data.known]
     present = {f.key() for f in findings}

@@ -2,6 +2,10 @@
 
 #include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/chart/draw/table_cells.hpp"
 #include "app/chart/drawing_ui/bar_controls.hpp"
 #include "app/chart/mod/drawing_edit.hpp"

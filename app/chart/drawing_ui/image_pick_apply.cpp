@@ -1,6 +1,8 @@
 #include "app/chart/drawing_ui/image_pick_apply.hpp"
 
 #include "app/app.hpp"
+#include "app/chart/draw/chart_images_state.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/window/desktop.hpp"
 #include "app/ui/icons.hpp"

@@ -1,6 +1,8 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
 
 #include <algorithm>
 

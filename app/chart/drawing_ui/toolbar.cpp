@@ -1,6 +1,8 @@
 #include "app/chart/drawing_ui/toolbar.hpp"
 
 #include "app/app.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"

@@ -1,6 +1,7 @@
 #include "app/chart/mod/drawing_edit.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 
 #include <algorithm>
 #include <vector>

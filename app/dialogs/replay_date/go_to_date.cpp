@@ -3,6 +3,8 @@
 #include "app/dialogs/replay_date/go_to_date.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/ui/input.hpp"

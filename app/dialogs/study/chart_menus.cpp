@@ -2,6 +2,9 @@
 // from the legend and drawn beside the dialog host.
 #include "app/alerts/alert_dialog.hpp"
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/shell_state.hpp"
 #include "app/ui/icons.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/dialog_states.hpp"

@@ -2,6 +2,7 @@
 // inputs and look, every edit applied to the chart in the same frame, and
 // the "Defaults" menu. Cancel and the other ways out restore the study.
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/dialogs/dialog_bodies.hpp"

@@ -2,6 +2,7 @@
 
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/layout_ops.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"

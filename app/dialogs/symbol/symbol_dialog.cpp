@@ -3,6 +3,7 @@
 // answer, and carrying out the choice.
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"

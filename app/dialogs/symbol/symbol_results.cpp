@@ -1,6 +1,7 @@
 #include "app/dialogs/symbol/symbol_results.hpp"
 
 #include "app/app.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"

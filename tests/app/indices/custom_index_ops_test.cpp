@@ -7,6 +7,9 @@
 #include "app/indices/index_editor.hpp"
 #include "app/startup.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "app/theme.hpp"
 
 #include <gtest/gtest.h>
 

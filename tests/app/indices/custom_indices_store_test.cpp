@@ -5,6 +5,8 @@
 #include "app/startup.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "app/notes/notes_state.hpp"
 
 #include <gtest/gtest.h>
 

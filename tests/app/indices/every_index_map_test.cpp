@@ -4,6 +4,9 @@
 #include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "data/hub.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/indices/indices_panel.hpp"

@@ -4,6 +4,10 @@
 #include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_slot.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "app/modal_state.hpp"
+#include "data/hub.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/request_ids.hpp"
