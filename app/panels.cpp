@@ -6,6 +6,11 @@
 #include "app/dialog_openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layouts/layouts_menu.hpp"
+#include "app/objects/object_tree.hpp"
+#include "app/side/dom_widget.hpp"
+#include "app/side/hotlists.hpp"
+#include "app/side/news_widget.hpp"
+#include "app/watchlists/watchlist_panel.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "app/shell/menus.hpp"
 #include "app/snapshot/snapshot.hpp"
@@ -119,6 +124,21 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
     });
     menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) { layouts_menu(app, m); });
     menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false, [&](MenuBody& m) { window_charts_options(app, m); });
+}
+
+void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
+    switch (kind) {
+        case Widget::Watchlist: return watchlist_panel(app, env, area);
+        case Widget::Alerts: return alerts_sidebar_panel(app, env, area);
+        case Widget::ObjectTree: return object_tree_panel(app, env, area);
+        case Widget::Hotlists: return hotlists_widget(app, env, area);
+        case Widget::Dom: return dom_widget(app, env, area);
+        case Widget::Calendar:
+            return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env, area);
+        case Widget::News: return news_widget(app, env, area);
+        case Widget::Notifications: return notifications_body(app.notes, env, area);
+        case Widget::Claude: return agent_panel_ui(app, env, area);
+    }
 }
 
 void icon_rail(App& app, PanelEnv& env, Rect area) {
@@ -273,7 +293,10 @@ void layout_panels(App& app, WindowFrame& frame) {
         WidgetUi edge(env.ui, painter, handle, widget_id("sidebar"));
         if (const float dx = resize_handle(edge, p, handle, "widget-resize", true); dx != 0.0f)
             app.arrangement.widget_w = sidebar_dragged_width(app.arrangement.widget_w, dx);
-        if (a.widget) sidebar_host(app, env, body, *a.widget);
+        const std::function<void(Widget, Rect)> draw_body = [&](Widget kind, Rect area) {
+            sidebar_widget_body(app, env, kind, area);
+        };
+        if (a.widget) sidebar_host(app.notes, draw_body, env, body, *a.widget);
     }
     if (g.bottom) {
         const Rect r = at(*g.bottom);

@@ -59,6 +59,8 @@ void layout_panels(App& app, WindowFrame& frame);
 TopBarContext top_bar_context(App& app);
 void apply_top_bar_actions(App& app, std::span<const TopBarAction> actions);
 void top_bar_with_menus(App& app, PanelEnv& env, Rect area);
+// The body of a sidebar widget, drawn by its feature.
+void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area);
 // The icon rail with what its foot asks carried out.
 void icon_rail(App& app, PanelEnv& env, Rect area);
 // The chart toolbar with what it asks carried out.

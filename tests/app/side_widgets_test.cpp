@@ -256,7 +256,10 @@ struct Sidebar : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            sidebar_host(*h.app, env, {{1000, 50}, {1360, 850}}, kind);
+            const std::function<void(Widget, Rect)> body = [&](Widget k, Rect r) {
+                sidebar_widget_body(*h.app, env, k, r);
+            };
+            sidebar_host(h.app->notes, body, env, {{1000, 50}, {1360, 850}}, kind);
         });
     }
 };
