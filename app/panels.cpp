@@ -1,12 +1,36 @@
 #include "app/panels.hpp"
 
+#include "app/active_symbol.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialog_openers.hpp"
+#include "app/layout_replay/layout_replay.hpp"
+#include "app/layouts/layouts_menu.hpp"
+#include "app/objects/object_tree.hpp"
+#include "app/side/dom_widget.hpp"
+#include "app/side/hotlists.hpp"
+#include "app/side/news_widget.hpp"
+#include "app/watchlists/watchlist_panel.hpp"
+#include "app/notes/reveal_notice.hpp"
+#include "app/shell/menus.hpp"
+#include "app/snapshot/snapshot.hpp"
+#include "app/widgets/menu_popup.hpp"
 #include "app/alerts/alerts_panel.hpp"
 #include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
 #include "app/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/shell/bottom_panel.hpp"
+#include "app/shell/editor_tab.hpp"
+#include "app/indices/indices_panel.hpp"
+#include "app/lab/lab_tab.hpp"
+#include "app/paper/paper_panel.hpp"
+#include "app/screener/screener_tab.hpp"
+#include "app/seasonality/seasonality_tab.hpp"
+#include "app/strategy/report_panel.hpp"
+#include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/drawing_ui/toolbar.hpp"
+#include "app/chart/ui/navigation.hpp"
 #include "app/motion.hpp"
 #include "app/shell/chart_grid.hpp"
 #include "app/shell/chart_toolbar.hpp"
@@ -16,6 +40,7 @@
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/sliders.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "app/window_actions.hpp"
 
 #include <imgui.h>
 
@@ -24,6 +49,118 @@
 #include <numbers>
 
 namespace orv::app {
+
+void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
+    switch (tab) {
+        case BottomTab::Seasonality: seasonality_tab(app, env, region); break;
+        case BottomTab::Indices: indices_tab(app, env, region); break;
+        case BottomTab::Lab: lab_tab(app, env, region); break;
+        case BottomTab::Report: strategy_report_panel(app, env, region); break;
+        case BottomTab::Screener: screener_tab(app, env, region); break;
+        case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
+        case BottomTab::Editor: editor_tab_ui(app, env, region); break;
+        case BottomTab::Paper: paper_tab(app, env, region); break;
+    }
+}
+
+TopBarContext top_bar_context(App& app) {
+    return {app.active_slot.chart,
+            app.workspace,
+            app.shell,
+            app.arrangement.overview,
+            app.layout_replay.replay.mode != LayoutReplayMode::Off,
+            app.chart_slots.size(),
+            app.layout.name};
+}
+
+void apply_top_bar_actions(App& app, std::span<const TopBarAction> actions) {
+    for (const TopBarAction& a : actions) {
+        switch (a.kind) {
+            case TopBarAction::Kind::SymbolSearch: open_symbol_search(app, "", a.flag); break;
+            case TopBarAction::Kind::SetInterval: set_interval_in_layout(app, a.interval.count, a.interval.unit); break;
+            case TopBarAction::Kind::IndicatorPicker: open_indicator_picker(app); break;
+            case TopBarAction::Kind::ApplyTemplate: apply_study_template(app, a.name); break;
+            case TopBarAction::Kind::AlertDialog: open_alert_dialog(app); break;
+            case TopBarAction::Kind::ToggleChartReplay: toggle_chart_replay(app); break;
+            case TopBarAction::Kind::SettingsButton:
+                if (app.shell.settings_page) close_settings_page(app);
+                else toggle_settings_page(app, 0);
+                break;
+            case TopBarAction::Kind::MarketOverview: open_market_overview(app, a.flag); break;
+        }
+    }
+}
+
+void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
+    apply_top_bar_actions(app, top_bar_panel(top_bar_context(app), env, area));
+
+    const TopBarMenuIds ids = top_bar_menu_ids();
+    const ThemePalette& p = env.palette;
+    const FavouritesMenuContext favourites{app.workspace, app.notes};
+    menu_popup(env.ui, env.fonts, p, ids.interval, 196.0f, false, [&](MenuBody& m) {
+        if (const auto tf = interval_menu(favourites, app.active_slot.chart, m))
+            set_interval_in_layout(app, tf->count, tf->unit);
+    });
+    menu_popup(env.ui, env.fonts, p, ids.chart_type, 210.0f, true,
+               [&](MenuBody& m) { chart_type_menu(app.active_slot.chart, m); });
+    menu_popup(env.ui, env.fonts, p, ids.templates, 250.0f, false, [&](MenuBody& m) {
+        const TemplatesMenuChoice choice = indicator_templates_menu(favourites, m);
+        if (choice.save_indicator_template) open_save_template(app, true);
+        if (!choice.apply.empty()) apply_study_template(app, choice.apply);
+    });
+    menu_popup(env.ui, env.fonts, p, ids.replay, 220.0f, true, [&](MenuBody& m) {
+        const bool ready = app.layout_replay.replay.mode == LayoutReplayMode::Off && layout_ready_for_replay(app);
+        switch (layout_replay_start_ui(app.layout_replay, app.active_slot.chart, ready, m)) {
+            case ReplayMenuChoice::None: break;
+            case ReplayMenuChoice::ReplayAllCharts: begin_layout_replay(app); break;
+            case ReplayMenuChoice::ExitLayoutReplay: exit_layout_replay(app); break;
+        }
+    });
+    menu_popup(env.ui, env.fonts, p, ids.snapshot, 220.0f, true, [&](MenuBody& m) {
+        switch (snapshot_menu_actions(m)) {
+            case SnapshotMenuChoice::None: break;
+            case SnapshotMenuChoice::Download: request_window_screenshot(app, SnapshotTarget::File); break;
+            case SnapshotMenuChoice::Copy: request_window_screenshot(app, SnapshotTarget::Clipboard); break;
+            case SnapshotMenuChoice::OpenFolder: reveal_with_notice(app.notes, snapshots_folder(app)); break;
+        }
+    });
+    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) { layouts_menu(app, m); });
+    menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false, [&](MenuBody& m) { window_charts_options(app, m); });
+}
+
+void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
+    switch (kind) {
+        case Widget::Watchlist: return watchlist_panel(app, env, area);
+        case Widget::Alerts: return alerts_sidebar_panel(app, env, area);
+        case Widget::ObjectTree: return object_tree_panel(app, env, area);
+        case Widget::Hotlists: return hotlists_widget(app, env, area);
+        case Widget::Dom: return dom_widget(app, env, area);
+        case Widget::Calendar:
+            return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env, area);
+        case Widget::News: return news_widget(app, env, area);
+        case Widget::Notifications: return notifications_body(app.notes, env, area);
+        case Widget::Claude: return agent_panel_ui(app, env, area);
+    }
+}
+
+void icon_rail(App& app, PanelEnv& env, Rect area) {
+    const RailFooterChoice choice =
+        icon_rail_panel({app.arrangement, app.notes.unread > 0, app.shell.settings_page}, env, area);
+    if (choice.switch_theme) app.apply_theme(env.ui, app.theme.theme_to.dark ? "Orvantis Light" : "Orvantis Dark");
+    if (choice.toggle_shortcuts) toggle_settings_page(app, kShortcutsPage);
+}
+
+void chart_toolbar(App& app, PanelEnv& env, Rect area) {
+    const ChartToolbarChoice choice =
+        chart_toolbar_panel({app.active_slot.chart, app.arrangement.toolbar, app.shell.popup_request}, env, area);
+    if (choice.extended_hours_changed) note_active_symbol(app);
+    if (choice.toggle_drawing_toolbar) toggle_drawing_toolbar(app);
+    if (!choice.range) return;
+    if (auto tf = core::parse_timeframe_text(choice.range->interval)) {
+        set_interval_in_layout(app, tf->count, tf->unit);
+        ask_date_range(app.active_slot.chart, choice.range->days);
+    }
+}
 
 PanelGeometry panel_geometry(const PanelInputs& in) {
     PanelGeometry g;
@@ -143,9 +280,9 @@ void layout_panels(App& app, WindowFrame& frame) {
     auto panel_fill = [&](Rect r) { painter.rect_filled(r, p[kPanel], 0.0f); };
 
     panel_fill(at(g.top_bar));
-    top_bar_panel(app, env, at(g.top_bar));
+    top_bar_with_menus(app, env, at(g.top_bar));
     panel_fill(at(g.icon_rail));
-    icon_rail_panel(app, env, at(g.icon_rail));
+    icon_rail(app, env, at(g.icon_rail));
     if (g.sidebar) {
         const Rect r = at(*g.sidebar);
         panel_fill(r);
@@ -158,16 +295,23 @@ void layout_panels(App& app, WindowFrame& frame) {
         WidgetUi edge(env.ui, painter, handle, widget_id("sidebar"));
         if (const float dx = resize_handle(edge, p, handle, "widget-resize", true); dx != 0.0f)
             app.arrangement.widget_w = sidebar_dragged_width(app.arrangement.widget_w, dx);
-        if (a.widget) sidebar_host(app, env, body, *a.widget);
+        const std::function<void(Widget, Rect)> draw_body = [&](Widget kind, Rect area) {
+            sidebar_widget_body(app, env, kind, area);
+        };
+        if (a.widget) sidebar_host(app.notes, draw_body, env, body, *a.widget);
     }
     if (g.bottom) {
         const Rect r = at(*g.bottom);
         panel_fill(r);
-        if (auto card = bottom_panel_ui(app, env, r, in.b, a.widget.has_value())) cards.push_back(*card);
+        const std::function<void(BottomTab, Rect)> draw_tab = [&](BottomTab tab, Rect region) {
+            bottom_tab_view(app, env, tab, region);
+        };
+        if (auto card = bottom_panel_ui({app.arrangement, app.bottom, draw_tab}, env, r, in.b, a.widget.has_value()))
+            cards.push_back(*card);
     }
     if (g.chart_toolbar) {
         panel_fill(at(*g.chart_toolbar));
-        chart_toolbar_panel(app, env, at(*g.chart_toolbar));
+        chart_toolbar(app, env, at(*g.chart_toolbar));
     }
     // Not while the bottom panel covers the chart and leaves the column a sliver.
     if (g.drawing_toolbar && g.drawing_toolbar->height() >= kDrawingToolButton) {

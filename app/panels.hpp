@@ -4,14 +4,18 @@
 // as cards. Each panel is one entry called from here.
 #pragma once
 
+#include "app/bottom_state.hpp"
+#include "app/shell/top_bar.hpp"
 #include "app/ui/painter.hpp"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace orv::app {
 
 class App;
+struct PanelEnv;
 struct WindowFrame;
 
 inline constexpr float kIconRailWidth = 46.0f;
@@ -50,5 +54,19 @@ PanelGeometry panel_geometry(const PanelInputs& in);
 void paint_card_outlines(Painter& painter, const ThemePalette& palette, const std::vector<Rect>& cards);
 
 void layout_panels(App& app, WindowFrame& frame);
+// The top bar over the application: its context, its actions carried out in
+// order, and the bar drawn with the menus its buttons drop.
+TopBarContext top_bar_context(App& app);
+void apply_top_bar_actions(App& app, std::span<const TopBarAction> actions);
+void top_bar_with_menus(App& app, PanelEnv& env, Rect area);
+// The body of a sidebar widget, drawn by its feature.
+void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area);
+// The icon rail with what its foot asks carried out.
+void icon_rail(App& app, PanelEnv& env, Rect area);
+// The chart toolbar with what it asks carried out.
+void chart_toolbar(App& app, PanelEnv& env, Rect area);
+// The bottom panel's tab views: each tab's own feature draws into its region
+// below the header rows the host owns.
+void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region);
 
 }  // namespace orv::app

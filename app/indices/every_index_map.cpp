@@ -3,11 +3,8 @@
 
 #include <cmath>
 
-#include "app/app.hpp"
-#include "app/hub_events_state.hpp"
-#include "app/modal_state.hpp"
+#include "app/indices/custom_indices_state.hpp"
 #include "app/indices/index_store.hpp"
-#include "app/layout_ops.hpp"
 #include "app/overview/heatmap.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/ui/icons.hpp"
@@ -40,12 +37,10 @@ const std::vector<series::Bar>* loaded_bars(const std::unordered_map<std::string
 }
 
 // The model, rebuilt only when a pass's results were taken in since the last build.
-const IndexMapModel& current_model(App& app) {
-    CustomIndicesState& st = app.custom_indices;
+const IndexMapModel& current_model(const EveryIndexMapContext& ctx) {
+    CustomIndicesState& st = ctx.indices;
     if (!st.map_model || st.map_model->generation != st.store.results_generation) {
-        std::set<std::string> live;
-        if (!app.demo_mode)
-            for (const auto& [id, q] : app.hub_state.live_quotes) live.insert(id);
+        const std::set<std::string> live = ctx.live_ids();
         st.map_model = build_index_map_model(st.defs, st.store.cache, st.store.members, live,
                                              base::system_clock().now_ms());
         st.map_model->generation = st.store.results_generation;
@@ -160,9 +155,9 @@ void index_map_header(PanelEnv& env, Rect row, data::PerfPeriod& period, std::op
     }
 }
 
-void every_index_map(App& app, PanelEnv& env, Rect rect) {
-    const IndexMapModel& model = current_model(app);
-    IndicesView& view = app.custom_indices.view;
+std::optional<core::Symbol> every_index_map(const EveryIndexMapContext& ctx, PanelEnv& env, Rect rect) {
+    const IndexMapModel& model = current_model(ctx);
+    IndicesView& view = ctx.indices.view;
     if (view.focused_map_index) {
         const auto& items = model.map.items;
         const bool known = std::any_of(items.begin(), items.end(), [&](const data::OverviewItem& item) {
@@ -173,27 +168,29 @@ void every_index_map(App& app, PanelEnv& env, Rect rect) {
     const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
     index_map_header(env, head, view.index_map_period, view.focused_map_index, model.any_pending);
     const Rect content{{rect.min.x, head.max.y + 8.0f}, rect.max};
-    if (content.width() < 40.0f || content.height() < 40.0f) return;
+    if (content.width() < 40.0f || content.height() < 40.0f) return std::nullopt;
     if (model.map.items.empty()) {
         if (model.any_pending) {
             paint_spinner(env.painter, content.center(), 22.0f, env.palette[kFaintText], env.now);
             env.ui.request_repaint_after(0.03);
         }
-        return;
+        return std::nullopt;
     }
     MapParams params;
     params.id = "indices-map";
     params.sector_filter = view.focused_map_index;
     params.period = view.index_map_period;
-    params.logos = &app.logos;
+    params.logos = &ctx.logos;
     params.sector_changes = &model.index_returns;
     params.member_weights = &model.weights;
     const Rect screen{{0.0f, 0.0f}, {rect.max.x + 10000.0f, rect.max.y + 8.0f}};
     const MapOutcome out = overview_tiles_layout(env.painter, env.ui, env.palette, model.map, content, params,
                                                  "indices", screen);
+    std::optional<core::Symbol> opened;
     if (const auto* group = std::get_if<MapSector>(&out)) view.focused_map_index = group->name;
-    else if (const auto* symbol = std::get_if<core::Symbol>(&out)) set_symbol_in_layout(app, *symbol);
-    if (!app.modal && key_pressed(env.ui, Key::Escape)) view.focused_map_index.reset();
+    else if (const auto* symbol = std::get_if<core::Symbol>(&out)) opened = *symbol;
+    if (!ctx.dialog_open && key_pressed(env.ui, Key::Escape)) view.focused_map_index.reset();
+    return opened;
 }
 
 }  // namespace orv::app

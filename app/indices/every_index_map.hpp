@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -12,11 +13,12 @@
 
 #include "app/indices/custom_indices_state.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "core/symbol.hpp"
 #include "series/bar.hpp"
 
 namespace orv::app {
 
-class App;
+struct LogoState;
 
 // The seven returns of a daily series at `now_ms`, over its bars of the last
 // 400 days and the one bar before them; a live member's 1D is its live change.
@@ -35,7 +37,19 @@ IndexMapModel build_index_map_model(std::span<const engine::indices::IndexDef> d
 void index_map_header(PanelEnv& env, Rect row, data::PerfPeriod& period, std::optional<std::string>& focused,
                       bool pending);
 
-// The whole view in `rect`, called by the indices panel while the map is on.
-void every_index_map(App& app, PanelEnv& env, Rect rect);
+// What the map reads and changes: the indices' state (its view, results and
+// the model kept between frames), the symbols' logos, the ids of the symbols
+// with a live quote (asked only when the model is rebuilt) and whether a
+// dialog is open (then Escape is the dialog's).
+struct EveryIndexMapContext {
+    CustomIndicesState& indices;
+    LogoState& logos;
+    const std::function<std::set<std::string>()>& live_ids;
+    bool dialog_open = false;
+};
+
+// The whole view in `rect`, called by the indices panel while the map is on;
+// gives the member clicked, which the caller opens on the chart.
+std::optional<core::Symbol> every_index_map(const EveryIndexMapContext& ctx, PanelEnv& env, Rect rect);
 
 }  // namespace orv::app

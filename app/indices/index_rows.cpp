@@ -5,10 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.hpp"
-#include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
-#include "app/layout_ops.hpp"
 #include "app/widgets/sort_orders.hpp"
 #include "core/symbol_text.hpp"
 #include "data/history.hpp"
@@ -89,23 +86,6 @@ void click_sort(std::uint8_t& key, std::uint8_t& direction, std::uint8_t clicked
     } else {
         key = clicked;
         direction = 1;
-    }
-}
-
-void apply_index_panel_action(App& app, const IndexPanelAction& action) {
-    CustomIndicesState& st = app.custom_indices;
-    if (const auto* m = std::get_if<OpenMember>(&action)) {
-        set_symbol_in_layout(app, m->symbol);
-    } else if (const auto* i = std::get_if<OpenIndex>(&action)) {
-        for (const auto& d : st.defs) {
-            if (d.ticker != i->ticker) continue;
-            st.view.compare_on = false;
-            st.shown_index = d.ticker;
-            set_symbol_in_layout(app, custom_index_symbol(d));
-            return;
-        }
-    } else if (const auto* t = std::get_if<ToggleMember>(&action)) {
-        if (st.shown_index) toggle_custom_index_member(app, *st.shown_index, t->id);
     }
 }
 

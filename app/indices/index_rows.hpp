@@ -16,8 +16,6 @@
 
 namespace orv::app {
 
-class App;
-
 struct OpenMember { core::Symbol symbol; };
 struct OpenIndex { std::string ticker; };
 struct ToggleMember { std::string id; };
@@ -59,8 +57,5 @@ std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, 
                                   bool members);
 // A click on a sortable header: the same key flips the direction, another key sorts by it descending.
 void click_sort(std::uint8_t& key, std::uint8_t& direction, std::uint8_t clicked);
-
-// Carries out what the panel's table, heat map or header reported.
-void apply_index_panel_action(App& app, const IndexPanelAction& action);
 
 }  // namespace orv::app

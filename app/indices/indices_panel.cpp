@@ -11,6 +11,7 @@
 #include "app/chart_slot.hpp"
 #include "app/indices/indices_header.hpp"
 #include "app/format.hpp"
+#include "app/indices/custom_index_ops.hpp"
 #include "app/indices/every_index_map.hpp"
 #include "app/indices/index_editor.hpp"
 #include "app/indices/index_rows.hpp"
@@ -52,6 +53,24 @@ const IndexDef* find_def(const App& app, std::string_view ticker) {
     for (const IndexDef& d : app.custom_indices.defs)
         if (d.ticker == ticker) return &d;
     return nullptr;
+}
+
+// Carries out what the panel's table, heat map or header reported.
+void apply_index_panel_action(App& app, const IndexPanelAction& action) {
+    CustomIndicesState& st = app.custom_indices;
+    if (const auto* m = std::get_if<OpenMember>(&action)) {
+        set_symbol_in_layout(app, m->symbol);
+    } else if (const auto* i = std::get_if<OpenIndex>(&action)) {
+        for (const auto& d : st.defs) {
+            if (d.ticker != i->ticker) continue;
+            st.view.compare_on = false;
+            st.shown_index = d.ticker;
+            set_symbol_in_layout(app, custom_index_symbol(d));
+            return;
+        }
+    } else if (const auto* t = std::get_if<ToggleMember>(&action)) {
+        if (st.shown_index) toggle_custom_index_member(app, *st.shown_index, t->id);
+    }
 }
 
 std::string level_text(double v) { return std::isfinite(v) ? fmt::format("{:.2f}", v) : std::string("\u2014"); }
@@ -315,6 +334,17 @@ void detail_view(App& app, PanelEnv& env, Rect rect, const IndexDef& def_ref) {
         apply_index_panel_action(app, *action);
 }
 
+void every_index_map_view(App& app, PanelEnv& env, Rect rect) {
+    const std::function<std::set<std::string>()> live_ids = [&app] {
+        std::set<std::string> live;
+        if (!app.demo_mode)
+            for (const auto& [id, q] : app.hub_state.live_quotes) live.insert(id);
+        return live;
+    };
+    const EveryIndexMapContext ctx{app.custom_indices, app.logos, live_ids, app.modal.has_value()};
+    if (const auto symbol = every_index_map(ctx, env, rect)) set_symbol_in_layout(app, *symbol);
+}
+
 void compare_view(App& app, PanelEnv& env, Rect rect) {
     std::vector<IndexRow> rows;
     std::vector<double> sizes;
@@ -370,7 +400,7 @@ int metric_card_columns(float available, float min_card) {
 void indices_panel(App& app, PanelEnv& env, Rect rect) {
     const CustomIndicesState& st = app.custom_indices;
     ClipScope clip_rect(env.painter, rect);
-    if (st.view.every_index_map_on && !st.defs.empty()) every_index_map(app, env, rect);
+    if (st.view.every_index_map_on && !st.defs.empty()) every_index_map_view(app, env, rect);
     else if (st.view.compare_on && st.defs.size() >= 2) compare_view(app, env, rect);
     else if (const IndexDef* d = st.shown_index ? find_def(app, *st.shown_index) : nullptr) detail_view(app, env, rect, *d);
     else empty_view(app, env, rect);

@@ -12,8 +12,6 @@
 
 namespace orv::app {
 
-struct WindowFrame;
-
 class App;
 struct MenuBody;
 struct Chart;
@@ -60,12 +58,11 @@ void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& w
 // The mode waits for a click on a candle (and no date load is pending).
 bool layout_replay_waits_for_pick(const App& app);
 
-// The top bar's replay menu: the ways to start a replay of the layout.
-void layout_replay_start_ui(App& app, MenuBody& menu);
-
-// The frame steps: a replay date's bars loaded (with the charts' older loads
-// and resets the hub reported), then the layout's replay advanced.
-void replay_load_step(App& app, WindowFrame& frame);
-void layout_replay_step(App& app, WindowFrame& frame);
+// The top bar's replay menu: the ways to start a replay of the layout. It
+// toggles the active chart's own replay; starting or leaving the layout's
+// replay it returns for the caller. `layout_ready`: layout_ready_for_replay.
+enum class ReplayMenuChoice : std::uint8_t { None, ReplayAllCharts, ExitLayoutReplay };
+ReplayMenuChoice layout_replay_start_ui(const LayoutReplayState& state, Chart& active, bool layout_ready,
+                                        MenuBody& menu);
 
 }  // namespace orv::app

@@ -1,13 +1,9 @@
 #include "app/layout_replay/layout_replay_bar.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/modal_state.hpp"
-#include "app/shell_state.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/open_requests.hpp"
-#include "app/layout_replay/layout_replay.hpp"
-#include "app/layout_replay/replay_date_load.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -50,7 +46,7 @@ struct BarWidth {
 };
 
 struct ReplayBarRow {
-    App& app;
+    const ReplayBarContext& ctx;
     WidgetEnv env;
     RowCursor row;
     ReplayClock clock;
@@ -79,54 +75,55 @@ struct ReplayBarRow {
     }
 
     void controls(bool has_next) {
-        LayoutReplay& r = app.layout_replay.replay;
+        LayoutReplay& r = ctx.state.replay;
         const bool playing = r.next_step.has_value();
         const std::string_view play_label = playing ? "Pause" : "Play";
         if (button("lr-play", icon::text(playing ? icon::kReplayPause : icon::kReplayPlay), play_label, play_label,
                    has_next))
-            layout_replay_play_pause(app, clock, wake);
+            ctx.act(LayoutReplayBarAction::PlayPause, clock, wake);
         if (button("lr-step", icon::text(icon::kReplayStep), kStepLabel, kStepTip, has_next))
-            layout_replay_tick(app, clock, wake);
+            ctx.act(LayoutReplayBarAction::Step, clock, wake);
         if (button("lr-speed", icon::text(icon::kReplaySpeed), kReplaySpeeds[std::min<std::size_t>(r.speed_index, 5)].label,
                    kSpeedTip, has_next))
-            layout_replay_cycle_speed(app, clock, wake);
+            ctx.act(LayoutReplayBarAction::CycleSpeed, clock, wake);
     }
 
     void go_to_date() {
         if (button("lr-date", icon::text(icon::kCalendarBlank), kGoToDateLabel, kGoToDateTip))
-            open_replay_date_dialog(app);
+            open_replay_date_dialog(ctx.state, ctx.active, ctx.open_requests);
     }
 
     void run() {
         const ThemePalette& p = env.palette;
-        LayoutReplay& r = app.layout_replay.replay;
-        if (app.layout_replay.date_load) {
+        LayoutReplay& r = ctx.state.replay;
+        if (ctx.state.date_load) {
             spinner();
             text(kLoadingOlderText, p[kWeakText]);
-            if (button("lr-cancel", "", kCancelLabel, kCancelTip)) cancel_replay_date_load(app);
+            if (button("lr-cancel", "", kCancelLabel, kCancelTip))
+                ctx.act(LayoutReplayBarAction::CancelDateLoad, clock, wake);
         }
-        if (!app.layout_replay.date_load) {
+        if (!ctx.state.date_load) {
             if (r.mode == LayoutReplayMode::Choosing) {
                 text(kClickCandleText, p[kStrongText]);
             } else if (r.mode == LayoutReplayMode::Active) {
-                const bool has_next = next_layout_replay_time(app, r.time).has_value();
+                const bool has_next = ctx.has_next();
                 controls(has_next);
-                const auto when = zoned_time_of(app.active_slot.chart.display_zone, r.time);
+                const auto when = zoned_time_of(ctx.active.display_zone, r.time);
                 text(fmt::format(fmt::runtime(kAllChartsTime), format_zoned_time(when, "%b %d %H:%M")), p[kStrongText]);
                 if (!has_next) text(kEndOfHistoryText, p[kWeakText]);
             }
             go_to_date();
         }
-        if (app.layout_replay.replay.mode != LayoutReplayMode::Off &&
+        if (ctx.state.replay.mode != LayoutReplayMode::Off &&
             button("lr-exit", icon::text(kCloseGlyph), kExitLabel, kExitTip))
-            exit_layout_replay(app);
+            ctx.act(LayoutReplayBarAction::Exit, clock, wake);
     }
 };
 
 }  // namespace
 
-void show_layout_replay_bar(App& app, PanelEnv& env, Rect grid) {
-    if (app.layout_replay.replay.mode == LayoutReplayMode::Off || app.modal) return;
+void show_layout_replay_bar(const ReplayBarContext& ctx, PanelEnv& env, Rect grid) {
+    if (ctx.state.replay.mode == LayoutReplayMode::Off || ctx.dialog_open) return;
     BarWidth* kept = env.ui.memory().find<BarWidth>(kBarWidthId);
     BarWidth& width = kept ? *kept : env.ui.memory().put(kBarWidthId, BarWidth{});
     const Vec2 at{grid.min.x + 12.0f, grid.max.y - 74.0f};
@@ -142,7 +139,7 @@ void show_layout_replay_bar(App& app, PanelEnv& env, Rect grid) {
     list->ChannelsSetCurrent(1);
     ImGuiPainter painter(list, env.fonts);
     const Rect inner{{at.x + 6.0f, at.y}, {at.x + 4000.0f, at.y + kBarHeight}};
-    ReplayBarRow row{app, WidgetEnv{env.ui, painter, env.palette}, RowCursor(inner, false, 4.0f), replay_clock_now(), {}};
+    ReplayBarRow row{ctx, WidgetEnv{env.ui, painter, env.palette}, RowCursor(inner, false, 4.0f), replay_clock_now(), {}};
     row.run();
     const float used = row.row.x - at.x + 6.0f;
     list->ChannelsSetCurrent(0);
@@ -161,20 +158,20 @@ void show_layout_replay_bar(App& app, PanelEnv& env, Rect grid) {
     if (row.wake.after) env.ui.request_repaint();
 }
 
-void open_replay_date_dialog(App& app) {
-    LayoutReplay& r = app.layout_replay.replay;
+void open_replay_date_dialog(LayoutReplayState& state, const Chart& active, OpenRequests& open_requests) {
+    LayoutReplay& r = state.replay;
     std::optional<std::int64_t> month_of_ms;
     if (r.mode == LayoutReplayMode::Active) {
         r.next_step.reset();
         month_of_ms = r.time;
     }
-    const date::time_zone* zone = app.active_slot.chart.display_zone;
-    app.shell.open_requests.push_back(
+    const date::time_zone* zone = active.display_zone;
+    open_requests.push_back(
         OpenRequest::go_to_date(zone ? std::string(zone->name()) : std::string("UTC"), month_of_ms));
 }
 
-bool layout_replay_bar_contains(const App& app, UiContext& ui, Vec2 point) {
-    if (app.layout_replay.replay.mode == LayoutReplayMode::Off || app.modal) return false;
+bool layout_replay_bar_contains(const LayoutReplayState& state, bool dialog_open, UiContext& ui, Vec2 point) {
+    if (state.replay.mode == LayoutReplayMode::Off || dialog_open) return false;
     const BarWidth* kept = ui.memory().find<BarWidth>(kBarWidthId);
     return kept && kept->frame.contains(point);
 }

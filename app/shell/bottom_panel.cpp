@@ -1,15 +1,5 @@
 #include "app/shell/bottom_panel.hpp"
 
-#include "app/app.hpp"
-#include "app/shell/editor_tab.hpp"
-#include "app/alerts/alerts.hpp"
-#include "app/indices/indices_panel.hpp"
-#include "app/alerts/alerts_panel.hpp"
-#include "app/lab/lab_tab.hpp"
-#include "app/paper/paper_panel.hpp"
-#include "app/screener/screener_tab.hpp"
-#include "app/seasonality/seasonality_tab.hpp"
-#include "app/strategy/report_panel.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/sliders.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -22,34 +12,14 @@
 
 namespace orv::app {
 
-namespace {
-
-// The tab views: each tab's own module draws into its region below the
-// header rows the host owns.
-void draw_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
-    switch (tab) {
-        case BottomTab::Seasonality: seasonality_tab(app, env, region); break;
-        case BottomTab::Indices: indices_tab(app, env, region); break;
-        case BottomTab::Lab: lab_tab(app, env, region); break;
-        case BottomTab::Report: strategy_report_panel(app, env, region); break;
-        case BottomTab::Screener: screener_tab(app, env, region); break;
-        case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
-        case BottomTab::Editor: editor_tab_ui(app, env, region); break;
-        case BottomTab::Paper: paper_tab(app, env, region); break;
-    }
-}
-
-}  // namespace
-
 float dragged_panel_height(float panel_h, float present_height, float window_height, bool maximized, float dy) {
     if (maximized) panel_h = present_height - 32.0f;
     const float largest = std::max(window_height - 293.0f, 140.0f);
     return std::clamp(std::min(panel_h, largest) - dy, 140.0f, largest);
 }
 
-void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
+void bottom_tab_strip(Arrangement& a, const BottomPanelState& bottom, PanelEnv& env, Rect strip) {
     WidgetEnv w = env.widgets();
-    Arrangement& a = app.arrangement;
     RowCursor right(strip, true, 2.0f);
     {
         const bool open = a.tab.has_value();
@@ -58,7 +28,7 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
                         false)
                 .clicked) {
             if (open) a.tab.reset();
-            else a.tab = app.bottom.shown_tab;
+            else a.tab = bottom.shown_tab;
         }
     }
     if (icon_button(w, right.take(26.0f, 26.0f), widget_id("bt-maximize"),
@@ -66,7 +36,7 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
                     a.panel_max ? "Restore panel" : "Maximize panel", false)
             .clicked) {
         a.panel_max = !a.panel_max;
-        if (a.panel_max && !a.tab) a.tab = app.bottom.shown_tab;
+        if (a.panel_max && !a.tab) a.tab = bottom.shown_tab;
     }
     const Rect rest = right.rest();
     ClipScope clip_rest(env.painter, rest);
@@ -84,8 +54,10 @@ void bottom_tab_strip(App& app, PanelEnv& env, Rect strip) {
     clip_rest.end();
 }
 
-std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float openness, bool sidebar_open) {
-    Arrangement& a = app.arrangement;
+std::optional<Rect> bottom_panel_ui(const BottomPanelContext& ctx, PanelEnv& env, Rect area, float openness,
+                                    bool sidebar_open) {
+    Arrangement& a = ctx.arrangement;
+    BottomPanelState& bottom = ctx.bottom;
     if (openness > 0.0f) {
         // The gap between the chart's bar above and the tab strip: over neither.
         const Rect handle{{area.min.x, area.min.y - 3.0f}, {area.max.x, area.min.y + 3.0f}};
@@ -97,16 +69,16 @@ std::optional<Rect> bottom_panel_ui(App& app, PanelEnv& env, Rect area, float op
         }
     }
     const Rect strip{{area.min.x + 8.0f, area.min.y}, {area.max.x - 8.0f, area.min.y + 32.0f}};
-    bottom_tab_strip(app, env, strip);
-    if (a.tab) app.bottom.shown_tab = *a.tab;
+    bottom_tab_strip(a, bottom, env, strip);
+    if (a.tab) bottom.shown_tab = *a.tab;
     if (openness <= 0.01f) return std::nullopt;
     const Rect content{{area.min.x + 5.0f, area.min.y + 32.0f},
                        {area.max.x - (sidebar_open ? 0.0f : 5.0f), area.max.y - 5.0f}};
     env.painter.rect_filled(content, env.palette[kBackground], 0.0f);
-    const float inset = app.bottom.shown_tab == BottomTab::Editor ? 0.0f : 12.0f;
+    const float inset = bottom.shown_tab == BottomTab::Editor ? 0.0f : 12.0f;
     const Rect region{{content.min.x + inset, content.min.y + inset}, {content.max.x - inset, content.max.y - inset}};
     ClipScope clip_region(env.painter, region);
-    draw_tab_view(app, env, app.bottom.shown_tab, region);
+    ctx.draw_tab(bottom.shown_tab, region);
     clip_region.end();
     return content;
 }

@@ -1,16 +1,18 @@
 #include "app/shell/chart_grid.hpp"
-
-#include "app/app.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/modal_state.hpp"
 #include "app/shell_state.hpp"
+
+#include "app/app.hpp"
+#include "app/window_actions.hpp"
 #include "app/overview/overview_map_panel.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/chart_slots.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_replay/layout_replay_bar.hpp"
+#include "app/layout_replay/replay_date_load.hpp"
 #include "app/layouts/grid.hpp"
 #include "app/layout_ops.hpp"
 #include "app/shell/settings_frame.hpp"
@@ -39,13 +41,34 @@ void start_layout_replay_on_pick(App& app, PanelEnv& env) {
     if (wake.after) env.ui.request_repaint();
 }
 
+// The layout replay's floating bar, its actions carried out on the layout at once.
+void layout_replay_bar(App& app, PanelEnv& env, Rect area) {
+    const std::function<bool()> has_next = [&app] {
+        return next_layout_replay_time(app, app.layout_replay.replay.time).has_value();
+    };
+    const std::function<void(LayoutReplayBarAction, const ReplayClock&, ReplayWake&)> act =
+        [&app](LayoutReplayBarAction action, const ReplayClock& clock, ReplayWake& wake) {
+            switch (action) {
+                case LayoutReplayBarAction::PlayPause: layout_replay_play_pause(app, clock, wake); break;
+                case LayoutReplayBarAction::Step: layout_replay_tick(app, clock, wake); break;
+                case LayoutReplayBarAction::CycleSpeed: layout_replay_cycle_speed(app, clock, wake); break;
+                case LayoutReplayBarAction::CancelDateLoad: cancel_replay_date_load(app); break;
+                case LayoutReplayBarAction::Exit: exit_layout_replay(app); break;
+            }
+        };
+    show_layout_replay_bar(
+        {app.layout_replay, app.active_slot.chart, app.shell.open_requests, app.modal.has_value(), has_next, act}, env,
+        area);
+}
+
 }  // namespace
 
 void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only) {
     // The settings pages take the charts' place while they are open.
     if (app.shell.settings_page) {
-        settings_view_frame(app, env, area,
-                            [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); });
+        if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, area,
+                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); }))
+            close_settings_page(app);
         return;
     }
     // So does the market map.
@@ -60,12 +83,12 @@ void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only) {
         paint_chart_cell(app, env, area);
         if (charts > 1) {
             sync_views_from_chart(app, app.active_chart_index);
-            show_layout_replay_bar(app, env, area);
+            layout_replay_bar(app, env, area);
             start_layout_replay_on_pick(app, env);
         }
         return;
     }
-    show_layout_replay_bar(app, env, area);
+    layout_replay_bar(app, env, area);
     const std::vector<Rect> cells = grid_cell_rects(app.layout.grid, area);
     // The gaps between cells show the border colour.
     env.painter.rect_filled(area, env.palette[kBorder], 0.0f);
@@ -80,7 +103,8 @@ void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only) {
     // A press in another chart's cell makes it active before anything is
     // painted; a press while a pop-up is open only closes the pop-up.
     if (hovered && *hovered != app.active_chart_index && any_button_pressed_now() && !app.modal &&
-        !env.ui.popup_was_open() && !toolkit_popup_open() && !layout_replay_bar_contains(app, env.ui, at))
+        !env.ui.popup_was_open() && !toolkit_popup_open() &&
+        !layout_replay_bar_contains(app.layout_replay, app.modal.has_value(), env.ui, at))
         set_active_chart(app, *hovered);
     const std::optional<std::int64_t> shared = app.layout.shared_crosshair_time;
     const bool share = app.layout.sync.crosshair;

@@ -1,13 +1,8 @@
 #include "app/shell/chart_toolbar.hpp"
 
-#include "app/active_symbol.hpp"
-#include "app/app.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/chart_slot.hpp"
-#include "app/shell_state.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/zone_list.hpp"
-#include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/price_scale.hpp"
 #include "app/widgets/menu_popup.hpp"
@@ -66,10 +61,11 @@ std::string chart_clock_label(const Chart& chart, std::int64_t now_ms, int* seco
                        zone_offset_text(info.offset.count()));
 }
 
-Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
+Rect chart_bottom_toolbar(const ChartToolbarContext& ctx, ChartToolbarChoice& choice, PanelEnv& env, bool wide,
+                          Rect area) {
     RowCursor row(area, true, 0.0f);
     WidgetEnv w = env.widgets();
-    Chart& chart = app.active_slot.chart;
+    Chart& chart = ctx.chart;
     const Pane* first = chart.panes.empty() ? nullptr : &chart.panes.front();
 
     // The same presses as the buttons under the price axis.
@@ -83,7 +79,7 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
     if (core::is_intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates &&
         pill(env, w, row, "ct-ext", "EXT", chart.ext, "Extended trading hours")) {
         set_chart_extended_hours(chart, !chart.ext);
-        note_active_symbol(app);
+        choice.extended_hours_changed = true;
     }
     if (pill(env, w, row, "ct-percent", "%", chart.percent, "Percent scale (Alt P)"))
         press_main_scale_button(chart, ScaleButton::Percent);
@@ -94,8 +90,8 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
         Rect r{};
         if (pill(env, w, row, "ct-clock", label, false, time_zone_label(chart.style.timezone), &r))
             toggle_menu(env.ui, kTimeZoneMenu, r);
-        if (app.shell.popup_request == std::optional<std::string>("timezone")) {
-            app.shell.popup_request.reset();
+        if (ctx.popup_request == std::optional<std::string>("timezone")) {
+            ctx.popup_request.reset();
             open_menu(env.ui, kTimeZoneMenu, r);
         }
         env.ui.request_repaint_after(60.0 - std::min(second, 59));
@@ -104,37 +100,35 @@ Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area) {
     return row.rest();
 }
 
-void chart_range_bar(App& app, PanelEnv& env, Rect area) {
+void chart_range_bar(const ChartToolbarContext& ctx, ChartToolbarChoice& choice, PanelEnv& env, Rect area) {
     ClipScope clip_area(env.painter, area);
     RowCursor row(area, false, 0.0f);
     WidgetEnv w = env.widgets();
-    const bool shown = app.arrangement.toolbar;
+    const bool shown = ctx.drawing_toolbar_shown;
     row.space(7.0f);
     const std::string glyph = icon::text(shown ? icon::kCaretDoubleLeft : icon::kCaretDoubleRight);
     if (icon_button(w, row.take(26.0f, 26.0f), widget_id("ct-drawing"), glyph,
                     shown ? "Hide the drawing toolbar" : "Show the drawing toolbar", false)
             .clicked)
-        toggle_drawing_toolbar(app);
+        choice.toggle_drawing_toolbar = true;
     row.space(shown ? 7.0f : 11.0f);
     for (std::size_t i = 0; i < kRangePresets.size(); ++i) {
         const RangePreset& preset = kRangePresets[i];
         const Vec2 size = pill_button_size(env.painter, preset.label);
-        if (!pill_button(w, row.take(size.x, size.y), widget_id("ct-range", int(i)), preset.label, false).clicked)
-            continue;
-        if (auto tf = core::parse_timeframe_text(preset.interval)) {
-            set_interval_in_layout(app, tf->count, tf->unit);
-            ask_date_range(app.active_slot.chart, preset.days);
-        }
+        if (pill_button(w, row.take(size.x, size.y), widget_id("ct-range", int(i)), preset.label, false).clicked)
+            choice.range = &preset;
     }
     clip_area.end();
 }
 
-void chart_toolbar_panel(App& app, PanelEnv& env, Rect area) {
+ChartToolbarChoice chart_toolbar_panel(const ChartToolbarContext& ctx, PanelEnv& env, Rect area) {
     const Rect inner{{area.min.x + 8.0f, area.min.y}, {area.max.x - 8.0f, area.max.y}};
     const bool wide = inner.width() > kChartToolbarWideWidth;
-    chart_range_bar(app, env, chart_bottom_toolbar(app, env, wide, inner));
+    ChartToolbarChoice choice;
+    chart_range_bar(ctx, choice, env, chart_bottom_toolbar(ctx, choice, env, wide, inner));
     menu_popup(env.ui, env.fonts, env.palette, kTimeZoneMenu, 250.0f, false,
-               [&](MenuBody& m) { chart_time_zone_menu(app, m); });
+               [&](MenuBody& m) { chart_time_zone_menu(ctx.chart, m); });
+    return choice;
 }
 
 }  // namespace orv::app

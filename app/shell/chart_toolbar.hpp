@@ -7,12 +7,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orv::app {
 
-class App;
 struct Chart;
 
 inline constexpr float kChartToolbarHeight = 32.0f;
@@ -29,10 +29,26 @@ inline constexpr std::array<RangePreset, 9> kRangePresets{{
     {"YTD", "1D", 0}, {"1Y", "1D", 365}, {"5Y", "1W", 1826}, {"All", "1M", -1},
 }};
 
-void chart_toolbar_panel(App& app, PanelEnv& env, Rect area);
+// What the toolbar reads and changes: the active chart, whether the drawing
+// toolbar shows, and a menu asked open by name (it takes "timezone").
+struct ChartToolbarContext {
+    Chart& chart;
+    bool drawing_toolbar_shown = false;
+    std::optional<std::string>& popup_request;
+};
+
+// What the toolbar leaves to its caller, in this order.
+struct ChartToolbarChoice {
+    bool extended_hours_changed = false;  // the active symbol's record follows the chart
+    bool toggle_drawing_toolbar = false;
+    const RangePreset* range = nullptr;   // its interval set on the layout, then its range asked of the chart
+};
+
+ChartToolbarChoice chart_toolbar_panel(const ChartToolbarContext& ctx, PanelEnv& env, Rect area);
 // The right-hand group, right to left; returns what is left for the range bar.
-Rect chart_bottom_toolbar(App& app, PanelEnv& env, bool wide, Rect area);
-void chart_range_bar(App& app, PanelEnv& env, Rect area);
+Rect chart_bottom_toolbar(const ChartToolbarContext& ctx, ChartToolbarChoice& choice, PanelEnv& env, bool wide,
+                          Rect area);
+void chart_range_bar(const ChartToolbarContext& ctx, ChartToolbarChoice& choice, PanelEnv& env, Rect area);
 
 // "14:05  UTC+5:30": the chart's time and its zone's offset from UTC.
 std::string chart_clock_label(const Chart& chart, std::int64_t now_ms, int* second_of_minute);

@@ -1,5 +1,4 @@
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/shell/chart_type_icon.hpp"
@@ -9,9 +8,8 @@
 namespace orv::app {
 
 
-void chart_type_menu(App& app, MenuBody& menu) {
+void chart_type_menu(Chart& chart, MenuBody& menu) {
     WidgetEnv& w = menu.env;
-    Chart& chart = app.active_slot.chart;
     const ChartType current = chart.style.kind;
     for (std::size_t i = 0; i < kChartTypeNames.size(); ++i) {
         const ChartTypeName& t = kChartTypeNames[i];

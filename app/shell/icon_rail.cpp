@@ -1,12 +1,9 @@
 #include "app/shell/icon_rail.hpp"
 
 #include "app/agent/chat_icon.hpp"
-#include "app/app.hpp"
-#include "app/notes/notes_state.hpp"
-#include "app/shell_state.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/widget_ui.hpp"
-#include "app/window_actions.hpp"
+#include "app/shell_state.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 
@@ -55,31 +52,32 @@ bool agent_rail_button(PanelEnv& env, Rect r, WidgetId id, std::string_view tip,
 
 }  // namespace
 
-void icon_rail_panel(App& app, PanelEnv& env, Rect area) {
+RailFooterChoice icon_rail_panel(const IconRailContext& ctx, PanelEnv& env, Rect area) {
     const Rect inner{{area.min.x, area.min.y + 6.0f}, {area.max.x, area.max.y - 6.0f}};
     WidgetEnv w = env.widgets();
     float y = inner.min.y;
     const float x = inner.center().x - kRailButton * 0.5f;
     for (std::size_t i = 0; i < std::size(kRail); ++i) {
         const RailEntry& e = kRail[i];
-        const bool open = app.arrangement.widget == e.widget;
+        const bool open = ctx.arrangement.widget == e.widget;
         const Rect r{{x, y}, {x + kRailButton, y + kRailButton}};
         const bool clicked = e.widget == Widget::Claude
                                  ? agent_rail_button(env, r, widget_id("rail", int(i)), e.tip, open)
                                  : icon_button(w, r, widget_id("rail", int(i)), icon::text(e.glyph), e.tip, open).clicked;
         if (clicked) {
-            if (open) app.arrangement.widget.reset();
-            else app.arrangement.widget = e.widget;
+            if (open) ctx.arrangement.widget.reset();
+            else ctx.arrangement.widget = e.widget;
         }
         // Unread notices mark their button.
-        if (e.widget == Widget::Notifications && app.notes.unread > 0)
+        if (e.widget == Widget::Notifications && ctx.unread_notes)
             env.painter.circle_filled({r.max.x - 8.0f, r.min.y + 8.0f}, 3.5f, env.palette[kAccent]);
         y += kRailButton + 4.0f;
     }
-    rail_footer_buttons(app, env, inner);
+    return rail_footer_buttons(ctx.settings_page, env, inner);
 }
 
-void rail_footer_buttons(App& app, PanelEnv& env, Rect area) {
+RailFooterChoice rail_footer_buttons(const std::optional<std::uint8_t>& settings_page, PanelEnv& env, Rect area) {
+    RailFooterChoice choice;
     WidgetEnv w = env.widgets();
     const float x = area.center().x - kRailButton * 0.5f;
     float y = area.max.y - kRailButton;
@@ -88,13 +86,14 @@ void rail_footer_buttons(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, theme_r, widget_id("rail-theme"), icon::text(dark ? icon::kSun : icon::kMoon),
                     dark ? "Switch to light theme" : "Switch to dark theme", false)
             .clicked)
-        app.apply_theme(env.ui, app.theme.theme_to.dark ? "Orvantis Light" : "Orvantis Dark");
+        choice.switch_theme = true;
     y -= kRailButton + 4.0f;
     const Rect keys_r{{x, y}, {x + kRailButton, y + kRailButton}};
     if (icon_button(w, keys_r, widget_id("rail-keys"), icon::text(icon::kKeyboard), "Keyboard shortcuts",
-                    app.shell.settings_page == kShortcutsPage)
+                    settings_page == kShortcutsPage)
             .clicked)
-        toggle_settings_page(app, kShortcutsPage);
+        choice.toggle_shortcuts = true;
+    return choice;
 }
 
 }  // namespace orv::app

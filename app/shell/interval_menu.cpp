@@ -1,7 +1,7 @@
-#include "app/active_symbol.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/chart_state.hpp"
 #include "app/favorites.hpp"
+#include "core/workspace.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
@@ -74,11 +74,12 @@ std::optional<core::Timeframe> custom_interval(std::string_view text) {
 
 }  // namespace
 
-void interval_menu(App& app, MenuBody& menu) {
+std::optional<core::Timeframe> interval_menu(const FavouritesMenuContext& ctx, const Chart& chart, MenuBody& menu) {
     WidgetEnv& w = menu.env;
     const ThemePalette& p = w.palette;
-    const std::vector<core::Timeframe> favourites = favorite_intervals(app.workspace);
-    const core::Timeframe active = app.active_slot.chart.tf;
+    const std::vector<core::Timeframe> favourites = favorite_intervals(ctx.workspace);
+    const core::Timeframe active = chart.tf;
+    std::optional<core::Timeframe> chosen;
     const Vec2 pointer = pointer_position();
     std::string_view section;
     for (std::size_t i = 0; i < std::size(kBuiltIn); ++i) {
@@ -118,9 +119,9 @@ void interval_menu(App& app, MenuBody& menu) {
             }
         }
         if (star_r.clicked) {
-            note_save(app.notes, "favourites", toggle_favorite_interval(app.workspace, tf));
+            note_save(ctx.notes, "favourites", toggle_favorite_interval(ctx.workspace, tf));
         } else if (row_r.clicked) {
-            set_interval_in_layout(app, tf.count, tf.unit);
+            chosen = tf;
             menu.close = true;
         }
     }
@@ -133,11 +134,12 @@ void interval_menu(App& app, MenuBody& menu) {
     if (ImGui::InputTextWithHint("##custom-interval", kCustomIntervalHint.data(), text->data(), text->size(),
                                  ImGuiInputTextFlags_EnterReturnsTrue)) {
         if (auto tf = custom_interval(text->data())) {
-            set_interval_in_layout(app, tf->count, tf->unit);
+            chosen = *tf;
             text->fill('\0');
             menu.close = true;
         }
     }
+    return chosen;
 }
 
 }  // namespace orv::app

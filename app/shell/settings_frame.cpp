@@ -2,12 +2,9 @@
 
 #include "app/ui/item_log.hpp"
 
-#include "app/app.hpp"
-#include "app/shell_state.hpp"
 #include "app/motion.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/panel_env.hpp"
-#include "app/window_actions.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "app/widgets/widget_ui.hpp"
@@ -41,9 +38,9 @@ void centred_left(Painter& painter, float x, float cy, FontSpec font, Rgba colou
 
 float settings_column_width(float area_width) { return area_width < 760.0f ? 188.0f : 220.0f; }
 
-void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageBody& body) {
-    if (!app.shell.settings_page) return;
-    const std::uint8_t page = std::min<std::uint8_t>(*app.shell.settings_page, kSettingsPageNames.size() - 1);
+bool settings_view_frame(const SettingsFrameContext& ctx, PanelEnv& env, Rect area, const SettingsPageBody& body) {
+    if (!ctx.page) return false;
+    const std::uint8_t page = std::min<std::uint8_t>(*ctx.page, kSettingsPageNames.size() - 1);
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
     painter.rect_filled(area, p[kBackground], 0.0f);
@@ -83,7 +80,7 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
     const Rect content{{x + 33.0f, area.min.y + 18.0f}, {area.max.x - 24.0f, area.max.y - 8.0f}};
     painter.text(content.min, kSettingsTitleFont, p[kStrongText], kSettingsPageNames[page]);
     const float top = content.min.y + painter.text_size(kSettingsTitleFont, kSettingsPageNames[page]).y + 14.0f;
-    const SettingsStillOptions& still = app.still.settings;
+    const SettingsStillOptions& still = ctx.still;
     ImGui::SetCursorScreenPos({content.min.x, top});
     ImGui::PushID(int(page));
     const Rect view{{content.min.x, top}, {content.max.x, std::max(top + 1.0f, content.max.y)}};
@@ -109,8 +106,8 @@ void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageB
     ImGui::EndChild();
     ImGui::PopID();
 
-    if (picked) app.shell.settings_page = *picked;
-    if (closing) close_settings_page(app);
+    if (picked) ctx.page = *picked;
+    return closing;
 }
 
 }  // namespace orv::app

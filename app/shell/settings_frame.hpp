@@ -14,7 +14,6 @@
 
 namespace orv::app {
 
-class App;
 struct PanelEnv;
 class WidgetUi;
 
@@ -31,8 +30,16 @@ float settings_column_width(float area_width);
 // its rows are laid out on (inside the page's scroll area).
 using SettingsPageBody = std::function<void(std::uint8_t, bool, WidgetUi&)>;
 
-// Draws the frame over `area` for `app.shell.settings_page`; a click on a tab
-// changes the page, the close button closes the settings at the end of the frame.
-void settings_view_frame(App& app, PanelEnv& env, Rect area, const SettingsPageBody& body);
+// What the frame reads and changes: the page shown (none while the settings
+// are closed) and how a still picture asks the page to be scrolled.
+struct SettingsFrameContext {
+    std::optional<std::uint8_t>& page;
+    const SettingsStillOptions& still;
+};
+
+// Draws the frame over `area` for the page shown; a click on a tab changes the
+// page. True when the close button was clicked: the caller closes the
+// settings after the frame is drawn (closing tells the settings' owners).
+bool settings_view_frame(const SettingsFrameContext& ctx, PanelEnv& env, Rect area, const SettingsPageBody& body);
 
 }  // namespace orv::app

@@ -5,11 +5,19 @@
 #include "app/arrangement_text.hpp"
 #include "app/ui/painter.hpp"
 
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
+
+namespace orv::core {
+struct Workspace;
+}
 
 namespace orv::app {
 
-class App;
+struct Chart;
 struct PanelEnv;
 struct NotesState;
 
@@ -24,6 +32,20 @@ float widget_header(PanelEnv& env, Rect row, Widget kind, NotesState& notes);
 float sidebar_dragged_width(float width, float dx);
 
 // Draws the open widget into the sidebar's card.
-void sidebar_host(App& app, PanelEnv& env, Rect card, Widget kind);
+// Draws the open widget in `card`: its header (unless the widget draws its
+// own) over its body, which `draw_body` draws, as the widget's feature does.
+void sidebar_host(NotesState& notes, const std::function<void(Widget, Rect)>& draw_body, PanelEnv& env, Rect card,
+                  Widget kind);
+
+// The shell's own bodies. The notices, read as shown; a click on one shows its path in the file manager.
+void notifications_body(NotesState& notes, PanelEnv& env, Rect area);
+// The active symbol's market calendar, its folded sections kept in the workspace.
+struct CalendarBodyContext {
+    std::optional<std::set<std::string>>& folded;
+    core::Workspace& workspace;
+    NotesState& notes;
+    const Chart& chart;
+};
+void calendar_body(const CalendarBodyContext& ctx, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

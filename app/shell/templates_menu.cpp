@@ -1,10 +1,7 @@
-#include "app/app.hpp"
 #include "app/favorites.hpp"
-#include "app/chart_slots.hpp"
-#include "app/dialog_openers.hpp"
+#include "core/workspace.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
-#include "app/window_actions.hpp"
 #include "app/ui/icons.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
@@ -13,21 +10,23 @@
 
 namespace orv::app {
 
-void indicator_templates_menu(App& app, MenuBody& menu) {
+TemplatesMenuChoice indicator_templates_menu(const FavouritesMenuContext& ctx, MenuBody& menu) {
+    core::Workspace& workspace = ctx.workspace;
+    TemplatesMenuChoice choice;
     WidgetEnv& w = menu.env;
     const ThemePalette& p = w.palette;
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("tm-save"), icon::text(icon::kFloppyDisk),
                   "Save indicator template", "", false)
             .clicked) {
-        open_save_template(app, true);
+        choice.save_indicator_template = true;
         menu.close = true;
     }
     std::vector<std::string> names;
-    if (auto it = app.workspace.templates.find("indicators"); it != app.workspace.templates.end())
+    if (auto it = workspace.templates.find("indicators"); it != workspace.templates.end())
         for (const auto& t : it->second) names.push_back(t.name);
-    if (names.empty()) return;
+    if (names.empty()) return choice;
     paint_menu_separator(w.painter, p, menu.row(9.0f));
-    const std::vector<std::string> favourites = core::favorites_of(app.workspace, "indicator_template");
+    const std::vector<std::string> favourites = core::favorites_of(workspace, "indicator_template");
     const Vec2 pointer = pointer_position();
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string& name = names[i];
@@ -55,16 +54,17 @@ void indicator_templates_menu(App& app, MenuBody& menu) {
         if (row.contains(pointer)) glyph_at(del.center(), icon::kTrash, del.contains(pointer) ? p[kDown] : p[kFaintText]);
         hover_text(del_r, "Delete template");
         if (star_r.clicked) {
-            note_save(app.notes, "favourites", toggle_favorite(app.workspace, "indicator_template", name));
+            note_save(ctx.notes, "favourites", toggle_favorite(workspace, "indicator_template", name));
         } else if (del_r.clicked) {
-            if (favourite) note_save(app.notes, "favourites", toggle_favorite(app.workspace, "indicator_template", name));
+            if (favourite) note_save(ctx.notes, "favourites", toggle_favorite(workspace, "indicator_template", name));
             // A delete that fails leaves the template listed: the user sees it stayed.
-            (void)core::delete_template(app.workspace, "indicators", name);
+            (void)core::delete_template(workspace, "indicators", name);
         } else if (row_r.clicked) {
-            apply_study_template(app, name);
+            choice.apply = name;
             menu.close = true;
         }
     }
+    return choice;
 }
 
 }  // namespace orv::app

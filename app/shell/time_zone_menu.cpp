@@ -1,5 +1,4 @@
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
@@ -11,8 +10,7 @@ namespace {
 constexpr WidgetId kChartToolbarZones = 0x7B20'0002;
 }  // namespace
 
-void chart_time_zone_menu(App& app, MenuBody& menu) {
-    Chart& chart = app.active_slot.chart;
+void chart_time_zone_menu(Chart& chart, MenuBody& menu) {
     TzMode working = chart.style.timezone;
     if (!time_zone_picker(menu, kChartToolbarZones, working, chart.exchange_zone)) return;
     ChartStyle style = chart.style;

@@ -1,19 +1,10 @@
 #include "app/shell/top_bar.hpp"
 
-#include "app/active_symbol.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/layouts/current_layout_state.hpp"
-#include "app/shell_state.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/favorites.hpp"
-#include "app/chart_slots.hpp"
-#include "app/dialog_openers.hpp"
-#include "app/layout_replay/layout_replay.hpp"
-#include "app/layouts/layouts_menu.hpp"
-#include "app/shell/chart_type_icon.hpp"
-#include "app/shell/menus.hpp"
 #include "app/widgets/menu_popup.hpp"
-#include "app/window_actions.hpp"
+#include "core/workspace.hpp"
+#include "app/shell/chart_type_icon.hpp"
 #include "app/motion.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
@@ -64,39 +55,42 @@ Response chart_type_button(WidgetEnv& w, RowCursor& row, ChartType type) {
     return resp;
 }
 
-std::size_t layout_chart_count(const App& app) { return app.chart_slots.size(); }
-
-void replay_clicked(App& app, UiContext& ui, Rect button) {
-    if (layout_chart_count(app) >= 2) {
+void replay_clicked(const TopBarContext& ctx, TopBarActions& actions, UiContext& ui, Rect button) {
+    if (ctx.chart_count >= 2) {
         toggle_menu(ui, kReplayMenu, button);
         return;
     }
-    toggle_chart_replay(app);
+    actions.push_back({.kind = TopBarAction::Kind::ToggleChartReplay});
 }
 
 }  // namespace
 
 WidgetId chart_type_menu_id() { return kChartTypeMenu; }
 
-void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
+TopBarMenuIds top_bar_menu_ids() {
+    return {kIntervalMenu, kChartTypeMenu, kTemplatesMenu, kReplayMenu, kSnapshotMenu, kLayoutsMenu, kGridMenu};
+}
+
+void top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& env, bool compact, Rect area) {
+    using Kind = TopBarAction::Kind;
     ClipScope clip_area(env.painter, area);
     RowCursor row(area, false, 2.0f);
-    Chart& chart = app.active_slot.chart;
+    Chart& chart = ctx.chart;
     WidgetEnv w = env.widgets();
 
     const std::string ticker(core::symbol_ticker(chart.symbol.id));
     if (bar_button(w, row, "tb-symbol", icon::text(icon::kMagnifier), ticker, kSymbolSearchTip, false).clicked)
-        open_symbol_search(app, "", false);
+        actions.push_back({.kind = Kind::SymbolSearch, .flag = false});
 
     // While the market map covers the charts, only the symbol search acts.
-    const bool disabled = app.arrangement.overview && !app.shell.settings_page;
+    const bool disabled = ctx.overview_open && !ctx.shell.settings_page;
     WidgetEnv rest = env.widgets(!disabled);
 
     if (bar_button(rest, row, "tb-compare", icon::text(icon::kPlusCircle), "", kCompareTip, false).clicked)
-        open_symbol_search(app, "", true);
+        actions.push_back({.kind = Kind::SymbolSearch, .flag = true});
     bar_separator(env.painter, env.palette, row);
 
-    const std::vector<core::Timeframe> favourites = favorite_intervals(app.workspace);
+    const std::vector<core::Timeframe> favourites = favorite_intervals(ctx.workspace);
     bool active_listed = false;
     for (std::size_t i = 0; i < favourites.size(); ++i) {
         const core::Timeframe tf = favourites[i];
@@ -106,24 +100,24 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
         const Vec2 size = toolbar_button_size(env.painter, "", label);
         if (toolbar_button(rest, row.take(size.x, size.y), widget_id("tb-interval", int(i)), "", label, "", active)
                 .clicked)
-            set_interval_in_layout(app, tf.count, tf.unit);
+            actions.push_back({.kind = Kind::SetInterval, .interval = tf});
     }
     if (!active_listed) bar_button(rest, row, "tb-active-interval", "", core::format_timeframe(chart.tf), "", true);
     menu_button(env.ui, bar_button(rest, row, "tb-more", icon::text(icon::kCaretDown), "", kMoreIntervalsTip, false),
-                kIntervalMenu, &app.shell.menu_request, "interval");
+                kIntervalMenu, &ctx.shell.menu_request, "interval");
     bar_separator(env.painter, env.palette, row);
 
-    menu_button(env.ui, chart_type_button(rest, row, chart.style.kind), kChartTypeMenu, &app.shell.menu_request,
+    menu_button(env.ui, chart_type_button(rest, row, chart.style.kind), kChartTypeMenu, &ctx.shell.menu_request,
                 "type");
     if (bar_button(rest, row, "tb-indicators", icon::text(icon::kFunction), "Indicators", kIndicatorsTip, false).clicked)
-        open_indicator_picker(app);
+        actions.push_back({.kind = Kind::IndicatorPicker});
     menu_button(env.ui, bar_button(rest, row, "tb-templates", icon::text(icon::kSquaresFour), "", kTemplatesTip, false),
-                kTemplatesMenu, &app.shell.menu_request, "templates");
+                kTemplatesMenu, &ctx.shell.menu_request, "templates");
     // Pinned templates: favourites that name a saved indicator template.
     std::vector<std::string> saved;
-    if (auto it = app.workspace.templates.find("indicators"); it != app.workspace.templates.end())
+    if (auto it = ctx.workspace.templates.find("indicators"); it != ctx.workspace.templates.end())
         for (const auto& t : it->second) saved.push_back(t.name);
-    if (auto fav = app.workspace.favorites.find("indicator_template"); fav != app.workspace.favorites.end()) {
+    if (auto fav = ctx.workspace.favorites.find("indicator_template"); fav != ctx.workspace.favorites.end()) {
         int i = 0;
         for (const std::string& name : fav->second) {
             if (std::find(saved.begin(), saved.end(), name) == saved.end()) continue;
@@ -131,26 +125,26 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
             const Vec2 size = toolbar_button_size(env.painter, "", label);
             if (toolbar_button(rest, row.take(size.x, size.y), widget_id("tb-pinned", i++), "", label, name, false)
                     .clicked)
-                apply_study_template(app, name);
+                actions.push_back({.kind = Kind::ApplyTemplate, .name = name});
         }
     }
     bar_separator(env.painter, env.palette, row);
 
     if (bar_button(rest, row, "tb-alert", icon::text(icon::kWarningCircle), compact ? "" : "Alert", kAlertTip, false)
             .clicked)
-        open_alert_dialog(app);
+        actions.push_back({.kind = Kind::AlertDialog});
     {
-        const bool replaying = chart.replay.has_value() || app.layout_replay.replay.mode != LayoutReplayMode::Off;
+        const bool replaying = chart.replay.has_value() || ctx.layout_replaying;
         const std::string label = compact ? "" : "Replay";
         const Vec2 size = toolbar_button_size(env.painter, icon::text(icon::kRewind), label);
         const Rect r = row.take(size.x, size.y);
         if (toolbar_button(rest, r, widget_id("tb-replay"), icon::text(icon::kRewind), label, kReplayTip, replaying)
                 .clicked)
-            replay_clicked(app, env.ui, r);
-        if (layout_chart_count(app) >= 2) {
+            replay_clicked(ctx, actions, env.ui, r);
+        if (ctx.chart_count >= 2) {
             Response at;
             at.rect = r;
-            menu_button(env.ui, at, kReplayMenu, &app.shell.popup_request, "replay");
+            menu_button(env.ui, at, kReplayMenu, &ctx.shell.popup_request, "replay");
         }
     }
     bar_separator(env.painter, env.palette, row);
@@ -162,16 +156,14 @@ void top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     clip_area.end();
 }
 
-Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
+Rect shell_top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& env, bool compact, Rect area) {
     RowCursor row(area, true, 2.0f);
     WidgetEnv w = env.widgets();
-    ShellState& shell = app.shell;
+    ShellState& shell = ctx.shell;
 
     if (bar_button(w, row, "sh-settings", icon::text(icon::kGear), "", "Settings", shell.settings_page.has_value())
-            .clicked) {
-        if (shell.settings_page) close_settings_page(app);
-        else toggle_settings_page(app, 0);
-    }
+            .clicked)
+        actions.push_back({.kind = TopBarAction::Kind::SettingsButton});
     menu_button(env.ui, bar_button(w, row, "sh-snapshot", icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)", false),
                 kSnapshotMenu);
     const std::string screen_icon = icon::text(shell.fullscreen ? icon::kCornersIn : icon::kCornersOut);
@@ -180,39 +172,31 @@ Rect shell_top_bar(App& app, PanelEnv& env, bool compact, Rect area) {
     bar_separator(env.painter, env.palette, row);
     {
         const std::string icon_text = compact ? icon::text(icon::kFolderSimple) : "";
-        const std::string label = compact ? "" : truncate_chars(app.layout.name, 18) + "  " + icon::text(icon::kCaretDown);
+        const std::string label = compact ? "" : truncate_chars(ctx.layout_name, 18) + "  " + icon::text(icon::kCaretDown);
         menu_button(env.ui, bar_button(w, row, "sh-layout", icon_text, label, "Layouts", false), kLayoutsMenu,
                     &shell.popup_request, "layout");
     }
     menu_button(env.ui,
-                bar_button(w, row, "sh-grid", icon::text(icon::kLayout), "", "Select layout", app.chart_slots.size() >= 2),
+                bar_button(w, row, "sh-grid", icon::text(icon::kLayout), "", "Select layout", ctx.chart_count >= 2),
                 kGridMenu, &shell.popup_request, "grid");
     {
-        const bool active = app.arrangement.overview && !shell.settings_page;
+        const bool active = ctx.overview_open && !shell.settings_page;
         const Rect r = row.take(30.0f, 30.0f);
         shell.overview_launch = std::array<float, 4>{r.min.x, r.min.y, r.max.x, r.max.y};
         if (header_icon_button(w, r, widget_id("sh-overview"), active, "Market overview (Alt M)").clicked)
-            open_market_overview(app, !active);
+            actions.push_back({.kind = TopBarAction::Kind::MarketOverview, .flag = !active});
     }
     bar_separator(env.painter, env.palette, row);
     return row.rest();
 }
 
-void top_bar_panel(App& app, PanelEnv& env, Rect area) {
+TopBarActions top_bar_panel(const TopBarContext& ctx, PanelEnv& env, Rect area) {
     const Rect inner{{area.min.x + 8.0f, area.min.y}, {area.max.x - 8.0f, area.max.y}};
     const bool compact = inner.width() < kTopBarCompactWidth;
-    const Rect left = shell_top_bar(app, env, compact, inner);
-    top_bar(app, env, compact, left);
-
-    const ThemePalette& p = env.palette;
-    menu_popup(env.ui, env.fonts, p, kIntervalMenu, 196.0f, false, [&](MenuBody& m) { interval_menu(app, m); });
-    menu_popup(env.ui, env.fonts, p, kChartTypeMenu, 210.0f, true, [&](MenuBody& m) { chart_type_menu(app, m); });
-    menu_popup(env.ui, env.fonts, p, kTemplatesMenu, 250.0f, false,
-               [&](MenuBody& m) { indicator_templates_menu(app, m); });
-    menu_popup(env.ui, env.fonts, p, kReplayMenu, 220.0f, true, [&](MenuBody& m) { layout_replay_start_ui(app, m); });
-    menu_popup(env.ui, env.fonts, p, kSnapshotMenu, 220.0f, true, [&](MenuBody& m) { snapshot_menu_actions(app, m); });
-    menu_popup(env.ui, env.fonts, p, kLayoutsMenu, 250.0f, false, [&](MenuBody& m) { layouts_menu(app, m); });
-    menu_popup(env.ui, env.fonts, p, kGridMenu, 250.0f, false, [&](MenuBody& m) { window_charts_options(app, m); });
+    TopBarActions actions;
+    const Rect left = shell_top_bar(ctx, actions, env, compact, inner);
+    top_bar(ctx, actions, env, compact, left);
+    return actions;
 }
 
 }  // namespace orv::app

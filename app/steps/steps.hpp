@@ -1,7 +1,7 @@
 // The steps of a frame, in frame order. Each takes the whole application for
 // the frame and returns at once when it has nothing to do. A step that is a
-// feature's own (alerts, paper trading, the screener, the layout's replay, the
-// agents' tools) is declared in that feature's header.
+// feature's own (alerts, paper trading, the screener, the agents' tools) is
+// declared in that feature's header.
 #pragma once
 
 namespace orv::app {
@@ -23,6 +23,10 @@ void first_run_step(App& app, WindowFrame& frame);
 
 // The normal window, in order.
 void still_content_step(App& app, WindowFrame& frame);
+// A replay date's bars loaded (with the charts' older loads and resets the
+// hub reported), then the layout's replay advanced.
+void replay_load_step(App& app, WindowFrame& frame);
+void layout_replay_step(App& app, WindowFrame& frame);
 void chart_scripts_step(App& app, WindowFrame& frame);
 void python_notice_step(App& app, WindowFrame& frame);
 void strategy_tester_step(App& app, WindowFrame& frame);

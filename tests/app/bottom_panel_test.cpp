@@ -1,3 +1,4 @@
+#include "app/panels.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/indices/indices_header.hpp"
 #include "app/seasonality/seasonality_view_switch.hpp"
@@ -27,7 +28,7 @@ struct BottomStrip : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            bottom_tab_strip(*h.app, env, {{0, 600}, {1200, 632}});
+            bottom_tab_strip(h.app->arrangement, h.app->bottom, env, {{0, 600}, {1200, 632}});
         });
     }
     void click_at(Vec2 p) { testing_util::click_at(h.frames, p, [&] { draw(); }); }
@@ -91,7 +92,10 @@ TEST(IndicesHeader, NewIndexOpensTheIndexDialog) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            bottom_panel_ui(*h.app, env, area, 1.0f, false);
+            const std::function<void(BottomTab, Rect)> tab = [&](BottomTab t, Rect r) {
+                bottom_tab_view(*h.app, env, t, r);
+            };
+            bottom_panel_ui({h.app->arrangement, h.app->bottom, tab}, env, area, 1.0f, false);
         });
     };
     draw();
@@ -170,7 +174,10 @@ TEST(BottomPanel, ItsTopEdgeIsTheSharedResizeHandle) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            bottom_panel_ui(*h.app, env, area, 1.0f, false);
+            const std::function<void(BottomTab, Rect)> tab = [&](BottomTab t, Rect r) {
+                bottom_tab_view(*h.app, env, t, r);
+            };
+            bottom_panel_ui({h.app->arrangement, h.app->bottom, tab}, env, area, 1.0f, false);
         });
     };
     h.frames.pointer_at({500, 200});

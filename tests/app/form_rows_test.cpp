@@ -5,6 +5,7 @@
 #include "app/shell/settings_pages.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/widgets/colour_picker.hpp"
+#include "app/window_actions.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/settings/settings_state.hpp"
 #include "app/shell_state.hpp"
@@ -61,8 +62,9 @@ TEST(SettingsChartPage, TabsPickThePageAndShortenOnANarrowPage) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            settings_view_frame(app, env, {{0, 0}, {width, 700}},
-                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); });
+            if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, {{0, 0}, {width, 700}},
+                                    [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); }))
+                close_settings_page(app);
         });
     };
     draw();

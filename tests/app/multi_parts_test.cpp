@@ -4,6 +4,7 @@
 #include "app/agent/pending_question.hpp"
 #include "app/shell/settings_frame.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "app/window_actions.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/shell_state.hpp"
 #include "app/theme.hpp"
@@ -101,7 +102,9 @@ TEST(SettingsFrame, TabsPickThePageAndCloseEndsTheSettings) {
         bodies.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            settings_view_frame(app, env, {{0, 0}, {1000, 700}}, [&](std::uint8_t page, bool, WidgetUi&) { bodies.push_back(page); });
+            if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, {{0, 0}, {1000, 700}},
+                                    [&](std::uint8_t page, bool, WidgetUi&) { bodies.push_back(page); }))
+                close_settings_page(app);
         });
     };
     draw();

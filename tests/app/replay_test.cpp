@@ -279,7 +279,7 @@ TEST(ReplayDateDialog, OpensOnTheMonthOfTheReplayTimePausingIt) {
             start_layout_replay(app, c.time, kFarFuture, wake);
             if (c.playing) app.layout_replay.replay.next_step = std::chrono::steady_clock::time_point{};
         }
-        open_replay_date_dialog(app);
+        open_replay_date_dialog(app.layout_replay, app.active_slot.chart, app.shell.open_requests);
         apply_open_requests(app);  // as the frame does after the bar is drawn
         ASSERT_TRUE(app.modal) << c.name;
         const GoToDateState* s = dialog_state<GoToDateState>(*app.modal);
@@ -513,7 +513,7 @@ TEST_F(FourCharts, APressInAnotherCellMakesItsChartActiveUnlessTheReplayBarIsThe
     draw();
     const Vec2 on_bar{kArea.min.x + 30.0f, kArea.max.y - 74.0f + 18.0f};
     ASSERT_TRUE(cells[2].contains(on_bar));
-    ASSERT_TRUE(layout_replay_bar_contains(app, h.frames.ui(), on_bar));
+    ASSERT_TRUE(layout_replay_bar_contains(app.layout_replay, app.modal.has_value(), h.frames.ui(), on_bar));
     testing_util::click_at(h.frames, on_bar, [&] { draw(); });
     EXPECT_EQ(app.active_chart_index, 3u);
 }

@@ -2,6 +2,7 @@
 // finds what it painted and clicks it.
 #pragma once
 
+#include "app/window_actions.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/theme.hpp"
 
@@ -20,8 +21,12 @@ struct SettingsDriver {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            settings_view_frame(*h.app, env, {{0, 0}, {1200, height}},
-                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(*h.app, env, page, ui); });
+            const SettingsPageBody body = [&](std::uint8_t page, bool, WidgetUi& ui) {
+                settings_pages(*h.app, env, page, ui);
+            };
+            if (settings_view_frame({h.app->shell.settings_page, h.app->still.settings}, env, {{0, 0}, {1200, height}},
+                                    body))
+                close_settings_page(*h.app);
         });
     }
     bool shows(std::string_view text) { return text_rect(painter, text).has_value(); }

@@ -4,6 +4,7 @@
 #include "app/side/news_widget.hpp"
 #include "app/shell/sidebar_host.hpp"
 #include "app/agent/chat_icon.hpp"
+#include "app/panels.hpp"
 #include "app/shell/icon_rail.hpp"
 #include "app/ui/icons.hpp"
 #include "app/hub_events.hpp"
@@ -264,7 +265,10 @@ struct Sidebar : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            sidebar_host(*h.app, env, {{1000, 50}, {1360, 850}}, kind);
+            const std::function<void(Widget, Rect)> body = [&](Widget k, Rect r) {
+                sidebar_widget_body(*h.app, env, k, r);
+            };
+            sidebar_host(h.app->notes, body, env, {{1000, 50}, {1360, 850}}, kind);
         });
     }
 };
@@ -545,7 +549,7 @@ struct Rail : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            icon_rail_panel(*h.app, env, area);
+            icon_rail(*h.app, env, area);
         });
     }
 };

@@ -23,7 +23,7 @@ TEST(TimeZoneMenu, TypingGoesToTheSearchAndAChoiceEmptiesIt) {
         h.frames.frame([&] {
             WidgetEnv env{h.frames.ui(), painter, h.app->theme.theme};
             MenuBody m{env, {{100, 100}, {350, 100}}, 100};
-            chart_time_zone_menu(*h.app, m);
+            chart_time_zone_menu(h.app->active_slot.chart, m);
             closed = m.close;
         });
     };

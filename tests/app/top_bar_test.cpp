@@ -1,8 +1,12 @@
 #include "app/widgets/menu_popup.hpp"
 #include "app/shell/menus.hpp"
 #include "app/shell/top_bar.hpp"
+#include "app/panels.hpp"
 #include "app/ui/icons.hpp"
 #include "app/favorites.hpp"
+#include "app/active_symbol.hpp"
+#include "app/chart_slots.hpp"
+#include "app/dialog_openers.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/arrangement_text.hpp"
@@ -33,7 +37,9 @@ struct TopBar : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            top_bar(*h.app, env, compact, {{0, 0}, {1300, 44}});
+            TopBarActions actions;
+            top_bar(top_bar_context(*h.app), actions, env, compact, {{0, 0}, {1300, 44}});
+            apply_top_bar_actions(*h.app, actions);
         });
     }
     // A click on the control that shows `text`.
@@ -143,6 +149,18 @@ TEST_F(TopBar, AMenuRequestOpensItsMenuOnceAndOthersStay) {
     EXPECT_TRUE(menu_open(h.frames.ui(), chart_type_menu_id()));
 }
 
+// The menu bodies with their choices carried out as the top bar does.
+void top_bar_intervals_body(App& app, MenuBody& m) {
+    if (const auto tf = interval_menu({app.workspace, app.notes}, app.active_slot.chart, m))
+        set_interval_in_layout(app, tf->count, tf->unit);
+}
+void top_bar_chart_types_body(App& app, MenuBody& m) { chart_type_menu(app.active_slot.chart, m); }
+void top_bar_templates_body(App& app, MenuBody& m) {
+    const TemplatesMenuChoice choice = indicator_templates_menu({app.workspace, app.notes}, m);
+    if (choice.save_indicator_template) open_save_template(app, true);
+    if (!choice.apply.empty()) apply_study_template(app, choice.apply);
+}
+
 // A menu body drawn on its own, clicked where a row shows its text.
 struct MenuBodies : ::testing::Test {
     AppHarness h;
@@ -170,7 +188,7 @@ struct MenuBodies : ::testing::Test {
 };
 
 TEST_F(MenuBodies, IntervalRowsAreGroupedAndAChoiceClosesTheMenu) {
-    draw(interval_menu, 196);
+    draw(top_bar_intervals_body, 196);
     auto t = texts(painter);
     const std::vector<std::string> rows(t.begin(), t.begin() + 16);
     EXPECT_EQ(rows, (std::vector<std::string>{"MINUTES", "1 minute", "3 minutes", "5 minutes", "15 minutes",
@@ -178,23 +196,23 @@ TEST_F(MenuBodies, IntervalRowsAreGroupedAndAChoiceClosesTheMenu) {
                                               "4 hours", "DAYS", "1 day", "1 week", "1 month"}));
     auto row = text_rect(painter, "4 hours");
     ASSERT_TRUE(row);
-    EXPECT_TRUE(click(interval_menu, 196, row->center()));
+    EXPECT_TRUE(click(top_bar_intervals_body, 196, row->center()));
     EXPECT_EQ(h.app->active_slot.chart.tf, (core::Timeframe{4, core::TimeUnit::Hour}));
 }
 
 TEST_F(MenuBodies, StarringAnIntervalStoresTheDefaultsAndIt) {
-    draw(interval_menu, 196);
+    draw(top_bar_intervals_body, 196);
     auto row = text_rect(painter, "3 minutes");
     ASSERT_TRUE(row);
     // The star sits 16 points left of the row's right edge.
-    EXPECT_FALSE(click(interval_menu, 196, {10 + 196 - 16, row->center().y}));
+    EXPECT_FALSE(click(top_bar_intervals_body, 196, {10 + 196 - 16, row->center().y}));
     EXPECT_EQ(core::favorites_of(h.app->workspace, "interval"),
               (std::vector<std::string>{"1m", "5m", "15m", "1h", "4h", "1D", "3m"}));
     EXPECT_EQ(h.app->active_slot.chart.tf, (core::Timeframe{1, core::TimeUnit::Hour}));  // the menu stays, nothing chosen
 }
 
 TEST_F(MenuBodies, AChartTypeIsAppliedOnceAndTheCurrentOneChangesNothing) {
-    draw(chart_type_menu, 210);
+    draw(top_bar_chart_types_body, 210);
     auto t = texts(painter);
     std::erase(t, " ");  // the empty icon slot of each row
     EXPECT_EQ(t, (std::vector<std::string>{"Bars", "Candles", "Hollow candles", "Columns", "Line", "Line with markers",
@@ -203,20 +221,20 @@ TEST_F(MenuBodies, AChartTypeIsAppliedOnceAndTheCurrentOneChangesNothing) {
     auto line = text_rect(painter, "Line");
     ASSERT_TRUE(line);
     const auto revision = h.app->active_slot.chart.revision;
-    EXPECT_TRUE(click(chart_type_menu, 210, line->center()));
+    EXPECT_TRUE(click(top_bar_chart_types_body, 210, line->center()));
     EXPECT_EQ(h.app->active_slot.chart.style.kind, ChartType::Line);
     EXPECT_EQ(h.app->active_slot.chart.revision, revision + 1);
-    draw(chart_type_menu, 210);
-    EXPECT_TRUE(click(chart_type_menu, 210, text_rect(painter, "Line")->center()));
+    draw(top_bar_chart_types_body, 210);
+    EXPECT_TRUE(click(top_bar_chart_types_body, 210, text_rect(painter, "Line")->center()));
     EXPECT_EQ(h.app->active_slot.chart.revision, revision + 1);
 }
 
 TEST_F(MenuBodies, TemplatesMenuWithoutTemplatesOffersOnlyToSave) {
-    draw(indicator_templates_menu, 250);
+    draw(top_bar_templates_body, 250);
     EXPECT_EQ(texts(painter), (std::vector<std::string>{icon::text(icon::kFloppyDisk), "Save indicator template"}));
     EXPECT_TRUE(painter.of_kind(RecordingPainter::Kind::Line).empty());  // no separator
     h.app->modal = ModalDialog{.kind = DialogKind::AlertEditor};
-    EXPECT_TRUE(click(indicator_templates_menu, 250, text_rect(painter, "Save indicator template")->center()));
+    EXPECT_TRUE(click(top_bar_templates_body, 250, text_rect(painter, "Save indicator template")->center()));
     ASSERT_TRUE(h.app->modal);
     EXPECT_EQ(h.app->modal->kind, DialogKind::SaveTemplate);  // it replaced the open dialog
     EXPECT_TRUE(dialog_state<SaveTemplateState>(*h.app->modal)->indicator);
@@ -226,11 +244,11 @@ TEST_F(MenuBodies, DeletingAStarredTemplateAlsoUnpinsIt) {
     auto& ws = h.app->workspace;
     ASSERT_TRUE(core::save_template(ws, "indicators", "Trend", "{}"));
     ASSERT_TRUE(toggle_favorite(ws, "indicator_template", "Trend"));
-    draw(indicator_templates_menu, 250);
+    draw(top_bar_templates_body, 250);
     auto row = text_rect(painter, "Trend");
     ASSERT_TRUE(row);
     // The delete mark sits 16 points left of the row's right edge.
-    EXPECT_FALSE(click(indicator_templates_menu, 250, {10 + 250 - 16, row->center().y}));
+    EXPECT_FALSE(click(top_bar_templates_body, 250, {10 + 250 - 16, row->center().y}));
     EXPECT_TRUE(core::favorites_of(ws, "indicator_template").empty());
     EXPECT_TRUE(ws.templates["indicators"].empty());
 }

@@ -1,6 +1,7 @@
 // The two frame steps of layout replay: the date start's poll (with the hub's
 // answers it waits for), then the replay's own check and step.
 #include "app/app.hpp"
+#include "app/steps/steps.hpp"
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/layout_replay/layout_replay.hpp"
