@@ -10,6 +10,7 @@
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/editor/editor_files.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/window/window.hpp"
 #include "app/widgets/text_field.hpp"

@@ -4,6 +4,7 @@
 #include "agent/tools/results.hpp"
 #include "app/app.hpp"
 #include "app/editor/editor_files.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/scripting/compile_env.hpp"
