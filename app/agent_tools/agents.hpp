@@ -17,12 +17,14 @@
 namespace orv::app {
 
 class App;
+struct AgentToolContext;
 struct Chart;
 struct WindowFrame;
 enum class CompareMode : std::uint8_t;
 
 struct AppAgents {
     agent::AgentState state;
+    std::shared_ptr<AgentToolContext> tool_context;  // what the tools of `tools` work on
     agent::ToolTable tools;
     std::uint64_t search_counter = 0;  // the agent's symbol searches, numbered from 2^43 up
 };
@@ -39,8 +41,8 @@ void stop_agents(App& app);
 // The application's side of the agents for one frame.
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
 
-// The tools the application answers, by name.
-agent::ToolTable app_agent_tools(App& app);
+// The tools the application answers, by name; they keep `cx`.
+agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx);
 
 // What get_chart answers: the active chart, its studies and their latest values.
 nlohmann::json get_chart_json(App& app);

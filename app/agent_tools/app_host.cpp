@@ -12,7 +12,11 @@
 #include "app/editor/editor_files.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/tool_context.hpp"
+#include "app/dialogs/strategy_props/strategy_props.hpp"
+#include "app/overview/overview_settings.hpp"
 #include "app/window/window.hpp"
+#include "app/window_actions.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
@@ -26,7 +30,8 @@ namespace orv::app {
 AppAgents& app_agents(App& app) {
     if (!app.agents) {
         app.agents = std::make_shared<AppAgents>();
-        app.agents->tools = app_agent_tools(app);
+        app.agents->tool_context = std::make_shared<AgentToolContext>(agent_tool_context(app));
+        app.agents->tools = app_agent_tools(app, *app.agents->tool_context);
     }
     return *app.agents;
 }
@@ -154,6 +159,33 @@ private:
 
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame) {
     return std::make_unique<AppAgentHost>(app, frame);
+}
+
+AgentToolContext agent_tool_context(App& app) {
+    return AgentToolContext{
+        .active = app.active_slot,
+        .arrangement = app.arrangement,
+        .drawing_styles = app.drawing_styles,
+        .snapshot = app.snapshot,
+        .workspace = app.workspace,
+        .hub = app.hub,
+        .hub_state = app.hub_state,
+        .overview_refresh = app.overview_refresh,
+        .overview_view = app.overview_view,
+        .make_host = [&app] { return make_agent_host(app, nullptr); },
+        .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
+        .request_screenshot = [&app](SnapshotTarget target) { request_window_screenshot(app, target); },
+        .open_market_overview = [&app](bool open) { open_market_overview(app, open); },
+        .choose_market_map = [&app](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
+            choose_market_map(app, market, period, std::move(sector));
+        },
+        .apply_strategy_props = [&app](std::string_view script, const base::json::Value& overrides) {
+            apply_strategy_props(app, script, overrides);
+        },
+        .seasonality_stats = [&app](std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
+            return seasonality_stats(app, from, to);
+        },
+    };
 }
 
 void agent_tools_step(App& app, WindowFrame& frame) {

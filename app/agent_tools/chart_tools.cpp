@@ -129,7 +129,7 @@ ToolOutcome remove_from_chart(App& app, const json& args) {
 
 }  // namespace
 
-agent::ToolTable app_agent_tools(App& app) {
+agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
     agent::ToolTable t;
     t["get_chart"] = [&app](agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
         return agent::tool_text_result(agent::json_pretty(get_chart_json(app)));
@@ -149,12 +149,12 @@ agent::ToolTable app_agent_tools(App& app) {
     add_alert_tool(app, t);
     add_paper_tool(app, t);
     add_screener_tool(app, t);
-    add_panel_tools(app, t);
-    add_drawing_tool(app, t);
-    add_seasonality_tool(app, t);
+    add_panel_tools(cx, t);
+    add_drawing_tool(cx, t);
+    add_seasonality_tool(cx, t);
     add_lab_tool(app, t);
-    add_strategy_settings_tool(app, t);
-    add_market_tool(app, t);
+    add_strategy_settings_tool(cx, t);
+    add_market_tool(cx, t);
     add_chart_view_tool(app, t);
     add_custom_index_tool(app, t);
     return t;

@@ -14,6 +14,7 @@
 namespace orv::app {
 
 class App;
+struct AgentToolContext;
 struct ScreenerState;
 
 // The file a tool's arguments name: the first text of "file", "path",
@@ -36,12 +37,12 @@ void add_watchlist_tool(App& app, agent::ToolTable& table);
 void add_alert_tool(App& app, agent::ToolTable& table);
 void add_paper_tool(App& app, agent::ToolTable& table);
 void add_screener_tool(App& app, agent::ToolTable& table);
-void add_panel_tools(App& app, agent::ToolTable& table);
-void add_drawing_tool(App& app, agent::ToolTable& table);
-void add_seasonality_tool(App& app, agent::ToolTable& table);
+void add_panel_tools(AgentToolContext& cx, agent::ToolTable& table);
+void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_seasonality_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_lab_tool(App& app, agent::ToolTable& table);
-void add_strategy_settings_tool(App& app, agent::ToolTable& table);
-void add_market_tool(App& app, agent::ToolTable& table);
+void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_market_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_chart_view_tool(App& app, agent::ToolTable& table);
 void add_custom_index_tool(App& app, agent::ToolTable& table);
 
