@@ -19,6 +19,7 @@ namespace orv::app {
 class App;
 struct AgentToolContext;
 struct Chart;
+struct ChartSlot;
 struct WindowFrame;
 enum class CompareMode : std::uint8_t;
 
@@ -58,38 +59,38 @@ nlohmann::json bar_json(const series::Bar& bar, int decimals);
 std::string asset_kind_name(core::AssetClass kind);
 // The study of the active chart a name means: a script's file, then a title
 // with or without its inputs, then a title that contains the name.
-std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name);
+std::optional<std::uint64_t> find_chart_study(const ChartSlot& active, std::string_view name);
 
 // How long a parked call waits for its symbol searches before it answers
 // with what was found.
 inline constexpr auto kAgentSearchLimit = std::chrono::seconds(30);
 
 // One symbol search of the agent's, sent to the data hub; its number.
-std::uint64_t send_agent_search(App& app, const std::string& query);
+std::uint64_t send_agent_search(AgentToolContext& cx, const std::string& query);
 struct AgentSearch {
     std::vector<core::Symbol> symbols;
     bool complete = false;
 };
 // The search's answer once complete, or what came so far when `timed_out`;
 // either way it is forgotten. Nothing while it is still running.
-std::optional<AgentSearch> take_agent_search(App& app, std::uint64_t number, bool timed_out);
+std::optional<AgentSearch> take_agent_search(AgentToolContext& cx, std::uint64_t number, bool timed_out);
 // The result a symbol text means: the one whose id is the text (ignoring
 // case), then the one whose ticker is, then the first.
 std::optional<core::Symbol> choose_search_result(std::string_view query, const std::vector<core::Symbol>& found);
 
 // Looks the symbol up and compares it on the active chart in that placement;
 // the call waits for the search.
-agent::ToolOutcome tool_compare_symbol(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
+agent::ToolOutcome tool_compare_symbol(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
                                        CompareMode mode);
 
 // The active chart's plot width as last laid out; 900 before it was.
-float chart_plot_width(const App& app);
+float chart_plot_width(const ChartSlot& active);
 // One bar of the chart in ms; a month chart's bars by their mean spacing.
 double chart_bar_ms(const Chart& chart);
 // What the chart shows, in one sentence for the agent: the bars in view,
 // their range, the price scale and whether older history is still to load.
 std::string chart_view_text(const Chart& chart, float plot_width);
-std::string chart_view_text(const App& app);
+std::string chart_view_text(const ChartSlot& active);
 
 // "a, b, c": the texts joined by a comma and a blank.
 std::string comma_list(const std::vector<std::string>& texts);

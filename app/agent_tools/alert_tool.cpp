@@ -9,6 +9,7 @@
 #include "agent/tools/bar_tools.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/studies.hpp"
@@ -105,9 +106,9 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
         }
         // Only a result whose id or ticker is the text counts: the first of a
         // loose search would put the alert on some other symbol.
-        const std::uint64_t number = send_agent_search(app, symbol);
+        const std::uint64_t number = send_agent_search(*app_agents(app).tool_context, symbol);
         auto poll = [&app, number, symbol, alert = std::move(alert)](bool timed_out) mutable -> std::optional<json> {
-            auto found = take_agent_search(app, number, timed_out);
+            auto found = take_agent_search(*app_agents(app).tool_context, number, timed_out);
             if (!found) return std::nullopt;
             auto pick = choose_search_result(symbol, found->symbols);
             const std::string upper = base::to_upper(symbol);
@@ -125,7 +126,7 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
         state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
         return std::nullopt;
     }
-    const auto uid = find_chart_study(app, indicator);
+    const auto uid = find_chart_study(app.active_slot, indicator);
     if (!uid) return agent::tool_error_result("\"" + indicator + "\" isn't on the chart.");
     const StudyEntry* study = find_study(chart, *uid);
     if (!study || !study->instance.entry) return agent::tool_error_result("That study just went away.");

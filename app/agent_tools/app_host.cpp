@@ -11,11 +11,14 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/script_actions.hpp"
+#include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/tool_context.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/overview/overview_settings.hpp"
+#include "app/screener/screener_app.hpp"
 #include "app/window/window.hpp"
+#include "app/layout_ops.hpp"
 #include "app/window_actions.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"
@@ -56,12 +59,12 @@ std::string asset_kind_name(core::AssetClass kind) {
     return std::string(i < std::size(kNames) ? kNames[i] : "stock");
 }
 
-std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name) {
+std::optional<std::uint64_t> find_chart_study(const ChartSlot& active, std::string_view name) {
     if (name.empty()) return std::nullopt;
     const std::string lower = base::to_lower(name);
-    for (const auto& s : app.active_slot.scripts)
+    for (const auto& s : active.scripts)
         if (s.study_id && base::to_lower(s.path) == lower) return s.study_id;
-    const auto& studies = app.active_slot.chart.studies;
+    const auto& studies = active.chart.studies;
     for (const auto& st : studies)
         if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower) return st.id;
     for (const auto& st : studies)
@@ -164,6 +167,8 @@ std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame) 
 AgentToolContext agent_tool_context(App& app) {
     return AgentToolContext{
         .active = app.active_slot,
+        .chart_slots = app.chart_slots,
+        .active_chart_index = app.active_chart_index,
         .arrangement = app.arrangement,
         .drawing_styles = app.drawing_styles,
         .snapshot = app.snapshot,
@@ -172,8 +177,15 @@ AgentToolContext agent_tool_context(App& app) {
         .hub_state = app.hub_state,
         .overview_refresh = app.overview_refresh,
         .overview_view = app.overview_view,
+        .watchlists = app.watchlists,
+        .screener = app.screener,
+        .custom_indices = app.custom_indices,
+        .search_counter = app_agents(app).search_counter,
         .make_host = [&app] { return make_agent_host(app, nullptr); },
         .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
+        .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
+        .set_layout_grid = [&app](LayoutGrid grid) { set_layout_grid(app, grid); },
+        .set_chart_symbol = [&app](core::Symbol symbol) { set_chart_symbol(app, std::move(symbol)); },
         .request_screenshot = [&app](SnapshotTarget target) { request_window_screenshot(app, target); },
         .open_market_overview = [&app](bool open) { open_market_overview(app, open); },
         .choose_market_map = [&app](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
@@ -182,6 +194,12 @@ AgentToolContext agent_tool_context(App& app) {
         .apply_strategy_props = [&app](std::string_view script, const base::json::Value& overrides) {
             apply_strategy_props(app, script, overrides);
         },
+        .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(app); },
+        .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(app, std::move(setup)); },
+        .screener_universe_name = [&app] { return preset_display_name(app); },
+        .start_screener_run = [&app] { return screener_start_run(app); },
+        .scripts_folder = [&app] { return editor_scripts_folder(app); },
+        .show_script_in_editor = [&app](std::string_view path) { show_script_in_editor(app, path); },
         .seasonality_stats = [&app](std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
             return seasonality_stats(app, from, to);
         },

@@ -117,7 +117,7 @@ ToolOutcome add_indicator(App& app, const json& args) {
 
 ToolOutcome remove_from_chart(App& app, const json& args) {
     const auto name = agent::arg_string(args, "name");
-    const auto id = find_chart_study(app, name);
+    const auto id = find_chart_study(app.active_slot, name);
     if (!id) return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart.");
     Chart& chart = app.active_slot.chart;
     auto* study = find_study(chart, *id);
@@ -142,20 +142,20 @@ agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
     t["add_indicator"] = [&app](agent::AgentState&, const ReplyAddress&, const json& a) { return add_indicator(app, a); };
     t["remove_from_chart"] = [&app](agent::AgentState&, const ReplyAddress&, const json& a) { return remove_from_chart(app, a); };
     add_script_tools(app, t);
-    add_symbol_tools(app, t);
-    add_view_tools(app, t);
+    add_symbol_tools(cx, t);
+    add_view_tools(cx, t);
     add_report_tools(app, t);
     add_watchlist_tool(app, t);
     add_alert_tool(app, t);
     add_paper_tool(app, t);
-    add_screener_tool(app, t);
+    add_screener_tool(cx, t);
     add_panel_tools(cx, t);
     add_drawing_tool(cx, t);
     add_seasonality_tool(cx, t);
     add_lab_tool(app, t);
     add_strategy_settings_tool(cx, t);
     add_market_tool(cx, t);
-    add_chart_view_tool(app, t);
+    add_chart_view_tool(cx, t);
     add_custom_index_tool(app, t);
     return t;
 }

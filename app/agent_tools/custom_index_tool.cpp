@@ -9,6 +9,7 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/agent_tools/index_answers.hpp"
 #include "app/watchlists/symbol_match.hpp"
 #include "app/app.hpp"
@@ -272,7 +273,7 @@ std::optional<json> poll_index_import(App& app, IndexImport& import, bool timed_
             if (import.searches[i].second == 0)
                 import.answers[i] = AgentSearch{{}, true};
             else
-                import.answers[i] = take_agent_search(app, import.searches[i].second, searches_out);
+                import.answers[i] = take_agent_search(*app_agents(app).tool_context, import.searches[i].second, searches_out);
             all = all && import.answers[i].has_value();
         }
         if (!all) return std::nullopt;
@@ -289,7 +290,7 @@ ToolOutcome resolve_index_symbols(App& app, agent::AgentState& state, const agen
     for (const auto& text : texts) {
         const std::string query(base::trim(text));
         // A blank text finds nothing; it is not sent.
-        import->searches.emplace_back(query, query.empty() ? 0 : send_agent_search(app, query));
+        import->searches.emplace_back(query, query.empty() ? 0 : send_agent_search(*app_agents(app).tool_context, query));
     }
     import->answers.resize(texts.size());
     auto host = make_agent_host(app, nullptr);

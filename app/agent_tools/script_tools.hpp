@@ -30,20 +30,20 @@ bool script_in_folder(const std::filesystem::path& folder, const std::string& fi
 nlohmann::json tool_check_script(App& app, const std::string& file);
 
 void add_script_tools(App& app, agent::ToolTable& table);
-void add_symbol_tools(App& app, agent::ToolTable& table);
-void add_view_tools(App& app, agent::ToolTable& table);
+void add_symbol_tools(AgentToolContext& cx, agent::ToolTable& table);
+void add_view_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_report_tools(App& app, agent::ToolTable& table);
 void add_watchlist_tool(App& app, agent::ToolTable& table);
 void add_alert_tool(App& app, agent::ToolTable& table);
 void add_paper_tool(App& app, agent::ToolTable& table);
-void add_screener_tool(App& app, agent::ToolTable& table);
+void add_screener_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_panel_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_seasonality_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_lab_tool(App& app, agent::ToolTable& table);
 void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_market_tool(AgentToolContext& cx, agent::ToolTable& table);
-void add_chart_view_tool(App& app, agent::ToolTable& table);
+void add_chart_view_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_custom_index_tool(App& app, agent::ToolTable& table);
 
 // The anchors of one drawing's "points" on a chart of `bars` (oldest first),

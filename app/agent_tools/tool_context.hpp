@@ -8,22 +8,30 @@
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "app/layouts/layout.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/overview/overview_state.hpp"
+#include "app/screener/screen_setup.hpp"
+#include "app/screener/screen_state.hpp"
 #include "app/seasonality/seasonality_data.hpp"
 #include "app/snapshot/snapshot_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "base/json_value.hpp"
+#include "base/error.hpp"
 #include "core/workspace.hpp"
 #include "data/hub.hpp"
 #include "data/scopes.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orv::app {
 
@@ -31,6 +39,9 @@ class App;
 
 struct AgentToolContext {
     ChartSlot& active;  // the active chart with its scripts and tester
+    // The layout's other charts; the entry at `active_chart_index` stays empty.
+    const std::vector<std::optional<ChartSlot>>& chart_slots;
+    const std::uint64_t& active_chart_index;
     Arrangement& arrangement;
     std::map<DrawTool, DrawStyle>& drawing_styles;
     SnapshotState& snapshot;
@@ -39,19 +50,34 @@ struct AgentToolContext {
     HubEventsState& hub_state;
     OverviewRefreshState& overview_refresh;
     OverviewViewState& overview_view;
+    const WatchlistsState& watchlists;
+    ScreenerState& screener;
+    CustomIndicesState& custom_indices;
+    std::uint64_t& search_counter;  // the agent's symbol searches sent so far
 
     // The agents' side of the window, for a call that waits for data.
     std::function<std::unique_ptr<agent::AgentHost>()> make_host;
     // Elsewhere in the window.
     std::function<void(BottomTab)> open_bottom_tab;
+    std::function<void(std::uint64_t chart)> set_active_chart;
+    std::function<void(LayoutGrid)> set_layout_grid;
+    std::function<void(core::Symbol)> set_chart_symbol;
     std::function<void(SnapshotTarget)> request_screenshot;
     std::function<void(bool open)> open_market_overview;
     std::function<void(data::MarketScope, data::PerfPeriod, std::optional<std::string> sector)> choose_market_map;
     std::function<void(std::string_view script, const base::json::Value& overrides)> apply_strategy_props;
+    // The screener's setup (loaded on first use), its replacement and saving, its universe's label and a run.
+    std::function<const ScreenSetup&()> screener_setup;
+    std::function<base::Result<void>(ScreenSetup)> set_screener_setup;
+    std::function<std::string()> screener_universe_name;
+    std::function<bool()> start_screener_run;
+    // The scripts folder in use, and a script of it shown in the editor.
+    std::function<std::filesystem::path()> scripts_folder;
+    std::function<void(std::string_view path)> show_script_in_editor;
     std::function<SeasonalToolResult(std::optional<std::int16_t> from, std::optional<std::int16_t> to)> seasonality_stats;
 };
 
-// The tools' context over the window's state.
+// The tools' context over the window's state; it keeps the agents' search count, so the agents are made first.
 AgentToolContext agent_tool_context(App& app);
 
 }  // namespace orv::app

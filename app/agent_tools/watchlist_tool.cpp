@@ -7,6 +7,7 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/app.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
@@ -74,13 +75,13 @@ ToolOutcome resolve_tool_symbols(App& app, agent::AgentState& state, const agent
     if (symbols.empty()) return agent::tool_error_result("add needs \"symbols\", e.g. [\"BTCUSDT\", \"NASDAQ:AAPL\"].");
     auto import = std::make_shared<WatchlistImport>();
     import->list_id = list_id;
-    for (const auto& q : symbols) import->searches.emplace_back(q, send_agent_search(app, q));
+    for (const auto& q : symbols) import->searches.emplace_back(q, send_agent_search(*app_agents(app).tool_context, q));
     import->answers.resize(symbols.size());
     auto poll = [&app, import](bool timed_out) -> std::optional<json> {
         bool all = true;
         for (std::size_t i = 0; i < import->searches.size(); ++i)
             if (!import->answers[i]) {
-                import->answers[i] = take_agent_search(app, import->searches[i].second, timed_out);
+                import->answers[i] = take_agent_search(*app_agents(app).tool_context, import->searches[i].second, timed_out);
                 all = all && import->answers[i].has_value();
             }
         if (!all) return std::nullopt;
