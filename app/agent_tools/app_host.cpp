@@ -14,9 +14,11 @@
 #include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/tool_context.hpp"
+#include "app/alerts/alerts.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/screener/screener_app.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/window/window.hpp"
 #include "app/layout_ops.hpp"
 #include "app/window_actions.hpp"
@@ -181,6 +183,7 @@ AgentToolContext agent_tool_context(App& app) {
         .screener = app.screener,
         .custom_indices = app.custom_indices,
         .search_counter = app_agents(app).search_counter,
+        .alerts = app.alerts,
         .make_host = [&app] { return make_agent_host(app, nullptr); },
         .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
         .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
@@ -193,6 +196,19 @@ AgentToolContext agent_tool_context(App& app) {
         },
         .apply_strategy_props = [&app](std::string_view script, const base::json::Value& overrides) {
             apply_strategy_props(app, script, overrides);
+        },
+        .refresh_alert_spec = [&app](engine::Alert& alert) { refresh_alert_spec(app, alert); },
+        .set_alert_active = [&app](std::int64_t id, bool active) { return set_alert_active(app, id, active); },
+        .create_watchlist = [&app](std::string name) { return create_watchlist(app, std::move(name)); },
+        .show_watchlist = [&app](std::size_t index) { show_watchlist(app, index); },
+        .rename_watchlist = [&app](std::size_t index, std::string name) { rename_watchlist(app, index, std::move(name)); },
+        .delete_watchlist = [&app](std::size_t index) { return delete_watchlist(app, index); },
+        .add_watchlist_section = [&app](std::size_t index, std::string title) { add_watchlist_section(app, index, std::move(title)); },
+        .remove_watchlist_symbols = [&app](std::size_t index, std::span<const std::string> upper_keys) {
+            return remove_watchlist_symbols(app, index, upper_keys);
+        },
+        .add_watchlist_symbols = [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
+            add_watchlist_symbols(app, list_id, symbols);
         },
         .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(app); },
         .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(app, std::move(setup)); },

@@ -145,8 +145,8 @@ agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
     add_symbol_tools(cx, t);
     add_view_tools(cx, t);
     add_report_tools(app, t);
-    add_watchlist_tool(app, t);
-    add_alert_tool(app, t);
+    add_watchlist_tool(cx, t);
+    add_alert_tool(cx, t);
     add_paper_tool(app, t);
     add_screener_tool(cx, t);
     add_panel_tools(cx, t);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "agent/agent_state.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart_slot.hpp"
@@ -20,6 +21,7 @@
 #include "base/json_value.hpp"
 #include "base/error.hpp"
 #include "core/workspace.hpp"
+#include "engine/alerts/alert.hpp"
 #include "data/hub.hpp"
 #include "data/scopes.hpp"
 
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +57,7 @@ struct AgentToolContext {
     ScreenerState& screener;
     CustomIndicesState& custom_indices;
     std::uint64_t& search_counter;  // the agent's symbol searches sent so far
+    AlertsState& alerts;
 
     // The agents' side of the window, for a call that waits for data.
     std::function<std::unique_ptr<agent::AgentHost>()> make_host;
@@ -66,6 +70,17 @@ struct AgentToolContext {
     std::function<void(bool open)> open_market_overview;
     std::function<void(data::MarketScope, data::PerfPeriod, std::optional<std::string> sector)> choose_market_map;
     std::function<void(std::string_view script, const base::json::Value& overrides)> apply_strategy_props;
+    // An alert's condition worked out again from its source; an alert paused or resumed.
+    std::function<void(engine::Alert&)> refresh_alert_spec;
+    std::function<base::Result<void>(std::int64_t id, bool active)> set_alert_active;
+    // The watchlists' changes, each saved as the panel saves it.
+    std::function<std::int64_t(std::string name)> create_watchlist;
+    std::function<void(std::size_t index)> show_watchlist;
+    std::function<void(std::size_t index, std::string name)> rename_watchlist;
+    std::function<bool(std::size_t index)> delete_watchlist;
+    std::function<void(std::size_t index, std::string title)> add_watchlist_section;
+    std::function<std::size_t(std::size_t index, std::span<const std::string> upper_keys)> remove_watchlist_symbols;
+    std::function<void(std::int64_t list_id, std::span<const core::Symbol> symbols)> add_watchlist_symbols;
     // The screener's setup (loaded on first use), its replacement and saving, its universe's label and a run.
     std::function<const ScreenSetup&()> screener_setup;
     std::function<base::Result<void>(ScreenSetup)> set_screener_setup;
