@@ -44,9 +44,11 @@ std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
 
 // The tools the application answers, by name; they keep `cx`.
 agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx);
+// Those of them that work on the tool context alone.
+agent::ToolTable chart_agent_tools(AgentToolContext& cx);
 
 // What get_chart answers: the active chart, its studies and their latest values.
-nlohmann::json get_chart_json(App& app);
+nlohmann::json get_chart_json(const AgentToolContext& cx);
 
 // A number as JSON, null when it is not finite.
 nlohmann::json finite_or_null(double v);

@@ -9,10 +9,12 @@
 #include "app/app.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
+#include "app/chart_slots.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/script_tools.hpp"
 #include "app/agent_tools/tool_context.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
@@ -184,11 +186,14 @@ AgentToolContext agent_tool_context(App& app) {
         .custom_indices = app.custom_indices,
         .search_counter = app_agents(app).search_counter,
         .alerts = app.alerts,
+        .editor = app.editor,
         .make_host = [&app] { return make_agent_host(app, nullptr); },
         .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
         .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
         .set_layout_grid = [&app](LayoutGrid grid) { set_layout_grid(app, grid); },
         .set_chart_symbol = [&app](core::Symbol symbol) { set_chart_symbol(app, std::move(symbol)); },
+        .set_interval = [&app](std::uint32_t count, core::TimeUnit unit) { set_interval_in_layout(app, count, unit); },
+        .add_study = [&app](const series::BuiltinEntry& entry) { return add_study_with_defaults(app, entry); },
         .request_screenshot = [&app](SnapshotTarget target) { request_window_screenshot(app, target); },
         .open_market_overview = [&app](bool open) { open_market_overview(app, open); },
         .choose_market_map = [&app](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
@@ -220,6 +225,16 @@ AgentToolContext agent_tool_context(App& app) {
             return seasonality_stats(app, from, to);
         },
     };
+}
+
+agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
+    agent::ToolTable t = chart_agent_tools(cx);
+    add_script_tools(app, t);
+    add_report_tools(app, t);
+    add_paper_tool(app, t);
+    add_lab_tool(app, t);
+    add_custom_index_tool(app, t);
+    return t;
 }
 
 void agent_tools_step(App& app, WindowFrame& frame) {

@@ -8,6 +8,7 @@
 #include "app/arrangement_text.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart_slot.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/indices/custom_indices_state.hpp"
 #include "app/layouts/layout.hpp"
@@ -22,6 +23,7 @@
 #include "base/error.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert.hpp"
+#include "series/study.hpp"
 #include "data/hub.hpp"
 #include "data/scopes.hpp"
 
@@ -58,6 +60,7 @@ struct AgentToolContext {
     CustomIndicesState& custom_indices;
     std::uint64_t& search_counter;  // the agent's symbol searches sent so far
     AlertsState& alerts;
+    const EditorState& editor;
 
     // The agents' side of the window, for a call that waits for data.
     std::function<std::unique_ptr<agent::AgentHost>()> make_host;
@@ -66,6 +69,10 @@ struct AgentToolContext {
     std::function<void(std::uint64_t chart)> set_active_chart;
     std::function<void(LayoutGrid)> set_layout_grid;
     std::function<void(core::Symbol)> set_chart_symbol;
+    // The active chart's interval changed as the layout's interval rule has it.
+    std::function<void(std::uint32_t count, core::TimeUnit unit)> set_interval;
+    // A built-in study added to the active chart with the user's defaults; its id.
+    std::function<std::uint64_t(const series::BuiltinEntry&)> add_study;
     std::function<void(SnapshotTarget)> request_screenshot;
     std::function<void(bool open)> open_market_overview;
     std::function<void(data::MarketScope, data::PerfPeriod, std::optional<std::string> sector)> choose_market_map;
