@@ -19,6 +19,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/overview/overview_settings.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/window/window.hpp"
@@ -187,6 +188,7 @@ AgentToolContext agent_tool_context(App& app) {
         .search_counter = app_agents(app).search_counter,
         .alerts = app.alerts,
         .editor = app.editor,
+        .paper = app.paper,
         .make_host = [&app] { return make_agent_host(app, nullptr); },
         .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
         .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
@@ -215,6 +217,13 @@ AgentToolContext agent_tool_context(App& app) {
         .add_watchlist_symbols = [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
             add_watchlist_symbols(app, list_id, symbols);
         },
+        .save_paper_store = [&app] { return paper_store_json(app); },
+        .symbol_currency = [&app](std::string_view symbol) { return symbol_currency(app, symbol); },
+        .place_paper_order = [&app](const engine::OrderRequest& request) { return place_paper_order_checked(app, request); },
+        .apply_paper_account_form = [&app](const PaperAccountForm& form) { return apply_paper_account_dialog(app, form); },
+        .switch_paper_account = [&app](std::size_t index) { switch_paper_account(app, index); },
+        .delete_paper_account = [&app] { delete_paper_account(app); },
+        .reset_paper_account = [&app] { reset_active_paper_account(app); },
         .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(app); },
         .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(app, std::move(setup)); },
         .screener_universe_name = [&app] { return preset_display_name(app); },
@@ -231,7 +240,6 @@ agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
     agent::ToolTable t = chart_agent_tools(cx);
     add_script_tools(app, t);
     add_report_tools(app, t);
-    add_paper_tool(app, t);
     add_lab_tool(app, t);
     add_custom_index_tool(app, t);
     return t;

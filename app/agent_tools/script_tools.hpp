@@ -35,7 +35,7 @@ void add_view_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_report_tools(App& app, agent::ToolTable& table);
 void add_watchlist_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_alert_tool(AgentToolContext& cx, agent::ToolTable& table);
-void add_paper_tool(App& app, agent::ToolTable& table);
+void add_paper_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_screener_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_panel_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& table);
@@ -57,7 +57,7 @@ nlohmann::json screener_results_json(const ScreenerState& screener, const std::s
 
 // The symbol id a paper order's "symbol" means: the chart's when empty or its
 // ticker, an id as written, else a watchlist's entry or the exchange guessed.
-std::string paper_order_symbol(const App& app, std::string_view text);
+std::string paper_order_symbol(const AgentToolContext& cx, std::string_view text);
 
 // The symbol texts of "symbols": an array's trimmed texts, or a text split at
 // commas; empty ones left out, at most 200.

@@ -14,6 +14,8 @@
 #include "app/layouts/layout.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/overview/overview_state.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_state.hpp"
 #include "app/screener/screen_setup.hpp"
 #include "app/screener/screen_state.hpp"
 #include "app/seasonality/seasonality_data.hpp"
@@ -61,6 +63,7 @@ struct AgentToolContext {
     std::uint64_t& search_counter;  // the agent's symbol searches sent so far
     AlertsState& alerts;
     const EditorState& editor;
+    PaperState& paper;
 
     // The agents' side of the window, for a call that waits for data.
     std::function<std::unique_ptr<agent::AgentHost>()> make_host;
@@ -88,6 +91,14 @@ struct AgentToolContext {
     std::function<void(std::size_t index, std::string title)> add_watchlist_section;
     std::function<std::size_t(std::size_t index, std::span<const std::string> upper_keys)> remove_watchlist_symbols;
     std::function<void(std::int64_t list_id, std::span<const core::Symbol> symbols)> add_watchlist_symbols;
+    // The paper accounts' changes and their saving, as the paper panel makes them.
+    std::function<bool()> save_paper_store;
+    std::function<std::string(std::string_view symbol)> symbol_currency;
+    std::function<std::expected<std::uint64_t, std::string>(const engine::OrderRequest&)> place_paper_order;
+    std::function<std::expected<std::vector<PaperLimited>, std::string>(const PaperAccountForm&)> apply_paper_account_form;
+    std::function<void(std::size_t index)> switch_paper_account;
+    std::function<void()> delete_paper_account;
+    std::function<void()> reset_paper_account;
     // The screener's setup (loaded on first use), its replacement and saving, its universe's label and a run.
     std::function<const ScreenSetup&()> screener_setup;
     std::function<base::Result<void>(ScreenSetup)> set_screener_setup;
