@@ -19,6 +19,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/overview/overview_settings.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
@@ -189,6 +190,8 @@ AgentToolContext agent_tool_context(App& app) {
         .alerts = app.alerts,
         .editor = app.editor,
         .paper = app.paper,
+        .lab = app.lab,
+        .lab_state = app.lab_state,
         .make_host = [&app] { return make_agent_host(app, nullptr); },
         .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
         .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
@@ -224,6 +227,16 @@ AgentToolContext agent_tool_context(App& app) {
         .switch_paper_account = [&app](std::size_t index) { switch_paper_account(app, index); },
         .delete_paper_account = [&app] { delete_paper_account(app); },
         .reset_paper_account = [&app] { reset_active_paper_account(app); },
+        .read_lab_setup = [&app] { read_lab_setup(app); },
+        .set_lab_setup = [&app](LabSetup setup) { return set_lab_setup(app, std::move(setup)); },
+        .lab_strategy_source = [&app] { return lab_strategy_source(app); },
+        .lab_busy = [&app] { return lab_busy(app); },
+        .start_lab_run = [&app] { start_lab_run(app); },
+        .stop_lab_run = [&app] { stop_lab_run(app); },
+        .lab_summary = [&app] { return lab_summary_json(app); },
+        .apply_lab_inputs = [&app](std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
+            apply_lab_inputs(app, params, values);
+        },
         .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(app); },
         .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(app, std::move(setup)); },
         .screener_universe_name = [&app] { return preset_display_name(app); },
@@ -240,7 +253,6 @@ agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
     agent::ToolTable t = chart_agent_tools(cx);
     add_script_tools(app, t);
     add_report_tools(app, t);
-    add_lab_tool(app, t);
     add_custom_index_tool(app, t);
     return t;
 }

@@ -151,6 +151,7 @@ agent::ToolTable chart_agent_tools(AgentToolContext& cx) {
     add_market_tool(cx, t);
     add_chart_view_tool(cx, t);
     add_paper_tool(cx, t);
+    add_lab_tool(cx, t);
     return t;
 }
 

@@ -40,7 +40,7 @@ void add_screener_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_panel_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_seasonality_tool(AgentToolContext& cx, agent::ToolTable& table);
-void add_lab_tool(App& app, agent::ToolTable& table);
+void add_lab_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_market_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_chart_view_tool(AgentToolContext& cx, agent::ToolTable& table);

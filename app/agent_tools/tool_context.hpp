@@ -14,6 +14,9 @@
 #include "app/layouts/layout.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/overview/overview_state.hpp"
+#include "app/lab/lab_app.hpp"
+#include "app/lab/lab_setup.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_state.hpp"
 #include "app/screener/screen_setup.hpp"
@@ -64,6 +67,8 @@ struct AgentToolContext {
     AlertsState& alerts;
     const EditorState& editor;
     PaperState& paper;
+    const LabSetup& lab;
+    const LabState& lab_state;
 
     // The agents' side of the window, for a call that waits for data.
     std::function<std::unique_ptr<agent::AgentHost>()> make_host;
@@ -99,6 +104,15 @@ struct AgentToolContext {
     std::function<void(std::size_t index)> switch_paper_account;
     std::function<void()> delete_paper_account;
     std::function<void()> reset_paper_account;
+    // The strategy lab: its setup read and replaced, its strategy, its runs and their results.
+    std::function<void()> read_lab_setup;
+    std::function<base::Result<void>(LabSetup)> set_lab_setup;
+    std::function<std::expected<LabStrategy, std::string>()> lab_strategy_source;
+    std::function<bool()> lab_busy;
+    std::function<void()> start_lab_run;
+    std::function<void()> stop_lab_run;
+    std::function<base::json::Value()> lab_summary;
+    std::function<void(std::span<const engine::LabParam>, std::span<const engine::InputValue>)> apply_lab_inputs;
     // The screener's setup (loaded on first use), its replacement and saving, its universe's label and a run.
     std::function<const ScreenSetup&()> screener_setup;
     std::function<base::Result<void>(ScreenSetup)> set_screener_setup;
