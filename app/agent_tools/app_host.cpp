@@ -22,6 +22,7 @@
 #include "app/lab/lab_app.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/window/window.hpp"
 #include "app/layout_ops.hpp"
@@ -192,6 +193,7 @@ AgentToolContext agent_tool_context(App& app) {
         .paper = app.paper,
         .lab = app.lab,
         .lab_state = app.lab_state,
+        .script_runs = app.chart_scripts,
         .make_host = [&app] { return make_agent_host(app, nullptr); },
         .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
         .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
@@ -243,6 +245,7 @@ AgentToolContext agent_tool_context(App& app) {
         .start_screener_run = [&app] { return screener_start_run(app); },
         .scripts_folder = [&app] { return editor_scripts_folder(app); },
         .show_script_in_editor = [&app](std::string_view path) { show_script_in_editor(app, path); },
+        .add_chart_script = [&app](std::string_view path) { return add_chart_script(app, path); },
         .seasonality_stats = [&app](std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
             return seasonality_stats(app, from, to);
         },
@@ -251,8 +254,6 @@ AgentToolContext agent_tool_context(App& app) {
 
 agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
     agent::ToolTable t = chart_agent_tools(cx);
-    add_script_tools(app, t);
-    add_report_tools(app, t);
     add_custom_index_tool(app, t);
     return t;
 }

@@ -152,6 +152,8 @@ agent::ToolTable chart_agent_tools(AgentToolContext& cx) {
     add_chart_view_tool(cx, t);
     add_paper_tool(cx, t);
     add_lab_tool(cx, t);
+    add_script_tools(cx, t);
+    add_report_tools(cx, t);
     return t;
 }
 

@@ -27,12 +27,12 @@ bool script_in_folder(const std::filesystem::path& folder, const std::string& fi
 
 // Compiles the script the way the chart would and says what it declares, or
 // why it does not compile.
-nlohmann::json tool_check_script(App& app, const std::string& file);
+nlohmann::json tool_check_script(AgentToolContext& cx, const std::string& file);
 
-void add_script_tools(App& app, agent::ToolTable& table);
+void add_script_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_symbol_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_view_tools(AgentToolContext& cx, agent::ToolTable& table);
-void add_report_tools(App& app, agent::ToolTable& table);
+void add_report_tools(AgentToolContext& cx, agent::ToolTable& table);
 void add_watchlist_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_alert_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_paper_tool(AgentToolContext& cx, agent::ToolTable& table);

@@ -46,6 +46,7 @@
 namespace orv::app {
 
 class App;
+struct ChartScriptsState;
 
 struct AgentToolContext {
     ChartSlot& active;  // the active chart with its scripts and tester
@@ -69,6 +70,8 @@ struct AgentToolContext {
     PaperState& paper;
     const LabSetup& lab;
     const LabState& lab_state;
+    // The scripts on charts, once started.
+    const std::shared_ptr<ChartScriptsState>& script_runs;
 
     // The agents' side of the window, for a call that waits for data.
     std::function<std::unique_ptr<agent::AgentHost>()> make_host;
@@ -121,6 +124,8 @@ struct AgentToolContext {
     // The scripts folder in use, and a script of it shown in the editor.
     std::function<std::filesystem::path()> scripts_folder;
     std::function<void(std::string_view path)> show_script_in_editor;
+    // A script of the folder put on the active chart.
+    std::function<bool(std::string_view path)> add_chart_script;
     std::function<SeasonalToolResult(std::optional<std::int16_t> from, std::optional<std::int16_t> to)> seasonality_stats;
 };
 
