@@ -43,9 +43,7 @@ void stop_agents(App& app);
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
 
 // The tools the application answers, by name; they keep `cx`.
-agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx);
-// Those of them that work on the tool context alone.
-agent::ToolTable chart_agent_tools(AgentToolContext& cx);
+agent::ToolTable app_agent_tools(AgentToolContext& cx);
 
 // What get_chart answers: the active chart, its studies and their latest values.
 nlohmann::json get_chart_json(const AgentToolContext& cx);

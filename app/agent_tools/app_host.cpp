@@ -19,6 +19,9 @@
 #include "app/alerts/alerts.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/overview/overview_settings.hpp"
+#include "app/indices/custom_index_ops.hpp"
+#include "app/indices/custom_indices_store.hpp"
+#include "app/indices/index_store.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
@@ -41,7 +44,7 @@ AppAgents& app_agents(App& app) {
     if (!app.agents) {
         app.agents = std::make_shared<AppAgents>();
         app.agents->tool_context = std::make_shared<AgentToolContext>(agent_tool_context(app));
-        app.agents->tools = app_agent_tools(app, *app.agents->tool_context);
+        app.agents->tools = app_agent_tools(*app.agents->tool_context);
     }
     return *app.agents;
 }
@@ -239,6 +242,22 @@ AgentToolContext agent_tool_context(App& app) {
         .apply_lab_inputs = [&app](std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
             apply_lab_inputs(app, params, values);
         },
+        .upsert_custom_index = [&app](const std::optional<std::string>& edited, std::string_view name,
+                                      std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
+            return upsert_custom_index(app, edited, name, std::move(members), weighting);
+        },
+        .delete_custom_index = [&app](std::string_view ticker) { delete_custom_index(app, ticker); },
+        .show_custom_index = [&app](std::string_view ticker) { show_custom_index(app, ticker); },
+        .toggle_custom_index_member = [&app](std::string_view ticker, std::string_view id) {
+            return toggle_custom_index_member(app, ticker, id);
+        },
+        .rebalance_custom_index = [&app](std::string_view ticker) { rebalance_custom_index(app, ticker); },
+        .custom_indices_save_failing = [&app] { return custom_indices_save_failing(app); },
+        .request_index_member_history = [&app] { request_index_member_history(app); },
+        .shown_index_data_ready = [&app](const engine::indices::IndexDef& def) { return shown_index_data_ready(app, def); },
+        .custom_index_series = [&app](std::string_view ticker) { return custom_index_series(app, ticker); },
+        .symbol_quote_change = [&app](const engine::indices::IndexDef& def) { return symbol_quote_change(app, def); },
+        .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
         .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(app); },
         .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(app, std::move(setup)); },
         .screener_universe_name = [&app] { return preset_display_name(app); },
@@ -250,12 +269,6 @@ AgentToolContext agent_tool_context(App& app) {
             return seasonality_stats(app, from, to);
         },
     };
-}
-
-agent::ToolTable app_agent_tools(App& app, AgentToolContext& cx) {
-    agent::ToolTable t = chart_agent_tools(cx);
-    add_custom_index_tool(app, t);
-    return t;
 }
 
 void agent_tools_step(App& app, WindowFrame& frame) {

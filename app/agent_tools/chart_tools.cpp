@@ -127,7 +127,7 @@ ToolOutcome remove_from_chart(AgentToolContext& cx, const json& args) {
 
 }  // namespace
 
-agent::ToolTable chart_agent_tools(AgentToolContext& cx) {
+agent::ToolTable app_agent_tools(AgentToolContext& cx) {
     agent::ToolTable t;
     t["get_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
         return agent::tool_text_result(agent::json_pretty(get_chart_json(cx)));
@@ -154,6 +154,7 @@ agent::ToolTable chart_agent_tools(AgentToolContext& cx) {
     add_lab_tool(cx, t);
     add_script_tools(cx, t);
     add_report_tools(cx, t);
+    add_custom_index_tool(cx, t);
     return t;
 }
 

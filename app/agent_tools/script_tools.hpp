@@ -13,7 +13,6 @@
 
 namespace orv::app {
 
-class App;
 struct AgentToolContext;
 struct ScreenerState;
 
@@ -44,7 +43,7 @@ void add_lab_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_market_tool(AgentToolContext& cx, agent::ToolTable& table);
 void add_chart_view_tool(AgentToolContext& cx, agent::ToolTable& table);
-void add_custom_index_tool(App& app, agent::ToolTable& table);
+void add_custom_index_tool(AgentToolContext& cx, agent::ToolTable& table);
 
 // The anchors of one drawing's "points" on a chart of `bars` (oldest first),
 // or why a point can't be placed.

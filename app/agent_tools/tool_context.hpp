@@ -27,6 +27,8 @@
 #include "base/json_value.hpp"
 #include "base/error.hpp"
 #include "core/workspace.hpp"
+#include "engine/indices/index_def.hpp"
+#include "engine/indices/index_summary.hpp"
 #include "engine/alerts/alert.hpp"
 #include "series/study.hpp"
 #include "data/hub.hpp"
@@ -41,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orv::app {
@@ -116,6 +119,21 @@ struct AgentToolContext {
     std::function<void()> stop_lab_run;
     std::function<base::json::Value()> lab_summary;
     std::function<void(std::span<const engine::LabParam>, std::span<const engine::InputValue>)> apply_lab_inputs;
+    // The custom indices: their changes as the Indices tab makes them, their worked-out series and quotes.
+    std::function<base::Result<std::string>(const std::optional<std::string>& edited, std::string_view name,
+                                            std::vector<core::Symbol> members, engine::indices::Weighting weighting)>
+        upsert_custom_index;
+    std::function<void(std::string_view ticker)> delete_custom_index;
+    std::function<void(std::string_view ticker)> show_custom_index;
+    std::function<bool(std::string_view ticker, std::string_view id)> toggle_custom_index_member;
+    std::function<void(std::string_view ticker)> rebalance_custom_index;
+    std::function<bool()> custom_indices_save_failing;
+    std::function<void()> request_index_member_history;
+    std::function<bool(const engine::indices::IndexDef&)> shown_index_data_ready;
+    std::function<std::shared_ptr<const engine::indices::IndexResult>(std::string_view ticker)> custom_index_series;
+    std::function<std::optional<std::pair<double, double>>(const engine::indices::IndexDef&)> symbol_quote_change;
+    // The active chart's symbol changed as the layout's symbol rule has it.
+    std::function<void(const core::Symbol&)> set_symbol_in_layout;
     // The screener's setup (loaded on first use), its replacement and saving, its universe's label and a run.
     std::function<const ScreenSetup&()> screener_setup;
     std::function<base::Result<void>(ScreenSetup)> set_screener_setup;
