@@ -14,7 +14,6 @@
 #include "app/editor/script_actions.hpp"
 #include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/agent_tools/script_tools.hpp"
 #include "app/agent_tools/tool_context.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"
