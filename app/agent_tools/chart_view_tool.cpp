@@ -16,6 +16,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/view/frame.hpp"
 #include "app/chart/ui/navigation.hpp"
+#include "app/layout_ops.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>

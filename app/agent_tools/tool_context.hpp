@@ -14,7 +14,6 @@
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_setup.hpp"
 #include "app/lab/lab_state.hpp"
-#include "app/layouts/layout.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/overview/overview_state.hpp"
 #include "app/paper/paper_ops.hpp"
@@ -50,6 +49,7 @@ namespace orv::app {
 
 class App;
 struct ChartScriptsState;
+enum class LayoutGrid : std::uint8_t;
 
 struct AgentToolContext {
     ChartSlot& active;  // the active chart with its scripts and tester
