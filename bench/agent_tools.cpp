@@ -7,6 +7,7 @@
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/script_tools.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/screener/screen_state.hpp"
 #include "bench_check.hpp"
 #include "bench_demo_app.hpp"
@@ -87,10 +88,11 @@ void BM_GetChartJson(benchmark::State& state) {
     auto& chart = demo.app->active_slot.chart;
     if (chart.bars.empty())
         for (int i = 0; i < 500; ++i) chart.bars.push_back({1'600'000'000'000 + std::int64_t(i) * 60'000, 1, 2, 0, 1, 1});
-    const auto first = app::get_chart_json(*demo.app);
+    const app::AgentToolContext& tools = *app::app_agents(*demo.app).tool_context;
+    const auto first = app::get_chart_json(tools);
     if (!bench::work_happened(state, first["bars_loaded"].get<std::size_t>() > 0 && first["last_bars"].size() == 3, "the chart described"))
         return;
-    for (auto _ : state) benchmark::DoNotOptimize(app::get_chart_json(*demo.app).dump(2));
+    for (auto _ : state) benchmark::DoNotOptimize(app::get_chart_json(tools).dump(2));
 }
 BENCHMARK(BM_GetChartJson)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/panel_parts.hpp"
 #include "app/editor/editor_files.hpp"
+#include "app/editor/script_actions.hpp"
 #include "base/diag.hpp"
 
 namespace orv::app {

@@ -17,12 +17,15 @@
 namespace orv::app {
 
 class App;
+struct AgentToolContext;
 struct Chart;
+struct ChartSlot;
 struct WindowFrame;
 enum class CompareMode : std::uint8_t;
 
 struct AppAgents {
     agent::AgentState state;
+    std::shared_ptr<AgentToolContext> tool_context;  // what the tools of `tools` work on
     agent::ToolTable tools;
     std::uint64_t search_counter = 0;  // the agent's symbol searches, numbered from 2^43 up
 };
@@ -39,11 +42,11 @@ void stop_agents(App& app);
 // The application's side of the agents for one frame.
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);
 
-// The tools the application answers, by name.
-agent::ToolTable app_agent_tools(App& app);
+// The tools the application answers, by name; they keep `cx`.
+agent::ToolTable app_agent_tools(AgentToolContext& cx);
 
 // What get_chart answers: the active chart, its studies and their latest values.
-nlohmann::json get_chart_json(App& app);
+nlohmann::json get_chart_json(const AgentToolContext& cx);
 
 // A number as JSON, null when it is not finite.
 nlohmann::json finite_or_null(double v);
@@ -56,38 +59,38 @@ nlohmann::json bar_json(const series::Bar& bar, int decimals);
 std::string asset_kind_name(core::AssetClass kind);
 // The study of the active chart a name means: a script's file, then a title
 // with or without its inputs, then a title that contains the name.
-std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name);
+std::optional<std::uint64_t> find_chart_study(const ChartSlot& active, std::string_view name);
 
 // How long a parked call waits for its symbol searches before it answers
 // with what was found.
 inline constexpr auto kAgentSearchLimit = std::chrono::seconds(30);
 
 // One symbol search of the agent's, sent to the data hub; its number.
-std::uint64_t send_agent_search(App& app, const std::string& query);
+std::uint64_t send_agent_search(AgentToolContext& cx, const std::string& query);
 struct AgentSearch {
     std::vector<core::Symbol> symbols;
     bool complete = false;
 };
 // The search's answer once complete, or what came so far when `timed_out`;
 // either way it is forgotten. Nothing while it is still running.
-std::optional<AgentSearch> take_agent_search(App& app, std::uint64_t number, bool timed_out);
+std::optional<AgentSearch> take_agent_search(AgentToolContext& cx, std::uint64_t number, bool timed_out);
 // The result a symbol text means: the one whose id is the text (ignoring
 // case), then the one whose ticker is, then the first.
 std::optional<core::Symbol> choose_search_result(std::string_view query, const std::vector<core::Symbol>& found);
 
 // Looks the symbol up and compares it on the active chart in that placement;
 // the call waits for the search.
-agent::ToolOutcome tool_compare_symbol(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
+agent::ToolOutcome tool_compare_symbol(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
                                        CompareMode mode);
 
 // The active chart's plot width as last laid out; 900 before it was.
-float chart_plot_width(const App& app);
+float chart_plot_width(const ChartSlot& active);
 // One bar of the chart in ms; a month chart's bars by their mean spacing.
 double chart_bar_ms(const Chart& chart);
 // What the chart shows, in one sentence for the agent: the bars in view,
 // their range, the price scale and whether older history is still to load.
 std::string chart_view_text(const Chart& chart, float plot_width);
-std::string chart_view_text(const App& app);
+std::string chart_view_text(const ChartSlot& active);
 
 // "a, b, c": the texts joined by a comma and a blank.
 std::string comma_list(const std::vector<std::string>& texts);

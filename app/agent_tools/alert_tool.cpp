@@ -9,10 +9,7 @@
 #include "agent/tools/bar_tools.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/alerts/alerts.hpp"
-#include "app/app.hpp"
-#include "app/alerts/alerts_state.hpp"
-#include "app/chart_slot.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "base/text.hpp"
 #include "core/timeframe.hpp"
@@ -53,9 +50,9 @@ std::optional<std::int64_t> whole_id_arg(const json& args, std::string_view key)
     return std::int64_t(*v);
 }
 
-json alerts_list_json(const App& app) {
+json alerts_list_json(const AgentToolContext& cx) {
     json out = json::array();
-    for (const auto& e : app.alerts.runtime.alerts) {
+    for (const auto& e : cx.alerts.runtime.alerts) {
         const auto& a = e.alert;
         json last;
         if (a.last_fired) {
@@ -74,16 +71,16 @@ json alerts_list_json(const App& app) {
 }
 
 // Stores the new alert and answers with what the store did.
-json store_new_alert(App& app, engine::Alert alert) {
-    refresh_alert_spec(app, alert);
+json store_new_alert(AgentToolContext& cx, engine::Alert alert) {
+    cx.refresh_alert_spec(alert);
     const std::string text = "Alert on " + alert.symbol + ": " + engine::alert_condition_text(alert.condition) + ".";
-    if (auto saved = engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(alert)); !saved)
+    if (auto saved = engine::alert_to_json(cx.alerts.runtime, cx.workspace, std::move(alert)); !saved)
         return agent::tool_error_result("Couldn't save the alert: " + saved.error().message);
     return agent::tool_text_result(text);
 }
 
-ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
-    Chart& chart = app.active_slot.chart;
+ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+    Chart& chart = cx.active.chart;
     engine::Alert alert;
     alert.name = agent::arg_string(args, "name");
     alert.message = agent::arg_string(args, "message");
@@ -103,13 +100,13 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
         if (symbol.empty() || symbol == chart.symbol.id) {
             alert.symbol = chart.symbol.id;
             alert.sym = chart.symbol;
-            return store_new_alert(app, std::move(alert));
+            return store_new_alert(cx, std::move(alert));
         }
         // Only a result whose id or ticker is the text counts: the first of a
         // loose search would put the alert on some other symbol.
-        const std::uint64_t number = send_agent_search(app, symbol);
-        auto poll = [&app, number, symbol, alert = std::move(alert)](bool timed_out) mutable -> std::optional<json> {
-            auto found = take_agent_search(app, number, timed_out);
+        const std::uint64_t number = send_agent_search(cx, symbol);
+        auto poll = [&cx, number, symbol, alert = std::move(alert)](bool timed_out) mutable -> std::optional<json> {
+            auto found = take_agent_search(cx, number, timed_out);
             if (!found) return std::nullopt;
             auto pick = choose_search_result(symbol, found->symbols);
             const std::string upper = base::to_upper(symbol);
@@ -121,13 +118,13 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
             }
             alert.symbol = pick->id;
             alert.sym = *pick;
-            return store_new_alert(app, std::move(alert));
+            return store_new_alert(cx, std::move(alert));
         };
-        auto host = make_agent_host(app, nullptr);
+        auto host = cx.make_host();
         state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
         return std::nullopt;
     }
-    const auto uid = find_chart_study(app, indicator);
+    const auto uid = find_chart_study(cx.active, indicator);
     if (!uid) return agent::tool_error_result("\"" + indicator + "\" isn't on the chart.");
     const StudyEntry* study = find_study(chart, *uid);
     if (!study || !study->instance.entry) return agent::tool_error_result("That study just went away.");
@@ -152,33 +149,33 @@ ToolOutcome create_alert(App& app, agent::AgentState& state, const agent::ReplyA
     if (auto ok = engine::check_alert_condition(alert.condition); !ok) return agent::tool_error_result(ok.error().message);
     alert.symbol = chart.symbol.id;
     alert.sym = chart.symbol;
-    return store_new_alert(app, std::move(alert));
+    return store_new_alert(cx, std::move(alert));
 }
 
-ToolOutcome tool_alerts(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const auto action = agent::arg_str(args, "action");
-    if (action == "create") return create_alert(app, state, to, args);
+    if (action == "create") return create_alert(cx, state, to, args);
     if (action != "delete" && action != "pause" && action != "resume")
-        return agent::tool_text_result(agent::json_pretty(alerts_list_json(app)));
+        return agent::tool_text_result(agent::json_pretty(alerts_list_json(cx)));
     const auto id = whole_id_arg(args, "id");
-    const auto& list = app.alerts.runtime.alerts;
+    const auto& list = cx.alerts.runtime.alerts;
     if (!id || std::ranges::none_of(list, [&](const engine::AlertEntry& e) { return e.alert.id == *id; }))
         return agent::tool_error_result("No alert with that id.");
     if (action == "delete") {
-        if (auto gone = engine::delete_alert(app.alerts.runtime, app.workspace, *id); !gone)
+        if (auto gone = engine::delete_alert(cx.alerts.runtime, cx.workspace, *id); !gone)
             return agent::tool_error_result("Couldn't delete the alert: " + gone.error().message);
         return agent::tool_text_result("Deleted.");
     }
     const bool resume = action == "resume";
-    if (auto saved = set_alert_active(app, *id, resume); !saved)
+    if (auto saved = cx.set_alert_active(*id, resume); !saved)
         return agent::tool_error_result("Couldn't save the alert: " + saved.error().message);
     return agent::tool_text_result(resume ? "Resumed." : "Paused.");
 }
 
 }  // namespace
 
-void add_alert_tool(App& app, agent::ToolTable& t) {
-    t["alerts"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_alerts(app, s, to, a); };
+void add_alert_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["alerts"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_alerts(cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -12,9 +12,26 @@
 #include "data/hub.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
+#include "app/chart_slots.hpp"
 #include "app/editor/editor_files.hpp"
+#include "app/editor/script_actions.hpp"
+#include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/tool_context.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/dialogs/strategy_props/strategy_props.hpp"
+#include "app/overview/overview_settings.hpp"
+#include "app/indices/custom_index_ops.hpp"
+#include "app/indices/custom_indices_store.hpp"
+#include "app/indices/index_store.hpp"
+#include "app/lab/lab_app.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/screener/screener_app.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "app/window/window.hpp"
+#include "app/layout_ops.hpp"
+#include "app/window_actions.hpp"
 #include "app/widgets/text_field.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
@@ -28,7 +45,8 @@ namespace orv::app {
 AppAgents& app_agents(App& app) {
     if (!app.agents) {
         app.agents = std::make_shared<AppAgents>();
-        app.agents->tools = app_agent_tools(app);
+        app.agents->tool_context = std::make_shared<AgentToolContext>(agent_tool_context(app));
+        app.agents->tools = app_agent_tools(*app.agents->tool_context);
     }
     return *app.agents;
 }
@@ -53,12 +71,12 @@ std::string asset_kind_name(core::AssetClass kind) {
     return std::string(i < std::size(kNames) ? kNames[i] : "stock");
 }
 
-std::optional<std::uint64_t> find_chart_study(App& app, std::string_view name) {
+std::optional<std::uint64_t> find_chart_study(const ChartSlot& active, std::string_view name) {
     if (name.empty()) return std::nullopt;
     const std::string lower = base::to_lower(name);
-    for (const auto& s : app.active_slot.scripts)
+    for (const auto& s : active.scripts)
         if (s.study_id && base::to_lower(s.path) == lower) return s.study_id;
-    const auto& studies = app.active_slot.chart.studies;
+    const auto& studies = active.chart.studies;
     for (const auto& st : studies)
         if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower) return st.id;
     for (const auto& st : studies)
@@ -156,6 +174,103 @@ private:
 
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame) {
     return std::make_unique<AppAgentHost>(app, frame);
+}
+
+AgentToolContext agent_tool_context(App& app) {
+    return AgentToolContext{
+        .active = app.active_slot,
+        .chart_slots = app.chart_slots,
+        .active_chart_index = app.active_chart_index,
+        .arrangement = app.arrangement,
+        .drawing_styles = app.drawing_styles,
+        .snapshot = app.snapshot,
+        .workspace = app.workspace,
+        .hub = app.hub,
+        .hub_state = app.hub_state,
+        .overview_refresh = app.overview_refresh,
+        .overview_view = app.overview_view,
+        .watchlists = app.watchlists,
+        .screener = app.screener,
+        .custom_indices = app.custom_indices,
+        .search_counter = app_agents(app).search_counter,
+        .alerts = app.alerts,
+        .editor = app.editor,
+        .paper = app.paper,
+        .lab = app.lab,
+        .lab_state = app.lab_state,
+        .script_runs = app.chart_scripts,
+        .make_host = [&app] { return make_agent_host(app, nullptr); },
+        .open_bottom_tab = [&app](BottomTab tab) { open_bottom_tab(app, tab); },
+        .set_active_chart = [&app](std::uint64_t chart) { set_active_chart(app, chart); },
+        .set_layout_grid = [&app](LayoutGrid grid) { set_layout_grid(app, grid); },
+        .set_chart_symbol = [&app](core::Symbol symbol) { set_chart_symbol(app, std::move(symbol)); },
+        .set_interval = [&app](std::uint32_t count, core::TimeUnit unit) { set_interval_in_layout(app, count, unit); },
+        .add_study = [&app](const series::BuiltinEntry& entry) { return add_study_with_defaults(app, entry); },
+        .request_screenshot = [&app](SnapshotTarget target) { request_window_screenshot(app, target); },
+        .open_market_overview = [&app](bool open) { open_market_overview(app, open); },
+        .choose_market_map = [&app](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
+            choose_market_map(app, market, period, std::move(sector));
+        },
+        .apply_strategy_props = [&app](std::string_view script, const base::json::Value& overrides) {
+            apply_strategy_props(app, script, overrides);
+        },
+        .refresh_alert_spec = [&app](engine::Alert& alert) { refresh_alert_spec(app, alert); },
+        .set_alert_active = [&app](std::int64_t id, bool active) { return set_alert_active(app, id, active); },
+        .create_watchlist = [&app](std::string name) { return create_watchlist(app, std::move(name)); },
+        .show_watchlist = [&app](std::size_t index) { show_watchlist(app, index); },
+        .rename_watchlist = [&app](std::size_t index, std::string name) { rename_watchlist(app, index, std::move(name)); },
+        .delete_watchlist = [&app](std::size_t index) { return delete_watchlist(app, index); },
+        .add_watchlist_section = [&app](std::size_t index, std::string title) { add_watchlist_section(app, index, std::move(title)); },
+        .remove_watchlist_symbols = [&app](std::size_t index, std::span<const std::string> upper_keys) {
+            return remove_watchlist_symbols(app, index, upper_keys);
+        },
+        .add_watchlist_symbols = [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
+            add_watchlist_symbols(app, list_id, symbols);
+        },
+        .save_paper_store = [&app] { return paper_store_json(app); },
+        .symbol_currency = [&app](std::string_view symbol) { return symbol_currency(app, symbol); },
+        .place_paper_order = [&app](const engine::OrderRequest& request) { return place_paper_order_checked(app, request); },
+        .apply_paper_account_form = [&app](const PaperAccountForm& form) { return apply_paper_account_dialog(app, form); },
+        .switch_paper_account = [&app](std::size_t index) { switch_paper_account(app, index); },
+        .delete_paper_account = [&app] { delete_paper_account(app); },
+        .reset_paper_account = [&app] { reset_active_paper_account(app); },
+        .read_lab_setup = [&app] { read_lab_setup(app); },
+        .set_lab_setup = [&app](LabSetup setup) { return set_lab_setup(app, std::move(setup)); },
+        .lab_strategy_source = [&app] { return lab_strategy_source(app); },
+        .lab_busy = [&app] { return lab_busy(app); },
+        .start_lab_run = [&app] { start_lab_run(app); },
+        .stop_lab_run = [&app] { stop_lab_run(app); },
+        .lab_summary = [&app] { return lab_summary_json(app); },
+        .apply_lab_inputs = [&app](std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
+            apply_lab_inputs(app, params, values);
+        },
+        .upsert_custom_index = [&app](const std::optional<std::string>& edited, std::string_view name,
+                                      std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
+            return upsert_custom_index(app, edited, name, std::move(members), weighting);
+        },
+        .delete_custom_index = [&app](std::string_view ticker) { delete_custom_index(app, ticker); },
+        .show_custom_index = [&app](std::string_view ticker) { show_custom_index(app, ticker); },
+        .toggle_custom_index_member = [&app](std::string_view ticker, std::string_view id) {
+            return toggle_custom_index_member(app, ticker, id);
+        },
+        .rebalance_custom_index = [&app](std::string_view ticker) { rebalance_custom_index(app, ticker); },
+        .custom_indices_save_failing = [&app] { return custom_indices_save_failing(app); },
+        .request_index_member_history = [&app] { request_index_member_history(app); },
+        .shown_index_data_ready = [&app](const engine::indices::IndexDef& def) { return shown_index_data_ready(app, def); },
+        .custom_index_series = [&app](std::string_view ticker) { return custom_index_series(app, ticker); },
+        .symbol_quote_change = [&app](const engine::indices::IndexDef& def) { return symbol_quote_change(app, def); },
+        .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
+        .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(app); },
+        .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(app, std::move(setup)); },
+        .screener_universe_name = [&app] { return preset_display_name(app); },
+        .start_screener_run = [&app] { return screener_start_run(app); },
+        .scripts_folder = [&app] { return editor_scripts_folder(app); },
+        .show_script_in_editor = [&app](std::string_view path) { show_script_in_editor(app, path); },
+        .add_chart_script = [&app](std::string_view path) { return add_chart_script(app, path); },
+        .seasonality_stats = [&app](std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
+            return seasonality_stats(app, from, to);
+        },
+    };
 }
 
 void agent_tools_step(App& app, WindowFrame& frame) {

@@ -9,15 +9,11 @@
 #include "agent/tools/indicator_listing.hpp"
 #include "agent/tools/results.hpp"
 #include "agent/tools/server.hpp"
-#include "app/active_symbol.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/agent_tools/script_tools.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "app/chart_slots.hpp"
 #include "app/chart/mod/chart_lookups.hpp"
 #include "base/text.hpp"
 #include "series/builtins/ma.hpp"
@@ -43,8 +39,8 @@ json latest_values_json(const StudyEntry& study, std::size_t bars, int precision
 
 }  // namespace
 
-json get_chart_json(App& app) {
-    const Chart& chart = app.active_slot.chart;
+json get_chart_json(const AgentToolContext& cx) {
+    const Chart& chart = cx.active.chart;
     json out;
     out["symbol"] = chart.symbol.id;
     out["description"] = chart.symbol.description;
@@ -54,7 +50,7 @@ json get_chart_json(App& app) {
     for (const auto& n : kChartTypeNames)
         if (n.type == chart.style.kind) out["chart_type"] = n.label;
     out["bars_loaded"] = chart.bars.size();
-    out["charts_in_layout"] = std::max<std::size_t>(1, app.chart_slots.size());
+    out["charts_in_layout"] = std::max<std::size_t>(1, cx.chart_slots.size());
     json last = json::array();
     const int precision = chart_price_decimals(chart);
     for (std::size_t i = chart.bars.size() > 3 ? chart.bars.size() - 3 : 0; i < chart.bars.size(); ++i)
@@ -62,8 +58,8 @@ json get_chart_json(App& app) {
     out["last_bars"] = std::move(last);
     json studies = json::array();
     for (const auto& study : chart.studies) {
-        auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
-        const bool is_script = script != app.active_slot.scripts.end();
+        auto script = std::ranges::find_if(cx.active.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
+        const bool is_script = script != cx.active.scripts.end();
         studies.push_back({{"title", study_title(study, true)},
                            {"visible", study.visible},
                            {"kind", is_script && !script->kind_text.empty() ? script->kind_text : std::string("indicator")},
@@ -72,8 +68,8 @@ json get_chart_json(App& app) {
                            {"latest_values", latest_values_json(study, chart.bars.size(), precision)}});
     }
     out["studies"] = std::move(studies);
-    out["scripts_not_on_chart_because_of_errors"] = script_error_entries(app.active_slot.scripts);
-    const auto& editor = app.editor;
+    out["scripts_not_on_chart_because_of_errors"] = script_error_entries(cx.active.scripts);
+    const auto& editor = cx.editor;
     const bool editing = editor.active_doc < editor.docs.size() && !editor.docs[editor.active_doc].read_only;
     out["editor_file"] = editing ? json(editor.docs[editor.active_doc].path) : json();
     return out;
@@ -81,22 +77,22 @@ json get_chart_json(App& app) {
 
 namespace {
 
-ToolOutcome get_bars(App& app, agent::AgentState& state, const ReplyAddress& to, const json& args) {
+ToolOutcome get_bars(AgentToolContext& cx, agent::AgentState& state, const ReplyAddress& to, const json& args) {
     const auto request = agent::bars_request(args);
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     if (agent::park_tool_call(state, *host, to, request.from.value_or(kAnyBars), "get_bars", args)) return std::nullopt;
-    const auto& bars = app.active_slot.chart.bars;
+    const auto& bars = cx.active.chart.bars;
     if (bars.empty()) return agent::tool_error_result("The chart has no bars yet.");
-    return agent::tool_text_result(agent::bars_csv(bars, request, chart_price_decimals(app.active_slot.chart)));
+    return agent::tool_text_result(agent::bars_csv(bars, request, chart_price_decimals(cx.active.chart)));
 }
 
-ToolOutcome set_timeframe(App& app, agent::AgentState& state, const ReplyAddress& to, const json& args) {
+ToolOutcome set_timeframe(AgentToolContext& cx, agent::AgentState& state, const ReplyAddress& to, const json& args) {
     const auto text = agent::arg_string(args, "timeframe");
     const auto tf = core::parse_timeframe_text(text);
     if (!tf) return agent::tool_error_result("\"" + text + "\" isn't a timeframe. Try 1m, 15m, 1h, 4h, 1D or 1W.");
-    set_interval_in_layout(app, tf->count, tf->unit);
+    cx.set_interval(tf->count, tf->unit);
     const std::string confirmation = "The chart is on " + core::format_timeframe(*tf) + " now.";
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     if (agent::park_tool_call(state, *host, to, kAnyBars, "_say", {{"text", confirmation}})) return std::nullopt;
     return agent::tool_text_result(confirmation);
 }
@@ -109,19 +105,19 @@ const series::BuiltinEntry* find_indicator(std::string_view wanted) {
     return find_named_entry_fuzzy(found, all, lower);
 }
 
-ToolOutcome add_indicator(App& app, const json& args) {
+ToolOutcome add_indicator(AgentToolContext& cx, const json& args) {
     const auto id = agent::arg_string(args, "id");
     const auto* entry = id.empty() ? nullptr : find_indicator(id);
     if (!entry) return agent::tool_error_result("There's no built-in called \"" + id + "\". Try list_indicators.");
-    add_study_with_defaults(app, *entry);
+    cx.add_study(*entry);
     return agent::tool_text_result("Added " + entry->name + " to the chart.");
 }
 
-ToolOutcome remove_from_chart(App& app, const json& args) {
+ToolOutcome remove_from_chart(AgentToolContext& cx, const json& args) {
     const auto name = agent::arg_string(args, "name");
-    const auto id = find_chart_study(app, name);
+    const auto id = find_chart_study(cx.active, name);
     if (!id) return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart.");
-    Chart& chart = app.active_slot.chart;
+    Chart& chart = cx.active.chart;
     auto* study = find_study(chart, *id);
     if (!study) return agent::tool_error_result("That study just went away.");
     const std::string title = study_title(*study, true);
@@ -131,34 +127,34 @@ ToolOutcome remove_from_chart(App& app, const json& args) {
 
 }  // namespace
 
-agent::ToolTable app_agent_tools(App& app) {
+agent::ToolTable app_agent_tools(AgentToolContext& cx) {
     agent::ToolTable t;
-    t["get_chart"] = [&app](agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
-        return agent::tool_text_result(agent::json_pretty(get_chart_json(app)));
+    t["get_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
+        return agent::tool_text_result(agent::json_pretty(get_chart_json(cx)));
     };
-    t["get_bars"] = [&app](agent::AgentState& s, const ReplyAddress& to, const json& a) { return get_bars(app, s, to, a); };
-    t["set_timeframe"] = [&app](agent::AgentState& s, const ReplyAddress& to, const json& a) { return set_timeframe(app, s, to, a); };
+    t["get_bars"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) { return get_bars(cx, s, to, a); };
+    t["set_timeframe"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) { return set_timeframe(cx, s, to, a); };
     t["list_indicators"] = [](agent::AgentState&, const ReplyAddress&, const json& a) -> ToolOutcome {
         return agent::tool_text_result(agent::list_indicators_text(agent::arg_str(a, "query")));
     };
-    t["add_indicator"] = [&app](agent::AgentState&, const ReplyAddress&, const json& a) { return add_indicator(app, a); };
-    t["remove_from_chart"] = [&app](agent::AgentState&, const ReplyAddress&, const json& a) { return remove_from_chart(app, a); };
-    add_script_tools(app, t);
-    add_symbol_tools(app, t);
-    add_view_tools(app, t);
-    add_report_tools(app, t);
-    add_watchlist_tool(app, t);
-    add_alert_tool(app, t);
-    add_paper_tool(app, t);
-    add_screener_tool(app, t);
-    add_panel_tools(app, t);
-    add_drawing_tool(app, t);
-    add_seasonality_tool(app, t);
-    add_lab_tool(app, t);
-    add_strategy_settings_tool(app, t);
-    add_market_tool(app, t);
-    add_chart_view_tool(app, t);
-    add_custom_index_tool(app, t);
+    t["add_indicator"] = [&cx](agent::AgentState&, const ReplyAddress&, const json& a) { return add_indicator(cx, a); };
+    t["remove_from_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json& a) { return remove_from_chart(cx, a); };
+    add_symbol_tools(cx, t);
+    add_view_tools(cx, t);
+    add_watchlist_tool(cx, t);
+    add_alert_tool(cx, t);
+    add_screener_tool(cx, t);
+    add_panel_tools(cx, t);
+    add_drawing_tool(cx, t);
+    add_seasonality_tool(cx, t);
+    add_strategy_settings_tool(cx, t);
+    add_market_tool(cx, t);
+    add_chart_view_tool(cx, t);
+    add_paper_tool(cx, t);
+    add_lab_tool(cx, t);
+    add_script_tools(cx, t);
+    add_report_tools(cx, t);
+    add_custom_index_tool(cx, t);
     return t;
 }
 

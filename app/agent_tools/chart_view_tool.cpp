@@ -9,8 +9,7 @@
 #include "agent/tools/bar_tools.hpp"
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/compares.hpp"
@@ -48,15 +47,15 @@ std::int64_t saturated_ms(double ms) {
 
 json chart_no_bars() { return agent::tool_error_result("The chart has no bars yet."); }
 
-ToolOutcome view_pan(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome view_pan(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const auto bars = agent::arg_f64(args, "bars");
     if (!bars || !std::isfinite(*bars) || *bars == 0.0)
         return agent::tool_error_result(
             "pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).");
-    Chart& chart = app.active_slot.chart;
+    Chart& chart = cx.active.chart;
     if (chart.bars.empty()) return chart_no_bars();
     const double n = double(chart.bars.size());
-    const double visible = double(chart_plot_width(app)) / double(chart.bar_spacing);
+    const double visible = double(chart_plot_width(cx.active)) / double(chart.bar_spacing);
     const double target = chart.right_bar + *bars;
     const double left = target - visible;
     if (left < 0.0) {
@@ -65,17 +64,17 @@ ToolOutcome view_pan(App& app, agent::AgentState& state, const agent::ReplyAddre
         const std::int64_t needed = first < std::numeric_limits<std::int64_t>::min() + back
                                         ? std::numeric_limits<std::int64_t>::min()
                                         : first - back;
-        auto host = make_agent_host(app, nullptr);
+        auto host = cx.make_host();
         if (agent::park_tool_call(state, *host, to, needed, "chart_view", args)) return std::nullopt;
     }
     chart.right_bar = std::clamp(target, std::min(0.1 * visible, n), (n - 1.0) + 24.0);
-    return agent::tool_text_result(chart_view_text(app));
+    return agent::tool_text_result(chart_view_text(cx.active));
 }
 
-ToolOutcome view_zoom(App& app, const json& args) {
-    Chart& chart = app.active_slot.chart;
+ToolOutcome view_zoom(AgentToolContext& cx, const json& args) {
+    Chart& chart = cx.active.chart;
     if (chart.bars.empty()) return chart_no_bars();
-    const double width = double(chart_plot_width(app));
+    const double width = double(chart_plot_width(cx.active));
     const double visible = width / double(chart.bar_spacing);
     double wanted = 0.0;
     const auto bars = agent::arg_f64(args, "bars");
@@ -92,16 +91,16 @@ ToolOutcome view_zoom(App& app, const json& args) {
     const double n = double(chart.bars.size());
     chart.bar_spacing = spacing;
     chart.right_bar = std::min(chart.right_bar - visible / 2.0 + fits / 2.0, (n - 1.0) + 0.9 * fits);
-    return agent::tool_text_result(chart_view_text(app));
+    return agent::tool_text_result(chart_view_text(cx.active));
 }
 
-ToolOutcome view_go_to(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome view_go_to(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const auto from = args.contains("from") ? agent::parse_tool_time(args["from"]) : std::nullopt;
     if (!from) return agent::tool_error_result("go_to needs \"from\" (a date like 2024-03-15, or a UTC time).");
     const auto until = args.contains("to") ? agent::parse_tool_time(args["to"]) : std::nullopt;
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     if (agent::park_tool_call(state, *host, to, *from, "chart_view", args)) return std::nullopt;
-    Chart& chart = app.active_slot.chart;
+    Chart& chart = cx.active.chart;
     if (chart.bars.empty()) return chart_no_bars();
     const auto& bars = chart.bars;
     const std::size_t n = bars.size();
@@ -115,7 +114,7 @@ ToolOutcome view_go_to(App& app, agent::AgentState& state, const agent::ReplyAdd
         last = after == bars.begin() ? 0 : std::size_t(after - bars.begin()) - 1;
         last = std::max(last, first);
     }
-    chart.bar_spacing = clamp_spacing(float(double(chart_plot_width(app)) / (double(last - first + 1) + 6.0)));
+    chart.bar_spacing = clamp_spacing(float(double(chart_plot_width(cx.active)) / (double(last - first + 1) + 6.0)));
     chart.right_bar = double(last) + 3.0;
     for (Pane& pane : chart.panes) pane.scale.autoscale = true;
     const std::string note = *from < bars.front().time ? " (that's as far back as this symbol's history goes)" : "";
@@ -123,8 +122,8 @@ ToolOutcome view_go_to(App& app, agent::AgentState& state, const agent::ReplyAdd
                                    agent::fmt_iso_time_ms(bars[last].time) + note + ".");
 }
 
-json view_scale(App& app, const json& args) {
-    Chart& chart = app.active_slot.chart;
+json view_scale(AgentToolContext& cx, const json& args) {
+    Chart& chart = cx.active.chart;
     if (const auto log = agent::arg_flag(args, "log")) {
         chart.log = *log;
         if (*log) chart.percent = false;
@@ -141,8 +140,8 @@ json view_scale(App& app, const json& args) {
     return agent::tool_text_result("Scale: " + mode + (fits ? ", auto" : "") + ".");
 }
 
-json view_price_range(App& app, const json& args) {
-    Chart& chart = app.active_slot.chart;
+json view_price_range(AgentToolContext& cx, const json& args) {
+    Chart& chart = cx.active.chart;
     if (chart.panes.empty()) return agent::tool_error_result("The chart has no price pane.");
     const auto low = agent::arg_f64(args, "low");
     const auto high = agent::arg_f64(args, "high");
@@ -158,7 +157,7 @@ json view_price_range(App& app, const json& args) {
         scale.autoscale = false;
     }
     ++chart.revision;
-    return agent::tool_text_result(chart_view_text(app));
+    return agent::tool_text_result(chart_view_text(cx.active));
 }
 
 // A whole number from an agent's number ("charts", "chart"): rounded, 1 when
@@ -168,7 +167,7 @@ std::uint64_t whole_arg_or_one(const json& args, std::string_view key) {
     return v ? agent::whole_number(*v) : 1;
 }
 
-json view_layout(App& app, const json& args) {
+json view_layout(AgentToolContext& cx, const json& args) {
     const std::uint64_t charts = whole_arg_or_one(args, "charts");
     const auto grids = variant_names(LayoutGrid{});
     std::optional<LayoutGrid> grid;
@@ -186,42 +185,42 @@ json view_layout(App& app, const json& args) {
                 if (!grid && grid_chart_count(g) == charts) grid = g;
     }
     if (!grid) return agent::tool_error_result("Layouts hold 1 to 8 charts.");
-    set_layout_grid(app, *grid);
+    cx.set_layout_grid(*grid);
     const std::size_t k = grid_chart_count(*grid);
     return agent::tool_text_result(std::to_string(k) + " chart" + (k == 1 ? "" : "s") +
                                    " in the layout. Tools act on the active chart (number " +
-                                   std::to_string(app.active_chart_index + 1) + ").");
+                                   std::to_string(cx.active_chart_index + 1) + ").");
 }
 
-json view_activate(App& app, const json& args) {
+json view_activate(AgentToolContext& cx, const json& args) {
     const std::uint64_t chart = whole_arg_or_one(args, "chart");
-    const std::uint64_t count = std::max<std::uint64_t>(1, app.chart_slots.size());
+    const std::uint64_t count = std::max<std::uint64_t>(1, cx.chart_slots.size());
     if (chart == 0 || chart > count) {
         const std::string c = std::to_string(count);
         return agent::tool_error_result("There are " + c + " charts; pick 1 to " + c + ".");
     }
-    set_active_chart(app, chart - 1);
-    const Chart& active = app.active_slot.chart;
+    cx.set_active_chart(chart - 1);
+    const Chart& active = cx.active.chart;
     return agent::tool_text_result("Chart " + std::to_string(chart) + " (" + active.symbol.id + " " +
                                    core::format_timeframe(active.tf) + ") is active.");
 }
 
-json view_remove_compare(App& app, const json& args) {
+json view_remove_compare(AgentToolContext& cx, const json& args) {
     const std::string target = base::to_upper(agent::arg_str(args, "symbol"));
-    Chart& chart = app.active_slot.chart;
+    Chart& chart = cx.active.chart;
     for (std::size_t i = 0; i < chart.compares.size(); ++i) {
         const std::string id = base::to_upper(chart.compares[i].symbol.id);
         const auto colon = id.find(':');
         const std::string ticker = colon == std::string::npos ? id : id.substr(colon + 1);
         if (id != target && ticker != target) continue;
-        if (!app.hub) return agent::tool_error_result("The data hub isn't running, so the chart can't change now.");
-        remove_compare(chart, i, app.hub->requests);
+        if (!cx.hub) return agent::tool_error_result("The data hub isn't running, so the chart can't change now.");
+        remove_compare(chart, i, cx.hub->requests);
         return agent::tool_text_result("Removed " + target + " from the chart.");
     }
     return agent::tool_error_result(target + " isn't compared on this chart.");
 }
 
-json view_chart_type(App& app, const json& args) {
+json view_chart_type(AgentToolContext& cx, const json& args) {
     const std::string typed(agent::arg_str(args, "type"));
     const std::string key = agent::loose_key(typed);
     const auto ids = variant_names(ChartType{});
@@ -231,54 +230,54 @@ json view_chart_type(App& app, const json& args) {
         const std::size_t i = std::size_t(name.type);
         if (key.empty() || (key != agent::loose_key(name.label) && (i >= ids.size() || key != agent::loose_key(ids[i]))))
             continue;
-        ChartStyle style = app.active_slot.chart.style;
+        ChartStyle style = cx.active.chart.style;
         style.kind = name.type;
-        set_chart_style(app.active_slot.chart, std::move(style));
+        set_chart_style(cx.active.chart, std::move(style));
         return agent::tool_text_result("The chart shows " + std::string(name.label) + " now.");
     }
     return agent::tool_error_result("No chart type \"" + typed + "\". Use one of: " + comma_list(labels) + ".");
 }
 
-json view_indicator_template(App& app, const json& args) {
-    const auto kind = app.workspace.templates.find("indicators");
-    if (kind == app.workspace.templates.end() || kind->second.empty())
+json view_indicator_template(AgentToolContext& cx, const json& args) {
+    const auto kind = cx.workspace.templates.find("indicators");
+    if (kind == cx.workspace.templates.end() || kind->second.empty())
         return agent::tool_error_result("There are no indicator templates yet.");
     const std::string wanted = base::ascii_upper(agent::arg_str(args, "name"));
     std::vector<std::string> names;
     for (const core::TemplateEntry& t : kind->second) {
         names.push_back(t.name);
         if (base::ascii_upper(t.name) != wanted) continue;
-        if (!apply_study_template(app.active_slot.chart, t.json))
+        if (!apply_study_template(cx.active.chart, t.json))
             return agent::tool_error_result("The " + t.name + " template couldn't be read, so the chart is as it was.");
         return agent::tool_text_result("Applied the " + t.name + " template.");
     }
     return agent::tool_error_result("Templates: " + comma_list(names) + ".");
 }
 
-ToolOutcome tool_chart_view(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_chart_view(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const std::string action(agent::arg_str(args, "action"));
-    if (action == "view") return agent::tool_text_result(chart_view_text(app));
-    if (action == "pan") return view_pan(app, state, to, args);
-    if (action == "zoom") return view_zoom(app, args);
-    if (action == "go_to") return view_go_to(app, state, to, args);
+    if (action == "view") return agent::tool_text_result(chart_view_text(cx.active));
+    if (action == "pan") return view_pan(cx, state, to, args);
+    if (action == "zoom") return view_zoom(cx, args);
+    if (action == "go_to") return view_go_to(cx, state, to, args);
     if (action == "reset") {
-        reset_view(app.active_slot.chart);
+        reset_view(cx.active.chart);
         return agent::tool_text_result("Back to the latest bars.");
     }
-    if (action == "scale") return view_scale(app, args);
-    if (action == "price_range") return view_price_range(app, args);
-    if (action == "layout") return view_layout(app, args);
-    if (action == "activate") return view_activate(app, args);
+    if (action == "scale") return view_scale(cx, args);
+    if (action == "price_range") return view_price_range(cx, args);
+    if (action == "layout") return view_layout(cx, args);
+    if (action == "activate") return view_activate(cx, args);
     if (action == "compare") {
         const std::string mode = agent::loose_key(agent::arg_str(args, "mode"));
         const CompareMode placement = mode == "pane"                      ? CompareMode::Pane
                                       : mode == "scale" || mode == "overlay" ? CompareMode::Scale
                                                                              : CompareMode::Percent;
-        return tool_compare_symbol(app, state, to, agent::arg_string(args, "symbol"), placement);
+        return tool_compare_symbol(cx, state, to, agent::arg_string(args, "symbol"), placement);
     }
-    if (action == "remove_compare") return view_remove_compare(app, args);
-    if (action == "chart_type") return view_chart_type(app, args);
-    if (action == "indicator_template") return view_indicator_template(app, args);
+    if (action == "remove_compare") return view_remove_compare(cx, args);
+    if (action == "chart_type") return view_chart_type(cx, args);
+    if (action == "indicator_template") return view_indicator_template(cx, args);
     return agent::tool_error_result("chart_view has no action \"" + action +
                                     "\". Use chart_type, go_to, view, pan, zoom, price_range, reset, scale, layout, "
                                     "activate, compare, remove_compare or indicator_template.");
@@ -286,8 +285,8 @@ ToolOutcome tool_chart_view(App& app, agent::AgentState& state, const agent::Rep
 
 }  // namespace
 
-float chart_plot_width(const App& app) {
-    const auto& r = app.active_slot.ui.main_pane_rect;
+float chart_plot_width(const ChartSlot& active) {
+    const auto& r = active.ui.main_pane_rect;
     const float w = r[2] - r[0];
     return w > 50.0f ? w : kViewFallbackWidth;
 }
@@ -338,11 +337,11 @@ std::string chart_view_text(const Chart& chart, float plot_width) {
            view_price(high, decimals) + scale + older + ". " + std::to_string(bars.size()) + " bars loaded in all.";
 }
 
-std::string chart_view_text(const App& app) { return chart_view_text(app.active_slot.chart, chart_plot_width(app)); }
+std::string chart_view_text(const ChartSlot& active) { return chart_view_text(active.chart, chart_plot_width(active)); }
 
-void add_chart_view_tool(App& app, agent::ToolTable& t) {
-    t["chart_view"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_chart_view(app, s, to, a);
+void add_chart_view_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["chart_view"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_chart_view(cx, s, to, a);
     };
 }
 

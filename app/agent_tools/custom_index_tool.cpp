@@ -9,14 +9,12 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/agent_tools/index_answers.hpp"
 #include "app/watchlists/symbol_match.hpp"
-#include "app/app.hpp"
-#include "app/window_actions.hpp"
-#include "app/indices/custom_index_ops.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/index_store.hpp"
-#include "app/layout_ops.hpp"
 #include "app/indices/index_note.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
@@ -58,17 +56,17 @@ std::string_view weighting_label(Weighting w) {
 
 std::string index_symbol_id(const IndexDef& def) { return "CUSTOM:" + def.ticker; }
 
-const IndexDef* index_by_ticker(const App& app, std::string_view ticker) {
-    for (const IndexDef& d : app.custom_indices.defs)
+const IndexDef* index_by_ticker(const AgentToolContext& cx, std::string_view ticker) {
+    for (const IndexDef& d : cx.custom_indices.defs)
         if (d.ticker == ticker) return &d;
     return nullptr;
 }
 
 // The index a name means: its name, then its ticker, in list order.
-std::optional<IndexDef> named_index(const App& app, std::string_view name) {
+std::optional<IndexDef> named_index(const AgentToolContext& cx, std::string_view name) {
     const std::string key = agent::loose_key(name);
     if (key.empty()) return std::nullopt;
-    for (const IndexDef& d : app.custom_indices.defs)
+    for (const IndexDef& d : cx.custom_indices.defs)
         if (agent::loose_key(d.name) == key || agent::loose_key(d.ticker) == key) return d;
     return std::nullopt;
 }
@@ -119,8 +117,8 @@ json with_note(json answer, const std::string& note) {
 }
 
 // What every answer that changed the list adds when the change could not be stored.
-json index_change_answer(const App& app, std::string text) {
-    if (custom_indices_save_failing(app)) return agent::tool_error_result(text + std::string(kUnsaved));
+json index_change_answer(const AgentToolContext& cx, std::string text) {
+    if (cx.custom_indices_save_failing()) return agent::tool_error_result(text + std::string(kUnsaved));
     return agent::tool_text_result(std::move(text));
 }
 
@@ -147,8 +145,8 @@ std::optional<Weighting> parse_index_weighting(std::string_view text) {
     return std::nullopt;
 }
 
-json no_custom_indices_text(const App& app, std::string_view name) {
-    const auto& defs = app.custom_indices.defs;
+json no_custom_indices_text(const AgentToolContext& cx, std::string_view name) {
+    const auto& defs = cx.custom_indices.defs;
     if (defs.empty()) return agent::tool_error_result("There are no custom indices yet. Make one with action create.");
     std::vector<std::string> names;
     for (const IndexDef& d : defs) names.push_back(d.name);
@@ -166,27 +164,27 @@ json index_metrics_json(const engine::indices::MetricMap& values) {
     return out;
 }
 
-bool index_data_ready(App& app, std::string_view ticker, bool rebalance) {
-    request_index_member_history(app);
-    const IndexDef* def = index_by_ticker(app, ticker);
+bool index_data_ready(AgentToolContext& cx, std::string_view ticker, bool rebalance) {
+    cx.request_index_member_history();
+    const IndexDef* def = index_by_ticker(cx, ticker);
     if (!def) return true;  // the board then says it was deleted
-    if (rebalance && shown_index_data_ready(app, *def)) return false;
+    if (rebalance && cx.shown_index_data_ready(*def)) return false;
     // The figures must have been computed from the list as it is now, or the
     // board would describe the index before the change.
-    const IndexStore& store = app.custom_indices.store;
-    if (store.job || store.computed_revision != app.custom_indices.data_revision) return false;
-    const auto series = custom_index_series(app, ticker);
+    const IndexStore& store = cx.custom_indices.store;
+    if (store.job || store.computed_revision != cx.custom_indices.data_revision) return false;
+    const auto series = cx.custom_index_series(ticker);
     if (!series || series->summary.loading != 0) return false;
     return !def->pending && (!def->segments.empty() || def->members.empty());
 }
 
-json index_history_answer(App& app, std::string_view ticker) {
-    const IndexDef* def = index_by_ticker(app, ticker);
+json index_history_answer(AgentToolContext& cx, std::string_view ticker) {
+    const IndexDef* def = index_by_ticker(cx, ticker);
     if (!def) return agent::tool_error_result("That index was deleted.");
-    const auto series = custom_index_series(app, ticker);
+    const auto series = cx.custom_index_series(ticker);
     if (!series) return board_unready(*def);
     const auto& summary = series->summary;
-    const auto quote = symbol_quote_change(app, *def);
+    const auto quote = cx.symbol_quote_change(*def);
     IndexNoteInput note{static_cast<std::uint8_t>(def->weighting), def->base, def->equal_fallback, !def->segments.empty(),
                         std::nullopt};
     if (!def->segments.empty() && def->segments.back().from != engine::indices::from_the_start)
@@ -225,22 +223,22 @@ json index_history_answer(App& app, std::string_view ticker) {
 
 namespace {
 
-std::optional<json> poll_index_board(App& app, const IndexBoardWait& wait, bool timed_out) {
-    if (!timed_out && !index_data_ready(app, wait.ticker, wait.rebalance)) return std::nullopt;
-    return with_note(index_history_answer(app, wait.ticker), wait.note);
+std::optional<json> poll_index_board(AgentToolContext& cx, const IndexBoardWait& wait, bool timed_out) {
+    if (!timed_out && !index_data_ready(cx, wait.ticker, wait.rebalance)) return std::nullopt;
+    return with_note(index_history_answer(cx, wait.ticker), wait.note);
 }
 
-ToolOutcome index_answer_or_park(App& app, agent::AgentState& state, const agent::ReplyAddress& to, IndexBoardWait wait) {
-    if (index_data_ready(app, wait.ticker, wait.rebalance)) return with_note(index_history_answer(app, wait.ticker), wait.note);
-    auto poll = [&app, wait = std::move(wait)](bool timed_out) { return poll_index_board(app, wait, timed_out); };
-    auto host = make_agent_host(app, nullptr);
+ToolOutcome index_answer_or_park(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, IndexBoardWait wait) {
+    if (index_data_ready(cx, wait.ticker, wait.rebalance)) return with_note(index_history_answer(cx, wait.ticker), wait.note);
+    auto poll = [&cx, wait = std::move(wait)](bool timed_out) { return poll_index_board(cx, wait, timed_out); };
+    auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kIndexDataLimit, std::move(poll)}});
     return std::nullopt;
 }
 
 // The searches are in (or out of time): the index is saved with what they
 // found and the answer waits for its data.
-std::optional<json> finish_index_import(App& app, IndexImport& import) {
+std::optional<json> finish_index_import(AgentToolContext& cx, IndexImport& import) {
     std::vector<std::string> unmatched;
     for (std::size_t i = 0; i < import.searches.size(); ++i) {
         const auto& query = import.searches[i].first;
@@ -254,15 +252,15 @@ std::optional<json> finish_index_import(App& app, IndexImport& import) {
     }
     const std::string suffix = unmatched.empty() ? "" : " No match for: " + comma_list(unmatched) + ".";
     if (import.members.empty()) return agent::tool_error_result("No members found, so nothing was saved." + suffix);
-    auto saved = upsert_custom_index(app, import.ticker, import.name, import.members, import.weighting);
+    auto saved = cx.upsert_custom_index(import.ticker, import.name, import.members, import.weighting);
     if (!saved) return agent::tool_error_result("Nothing was saved: " + saved.error().message);
-    if (custom_indices_save_failing(app)) return agent::tool_error_result(import.name + " is made." + std::string(kUnsaved) + suffix);
+    if (cx.custom_indices_save_failing()) return agent::tool_error_result(import.name + " is made." + std::string(kUnsaved) + suffix);
     import.board = IndexBoardWait{*saved, "Saved." + suffix, false};
     import.saved_at = std::chrono::steady_clock::now();
     return std::nullopt;
 }
 
-std::optional<json> poll_index_import(App& app, IndexImport& import, bool timed_out) {
+std::optional<json> poll_index_import(AgentToolContext& cx, IndexImport& import, bool timed_out) {
     const auto now = std::chrono::steady_clock::now();
     if (!import.board) {
         const bool searches_out = timed_out || now - import.started > kAgentSearchLimit;
@@ -272,41 +270,41 @@ std::optional<json> poll_index_import(App& app, IndexImport& import, bool timed_
             if (import.searches[i].second == 0)
                 import.answers[i] = AgentSearch{{}, true};
             else
-                import.answers[i] = take_agent_search(app, import.searches[i].second, searches_out);
+                import.answers[i] = take_agent_search(cx, import.searches[i].second, searches_out);
             all = all && import.answers[i].has_value();
         }
         if (!all) return std::nullopt;
-        if (auto refused = finish_index_import(app, import)) return refused;
+        if (auto refused = finish_index_import(cx, import)) return refused;
     }
-    return poll_index_board(app, *import.board, timed_out || now - import.saved_at > kIndexDataLimit);
+    return poll_index_board(cx, *import.board, timed_out || now - import.saved_at > kIndexDataLimit);
 }
 
 // Looks the texts up and saves the index with what they found; the call
 // waits for the searches and then for the index's data.
-ToolOutcome resolve_index_symbols(App& app, agent::AgentState& state, const agent::ReplyAddress& to,
+ToolOutcome resolve_index_symbols(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
                                   const std::vector<std::string>& texts, IndexImport draft) {
     auto import = std::make_shared<IndexImport>(std::move(draft));
     for (const auto& text : texts) {
         const std::string query(base::trim(text));
         // A blank text finds nothing; it is not sent.
-        import->searches.emplace_back(query, query.empty() ? 0 : send_agent_search(app, query));
+        import->searches.emplace_back(query, query.empty() ? 0 : send_agent_search(cx, query));
     }
     import->answers.resize(texts.size());
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     import->started = host->mono();
-    auto poll = [&app, import](bool timed_out) { return poll_index_import(app, *import, timed_out); };
+    auto poll = [&cx, import](bool timed_out) { return poll_index_import(cx, *import, timed_out); };
     state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit + kIndexDataLimit, std::move(poll)}});
     return std::nullopt;
 }
 
-json index_list_answer(const App& app) {
-    const auto& defs = app.custom_indices.defs;
+json index_list_answer(const AgentToolContext& cx) {
+    const auto& defs = cx.custom_indices.defs;
     if (defs.empty()) return agent::tool_text_result(std::string(kNoIndices));
     json rows = json::array();
     for (const IndexDef& d : defs) {
         json members = json::array();
         for (const auto& m : d.members) members.push_back(m.id);
-        const auto quote = symbol_quote_change(app, d);
+        const auto quote = cx.symbol_quote_change(d);
         rows.push_back({{"name", d.name},
                         {"symbol", index_symbol_id(d)},
                         {"weighting", weighting_label(d.weighting)},
@@ -318,14 +316,14 @@ json index_list_answer(const App& app) {
     return agent::tool_text_result(agent::json_pretty(rows));
 }
 
-json index_compare_answer(App& app) {
-    request_index_member_history(app);
+json index_compare_answer(AgentToolContext& cx) {
+    cx.request_index_member_history();
     json rows = json::array();
-    for (const IndexDef& d : app.custom_indices.defs) {
-        const auto series = custom_index_series(app, d.ticker);
+    for (const IndexDef& d : cx.custom_indices.defs) {
+        const auto series = cx.custom_index_series(d.ticker);
         if (!series) continue;
         const auto& s = series->summary;
-        const auto quote = symbol_quote_change(app, d);
+        const auto quote = cx.symbol_quote_change(d);
         const double cap = s.total_market_cap;
         rows.push_back({{"name", d.name},
                         {"symbol", index_symbol_id(d)},
@@ -342,7 +340,7 @@ json index_compare_answer(App& app) {
 
 // Shows an index, or every index side by side, on the Indices tab. The whole
 // call is checked first: a refusal leaves the view, the metric and the tab.
-json index_open(App& app, const json& args, const std::string& name, const std::optional<IndexDef>& found) {
+json index_open(AgentToolContext& cx, const json& args, const std::string& name, const std::optional<IndexDef>& found) {
     std::optional<std::uint8_t> style;
     if (const auto view = agent::arg_str_raw(args, "view"); !view.empty() && static_cast<unsigned char>(view[0]) < 0x80)
         style = view[0] == 'm' ? 1 : 0;
@@ -356,27 +354,27 @@ json index_open(App& app, const json& args, const std::string& name, const std::
     }
     const std::string key = agent::loose_key(name);
     const bool side_by_side = key.empty() || key == "compare";
-    if (side_by_side && app.custom_indices.defs.size() < 2) return agent::tool_error_result("Compare needs two indices or more.");
-    if (!side_by_side && !found) return no_custom_indices_text(app, name);
+    if (side_by_side && cx.custom_indices.defs.size() < 2) return agent::tool_error_result("Compare needs two indices or more.");
+    if (!side_by_side && !found) return no_custom_indices_text(cx, name);
 
-    IndicesView& view = app.custom_indices.view;
+    IndicesView& view = cx.custom_indices.view;
     if (style) view.style = *style;
     if (metric) view.metric = *metric;
-    open_bottom_tab(app, BottomTab::Indices);
+    cx.open_bottom_tab(BottomTab::Indices);
     if (side_by_side) {
         view.compare_on = true;
         return agent::tool_text_result("The Indices tab shows every index side by side.");
     }
     view.compare_on = false;
-    show_custom_index(app, found->ticker);
+    cx.show_custom_index(found->ticker);
     if (found->segments.empty())
-        app.custom_indices.open_when_ready = found->ticker;  // charted once it has a weighting period
+        cx.custom_indices.open_when_ready = found->ticker;  // charted once it has a weighting period
     else
-        set_symbol_in_layout(app, custom_index_symbol(*found));
+        cx.set_symbol_in_layout(custom_index_symbol(*found));
     return agent::tool_text_result(found->name + " is on the board and the chart (" + index_symbol_id(*found) + ").");
 }
 
-ToolOutcome index_create(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
+ToolOutcome index_create(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
                          const std::string& name, const std::optional<IndexDef>& found) {
     const std::string trimmed(base::trim(name));
     if (trimmed.empty()) return agent::tool_error_result("create needs a \"name\".");
@@ -391,10 +389,10 @@ ToolOutcome index_create(App& app, agent::AgentState& state, const agent::ReplyA
         if (!parsed) return agent::tool_error_result("weighting is free_float, market_cap or equal.");
         weighting = *parsed;
     }
-    return resolve_index_symbols(app, state, to, symbols, IndexImport{.name = trimmed, .weighting = weighting});
+    return resolve_index_symbols(cx, state, to, symbols, IndexImport{.name = trimmed, .weighting = weighting});
 }
 
-ToolOutcome index_edit(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
+ToolOutcome index_edit(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
                        const IndexDef& def) {
     Weighting weighting = def.weighting;
     if (const auto text = agent::arg_str_raw(args, "weighting"); !text.empty()) {
@@ -416,21 +414,21 @@ ToolOutcome index_edit(App& app, agent::AgentState& state, const agent::ReplyAdd
     std::vector<std::string> lookups = symbols;
     lookups.insert(lookups.end(), add.begin(), add.end());
     if (!lookups.empty())
-        return resolve_index_symbols(app, state, to, lookups,
+        return resolve_index_symbols(cx, state, to, lookups,
                                      IndexImport{.name = new_name, .members = std::move(members), .ticker = def.ticker,
                                                  .weighting = weighting});
     if (members.empty()) return agent::tool_error_result("An index needs at least one member.");
-    auto saved = upsert_custom_index(app, def.ticker, new_name, std::move(members), weighting);
+    auto saved = cx.upsert_custom_index(def.ticker, new_name, std::move(members), weighting);
     if (!saved) return agent::tool_error_result("Nothing was saved: " + saved.error().message);
     std::string text = new_name + " is saved; the weights update once the data is in.";
     if (!not_members.empty()) text += " Not a member: " + comma_list(not_members) + ".";
-    if (custom_indices_save_failing(app)) return agent::tool_error_result(new_name + " is changed." + std::string(kUnsaved));
+    if (cx.custom_indices_save_failing()) return agent::tool_error_result(new_name + " is changed." + std::string(kUnsaved));
     return agent::tool_text_result(text);
 }
 
 // include and exclude: every text must name a member and at least one member
 // must stay counted, or nothing is toggled.
-ToolOutcome index_toggle(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
+ToolOutcome index_toggle(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
                          const IndexDef& def, bool include) {
     std::vector<std::string> not_members, ids;
     for (const auto& text : named_texts(args, "symbols")) {
@@ -449,42 +447,42 @@ ToolOutcome index_toggle(App& app, agent::AgentState& state, const agent::ReplyA
         });
         if (stays == 0) return agent::tool_error_result("At least one member has to stay in the index.");
     }
-    for (const auto& id : ids) toggle_custom_index_member(app, def.ticker, id);
-    if (!ids.empty() && custom_indices_save_failing(app))
+    for (const auto& id : ids) cx.toggle_custom_index_member(def.ticker, id);
+    if (!ids.empty() && cx.custom_indices_save_failing())
         return agent::tool_error_result((include ? "Counted " : "Left out ") + listed_members(ids) + "." + std::string(kUnsaved));
-    return index_answer_or_park(app, state, to, IndexBoardWait{def.ticker, "", false});
+    return index_answer_or_park(cx, state, to, IndexBoardWait{def.ticker, "", false});
 }
 
-ToolOutcome tool_custom_index(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_custom_index(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const std::string action = agent::loose_key(agent::arg_str_raw(args, "action"));
     std::string name = agent::arg_str_raw(args, "name");
     if (auto refused = text_over_limit("The name", name)) return *refused;
     if (name.size() >= 7 && name.starts_with("CUSTOM:")) name.erase(0, 7);
-    const auto found = named_index(app, name);
-    if (action == "list") return index_list_answer(app);
-    if (action == "compare") return index_compare_answer(app);
-    if (action == "open" || action == "show") return index_open(app, args, name, found);
-    if (action == "create") return index_create(app, state, to, args, name, found);
+    const auto found = named_index(cx, name);
+    if (action == "list") return index_list_answer(cx);
+    if (action == "compare") return index_compare_answer(cx);
+    if (action == "open" || action == "show") return index_open(cx, args, name, found);
+    if (action == "create") return index_create(cx, state, to, args, name, found);
     const bool known = action == "get" || action == "edit" || action == "include" || action == "exclude" ||
                        action == "rebalance" || action == "delete";
     if (!known) return agent::tool_error_result("action is list, get, compare, create, edit, rebalance, delete or open.");
-    if (!found) return no_custom_indices_text(app, name);
-    if (action == "get") return index_answer_or_park(app, state, to, IndexBoardWait{found->ticker, "", false});
-    if (action == "edit") return index_edit(app, state, to, args, *found);
-    if (action == "include" || action == "exclude") return index_toggle(app, state, to, args, *found, action == "include");
+    if (!found) return no_custom_indices_text(cx, name);
+    if (action == "get") return index_answer_or_park(cx, state, to, IndexBoardWait{found->ticker, "", false});
+    if (action == "edit") return index_edit(cx, state, to, args, *found);
+    if (action == "include" || action == "exclude") return index_toggle(cx, state, to, args, *found, action == "include");
     if (action == "rebalance") {
-        rebalance_custom_index(app, found->ticker);
-        return index_answer_or_park(app, state, to, IndexBoardWait{found->ticker, "", true});
+        cx.rebalance_custom_index(found->ticker);
+        return index_answer_or_park(cx, state, to, IndexBoardWait{found->ticker, "", true});
     }
-    delete_custom_index(app, found->ticker);
-    return index_change_answer(app, "Deleted " + found->name + ".");
+    cx.delete_custom_index(found->ticker);
+    return index_change_answer(cx, "Deleted " + found->name + ".");
 }
 
 }  // namespace
 
-void add_custom_index_tool(App& app, agent::ToolTable& t) {
-    t["custom_index"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_custom_index(app, s, to, a);
+void add_custom_index_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["custom_index"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_custom_index(cx, s, to, a);
     };
 }
 

@@ -11,9 +11,7 @@
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/result_entries.hpp"
-#include "app/app.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/chart_slot.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/view/anchors.hpp"
@@ -138,7 +136,7 @@ std::expected<Drawing, std::string> build_agent_drawing(const json& element, std
     return d;
 }
 
-ToolOutcome add_drawings(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome add_drawings(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const json* elements = nullptr;
     json single;
     if (const auto it = args.find("drawings"); it != args.end() && it->is_array()) {
@@ -157,15 +155,15 @@ ToolOutcome add_drawings(App& app, agent::AgentState& state, const agent::ReplyA
             if (p.is_object() && p.contains("time"))
                 if (const auto t = agent::parse_tool_time(p["time"])) earliest = std::min(earliest, *t);
     }
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     if (agent::park_tool_call(state, *host, to, earliest, "drawings", args)) return std::nullopt;
-    Chart& chart = app.active_slot.chart;
+    Chart& chart = cx.active.chart;
     std::uint64_t next = 1;
     for (const auto& d : chart.drawings) next = std::max(next, d.id + 1);
     next = std::max(next, chart.next_drawing_id);
     std::vector<Drawing> made;
     for (std::size_t k = 0; k < elements->size(); ++k) {
-        auto d = build_agent_drawing((*elements)[k], next + k, chart, app.drawing_styles);
+        auto d = build_agent_drawing((*elements)[k], next + k, chart, cx.drawing_styles);
         if (!d)
             return agent::tool_error_result("Drawing " + std::to_string(k + 1) + " wasn't added (nor any after it in this call): " + d.error());
         made.push_back(std::move(*d));
@@ -178,16 +176,16 @@ ToolOutcome add_drawings(App& app, agent::AgentState& state, const agent::ReplyA
     const auto ids = added_drawing_ids(std::span<const Drawing>(chart.drawings).last(made.size()));
     ++chart.drawings_revision;
     ++chart.revision;
-    app.arrangement.hide_drawings = false;
+    cx.arrangement.hide_drawings = false;
     return agent::tool_text_result(agent::json_pretty({{"added", ids}, {"note", "The user can undo with Ctrl+Z."}}));
 }
 
-ToolOutcome tool_drawings(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
-    Chart& chart = app.active_slot.chart;
+ToolOutcome tool_drawings(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+    Chart& chart = cx.active.chart;
     const auto action = agent::arg_str(args, "action");
-    if (action == "add") return add_drawings(app, state, to, args);
+    if (action == "add") return add_drawings(cx, state, to, args);
     if (action == "clear") {
-        const auto n = delete_all_drawings(chart, app.active_slot.ui);
+        const auto n = delete_all_drawings(chart, cx.active.ui);
         return agent::tool_text_result("Removed all " + std::to_string(n) + " drawings on this symbol (Ctrl+Z brings them back).");
     }
     if (action == "remove") {
@@ -196,7 +194,7 @@ ToolOutcome tool_drawings(App& app, agent::AgentState& state, const agent::Reply
             for (const auto& v : *it)
                 if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) ids.push_back(v.get<std::uint64_t>());
         if (ids.empty()) return agent::tool_error_result("remove needs \"ids\" (from list or add).");
-        const auto n = delete_drawings(chart, app.active_slot.ui, ids);
+        const auto n = delete_drawings(chart, cx.active.ui, ids);
         return agent::tool_text_result("Removed " + std::to_string(n) + ".");
     }
     json list = json::array();
@@ -259,8 +257,8 @@ std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<c
     return out;
 }
 
-void add_drawing_tool(App& app, agent::ToolTable& t) {
-    t["drawings"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_drawings(app, s, to, a); };
+void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["drawings"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_drawings(cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -13,7 +13,7 @@
 
 namespace orv::app {
 
-class App;
+struct AgentToolContext;
 
 // How long a call waits for an index's member data before it answers with
 // what there is.
@@ -22,14 +22,14 @@ inline constexpr auto kIndexDataLimit = std::chrono::seconds(90);
 // "free_float", "Market cap", "equal weight"... read loosely; none for any other text.
 std::optional<engine::indices::Weighting> parse_index_weighting(std::string_view text);
 // The refusal for a name that designates no index.
-nlohmann::json no_custom_indices_text(const App& app, std::string_view name);
+nlohmann::json no_custom_indices_text(const AgentToolContext& cx, std::string_view name);
 // The fourteen metrics by label, as the board writes them; null where missing.
 nlohmann::json index_metrics_json(const engine::indices::MetricMap& values);
 // Whether the board of the index may be sent: its figures are computed from
 // the list as it stands, no member is loading, and (with `rebalance`) the
 // rebalance asked for has taken effect. Asks the hub for missing data.
-bool index_data_ready(App& app, std::string_view ticker, bool rebalance);
+bool index_data_ready(AgentToolContext& cx, std::string_view ticker, bool rebalance);
 // The board: value, change, metrics and members; an error when the index is gone.
-nlohmann::json index_history_answer(App& app, std::string_view ticker);
+nlohmann::json index_history_answer(AgentToolContext& cx, std::string_view ticker);
 
 }  // namespace orv::app

@@ -7,9 +7,7 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/lab/lab_state.hpp"
-#include "app/watchlists/watchlists_state.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/window_actions.hpp"
 #include "app/lab/lab_app.hpp"
 #include "app/lab/lab_presets.hpp"
@@ -49,7 +47,7 @@ json range_json(const engine::Range& r) {
     return "Bool";
 }
 
-std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const json& args) {
+std::expected<LabSetup, std::string> read_lab_args(AgentToolContext& cx, LabSetup s, const json& args) {
     if (const std::string text = agent::arg_string(args, "mode"); !text.empty()) {
         const auto key = agent::loose_key(text);
         const auto names = variant_names(LabMode{});
@@ -86,7 +84,7 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
         s.mc.ruin_pct = it->get<double>();
     if (const std::string text = agent::arg_string(args, "universe"); !text.empty()) {
         std::optional<Universe> chosen;
-        for (const auto& l : app.watchlists.lists)
+        for (const auto& l : cx.watchlists.lists)
             if (!chosen && agent::loose_key(l.name) == agent::loose_key(text)) chosen = WatchlistUniverse{l.id};
         const std::string key = agent::loose_key(text == "India large caps" ? "Indian large caps" : text);
         for (const auto& p : lab_symbol_presets())
@@ -95,7 +93,7 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
         s.universe = *chosen;
     }
     if (const auto it = args.find("params"); it != args.end() && it->is_array()) {
-        const auto strategy = lab_strategy_source(app);
+        const auto strategy = cx.lab_strategy_source();
         if (!strategy) return std::unexpected(strategy.error());
         if (!strategy->entry) return std::unexpected(std::string(kLabStillLoading));
         auto& rows = engine::lab_param_rows(s, *strategy->entry);
@@ -129,10 +127,10 @@ std::expected<LabSetup, std::string> read_lab_args(App& app, LabSetup s, const j
     return engine::lab_setup_within_limits(std::move(s));
 }
 
-json lab_setup_answer(App& app) {
-    read_lab_setup(app);
-    const LabSetup& s = app.lab;
-    const auto strategy = lab_strategy_source(app);
+json lab_setup_answer(AgentToolContext& cx) {
+    cx.read_lab_setup();
+    const LabSetup& s = cx.lab;
+    const auto strategy = cx.lab_strategy_source();
     json params;
     if (strategy && strategy->entry) {
         LabSetup copy = s;
@@ -157,21 +155,21 @@ json lab_setup_answer(App& app) {
             {"params", std::move(params)},
             {"portfolio_bars", s.port_bars},
             {"portfolio_universe", universe},
-            {"status", app.lab_state.status},
+            {"status", cx.lab_state.status},
             {"strategy", strategy ? json(strategy->name) : json()},
             {"trials", s.trials}};
 }
 
-json lab_results(const App& app) {
-    const auto text = base::json::to_compact(lab_summary_json(app));
+json lab_results(const AgentToolContext& cx) {
+    const auto text = base::json::to_compact(cx.lab_summary());
     const auto doc = json::parse(text, nullptr, false);
     return doc.is_discarded() ? agent::tool_error_result("The lab's summary didn't read.") : doc;
 }
 
 // Puts one scored optimizer result's inputs on the chart's strategy, by its
 // rank in the lab's order (1 is the best).
-json apply_lab_result(App& app, const json& args) {
-    const auto& done = app.lab_state.optimizer;
+json apply_lab_result(AgentToolContext& cx, const json& args) {
+    const auto& done = cx.lab_state.optimizer;
     if (!done) return agent::tool_error_result("Run the optimizer first.");
     std::size_t index = 0;
     if (const auto rank = agent::arg_f64(args, "rank"); rank && *rank > 1) index = *rank >= 1e15 ? SIZE_MAX : std::size_t(*rank) - 1;
@@ -183,43 +181,43 @@ json apply_lab_result(App& app, const json& args) {
     for (std::size_t i = 0; i < params.size() && i < result.values.size(); ++i)
         parts.push_back(params[i].title + " " + engine::lab_value_text(result.values[i]));
     const auto values = result.values;
-    apply_lab_inputs(app, params, values);
-    if (app.lab_state.status != kLabApplied) return agent::tool_error_result(app.lab_state.status);
+    cx.apply_lab_inputs(params, values);
+    if (cx.lab_state.status != kLabApplied) return agent::tool_error_result(cx.lab_state.status);
     return agent::tool_text_result("Applied " + comma_list(parts) + " to the strategy on the chart.");
 }
 
-ToolOutcome tool_strategy_lab(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const auto action = agent::arg_str(args, "action");
-    read_lab_setup(app);
-    if (action == "results") return lab_results(app);
+    cx.read_lab_setup();
+    if (action == "results") return lab_results(cx);
     if (action == "stop") {
-        stop_lab_run(app);
+        cx.stop_lab_run();
         return agent::tool_text_result("Stopped.");
     }
-    if (action == "apply") return apply_lab_result(app, args);
-    if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(app)));
-    auto setup = read_lab_args(app, app.lab, args);
+    if (action == "apply") return apply_lab_result(cx, args);
+    if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(cx)));
+    auto setup = read_lab_args(cx, cx.lab, args);
     if (!setup) return agent::tool_error_result(setup.error());
-    if (auto saved = set_lab_setup(app, std::move(*setup)); !saved) return agent::tool_error_result(saved.error().message);
-    if (action == "set") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(app)));
-    if (lab_busy(app)) return agent::tool_error_result("The lab is already running.");
-    start_lab_run(app);
-    open_bottom_tab(app, BottomTab::Lab);
-    if (!lab_busy(app)) return agent::tool_error_result(app.lab_state.status);
-    auto poll = [&app](bool timed_out) -> std::optional<json> {
-        if (!lab_busy(app)) return lab_results(app);
+    if (auto saved = cx.set_lab_setup(std::move(*setup)); !saved) return agent::tool_error_result(saved.error().message);
+    if (action == "set") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(cx)));
+    if (cx.lab_busy()) return agent::tool_error_result("The lab is already running.");
+    cx.start_lab_run();
+    cx.open_bottom_tab(BottomTab::Lab);
+    if (!cx.lab_busy()) return agent::tool_error_result(cx.lab_state.status);
+    auto poll = [&cx](bool timed_out) -> std::optional<json> {
+        if (!cx.lab_busy()) return lab_results(cx);
         if (!timed_out) return std::nullopt;
         return agent::tool_text_result("The Strategy Lab is still running. Call strategy_lab with action results later.");
     };
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kLabLimit, std::move(poll)}});
     return std::nullopt;
 }
 
 }  // namespace
 
-void add_lab_tool(App& app, agent::ToolTable& t) {
-    t["strategy_lab"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_strategy_lab(app, s, to, a); };
+void add_lab_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["strategy_lab"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_strategy_lab(cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -7,12 +7,9 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/hub_events_state.hpp"
-#include "app/overview/overview_refresh.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/overview/heatmap.hpp"
 #include "app/overview/overview_settings.hpp"
-#include "app/window_actions.hpp"
 #include "base/clock.hpp"
 #include "core/sessions.hpp"
 
@@ -30,13 +27,13 @@ constexpr auto kOverviewLimit = std::chrono::seconds(90);
 constexpr std::string_view kMarketLabels[] = {"US Markets", "Indian Markets", "Crypto"};
 constexpr std::string_view kUniverses[] = {"S&P 500", "NIFTY 500", "Top 150"};
 
-const data::OverviewData* market_data(const App& app, data::MarketScope m) {
-    const auto it = app.hub_state.overview_data.find(m);
-    return it == app.hub_state.overview_data.end() || !it->second ? nullptr : it->second.get();
+const data::OverviewData* market_data(const AgentToolContext& cx, data::MarketScope m) {
+    const auto it = cx.hub_state.overview_data.find(m);
+    return it == cx.hub_state.overview_data.end() || !it->second ? nullptr : it->second.get();
 }
 
-std::optional<std::string> find_sector(const App& app, data::MarketScope m, std::string_view text) {
-    const auto* d = market_data(app, m);
+std::optional<std::string> find_sector(const AgentToolContext& cx, data::MarketScope m, std::string_view text) {
+    const auto* d = market_data(cx, m);
     if (!d) return std::nullopt;
     const auto key = agent::loose_key(text);
     for (const auto& item : d->items) {
@@ -76,19 +73,19 @@ json member_json(const data::OverviewItem& item, std::size_t period, std::int64_
             {"symbol", item.symbol ? item.symbol->id : std::string()}};
 }
 
-json tool_market_overview(const App& app, const json& args) {
+json tool_market_overview(const AgentToolContext& cx, const json& args) {
     const auto market = data::parse_market_scope(agent::arg_str(args, "market")).value_or(data::MarketScope::Us);
     const auto period = data::parse_perf_period(agent::arg_str(args, "period")).value_or(data::PerfPeriod::D1);
     const auto m = std::size_t(market);
     const auto p = std::size_t(period);
-    const auto* d = market_data(app, market);
+    const auto* d = market_data(cx, market);
     if (!d) {
-        if (auto e = app.hub_state.overview_errors.find(market); e != app.hub_state.overview_errors.end()) return agent::tool_error_result(e->second);
+        if (auto e = cx.hub_state.overview_errors.find(market); e != cx.hub_state.overview_errors.end()) return agent::tool_error_result(e->second);
         return agent::tool_error_result(std::string(kMarketLabels[m]) + " is still loading. Try again in a moment.");
     }
     std::optional<std::string> sector;
     if (const std::string text = agent::arg_string(args, "sector"); !text.empty()) {
-        sector = find_sector(app, market, text);
+        sector = find_sector(cx, market, text);
         if (!sector) {
             std::vector<std::string> names;
             for (const auto& g : overview_tile_weights(*d, std::nullopt)) names.push_back(g.sector);
@@ -141,8 +138,8 @@ json tool_market_overview(const App& app, const json& args) {
          {"universe", kUniverses[m]}}));
 }
 
-ToolOutcome market_overview_tool(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
-    auto market = app.overview_refresh.market;
+ToolOutcome market_overview_tool(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+    auto market = cx.overview_refresh.market;
     if (const auto it = args.find("market"); it != args.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
         std::string key = agent::loose_key(it->get_ref<const std::string&>());
         for (std::size_t at; (at = key.find("stocks")) != std::string::npos;) key.erase(at, 6);
@@ -151,7 +148,7 @@ ToolOutcome market_overview_tool(App& app, agent::AgentState& state, const agent
         if (!parsed) return agent::tool_error_result("market is us, india or crypto.");
         market = *parsed;
     }
-    auto period = app.overview_view.period;
+    auto period = cx.overview_view.period;
     if (const auto it = args.find("period"); it != args.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
         const auto parsed = data::parse_perf_period(it->get_ref<const std::string&>());
         if (!parsed) return agent::tool_error_result("period is 1D, 1W, 1M, 3M, 6M, YTD or 1Y.");
@@ -162,35 +159,35 @@ ToolOutcome market_overview_tool(App& app, agent::AgentState& state, const agent
     normal["period"] = period_label(period);
     const auto action = agent::loose_key(agent::arg_str(args, "action"));
     if (action == "close") {
-        open_market_overview(app, false);
+        cx.open_market_overview(false);
         return agent::tool_text_result("The charts are showing again.");
     }
     if (action == "open") {
         std::optional<std::string> sector;
-        if (const std::string text = agent::arg_string(args, "sector"); !text.empty()) sector = find_sector(app, market, text).value_or(text);
-        choose_market_map(app, market, period, sector);
-        open_market_overview(app, true);
+        if (const std::string text = agent::arg_string(args, "sector"); !text.empty()) sector = find_sector(cx, market, text).value_or(text);
+        cx.choose_market_map(market, period, sector);
+        cx.open_market_overview(true);
         const auto m = std::size_t(market);
         return agent::tool_text_result("The overview shows " + std::string(kMarketLabels[m]) + " (" + std::string(kUniverses[m]) + "), " +
                                        std::string(period_label(period)) + (sector ? ", zoomed into " + *sector : std::string()) + ".");
     }
     if (action != "get") return agent::tool_error_result("action is open, close or get.");
-    if (market_data(app, market)) return tool_market_overview(app, normal);
-    request_market_overview(app.overview_refresh, app.hub_state, app.hub, market, std::chrono::steady_clock::now());
-    auto poll = [&app, market, normal](bool timed_out) -> std::optional<json> {
-        const bool failed = app.hub_state.overview_errors.contains(market) && !app.hub_state.overview_in_flight.contains(market);
-        if (market_data(app, market) || failed || timed_out) return tool_market_overview(app, normal);
+    if (market_data(cx, market)) return tool_market_overview(cx, normal);
+    request_market_overview(cx.overview_refresh, cx.hub_state, cx.hub, market, std::chrono::steady_clock::now());
+    auto poll = [&cx, market, normal](bool timed_out) -> std::optional<json> {
+        const bool failed = cx.hub_state.overview_errors.contains(market) && !cx.hub_state.overview_in_flight.contains(market);
+        if (market_data(cx, market) || failed || timed_out) return tool_market_overview(cx, normal);
         return std::nullopt;
     };
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kOverviewLimit, std::move(poll)}});
     return std::nullopt;
 }
 
 }  // namespace
 
-void add_market_tool(App& app, agent::ToolTable& t) {
-    t["market_overview"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return market_overview_tool(app, s, to, a); };
+void add_market_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["market_overview"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return market_overview_tool(cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -5,10 +5,9 @@
 #include "agent/tool_result.hpp"
 #include "agent/tools/args.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/bottom_state.hpp"
 #include "app/window/window.hpp"
-#include "app/window_actions.hpp"
 
 #include <cstdlib>
 
@@ -21,18 +20,18 @@ namespace {
 
 constexpr auto kSnapshotLimit = std::chrono::seconds(5);
 
-ToolOutcome tool_open_panel(App& app, const json& args) {
+ToolOutcome tool_open_panel(AgentToolContext& cx, const json& args) {
     const std::string text = agent::arg_string(args, "tab");
     const std::string k = agent::loose_key(text);
     if (k.empty() || k == "close" || k == "none") {
-        app.arrangement.tab.reset();
+        cx.arrangement.tab.reset();
         return agent::tool_text_result("The bottom panel is closed.");
     }
     const auto names = variant_names(BottomTab{});
     for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i) {
         const std::string label = agent::loose_key(kBottomTabLabels[i]);
         if (k == label || label.starts_with(k) || (i < names.size() && k == agent::loose_key(names[i]))) {
-            open_bottom_tab(app, BottomTab(i));
+            cx.open_bottom_tab(BottomTab(i));
             return agent::tool_text_result(std::string(kBottomTabLabels[i]) + " is open.");
         }
     }
@@ -47,28 +46,28 @@ json snapshot_result(const std::string& png_base64) {
 
 // Every call waiting when a picture comes gets that picture, so two calls
 // made before it arrives both have it.
-ToolOutcome tool_snapshot(App& app, agent::AgentState& state, const agent::ReplyAddress& to) {
+ToolOutcome tool_snapshot(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to) {
     if (std::getenv("ORVANTIS_HEADLESS") && !std::getenv("ORVANTIS_CLAUDE"))
         return agent::tool_error_result("There's no window to take a picture of.");
-    const std::uint64_t seen = app.snapshot.agent_pictures;
-    request_window_screenshot(app, SnapshotTarget::Agent);
+    const std::uint64_t seen = cx.snapshot.agent_pictures;
+    cx.request_screenshot(SnapshotTarget::Agent);
     wake_window();
-    auto poll = [&app, seen](bool timed_out) -> std::optional<json> {
-        if (app.snapshot.agent_pictures != seen) return snapshot_result(app.snapshot.for_agent);
+    auto poll = [&cx, seen](bool timed_out) -> std::optional<json> {
+        if (cx.snapshot.agent_pictures != seen) return snapshot_result(cx.snapshot.for_agent);
         if (!timed_out) return std::nullopt;
-        if (app.snapshot.request == SnapshotTarget::Agent) app.snapshot.request.reset();
+        if (cx.snapshot.request == SnapshotTarget::Agent) cx.snapshot.request.reset();
         return agent::tool_error_result("Couldn't take a picture of the chart (is the window minimised?).");
     };
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kSnapshotLimit, std::move(poll)}});
     return std::nullopt;
 }
 
 }  // namespace
 
-void add_panel_tools(App& app, agent::ToolTable& t) {
-    t["open_panel"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_open_panel(app, a); };
-    t["snapshot"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json&) { return tool_snapshot(app, s, to); };
+void add_panel_tools(AgentToolContext& cx, agent::ToolTable& t) {
+    t["open_panel"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_open_panel(cx, a); };
+    t["snapshot"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json&) { return tool_snapshot(cx, s, to); };
 }
 
 }  // namespace orv::app

@@ -8,8 +8,7 @@
 #include "agent/tools/bar_tools.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/chart_slots.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
@@ -30,9 +29,9 @@ namespace {
 
 // The sentence becomes the paper notice and the accounts are saved; the agent
 // hears of a save that failed.
-json paper_success(App& app, std::string sentence) {
-    app.paper.status = sentence;
-    if (!paper_store_json(app)) return agent::tool_error_result(sentence + " " + app.paper.status);
+json paper_success(AgentToolContext& cx, std::string sentence) {
+    cx.paper.status = sentence;
+    if (!cx.save_paper_store()) return agent::tool_error_result(sentence + " " + cx.paper.status);
     return agent::tool_text_result(std::move(sentence));
 }
 
@@ -53,14 +52,14 @@ std::string num(double v) { return base::shortest_number(v); }
 
 }  // namespace
 
-std::string paper_order_symbol(const App& app, std::string_view text) {
-    const std::string& chart = app.active_slot.chart.symbol.id;
+std::string paper_order_symbol(const AgentToolContext& cx, std::string_view text) {
+    const std::string& chart = cx.active.chart.symbol.id;
     if (text.empty()) return chart;
     const std::string upper = base::to_upper(text);
     if (upper.find(':') != std::string::npos) return upper;
     if (base::ascii_upper(core::symbol_ticker(chart)) == base::ascii_upper(text)) return chart;
     std::vector<core::Symbol> known;
-    for (const auto& list : app.watchlists.lists)
+    for (const auto& list : cx.watchlists.lists)
         for (auto& s : watchlist_symbols(list.items)) known.push_back(std::move(s));
     return data::format_expression_term(upper, known);
 }
@@ -90,12 +89,12 @@ json order_price(const engine::PaperOrder& o) {
 
 json opt_json(const std::optional<double>& v) { return v ? finite_or_null(*v) : json(); }
 
-json paper_account_view(const App& app) {
-    const engine::Account& a = app.paper.active;
+json paper_account_view(const AgentToolContext& cx) {
+    const engine::Account& a = cx.paper.active;
     double unrealized = 0.0;
     json positions = json::array(), orders = json::array(), fills = json::array(), others = json::array();
     for (const auto& p : a.positions) {
-        const auto last = latest_price(app, p.symbol);
+        const auto last = latest_price(cx.active.chart, cx.hub_state, p.symbol);
         const auto rate = engine::fx_rate(a, p.currency);
         if (last && rate) unrealized += *rate * (*last - p.avg) * p.qty;
         positions.push_back({{"avg_price", finite_or_null(p.avg)}, {"last", last ? finite_or_null(*last) : json()},
@@ -109,7 +108,7 @@ json paper_account_view(const App& app) {
         fills.push_back({{"price", finite_or_null(it->price)}, {"qty", finite_or_null(it->qty)},
                          {"realized", finite_or_null(it->realized)}, {"side", it->buy ? "buy" : "sell"},
                          {"symbol", it->symbol}, {"time", agent::fmt_iso_time_ms(it->time)}});
-    for (const auto& o : app.paper.others) others.push_back(settings_json(o));
+    for (const auto& o : cx.paper.others) others.push_back(settings_json(o));
     const double power = std::max(0.0, std::max(a.leverage, 1.0) * (engine::paper_equity(a) - engine::paper_margin_used(a)));
     return {{"account", a.name},
             {"balance", finite_or_null(a.balance)},
@@ -136,8 +135,8 @@ std::optional<double> bracket_arg(const json& args, std::string_view key) {
     return raw_number(args, key);
 }
 
-ToolOutcome place_order(App& app, const json& args) {
-    const std::string symbol = paper_order_symbol(app, agent::arg_str(args, "symbol"));
+ToolOutcome place_order(AgentToolContext& cx, const json& args) {
+    const std::string symbol = paper_order_symbol(cx, agent::arg_str(args, "symbol"));
     const auto side = agent::loose_key(agent::arg_str(args, "side"));
     const bool buy = side != "sell" && side != "short";
     const double qty = raw_number(args, "qty");
@@ -152,21 +151,21 @@ ToolOutcome place_order(App& app, const json& args) {
     else return agent::tool_error_result("No order type \"" + type + "\".");
     engine::OrderRequest request;
     request.symbol = symbol;
-    request.currency = symbol_currency(app, symbol);
+    request.currency = cx.symbol_currency(symbol);
     request.buy = buy;
     request.qty = qty;
     request.kind = kind;
     request.take_profit = bracket_arg(args, "take_profit");
     request.stop_loss = bracket_arg(args, "stop_loss");
-    auto placed = place_paper_order_checked(app, request);
+    auto placed = cx.place_paper_order(request);
     if (!placed) return agent::tool_error_result(placed.error());
-    return paper_success(app, std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) + " for " +
+    return paper_success(cx, std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) + " for " +
                                   num(qty) + " " + symbol + (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
 }
 
-bool name_taken(const App& app, std::string_view name, bool count_active) {
-    if (count_active && app.paper.active.name == name) return true;
-    return std::ranges::any_of(app.paper.others, [&](const engine::Account& a) { return a.name == name; });
+bool name_taken(const AgentToolContext& cx, std::string_view name, bool count_active) {
+    if (count_active && cx.paper.active.name == name) return true;
+    return std::ranges::any_of(cx.paper.others, [&](const engine::Account& a) { return a.name == name; });
 }
 
 // The agent hears of every value the account check held to its range.
@@ -180,14 +179,14 @@ std::string limited_note(std::span<const PaperLimited> limited) {
 
 bool has_traded(const engine::Account& a) { return !a.fills.empty() || !a.positions.empty() || !a.orders.empty(); }
 
-ToolOutcome edit_account(App& app, const json& args, bool create) {
-    const engine::Account& a = app.paper.active;
+ToolOutcome edit_account(AgentToolContext& cx, const json& args, bool create) {
+    const engine::Account& a = cx.paper.active;
     std::string name = agent::arg_string(args, "name");
     if (auto refused = text_over_limit("The name", name)) return *refused;
     if (name.empty() && create)
-        for (int n = 2; name.empty() || name_taken(app, name, true); ++n) name = "Paper account " + std::to_string(n);
+        for (int n = 2; name.empty() || name_taken(cx, name, true); ++n) name = "Paper account " + std::to_string(n);
     if (name.empty()) name = a.name;
-    if (name_taken(app, name, create)) return agent::tool_error_result("There's already an account named \"" + name + "\".");
+    if (name_taken(cx, name, create)) return agent::tool_error_result("There's already an account named \"" + name + "\".");
     std::string currency = a.currency;
     if (const auto it = args.find("currency"); it != args.end() && it->is_string()) {
         currency = base::to_upper(base::trim(it->get_ref<const std::string&>()));
@@ -203,67 +202,67 @@ ToolOutcome edit_account(App& app, const json& args, bool create) {
                     finite_arg(args, "commission").value_or(a.commission_pct),
                     finite_arg(args, "slippage").value_or(a.slippage_pct),
                     finite_arg(args, "leverage").value_or(a.leverage)};
-    const auto applied = apply_paper_account_dialog(app, form);
+    const auto applied = cx.apply_paper_account_form(form);
     if (!applied) return agent::tool_error_result(applied.error());
-    return paper_success(app, (create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.") +
+    return paper_success(cx, (create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.") +
                                   limited_note(*applied));
 }
 
-ToolOutcome tool_paper_trading(App& app, const json& args) {
+ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
     const std::int64_t now = base::system_clock().now_ms();
     const auto action = agent::arg_str(args, "action");
-    engine::Account& account = app.paper.active;
-    if (action == "order") return place_order(app, args);
+    engine::Account& account = cx.paper.active;
+    if (action == "order") return place_order(cx, args);
     if (action == "cancel") {
         const auto id = order_id_arg(args);
         if (!id || !engine::cancel_paper_order(account, *id)) return agent::tool_error_result("No working order with that order_id.");
-        return paper_success(app, "Cancelled order " + std::to_string(*id) + ".");
+        return paper_success(cx, "Cancelled order " + std::to_string(*id) + ".");
     }
     if (action == "modify") {
         const auto id = order_id_arg(args);
         const auto price = finite_arg(args, "price");
         if (!id || !price) return agent::tool_error_result("modify needs \"order_id\" and \"price\".");
         if (auto moved = engine::modify_paper_order(account.orders, *id, *price); !moved) return agent::tool_error_result(moved.error());
-        return paper_success(app, "Order " + std::to_string(*id) + " moved to " + num(*price) + ".");
+        return paper_success(cx, "Order " + std::to_string(*id) + " moved to " + num(*price) + ".");
     }
     if (action == "close") {
-        const std::string symbol = paper_order_symbol(app, agent::arg_str(args, "symbol"));
+        const std::string symbol = paper_order_symbol(cx, agent::arg_str(args, "symbol"));
         if (!engine::find_position(account, symbol)) return agent::tool_error_result("No open position in " + symbol + ".");
-        const auto price = latest_price(app, symbol);
+        const auto price = latest_price(cx.active.chart, cx.hub_state, symbol);
         if (!price) return agent::tool_error_result("No price for " + symbol + " yet.");
         if (auto closed = engine::close_position(account, symbol, *price, now); !closed) return agent::tool_error_result(closed.error());
-        return paper_success(app, "Closed " + symbol + " at " + num(*price) + ".");
+        return paper_success(cx, "Closed " + symbol + " at " + num(*price) + ".");
     }
-    if (action == "create_account" || action == "account_settings") return edit_account(app, args, action == "create_account");
+    if (action == "create_account" || action == "account_settings") return edit_account(cx, args, action == "create_account");
     if (action == "switch_account") {
         const std::string name = agent::arg_string(args, "name");
-        if (name == account.name) return paper_success(app, name + " is already in use.");
+        if (name == account.name) return paper_success(cx, name + " is already in use.");
         const std::string upper = base::ascii_upper(name);
-        auto& others = app.paper.others;
+        auto& others = cx.paper.others;
         for (std::size_t i = 0; i < others.size(); ++i)
             if (base::ascii_upper(others[i].name) == upper) {
-                switch_paper_account(app, i);
-                return paper_success(app, "Using " + app.paper.active.name + ".");
+                cx.switch_paper_account(i);
+                return paper_success(cx, "Using " + cx.paper.active.name + ".");
             }
         return agent::tool_error_result("No account named \"" + name + "\".");
     }
     if (action == "reset_account") {
-        reset_active_paper_account(app);
-        return paper_success(app, "Reset " + app.paper.active.name + ": back to its starting capital, nothing held.");
+        cx.reset_paper_account();
+        return paper_success(cx, "Reset " + cx.paper.active.name + ": back to its starting capital, nothing held.");
     }
     if (action == "delete_account") {
-        if (app.paper.others.empty()) return agent::tool_error_result("That's the only account; make another first.");
+        if (cx.paper.others.empty()) return agent::tool_error_result("That's the only account; make another first.");
         const std::string old = account.name;
-        delete_paper_account(app);
-        return paper_success(app, "Deleted " + old + "; using " + app.paper.active.name + " now.");
+        cx.delete_paper_account();
+        return paper_success(cx, "Deleted " + old + "; using " + cx.paper.active.name + " now.");
     }
-    return agent::tool_text_result(agent::json_pretty(paper_account_view(app)));
+    return agent::tool_text_result(agent::json_pretty(paper_account_view(cx)));
 }
 
 }  // namespace
 
-void add_paper_tool(App& app, agent::ToolTable& t) {
-    t["paper_trading"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_paper_trading(app, a); };
+void add_paper_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["paper_trading"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_paper_trading(cx, a); };
 }
 
 }  // namespace orv::app

@@ -8,12 +8,9 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/result_entries.hpp"
-#include "app/app.hpp"
-#include "app/watchlists/watchlists_state.hpp"
-#include "app/window_actions.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/screener/screen_table.hpp"
-#include "app/screener/screener_app.hpp"
 #include "base/text.hpp"
 #include "core/timeframe.hpp"
 #include "series/builtins/ma.hpp"
@@ -46,8 +43,8 @@ std::uint64_t count_of(double v) {
 
 double round4(double v) { return std::round(v * 10000.0) / 10000.0; }
 
-json setup_json(App& app) {
-    const ScreenSetup& s = screener_setup(app);
+json setup_json(AgentToolContext& cx) {
+    const ScreenSetup& s = cx.screener_setup();
     json filters = json::array();
     for (const auto& f : s.filters)
         filters.push_back({{"field", kFieldKeys[std::size_t(f.field)]},
@@ -58,19 +55,19 @@ json setup_json(App& app) {
     if (const auto* p = std::get_if<ScreenScriptPine>(&s.script)) script = {{"file", p->file}, {"plot", p->plot}};
     json presets = json::array(), lists = json::array();
     for (const auto& p : lab_symbol_presets()) presets.push_back(p.name);
-    for (const auto& l : app.watchlists.lists) lists.push_back(l.name);
+    for (const auto& l : cx.watchlists.lists) lists.push_back(l.name);
     return {{"fields", kFieldKeys},           {"filters", std::move(filters)}, {"presets", std::move(presets)},
-            {"script", std::move(script)},    {"timeframe", s.tf},             {"universe", preset_display_name(app)},
+            {"script", std::move(script)},    {"timeframe", s.tf},             {"universe", cx.screener_universe_name()},
             {"watchlists", std::move(lists)}};
 }
 
 // The setup the call's arguments make of `s`, or the refusal.
-std::expected<ScreenSetup, std::string> read_setup_args(const App& app, ScreenSetup s, const json& args) {
+std::expected<ScreenSetup, std::string> read_setup_args(const AgentToolContext& cx, ScreenSetup s, const json& args) {
     if (const std::string text = agent::arg_string(args, "universe"); !text.empty()) {
         const auto presets = lab_symbol_presets();
         const std::string key = agent::loose_key(text == "India large caps" ? "Indian large caps" : text);
         std::optional<Universe> chosen;
-        for (const auto& l : app.watchlists.lists)
+        for (const auto& l : cx.watchlists.lists)
             if (!chosen && agent::loose_key(l.name) == agent::loose_key(text)) chosen = engine::WatchlistUniverse{l.id};
         for (const auto& p : presets)
             if (!chosen && agent::loose_key(p.name) == key) chosen = engine::PresetUniverse{p.name};
@@ -127,29 +124,29 @@ std::expected<ScreenSetup, std::string> read_setup_args(const App& app, ScreenSe
     return s;
 }
 
-json results_result(App& app, std::uint64_t top) {
-    return agent::tool_text_result(agent::json_pretty(screener_results_json(app.screener, preset_display_name(app), top)));
+json results_result(AgentToolContext& cx, std::uint64_t top) {
+    return agent::tool_text_result(agent::json_pretty(screener_results_json(cx.screener, cx.screener_universe_name(), top)));
 }
 
-ToolOutcome tool_screener(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_screener(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const auto action = agent::arg_str(args, "action");
-    const ScreenSetup& current = screener_setup(app);
-    if (action == "results") return results_result(app, args.contains("top") && agent::arg_f64(args, "top") ? count_of(*agent::arg_f64(args, "top")) : 50);
-    if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(setup_json(app)));
-    auto setup = read_setup_args(app, current, args);
+    const ScreenSetup& current = cx.screener_setup();
+    if (action == "results") return results_result(cx, args.contains("top") && agent::arg_f64(args, "top") ? count_of(*agent::arg_f64(args, "top")) : 50);
+    if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(setup_json(cx)));
+    auto setup = read_setup_args(cx, current, args);
     if (!setup) return agent::tool_error_result(setup.error());
-    if (auto saved = set_screener_setup(app, std::move(*setup)); !saved) return agent::tool_error_result(saved.error().message);
-    if (action == "set") return agent::tool_text_result(agent::json_pretty(setup_json(app)));
-    if (!screener_start_run(app)) return agent::tool_error_result("\"" + screener_setup(app).tf + "\" isn't a timeframe.");
-    open_bottom_tab(app, BottomTab::Screener);
-    if (app.screener.pending == 0) return results_result(app, 50);
-    auto poll = [&app](bool timed_out) -> std::optional<json> {
-        if (app.screener.pending == 0) return results_result(app, 50);
+    if (auto saved = cx.set_screener_setup(std::move(*setup)); !saved) return agent::tool_error_result(saved.error().message);
+    if (action == "set") return agent::tool_text_result(agent::json_pretty(setup_json(cx)));
+    if (!cx.start_screener_run()) return agent::tool_error_result("\"" + cx.screener_setup().tf + "\" isn't a timeframe.");
+    cx.open_bottom_tab(BottomTab::Screener);
+    if (cx.screener.pending == 0) return results_result(cx, 50);
+    auto poll = [&cx](bool timed_out) -> std::optional<json> {
+        if (cx.screener.pending == 0) return results_result(cx, 50);
         if (!timed_out) return std::nullopt;
-        return agent::tool_error_result("The screener is still loading (" + app.screener.status +
+        return agent::tool_error_result("The screener is still loading (" + cx.screener.status +
                                         "). Call screener with action results later.");
     };
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kScreenerLimit, std::move(poll)}});
     return std::nullopt;
 }
@@ -182,8 +179,8 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
             {"universe", universe}};
 }
 
-void add_screener_tool(App& app, agent::ToolTable& t) {
-    t["screener"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_screener(app, s, to, a); };
+void add_screener_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["screener"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_screener(cx, s, to, a); };
 }
 
 }  // namespace orv::app

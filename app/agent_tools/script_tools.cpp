@@ -2,11 +2,8 @@
 
 #include "agent/tool_result.hpp"
 #include "agent/tools/results.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/editor/editor_files.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/chart_scripts_app.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/pine_libraries.hpp"
 #include "app/scripting/python_held.hpp"
@@ -77,11 +74,11 @@ json declared(std::string_view kind, const series::BuiltinEntry& entry) {
     return {{"inputs", std::move(inputs)}, {"kind", kind}, {"ok", true}, {"plots", std::move(plots)}, {"title", entry.name}};
 }
 
-agent::ToolOutcome list_scripts(App& app) {
-    const auto folder = editor_scripts_folder(app);
+agent::ToolOutcome list_scripts(AgentToolContext& cx) {
+    const auto folder = cx.scripts_folder();
     json scripts = json::array();
     for (const auto& file : list_scripts_tree(folder).files) {
-        const bool on_chart = std::ranges::any_of(app.active_slot.scripts, [&](const ChartScript& s) { return s.path == file; });
+        const bool on_chart = std::ranges::any_of(cx.active.scripts, [&](const ChartScript& s) { return s.path == file; });
         scripts.push_back({{"file", file}, {"language", language_name(script_lang_from_path(file))}, {"on_chart", on_chart}});
     }
     return agent::tool_text_result(agent::json_pretty({{"folder", folder.string()}, {"scripts", std::move(scripts)}}));
@@ -89,9 +86,9 @@ agent::ToolOutcome list_scripts(App& app) {
 
 // Compiles a Pine, Luau, JavaScript or TypeScript file as the chart would:
 // what it declares, or the compile error.
-std::expected<json, std::string> compile_script_file(App& app, const std::string& file, ScriptLang lang, const std::string& text) {
-    const auto folder = editor_scripts_folder(app);
-    const auto& symbol = app.active_slot.chart.symbol;
+std::expected<json, std::string> compile_script_file(AgentToolContext& cx, const std::string& file, ScriptLang lang, const std::string& text) {
+    const auto folder = cx.scripts_folder();
+    const auto& symbol = cx.active.chart.symbol;
     if (lang == ScriptLang::Pine) {
         PineLibraries libraries;
         for (auto& lib : list_pine_libraries(folder)) libraries.emplace_back(std::move(lib.title), std::move(lib.source));
@@ -106,16 +103,16 @@ std::expected<json, std::string> compile_script_file(App& app, const std::string
     return declared("script", *session->study_entry);
 }
 
-agent::ToolOutcome add_script_to_chart(App& app, const json& args) {
-    const auto folder = editor_scripts_folder(app);
+agent::ToolOutcome add_script_to_chart(AgentToolContext& cx, const json& args) {
+    const auto folder = cx.scripts_folder();
     const auto file = resolve_script_arg(folder, args);
     // Only what the folder walk lists, and nothing reached through a link.
     if (!script_in_folder(folder, file))
         return agent::tool_error_result("There's no " + file + " in the scripts folder.");
     const auto lang = script_lang_from_path(file);
-    if (lang == ScriptLang::Python && app.chart_scripts) hold_agent_python_script(*app.chart_scripts, file);
-    add_chart_script(app, file);
-    const auto& scripts = app.active_slot.scripts;
+    if (lang == ScriptLang::Python && cx.script_runs) hold_agent_python_script(*cx.script_runs, file);
+    cx.add_chart_script(file);
+    const auto& scripts = cx.active.scripts;
     const ChartScript* added = !scripts.empty() && scripts.back().path == file ? &scripts.back() : nullptr;
     if (added && (added->error == kAgentHeldScriptError || added->error == kHeldScriptError))
         return agent::tool_text_result(file + " is on the chart, waiting for the user: Python scripts start only when the user "
@@ -126,7 +123,7 @@ agent::ToolOutcome add_script_to_chart(App& app, const json& args) {
     if (!error && added && (added->compiling || added->starting) && lang) {
         auto text = base::read_regular_file(folder / file, kScriptFileMaxBytes);
         if (!text || !base::is_valid_utf8(*text)) error = "Couldn't read " + file + " from the scripts folder.";
-        else if (auto compiled = compile_script_file(app, file, *lang, *text); !compiled) error = std::move(compiled.error());
+        else if (auto compiled = compile_script_file(cx, file, *lang, *text); !compiled) error = std::move(compiled.error());
     }
     if (error) return agent::tool_error_result("Added, but it doesn't compile: " + *error);
     return agent::tool_text_result(file + " is on the chart.");
@@ -134,10 +131,10 @@ agent::ToolOutcome add_script_to_chart(App& app, const json& args) {
 
 }  // namespace
 
-json tool_check_script(App& app, const std::string& file) {
+json tool_check_script(AgentToolContext& cx, const std::string& file) {
     if (file.empty())
         return agent::tool_error_result("Say which script: check_script needs \"file\", a path relative to the scripts folder.");
-    const auto folder = editor_scripts_folder(app);
+    const auto folder = cx.scripts_folder();
     const std::string cant_read = "Couldn't read " + file + " from the scripts folder.";
     if (!script_path_inside(folder, file)) return agent::tool_error_result(cant_read);
     auto text = base::read_regular_file(folder / file, kScriptFileMaxBytes);
@@ -146,18 +143,18 @@ json tool_check_script(App& app, const std::string& file) {
     if (!lang) return agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).");
     if (*lang == ScriptLang::Python)
         return agent::tool_text_result("Python scripts are checked when they run: add it to the chart and call get_chart for errors.");
-    auto compiled = compile_script_file(app, file, *lang, *text);
+    auto compiled = compile_script_file(cx, file, *lang, *text);
     if (!compiled) return agent::tool_error_result(file + " doesn't compile. " + compiled.error());
     return agent::tool_text_result(agent::json_pretty(*compiled));
 }
 
-void add_script_tools(App& app, agent::ToolTable& t) {
-    t["list_scripts"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json&) { return list_scripts(app); };
-    t["add_script_to_chart"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
-        return add_script_to_chart(app, a);
+void add_script_tools(AgentToolContext& cx, agent::ToolTable& t) {
+    t["list_scripts"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json&) { return list_scripts(cx); };
+    t["add_script_to_chart"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return add_script_to_chart(cx, a);
     };
-    t["check_script"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) -> agent::ToolOutcome {
-        return tool_check_script(app, resolve_script_arg(editor_scripts_folder(app), a));
+    t["check_script"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) -> agent::ToolOutcome {
+        return tool_check_script(cx, resolve_script_arg(cx.scripts_folder(), a));
     };
 }
 
@@ -170,27 +167,27 @@ namespace {
 
 constexpr std::size_t kLatestTrades = 20;
 
-const engine::StrategyRun* find_strategy_result(App& app, const json& args) {
-    const auto& runs = app.active_slot.strategy_state.runs;
-    const auto file = resolve_script_arg(editor_scripts_folder(app), args);
+const engine::StrategyRun* find_strategy_result(AgentToolContext& cx, const json& args) {
+    const auto& runs = cx.active.strategy_state.runs;
+    const auto file = resolve_script_arg(cx.scripts_folder(), args);
     if (!file.empty()) {
-        auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.path == file; });
-        if (script != app.active_slot.scripts.end() && script->study_id) {
+        auto script = std::ranges::find_if(cx.active.scripts, [&](const ChartScript& s) { return s.path == file; });
+        if (script != cx.active.scripts.end() && script->study_id) {
             auto run = std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *script->study_id; });
             return run == runs.end() ? nullptr : &*run;
         }
     }
-    if (const auto selected = app.active_slot.strategy_state.selected_run) {
+    if (const auto selected = cx.active.strategy_state.selected_run) {
         auto run = std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *selected; });
         if (run != runs.end()) return &*run;
     }
     return runs.empty() ? nullptr : &runs.front();
 }
 
-agent::ToolOutcome strategy_report(App& app, const json& args) {
-    const auto* run = find_strategy_result(app, args);
+agent::ToolOutcome strategy_report(AgentToolContext& cx, const json& args) {
+    const auto* run = find_strategy_result(cx, args);
     if (!run) return agent::tool_error_result("There's no strategy on the chart. Add a strategy script first.");
-    const Chart& chart = app.active_slot.chart;
+    const Chart& chart = cx.active.chart;
     const std::string csv = engine::trades_to_csv(run->broker.closed_trades, chart_zone_name(chart));
     std::vector<std::string_view> lines;
     for (std::string_view rest = csv; !rest.empty();) {
@@ -216,8 +213,8 @@ agent::ToolOutcome strategy_report(App& app, const json& args) {
 
 }  // namespace
 
-void add_report_tools(App& app, agent::ToolTable& t) {
-    t["strategy_report"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return strategy_report(app, a); };
+void add_report_tools(AgentToolContext& cx, agent::ToolTable& t) {
+    t["strategy_report"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return strategy_report(cx, a); };
 }
 
 }  // namespace orv::app

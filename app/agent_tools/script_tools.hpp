@@ -13,7 +13,7 @@
 
 namespace orv::app {
 
-class App;
+struct AgentToolContext;
 struct ScreenerState;
 
 // The file a tool's arguments name: the first text of "file", "path",
@@ -26,24 +26,24 @@ bool script_in_folder(const std::filesystem::path& folder, const std::string& fi
 
 // Compiles the script the way the chart would and says what it declares, or
 // why it does not compile.
-nlohmann::json tool_check_script(App& app, const std::string& file);
+nlohmann::json tool_check_script(AgentToolContext& cx, const std::string& file);
 
-void add_script_tools(App& app, agent::ToolTable& table);
-void add_symbol_tools(App& app, agent::ToolTable& table);
-void add_view_tools(App& app, agent::ToolTable& table);
-void add_report_tools(App& app, agent::ToolTable& table);
-void add_watchlist_tool(App& app, agent::ToolTable& table);
-void add_alert_tool(App& app, agent::ToolTable& table);
-void add_paper_tool(App& app, agent::ToolTable& table);
-void add_screener_tool(App& app, agent::ToolTable& table);
-void add_panel_tools(App& app, agent::ToolTable& table);
-void add_drawing_tool(App& app, agent::ToolTable& table);
-void add_seasonality_tool(App& app, agent::ToolTable& table);
-void add_lab_tool(App& app, agent::ToolTable& table);
-void add_strategy_settings_tool(App& app, agent::ToolTable& table);
-void add_market_tool(App& app, agent::ToolTable& table);
-void add_chart_view_tool(App& app, agent::ToolTable& table);
-void add_custom_index_tool(App& app, agent::ToolTable& table);
+void add_script_tools(AgentToolContext& cx, agent::ToolTable& table);
+void add_symbol_tools(AgentToolContext& cx, agent::ToolTable& table);
+void add_view_tools(AgentToolContext& cx, agent::ToolTable& table);
+void add_report_tools(AgentToolContext& cx, agent::ToolTable& table);
+void add_watchlist_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_alert_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_paper_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_screener_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_panel_tools(AgentToolContext& cx, agent::ToolTable& table);
+void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_seasonality_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_lab_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_market_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_chart_view_tool(AgentToolContext& cx, agent::ToolTable& table);
+void add_custom_index_tool(AgentToolContext& cx, agent::ToolTable& table);
 
 // The anchors of one drawing's "points" on a chart of `bars` (oldest first),
 // or why a point can't be placed.
@@ -56,7 +56,7 @@ nlohmann::json screener_results_json(const ScreenerState& screener, const std::s
 
 // The symbol id a paper order's "symbol" means: the chart's when empty or its
 // ticker, an id as written, else a watchlist's entry or the exchange guessed.
-std::string paper_order_symbol(const App& app, std::string_view text);
+std::string paper_order_symbol(const AgentToolContext& cx, std::string_view text);
 
 // The symbol texts of "symbols": an array's trimmed texts, or a text split at
 // commas; empty ones left out, at most 200.

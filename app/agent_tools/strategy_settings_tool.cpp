@@ -8,9 +8,7 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/dialogs/strategy_props/strategy_props.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/strategy/tester.hpp"
 #include "base/json_value.hpp"
 #include "engine/props.hpp"
@@ -83,12 +81,12 @@ std::expected<json, std::string> checked_props(const json& set) {
     return set;
 }
 
-const ChartScript* find_strategy_script(App& app, const json& args) {
-    const auto& scripts = app.active_slot.scripts;
+const ChartScript* find_strategy_script(AgentToolContext& cx, const json& args) {
+    const auto& scripts = cx.active.scripts;
     if (const std::string file = agent::arg_string(args, "file"); !file.empty())
         for (const auto& s : scripts)
             if (s.path.ends_with(file)) return &s;
-    const auto& st = app.active_slot.strategy_state;
+    const auto& st = cx.active.strategy_state;
     std::optional<std::uint64_t> study;
     if (st.selected_run && std::ranges::any_of(st.runs, [&](const engine::StrategyRun& r) { return r.id == *st.selected_run; }))
         study = st.selected_run;
@@ -100,25 +98,25 @@ const ChartScript* find_strategy_script(App& app, const json& args) {
     return nullptr;
 }
 
-ToolOutcome tool_strategy_settings(App& app, const json& args) {
-    const ChartScript* script = find_strategy_script(app, args);
+ToolOutcome tool_strategy_settings(AgentToolContext& cx, const json& args) {
+    const ChartScript* script = find_strategy_script(cx, args);
     if (!script) return agent::tool_error_result("There's no strategy on the chart. Add a strategy script first.");
     const std::string path = script->path;
     const base::json::Value declared = script->props;
     const auto reset = args.find("reset");
     const auto set = args.find("set");
     if (reset != args.end() && reset->is_boolean() && reset->get<bool>()) {
-        apply_strategy_props(app, path, base::json::Value::object());
+        cx.apply_strategy_props(path, base::json::Value::object());
     } else if (set != args.end() && set->is_object()) {
         auto checked = checked_props(*set);
         if (!checked) return agent::tool_error_result(checked.error());
-        json stored = to_json(load_strategy_props(app.workspace, path));
+        json stored = to_json(load_strategy_props(cx.workspace, path));
         if (!stored.is_object()) stored = json::object();
         for (const auto& [key, value] : checked->items()) stored[key] = value;
-        apply_strategy_props(app, path, to_value(stored));
+        cx.apply_strategy_props(path, to_value(stored));
     }
-    const base::json::Value overrides = load_strategy_props(app.workspace, path);
-    const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const base::json::Value overrides = load_strategy_props(cx.workspace, path);
+    const core::Symbol& symbol = cx.active.chart.symbol;
     const bool fractional = symbol.kind == core::AssetClass::Forex || symbol.kind == core::AssetClass::Crypto;
     const double step = symbol.min_qty > 0 ? symbol.min_qty : (fractional ? 0.0 : 1.0);
     const auto props = engine::strategy_props_from_declaration(engine::effective_strategy_props(declared, overrides), symbol.tick_size, step);
@@ -130,8 +128,8 @@ ToolOutcome tool_strategy_settings(App& app, const json& args) {
 
 }  // namespace
 
-void add_strategy_settings_tool(App& app, agent::ToolTable& t) {
-    t["strategy_settings"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_strategy_settings(app, a); };
+void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["strategy_settings"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_strategy_settings(cx, a); };
 }
 
 }  // namespace orv::app

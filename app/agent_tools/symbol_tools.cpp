@@ -5,11 +5,8 @@
 #include "agent/tool_result.hpp"
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
-#include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/hub_events_state.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/indices/index_store.hpp"
 #include "base/text.hpp"
@@ -24,7 +21,7 @@ constexpr std::size_t kMaxSearchRows = 25;
 
 enum class SearchPurpose { Search, Open, Compare };
 
-json search_answer(App& app, SearchPurpose purpose, const std::string& query, const std::vector<core::Symbol>& found, bool complete,
+json search_answer(AgentToolContext& cx, SearchPurpose purpose, const std::string& query, const std::vector<core::Symbol>& found, bool complete,
                    CompareMode mode) {
     if (found.empty()) {
         if (!complete) return agent::tool_error_result("The symbol search for \"" + query + "\" found nothing in time. Try again.");
@@ -32,13 +29,13 @@ json search_answer(App& app, SearchPurpose purpose, const std::string& query, co
     }
     if (purpose == SearchPurpose::Open) {
         const core::Symbol symbol = *choose_search_result(query, found);
-        set_chart_symbol(app, symbol);
+        cx.set_chart_symbol(symbol);
         return agent::tool_text_result("The chart shows " + symbol.id + " (" + symbol.description + ") now.");
     }
     if (purpose == SearchPurpose::Compare) {
         const core::Symbol symbol = *choose_search_result(query, found);
-        if (!app.hub) return agent::tool_error_result("The data hub isn't running, so the chart can't change now.");
-        if (!chart_add_compare(app.active_slot.chart, symbol, mode, app.hub->requests))
+        if (!cx.hub) return agent::tool_error_result("The data hub isn't running, so the chart can't change now.");
+        if (!chart_add_compare(cx.active.chart, symbol, mode, cx.hub->requests))
             return agent::tool_error_result(symbol.id + " is the chart's own symbol or compared already.");
         return agent::tool_text_result("Comparing with " + symbol.id + " (" + symbol.description + ").");
     }
@@ -48,31 +45,31 @@ json search_answer(App& app, SearchPurpose purpose, const std::string& query, co
     return agent::tool_text_result(agent::json_pretty(rows));
 }
 
-agent::ToolOutcome tool_search_symbols(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
+agent::ToolOutcome tool_search_symbols(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
                                        SearchPurpose purpose, CompareMode mode = CompareMode::Percent) {
     if (query.empty()) return agent::tool_error_result("Give a symbol or search text.");
-    const std::uint64_t number = send_agent_search(app, query);
-    auto poll = [&app, number, query, purpose, mode](bool timed_out) -> std::optional<json> {
-        auto found = take_agent_search(app, number, timed_out);
+    const std::uint64_t number = send_agent_search(cx, query);
+    auto poll = [&cx, number, query, purpose, mode](bool timed_out) -> std::optional<json> {
+        auto found = take_agent_search(cx, number, timed_out);
         if (!found) return std::nullopt;
-        return search_answer(app, purpose, query, found->symbols, found->complete, mode);
+        return search_answer(cx, purpose, query, found->symbols, found->complete, mode);
     };
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
     return std::nullopt;
 }
 
 // "CUSTOM:<ticker>" of one of the user's custom indices, charted; nothing for other symbols.
-std::optional<json> open_custom_index_symbol(App& app, std::string_view symbol) {
+std::optional<json> open_custom_index_symbol(AgentToolContext& cx, std::string_view symbol) {
     const std::string id = base::to_upper(base::trim(symbol));
     constexpr std::string_view kCustom = "CUSTOM:";
     if (!id.starts_with(kCustom)) return std::nullopt;
-    for (const auto& def : app.custom_indices.defs) {
+    for (const auto& def : cx.custom_indices.defs) {
         if (base::to_upper(def.ticker) != id.substr(kCustom.size())) continue;
         const core::Symbol chart_symbol = custom_index_symbol(def);
         // A new index is charted once its weighting period is known.
-        if (def.segments.empty()) app.custom_indices.open_when_ready = def.ticker;
-        else set_chart_symbol(app, chart_symbol);
+        if (def.segments.empty()) cx.custom_indices.open_when_ready = def.ticker;
+        else cx.set_chart_symbol(chart_symbol);
         return agent::tool_text_result("The chart shows " + chart_symbol.id + " (" + chart_symbol.description + ") now.");
     }
     return std::nullopt;
@@ -80,19 +77,19 @@ std::optional<json> open_custom_index_symbol(App& app, std::string_view symbol) 
 
 }  // namespace
 
-agent::ToolOutcome tool_compare_symbol(App& app, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
+agent::ToolOutcome tool_compare_symbol(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
                                        CompareMode mode) {
-    return tool_search_symbols(app, state, to, std::move(query), SearchPurpose::Compare, mode);
+    return tool_search_symbols(cx, state, to, std::move(query), SearchPurpose::Compare, mode);
 }
 
-std::uint64_t send_agent_search(App& app, const std::string& query) {
-    const std::uint64_t number = kAgentSearchIdBase + ++app_agents(app).search_counter;
-    if (app.hub) app.hub->requests.send(data::req::SearchSymbols{query, number});
+std::uint64_t send_agent_search(AgentToolContext& cx, const std::string& query) {
+    const std::uint64_t number = kAgentSearchIdBase + ++cx.search_counter;
+    if (cx.hub) cx.hub->requests.send(data::req::SearchSymbols{query, number});
     return number;
 }
 
-std::optional<AgentSearch> take_agent_search(App& app, std::uint64_t number, bool timed_out) {
-    auto& s = app.hub_state;
+std::optional<AgentSearch> take_agent_search(AgentToolContext& cx, std::uint64_t number, bool timed_out) {
+    auto& s = cx.hub_state;
     if (auto it = s.agent_search_results.find(number); it != s.agent_search_results.end()) {
         AgentSearch out{std::move(it->second), true};
         s.agent_search_results.erase(it);
@@ -120,15 +117,15 @@ std::optional<core::Symbol> choose_search_result(std::string_view query, const s
     return found.front();
 }
 
-void add_symbol_tools(App& app, agent::ToolTable& t) {
-    t["search_symbols"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
-        return tool_search_symbols(app, s, to, agent::arg_string(a, "query"), SearchPurpose::Search);
+void add_symbol_tools(AgentToolContext& cx, agent::ToolTable& t) {
+    t["search_symbols"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_search_symbols(cx, s, to, agent::arg_string(a, "query"), SearchPurpose::Search);
     };
-    t["open_symbol"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+    t["open_symbol"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
         std::string symbol = agent::arg_string(a, "symbol");
         // A custom index lives in this program, not with the data services the search asks.
-        if (auto answer = open_custom_index_symbol(app, symbol)) return agent::ToolOutcome(std::move(*answer));
-        return tool_search_symbols(app, s, to, std::move(symbol), SearchPurpose::Open);
+        if (auto answer = open_custom_index_symbol(cx, symbol)) return agent::ToolOutcome(std::move(*answer));
+        return tool_search_symbols(cx, s, to, std::move(symbol), SearchPurpose::Open);
     };
 }
 

@@ -8,13 +8,10 @@
 #include "agent/tools/results.hpp"
 #include "agent/tools/server.hpp"
 #include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/editor/script_actions.hpp"
-#include "app/editor/editor_files.hpp"
 #include "app/motion.hpp"
 #include "app/scripting/script_files.hpp"
 #include "base/text.hpp"
@@ -42,14 +39,14 @@ json replay_status_json(const Chart& chart) {
 
 bool replay_running(const Chart& chart) { return chart.replay && !chart.replay->picking_start && !chart.replay->full_bars.empty(); }
 
-ToolOutcome replay_tool(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
-    Chart& chart = app.active_slot.chart;
+ToolOutcome replay_tool(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+    Chart& chart = cx.active.chart;
     const auto action = agent::arg_str(args, "action");
     if (action == "start") {
         const auto time = args.contains("time") ? agent::parse_tool_time(args["time"]) : std::nullopt;
         if (!time) return agent::tool_error_result("start needs \"time\": the last bar to show before stepping.");
         if (chart.replay) stop_chart_replay(chart);
-        auto host = make_agent_host(app, nullptr);
+        auto host = cx.make_host();
         if (agent::park_tool_call(state, *host, to, *time, "replay", args)) return std::nullopt;
         if (chart.bars.empty()) return agent::tool_error_result("The chart has no bars yet.");
         const std::size_t through = agent::count_bars_through(chart.bars, time);
@@ -157,10 +154,10 @@ ToolOutcome set_study_inputs(Chart& chart, StudyEntry& study, const json& args) 
     return agent::tool_error_result("Now " + title + ". Skipped: " + items + ".");
 }
 
-ToolOutcome indicator_tool(App& app, const json& args) {
-    Chart& chart = app.active_slot.chart;
+ToolOutcome indicator_tool(AgentToolContext& cx, const json& args) {
+    Chart& chart = cx.active.chart;
     const auto name = agent::arg_string(args, "name");
-    const auto id = find_chart_study(app, name);
+    const auto id = find_chart_study(cx.active, name);
     if (!id) return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart. get_chart lists what is.");
     StudyEntry* study = find_study(chart, *id);
     if (!study) return agent::tool_error_result("That study just went away.");
@@ -182,20 +179,20 @@ ToolOutcome indicator_tool(App& app, const json& args) {
         {{"title", study_title(*study, true)}, {"visible", study->visible}, {"plots", std::move(plots)}, {"inputs", std::move(inputs)}}));
 }
 
-ToolOutcome open_in_editor_tool(App& app, const json& args) {
-    const auto folder = editor_scripts_folder(app);
+ToolOutcome open_in_editor_tool(AgentToolContext& cx, const json& args) {
+    const auto folder = cx.scripts_folder();
     const auto file = resolve_script_arg(folder, args);
     if (!script_in_folder(folder, file)) return agent::tool_error_result("There's no " + file + " in the scripts folder.");
-    show_script_in_editor(app, file);
+    cx.show_script_in_editor(file);
     return agent::tool_text_result(file + " is open in the Script Editor.");
 }
 
 }  // namespace
 
-void add_view_tools(App& app, agent::ToolTable& t) {
-    t["replay"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return replay_tool(app, s, to, a); };
-    t["indicator"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return indicator_tool(app, a); };
-    t["open_in_editor"] = [&app](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return open_in_editor_tool(app, a); };
+void add_view_tools(AgentToolContext& cx, agent::ToolTable& t) {
+    t["replay"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return replay_tool(cx, s, to, a); };
+    t["indicator"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return indicator_tool(cx, a); };
+    t["open_in_editor"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return open_in_editor_tool(cx, a); };
 }
 
 }  // namespace orv::app

@@ -7,9 +7,8 @@
 #include "agent/tools/args.hpp"
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/agent_tools/tool_context.hpp"
 #include "app/agent_tools/result_entries.hpp"
-#include "app/app.hpp"
-#include "app/hub_events_state.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/text.hpp"
 
@@ -26,9 +25,9 @@ namespace {
 // An agent may name at most this many symbols in one call.
 constexpr std::size_t kMaxToolSymbols = 200;
 
-json watchlist_json(const App& app, std::size_t index) {
-    const Watchlist& list = app.watchlists.lists[index];
-    const auto& quotes = app.hub_state.live_quotes;
+json watchlist_json(const AgentToolContext& cx, std::size_t index) {
+    const Watchlist& list = cx.watchlists.lists[index];
+    const auto& quotes = cx.hub_state.live_quotes;
     json items = json::array();
     for (const auto& item : list.items) {
         if (const auto* sec = std::get_if<WatchlistSection>(&item)) {
@@ -47,12 +46,12 @@ json watchlist_json(const App& app, std::size_t index) {
         }
         items.push_back({{"change_pct", change}, {"last", last}, {"symbol", sym.id}});
     }
-    return {{"active", index == app.watchlists.active}, {"items", std::move(items)}, {"name", list.name}};
+    return {{"active", index == cx.watchlists.active}, {"items", std::move(items)}, {"name", list.name}};
 }
 
-std::optional<std::size_t> find_watchlist(const App& app, std::string_view name) {
-    const auto& lists = app.watchlists.lists;
-    if (name.empty()) return app.watchlists.active < lists.size() ? std::optional(app.watchlists.active) : std::nullopt;
+std::optional<std::size_t> find_watchlist(const AgentToolContext& cx, std::string_view name) {
+    const auto& lists = cx.watchlists.lists;
+    if (name.empty()) return cx.watchlists.active < lists.size() ? std::optional(cx.watchlists.active) : std::nullopt;
     const std::string upper = base::ascii_upper(name);
     for (std::size_t i = 0; i < lists.size(); ++i)
         if (base::ascii_upper(lists[i].name) == upper) return i;
@@ -70,18 +69,18 @@ struct WatchlistImport {
     std::vector<std::optional<AgentSearch>> answers;
 };
 
-ToolOutcome resolve_tool_symbols(App& app, agent::AgentState& state, const agent::ReplyAddress& to,
+ToolOutcome resolve_tool_symbols(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
                                  const std::vector<std::string>& symbols, std::int64_t list_id) {
     if (symbols.empty()) return agent::tool_error_result("add needs \"symbols\", e.g. [\"BTCUSDT\", \"NASDAQ:AAPL\"].");
     auto import = std::make_shared<WatchlistImport>();
     import->list_id = list_id;
-    for (const auto& q : symbols) import->searches.emplace_back(q, send_agent_search(app, q));
+    for (const auto& q : symbols) import->searches.emplace_back(q, send_agent_search(cx, q));
     import->answers.resize(symbols.size());
-    auto poll = [&app, import](bool timed_out) -> std::optional<json> {
+    auto poll = [&cx, import](bool timed_out) -> std::optional<json> {
         bool all = true;
         for (std::size_t i = 0; i < import->searches.size(); ++i)
             if (!import->answers[i]) {
-                import->answers[i] = take_agent_search(app, import->searches[i].second, timed_out);
+                import->answers[i] = take_agent_search(cx, import->searches[i].second, timed_out);
                 all = all && import->answers[i].has_value();
             }
         if (!all) return std::nullopt;
@@ -96,15 +95,15 @@ ToolOutcome resolve_tool_symbols(App& app, agent::AgentState& state, const agent
                 unmatched.push_back(query);
             }
         }
-        add_watchlist_symbols(app, import->list_id, chosen);
+        cx.add_watchlist_symbols(import->list_id, chosen);
         std::string name;
-        for (const auto& l : app.watchlists.lists)
+        for (const auto& l : cx.watchlists.lists)
             if (l.id == import->list_id) name = l.name;
         std::string text = found.empty() ? "Nothing was added to " + name + "." : "Added to " + name + ": " + comma_list(found) + ".";
         if (!unmatched.empty()) text += " No match for: " + comma_list(unmatched) + ".";
         return found.empty() ? agent::tool_error_result(text) : agent::tool_text_result(text);
     };
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kAgentSearchLimit, std::move(poll)}});
     return std::nullopt;
 }
@@ -120,69 +119,69 @@ std::vector<std::string> symbols_arg(const json& args) {
     return out;
 }
 
-ToolOutcome tool_watchlist(App& app, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
     const std::string action = agent::arg_string(args, "action");
     const std::string name = agent::arg_string(args, "name");
-    auto& lists = app.watchlists.lists;
+    auto& lists = cx.watchlists.lists;
     auto missing = [&](const std::string& n) { return agent::tool_error_result("No watchlist called \"" + n + "\"."); };
     if (auto refused = text_over_limit("The name", name)) return *refused;
     if (action == "list") {
         json rows = json::array();
         for (std::size_t i = 0; i < lists.size(); ++i)
-            rows.push_back({{"active", i == app.watchlists.active},
+            rows.push_back({{"active", i == cx.watchlists.active},
                             {"name", lists[i].name},
                             {"symbols", watchlist_symbols(lists[i].items).size()}});
         json out = {{"lists", std::move(rows)}};
-        out["open"] = app.watchlists.active < lists.size() ? watchlist_json(app, app.watchlists.active) : json();
+        out["open"] = cx.watchlists.active < lists.size() ? watchlist_json(cx, cx.watchlists.active) : json();
         return agent::tool_text_result(agent::json_pretty(out));
     }
     if (action == "create") {
         if (name.empty()) return agent::tool_error_result("create needs a \"name\".");
-        const auto id = create_watchlist(app, name);
+        const auto id = cx.create_watchlist(name);
         const auto symbols = symbols_arg(args);
         if (symbols.empty()) return agent::tool_text_result("Made the watchlist " + name + "; it's open.");
-        return resolve_tool_symbols(app, state, to, symbols, id);
+        return resolve_tool_symbols(cx, state, to, symbols, id);
     }
     if (action == "delete") {
         if (lists.size() < 2) return agent::tool_error_result("That's the only watchlist; it can't go.");
-        const auto i = name.empty() ? std::nullopt : find_watchlist(app, name);
+        const auto i = name.empty() ? std::nullopt : find_watchlist(cx, name);
         if (!i) return agent::tool_error_result("delete needs the list's \"name\".");
         const std::string stored = lists[*i].name;
-        delete_watchlist(app, *i);
+        cx.delete_watchlist(*i);
         return agent::tool_text_result("Deleted " + stored + ".");
     }
     if (action == "add_section") {
         const std::string list = agent::arg_string(args, "list");
-        const auto i = find_watchlist(app, list);
+        const auto i = find_watchlist(cx, list);
         if (!i) return missing(list);
         if (name.empty()) return agent::tool_error_result("add_section needs the section's \"name\".");
-        add_watchlist_section(app, *i, name);
+        cx.add_watchlist_section(*i, name);
         return agent::tool_text_result("Added the section " + name + "; symbols added next go under it.");
     }
     if (action != "show" && action != "switch" && action != "rename" && action != "add" && action != "remove")
         return agent::tool_error_result("watchlist has no action \"" + action +
                                         "\". Use list, show, create, switch, rename, delete, add, remove or add_section.");
-    const auto i = find_watchlist(app, name);
+    const auto i = find_watchlist(cx, name);
     if (!i) return missing(name);
-    if (action == "show") return agent::tool_text_result(agent::json_pretty(watchlist_json(app, *i)));
+    if (action == "show") return agent::tool_text_result(agent::json_pretty(watchlist_json(cx, *i)));
     if (action == "switch") {
-        show_watchlist(app, *i);
+        cx.show_watchlist(*i);
         return agent::tool_text_result(lists[*i].name + " is open.");
     }
     if (action == "rename") {
         const std::string new_name = agent::arg_string(args, "new_name");
         if (new_name.empty()) return agent::tool_error_result("rename needs \"new_name\".");
         if (auto refused = text_over_limit("The new name", new_name)) return *refused;
-        rename_watchlist(app, *i, new_name);
+        cx.rename_watchlist(*i, new_name);
         return agent::tool_text_result("Renamed it " + new_name + ".");
     }
-    if (action == "add") return resolve_tool_symbols(app, state, to, symbols_arg(args), lists[*i].id);
-    const auto n = remove_watchlist_symbols(app, *i, uppercase_symbol_list(symbols_arg(args)));
+    if (action == "add") return resolve_tool_symbols(cx, state, to, symbols_arg(args), lists[*i].id);
+    const auto n = cx.remove_watchlist_symbols(*i, uppercase_symbol_list(symbols_arg(args)));
     return agent::tool_text_result("Removed " + std::to_string(n) + " symbol" + (n == 1 ? "" : "s") + ".");
 }
 
-void add_watchlist_tool(App& app, agent::ToolTable& t) {
-    t["watchlist"] = [&app](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_watchlist(app, s, to, a); };
+void add_watchlist_tool(AgentToolContext& cx, agent::ToolTable& t) {
+    t["watchlist"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_watchlist(cx, s, to, a); };
 }
 
 }  // namespace orv::app

@@ -1,8 +1,6 @@
 #include "app/editor/code_view.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/scripting/scripts_folder.hpp"
 #include "app/editor/code_editing.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/code_text.hpp"
@@ -430,12 +428,12 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
     }
 }
 
-void editor_code_view(App& app, UiContext& ui, Painter& painter, const ThemePalette& theme, Rect rect) {
-    EditorState& e = app.editor;
+void editor_code_view(EditorState& e, const std::vector<ChartScript>& chart_scripts, UiContext& ui, Painter& painter,
+                      const ThemePalette& theme, Rect rect) {
     EditorDoc* doc = active_editor_doc(e);
     if (!doc) return;
     std::optional<std::uint64_t> error_line;
-    for (const ChartScript& s : app.active_slot.scripts)
+    for (const ChartScript& s : chart_scripts)
         if (s.path == doc->path) {
             if (s.error) error_line = error_line_in_output(*s.error, doc->path);
             break;

@@ -7,10 +7,11 @@
 #include "app/ui/painter.hpp"
 
 #include <optional>
+#include <vector>
 
 namespace orv::app {
 
-class App;
+struct ChartScript;
 class UiContext;
 
 // The inputs of one frame of the view, without the application.
@@ -23,7 +24,9 @@ struct CodeViewFrame {
 };
 
 // Draws and edits the active document; writes the cursor's line and column.
-void editor_code_view(App& app, UiContext& ui, Painter& painter, const ThemePalette& theme, Rect rect);
+// The active chart's scripts give the line of the document's error.
+void editor_code_view(EditorState& editor, const std::vector<ChartScript>& chart_scripts, UiContext& ui, Painter& painter,
+                      const ThemePalette& theme, Rect rect);
 // The same for one document and the editor's fields.
 void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f);
 

@@ -1,7 +1,6 @@
 #include "app/editor/documents.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/languages.hpp"
@@ -27,15 +26,15 @@ std::optional<std::uint64_t> find_doc(const EditorState& e, std::string_view pat
 
 bool doc_unsaved(const EditorDoc& doc) { return !doc.read_only && doc.text != doc.saved_text; }
 
-void open_script_in_editor(App& app, std::string_view path) {
-    EditorState& e = app.editor;
+void open_script_in_editor(const EditorContext& cx, std::string_view path) {
+    EditorState& e = cx.editor;
     if (auto i = find_doc(e, path)) {
         e.active_doc = *i;
         return;
     }
     const auto lang = editor_lang_of(path);
     if (!lang) return;
-    const auto folder = editor_scripts_folder(app);
+    const auto folder = editor_scripts_folder(cx);
     EditorDoc doc;
     doc.path = std::string(path);
     doc.name = std::string(path_name(path));
@@ -57,8 +56,7 @@ void open_script_in_editor(App& app, std::string_view path) {
     e.active_doc = e.docs.size() - 1;
 }
 
-bool open_builtin_source(App& app, std::string_view id) {
-    EditorState& e = app.editor;
+bool open_builtin_source(EditorState& e, std::string_view id) {
     const std::string path = std::string(kBuiltinPrefix) + std::string(id);
     if (auto i = find_doc(e, path)) {
         e.active_doc = *i;
@@ -79,18 +77,18 @@ bool open_builtin_source(App& app, std::string_view id) {
     return true;
 }
 
-void reload_chart_scripts_of(App& app, std::string_view path) {
-    if (!app.chart_scripts) return;
-    for (ChartScript& s : app.active_slot.scripts)
+void reload_chart_scripts_of(const EditorContext& cx, std::string_view path) {
+    if (!cx.script_runs) return;
+    for (ChartScript& s : cx.chart_scripts)
         if (s.path == path && s.language != ScriptLang::Python)
-            load_chart_script(*app.chart_scripts, app.active_slot.chart, s);
+            load_chart_script(*cx.script_runs, cx.chart, s);
 }
 
-bool save_editor_script(App& app) {
-    EditorState& e = app.editor;
+bool save_editor_script(const EditorContext& cx) {
+    EditorState& e = cx.editor;
     EditorDoc* doc = active_editor_doc(e);
     if (!doc || doc->read_only) return false;
-    const auto folder = editor_scripts_folder(app);
+    const auto folder = editor_scripts_folder(cx);
     if (!inside_scripts_folder(folder, doc->path)) {
         e.status_text = "Couldn't save: the file lies outside the scripts folder.";
         return false;
@@ -119,7 +117,7 @@ bool save_editor_script(App& app) {
     doc->unreadable = false;
     doc->changed_on_disk = false;
     e.status_text = fmt::format("Saved {}.", doc->path);
-    reload_chart_scripts_of(app, doc->path);
+    reload_chart_scripts_of(cx, doc->path);
     return true;
 }
 
@@ -142,12 +140,12 @@ void request_close_editor_tab(EditorState& e, std::uint64_t index) {
     close_editor_tab(e, index);
 }
 
-void check_editor_files_on_disk(App& app, double now) {
-    EditorState& e = app.editor;
+void check_editor_files_on_disk(const EditorContext& cx, double now) {
+    EditorState& e = cx.editor;
     if (now - e.disk_checked_at < kDiskCheckSeconds && now >= e.disk_checked_at) return;
     e.disk_checked_at = now;
     if (e.docs.empty()) return;
-    const auto folder = editor_scripts_folder(app);
+    const auto folder = editor_scripts_folder(cx);
     std::vector<std::string> reloaded;
     for (EditorDoc& doc : e.docs) {
         if (doc.read_only || !inside_scripts_folder(folder, doc.path)) continue;
@@ -178,7 +176,7 @@ void check_editor_files_on_disk(App& app, double now) {
     }
     for (const std::string& path : reloaded) {
         e.status_text = fmt::format("Reloaded {}: it changed on disk.", path);
-        reload_chart_scripts_of(app, path);
+        reload_chart_scripts_of(cx, path);
     }
 }
 

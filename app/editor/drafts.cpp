@@ -5,6 +5,7 @@
 #include "app/editor/drafts_doc.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/languages.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/editor/script_paths.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
@@ -58,7 +59,7 @@ void reopen_editor_drafts(App& app) {
     for (EditorDraft& d : *drafts) {
         if (opened == kMaxDrafts) break;
         if (!editor_lang_of(d.path) || !inside_scripts_folder(folder, d.path)) continue;
-        open_script_in_editor(app, d.path);
+        open_script_in_editor(editor_context(app), d.path);
         EditorDoc* doc = active_editor_doc(e);
         if (!doc || doc->path != d.path || doc->read_only) continue;
         doc->text = std::move(d.text);

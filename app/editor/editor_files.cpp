@@ -1,7 +1,6 @@
 #include "app/editor/editor_files.hpp"
 
-#include "app/app.hpp"
-#include "app/settings/folders_state.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/scripts_folder.hpp"
@@ -22,9 +21,9 @@
 
 namespace orv::app {
 
-std::filesystem::path editor_scripts_folder(App& app) {
-    if (app.chart_scripts) return app.chart_scripts->folder;
-    return scripts_folder_in_use(app.folders.scripts, app.workspace.dir);
+std::filesystem::path editor_scripts_folder(const EditorContext& cx) {
+    if (cx.script_runs) return cx.script_runs->folder;
+    return scripts_folder_in_use(cx.own_scripts_folder, cx.workspace_dir);
 }
 
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }

@@ -10,9 +10,10 @@
 
 namespace orv::app {
 
-class App;
+struct EditorContext;
 
-std::filesystem::path editor_scripts_folder(App& app);
+// The scripts folder in use.
+std::filesystem::path editor_scripts_folder(const EditorContext& cx);
 
 struct ReadFailure {
     bool missing = false;  // nothing is there

@@ -1,8 +1,7 @@
 #include "app/editor/editor_panel.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/code_view.hpp"
 #include "app/editor/documents.hpp"
@@ -35,23 +34,23 @@ constexpr std::string_view kCopyTip = "Make a copy to edit";
 constexpr std::string_view kCloseTip = "Close (Ctrl W)";
 constexpr float kToolbarHeight = 36.0f, kBreadcrumbHeight = 26.0f;
 
-const ChartScript* chart_record(const App& app, std::string_view path) {
-    for (const ChartScript& s : app.active_slot.scripts)
+const ChartScript* chart_record(const EditorContext& cx, std::string_view path) {
+    for (const ChartScript& s : cx.chart_scripts)
         if (s.path == path) return &s;
     return nullptr;
 }
 
-void run_button(App& app, PanelEnv& env, Rect r, bool on_chart) {
+void run_button(const EditorContext& cx, PanelEnv& env, Rect r, bool on_chart) {
     const Response resp = interact(r, widget_id("editor-run"), Sense::Click);
     const float h = animate_value(env.ui, resp.id ^ 0x52u, resp.hovered ? 1.0f : 0.0f, kHoverSeconds);
     env.painter.rect_filled(r, scaled_colour(editor_hover_fill(env.palette), h), 7.0f);
     text_centred_at(env.painter, {FontFamily::Proportional, 16.0f}, env.palette[kUp], r.center(), glyph_text(0xE3D0));
     if (resp.hovered) set_cursor(Cursor::PointingHand);
     hover_text(resp, on_chart ? kUpdateTip : kAddTip);
-    if (resp.clicked) run_script_from_editor(app);
+    if (resp.clicked) cx.run_script();
 }
 
-void breadcrumb(App& app, PanelEnv& env, Rect row, const EditorDoc& doc) {
+void breadcrumb(const EditorContext& cx, PanelEnv& env, Rect row, const EditorDoc& doc) {
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
     const float cy = row.center().y;
@@ -74,7 +73,7 @@ void breadcrumb(App& app, PanelEnv& env, Rect row, const EditorDoc& doc) {
     const EditorLanguage& lang = editor_language(doc.lang);
     item({FontFamily::Proportional, 13.0f}, lang.colour, glyph_text(lang.glyph));
     item(f12, t[kWeakText], doc.name);
-    const std::uint64_t cursor0 = app.editor.cursor_line == 0 ? 0 : app.editor.cursor_line - 1;
+    const std::uint64_t cursor0 = cx.editor.cursor_line == 0 ? 0 : cx.editor.cursor_line - 1;
     const OutlineItem* enclosing = nullptr;
     const auto outline = script_outline(doc.text, doc.lang);
     for (const OutlineItem& o : outline)
@@ -86,12 +85,12 @@ void breadcrumb(App& app, PanelEnv& env, Rect row, const EditorDoc& doc) {
     }
 }
 
-void lower_panel(App& app, PanelEnv& env, Rect area, const EditorDoc& doc) {
-    EditorState& e = app.editor;
+void lower_panel(const EditorContext& cx, PanelEnv& env, Rect area, const EditorDoc& doc) {
+    EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
     const CodePalette cp = code_palette(t);
-    const ChartScript* rec = chart_record(app, doc.path);
+    const ChartScript* rec = chart_record(cx, doc.path);
     std::vector<std::string> problems;
     std::string output;
     if (rec) {
@@ -181,8 +180,8 @@ float editor_tab_label_width(float strip_width, std::size_t documents) {
     return std::clamp(strip_width / float(documents) - 71.0f, 36.0f, 170.0f);
 }
 
-void editor_tabs(App& app, PanelEnv& env, Rect strip) {
-    EditorState& e = app.editor;
+void editor_tabs(const EditorContext& cx, PanelEnv& env, Rect strip) {
+    EditorState& e = cx.editor;
     if (e.docs.empty()) return;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
@@ -234,8 +233,8 @@ void editor_tabs(App& app, PanelEnv& env, Rect strip) {
     if (close) request_close_editor_tab(e, *close);
 }
 
-void editor_toolbar(App& app, PanelEnv& env, Rect region) {
-    EditorState& e = app.editor;
+void editor_toolbar(const EditorContext& cx, PanelEnv& env, Rect region) {
+    EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
     const CodePalette cp = code_palette(t);
@@ -251,7 +250,7 @@ void editor_toolbar(App& app, PanelEnv& env, Rect region) {
         strip_left += 36.0f;
     }
     ClipScope clip(p, {{strip_left, bar.min.y}, {bar.max.x - 96.0f, bar.max.y}});
-    editor_tabs(app, env, {{strip_left, bar.min.y}, {bar.max.x - 96.0f, bar.max.y}});
+    editor_tabs(cx, env, {{strip_left, bar.min.y}, {bar.max.x - 96.0f, bar.max.y}});
     clip.end();
     EditorDoc* doc = active_editor_doc(e);
     if (!doc) {
@@ -270,21 +269,21 @@ void editor_toolbar(App& app, PanelEnv& env, Rect region) {
     const Rect second{{more.min.x - 28.0f, cy - 14.0f}, {more.min.x, cy + 14.0f}};
     if (doc->read_only) {
         if (icon_button(w, second, widget_id("editor-copy"), glyph_text(0xE1CA), kCopyTip, false).clicked)
-            copy_builtin_to_scripts(app);
+            copy_builtin_to_scripts(cx);
     } else {
-        run_button(app, env, second, chart_record(app, doc->path) != nullptr);
+        run_button(cx, env, second, chart_record(cx, doc->path) != nullptr);
     }
     doc = active_editor_doc(e);
     if (!doc) return;
     const Rect crumb{{region.min.x, bar.max.y}, {region.max.x, bar.max.y + kBreadcrumbHeight}};
-    breadcrumb(app, env, crumb, *doc);
+    breadcrumb(cx, env, crumb, *doc);
     const float lower_h = e.panel_open ? 118.0f : 28.0f;
     const Rect code{{region.min.x, crumb.max.y}, {region.max.x, region.max.y - lower_h}};
-    if (code.height() > 30.0f) editor_code_view(app, env.ui, p, t, code);
+    if (code.height() > 30.0f) editor_code_view(cx.editor, cx.chart_scripts, env.ui, p, t, code);
     doc = active_editor_doc(e);
     if (!doc) return;
-    lower_panel(app, env, {{region.min.x, region.max.y - lower_h}, region.max}, *doc);
-    menu_popup(env.ui, env.fonts, t, more_id, 230.0f, false, [&](MenuBody& m) { editor_more_menu(m, app); });
+    lower_panel(cx, env, {{region.min.x, region.max.y - lower_h}, region.max}, *doc);
+    menu_popup(env.ui, env.fonts, t, more_id, 230.0f, false, [&](MenuBody& m) { editor_more_menu(m, cx); });
 }
 
 }  // namespace orv::app

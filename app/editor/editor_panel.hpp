@@ -7,11 +7,11 @@
 
 namespace orv::app {
 
-class App;
+struct EditorContext;
 struct PanelEnv;
 
-void editor_toolbar(App& app, PanelEnv& env, Rect region);
-void editor_tabs(App& app, PanelEnv& env, Rect strip);
+void editor_toolbar(const EditorContext& cx, PanelEnv& env, Rect region);
+void editor_tabs(const EditorContext& cx, PanelEnv& env, Rect strip);
 
 // The widest a tab's label may be with n documents in a strip w wide.
 float editor_tab_label_width(float strip_width, std::size_t documents);

@@ -1,7 +1,6 @@
 #include "app/editor/entry_ops.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/languages.hpp"
@@ -50,15 +49,15 @@ void rebase_editor_paths(EditorState& e, std::string_view from, std::string_view
         if (auto sp = rebase_script_path(from, to, *e.selected_path)) e.selected_path = *sp;
 }
 
-void move_script_entry(App& app, std::string_view path, std::string_view folder) {
-    EditorState& e = app.editor;
-    const auto scripts = editor_scripts_folder(app);
+void move_script_entry(const EditorContext& cx, std::string_view path, std::string_view folder) {
+    EditorState& e = cx.editor;
+    const auto scripts = editor_scripts_folder(cx);
     const std::string target = join_script_path(folder, path_name(path));
     if (target == path || path_parent(path) == folder) return;
     if (path.empty() || !inside_scripts_folder(scripts, path) || !inside_scripts_folder(scripts, folder)) return;
     // A folder never moves into itself.
     if (rebase_script_path(path, path, folder)) return;
-    if (chart_uses_path(app.active_slot.scripts, path)) {
+    if (chart_uses_path(cx.chart_scripts, path)) {
         e.status_text = "Take it off the chart before moving it.";
         return;
     }
@@ -78,15 +77,15 @@ void move_script_entry(App& app, std::string_view path, std::string_view folder)
     e.status_text = fmt::format("Moved to {}.", folder_label(folder));
 }
 
-void commit_script_rename(App& app, std::string_view typed) {
-    EditorState& e = app.editor;
+void commit_script_rename(const EditorContext& cx, std::string_view typed) {
+    EditorState& e = cx.editor;
     if (!e.rename) return;
     const std::string old = std::move(e.rename->first);
     e.rename.reset();
     const std::string t(base::trim(typed));
     if (t.empty() || t.find('/') != std::string::npos || t.find('\\') != std::string::npos || t.starts_with('.'))
         return;
-    const auto scripts = editor_scripts_folder(app);
+    const auto scripts = editor_scripts_folder(cx);
     if (old.empty() || !inside_scripts_folder(scripts, old)) return;
     std::error_code ec;
     const bool is_folder = std::filesystem::symlink_status(scripts / old, ec).type() ==
@@ -96,7 +95,7 @@ void commit_script_rename(App& app, std::string_view typed) {
     if (!is_folder && old_lang && !editor_lang_of(t)) name += editor_language(*old_lang).extension;
     const std::string target = join_script_path(path_parent(old), name);
     if (target == old) return;
-    if (chart_uses_path(app.active_slot.scripts, old)) {
+    if (chart_uses_path(cx.chart_scripts, old)) {
         e.status_text = "Take its scripts off the chart before renaming it.";
         return;
     }
@@ -112,9 +111,9 @@ void commit_script_rename(App& app, std::string_view typed) {
     rebase_editor_paths(e, old, target);
 }
 
-void delete_script_file(App& app, std::string_view path) {
-    EditorState& e = app.editor;
-    const auto scripts = editor_scripts_folder(app);
+void delete_script_file(const EditorContext& cx, std::string_view path) {
+    EditorState& e = cx.editor;
+    const auto scripts = editor_scripts_folder(cx);
     if (path.empty() || !inside_scripts_folder(scripts, path)) return;
     std::error_code ec;
     if (std::filesystem::is_directory(std::filesystem::symlink_status(scripts / path, ec))) return;
@@ -133,9 +132,9 @@ void delete_script_file(App& app, std::string_view path) {
     e.status_text = fmt::format("Deleted {}.", path);
 }
 
-void delete_script_folder(App& app, std::string_view f) {
-    EditorState& e = app.editor;
-    const auto scripts = editor_scripts_folder(app);
+void delete_script_folder(const EditorContext& cx, std::string_view f) {
+    EditorState& e = cx.editor;
+    const auto scripts = editor_scripts_folder(cx);
     if (f.empty() || !inside_scripts_folder(scripts, f)) return;
     std::error_code ec;
     std::filesystem::directory_iterator it(scripts / f, ec);
@@ -153,11 +152,11 @@ void delete_script_folder(App& app, std::string_view f) {
     e.status_text = fmt::format("Deleted the folder {}.", f);
 }
 
-void copy_script_entry(App& app, std::string_view p, std::string_view target, bool paste) {
-    EditorState& e = app.editor;
+void copy_script_entry(const EditorContext& cx, std::string_view p, std::string_view target, bool paste) {
+    EditorState& e = cx.editor;
     const auto lang = editor_lang_of(p);
     if (!lang) return;
-    const auto scripts = editor_scripts_folder(app);
+    const auto scripts = editor_scripts_folder(cx);
     if (!inside_scripts_folder(scripts, p) || !inside_scripts_folder(scripts, target)) return;
     const std::string_view ext = editor_language(*lang).extension;
     const std::string_view name = path_name(p);
@@ -172,7 +171,7 @@ void copy_script_entry(App& app, std::string_view p, std::string_view target, bo
         return;
     }
     if (!paste) {
-        open_script_in_editor(app, copy);
+        open_script_in_editor(cx, copy);
         return;
     }
     if (!folder.empty()) e.expanded_folders.insert(std::string(folder));

@@ -9,21 +9,21 @@
 
 namespace orv::app {
 
-class App;
+struct EditorContext;
 struct ChartScript;
 
 // Whether a chart script's path is `path` or lies inside it as a folder.
 bool chart_uses_path(const std::vector<ChartScript>& records, std::string_view path);
 
 void rebase_editor_paths(EditorState& editor, std::string_view from, std::string_view to);
-void move_script_entry(App& app, std::string_view path, std::string_view folder);
+void move_script_entry(const EditorContext& cx, std::string_view path, std::string_view folder);
 // The inline rename's commit with the typed text.
-void commit_script_rename(App& app, std::string_view typed);
+void commit_script_rename(const EditorContext& cx, std::string_view typed);
 // Removes one script file; its open document closes without asking. The
 // status line tells whether it worked.
-void delete_script_file(App& app, std::string_view path);
-void delete_script_folder(App& app, std::string_view folder);
+void delete_script_file(const EditorContext& cx, std::string_view path);
+void delete_script_folder(const EditorContext& cx, std::string_view folder);
 // A copy of a script: into `target` for a paste, beside it for a duplicate.
-void copy_script_entry(App& app, std::string_view source, std::string_view target, bool paste);
+void copy_script_entry(const EditorContext& cx, std::string_view source, std::string_view target, bool paste);
 
 }  // namespace orv::app

@@ -1,9 +1,7 @@
 #include "app/editor/explorer.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/editor/editor_state.hpp"
-#include "app/notes/notes_state.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/editor_files.hpp"
 #include "app/editor/editor_widgets.hpp"
@@ -84,34 +82,34 @@ std::optional<std::uint64_t> outline_list(PanelEnv& env, Rect area, float scroll
     return jump;
 }
 
-void new_script_menu(MenuBody& m, App& app) {
+void new_script_menu(MenuBody& m, const EditorContext& cx) {
     for (std::uint8_t lang : kMenuLanguages) {
         const EditorLanguage& l = editor_language(lang);
         if (editor_menu_entry(m, fmt::format("new-{}", l.extension), l.glyph, l.name, l.extension)) {
-            create_new_script(app, lang);
-            app.editor.tree_stale = true;
+            create_new_script(cx, lang);
+            cx.editor.tree_stale = true;
             m.close = true;
         }
     }
 }
 
-void explorer_more_menu(MenuBody& m, App& app) {
+void explorer_more_menu(MenuBody& m, const EditorContext& cx) {
     if (editor_menu_entry(m, "explorer-open-folder", 0xE256, "Open the scripts folder")) {
         std::error_code ec;
-        std::filesystem::create_directories(editor_scripts_folder(app), ec);
-        reveal_with_notice(app.notes, editor_scripts_folder(app) / ".");
+        std::filesystem::create_directories(editor_scripts_folder(cx), ec);
+        reveal_with_notice(cx.notes, editor_scripts_folder(cx) / ".");
         m.close = true;
     }
     if (editor_menu_entry(m, "explorer-hide", 0xEC24, "Hide the sidebar", "Ctrl B")) {
-        app.editor.sidebar_shown = false;
+        cx.editor.sidebar_shown = false;
         m.close = true;
     }
 }
 
 // The context menu of a folder ("f:<path>", the empty path for the scripts
 // folder) or of a script ("s:<path>").
-void context_menu(MenuBody& m, App& app, ExplorerFrame& out) {
-    const std::string& which = *app.editor.context_menu;
+void context_menu(MenuBody& m, const EditorContext& cx, ExplorerFrame& out) {
+    const std::string& which = *cx.editor.context_menu;
     const std::string path = which.substr(2);
     auto act = [&](ExplorerActionKind kind, std::string text) {
         out.action = {kind, std::move(text)};
@@ -139,7 +137,7 @@ void context_menu(MenuBody& m, App& app, ExplorerFrame& out) {
         return;
     }
     bool chart = false;
-    for (const ChartScript& s : app.active_slot.scripts) chart = chart || s.path == path;
+    for (const ChartScript& s : cx.chart_scripts) chart = chart || s.path == path;
     if (editor_menu_entry(m, "script-add", 0xE3D0, chart ? "Update on chart" : "Add to chart"))
         act(ExplorerActionKind::AddToChart, path);
     if (editor_menu_entry(m, "script-duplicate", 0xE1CA, "Duplicate")) act(ExplorerActionKind::Duplicate, path);
@@ -154,8 +152,8 @@ void context_menu(MenuBody& m, App& app, ExplorerFrame& out) {
 
 }  // namespace
 
-void editor_explorer(App& app, PanelEnv& env, Rect R) {
-    EditorState& e = app.editor;
+void editor_explorer(const EditorContext& cx, PanelEnv& env, Rect R) {
+    EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
     const CodePalette cp = code_palette(t);
@@ -183,7 +181,7 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
         e.filter_text.clear();
     }
     if (icon_button(w, take(), widget_id("explorer-new-folder"), glyph_text(0xE258), "New folder", false).clicked) {
-        create_script_folder(app, e.current_folder);
+        create_script_folder(cx, e.current_folder);
         e.tree_stale = true;
     }
     const Rect new_r = take();
@@ -223,7 +221,7 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
     const Rect list{{R.min.x, list_top}, {R.max.x, R.max.y - h}};
     float content = 0.0f;
     ClipScope clip_list(p, list);
-    scripts_explorer_lists(app, env, list, scroll->list, filter, out, content);
+    scripts_explorer_lists(cx, env, list, scroll->list, filter, out, content);
     clip_list.end();
     if (out.reveal_by) scroll->list += *out.reveal_by;
     scroll_with_wheel(scroll->list, list, content);
@@ -242,14 +240,14 @@ void editor_explorer(App& app, PanelEnv& env, Rect R) {
     if (out.outline_jump)
         if (EditorDoc* d = active_editor_doc(e)) d->goto_line = *out.outline_jump;
 
-    menu_popup(env.ui, env.fonts, t, more_id, 220.0f, false, [&](MenuBody& m) { explorer_more_menu(m, app); });
-    menu_popup(env.ui, env.fonts, t, new_id, 210.0f, false, [&](MenuBody& m) { new_script_menu(m, app); });
+    menu_popup(env.ui, env.fonts, t, more_id, 220.0f, false, [&](MenuBody& m) { explorer_more_menu(m, cx); });
+    menu_popup(env.ui, env.fonts, t, new_id, 210.0f, false, [&](MenuBody& m) { new_script_menu(m, cx); });
     if (e.context_menu)
         menu_popup(env.ui, env.fonts, t, widget_id("explorer-context"), 220.0f, false,
-                   [&](MenuBody& m) { context_menu(m, app, out); });
+                   [&](MenuBody& m) { context_menu(m, cx, out); });
 
-    explorer_keys(app, env.ui, out);
-    apply_explorer_frame(app, out);
+    explorer_keys(cx, env.ui, out);
+    apply_explorer_frame(cx, out);
 }
 
 }  // namespace orv::app

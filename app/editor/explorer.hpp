@@ -14,11 +14,11 @@
 
 namespace orv::app {
 
-class App;
+struct EditorContext;
 class UiContext;
 struct PanelEnv;
 
-void editor_explorer(App& app, PanelEnv& env, Rect column);
+void editor_explorer(const EditorContext& cx, PanelEnv& env, Rect column);
 
 // A row the SCRIPTS list drew this frame, for the keyboard.
 struct VisibleRow {
@@ -36,12 +36,12 @@ struct ExplorerFrame {
 };
 
 // The lists inside the scroll area; `filter` is trimmed and lower-cased.
-void scripts_explorer_lists(App& app, PanelEnv& env, Rect area, float scroll, std::string_view filter,
+void scripts_explorer_lists(const EditorContext& cx, PanelEnv& env, Rect area, float scroll, std::string_view filter,
                             ExplorerFrame& out, float& content_height);
 // The keys and clipboard events the explorer takes while it holds the keyboard.
-void explorer_keys(App& app, UiContext& ui, ExplorerFrame& out);
+void explorer_keys(const EditorContext& cx, UiContext& ui, ExplorerFrame& out);
 // Carries out the frame's open request and action.
-void apply_explorer_frame(App& app, ExplorerFrame& out);
+void apply_explorer_frame(const EditorContext& cx, ExplorerFrame& out);
 
 // The row of a script in the lists.
 void paint_script_list_row(Painter& painter, const ThemePalette& theme, Rect row, std::uint8_t lang,

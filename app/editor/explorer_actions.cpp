@@ -1,7 +1,7 @@
 // What the explorer does with the frame's open request and action.
 #include "app/editor/explorer.hpp"
 
-#include "app/app.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
@@ -26,56 +26,56 @@ std::optional<std::pair<std::string, std::string>> split_at_nul(const std::strin
 
 }  // namespace
 
-void apply_explorer_frame(App& app, ExplorerFrame& out) {
-    EditorState& e = app.editor;
+void apply_explorer_frame(const EditorContext& cx, ExplorerFrame& out) {
+    EditorState& e = cx.editor;
     if (out.open_request) {
         const std::string& path = *out.open_request;
         if (path.starts_with("builtin:")) {
-            open_builtin_source(app, std::string_view(path).substr(8));
+            open_builtin_source(e, std::string_view(path).substr(8));
         } else {
             e.current_folder = std::string(path_parent(path));
-            open_script_in_editor(app, path);
+            open_script_in_editor(cx, path);
         }
     }
     const std::string& text = out.action.text;
-    const auto scripts = editor_scripts_folder(app);
+    const auto scripts = editor_scripts_folder(cx);
     switch (out.action.kind) {
         case ExplorerActionKind::None: return;
         case ExplorerActionKind::AddToChart:
-            open_script_in_editor(app, text);
-            run_script_from_editor(app);
+            open_script_in_editor(cx, text);
+            cx.run_script();
             break;
-        case ExplorerActionKind::Duplicate: copy_script_entry(app, text, path_parent(text), false); break;
-        case ExplorerActionKind::CommitRename: commit_script_rename(app, text); break;
+        case ExplorerActionKind::Duplicate: copy_script_entry(cx, text, path_parent(text), false); break;
+        case ExplorerActionKind::CommitRename: commit_script_rename(cx, text); break;
         case ExplorerActionKind::StartRename:
             e.rename = std::pair{text, std::string(path_name(text))};
             e.rename_focus = true;
     e.rename_was_active = false;
             break;
         case ExplorerActionKind::OpenExternally:
-            if (inside_scripts_folder(scripts, text)) open_in_text_editor(scripts / text, app.notes.late_reveals);
+            if (inside_scripts_folder(scripts, text)) open_in_text_editor(scripts / text, cx.notes.late_reveals);
             break;
         case ExplorerActionKind::Delete:
             if (e.pending_delete == text) {
                 e.pending_delete.reset();
-                delete_script_file(app, text);
+                delete_script_file(cx, text);
             } else {
                 e.pending_delete = text;
                 e.status_text = fmt::format("Delete {}? Choose Delete again to confirm.", text);
             }
             break;
         case ExplorerActionKind::CancelRename: e.rename.reset(); break;
-        case ExplorerActionKind::NewFolderIn: create_script_folder(app, text); break;
-        case ExplorerActionKind::DeleteFolder: delete_script_folder(app, text); break;
+        case ExplorerActionKind::NewFolderIn: create_script_folder(cx, text); break;
+        case ExplorerActionKind::DeleteFolder: delete_script_folder(cx, text); break;
         case ExplorerActionKind::OpenFolderExternally:
             if (inside_scripts_folder(scripts, text)) {
                 std::error_code ec;
                 std::filesystem::create_directories(scripts / text, ec);
-                reveal_with_notice(app.notes, scripts / text / ".");
+                reveal_with_notice(cx.notes, scripts / text / ".");
             }
             break;
         case ExplorerActionKind::MoveEntry:
-            if (auto parts = split_at_nul(text)) move_script_entry(app, parts->first, parts->second);
+            if (auto parts = split_at_nul(text)) move_script_entry(cx, parts->first, parts->second);
             break;
         case ExplorerActionKind::NewScriptIn: {
             auto parts = split_at_nul(text);
@@ -84,7 +84,7 @@ void apply_explorer_frame(App& app, ExplorerFrame& out) {
             if (!lang) break;
             e.current_folder = parts->first;
             if (!parts->first.empty()) e.expanded_folders.insert(parts->first);
-            create_new_script(app, *lang);
+            create_new_script(cx, *lang);
             break;
         }
         case ExplorerActionKind::ToggleFolder:

@@ -3,7 +3,7 @@
 // Delete, F2 and Enter.
 #include "app/editor/explorer.hpp"
 
-#include "app/app.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/editor/entry_ops.hpp"
 #include "app/editor/script_paths.hpp"
 #include "app/ui/keys.hpp"
@@ -43,8 +43,8 @@ bool explorer_takes(const KeyEvent& k) {
 
 }  // namespace
 
-void explorer_keys(App& app, UiContext& ui, ExplorerFrame& out) {
-    EditorState& e = app.editor;
+void explorer_keys(const EditorContext& cx, UiContext& ui, ExplorerFrame& out) {
+    EditorState& e = cx.editor;
     e.explorer_held_keys = e.explorer_focused;
     e.explorer_drawn_frame = static_cast<std::uint64_t>(ImGui::GetFrameCount());
     if (!e.explorer_focused || e.rename || e.code_focused || ImGui::GetIO().WantTextInput) return;
@@ -88,9 +88,9 @@ void explorer_keys(App& app, UiContext& ui, ExplorerFrame& out) {
                 const auto [path, cut] = *e.explorer_clipboard;
                 if (cut) {
                     e.explorer_clipboard.reset();
-                    move_script_entry(app, path, target);
+                    move_script_entry(cx, path, target);
                 } else {
-                    copy_script_entry(app, path, target, true);
+                    copy_script_entry(cx, path, target, true);
                 }
                 e.tree_stale = true;
                 break;

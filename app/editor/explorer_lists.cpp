@@ -3,9 +3,8 @@
 // context menus. Every choice goes back to the explorer as one action.
 #include "app/editor/explorer.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/scripting/scripts_folder.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/documents.hpp"
@@ -31,8 +30,8 @@ constexpr float kExplorerRowHeight = 24.0f;
 constexpr Rgba kFolderColour = rgb(0xE0A84E);
 constexpr std::string_view kNoScripts = "No scripts yet. Press + to start one.";
 
-bool on_chart(const App& app, std::string_view path) {
-    for (const ChartScript& s : app.active_slot.scripts)
+bool on_chart(const EditorContext& cx, std::string_view path) {
+    for (const ChartScript& s : cx.chart_scripts)
         if (s.path == path) return true;
     return false;
 }
@@ -51,8 +50,8 @@ Rgba blend(Rgba a, Rgba b, float w) {
 }
 
 // Where a dragged script would land: outlines the row and, on release, writes the move.
-void drop_target(App& app, PanelEnv& env, Rect row, std::string_view folder, ExplorerFrame& out) {
-    EditorState& e = app.editor;
+void drop_target(const EditorContext& cx, PanelEnv& env, Rect row, std::string_view folder, ExplorerFrame& out) {
+    EditorState& e = cx.editor;
     if (!e.drag_path || !row.contains(pointer_position())) return;
     env.painter.rect_stroke({{row.min.x + 1.0f, row.min.y + 1.0f}, {row.max.x - 1.0f, row.max.y - 1.0f}},
                             env.palette[kAccent], 4.0f, 1.5f);
@@ -65,8 +64,8 @@ void drop_target(App& app, PanelEnv& env, Rect row, std::string_view folder, Exp
     }
 }
 
-void rename_row(App& app, PanelEnv& env, Rect row, float x, bool folder, ExplorerFrame& out) {
-    EditorState& e = app.editor;
+void rename_row(const EditorContext& cx, PanelEnv& env, Rect row, float x, bool folder, ExplorerFrame& out) {
+    EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
     if (folder) {
@@ -144,9 +143,9 @@ Response explorer_section_header(PanelEnv& env, Rect row, std::string_view title
     return r;
 }
 
-void scripts_explorer_lists(App& app, PanelEnv& env, Rect area, float scroll, std::string_view filter,
+void scripts_explorer_lists(const EditorContext& cx, PanelEnv& env, Rect area, float scroll, std::string_view filter,
                             ExplorerFrame& out, float& content_height) {
-    EditorState& e = app.editor;
+    EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
     const EditorDoc* active = active_editor_doc(e);
@@ -167,7 +166,7 @@ void scripts_explorer_lists(App& app, PanelEnv& env, Rect area, float scroll, st
         e.scripts_open = !e.scripts_open;
         e.current_folder.clear();
     }
-    drop_target(app, env, header, "", out);
+    drop_target(cx, env, header, "", out);
     if (hr.secondary_clicked) {
         e.context_menu = "f:";
         open_menu(env.ui, widget_id("explorer-context"), {pointer_position(), pointer_position()});
@@ -184,7 +183,7 @@ void scripts_explorer_lists(App& app, PanelEnv& env, Rect area, float scroll, st
             const Rect r = next_row(kExplorerRowHeight);
             const float x = r.min.x + 14.0f + float(row.depth + 1) * 14.0f;
             if (e.rename && e.rename->first == row.path) {
-                if (visible(r)) rename_row(app, env, r, x, row.folder, out);
+                if (visible(r)) rename_row(cx, env, r, x, row.folder, out);
                 continue;
             }
             out.visible.push_back({row.path, row.folder});
@@ -210,10 +209,10 @@ void scripts_explorer_lists(App& app, PanelEnv& env, Rect area, float scroll, st
                 if (row.files_under)
                     text_right_at(p, {FontFamily::Proportional, 10.5f}, t[kFaintText], r.max.x - 12.0f, cy,
                                   fmt::format("{}", row.files_under));
-                drop_target(app, env, r, row.path, out);
+                drop_target(cx, env, r, row.path, out);
             } else {
                 const std::string label = filter.empty() ? std::string(path_name(row.path)) : row.path;
-                const bool chart = on_chart(app, row.path);
+                const bool chart = on_chart(cx, row.path);
                 paint_script_list_row(p, t, r, editor_lang_of(row.path).value_or(kLangPine), label,
                                       row.path == active_path, chart, unsaved_doc(e, row.path), row.depth + 1,
                                       resp.hovered);

@@ -1,6 +1,6 @@
 #include "app/editor/lower_panel.hpp"
 
-#include "app/app.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/documents.hpp"
@@ -108,29 +108,29 @@ std::optional<std::uint64_t> problems_view(UiContext&, Painter& painter, const T
     return jump;
 }
 
-void editor_more_menu(MenuBody& m, App& app) {
-    EditorState& e = app.editor;
+void editor_more_menu(MenuBody& m, const EditorContext& cx) {
+    EditorState& e = cx.editor;
     const EditorDoc* doc = active_editor_doc(e);
     if (!doc) return;
     if (doc->read_only) {
         if (editor_menu_entry(m, "more-copy", 0xE1CA, "Make a copy to edit")) {
-            copy_builtin_to_scripts(app);
+            copy_builtin_to_scripts(cx);
             m.close = true;
         }
         return;
     }
     const std::string path = doc->path;
     if (editor_menu_entry(m, "more-save", 0xE248, "Save", "Ctrl S")) {
-        save_editor_script(app);
+        save_editor_script(cx);
         m.close = true;
     }
     if (editor_menu_entry(m, "more-open", 0xE5DE, "Open in your editor", {}, std::nullopt,
                           "The chart reloads when you save there")) {
-        open_in_text_editor(editor_scripts_folder(app) / path, app.notes.late_reveals);
+        open_in_text_editor(editor_scripts_folder(cx) / path, cx.notes.late_reveals);
         m.close = true;
     }
     if (editor_menu_entry(m, "more-folder", 0xE256, "Open the scripts folder")) {
-        reveal_with_notice(app.notes, editor_scripts_folder(app) / ".");
+        reveal_with_notice(cx.notes, editor_scripts_folder(cx) / ".");
         m.close = true;
     }
 }

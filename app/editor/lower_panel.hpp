@@ -13,7 +13,7 @@
 
 namespace orv::app {
 
-class App;
+struct EditorContext;
 class UiContext;
 struct MenuBody;
 
@@ -36,6 +36,6 @@ std::optional<std::uint64_t> problems_view(UiContext& ui, Painter& painter, cons
 // The line a diagnostic names, preferring a line of it that holds the path.
 std::optional<std::uint64_t> diagnostic_line(std::string_view message, std::string_view path);
 
-void editor_more_menu(MenuBody& m, App& app);
+void editor_more_menu(MenuBody& m, const EditorContext& cx);
 
 }  // namespace orv::app

@@ -88,6 +88,14 @@ void bring_editor_forward(App& app) {
 
 }  // namespace
 
+EditorContext editor_context(App& app) {
+    return EditorContext{app.editor,          app.notes,           app.active_slot.chart,
+                         app.active_slot.scripts, app.chart_scripts, app.folders.scripts,
+                         app.workspace.dir,   [&app] { run_script_from_editor(app); }};
+}
+
+std::filesystem::path editor_scripts_folder(App& app) { return editor_scripts_folder(editor_context(app)); }
+
 std::string_view new_script_template(std::uint8_t lang) { return kTemplates[lang < kTemplates.size() ? lang : 1]; }
 
 void run_script_from_editor(App& app) {
@@ -108,7 +116,7 @@ void run_script_from_editor(App& app) {
         return;
     }
     const bool gated = (doc->unreadable || doc->changed_on_disk) && e.pending_overwrite != path;
-    if (!save_editor_script(app) && gated) return;  // the save asks first; its question stands
+    if (!save_editor_script(editor_context(app)) && gated) return;  // the save asks first; its question stands
     if (script_on_chart(app, path)) {
         e.status_text = fmt::format("Updated {} on the chart.", path);
     } else {
@@ -117,11 +125,11 @@ void run_script_from_editor(App& app) {
     }
 }
 
-void copy_builtin_to_scripts(App& app) {
-    EditorState& e = app.editor;
+void copy_builtin_to_scripts(const EditorContext& cx) {
+    EditorState& e = cx.editor;
     const EditorDoc* doc = active_editor_doc(e);
     if (!doc) return;
-    const auto folder = editor_scripts_folder(app);
+    const auto folder = editor_scripts_folder(cx);
     if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
     const std::string path = free_script_name(folder, e.current_folder, doc->name, ".pine");
     std::error_code ec;
@@ -131,28 +139,28 @@ void copy_builtin_to_scripts(App& app) {
         e.status_text = fmt::format("Couldn't copy it: {}", written.error());
         return;
     }
-    open_script_in_editor(app, path);
+    open_script_in_editor(cx, path);
     e.status_text = fmt::format("Copied to {}.", path);
 }
 
-void create_new_script(App& app, std::uint8_t lang) {
-    EditorState& e = app.editor;
-    const auto folder = editor_scripts_folder(app);
+void create_new_script(const EditorContext& cx, std::uint8_t lang) {
+    EditorState& e = cx.editor;
+    const auto folder = editor_scripts_folder(cx);
     if (!inside_scripts_folder(folder, e.current_folder)) e.current_folder.clear();
     std::error_code ec;
     std::filesystem::create_directories(folder / e.current_folder, ec);
     const std::string path = free_script_name(folder, e.current_folder, "Untitled", editor_language(lang).extension);
     if (!write_script_atomically(folder / path, new_script_template(lang))) return;
-    open_script_in_editor(app, path);
+    open_script_in_editor(cx, path);
     e.rename = std::pair{path, std::string(path_name(path))};
     e.rename_focus = true;
     e.rename_was_active = false;
     e.tree_stale = true;
 }
 
-void create_script_folder(App& app, std::string_view parent) {
-    EditorState& e = app.editor;
-    const auto folder = editor_scripts_folder(app);
+void create_script_folder(const EditorContext& cx, std::string_view parent) {
+    EditorState& e = cx.editor;
+    const auto folder = editor_scripts_folder(cx);
     if (!inside_scripts_folder(folder, parent)) return;
     const std::string path = free_script_name(folder, parent, "New folder", "");
     std::error_code ec;
@@ -173,7 +181,7 @@ void open_study_script_in_editor(App& app, std::uint64_t study_id) {
     bool found = false;
     for (const ChartScript& s : app.active_slot.scripts)
         if (s.study_id == study_id) {
-            open_script_in_editor(app, s.path);
+            open_script_in_editor(editor_context(app), s.path);
             found = true;
             break;
         }
@@ -182,8 +190,8 @@ void open_study_script_in_editor(App& app, std::uint64_t study_id) {
             if (st.id != study_id || !st.instance.entry) continue;
             const std::string& id = st.instance.entry->id;
             if (const std::size_t colon = id.find(':'); colon != std::string::npos)
-                open_script_in_editor(app, std::string_view(id).substr(colon + 1));
-            else if (!open_builtin_source(app, id))
+                open_script_in_editor(editor_context(app), std::string_view(id).substr(colon + 1));
+            else if (!open_builtin_source(app.editor, id))
                 app.editor.status_text =
                     fmt::format("The source of {} isn't included.", builtin_display_name(id).value_or(id));
             break;
@@ -192,7 +200,7 @@ void open_study_script_in_editor(App& app, std::uint64_t study_id) {
 }
 
 void show_script_in_editor(App& app, std::string_view path) {
-    open_script_in_editor(app, path);
+    open_script_in_editor(editor_context(app), path);
     bring_editor_forward(app);
 }
 

@@ -32,7 +32,7 @@ void editor_shortcuts(App& app, UiContext& ui) {
     if (take_key(ui, Key::Enter, true, false)) {
         run_script_from_editor(app);
     } else if (take_key(ui, Key::S, true, false)) {
-        save_editor_script(app);
+        save_editor_script(editor_context(app));
     }
     if (take_key(ui, Key::W, true, false)) {
         if (const EditorDoc* doc = active_editor_doc(e); doc && !doc_unsaved(*doc)) close_editor_tab(e, e.active_doc);
@@ -94,7 +94,7 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
     }
     // Open files changed by other programs, and the folder's listing, at most a few times a second.
     const bool due = now - e.disk_checked_at >= kDiskCheckSeconds || now < e.disk_checked_at;
-    check_editor_files_on_disk(app, now);
+    check_editor_files_on_disk(editor_context(app), now);
     if (due || e.tree_stale) {
         const bool had_files = !e.script_files.empty();
         ScriptsTree tree = list_scripts_tree(folder);
@@ -109,7 +109,7 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
     if (!app.editor_watch->running()) env.ui.request_repaint_after(1.0);
     if (!e.editor_ready) {
         e.editor_ready = true;
-        if (e.docs.empty() && !e.script_files.empty()) open_script_in_editor(app, e.script_files.front());
+        if (e.docs.empty() && !e.script_files.empty()) open_script_in_editor(editor_context(app), e.script_files.front());
     }
     editor_shortcuts(app, env.ui);
 
@@ -126,14 +126,14 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
         // The grip on the column's edge, added after the rows it reaches over, takes the pointer there.
         const Rect handle{{column.max.x - 3.0f, region.min.y}, {column.max.x + 3.0f, ys}};
         yield_to_later_widget(handle);
-        editor_explorer(app, env, column);
+        editor_explorer(editor_context(app), env, column);
         WidgetUi edge(env.ui, p, handle, widget_id("editor-tab"));
         if (const float dx = resize_handle(edge, env.palette, handle, "explorer-resize", true); dx != 0.0f)
             e.explorer_width = std::min(std::max(170.0f, w + dx), 460.0f);
         left = column.max.x;
     }
     ClipScope clip(p, {{left, region.min.y}, {region.max.x, ys}});
-    editor_toolbar(app, env, {{left, region.min.y}, {region.max.x, ys}});
+    editor_toolbar(editor_context(app), env, {{left, region.min.y}, {region.max.x, ys}});
     clip.end();
     status_bar(app, env, {{region.min.x, ys}, region.max});
 }

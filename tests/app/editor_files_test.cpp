@@ -66,17 +66,17 @@ TEST_F(EditorFiles, FreeNamesTakeTheFirstGap) {
 }
 
 TEST_F(EditorFiles, NewScriptsAreNumberedAndStartRenaming) {
-    create_new_script(*h.app, 1);
-    create_new_script(*h.app, 1);
+    create_new_script(editor_context(*h.app), 1);
+    create_new_script(editor_context(*h.app), 1);
     EXPECT_EQ(doc_paths(), (std::vector<std::string>{"Untitled.pine", "Untitled 2.pine"}));
     ASSERT_TRUE(e.rename);
     EXPECT_EQ(e.rename->second, "Untitled 2.pine");
     EXPECT_EQ(test::read_all(dir / "Untitled.pine").size(), 199u);
-    create_new_script(*h.app, 0);
+    create_new_script(editor_context(*h.app), 0);
     EXPECT_EQ(test::read_all(dir / "Untitled.py").size(), 248u);
-    create_new_script(*h.app, 2);
-    create_new_script(*h.app, 3);
-    create_new_script(*h.app, 4);
+    create_new_script(editor_context(*h.app), 2);
+    create_new_script(editor_context(*h.app), 3);
+    create_new_script(editor_context(*h.app), 4);
     EXPECT_EQ(test::read_all(dir / "Untitled.luau").size(), 345u);
     EXPECT_EQ(test::read_all(dir / "Untitled.js").size(), 345u);
     EXPECT_EQ(test::read_all(dir / "Untitled.ts").size(), 399u);
@@ -84,24 +84,24 @@ TEST_F(EditorFiles, NewScriptsAreNumberedAndStartRenaming) {
 
 TEST_F(EditorFiles, OpeningIsOncePerPathAndOnlyForScripts) {
     write("a.pine", "plot(close)\n");
-    open_script_in_editor(*h.app, "a.pine");
+    open_script_in_editor(editor_context(*h.app), "a.pine");
     e.docs[0].text += "x";
-    open_script_in_editor(*h.app, "notes.txt");
-    open_script_in_editor(*h.app, "a.pine");
+    open_script_in_editor(editor_context(*h.app), "notes.txt");
+    open_script_in_editor(editor_context(*h.app), "a.pine");
     ASSERT_EQ(e.docs.size(), 1u);
     EXPECT_EQ(e.docs[0].text, "plot(close)\nx");
-    open_script_in_editor(*h.app, "missing.pine");
+    open_script_in_editor(editor_context(*h.app), "missing.pine");
     ASSERT_EQ(e.docs.size(), 2u);
     EXPECT_FALSE(e.docs[1].unreadable);
-    EXPECT_TRUE(save_editor_script(*h.app));
+    EXPECT_TRUE(save_editor_script(editor_context(*h.app)));
     EXPECT_TRUE(fs::exists(dir / "missing.pine"));
 }
 
 TEST_F(EditorFiles, SaveIsAtomicAndLeavesNoTemporaryFile) {
     write("a.pine", "old\n");
-    open_script_in_editor(*h.app, "a.pine");
+    open_script_in_editor(editor_context(*h.app), "a.pine");
     e.docs[0].text = "new\n";
-    ASSERT_TRUE(save_editor_script(*h.app));
+    ASSERT_TRUE(save_editor_script(editor_context(*h.app)));
     EXPECT_EQ(test::read_all(dir / "a.pine"), "new\n");
     EXPECT_EQ(e.status_text, "Saved a.pine.");
     std::size_t entries = 0;
@@ -112,7 +112,7 @@ TEST_F(EditorFiles, SaveIsAtomicAndLeavesNoTemporaryFile) {
     fs::create_directories(dir / "a.pine" / "inside");
     e.docs[0].modified.reset();
     e.docs[0].text = "newer\n";
-    EXPECT_FALSE(save_editor_script(*h.app));
+    EXPECT_FALSE(save_editor_script(editor_context(*h.app)));
     EXPECT_TRUE(e.status_text.starts_with("Couldn't save: ")) << e.status_text;
     EXPECT_TRUE(doc_unsaved(e.docs[0]));
     EXPECT_TRUE(fs::is_directory(dir / "a.pine" / "inside"));
@@ -120,11 +120,11 @@ TEST_F(EditorFiles, SaveIsAtomicAndLeavesNoTemporaryFile) {
 
 TEST_F(EditorFiles, AnUnreadableFileIsNeverOverwrittenUnasked) {
     fs::create_directories(dir / "odd.pine");  // exists, but cannot be read as text
-    open_script_in_editor(*h.app, "odd.pine");
+    open_script_in_editor(editor_context(*h.app), "odd.pine");
     ASSERT_EQ(e.docs.size(), 1u);
     EXPECT_TRUE(e.docs[0].unreadable);
     EXPECT_TRUE(e.status_text.starts_with("Couldn't read odd.pine")) << e.status_text;
-    EXPECT_FALSE(save_editor_script(*h.app));
+    EXPECT_FALSE(save_editor_script(editor_context(*h.app)));
     EXPECT_TRUE(e.status_text.find("Save again") != std::string::npos) << e.status_text;
     EXPECT_TRUE(fs::is_directory(dir / "odd.pine"));
 }
@@ -145,7 +145,7 @@ TEST_F(EditorFiles, APipeOrAnOversizedScriptOpensUnreadableWithoutWaiting) {
         } else {
             write(c.path, std::string(kScriptFileMaxBytes + 1, ' '));
         }
-        ASSERT_TRUE(test::returns_without_writer(dir / c.path, [&] { open_script_in_editor(*h.app, c.path); }))
+        ASSERT_TRUE(test::returns_without_writer(dir / c.path, [&] { open_script_in_editor(editor_context(*h.app), c.path); }))
             << c.path;
         ASSERT_FALSE(e.docs.empty());
         EXPECT_EQ(e.docs.back().path, c.path);
@@ -157,27 +157,27 @@ TEST_F(EditorFiles, APipeOrAnOversizedScriptOpensUnreadableWithoutWaiting) {
 
 TEST_F(EditorFiles, AFileThatBecomesUnreadableKeepsTheLastText) {
     write("a.pine", "kept\n");
-    open_script_in_editor(*h.app, "a.pine");
+    open_script_in_editor(editor_context(*h.app), "a.pine");
     fs::remove(dir / "a.pine");
     fs::create_directories(dir / "a.pine");
-    check_editor_files_on_disk(*h.app, 100.0);
+    check_editor_files_on_disk(editor_context(*h.app), 100.0);
     EXPECT_EQ(e.docs[0].text, "kept\n");
     EXPECT_TRUE(e.docs[0].unreadable);
-    EXPECT_FALSE(save_editor_script(*h.app));  // asks first
+    EXPECT_FALSE(save_editor_script(editor_context(*h.app)));  // asks first
 }
 
 TEST_F(EditorFiles, OutsideChangesReloadOrAreReported) {
     write("a.pine", "one\n");
     write("b.pine", "two\n");
-    open_script_in_editor(*h.app, "a.pine");
-    open_script_in_editor(*h.app, "b.pine");
+    open_script_in_editor(editor_context(*h.app), "a.pine");
+    open_script_in_editor(editor_context(*h.app), "b.pine");
     e.docs[1].text = "edited\n";
     const auto later = fs::file_time_type::clock::now() + std::chrono::seconds(5);
     write("a.pine", "one changed\n");
     write("b.pine", "two changed\n");
     fs::last_write_time(dir / "a.pine", later);
     fs::last_write_time(dir / "b.pine", later);
-    check_editor_files_on_disk(*h.app, 10.0);
+    check_editor_files_on_disk(editor_context(*h.app), 10.0);
     EXPECT_EQ(e.docs[0].text, "one changed\n");
     EXPECT_EQ(e.docs[0].saved_text, "one changed\n");
     EXPECT_EQ(e.status_text, "Reloaded a.pine: it changed on disk.");
@@ -186,23 +186,23 @@ TEST_F(EditorFiles, OutsideChangesReloadOrAreReported) {
     // The checks run at most four times a second.
     write("a.pine", "third\n");
     fs::last_write_time(dir / "a.pine", later + std::chrono::seconds(5));
-    check_editor_files_on_disk(*h.app, 10.1);
+    check_editor_files_on_disk(editor_context(*h.app), 10.1);
     EXPECT_EQ(e.docs[0].text, "one changed\n");
-    check_editor_files_on_disk(*h.app, 10.3);
+    check_editor_files_on_disk(editor_context(*h.app), 10.3);
     EXPECT_EQ(e.docs[0].text, "third\n");
     // Saving over the outside change asks once, then replaces it.
     e.active_doc = 1;
-    EXPECT_FALSE(save_editor_script(*h.app));
+    EXPECT_FALSE(save_editor_script(editor_context(*h.app)));
     EXPECT_EQ(test::read_all(dir / "b.pine"), "two changed\n");
-    EXPECT_TRUE(save_editor_script(*h.app));
+    EXPECT_TRUE(save_editor_script(editor_context(*h.app)));
     EXPECT_EQ(test::read_all(dir / "b.pine"), "edited\n");
 }
 
 TEST_F(EditorFiles, ClosingAndDeletingAskTheirOwnConfirmations) {
     write("a.pine", "a\n");
     write("b.pine", "b\n");
-    open_script_in_editor(*h.app, "a.pine");
-    open_script_in_editor(*h.app, "b.pine");
+    open_script_in_editor(editor_context(*h.app), "a.pine");
+    open_script_in_editor(editor_context(*h.app), "b.pine");
     e.docs[0].text = "changed";
     request_close_editor_tab(e, 0);
     EXPECT_EQ(e.docs.size(), 2u);
@@ -220,16 +220,16 @@ TEST_F(EditorFiles, AHeldPythonScriptRunsOnlyOnTheSecondPress) {
     write("q.py", body + "# q\n");
     h.app->chart_scripts->start_workers = false;
     h.app->chart_scripts->held.digests = {sha256_hex(body), sha256_hex(body + "# q\n")};
-    open_script_in_editor(*h.app, "p.py");
+    open_script_in_editor(editor_context(*h.app), "p.py");
     run_script_from_editor(*h.app);
     EXPECT_EQ(e.status_text,
               "p.py was imported, and Python has full access to this computer. Press Run again if you trust it.");
     EXPECT_TRUE(h.app->active_slot.scripts.empty());
     // Run on another held script in between starts its own question.
-    open_script_in_editor(*h.app, "q.py");
+    open_script_in_editor(editor_context(*h.app), "q.py");
     run_script_from_editor(*h.app);
     EXPECT_EQ(e.pending_trust, "q.py");
-    open_script_in_editor(*h.app, "p.py");
+    open_script_in_editor(editor_context(*h.app), "p.py");
     run_script_from_editor(*h.app);
     EXPECT_TRUE(h.app->active_slot.scripts.empty());
     run_script_from_editor(*h.app);
@@ -259,25 +259,25 @@ TEST_F(EditorFiles, MovesRepointOpenDocumentsAndFolders) {
     write("a/c/y.pine", "y");
     write("ab/z.pine", "z");
     fs::create_directories(dir / "b");
-    open_script_in_editor(*h.app, "a/x.pine");
-    open_script_in_editor(*h.app, "a/c/y.pine");
-    open_script_in_editor(*h.app, "ab/z.pine");
+    open_script_in_editor(editor_context(*h.app), "a/x.pine");
+    open_script_in_editor(editor_context(*h.app), "a/c/y.pine");
+    open_script_in_editor(editor_context(*h.app), "ab/z.pine");
     e.expanded_folders = {"a/c", "ab"};
     e.current_folder = "a";
-    move_script_entry(*h.app, "a", "b");
+    move_script_entry(editor_context(*h.app), "a", "b");
     EXPECT_EQ(e.status_text, "Moved to b.");
     EXPECT_EQ(doc_paths(), (std::vector<std::string>{"b/a/x.pine", "b/a/c/y.pine", "ab/z.pine"}));
     EXPECT_TRUE(e.expanded_folders.contains("b/a/c"));
     EXPECT_TRUE(e.expanded_folders.contains("ab"));
     EXPECT_EQ(e.current_folder, "b/a");
-    move_script_entry(*h.app, "b/a/x.pine", "");
+    move_script_entry(editor_context(*h.app), "b/a/x.pine", "");
     EXPECT_EQ(e.status_text, "Moved to scripts.");
     EXPECT_TRUE(fs::exists(dir / "x.pine"));
     write("b/x.pine", "other");
-    move_script_entry(*h.app, "x.pine", "b");
+    move_script_entry(editor_context(*h.app), "x.pine", "b");
     EXPECT_EQ(e.status_text, "b already has a x.pine.");
     e.status_text.clear();
-    move_script_entry(*h.app, "b/x.pine", "b");  // already there: nothing
+    move_script_entry(editor_context(*h.app), "b/x.pine", "b");  // already there: nothing
     EXPECT_EQ(e.status_text, "");
 }
 
@@ -301,7 +301,7 @@ TEST_F(EditorFiles, RenamesAddTheExtensionAndRefuseCollisions) {
         fs::create_directories(dir / "tools");
         e.status_text.clear();
         e.rename = std::pair{c.old, c.old};
-        commit_script_rename(*h.app, c.typed);
+        commit_script_rename(editor_context(*h.app), c.typed);
         EXPECT_FALSE(e.rename);
         EXPECT_TRUE(fs::exists(dir / c.expected_path)) << c.typed;
         EXPECT_EQ(e.status_text, c.message) << c.typed;
@@ -312,14 +312,14 @@ TEST_F(EditorFiles, CopiesFindFreeNames) {
     write("rsi.pine", "r");
     write("a.lua", "l");
     fs::create_directories(dir / "other");
-    copy_script_entry(*h.app, "rsi.pine", "", true);
-    copy_script_entry(*h.app, "rsi.pine", "", true);
-    copy_script_entry(*h.app, "rsi.pine", "other", true);
-    copy_script_entry(*h.app, "a.lua", "", true);
+    copy_script_entry(editor_context(*h.app), "rsi.pine", "", true);
+    copy_script_entry(editor_context(*h.app), "rsi.pine", "", true);
+    copy_script_entry(editor_context(*h.app), "rsi.pine", "other", true);
+    copy_script_entry(editor_context(*h.app), "a.lua", "", true);
     for (const char* p : {"rsi copy.pine", "rsi copy 2.pine", "other/rsi.pine", "a.lua copy.luau"})
         EXPECT_TRUE(fs::exists(dir / p)) << p;
     EXPECT_EQ(e.status_text, "Pasted a.lua copy.luau.");
-    copy_script_entry(*h.app, "rsi.pine", "", false);
+    copy_script_entry(editor_context(*h.app), "rsi.pine", "", false);
     EXPECT_TRUE(fs::exists(dir / "rsi copy 3.pine"));
     EXPECT_EQ(active_editor_doc(e)->path, "rsi copy 3.pine");
 }
@@ -328,7 +328,7 @@ TEST_F(EditorFiles, CopiesFindFreeNames) {
 // could not be removed is never reported as deleted.
 TEST_F(EditorFiles, DeletesAndDuplicatesReportFailures) {
     write("rsi.pine", "r");
-    open_script_in_editor(*h.app, "rsi.pine");
+    open_script_in_editor(editor_context(*h.app), "rsi.pine");
     ASSERT_EQ(doc_paths(), std::vector<std::string>{"rsi.pine"});
     const std::string gone = std::make_error_code(std::errc::no_such_file_or_directory).message();
     struct Case {
@@ -337,9 +337,9 @@ TEST_F(EditorFiles, DeletesAndDuplicatesReportFailures) {
         std::string status;
     };
     const Case cases[] = {
-        {"delete", [](App& app) { delete_script_file(app, "rsi.pine"); }, "Deleted rsi.pine."},
-        {"delete again", [](App& app) { delete_script_file(app, "rsi.pine"); }, "Couldn't delete it: " + gone},
-        {"duplicate", [](App& app) { copy_script_entry(app, "rsi.pine", "", false); },
+        {"delete", [](App& app) { delete_script_file(editor_context(app), "rsi.pine"); }, "Deleted rsi.pine."},
+        {"delete again", [](App& app) { delete_script_file(editor_context(app), "rsi.pine"); }, "Couldn't delete it: " + gone},
+        {"duplicate", [](App& app) { copy_script_entry(editor_context(app), "rsi.pine", "", false); },
          "Couldn't duplicate it: " + gone},
     };
     for (const Case& c : cases) {
@@ -353,14 +353,14 @@ TEST_F(EditorFiles, DeletesAndDuplicatesReportFailures) {
 TEST_F(EditorFiles, FoldersAreDeletedOnlyWhenEmpty) {
     fs::create_directories(dir / "f/inner");
     e.current_folder = "f/inner";
-    delete_script_folder(*h.app, "f");
+    delete_script_folder(editor_context(*h.app), "f");
     EXPECT_EQ(e.status_text, "f isn't empty: move or delete what's in it first.");
-    delete_script_folder(*h.app, "f/inner");
+    delete_script_folder(editor_context(*h.app), "f/inner");
     EXPECT_EQ(e.status_text, "Deleted the folder f/inner.");
     EXPECT_EQ(e.current_folder, "f");
-    create_script_folder(*h.app, "f");
+    create_script_folder(editor_context(*h.app), "f");
     EXPECT_TRUE(fs::is_directory(dir / "f/New folder"));
-    create_script_folder(*h.app, "f");
+    create_script_folder(editor_context(*h.app), "f");
     EXPECT_TRUE(fs::is_directory(dir / "f/New folder 2"));
     EXPECT_TRUE(e.expanded_folders.contains("f"));
 }

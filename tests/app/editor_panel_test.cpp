@@ -270,7 +270,7 @@ TEST(EditorProblems, WhatThePanelShows) {
 TEST_F(EditorTab, TabsThatDoNotFitAreLeftOutAndAnUnsavedOneAsksBeforeClosing) {
     for (const char* n : {"first.pine", "second.pine", "third.pine"}) {
         write(n, "x");
-        open_script_in_editor(*h.app, n);
+        open_script_in_editor(editor_context(*h.app), n);
     }
     e.editor_ready = true;
     e.docs[0].text = "changed";
@@ -278,7 +278,7 @@ TEST_F(EditorTab, TabsThatDoNotFitAreLeftOutAndAnUnsavedOneAsksBeforeClosing) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tabs(*h.app, env, {{0, 0}, {width, 36}});
+            editor_tabs(editor_context(*h.app), env, {{0, 0}, {width, 36}});
         });
     };
     auto tabs_drawn = [&] {

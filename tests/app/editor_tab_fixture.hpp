@@ -6,6 +6,7 @@
 
 #include "app/shell/editor_tab.hpp"
 #include "app/editor/editor_files.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/window/window.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "tests/app/app_test_util.hpp"
