@@ -1,8 +1,8 @@
 // What the alert pass reads of every alert on every tick, laid out as it reads
 // it: one cache line per alert, in list order, with the rule's kind, operands
 // and trigger memory. Names, messages and options stay in the list, so a pass
-// over tens of thousands of alerts walks a few hundred KiB front to back
-// instead of a dozen lines scattered over each entry.
+// over 20,000 alerts reads 1.25 MiB front to back instead of half a dozen
+// lines out of each 600-byte entry.
 #pragma once
 
 #include "engine/alerts/alert.hpp"
@@ -58,9 +58,9 @@ struct AlertCheck {
 static_assert(sizeof(AlertCheck) == 64, "one cache line per alert");
 
 // The checks of a list, kept in step with it by the runtime's functions. A
-// list changed by adding or removing whole entries elsewhere is noticed (its
-// buffer, length or end ids differ) and the checks are made again, each
-// keeping the trigger memory of the alert it had before.
+// list whose entries were added or removed elsewhere is noticed by its
+// buffer, length or end ids, and the checks are made again, each keeping the
+// trigger memory of the alert it had before.
 class AlertChecks {
 public:
     bool in_step(std::span<const AlertEntry> list) const;
