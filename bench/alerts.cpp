@@ -69,7 +69,7 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
                 a.id = s * 4 + k + 1;
                 a.freq = AlertFreq::EveryTime;
                 a.condition = condition::Price{k % 2 ? AlertOp::Crossing : AlertOp::GreaterThan, 1e9};
-                rt.alerts.push_back({a, AlertState{}});
+                rt.alerts.push_back({a});
             }
         }
         std::int64_t now = 1'800'000'000'000;
@@ -81,7 +81,7 @@ void BM_AlertPass200Alerts50Series(benchmark::State& state) {
         };
         const AlertPrice price = [](const Alert&) { return 0.0; };
         (void)alert_pass(rt, *ws, now, values, price);
-        if (tested != 200 || std::ranges::count_if(rt.alerts, [](const AlertEntry& e) { return e.last_seen.has_value(); }) != 200) {
+        if (tested != 200) {
             state.SkipWithError("the pass did not test every alert");
         } else {
             for (auto _ : state) {
@@ -143,7 +143,7 @@ void alert_pass_per_alert(benchmark::State& state, int fire_every) {
                 if (!alert_to_json(rt, *ws, a)) return state.SkipWithError("an alert was not stored");
                 continue;
             }
-            rt.alerts.push_back({a, AlertState{}});
+            rt.alerts.push_back({a});
         }
     }
     std::int64_t now = 1'800'000'000'000;
@@ -299,7 +299,7 @@ void BM_AlertsListFrame(benchmark::State& state) {
         a.freq = AlertFreq(i % 4);
         a.fired = std::uint32_t(i % 7);
         a.condition = condition::Price{i % 2 ? AlertOp::Crossing : AlertOp::GreaterThan, 100.0 + i};
-        alerts.push_back({a, AlertState{}});
+        alerts.push_back({a});
     }
     int vertices = 0;
     auto frame = [&] {

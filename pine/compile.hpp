@@ -166,8 +166,6 @@ struct CompiledScript {
     std::array<std::int64_t, 6> drawing_limits{50, 50, 50, 40, 50, 50};
     std::uint8_t version = 5;
     std::uint64_t bar_history = 1;
-    // The bar fields (a bit per field code) the runtime keeps ready on each bar.
-    std::uint16_t bar_fields_read = 0xFFFF;
     DeclProps props;
     std::shared_ptr<const CompileEnv> env;
 };

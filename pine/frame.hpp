@@ -22,14 +22,15 @@ struct HistoryRing {
     std::size_t len = 0;
     std::size_t max = 0;
 
-    void push(const Value& v) {
+    // In line: every bar's end pushes each variable whose history is read.
+    [[gnu::always_inline]] void push(const Value& v) {
         // `len` is the list's size: it grows to `max` and then stays.
         if (len < max) [[unlikely]] {
             grow(v);
             return;
         }
         buf[head] = v;  // full: overwrite the oldest
-        head = head + 1 == len ? 0 : head + 1;
+        if (++head == len) head = 0;
     }
     [[gnu::noinline]] void grow(const Value& v) {
         buf.push_back(v);  // still growing: the plain list, head 0

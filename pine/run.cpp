@@ -127,9 +127,13 @@ template <class To, class U, class F = std::identity>
         return;
     }
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
-    detail::commit_history(main, serial);
-    if (steady == Steady::NotYet) [[unlikely]]
-        steady = detail::steady_statements(program->body, main, steady_body) ? Steady::InUse : Steady::Unused;
+    if (steady == Steady::InUse) {
+        detail::commit_steady_history(*this);
+    } else {
+        detail::commit_history(main, serial);
+        if (steady == Steady::NotYet) [[unlikely]]
+            steady = detail::steady_statements(*this) ? Steady::InUse : Steady::Unused;
+    }
     // Over the limit, garbage is collected first, so only what the script keeps counts.
     if (heap_should_collect(ctx.heap) || script_memory_bytes(ctx) > ctx.memory_limit) [[unlikely]] {
         std::vector<std::uint32_t> roots;
@@ -485,7 +489,6 @@ std::shared_ptr<const CompiledScript> program_with_strategy_overrides(std::share
     copy->drawing_limits = p.drawing_limits;
     copy->version = p.version;
     copy->bar_history = p.bar_history;
-    copy->bar_fields_read = p.bar_fields_read;
     copy->props = p.props;
     for (const auto& [k, v] : overrides.entries) copy->props.set(k, v);
     copy->env = p.env;

@@ -44,6 +44,13 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Error };
 // The strategy broker that a strategy's context holds.
 struct StrategyBroker;
 
+// One statement of the steady body and the form it runs in there: its own,
+// less the stamp where the bar's end commits the variable without one.
+struct SteadyStep {
+    const StmtEntry* entry = nullptr;
+    std::uint16_t form = 0;
+};
+
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
 public:
     std::shared_ptr<const CompiledScript> program;
@@ -77,9 +84,14 @@ public:
     std::size_t arg_top = 0;
     // Once the first bar has set the script body's declarations, later bars
     // run only the statements that still do something (`steady_body`),
-    // worked out after the first bar a runtime steps.
+    // worked out after the first bar a runtime steps. Their history then
+    // commits in two lists: the variables a statement of the body's top
+    // level gives a value on every bar, with no stamp to test, and the
+    // others, by their stamps.
     enum class Steady : std::uint8_t { NotYet, InUse, Unused };
-    std::vector<const StmtEntry*> steady_body;
+    std::vector<SteadyStep> steady_body;
+    std::vector<std::uint16_t> steady_commits;
+    std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
 
     PineRuntime() = default;
@@ -131,11 +143,12 @@ namespace detail {
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
 // The script body's statements (`steady_statements`) in the main frame;
 // `out` is na when called, and the body gives no value.
-Flow exec_steady(PineRuntime& rt, const std::vector<const StmtEntry*>& body, Value& out);
+Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out);
 // The statements of the script body that still do something on a bar once
-// every var and constant declaration in it has its value; false when one
-// hasn't yet, or when every statement does.
-bool steady_statements(const Block& body, const PineFrame& frame, std::vector<const StmtEntry*>& out);
+// every var and constant declaration in it has its value, and the lists its
+// history commits by (rt.steady_commits, rt.steady_stamped); false when a
+// declaration hasn't its value yet, or when every statement does something.
+bool steady_statements(PineRuntime& rt);
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 void commit_child_history(PineFrame& frame, std::uint32_t serial);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
@@ -146,6 +159,15 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
     }
     if (!frame.children.empty()) commit_child_history(frame, serial);
 }
+// The same for the main frame of a bar that ran the steady body.
+[[gnu::always_inline]] inline void commit_steady_history(PineRuntime& rt) {
+    PineFrame& frame = rt.main;
+    for (std::uint16_t slot : rt.steady_commits) frame.rings[slot].push(frame.slots[slot]);
+    for (std::uint16_t slot : rt.steady_stamped) {
+        if (frame.stamps[slot] == rt.serial) frame.rings[slot].push(frame.slots[slot]);
+    }
+    if (!frame.children.empty()) commit_child_history(frame, rt.serial);
+}
 // Sets rt.bar_fields from the bars in view; called whenever they change.
 // Inline: it runs on every bar.
 [[gnu::always_inline]] inline void refresh_bar_fields(PineRuntime& rt) {
@@ -155,17 +177,15 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
         return;
     }
     // The fields hold only na and numbers, whose other words are all zero:
-    // each the script reads takes its kind and number over the last bar's.
-    const std::uint16_t read = rt.program ? rt.program->bar_fields_read : std::uint16_t(0xFFFF);
+    // each takes its kind and number over the last bar's. All are written,
+    // read or not: a few stores cost less than a test for each.
     auto put = [&](std::size_t code, ValueTag tag, std::int64_t bits) {
-        if (read >> code & 1) {
-            f[code].tag = tag;
-            f[code].i = bits;
-        }
+        f[code].tag = tag;
+        f[code].i = bits;
     };
     auto price = [&](std::size_t code, double x) { put(code, ValueTag::Float, std::bit_cast<std::int64_t>(x)); };
     const PineBar& b = rt.ctx.bar_back(0);
-    if (b.time == 0 && std::isnan(b.open)) {
+    if (b.time == 0 && std::isnan(b.open)) [[unlikely]] {
         for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, ValueTag::Na, 0);
     } else {
         price(0, b.open);

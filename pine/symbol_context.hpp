@@ -95,7 +95,7 @@ struct SymbolContext {
 
     std::size_t bar_len() const { return bars.size(); }
     // The bar n places back from the newest; n must be below bar_len().
-    const PineBar& bar_back(std::size_t n) const {
+    [[gnu::always_inline]] const PineBar& bar_back(std::size_t n) const {
         std::size_t k = bar_head + bars.size() - 1 - n;
         return bars[k >= bars.size() ? k - bars.size() : k];
     }

@@ -1,5 +1,5 @@
 // An alert rule as the user made it, the record of one firing, and the
-// per-alert trigger state that lives beside a rule while it is watched.
+// trigger state of one rule as the trigger test takes it on its own.
 #pragma once
 
 #include "base/json_value.hpp"
@@ -77,9 +77,9 @@ struct Alert {
     std::uint32_t fired = 0;
     std::optional<core::Symbol> sym;
     std::optional<StudySpec> study_spec;
-    // What a pass reads of every alert on every tick comes last, beside the
-    // trigger state that follows the alert in its entry: a few cache lines
-    // in a row per alert rather than a few spread over a dozen.
+    // A pass reads the condition, repeat rule and activity of every alert
+    // from the runtime's compact checks (alert_checks.hpp), which each save
+    // keeps in step; the rule itself only for an expiry or a firing.
     Condition condition = condition::Price{};
     AlertFreq freq = AlertFreq::Once;
     bool active = true;

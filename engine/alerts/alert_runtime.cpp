@@ -55,17 +55,6 @@ std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, st
 
 base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint);
 
-// Asks the caches for the part of an entry a pass reads (from the alert's
-// condition to the entry's end), some entries ahead: an entry spans a dozen
-// cache lines. Always inlined: a call the compiler sees doing nothing else
-// is dropped.
-[[gnu::always_inline]] inline void prefetch_entry(const AlertEntry& e) {
-    constexpr std::uintptr_t kLine = 64;
-    const auto from = reinterpret_cast<std::uintptr_t>(&e.alert.condition) & ~(kLine - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(&e + 1);
-    for (std::uintptr_t at = from; at < to; at += kLine) __builtin_prefetch(reinterpret_cast<const void*>(at));
-}
-
 }  // namespace
 
 AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scripts_dir) {
@@ -76,7 +65,7 @@ AlertRuntime load_alert_runtime(core::Workspace& ws, std::filesystem::path scrip
             auto alert = read_alert(row->json);
             if (!alert) continue;  // stays in the table, untouched
             alert->id = row->id;
-            rt.alerts.push_back({std::move(*alert), AlertState{}});
+            rt.alerts.push_back({std::move(*alert)});
         }
     }
     std::ranges::sort(rt.alerts, {}, [](const AlertEntry& e) { return e.alert.id; });
@@ -106,19 +95,18 @@ base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert aler
         return base::fail(why);
     }
     alert.id = *id;
+    rt.checks.sync(rt.alerts);
     auto it = entry_of(rt, alert.id, hint);
     if (it == rt.alerts.end()) {
-        rt.alerts.push_back({std::move(alert), AlertState{}});
+        rt.alerts.push_back({std::move(alert)});
+        rt.checks.appended(rt.alerts);
     } else {
         it->alert = std::move(alert);
         // A firing's own save keeps what the test saw: clearing it would test
         // the unchanged pair again next tick, and an EveryTime alert would then
-        // fire every second on a frozen price.
-        if (!firing) {
-            it->state = AlertState{};
-            it->last_seen.reset();
-        }
-        it->series = {};
+        // fire every second on a frozen price. The series is found again: a
+        // save may change the symbol or the interval.
+        rt.checks.replaced(rt.alerts, std::size_t(it - rt.alerts.begin()), firing);
     }
     if (!firing) rt.script_alerts.erase(*id);
     return {};
@@ -132,7 +120,11 @@ base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int6
         base::note_action("couldn't delete an alert: " + why);
         return base::fail(why);
     }
+    rt.checks.sync(rt.alerts);
+    std::vector<bool> gone(rt.alerts.size());
+    for (std::size_t i = 0; i < rt.alerts.size(); ++i) gone[i] = rt.alerts[i].alert.id == id;
     std::erase_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+    rt.checks.removed(rt.alerts, gone);
     rt.script_sessions.erase(id);
     rt.script_alerts.erase(id);
     return {};
@@ -226,7 +218,23 @@ std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& aler
 }
 
 std::optional<WatchedPair> alert_entry_price_values(const AlertRuntime& rt, const AlertEntry& entry, std::int64_t now) {
-    return alert_price_values(rt.series, entry.alert, entry.series, now);
+    const AlertCheck* check = rt.checks.check_of(rt.alerts, entry);
+    if (!check) return alert_price_values(rt.series, entry.alert, now);
+    const AlertSeries* s = rt.checks.series_of(rt.series, *check);
+    if (!s || s->bars.empty()) return std::nullopt;
+    const series::Bar& newest = s->bars.back();
+    WatchedPair out{newest.close, 0.0, newest.time, s->generation};
+    if (check->kind == AlertKind::Price) {
+        out.b = check->operand.level;
+        return out;
+    }
+    if (check->kind == AlertKind::Line) {
+        const auto level = line_level(rt.checks.line_of(*check), now);
+        if (!level) return std::nullopt;
+        out.b = *level;
+        return out;
+    }
+    return std::nullopt;
 }
 
 std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_t now_ms, const AlertValues& values,
@@ -234,22 +242,27 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
     std::vector<std::size_t> expired;
     std::vector<std::size_t> fire;
     std::vector<std::pair<std::int64_t, std::string>> script_fire;
-    // How far ahead the coming alerts are asked for: an entry first, then the
-    // series its handle names once the entry is near, then that series' newest
-    // bar. Without it a pass over tens of thousands of alerts waits on memory
-    // for each and costs about twice as much an alert as one over thousands.
-    constexpr std::size_t kEntryAhead = 32, kSeriesAhead = 20, kBarAhead = 10;
-    for (std::size_t i = 0; i < rt.alerts.size(); ++i) {
-        if (i + kEntryAhead < rt.alerts.size()) prefetch_entry(rt.alerts[i + kEntryAhead]);
-        if (i + kSeriesAhead < rt.alerts.size()) rt.series.prefetch_series(rt.alerts[i + kSeriesAhead].series);
-        if (i + kBarAhead < rt.alerts.size()) rt.series.prefetch_newest_bar(rt.alerts[i + kBarAhead].series);
-        AlertEntry& e = rt.alerts[i];
-        if (!e.alert.active) continue;
-        if (e.alert.expires && now_ms >= *e.alert.expires) {
-            expired.push_back(i);
-            continue;
+    rt.checks.sync(rt.alerts);
+    const std::span<AlertCheck> checks = rt.checks.rows();
+    // The checks are read in order and the caches keep up on their own; the
+    // series each names lie all over the heap, so they are asked for ahead:
+    // the series first, then its newest bar once the series is near.
+    constexpr std::size_t kSeriesAhead = 16, kBarAhead = 8;
+    const std::size_t n = checks.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kSeriesAhead < n) rt.series.prefetch_series(rt.checks.handle_of(checks[i + kSeriesAhead]));
+        if (i + kBarAhead < n) rt.series.prefetch_newest_bar(rt.checks.handle_of(checks[i + kBarAhead]));
+        AlertCheck& c = checks[i];
+        if (!(c.flags & AlertCheck::kActive)) continue;
+        // Only an alert with an expiry reads its rule for it.
+        if (c.flags & AlertCheck::kMayExpire) {
+            if (const auto& expires = rt.alerts[i].alert.expires; expires && now_ms >= *expires) {
+                expired.push_back(i);
+                continue;
+            }
         }
-        if (std::holds_alternative<condition::Script>(e.alert.condition)) {
+        const AlertEntry& e = rt.alerts[i];
+        if (c.kind == AlertKind::Script) {
             if (!calls) continue;
             if (const auto got = calls(e.alert))
                 for (std::string& m : script_call_firings(rt, e.alert, *got)) script_fire.emplace_back(e.alert.id, std::move(m));
@@ -257,13 +270,13 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         }
         const auto pair = values(e);
         if (!pair) continue;
-        const std::optional<LastSeen>& seen = e.last_seen;
-        const bool reset = seen && seen->generation != pair->generation;
-        if (seen && same_value(seen->a, pair->a) && same_value(seen->b, pair->b) && seen->bar_time == pair->bar_time &&
-            !reset)
+        const bool tested = (c.flags & AlertCheck::kTested) != 0;
+        const bool reset = tested && c.generation != pair->generation;
+        if (tested && same_value(c.last.first, pair->a) && same_value(c.last.second, pair->b) &&
+            c.last_bar == pair->bar_time && !reset)
             continue;
-        e.last_seen = LastSeen{pair->a, pair->b, pair->bar_time, pair->generation};
-        if (alert_trigger_test(e.state, e.alert, pair->a, pair->b, now_ms, pair->bar_time, reset)) fire.push_back(i);
+        c.generation = pair->generation;
+        if (alert_check_fires(c, {pair->a, pair->b}, now_ms, pair->bar_time, reset, e.alert.last_fired)) fire.push_back(i);
     }
     // Saving can append or replace entries, never reorder them: fire by id.
     std::vector<std::int64_t> fire_ids;

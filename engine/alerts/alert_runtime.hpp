@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 #include "base/thread.hpp"
 #include "engine/alerts/alert.hpp"
+#include "engine/alerts/alert_checks.hpp"
 #include "engine/alerts/alert_email.hpp"
 #include "engine/alerts/alert_series.hpp"
 #include "series/study.hpp"
@@ -40,26 +41,6 @@ struct DeliveryJob {
     bool notify = true;
     bool sound = true;
     std::int64_t alert_id = 0;  // the alert it comes from, named when it could not go out
-};
-
-// What an alert's last trigger test saw; the next test runs only on a change.
-struct LastSeen {
-    double a = 0.0;
-    double b = 0.0;
-    std::int64_t bar_time = 0;
-    std::uint64_t generation = 0;
-};
-
-struct AlertEntry {
-    Alert alert;
-    AlertState state;
-    // Kept with the alert, not in a map by id: a pass reads it for every
-    // alert, and a lookup by id per alert falls out of the caches once there
-    // are many thousands of them.
-    std::optional<LastSeen> last_seen = std::nullopt;
-    // The alert's place in the runtime's series, taken at its first pass after
-    // a save (a save may change its symbol or interval) or a change of the series.
-    mutable AlertSeriesHandle series = {};
 };
 
 // What a running delivery shares with its owner: the flag that ends it early
@@ -129,6 +110,10 @@ struct AlertRuntime {
     std::optional<base::Sender<DeliveryJob>> notifier;
     DeliveryThread delivery;
     std::vector<AlertEntry> alerts;  // ascending id as loaded; saves append new ones
+    // What a pass reads of each alert, in step with `alerts` through the
+    // functions below (entries added or removed elsewhere are noticed; an
+    // entry is never changed in place).
+    AlertChecks checks;
     std::deque<Fired> log;           // newest first
     std::filesystem::path scripts_dir;
     AlertSeriesMap series;
@@ -159,8 +144,8 @@ std::string alert_time_text(std::int64_t time_ms);
 Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price,
                  std::string_view override_text, std::int64_t now_ms);
 
-// The watched pair of an alert this tick; nothing leaves it untested. The
-// entry carries the handle of the alert's series (alert_entry_price_values).
+// The watched pair of an alert this tick; nothing leaves it untested. An
+// entry of the list finds its series through its check (alert_entry_price_values).
 using AlertValues = std::function<std::optional<WatchedPair>(const AlertEntry& entry)>;
 using AlertPrice = std::function<double(const Alert& alert)>;
 // The calls of a script alert's study this tick; nothing leaves it untested.
@@ -172,7 +157,7 @@ using AlertCalls = std::function<std::optional<ScriptCalls>(const Alert& alert)>
 std::vector<std::string> script_call_firings(AlertRuntime& rt, const Alert& alert, const ScriptCalls& calls);
 
 // The watched pair of a price or line alert of the list from the runtime's
-// series, found through the entry's handle.
+// series, found through the entry's check when it is one of the list's.
 std::optional<WatchedPair> alert_entry_price_values(const AlertRuntime& rt, const AlertEntry& entry, std::int64_t now);
 
 // One pass: expired alerts are saved inactive, every other active alert whose

@@ -72,6 +72,14 @@ const AlertSeries* AlertSeriesMap::series_of(const Alert& alert, AlertSeriesHand
     return handle.series;
 }
 
+const AlertSeries* AlertSeriesMap::series_of(const std::string& key, AlertSeriesHandle& handle) const {
+    if (handle.layout != layout_) {
+        const auto it = map_.find(key);
+        handle = {it == map_.end() ? nullptr : &it->second, layout_};
+    }
+    return handle.series;
+}
+
 void alert_bar_requests(AlertSeriesMap& series, std::span<const Alert* const> alerts,
                         const std::function<void(data::HubRequest)>& send) {
     struct Wanted {

@@ -77,12 +77,16 @@ public:
     // The alert's series through its handle, taking the handle again (one
     // lookup by key) only when the layout changed since.
     const AlertSeries* series_of(const Alert& alert, AlertSeriesHandle& handle) const;
+    // The same for the series of a key already made.
+    const AlertSeries* series_of(const std::string& key, AlertSeriesHandle& handle) const;
     // Asks the caches for what series_of will read through a valid handle: the
     // series, and once that is near, its newest bar. Series lie all over the
     // heap; a pass over many thousands of alerts otherwise waits on each.
     // Always inlined: a call the compiler sees doing nothing else is dropped.
     [[gnu::always_inline]] void prefetch_series(const AlertSeriesHandle& handle) const {
-        if (handle.layout == layout_ && handle.series) __builtin_prefetch(&handle.series->bars);
+        if (handle.layout != layout_ || !handle.series) return;
+        __builtin_prefetch(&handle.series->bars);
+        __builtin_prefetch(&handle.series->generation);
     }
     [[gnu::always_inline]] void prefetch_newest_bar(const AlertSeriesHandle& handle) const {
         if (handle.layout != layout_ || !handle.series || handle.series->bars.empty()) return;

@@ -17,7 +17,7 @@ std::optional<AlertOp> op_of(const Condition& c) {
 }
 
 // The comparison of (a, b) against the pair before it.
-bool holds(AlertOp op, AlertPair now, const std::optional<AlertPair>& before) {
+bool holds(AlertOp op, AlertPair now, const AlertPair* before) {
     const auto [a, b] = now;
     if (std::isnan(a) || std::isnan(b)) return false;
     if (op == AlertOp::GreaterThan) return a > b;
@@ -31,13 +31,51 @@ bool holds(AlertOp op, AlertPair now, const std::optional<AlertPair>& before) {
     return up || down;
 }
 
-void record(AlertState& s, AlertPair pair, std::int64_t bar_time) {
-    s.previous = pair;
-    s.last = pair;
-    s.last_bar = bar_time;
+void record(AlertCheck& c, AlertPair pair, std::int64_t bar_time) {
+    c.last = pair;
+    c.last_bar = bar_time;
+    c.flags |= AlertCheck::kTested;
+}
+
+void remember_firing(AlertCheck& c, std::int64_t at) {
+    c.since.fired_at = at;
+    c.flags |= AlertCheck::kRemembers;
 }
 
 }  // namespace
+
+bool alert_check_fires(AlertCheck& c, AlertPair pair, std::int64_t now, std::int64_t bar_time, bool series_reset,
+                       const std::optional<std::int64_t>& last_fired) {
+    const bool tested = (c.flags & AlertCheck::kTested) != 0;
+    const bool remembers = (c.flags & AlertCheck::kRemembers) != 0;
+    if (c.freq == AlertFreq::OncePerBarClose) {
+        // A bar closes when a newer bar starts; bars replaced as a whole, or
+        // a newest bar that moved back, close nothing.
+        if (bar_time == c.last_bar || !tested || series_reset || bar_time < c.last_bar) {
+            record(c, pair, bar_time);
+            return false;
+        }
+        const AlertPair closed = c.last;
+        const AlertPair before{c.since.close.a, c.since.close.b};
+        const bool fire = holds(c.op, closed, remembers ? &before : nullptr);
+        c.since.close = {closed.first, closed.second};
+        c.flags |= AlertCheck::kRemembers;
+        record(c, pair, bar_time);
+        return fire;
+    }
+    bool fire = holds(c.op, pair, tested ? &c.last : nullptr);
+    if (fire && c.freq == AlertFreq::OncePerBar) {
+        // The memory starts empty at every load; the stored last firing tells
+        // whether this bar already fired, here or in the other process.
+        if (!(c.flags & AlertCheck::kRemembers) && last_fired && *last_fired >= bar_time) remember_firing(c, bar_time);
+        fire = !(c.flags & AlertCheck::kRemembers) || c.since.fired_at != bar_time;
+    }
+    if (fire && c.freq == AlertFreq::EveryTime) fire = !remembers || now - c.since.fired_at >= 1000;
+    record(c, pair, bar_time);
+    if (fire && c.freq == AlertFreq::OncePerBar) remember_firing(c, bar_time);
+    if (fire && c.freq == AlertFreq::EveryTime) remember_firing(c, now);
+    return fire;
+}
 
 bool alert_trigger_test(AlertState& state, const Alert& alert, double a, double b, std::int64_t now,
                         std::int64_t bar_time, bool series_reset) {
@@ -45,33 +83,25 @@ bool alert_trigger_test(AlertState& state, const Alert& alert, double a, double 
     if (alert.expires && now >= *alert.expires) return false;
     const std::optional<AlertOp> op = op_of(alert.condition);
     if (!op) return false;
-    const AlertPair pair{a, b};
-    if (alert.freq == AlertFreq::OncePerBarClose) {
-        // A bar closes when a newer bar starts; bars replaced as a whole, or
-        // a newest bar that moved back, close nothing.
-        if (bar_time == state.last_bar || !state.last || series_reset || bar_time < state.last_bar) {
-            record(state, pair, bar_time);
-            return false;
-        }
-        const AlertPair closed = *state.last;
-        const bool fire = holds(*op, closed, state.close);
-        state.close = closed;
-        record(state, pair, bar_time);
-        if (fire) {
-            state.last_fire_bar = bar_time;
-            state.last_fire_time = now;
-        }
-        return fire;
+    // The state as a check, and back: the rule has one form, the pass's.
+    AlertCheck c;
+    c.op = *op;
+    c.freq = alert.freq;
+    if (state.last) record(c, *state.last, state.last_bar);
+    c.last_bar = state.last_bar;
+    if (alert.freq == AlertFreq::OncePerBarClose && state.close) {
+        c.since.close = {state.close->first, state.close->second};
+        c.flags |= AlertCheck::kRemembers;
     }
-    bool fire = holds(*op, pair, state.previous);
-    if (fire && alert.freq == AlertFreq::OncePerBar) {
-        // The state starts empty at every load; the stored last firing tells
-        // whether this bar already fired, here or in the other process.
-        if (!state.last_fire_bar && alert.last_fired && *alert.last_fired >= bar_time) state.last_fire_bar = bar_time;
-        fire = !state.last_fire_bar || *state.last_fire_bar != bar_time;
+    if (alert.freq == AlertFreq::OncePerBar && state.last_fire_bar) remember_firing(c, *state.last_fire_bar);
+    if (alert.freq == AlertFreq::EveryTime && state.last_fire_time) remember_firing(c, *state.last_fire_time);
+    const bool fire = alert_check_fires(c, {a, b}, now, bar_time, series_reset, alert.last_fired);
+    state.previous = state.last = c.last;
+    state.last_bar = c.last_bar;
+    if (c.flags & AlertCheck::kRemembers) {
+        if (alert.freq == AlertFreq::OncePerBarClose) state.close = AlertPair{c.since.close.a, c.since.close.b};
+        if (alert.freq == AlertFreq::OncePerBar) state.last_fire_bar = c.since.fired_at;
     }
-    if (fire && alert.freq == AlertFreq::EveryTime) fire = !state.last_fire_time || now - *state.last_fire_time >= 1000;
-    record(state, pair, bar_time);
     if (fire) {
         state.last_fire_bar = bar_time;
         state.last_fire_time = now;

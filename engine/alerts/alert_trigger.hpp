@@ -3,6 +3,9 @@
 #pragma once
 
 #include "engine/alerts/alert.hpp"
+#include "engine/alerts/alert_checks.hpp"
+
+#include <optional>
 
 #include <string>
 
@@ -13,6 +16,12 @@ namespace orv::engine {
 // close, so a test after it only records.
 bool alert_trigger_test(AlertState& state, const Alert& alert, double a, double b, std::int64_t now,
                         std::int64_t bar_time, bool series_reset = false);
+
+// The rule itself, on the check of an active, unexpired price, line or plot
+// alert. `last_fired` is the rule's stored last firing, read only by a once-
+// per-bar alert about to fire with nothing remembered yet.
+bool alert_check_fires(AlertCheck& check, AlertPair pair, std::int64_t now, std::int64_t bar_time, bool series_reset,
+                       const std::optional<std::int64_t>& last_fired);
 
 // "Price crossing up 101.25", "RSI 14 greater than 70", "MyScript: any alert() call".
 std::string alert_condition_text(const Condition& c);

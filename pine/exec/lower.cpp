@@ -606,24 +606,6 @@ void literal_variables(CompiledScript& program) {
     }
 }
 
-// ---- the bar fields read
-
-void fields_read(const Expr& e, std::uint16_t& bits);
-void fields_read(const Block& b, std::uint16_t& bits) {
-    for (const StmtEntry& entry : b)
-        for_each_part(entry.stmt, [&](const Expr& x) { fields_read(x, bits); },
-                      [&](const Block& x) { fields_read(x, bits); });
-}
-void fields_read(const Expr& e, std::uint16_t& bits) {
-    if (e.kind == ExprKind::BarField && kept_bar_field(e.code)) bits |= std::uint16_t(1u << e.code);
-    for_each_part(e, [&](const Expr& x) { fields_read(x, bits); }, [&](const Block& x) { fields_read(x, bits); });
-    if (e.security) {
-        const SecurityRequest& r = *e.security;
-        for (const ExprPtr* x : {&r.symbol, &r.timeframe, &r.gaps, &r.lookahead, &r.expression})
-            if (*x) fields_read(**x, bits);
-    }
-}
-
 }  // namespace
 
 void lower_program(CompiledScript& program) {
@@ -633,14 +615,6 @@ void lower_program(CompiledScript& program) {
         lower_block(fn.body, &fn.layout);
         for (ExprPtr& d : fn.defaults) lower_opt(d, nullptr);
     }
-    std::uint16_t bits = 0;
-    fields_read(program.body, bits);
-    for (const UserFunction& fn : program.functions) {
-        fields_read(fn.body, bits);
-        for (const ExprPtr& d : fn.defaults)
-            if (d) fields_read(*d, bits);
-    }
-    program.bar_fields_read = bits;
 }
 
 }  // namespace orv::pine::detail

@@ -101,8 +101,8 @@ enum class Pass : std::uint8_t { Next, Leave, Stop };
 bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
 // One statement of a block's loop, in the form lowering gave it (below).
-[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame, PineFrame* outer,
-                                            Value& out);
+[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form,
+                                            PineFrame& frame, PineFrame* outer, Value& out);
 
 // One pass of a loop body with its statements run here rather than through
 // exec_stmts, each as a block's own loop runs it: `v` holds the pass's value,
@@ -123,7 +123,7 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
         // is set, in its own form; the rest (x += v, ifs, calls) straight to
         // their statement, with no test of the forms.
         if (s.form != 0) [[unlikely]] {
-            f = run_stmt(rt, entry, frame, outer, v);
+            f = run_stmt(rt, entry, s.form, frame, outer, v);
         } else {
             rt.line = entry.line;
             f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
@@ -588,11 +588,12 @@ Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* 
 
 namespace {
 
-// One statement of a block's loop.
-[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame, PineFrame* outer,
-                                            Value& out) {
+// One statement of a block's loop, in form `form` (its own, or the steady
+// body's).
+[[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form,
+                                            PineFrame& frame, PineFrame* outer, Value& out) {
     const Stmt& s = entry.stmt;
-    if (s.form & kStmtStore) {
+    if (form & kStmtStore) {
         // The general statement (`exec`) takes a value that shares and a failed read.
         // A frame's slots stay where they are while it runs: the place is taken once.
         Value& slot = frame.slots[s.slot];
@@ -600,34 +601,34 @@ namespace {
             // A variable holding an int was last given one, which a tree
             // that tests its operands' kinds likely makes again: the
             // register form straight away.
-            if ((s.form & kStmtNum) || ((s.form & kStmtNumChecked) && slot.tag != ValueTag::Int)) {
+            if ((form & kStmtNum) || ((form & kStmtNumChecked) && slot.tag != ValueTag::Int)) {
                 const double v = s.value->num(rt, *s.value, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
-                    if (s.form & kStmtFlag) [[unlikely]]
+                    if (form & kStmtFlag) [[unlikely]]
                         put_reg(slot, reg_bool(v != 0.0));
                     else
                         put_reg(slot, reg_float(v));
-                    if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                    if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
                     return Flow::Normal;
                 }
             }
             const RegValue r = s.value->reg(rt, *s.value, frame, outer);
             if (r.head != kRegBail) [[likely]] {
                 put_reg(slot, r);
-                if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+                if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
                 return Flow::Normal;
             }
         }
-    } else if (s.form & kStmtVarKept) {
+    } else if (form & kStmtVarKept) {
         if (frame.marks[s.slot]) [[likely]] {
-            if (s.form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
+            if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
             return Flow::Normal;
         }
-    } else if (s.form & kStmtPlotSlot) {
+    } else if (form & kStmtPlotSlot) {
         set_plot(rt, s.number, plot_number(frame.slots[s.value->slot]));
         return Flow::Normal;
-    } else if (s.form & kStmtPlotReg) {
-        if (s.form & kStmtNum) {
+    } else if (form & kStmtPlotReg) {
+        if (form & kStmtNum) {
             const double v = s.value->num(rt, *s.value, frame, outer);
             if (!std::isnan(v)) [[likely]] {
                 set_plot(rt, s.number, v);
@@ -639,7 +640,7 @@ namespace {
             set_plot(rt, s.number, plot_number_reg(r));
             return Flow::Normal;
         }
-    } else if (s.form & kStmtIf) {
+    } else if (form & kStmtIf) {
         // The condition's test and, when it holds, the branch, as run_if
         // runs them, with the line set for their errors; nothing uses the
         // if's value, so none is made when the branch doesn't run.
@@ -661,30 +662,54 @@ namespace {
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
     out = Value::na();
     for (const StmtEntry& entry : block)
-        if (Flow f = run_stmt(rt, entry, frame, outer, out); f != Flow::Normal) return f;
+        if (Flow f = run_stmt(rt, entry, entry.stmt.form, frame, outer, out); f != Flow::Normal) return f;
     return Flow::Normal;
 }
 
-Flow exec_steady(PineRuntime& rt, const std::vector<const StmtEntry*>& body, Value& out) {
-    for (const StmtEntry* entry : body)
-        if (Flow f = run_stmt(rt, *entry, rt.main, nullptr, out); f != Flow::Normal) return f;
+Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
+    PineFrame& frame = rt.main;
+    for (const SteadyStep& step : body)
+        if (Flow f = run_stmt(rt, *step.entry, step.form, frame, nullptr, out); f != Flow::Normal) return f;
     return Flow::Normal;
 }
 
-bool steady_statements(const Block& body, const PineFrame& frame, std::vector<const StmtEntry*>& out) {
+bool steady_statements(PineRuntime& rt) {
+    const Block& body = rt.program->body;
+    const PineFrame& frame = rt.main;
+    auto& out = rt.steady_body;
     out.clear();
+    rt.steady_commits.clear();
+    rt.steady_stamped.clear();
+    // The variables a declaration or := of the top level gives a value on
+    // every bar that ends: their history commits with no stamp.
+    std::vector<std::uint8_t> always(frame.slots.size(), 0);
+    bool dropped = false;
     for (const StmtEntry& entry : body) {
         const Stmt& s = entry.stmt;
-        // A var or constant declaration whose value is set and that stamps
-        // no history does nothing more.
-        if (s.form == kStmtVarKept) {
-            if (frame.marks[s.slot]) continue;
-            out.clear();
-            return false;
+        // A var or constant declaration whose value is set does nothing more
+        // than stamp its history, if it keeps one.
+        if (s.form & kStmtVarKept) {
+            if (!frame.marks[s.slot]) {
+                out.clear();
+                return false;
+            }
+            if ((s.form & kStmtStamp) && s.slot < always.size()) always[s.slot] = 1;
+            dropped = true;
+            continue;
         }
-        out.push_back(&entry);
+        std::uint16_t form = s.form;
+        if ((form & kStmtStore) && (form & kStmtStamp) && s.slot < always.size()) {
+            always[s.slot] = 1;
+            form &= std::uint16_t(~kStmtStamp);
+        }
+        out.push_back(SteadyStep{&entry, form});
     }
-    return out.size() < body.size();
+    for (std::uint16_t slot : frame.history_slots)
+        (slot < always.size() && always[slot] ? rt.steady_commits : rt.steady_stamped).push_back(slot);
+    // Worth it only when the steady body leaves something out.
+    if (dropped || !rt.steady_commits.empty()) return true;
+    out.clear();
+    return false;
 }
 
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -437,8 +438,59 @@ TEST_F(AlertStore, APassWatchesTheSeriesOfTheSymbolAnAlertWasLastSavedWith) {
     a.symbol = "X:B";
     ASSERT_TRUE(alert_to_json(rt, ws, a));
     EXPECT_EQ(alert_pass(rt, ws, 2'000, values, last).size(), 1u) << "X:B's 20 is";
-    ASSERT_TRUE(rt.alerts[0].last_seen);
-    EXPECT_EQ(rt.alerts[0].last_seen->a, 20);
+    const auto seen = alert_entry_price_values(rt, rt.alerts[0], 0);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->a, 20);
+}
+
+// What an alert's last test saw stays with it however the list around it
+// changes: a frozen price fires an every-time alert once, and a line alert
+// goes on watching its own line.
+TEST_F(AlertStore, AnAlertKeepsWhatItsTestSawWhileTheListChangesAroundIt) {
+    auto saved = [&](Alert a) {
+        a.id = 0;
+        EXPECT_TRUE(alert_to_json(rt, ws, a));
+        return rt.alerts.back().alert.id;
+    };
+    Alert every = alert_with(AlertOp::GreaterThan, AlertFreq::EveryTime);
+    every.symbol = "T:X";
+    const std::int64_t watched = saved(every);
+    Alert line = every;
+    line.condition = condition::Line{AlertOp::GreaterThan, 0, 50.0, 1'000'000, 150.0, true, std::nullopt};
+    const std::int64_t below_line = saved(line);  // the line is at 90 when the pass looks
+    const std::int64_t other = saved(every);
+    rt.series.emplace("T:X|1m", series_closing_at(100.5));
+    auto values = [&](const AlertEntry& e) { return alert_entry_price_values(rt, e, 400'000); };
+    auto last = [](const Alert&) { return 100.5; };
+    auto fired_ids = [&](std::int64_t now) {
+        std::vector<std::int64_t> ids;
+        for (const Fired& f : alert_pass(rt, ws, now, values, last)) ids.push_back(f.alert_id);
+        return ids;
+    };
+    ASSERT_EQ(fired_ids(1'000), (std::vector<std::int64_t>{watched, below_line, other}));
+    Alert pushed = every;
+    pushed.id = 999;
+    struct Step {
+        std::string_view what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"another alert saved", [&] { saved(every); }},
+        {"another alert deleted", [&] { ASSERT_TRUE(delete_alert(rt, ws, other)); }},
+        {"the line alert saved again as it was", [&] { ASSERT_TRUE(alert_to_json(rt, ws, rt.alerts[1].alert)); }},
+        {"an entry added to the list directly", [&] { rt.alerts.push_back({pushed}); }},
+        {"the list moved to a larger buffer", [&] { rt.alerts.reserve(rt.alerts.capacity() * 2 + 8); }},
+    };
+    std::int64_t now = 10'000;
+    for (const Step& step : steps) {
+        step.change();
+        now += 10'000;
+        const std::vector<std::int64_t> ids = fired_ids(now);
+        EXPECT_EQ(std::ranges::count(ids, watched), 0) << step.what << ": the frozen price fired again";
+        const bool line_saved = step.what.starts_with("the line");
+        EXPECT_EQ(std::ranges::count(ids, below_line), line_saved ? 1 : 0) << step.what;
+        EXPECT_EQ(std::ranges::count(ids, 999), step.what.starts_with("an entry") ? 1 : 0) << step.what;
+    }
 }
 
 TEST_F(AlertStore, APassExpiresFiresOnChangesOnlyAndKeepsTheLogShort) {

@@ -437,6 +437,11 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         // Once the first bar has set the declarations, later bars leave out
         // those with nothing more to do; one whose history is read stays.
         "var v = close\nr = v[3] + v\nvar w = 2.0\nw := w + v\n",
+        // Their history then commits with no stamp for a variable the top
+        // level gives a value on every bar, and by its stamp for one given
+        // a value on some bars only.
+        "y = close * 2\nif b\n    y := f\nr = y[1] + y[2]\n",
+        "r = 0.0\nif b\n    w = close * 2\n    r := w[1]\nq = r[1]\n",
         // Loop bodies run their statements in the same forms: numbers and
         // conditions stored, assignments, a text that bails, a variable
         // whose history is read, nested loops, break and continue.
@@ -476,6 +481,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     std::vector<std::string> scripts;
     std::uint16_t forms = 0;       // the statement forms the table reached
     std::uint16_t loop_forms = 0;  // and those of loop bodies
+    bool committed = false, stamped = false;  // the steady body's two history commits
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -506,6 +512,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
                 break;
             }
             expect_same_frames(a->main, g->main, what);
+            if (a->steady == PineRuntime::Steady::InUse) {
+                committed = committed || !a->steady_commits.empty();
+                stamped = stamped || !a->steady_stamped.empty();
+            }
             ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
             for (std::size_t p = 0; p < ra.values.size(); ++p)
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p])) << what;
@@ -515,6 +525,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg), kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
     constexpr std::uint16_t kLoopForms = kStmtNum | kStmtNumChecked | kStmtFlag | kStmtStore | kStmtIf;
     EXPECT_EQ(loop_forms & kLoopForms, kLoopForms);
+    EXPECT_TRUE(committed && stamped);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
