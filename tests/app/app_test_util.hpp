@@ -28,7 +28,7 @@ namespace orv::app::testing_util {
 
 struct AppHarness {
     test::TempDir dir;
-    test::HeadlessFrame frames{{1440, 900}};
+    test::HeadlessFrame frames{{1440, 900}, test::HeadlessFrame::Fonts::Handed};
     std::unique_ptr<App> app;
 
     // `onboarding_done`: the normal window, whatever the start-up decided

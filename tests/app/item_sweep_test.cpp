@@ -140,6 +140,22 @@ constexpr Vec2 kSweepSizes[] = {{1280.0f, 720.0f}, {1440.0f, 900.0f}, {2560.0f, 
 constexpr Widget kSideWidgets[] = {Widget::Watchlist, Widget::Alerts,   Widget::ObjectTree, Widget::Hotlists,
                                    Widget::Dom,       Widget::Calendar, Widget::News,       Widget::Notifications};
 
+// The font sizes most scenes draw with beyond the ones the typeface's install
+// bakes. Asked for before the first frame, they are baked in one build of the
+// atlas instead of in one whole rebuild after another as each scene's panels
+// first use them, which was most of the sweep's time; a size missing here
+// still comes, one rebuild later.
+constexpr std::pair<std::string_view, float> kSweepFontSizes[] = {
+    {"proportional", 8.0f},  {"proportional", 10.5f}, {"proportional", 11.0f}, {"proportional", 12.0f},
+    {"proportional", 12.5f}, {"proportional", 13.0f}, {"proportional", 14.0f}, {"proportional", 14.5f},
+    {"proportional", 15.0f}, {"proportional", 15.5f}, {"proportional", 16.0f}, {"proportional", 17.0f},
+    {"proportional", 19.0f}, {"proportional", 20.0f}, {"proportional", 34.0f}, {"medium", 11.0f},
+    {"medium", 11.5f},       {"medium", 12.0f},       {"medium", 15.0f},       {"semibold", 8.5f},
+    {"semibold", 9.0f},      {"semibold", 9.5f},      {"semibold", 11.0f},     {"semibold", 12.0f},
+    {"semibold", 12.5f},     {"semibold", 13.0f},     {"semibold", 13.5f},     {"semibold", 14.0f},
+    {"semibold", 16.0f},     {"semibold", 17.0f},     {"semibold", 18.0f},     {"display", 56.0f},
+};
+
 bool names_widget(std::string_view still) {
     return still.starts_with("widget:") || still.starts_with("claude") || still.starts_with("agent:") ||
            still.find(",widget:") != still.npos;
@@ -213,6 +229,7 @@ std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
     AppHarness h(true, false);
     ::unsetenv("ORVANTIS_STILL");
     App& app = *h.app;
+    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
     h.frames.resize(kSweepSizes[0]);
     const bool own_widget = names_widget(scene.still);
     if (!own_widget) app.arrangement.widget.reset();

@@ -4,6 +4,7 @@
 
 #include <imgui_internal.h>
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,13 +21,33 @@ std::vector<std::pair<std::string, float>>& sizes_seen() {
     return seen;
 }
 
+// The atlases of Fonts::Handed frames that ended, for the next such frame.
+std::mutex handed_mutex;
+std::vector<std::unique_ptr<app::FontAtlas>>& handed_atlases() {
+    static std::vector<std::unique_ptr<app::FontAtlas>> atlases;
+    return atlases;
+}
+
+std::unique_ptr<app::FontAtlas> take_handed_atlas() {
+    const std::lock_guard lock(handed_mutex);
+    auto& atlases = handed_atlases();
+    if (atlases.empty()) return std::make_unique<app::FontAtlas>();
+    std::unique_ptr<app::FontAtlas> atlas = std::move(atlases.back());
+    atlases.pop_back();
+    return atlas;
+}
+
 }  // namespace
 
-HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts) : size_(size), real_fonts_(fonts == Fonts::Real) {
+HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts)
+    : fonts_(fonts == Fonts::Handed ? take_handed_atlas() : std::make_unique<app::FontAtlas>()),
+      size_(size),
+      real_fonts_(fonts != Fonts::Stub),
+      handed_fonts_(fonts == Fonts::Handed) {
     if (real_fonts_) {
-        for (const auto& [family, points] : sizes_seen()) fonts_.want(family, points);
-        fonts_.rebuild_if_needed();
-        context_ = ImGui::CreateContext(fonts_.atlas());
+        for (const auto& [family, points] : sizes_seen()) fonts_->want(family, points);
+        fonts_->rebuild_if_needed();
+        context_ = ImGui::CreateContext(fonts_->atlas());
     } else {
         context_ = ImGui::CreateContext();
     }
@@ -36,13 +57,18 @@ HeadlessFrame::HeadlessFrame(app::Vec2 size, Fonts fonts) : size_(size), real_fo
     io.IniFilename = nullptr;  // no interface memory file from tests
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     io.DisplaySize = {size.x, size.y};
-    if (real_fonts_) io.FontDefault = fonts_.get("proportional", 13.5f);
+    if (real_fonts_) io.FontDefault = fonts_->get("proportional", 13.5f);
 }
 
 HeadlessFrame::~HeadlessFrame() {
-    if (real_fonts_) sizes_seen() = fonts_.asked_sizes();
+    if (real_fonts_) sizes_seen() = fonts_->asked_sizes();
     if (ImGui::GetCurrentContext() == context_ && context_->WithinFrameScope) ImGui::EndFrame();
     ImGui::DestroyContext(context_);
+    // The context only borrowed the atlas: it outlives it for the next frame.
+    if (handed_fonts_) {
+        const std::lock_guard lock(handed_mutex);
+        handed_atlases().push_back(std::move(fonts_));
+    }
 }
 
 void HeadlessFrame::pointer_at(app::Vec2 p) { ImGui::GetIO().AddMousePosEvent(p.x, p.y); }
@@ -66,7 +92,7 @@ void HeadlessFrame::begin_frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = {size_.x, size_.y};
     io.DeltaTime = static_cast<float>(frame_seconds_);
-    if (real_fonts_ && fonts_.rebuild_if_needed()) io.FontDefault = fonts_.get("proportional", 13.5f);
+    if (real_fonts_ && fonts_->rebuild_if_needed()) io.FontDefault = fonts_->get("proportional", 13.5f);
     ImGui::NewFrame();
     now_ += frame_seconds_;
     ui_.begin_frame(now_);
@@ -98,7 +124,7 @@ void HeadlessFrame::end_host() { ImGui::End(); }
 
 app::WindowFrame HeadlessFrame::app_frame(app::WindowApp& app, const app::RgbaImage* screenshot) {
     begin_frame();
-    app::WindowFrame frame{ui_, fonts_, size_.x, size_.y};
+    app::WindowFrame frame{ui_, *fonts_, size_.x, size_.y};
     frame.screenshot = screenshot;
     app.update(frame);
     end_frame();

@@ -10,6 +10,8 @@
 
 #include <imgui.h>
 
+#include <memory>
+
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -32,14 +34,19 @@ class HeadlessFrame {
 public:
     // Fonts::Stub: ImGui's own small atlas instead of the program's fonts, for
     // tests that record shapes and never look at glyphs (much faster).
-    enum class Fonts { Real, Stub };
+    // Fonts::Handed: the program's fonts in an atlas handed on from the last
+    // such frame of this process, for frames whose application installs its
+    // typeface: its glyphs are baked once, not once (or more) per test, which
+    // was most of a whole-window test's time. An install of another typeface
+    // bakes anew, as in a fresh atlas.
+    enum class Fonts { Real, Stub, Handed };
     explicit HeadlessFrame(app::Vec2 size = {1440.0f, 900.0f}, Fonts fonts = Fonts::Real);
     ~HeadlessFrame();
     HeadlessFrame(const HeadlessFrame&) = delete;
     HeadlessFrame& operator=(const HeadlessFrame&) = delete;
 
     app::UiContext& ui() { return ui_; }
-    app::FontAtlas& fonts() { return fonts_; }
+    app::FontAtlas& fonts() { return *fonts_; }
     ImGuiContext* context() { return context_; }
     app::Vec2 size() const { return size_; }
     // The display size of the frames from the next one on (a resized or minimised window).
@@ -103,13 +110,14 @@ public:
 
 private:
 
-    app::FontAtlas fonts_;
+    std::unique_ptr<app::FontAtlas> fonts_;
     ImGuiContext* context_ = nullptr;
     app::UiContext ui_;
     app::Vec2 size_;
     double now_ = 0.0;
     double frame_seconds_ = 1.0 / 60.0;
     bool real_fonts_ = true;
+    bool handed_fonts_ = false;
     std::vector<std::pair<ImGuiKey, ImGuiKeyChord>> release_next_;
 };
 
