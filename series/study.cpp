@@ -138,12 +138,13 @@ void set_element(std::vector<T>& s, std::size_t length, std::size_t index, T v) 
 }
 
 // Most studies never set flags or colours, and a record of zeros is then
-// only read.
+// only read. A record holds a few slots: a plain loop that stops at the first
+// set one costs less than the vector code a loop over them all becomes.
 template <class T>
 bool any_set(const std::vector<T>& slots) {
-    T any = 0;
-    for (T v : slots) any |= v;
-    return any != 0;
+    for (T v : slots)
+        if (v != 0) return true;
+    return false;
 }
 
 // Moves the record's flags or colours into element `index` of their series,

@@ -27,6 +27,16 @@ void window_grow(RollingWindow& w) {
     w.head = 0;
 }
 
+void window_push_filling(RollingWindow& w, double value) {
+    if (w.len == w.storage.size()) window_grow(w);
+    const std::size_t cap = w.storage.size();
+    std::size_t slot = w.head + w.len;
+    if (slot >= cap) slot -= cap;
+    w.storage[slot] = value;
+    ++w.len;
+    ++w.push_count;
+}
+
 }  // namespace detail
 
 void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums) {
