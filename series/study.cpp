@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <fmt/format.h>
@@ -182,12 +183,29 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
 // series keep them. Taken a block of bars after the steps rather than after
 // each: reading a value just written would wait for the step's last result.
 void store_values(std::vector<std::vector<double>>& series, std::size_t from, std::size_t to) {
+    using Pair = double __attribute__((vector_size(16)));
+    using PairMask = std::int64_t __attribute__((vector_size(16)));
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const Pair infs{inf, inf};
     for (auto& s : series) {
         const std::size_t end = std::min(to, s.size());
-        // Infinities are rare: the values are only read unless one turns up.
-        for (std::size_t k = from; k < end; ++k)
-            if (std::isinf(s[k])) [[unlikely]]
-                s[k] = std::numeric_limits<double>::quiet_NaN();
+        if (from >= end) continue;
+        // Infinities are rare: the values are only read, two at a time,
+        // unless one turns up.
+        const double* p = s.data();
+        PairMask found{0, 0};
+        std::size_t k = from;
+        for (; k + 2 <= end; k += 2) {
+            Pair v;
+            std::memcpy(&v, p + k, sizeof v);
+            found |= (v == infs) | (v == -infs);
+        }
+        bool any = (found[0] | found[1]) != 0;
+        for (; k < end; ++k) any |= std::isinf(p[k]);
+        if (!any) [[likely]]
+            continue;
+        for (k = from; k < end; ++k)
+            if (std::isinf(s[k])) s[k] = std::numeric_limits<double>::quiet_NaN();
     }
 }
 
