@@ -13,6 +13,10 @@
 #include <limits>
 #include <malloc.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv::series {
 
 namespace {
@@ -183,24 +187,22 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
 // series keep them. Taken a block of bars after the steps rather than after
 // each: reading a value just written would wait for the step's last result.
 void store_values(std::vector<std::vector<double>>& series, std::size_t from, std::size_t to) {
-    using Pair = double __attribute__((vector_size(16)));
-    using PairMask = std::int64_t __attribute__((vector_size(16)));
-    constexpr double inf = std::numeric_limits<double>::infinity();
-    const Pair infs{inf, inf};
     for (auto& s : series) {
         const std::size_t end = std::min(to, s.size());
         if (from >= end) continue;
         // Infinities are rare: the values are only read, two at a time,
         // unless one turns up.
         const double* p = s.data();
-        PairMask found{0, 0};
         std::size_t k = from;
-        for (; k + 2 <= end; k += 2) {
-            Pair v;
-            std::memcpy(&v, p + k, sizeof v);
-            found |= (v == infs) | (v == -infs);
-        }
-        bool any = (found[0] | found[1]) != 0;
+        bool any = false;
+#if defined(__SSE2__)
+        const __m128d infs = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        __m128d found = _mm_setzero_pd();
+        for (; k + 2 <= end; k += 2)
+            found = _mm_or_pd(found, _mm_cmpeq_pd(_mm_and_pd(_mm_loadu_pd(p + k), magnitude), infs));
+        any = _mm_movemask_pd(found) != 0;
+#endif
         for (; k < end; ++k) any |= std::isinf(p[k]);
         if (!any) [[likely]]
             continue;
