@@ -504,18 +504,6 @@ Extreme extreme_update(ExtremeState& s, double value) {
     return Extreme{front.value, double(bar - front.bar)};
 }
 
-double extreme_within(const ExtremeState& s, std::size_t length) {
-    length = at_least_one(length);
-    if (s.seen < length) return kNaN;
-    const std::uint64_t oldest = s.seen - length;
-    const std::size_t mask = s.ring.size() - 1;
-    for (std::size_t k = 0; k < s.count; ++k) {
-        const ExtremeState::Entry& e = s.ring[(s.head + k) & mask];
-        if (e.bar >= oldest) return e.value;
-    }
-    return kNaN;
-}
-
 RsiState rsi_new(std::size_t length) { return RsiState{lag_new(1), rma_new(length), rma_new(length)}; }
 
 double rsi_update(RsiState& s, double value) {

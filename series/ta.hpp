@@ -296,10 +296,6 @@ struct Extreme {
 };
 ExtremeState extreme_new(std::size_t length, bool is_max);
 Extreme extreme_update(ExtremeState& s, double value);
-// After an update, the value extreme_update gives for a window of `length`
-// bars (at most the state's own) over the same values: a shorter window's
-// queue is the part of the longer one's within it.
-double extreme_within(const ExtremeState& s, std::size_t length);
 
 struct RsiState {
     LagState lag;

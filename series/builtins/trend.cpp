@@ -12,23 +12,20 @@ using namespace rows;
 
 namespace {
 
-// The three lines' highs and lows come from one queue each over the longest
-// of the lengths; the shorter windows read the part of it within them.
 class IchimokuStudy final : public StudyBase<IchimokuStudy> {
 public:
     IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b)
-        : conv_(conv), base_(base), span_(span_b), hi_(extreme_new(std::max({conv, base, span_b}), true)),
-          lo_(extreme_new(std::max({conv, base, span_b}), false)) {}
+        : conv_hi_(extreme_new(conv, true)), conv_lo_(extreme_new(conv, false)), base_hi_(extreme_new(base, true)),
+          base_lo_(extreme_new(base, false)), span_hi_(extreme_new(span_b, true)),
+          span_lo_(extreme_new(span_b, false)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        extreme_update(hi_, b.high);
-        extreme_update(lo_, b.low);
-        const double ch = extreme_within(hi_, conv_);
-        const double cl = extreme_within(lo_, conv_);
-        const double bh = extreme_within(hi_, base_);
-        const double bl = extreme_within(lo_, base_);
-        const double sh = extreme_within(hi_, span_);
-        const double sl = extreme_within(lo_, span_);
+        const double ch = extreme_update(conv_hi_, b.high).value;
+        const double cl = extreme_update(conv_lo_, b.low).value;
+        const double bh = extreme_update(base_hi_, b.high).value;
+        const double bl = extreme_update(base_lo_, b.low).value;
+        const double sh = extreme_update(span_hi_, b.high).value;
+        const double sl = extreme_update(span_lo_, b.low).value;
         const double conversion = (cl + ch) * 0.5;
         const double base = (bl + bh) * 0.5;
         const double span_a = (conversion + base) * 0.5;
@@ -42,8 +39,7 @@ public:
     }
 
 private:
-    std::size_t conv_, base_, span_;
-    ExtremeState hi_, lo_;
+    ExtremeState conv_hi_, conv_lo_, base_hi_, base_lo_, span_hi_, span_lo_;
 };
 
 class PsarStudy final : public StudyBase<PsarStudy> {

@@ -135,26 +135,6 @@ TEST(MovingAverages, ExtremeReportsBarsBackOfMostRecentTie) {
     EXPECT_EQ(e.back, 1.0);
 }
 
-TEST(MovingAverages, ShorterWindowsReadTheLongerQueue) {
-    // Ties, NaN bars and runs up and down, over windows shorter than the queue's and as long.
-    std::vector<double> xs;
-    for (int i = 0; i < 400; ++i) xs.push_back(i % 37 == 5 ? NAN : double((i * 7919) % 23 / 3) + (i / 50) % 3);
-    for (int i = 0; i < 20; ++i) xs.push_back(NAN);
-    for (bool is_max : {true, false}) {
-        ExtremeState longest = extreme_new(30, is_max);
-        std::vector<ExtremeState> own;
-        for (std::size_t L : {1, 2, 3, 9, 29, 30}) own.push_back(extreme_new(L, is_max));
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-            extreme_update(longest, xs[i]);
-            for (ExtremeState& s : own) {
-                const double want = extreme_update(s, xs[i]).value;
-                EXPECT_TRUE(same_value(extreme_within(longest, s.length), want))
-                    << (is_max ? "max" : "min") << " over " << s.length << " at " << i;
-            }
-        }
-    }
-}
-
 TEST(MovingAverages, VarianceOfEqualValuesIsExactlyZero) {
     StdevState s = stdev_new(3, true);
     stdev_update(s, 0.1 + 0.2);
