@@ -6,11 +6,16 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <fmt/format.h>
 #include <limits>
 #include <malloc.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orv::series {
 
@@ -138,12 +143,13 @@ void set_element(std::vector<T>& s, std::size_t length, std::size_t index, T v) 
 }
 
 // Most studies never set flags or colours, and a record of zeros is then
-// only read.
+// only read. A record holds a few slots: a plain loop that stops at the first
+// set one costs less than the vector code a loop over them all becomes.
 template <class T>
 bool any_set(const std::vector<T>& slots) {
-    T any = 0;
-    for (T v : slots) any |= v;
-    return any != 0;
+    for (T v : slots)
+        if (v != 0) return true;
+    return false;
 }
 
 // Moves the record's flags or colours into element `index` of their series,
@@ -183,10 +189,25 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
 void store_values(std::vector<std::vector<double>>& series, std::size_t from, std::size_t to) {
     for (auto& s : series) {
         const std::size_t end = std::min(to, s.size());
-        // Infinities are rare: the values are only read unless one turns up.
-        for (std::size_t k = from; k < end; ++k)
-            if (std::isinf(s[k])) [[unlikely]]
-                s[k] = std::numeric_limits<double>::quiet_NaN();
+        if (from >= end) continue;
+        // Infinities are rare: the values are only read, two at a time,
+        // unless one turns up.
+        const double* p = s.data();
+        std::size_t k = from;
+        bool any = false;
+#if defined(__SSE2__)
+        const __m128d infs = _mm_set1_pd(std::numeric_limits<double>::infinity());
+        const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        __m128d found = _mm_setzero_pd();
+        for (; k + 2 <= end; k += 2)
+            found = _mm_or_pd(found, _mm_cmpeq_pd(_mm_and_pd(_mm_loadu_pd(p + k), magnitude), infs));
+        any = _mm_movemask_pd(found) != 0;
+#endif
+        for (; k < end; ++k) any |= std::isinf(p[k]);
+        if (!any) [[likely]]
+            continue;
+        for (k = from; k < end; ++k)
+            if (std::isinf(s[k])) s[k] = std::numeric_limits<double>::quiet_NaN();
     }
 }
 

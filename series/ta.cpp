@@ -27,6 +27,16 @@ void window_grow(RollingWindow& w) {
     w.head = 0;
 }
 
+void window_push_filling(RollingWindow& w, double value) {
+    if (w.len == w.storage.size()) window_grow(w);
+    const std::size_t cap = w.storage.size();
+    std::size_t slot = w.head + w.len;
+    if (slot >= cap) slot -= cap;
+    w.storage[slot] = value;
+    ++w.len;
+    ++w.push_count;
+}
+
 }  // namespace detail
 
 void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums) {
@@ -109,6 +119,39 @@ std::size_t count_below(const double* p, std::size_t n, double x) {
     return k;
 }
 
+#if defined(__x86_64__)
+// Processors with AVX2 count four values at a time. (Asked while constructors
+// run, so the feature table is filled in first.)
+const bool kCountFourWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+[[gnu::target("avx2")]] std::size_t count_below_four_wide(const double* p, std::size_t n, double x) {
+    using Four = double __attribute__((vector_size(32)));
+    using FourMask = std::int64_t __attribute__((vector_size(32)));
+    const Four xs{x, x, x, x};
+    FourMask minus{0, 0, 0, 0};  // a comparison that holds gives -1
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        Four v;
+        std::memcpy(&v, p + i, sizeof v);
+        minus += v < xs;
+    }
+    std::size_t k = std::size_t(-(minus[0] + minus[1] + minus[2] + minus[3]));
+    for (; i < n; ++i) k += std::size_t(p[i] < x);
+    return k;
+}
+#endif
+
+// count_below on the widest lanes the processor has.
+std::size_t count_below_widest(const double* p, std::size_t n, double x) {
+#if defined(__x86_64__)
+    if (kCountFourWide) return count_below_four_wide(p, n, x);
+#endif
+    return count_below(p, n, x);
+}
+
 }  // namespace
 
 std::size_t window_count_below(const RollingWindow& w, std::size_t n, double x) {
@@ -119,7 +162,7 @@ std::size_t window_count_below(const RollingWindow& w, std::size_t n, double x) 
     if (start >= cap) start -= cap;
     const std::size_t run = cap - start < n ? cap - start : n;
     const double* p = w.storage.data();
-    return count_below(p + start, run, x) + count_below(p, n - run, x);
+    return count_below_widest(p + start, run, x) + count_below_widest(p, n - run, x);
 }
 
 void window_values_into(const RollingWindow& w, std::size_t n, std::vector<double>& out) {

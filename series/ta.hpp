@@ -68,23 +68,23 @@ RollingWindow window_new(std::size_t length);
 namespace detail {
 // Doubles the ring while it first fills (never past max_len).
 void window_grow(RollingWindow& w);
+// window_push while the window is not full yet.
+void window_push_filling(RollingWindow& w, double value);
 }  // namespace detail
 
 // The window kernels below run several times per bar for most studies, so
 // they live here where every caller can inline them.
 inline void window_push(RollingWindow& w, double value) {
-    if (w.len == w.max_len) {
-        // A full window holds max_len slots; the head only steps to the next one.
-        if (++w.head == w.storage.size()) w.head = 0;
-        --w.len;
+    if (w.len != w.max_len) [[unlikely]] {
+        detail::window_push_filling(w, value);
+        return;
     }
-    if (w.len == w.storage.size()) [[unlikely]]
-        detail::window_grow(w);
-    const std::size_t cap = w.storage.size();
-    std::size_t slot = w.head + w.len;
-    if (slot >= cap) slot -= cap;
-    w.storage[slot] = value;
-    ++w.len;
+    // A full window holds max_len slots, all of them in use: the newest value
+    // takes the oldest one's slot and the head steps past it.
+    std::size_t head = w.head;
+    w.storage[head] = value;
+    if (++head == w.len) head = 0;
+    w.head = head;
     ++w.push_count;
 }
 

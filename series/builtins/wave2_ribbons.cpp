@@ -2,11 +2,15 @@
 // chop zone and the pivot high/low marks.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "series/builtins/common.hpp"
@@ -36,6 +40,62 @@ double pivot_value(const RollingWindow& w, std::size_t left, std::size_t right, 
 
 namespace {
 
+// The chop zone's angle, in whole degrees, of a slope y.
+double chop_zone_angle(double y) {
+    double angle = std::floor(std::acos(1.0 / std::sqrt(y * y + 1.0)) * 180.0 / 3.141592653589793 + 0.5);
+    if (y > 0.0) angle = -angle;
+    return angle;
+}
+
+std::uint8_t chop_zone_flag(double angle) {
+    if (std::isnan(angle)) return 8;
+    if (angle >= 5.0) return 0;
+    if (angle >= 3.57) return 1;
+    if (angle >= 2.14) return 2;
+    if (angle >= 0.71) return 3;
+    if (angle <= -5.0) return 4;
+    if (angle <= -3.57) return 5;
+    if (angle <= -2.14) return 6;
+    if (angle <= -0.71) return 7;
+    return 8;
+}
+
+// The zone only asks which whole-degree bands the angle reaches (1, 3, 4 and
+// 5 degrees, either way), and the angle grows with y * y + 1 (every step of
+// it is a correctly rounded monotone function, the arc cosine within an
+// ulp). So each band starts at one value of y * y + 1, found once by
+// bisection over the angle itself; a bar far from all four needs no root and
+// no arc cosine, and one within a hair of one takes the angle as it is.
+struct ChopZoneBands {
+    std::array<double, 4> start{};  // y * y + 1 from which the angle is 1, 3, 4, 5 degrees or more
+};
+
+const ChopZoneBands& chop_zone_bands() {
+    static const ChopZoneBands bands = [] {
+        ChopZoneBands b;
+        const double degrees[4] = {1.0, 3.0, 4.0, 5.0};
+        auto angle_of = [](double s) {
+            return std::floor(std::acos(1.0 / std::sqrt(s)) * 180.0 / 3.141592653589793 + 0.5);
+        };
+        for (std::size_t k = 0; k < 4; ++k) {
+            // Positive doubles order as their bits do.
+            std::uint64_t lo = std::bit_cast<std::uint64_t>(1.0);  // angle 0
+            std::uint64_t hi = std::bit_cast<std::uint64_t>(2.0);  // angle 45
+            while (hi - lo > 1) {
+                const std::uint64_t mid = lo + (hi - lo) / 2;
+                if (angle_of(std::bit_cast<double>(mid)) >= degrees[k]) {
+                    hi = mid;
+                } else {
+                    lo = mid;
+                }
+            }
+            b.start[k] = std::bit_cast<double>(hi);
+        }
+        return b;
+    }();
+    return bands;
+}
+
 class ChopZoneStudy final : public StudyBase<ChopZoneStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -47,35 +107,25 @@ public:
         const double avg = (b.high + b.low + b.close) / 3.0;
         const double y = avg == 0.0 ? kNaN : (prev_ema_ - e) / avg * span;
         prev_ema_ = e;
-        double angle = std::floor(std::acos(1.0 / std::sqrt(y * y + 1.0)) * 180.0 / 3.141592653589793 + 0.5);
-        if (y > 0.0) angle = -angle;
-        std::uint8_t flag;
-        if (std::isnan(angle)) {
-            flag = 8;
-        } else if (angle >= 5.0) {
-            flag = 0;
-        } else if (angle >= 3.57) {
-            flag = 1;
-        } else if (angle >= 2.14) {
-            flag = 2;
-        } else if (angle >= 0.71) {
-            flag = 3;
-        } else if (angle <= -5.0) {
-            flag = 4;
-        } else if (angle <= -3.57) {
-            flag = 5;
-        } else if (angle <= -2.14) {
-            flag = 6;
-        } else if (angle <= -0.71) {
-            flag = 7;
-        } else {
-            flag = 8;
-        }
         out.values[0] = 1.0;
-        out.plot_flags[0] = flag;
+        out.plot_flags[0] = flag_of(y);
     }
 
 private:
+    std::uint8_t flag_of(double y) const {
+        const double s = y * y + 1.0;
+        if (std::isnan(s)) return 8;
+        const auto& start = band_starts_;
+        std::size_t reached = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (std::fabs(s - start[k]) <= start[k] * 1e-9) return chop_zone_flag(chop_zone_angle(y));
+            reached += std::size_t(s >= start[k]);
+        }
+        if (reached == 0) return 8;
+        return std::uint8_t((y > 0.0 ? 8 : 4) - reached);
+    }
+
+    std::array<double, 4> band_starts_ = chop_zone_bands().start;
     ExtremeState hi_ = extreme_new(30, true);
     ExtremeState lo_ = extreme_new(30, false);
     EmaState ema_ = ema_new(34);
@@ -170,6 +220,55 @@ private:
     std::size_t left_, right_;
 };
 
+#if defined(__x86_64__)
+// Processors with AVX2 take four of the rank correlation's values at a time.
+// (Asked while constructors run, so the feature table is filled in first.)
+const bool kRciFourWide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+// The loop of RciStudy::rci below over the values from p on, four at a time
+// while four are left before `at`: the same integer counts and squares, so
+// the same exact sums. Gives the count of values above or equal to x (twice
+// for above, negated) and adds the squares to `squares`.
+[[gnu::target("avx2")]] std::int64_t rci_four_wide(const double* v, std::int32_t* twice_rank, double x,
+                                                   double leaving, std::size_t at, std::size_t& p,
+                                                   std::int64_t& squares) {
+    const __m256d xs = _mm256_set1_pd(x);
+    const __m256d leavings = _mm256_set1_pd(leaving);
+    const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    __m256i minus_new = _mm256_setzero_si256();
+    __m256d four_squares = _mm256_setzero_pd();
+    for (; p + 4 <= at; p += 4) {
+        const __m256d y = _mm256_loadu_pd(v + p);
+        const __m256i x_above = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_GT_OQ));
+        const __m256i x_equal = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_EQ_OQ));
+        const __m256i x_below = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_LT_OQ));
+        const __m256i gone_above = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_GT_OQ));
+        const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_EQ_OQ));
+        const __m256i change =
+            _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal),
+                             _mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal));
+        minus_new = _mm256_add_epi64(minus_new, _mm256_add_epi64(_mm256_add_epi64(x_below, x_below), x_equal));
+        const __m128i change32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(change, low_halves));
+        __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
+        ranks = _mm_add_epi32(ranks, change32);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
+        const std::int32_t time_rank = std::int32_t(2 * (at - p + 1));
+        const __m128i time_ranks = _mm_setr_epi32(time_rank, time_rank - 2, time_rank - 4, time_rank - 6);
+        const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(ranks, time_ranks));
+        four_squares = _mm256_add_pd(four_squares, _mm256_mul_pd(d, d));
+    }
+    alignas(32) std::int64_t news[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(news), minus_new);
+    alignas(32) double sums[4];
+    _mm256_store_pd(sums, four_squares);
+    squares += std::int64_t(sums[0]) + std::int64_t(sums[1]) + std::int64_t(sums[2]) + std::int64_t(sums[3]);
+    return news[0] + news[1] + news[2] + news[3];
+}
+#endif
+
 class RciStudy final : public StudyBase<RciStudy> {
 public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
@@ -219,6 +318,9 @@ private:
         std::int32_t twice_new = 2;
         std::int64_t squares = 0;
         std::size_t p = first;
+#if defined(__x86_64__)
+        if (kRciFourWide) twice_new -= std::int32_t(rci_four_wide(v, twice_rank, x, leaving, at, p, squares));
+#endif
 #if defined(__SSE2__)
         // Two values at a time. A comparison gives -1 where it holds, so the
         // counts below are those of the loop after, negated. Every square is

@@ -70,6 +70,33 @@ TEST(StepRecords, StoreTurnsInfinitiesIntoNaN) {
     EXPECT_EQ(s.bg_color, 0u);
 }
 
+// Writes +inf on every seventh bar, -inf on every eleventh, the bar's number otherwise.
+struct InfinityProbe : StudyBase<InfinityProbe> {
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        const double inf = std::numeric_limits<double>::infinity();
+        out.values[0] = ctx.index % 7 == 3 ? inf : ctx.index % 11 == 5 ? -inf : double(ctx.index);
+    }
+};
+
+TEST(StudyInstances, ComputedInfinitiesAreStoredAsNaN) {
+    static BuiltinEntry entry = [] {
+        BuiltinEntry e = probe_entry(1);
+        e.factory = [](const Inputs&) -> std::unique_ptr<Study> { return std::make_unique<InfinityProbe>(); };
+        return e;
+    }();
+    // Runs of bars of both parities around the series' blocks of blank values.
+    for (std::size_t n : {1, 2, 3, 513, 1030, 5001}) {
+        const auto bars = wandering_bars(n);
+        StudyInstance inst = create_study(entry, {});
+        compute_study(inst, bars.data(), n, nullptr, 0, 1, TimeUnit::Day);
+        ASSERT_EQ(inst.outputs.values[0].size(), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            const bool infinite = k % 7 == 3 || k % 11 == 5;
+            EXPECT_TRUE(same_value(inst.outputs.values[0][k], infinite ? NAN : double(k))) << n << " bars, bar " << k;
+        }
+    }
+}
+
 TEST(StudyInstances, LastBarRunsOnACopy) {
     static BuiltinEntry entry = probe_entry(2);
     int committed = 0;
