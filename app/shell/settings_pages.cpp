@@ -59,7 +59,7 @@ void settings_pages(App& app, PanelEnv& env, std::uint8_t page, WidgetUi& ui) {
         case kProvidersSettingsPage: return providers_settings_page(app, env, ui);
         case kShortcutsPage: return shortcuts_settings_page(env, ui);
         case kExportImportPage: return export_import_page(app, env, ui);
-        case kAboutSettingsPage: return about_settings_page(app, env, ui);
+        case kAboutSettingsPage: return about_settings_page(app.logos, app.shell.open_requests, env, ui);
         default: return;
     }
 }
