@@ -359,7 +359,7 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
             }
         }
     } else {
-        lab_results_view(app, env, results);
+        lab_results_view({app.lab_state, app.lab, app.active_slot.chart}, env, results);
     }
 }
 
