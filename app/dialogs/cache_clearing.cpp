@@ -1,6 +1,5 @@
 #include "app/dialogs/cache_clearing.hpp"
 
-#include "app/window/window.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "base/thread.hpp"
@@ -51,8 +50,9 @@ bool start_cache_clearing(std::optional<CacheClearing>& clearing, std::filesyste
     return true;
 }
 
-bool start_workspace_cache_clearing(std::optional<CacheClearing>& clearing, const std::filesystem::path& workspace_dir) {
-    return start_cache_clearing(clearing, data::bar_cache_folder(workspace_dir), &wake_window);
+bool start_workspace_cache_clearing(std::optional<CacheClearing>& clearing, const std::filesystem::path& workspace_dir,
+                                    void (*repaint)()) {
+    return start_cache_clearing(clearing, data::bar_cache_folder(workspace_dir), repaint);
 }
 
 void take_cache_clearing(std::optional<CacheClearing>& clearing, NotesState& notes, NoteTimes times) {

@@ -27,7 +27,8 @@ bool start_cache_clearing(std::optional<CacheClearing>& clearing, std::filesyste
                           void (*repaint)());
 
 // The "Clear cache" confirmation: the cache of the workspace in `workspace_dir`.
-bool start_workspace_cache_clearing(std::optional<CacheClearing>& clearing, const std::filesystem::path& workspace_dir);
+bool start_workspace_cache_clearing(std::optional<CacheClearing>& clearing, const std::filesystem::path& workspace_dir,
+                                    void (*repaint)());
 
 // Once the worker has ended: its failure becomes a notice and the clearing is over.
 void take_cache_clearing(std::optional<CacheClearing>& clearing, NotesState& notes,
