@@ -1,7 +1,5 @@
 #include "app/dialogs/cache_clearing.hpp"
 
-#include "app/app.hpp"
-#include "app/dialogs/dialogs_state.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"
 #include "base/thread.hpp"
@@ -52,8 +50,9 @@ bool start_cache_clearing(std::optional<CacheClearing>& clearing, std::filesyste
     return true;
 }
 
-bool start_cache_clearing(App& app) {
-    return start_cache_clearing(app.dialogs.cache_clearing, data::bar_cache_folder(app.workspace.dir), &wake_window);
+bool start_workspace_cache_clearing(std::optional<CacheClearing>& clearing, const std::filesystem::path& workspace_dir,
+                                    void (*repaint)()) {
+    return start_cache_clearing(clearing, data::bar_cache_folder(workspace_dir), repaint);
 }
 
 void take_cache_clearing(std::optional<CacheClearing>& clearing, NotesState& notes, NoteTimes times) {

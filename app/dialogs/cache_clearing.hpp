@@ -15,8 +15,6 @@
 
 namespace orv::app {
 
-class App;
-
 inline constexpr std::string_view kCacheClearFailedTitle = "Couldn't clear the price cache";
 
 // The worker's whole work, on the calling thread: every cached bar deleted
@@ -28,8 +26,9 @@ std::expected<void, std::string> clear_price_cache(const std::filesystem::path& 
 bool start_cache_clearing(std::optional<CacheClearing>& clearing, std::filesystem::path cache_folder,
                           void (*repaint)());
 
-// The "Clear cache" confirmation: the workspace's own cache.
-bool start_cache_clearing(App& app);
+// The "Clear cache" confirmation: the cache of the workspace in `workspace_dir`.
+bool start_workspace_cache_clearing(std::optional<CacheClearing>& clearing, const std::filesystem::path& workspace_dir,
+                                    void (*repaint)());
 
 // Once the worker has ended: its failure becomes a notice and the clearing is over.
 void take_cache_clearing(std::optional<CacheClearing>& clearing, NotesState& notes,

@@ -186,7 +186,7 @@ bool clear_price_cache_body(App& app, DialogEnv& env) {
         right_buttons(env, {{ActionKind::Secondary, "Cancel"}, {ActionKind::Danger, "Clear cache"}});
     if (clicked[0]) return true;
     if (!clicked[1]) return false;
-    (void)start_cache_clearing(app);
+    (void)start_workspace_cache_clearing(app.dialogs.cache_clearing, app.workspace.dir, &wake_window);
     return true;
 }
 

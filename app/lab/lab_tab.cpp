@@ -352,9 +352,14 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
     const Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};
     app.lab_state.view_h = results.height();
     if (app.lab.mode == LabMode::Optimize) {
-        if (app.lab_state.optimizer) lab_optimizer_results(app, env, results);
+        if (app.lab_state.optimizer) {
+            if (const auto trial = lab_optimizer_results(app.lab_state, env, results)) {
+                const engine::OptimizeDone& done = *app.lab_state.optimizer;
+                apply_lab_inputs(app, done.setup.params, done.outcome.results[*trial].values);
+            }
+        }
     } else {
-        lab_results_view(app, env, results);
+        lab_results_view({app.lab_state, app.lab, app.active_slot.chart}, env, results);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/format.hpp"
 #include "app/lab/heat_map_view.hpp"
@@ -227,8 +226,7 @@ std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult
     return std::nullopt;
 }
 
-void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
-    LabState& st = app.lab_state;
+std::optional<std::size_t> lab_optimizer_results(LabState& st, PanelEnv& env, Rect area) {
     const engine::OptimizeDone& r = *st.optimizer;
     const auto& params = r.setup.params;
     const auto& results = r.outcome.results;
@@ -272,7 +270,8 @@ void lab_optimizer_results(App& app, PanelEnv& env, Rect area) {
         const Rect rest{{area.min.x, ui.cursor().y}, area.max};
         if (auto i = opt_table(env, rest, r, st.selected_row)) chosen = i;
     }
-    if (chosen && *chosen < results.size()) apply_lab_inputs(app, params, results[*chosen].values);
+    if (chosen && *chosen < results.size()) return chosen;
+    return std::nullopt;
 }
 
 }  // namespace orv::app

@@ -18,7 +18,7 @@
 
 namespace orv::app {
 
-class App;
+struct LabState;
 
 inline constexpr std::string_view kLabNoRunMet = "No run met the conditions (too few trades, or the script failed).";
 inline constexpr std::string_view kLabApplyBest = "Apply best";
@@ -42,7 +42,8 @@ std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult
                                              std::size_t y, const engine::InputValue& xv,
                                              const engine::InputValue& yv);
 
-// The head row and the table or heat map of the kept optimizer results.
-void lab_optimizer_results(App& app, PanelEnv& env, Rect area);
+// The head row and the table or heat map of the kept optimizer results; the
+// trial whose inputs the user put on the chart, which the caller applies.
+std::optional<std::size_t> lab_optimizer_results(LabState& st, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/chart/mod/time_texts.hpp"
@@ -229,10 +228,10 @@ std::vector<LabTableRow> lab_portfolio_rows(const engine::PortfolioResult& r, st
 namespace {
 
 // The view laid out from the top of `area` at full length; the height used.
-float lab_results_body(App& app, PanelEnv& env, Rect area) {
-    const LabState& st = app.lab_state;
+float lab_results_body(const LabResultsContext& cx, PanelEnv& env, Rect area) {
+    const LabState& st = cx.state;
     const ThemePalette& p = env.palette;
-    const Chart& chart = app.active_slot.chart;
+    const Chart& chart = cx.chart;
     const std::string_view currency = report_currency(chart.symbol.currency);
     const std::string zone(chart_zone_name(chart));
     const float chart_h = lab_chart_height(st.view_h);
@@ -240,11 +239,11 @@ float lab_results_body(App& app, PanelEnv& env, Rect area) {
     float y = area.min.y;
     auto tiles = [&](const std::vector<LabTile>& t) { y += lab_tile_grid(env, {{area.min.x, y}, area.max}, t); };
     auto below = [&](float h) { return Rect{{area.min.x, y}, {area.min.x + w, y + h}}; };
-    switch (app.lab.mode) {
+    switch (cx.setup.mode) {
         case LabMode::MonteCarlo: {
             if (!st.monte_carlo) return 0.0f;
             const auto& mc = *st.monte_carlo;
-            tiles(lab_mc_tiles(mc, app.lab.mc.method, currency, p));
+            tiles(lab_mc_tiles(mc, cx.setup.mc.method, currency, p));
             y += 4.0f;
             const LabMcLayout l = lab_mc_layout({{area.min.x, y}, area.max}, chart_h);
             std::vector<double> xs, mid, lo, hi;
@@ -309,14 +308,14 @@ float lab_results_body(App& app, PanelEnv& env, Rect area) {
 
 }  // namespace
 
-void lab_results_view(App& app, PanelEnv& env, Rect area) {
+void lab_results_view(const LabResultsContext& cx, PanelEnv& env, Rect area) {
     // The view scrolls as a whole; its length is known after a frame's layout.
     const WidgetId id = widget_id("lab-results");
     const float* length = env.ui.memory().find<float>(id);
     ScrollView scroll = scroll_area(env.ui, id, area, length ? *length : area.height(), ScrollAxis::Vertical);
     ClipScope clip_area(env.painter, area);
     const Rect shifted{{area.min.x, area.min.y - scroll.offset}, {area.max.x - (scroll.max_offset > 0.0f ? 10.0f : 0.0f), area.max.y}};
-    const float used = lab_results_body(app, env, shifted);
+    const float used = lab_results_body(cx, env, shifted);
     env.ui.memory().put(id, used);
     clip_area.end();
     scroll_handle_drag(env.ui, scroll);

@@ -26,7 +26,8 @@ struct PortfolioResult;
 
 namespace orv::app {
 
-class App;
+struct Chart;
+struct LabState;
 
 inline constexpr std::string_view kLabEfficiencyNote =
     "Efficiency: out-of-sample profit per bar as a share of in-sample profit per bar. Above 50% is usually read as robust.";
@@ -74,7 +75,15 @@ std::vector<std::string> lab_portfolio_headers();
 std::vector<LabTableRow> lab_portfolio_rows(const engine::PortfolioResult& r, std::string_view currency,
                                             const ThemePalette& p);
 
+// What the results view reads: the kept runs, the setup's chosen run kind and
+// the active chart, whose currency and zone the figures are told in.
+struct LabResultsContext {
+    const LabState& state;
+    const LabSetup& setup;
+    const Chart& chart;
+};
+
 // The view of the chosen run kind's kept result; nothing when there is none.
-void lab_results_view(App& app, PanelEnv& env, Rect area);
+void lab_results_view(const LabResultsContext& cx, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

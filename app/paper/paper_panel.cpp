@@ -328,6 +328,12 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
     }
 }
 
+void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
+    const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const PaperTicketContext cx{app.paper.ticket, app.paper.status, symbol, latest_price(app, symbol.id)};
+    if (draw_paper_ticket(cx, env, column)) paper_place_ticket_order(app);
+}
+
 void paper_tab(App& app, PanelEnv& env, Rect region) {
     const Rect ticket{region.min, {region.min.x + kPaperTicketWidth, region.max.y}};
     paper_order_ticket(app, env, ticket);

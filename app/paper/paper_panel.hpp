@@ -6,6 +6,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+namespace orv::core {
+struct Symbol;
+}
 
 namespace orv::app {
 
@@ -16,7 +21,20 @@ struct PaperTicket;
 inline constexpr float kPaperTicketWidth = 250.0f;
 
 void paper_tab(App& app, PanelEnv& env, Rect region);
+// The order ticket for the active chart's symbol, its order placed.
 void paper_order_ticket(App& app, PanelEnv& env, Rect column);
+
+// What the ticket reads and keeps: its fields, the paper status line (a
+// refusal of its own order shows above the button), the symbol and its newest price.
+struct PaperTicketContext {
+    PaperTicket& ticket;
+    const std::string& status;
+    const core::Symbol& symbol;
+    std::optional<double> last;
+};
+
+// The ticket drawn; true when its order button asked for the order to be placed.
+bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column);
 void paper_panel(App& app, PanelEnv& env, Rect area);
 
 // The ticket's defaults for a newly chosen type at last price `price`, and a

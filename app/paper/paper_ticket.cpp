@@ -1,8 +1,5 @@
 // The order ticket: side, type, quantity, the type's prices, the bracket and
 // the order button, with the paper notice under it.
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/chart_slots.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/format.hpp"
 #include "app/paper/paper_ops.hpp"
@@ -14,6 +11,7 @@
 #include "app/widgets/number_text.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "core/symbol.hpp"
 #include "engine/paper/account.hpp"
 #include "engine/trade_text.hpp"
 
@@ -162,14 +160,14 @@ std::optional<double> ticket_bracket_default(const PaperTicket& t, bool take_pro
     return to_tick(take_profit ? *ref * (1.0 + 0.02 * d) : *ref * (1.0 - 0.01 * d), tick);
 }
 
-void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
-    PaperTicket& t = app.paper.ticket;
+bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column) {
+    PaperTicket& t = cx.ticket;
     const ThemePalette& pal = env.palette;
     Painter& p = env.painter;
-    const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const core::Symbol& symbol = cx.symbol;
     const double tick = symbol.tick_size > 0.0 ? symbol.tick_size : 0.0;
     const double step = std::max(tick, 1e-8);
-    const std::optional<double> last = latest_price(app, symbol.id);
+    const std::optional<double> last = cx.last;
     const std::string_view ticker = engine::paper_ticker(symbol.id);
     ticket_follow_symbol(t, symbol.id, last, tick);
     ticket_follow_market(t, last, tick);
@@ -179,10 +177,10 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     const float wrap_w = column.width() - 10.0f;
     // A refusal of the ticket's own order stands just above the order button,
     // where the user's eyes are after the click; other notices go under it.
-    const bool refused = !t.refusal.empty() && app.paper.status == t.refusal;
+    const bool refused = !t.refusal.empty() && cx.status == t.refusal;
     const std::vector<std::string> refusal_lines = refused ? wrap_ticket_status(p, t.refusal, wrap_w) : std::vector<std::string>{};
     const std::vector<std::string> status_lines =
-        !refused && !app.paper.status.empty() ? wrap_ticket_status(p, app.paper.status, wrap_w) : std::vector<std::string>{};
+        !refused && !cx.status.empty() ? wrap_ticket_status(p, cx.status, wrap_w) : std::vector<std::string>{};
     auto lines_height = [&](const std::vector<std::string>& lines) {
         float h = 0.0f;
         for (const std::string& line : lines) h += p.text_size(kTicketStatusFont, line).y + 2.0f;
@@ -310,7 +308,7 @@ void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
     scroll_handle_drag(env.ui, sv);
     paint_scroll_handle(p, pal, sv);
     // A field that refuses its text places nothing.
-    if (br.clicked && !number_refused(env.ui)) paper_place_ticket_order(app);
+    return br.clicked && !number_refused(env.ui);
 }
 
 }  // namespace orv::app

@@ -1,7 +1,5 @@
 #include "app/settings/about_page.hpp"
 
-#include "app/app.hpp"
-#include "app/shell_state.hpp"
 #include "app/open_requests.hpp"
 #include "app/logos/app_logo.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -20,13 +18,13 @@ constexpr FontSpec kLogoFont{FontFamily::Semibold, 30.0f};
 
 }  // namespace
 
-void about_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
+void about_settings_page(const LogoState& logos, OpenRequests& open_requests, PanelEnv& env, WidgetUi& ui) {
     const ThemePalette& p = env.palette;
     Painter& painter = ui.painter();
     const Rect row = ui.allocate({ui.available_width(), 56.0f});
     const Rect logo{row.min, {row.min.x + 56.0f, row.min.y + 56.0f}};
     // The logo texture exists from the frame after the first ask; until then a plain tile stands in.
-    if (const auto texture = render_app_logo(app.logos)) {
+    if (const auto texture = render_app_logo(logos)) {
         painter.image(logo, *texture, rgb(0xFFFFFF));
     } else {
         painter.rect_filled(logo, p[kAccent], 14.0f);
@@ -41,7 +39,7 @@ void about_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
     small_text(ui, p[kWeakText], kUpdatesDisabled);
     ui.add_space(12.0f);
     if (action_button(ui, p, "whats-new", ActionKind::Secondary, true, "", "What's new").clicked)
-        app.shell.open_requests.push_back(OpenRequest::whats_new(std::string(kRunningVersion)));
+        open_requests.push_back(OpenRequest::whats_new(std::string(kRunningVersion)));
 }
 
 }  // namespace orv::app

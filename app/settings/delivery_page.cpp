@@ -1,6 +1,5 @@
 #include "app/settings/delivery_page.hpp"
 
-#include "app/app.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/window.hpp"
 #include "app/settings/delivery_form.hpp"
@@ -45,12 +44,12 @@ void save_row(WidgetUi& ui, const ThemePalette& p, std::string_view id, std::str
 
 }  // namespace
 
-void alert_delivery_section(App& app, PanelEnv& env, WidgetUi& ui) {
+void alert_delivery_section(const DeliverySectionContext& cx, PanelEnv& env, WidgetUi& ui) {
     const ThemePalette& p = env.palette;
-    auto& form = app.settings.forms.delivery;
-    const bool read_store = !app.demo_mode && !headless();
+    auto& form = cx.form;
+    const bool read_store = !cx.demo_mode && !headless();
     platform::CredentialStore& store = platform::system_credential_store();
-    if (!form) form = load_delivery_form(app.workspace, store, read_store);
+    if (!form) form = load_delivery_form(cx.workspace, store, read_store);
     DeliveryForm& f = *form;
     const float lw = label_width(ui);
 
@@ -65,7 +64,7 @@ void alert_delivery_section(App& app, PanelEnv& env, WidgetUi& ui) {
     });
     ui.add_space(6.0f);
     save_row(ui, p, "tg-save", f.telegram_message, f.telegram_saved,
-             [&] { return save_telegram_settings(f, app.workspace, store); });
+             [&] { return save_telegram_settings(f, cx.workspace, store); });
 
     ui.add_space(12.0f);
     group_heading(ui, p[kStrongText], "Email");
@@ -80,11 +79,11 @@ void alert_delivery_section(App& app, PanelEnv& env, WidgetUi& ui) {
     });
     ui.add_space(6.0f);
     save_row(ui, p, "smtp-save", f.email_message, f.email_saved,
-             [&] { return save_alert_delivery_settings(f, app.workspace, store); });
+             [&] { return save_alert_delivery_settings(f, cx.workspace, store); });
     ui.add_space(6.0f);
     ui.begin_row(32.0f);
     if (action_button(ui, p, "smtp-test", ActionKind::Primary, true, "", "Send a test email").clicked)
-        send_test_email(f, app.workspace, store, &wake_window);
+        send_test_email(f, cx.workspace, store, &wake_window);
     if (const std::string status = f.test_status->get(); !status.empty()) small_text(ui, p[kFaintText], status);
     ui.end_row();
     wrapped_note(ui, p[kFaintText], kAppPasswordNote);

@@ -2,12 +2,27 @@
 // account every alert shares, each with its own Save, and the test e-mail.
 #pragma once
 
+#include <optional>
+
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
+struct DeliveryForm;
 struct PanelEnv;
 class WidgetUi;
 
-void alert_delivery_section(App& app, PanelEnv& env, WidgetUi& ui);
+// What the section reads and keeps: its form (loaded on first show), the
+// workspace the settings are saved in, and whether the credential store stays
+// untouched (demo).
+struct DeliverySectionContext {
+    std::optional<DeliveryForm>& form;
+    core::Workspace& workspace;
+    bool demo_mode = false;
+};
+
+void alert_delivery_section(const DeliverySectionContext& cx, PanelEnv& env, WidgetUi& ui);
 
 }  // namespace orv::app

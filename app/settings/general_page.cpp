@@ -299,7 +299,7 @@ void general_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
         section.body(app, env, ui);
         gap(ui, section.space_after);
     }
-    alert_delivery_section(app, env, ui);
+    alert_delivery_section({app.settings.forms.delivery, app.workspace, app.demo_mode}, env, ui);
 }
 
 }  // namespace orv::app

@@ -1,6 +1,5 @@
 #include "app/settings/providers_page.hpp"
 
-#include "app/app.hpp"
 #include "data/hub.hpp"
 #include "app/window/desktop.hpp"
 #include "app/widgets/form_rows.hpp"
@@ -77,9 +76,9 @@ void provider_settings_page(ProviderForm& f, WidgetUi& ui, const ThemePalette& p
     }
 }
 
-void save_provider_form(App& app, ProviderForm& f) {
-    const bool regular = !app.demo_mode && !headless();
-    auto saved = save_provider_settings(f, app.workspace, platform::system_credential_store(), regular);
+void save_provider_form(const ProviderSaveContext& cx, ProviderForm& f) {
+    const bool regular = !cx.demo_mode && !headless();
+    auto saved = save_provider_settings(f, cx.workspace, platform::system_credential_store(), regular);
     if (!saved) {
         f.message = std::move(saved.error());
         f.saved = false;
@@ -87,14 +86,14 @@ void save_provider_form(App& app, ProviderForm& f) {
     }
     f.message.clear();
     f.saved = true;
-    if (app.hub) app.hub->requests.send(data::req::SetCredentials{std::move(*saved)});
+    if (cx.hub) cx.hub->requests.send(data::req::SetCredentials{std::move(*saved)});
 }
 
-void providers_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
+void providers_settings_page(std::optional<ProviderForm>& form, const ProviderSaveContext& cx, PanelEnv& env,
+                             WidgetUi& ui) {
     const ThemePalette& p = env.palette;
-    auto& form = app.settings.forms.providers;
-    const bool regular = !app.demo_mode && !headless();
-    if (!form) form = provider_settings_form(app.workspace, platform::system_credential_store(), regular);
+    const bool regular = !cx.demo_mode && !headless();
+    if (!form) form = provider_settings_form(cx.workspace, platform::system_credential_store(), regular);
     ProviderForm& f = *form;
     wrapped_note(ui, p[kFaintText], kProvidersNote);
     const std::string before[] = {f.alpaca_key_id, f.alpaca_secret, f.oanda_token, f.upstox_token};
@@ -104,7 +103,7 @@ void providers_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
         f.saved = false;
     ui.add_space(12.0f);
     ui.begin_row(32.0f);
-    if (action_button(ui, p, "provider-save", ActionKind::Primary, true, "", "Save").clicked) save_provider_form(app, f);
+    if (action_button(ui, p, "provider-save", ActionKind::Primary, true, "", "Save").clicked) save_provider_form(cx, f);
     if (f.message.empty() && f.saved) small_text(ui, p[kFaintText], kFormSaved);
     ui.end_row();
     // A failure can be long (the keyring's own words): it wraps under the button.

@@ -148,7 +148,7 @@ bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env) {
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
     same_line();
     if (dialog_button(env, ActionKind::Primary, true, "Save")) {
-        save_provider_form(app, f);
+        save_provider_form({app.workspace, app.hub, app.demo_mode}, f);
         if (f.message.empty()) return true;
     }
     return false;

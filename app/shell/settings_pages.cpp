@@ -56,10 +56,12 @@ void settings_pages(App& app, PanelEnv& env, std::uint8_t page, WidgetUi& ui) {
     switch (page) {
         case kGeneralSettingsPage: return general_settings_page(app, env, ui);
         case kChartSettingsPage: return chart_page(app, env, ui);
-        case kProvidersSettingsPage: return providers_settings_page(app, env, ui);
+        case kProvidersSettingsPage:
+            return providers_settings_page(app.settings.forms.providers, {app.workspace, app.hub, app.demo_mode}, env,
+                                           ui);
         case kShortcutsPage: return shortcuts_settings_page(env, ui);
         case kExportImportPage: return export_import_page(app, env, ui);
-        case kAboutSettingsPage: return about_settings_page(app, env, ui);
+        case kAboutSettingsPage: return about_settings_page(app.logos, app.shell.open_requests, env, ui);
         default: return;
     }
 }

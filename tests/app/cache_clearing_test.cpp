@@ -107,7 +107,7 @@ TEST(CacheClearing, TheConfirmationClearsTheWorkspacesCache) {
         ASSERT_TRUE(data::write_bars(*cache, kSymbol, k1m, bars).has_value());
     }
     ASSERT_EQ(cached_bar_count(folder), 50u);
-    ASSERT_TRUE(start_cache_clearing(*h.app));
+    ASSERT_TRUE(start_workspace_cache_clearing(h.app->dialogs.cache_clearing, h.app->workspace.dir, &wake_window));
     orv::test::wait_until([&] {
         h.frames.app_frame(*h.app);
         return !h.app->dialogs.cache_clearing;

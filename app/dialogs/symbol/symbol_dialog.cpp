@@ -234,9 +234,10 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
         waiting = false;
     }
 
-    const SymbolRowsOut out = symbol_search_results(env, app, rows, d.selected, d.quotes,
-                                                    d.target != SymbolTarget::AddToWatchlist, search_text(d.query, term),
-                                                    keys.up || keys.down);
+    const SymbolRowsOut out =
+        symbol_search_results(env, {app.logos, app.watchlists, app.hub_state}, rows, d.selected, d.quotes,
+                              d.target != SymbolTarget::AddToWatchlist, search_text(d.query, term),
+                              keys.up || keys.down);
 
     // Enter, waiting and choosing.
     const double now = env.ui.now();

@@ -1,10 +1,10 @@
 #include "app/dialogs/symbol/symbol_results.hpp"
 
-#include "app/app.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/format.hpp"
 #include "app/motion.hpp"
 #include "app/ui/context.hpp"
@@ -65,7 +65,8 @@ std::string change_text(double last, double prev_close) {
     return fmt::format("{}{:.2f}%", pct > 0 ? "+" : "", pct == 0.0 ? 0.0 : pct);
 }
 
-SymbolRowsOut symbol_search_results(DialogEnv& env, App& app, const std::vector<ResultRow>& rows, std::size_t selected,
+SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& cx, const std::vector<ResultRow>& rows,
+                                    std::size_t selected,
                                     const std::unordered_map<std::string, std::pair<double, double>>& quotes,
                                     bool star_allowed, std::string_view highlight, bool moved) {
     SymbolRowsOut out;
@@ -79,7 +80,8 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, App& app, const std::vector<
     }
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
     const float width = ImGui::GetContentRegionAvail().x;
-    const bool has_watchlist = app.watchlists.active < app.watchlists.lists.size();
+    const WatchlistsState& lists = cx.watchlists;
+    const bool has_watchlist = lists.active < lists.lists.size();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const ResultRow& row = rows[i];
         const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -102,11 +104,11 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, App& app, const std::vector<
         if (row_r.hovered) set_cursor(Cursor::PointingHand);
         const float t = sel ? 1.0f : animate_value(env.ui, row_r.id, row_r.hovered ? 1.0f : 0.0f, kHoverSeconds);
         painter.rect_filled(r, fade(fade(p[kStrongText], p.dark ? 0.075f : 0.06f), t), 8.0f);
-        paint_symbol_logo(app.logos, painter, p.dark, row.symbol, r.min.x + 21.0f, r.center().y, 10.0f);
+        paint_symbol_logo(cx.logos, painter, p.dark, row.symbol, r.min.x + 21.0f, r.center().y, 10.0f);
 
         const float right = r.max.x - (star_shown ? 35.0f : 10.0f);
         if (star_shown) {
-            if (active_watchlist_has(app, row.symbol.id)) {
+            if (watchlist_has_symbol(lists.lists[lists.active].items, row.symbol.id)) {
                 star_shape(painter, star.center().x, star.center().y, p[kWarning]);
                 hover_text(star_r, kRemoveFromWatchlistTip);
             } else {
@@ -130,9 +132,9 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, App& app, const std::vector<
         float e = right - rs.x - 14.0f;
 
         if (found) {
-            auto q = app.hub_state.live_quotes.find(row.symbol.id);
+            auto q = cx.hub_state.live_quotes.find(row.symbol.id);
             std::optional<std::pair<double, double>> quote;
-            if (q != app.hub_state.live_quotes.end()) quote = std::pair{q->second.last, q->second.prev_close};
+            if (q != cx.hub_state.live_quotes.end()) quote = std::pair{q->second.last, q->second.prev_close};
             else if (auto dq = quotes.find(row.symbol.id); dq != quotes.end()) quote = dq->second;
             if (quote && std::isfinite(quote->first) && quote->first > 0.0) {
                 if (quote->second > 0.0) {

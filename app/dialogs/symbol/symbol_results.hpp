@@ -15,8 +15,18 @@
 
 namespace orv::app {
 
-class App;
 struct DialogEnv;
+struct HubEventsState;
+struct LogoState;
+struct WatchlistsState;
+
+// What the rows read besides their own: the logos, the active watchlist (its
+// stars) and the live quotes the hub has sent.
+struct SymbolResultsContext {
+    const LogoState& logos;
+    const WatchlistsState& watchlists;
+    const HubEventsState& hub_state;
+};
 
 struct SymbolRowsOut {
     std::optional<std::size_t> chosen;  // a row clicked
@@ -25,7 +35,8 @@ struct SymbolRowsOut {
 
 inline constexpr std::string_view kNoSymbolsMatch = "No symbols match.";
 
-SymbolRowsOut symbol_search_results(DialogEnv& env, App& app, const std::vector<ResultRow>& rows, std::size_t selected,
+SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& cx, const std::vector<ResultRow>& rows,
+                                    std::size_t selected,
                                     const std::unordered_map<std::string, std::pair<double, double>>& quotes,
                                     bool star_allowed, std::string_view highlight, bool moved);
 
