@@ -132,7 +132,7 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
     switch (kind) {
         case Widget::Watchlist: return watchlist_panel(app, env, area);
         case Widget::Alerts: return alerts_sidebar_panel(app, env, area);
-        case Widget::ObjectTree: return object_tree_panel(app, env, area);
+        case Widget::ObjectTree: return apply_pane_actions(app, object_tree_panel(app.active_slot, env, area));
         case Widget::Hotlists: return hotlists_widget(app, env, area);
         case Widget::Dom: return dom_widget(app, env, area);
         case Widget::Calendar:
@@ -154,7 +154,7 @@ void chart_toolbar(App& app, PanelEnv& env, Rect area) {
     const ChartToolbarChoice choice =
         chart_toolbar_panel({app.active_slot.chart, app.arrangement.toolbar, app.shell.popup_request}, env, area);
     if (choice.extended_hours_changed) note_active_symbol(app);
-    if (choice.toggle_drawing_toolbar) toggle_drawing_toolbar(app);
+    if (choice.toggle_drawing_toolbar) toggle_drawing_toolbar(app.arrangement);
     if (!choice.range) return;
     if (auto tf = core::parse_timeframe_text(choice.range->interval)) {
         set_interval_in_layout(app, tf->count, tf->unit);
