@@ -52,7 +52,10 @@ namespace orv::app {
 
 void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
     switch (tab) {
-        case BottomTab::Seasonality: seasonality_tab(app, env, region); break;
+        case BottomTab::Seasonality:
+            seasonality_tab({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, app.bottom.seasonality_view,
+                            env, region);
+            break;
         case BottomTab::Indices: indices_tab(app, env, region); break;
         case BottomTab::Lab: lab_tab(app, env, region); break;
         case BottomTab::Report: strategy_report_panel(app, env, region); break;
