@@ -58,7 +58,9 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             break;
         case BottomTab::Indices: indices_tab(app, env, region); break;
         case BottomTab::Lab: lab_tab(app, env, region); break;
-        case BottomTab::Report: strategy_report_panel(app, env, region); break;
+        case BottomTab::Report:
+            strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env, region);
+            break;
         case BottomTab::Screener: screener_tab(app, env, region); break;
         case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
         case BottomTab::Editor: editor_tab_ui(app, env, region); break;
