@@ -126,7 +126,9 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
             case SnapshotMenuChoice::None: break;
             case SnapshotMenuChoice::Download: request_window_screenshot(app, SnapshotTarget::File); break;
             case SnapshotMenuChoice::Copy: request_window_screenshot(app, SnapshotTarget::Clipboard); break;
-            case SnapshotMenuChoice::OpenFolder: reveal_with_notice(app.notes, snapshots_folder(app)); break;
+            case SnapshotMenuChoice::OpenFolder:
+                reveal_with_notice(app.notes, snapshots_folder(app.folders, app.workspace));
+                break;
         }
     });
     menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) { layouts_menu(app, m); });

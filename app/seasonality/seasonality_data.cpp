@@ -149,7 +149,8 @@ std::array<ColumnStats, 13> seasonal_column_stats(const std::vector<const series
     return out;
 }
 
-SeasonalToolResult seasonality_stats(SeasonalityContext cx, std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
+SeasonalToolResult seasonality_stats(SeasonalityContext cx, std::optional<std::int16_t> from,
+                                     std::optional<std::int16_t> to) {
     refresh_seasonality_symbol(cx);
     SeasonalState& s = cx.seasonal;
     if (s.loading) return {};

@@ -63,6 +63,7 @@ struct SeasonalToolResult {
     Kind kind = Kind::Pending;
     std::string text;
 };
-SeasonalToolResult seasonality_stats(SeasonalityContext cx, std::optional<std::int16_t> from, std::optional<std::int16_t> to);
+SeasonalToolResult seasonality_stats(SeasonalityContext cx, std::optional<std::int16_t> from,
+                                     std::optional<std::int16_t> to);
 
 }  // namespace orv::app

@@ -156,7 +156,8 @@ void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> a
                 const auto script = std::ranges::find_if(
                     slot.scripts, [&](const ChartScript& s) { return s.study_id == run->id; });
                 if (script == slot.scripts.end()) break;
-                const base::json::Value& overrides = cached_strategy_props(cx.strategy_props, cx.workspace, script->path);
+                const base::json::Value& overrides =
+                    cached_strategy_props(cx.strategy_props, cx.workspace, script->path);
                 if (auto request = strategy_settings_request(slot.chart, slot.scripts, run->id, overrides))
                     open_strategy_settings(cx.modal, std::move(*request));
                 break;

@@ -336,7 +336,8 @@ TEST_F(ReportPanel, TradeRowsShowExitAboveEntryWithRunningSums) {
 // chart, zooming out only when they would not fit.
 struct ReportOnTheChart {
     static void draw(App& app, PanelEnv& env) {
-        strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env, {{0, 500}, {1400, 880}});
+        strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env,
+                              {{0, 500}, {1400, 880}});
     }
 };
 struct ReportListClicks : testing_util::PanelFrame<ReportOnTheChart> {};

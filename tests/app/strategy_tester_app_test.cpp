@@ -82,7 +82,8 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     // the export writes the trade list to the workspace's exports folder.
     const ReportAction choose_and_export[] = {{ReportAction::Kind::ChooseRun, ReportTab::Overview, run.id},
                                               {ReportAction::Kind::Export}};
-    apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal}, choose_and_export);
+    apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal},
+                         choose_and_export);
     EXPECT_EQ(slot.strategy_state.selected_run, run.id);
     EXPECT_EQ(slot.strategy_state.run_key, engine::RunKey{});
     const auto file = h.app->workspace.dir / "exports" / "Swing trades.csv";

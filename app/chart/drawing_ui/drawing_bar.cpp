@@ -427,7 +427,8 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
                   save_drawing_style_default(app.workspace, app.drawing_styles, ctx.drawing_kind, ctx.working_copy.style));
     commit_drawing_edit(chart, app.drawing_bar.last_drawing_edit, unchanged, ctx.working_copy, ui.now());
     // Choosing a bar_picture needs the desktop's file dialog; a headless run never opens one.
-    if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS")) request_chart_image(app.chart_images, app.active_slot.chart, unchanged.id);
+    if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS"))
+        request_chart_image(app.chart_images, app.active_slot.chart, unchanged.id);
 }
 
 }  // namespace orv::app
