@@ -131,8 +131,12 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
                 break;
         }
     });
-    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) { layouts_menu(app, m); });
-    menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false, [&](MenuBody& m) { window_charts_options(app, m); });
+    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) {
+        apply_layouts_menu_actions(app, layouts_menu(app.layout, app.workspace, m));
+    });
+    menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false, [&](MenuBody& m) {
+        apply_layouts_menu_actions(app, window_charts_options(app.layout, m));
+    });
 }
 
 void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
