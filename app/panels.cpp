@@ -148,7 +148,8 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
         case Widget::Dom: return dom_widget(app, env, area);
         case Widget::Calendar:
             return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env, area);
-        case Widget::News: return news_widget(app, env, area);
+        case Widget::News:
+            return news_widget({app.side.news, app.active_slot.chart.symbol, app.hub, app.hub_state}, env, area);
         case Widget::Notifications: return notifications_body(app.notes, env, area);
         case Widget::Claude: return agent_panel_ui(app, env, area);
     }
