@@ -52,10 +52,15 @@ namespace orv::app {
 
 void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
     switch (tab) {
-        case BottomTab::Seasonality: seasonality_tab(app, env, region); break;
+        case BottomTab::Seasonality:
+            seasonality_tab({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, app.bottom.seasonality_view,
+                            env, region);
+            break;
         case BottomTab::Indices: indices_tab(app, env, region); break;
         case BottomTab::Lab: lab_tab(app, env, region); break;
-        case BottomTab::Report: strategy_report_panel(app, env, region); break;
+        case BottomTab::Report:
+            strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env, region);
+            break;
         case BottomTab::Screener: screener_tab(app, env, region); break;
         case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
         case BottomTab::Editor: editor_tab_ui(app, env, region); break;
@@ -121,23 +126,30 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
             case SnapshotMenuChoice::None: break;
             case SnapshotMenuChoice::Download: request_window_screenshot(app, SnapshotTarget::File); break;
             case SnapshotMenuChoice::Copy: request_window_screenshot(app, SnapshotTarget::Clipboard); break;
-            case SnapshotMenuChoice::OpenFolder: reveal_with_notice(app.notes, snapshots_folder(app)); break;
+            case SnapshotMenuChoice::OpenFolder:
+                reveal_with_notice(app.notes, snapshots_folder(app.folders, app.workspace));
+                break;
         }
     });
-    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) { layouts_menu(app, m); });
-    menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false, [&](MenuBody& m) { window_charts_options(app, m); });
+    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) {
+        apply_layouts_menu_actions(app, layouts_menu(app.layout, app.workspace, m));
+    });
+    menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false, [&](MenuBody& m) {
+        apply_layouts_menu_actions(app, window_charts_options(app.layout, m));
+    });
 }
 
 void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
     switch (kind) {
         case Widget::Watchlist: return watchlist_panel(app, env, area);
         case Widget::Alerts: return alerts_sidebar_panel(app, env, area);
-        case Widget::ObjectTree: return object_tree_panel(app, env, area);
+        case Widget::ObjectTree: return apply_pane_actions(app, object_tree_panel(app.active_slot, env, area));
         case Widget::Hotlists: return hotlists_widget(app, env, area);
         case Widget::Dom: return dom_widget(app, env, area);
         case Widget::Calendar:
             return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env, area);
-        case Widget::News: return news_widget(app, env, area);
+        case Widget::News:
+            return news_widget({app.side.news, app.active_slot.chart.symbol, app.hub, app.hub_state}, env, area);
         case Widget::Notifications: return notifications_body(app.notes, env, area);
         case Widget::Claude: return agent_panel_ui(app, env, area);
     }
@@ -154,7 +166,7 @@ void chart_toolbar(App& app, PanelEnv& env, Rect area) {
     const ChartToolbarChoice choice =
         chart_toolbar_panel({app.active_slot.chart, app.arrangement.toolbar, app.shell.popup_request}, env, area);
     if (choice.extended_hours_changed) note_active_symbol(app);
-    if (choice.toggle_drawing_toolbar) toggle_drawing_toolbar(app);
+    if (choice.toggle_drawing_toolbar) toggle_drawing_toolbar(app.arrangement);
     if (!choice.range) return;
     if (auto tf = core::parse_timeframe_text(choice.range->interval)) {
         set_interval_in_layout(app, tf->count, tf->unit);

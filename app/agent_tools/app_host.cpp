@@ -268,7 +268,7 @@ AgentToolContext agent_tool_context(App& app) {
         .show_script_in_editor = [&app](std::string_view path) { show_script_in_editor(app, path); },
         .add_chart_script = [&app](std::string_view path) { return add_chart_script(app, path); },
         .seasonality_stats = [&app](std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
-            return seasonality_stats(app, from, to);
+            return seasonality_stats({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, from, to);
         },
     };
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/app.hpp"
+#include "app/active_symbol.hpp"
+#include "app/chart_slot.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/ui/icons.hpp"
@@ -184,6 +186,29 @@ void keep_unreadable_layout(App& app, std::int64_t id, std::string_view text, st
     post_note(app.notes, icon::kWarningCircle, kLayoutUnreadable,
               "Its text couldn't be kept in the workspace, so it is in the log (" + std::string(error) + ").",
               std::nullopt, true);
+}
+
+void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions) {
+    using Kind = LayoutsMenuAction::Kind;
+    for (const LayoutsMenuAction& a : actions) {
+        switch (a.kind) {
+            case Kind::Rename: rename_layout(app, a.name); break;
+            case Kind::Save:
+                // The save is confirmed as other explicit saves are; a failure has its own notice.
+                if (save_layout_now(app))
+                    post_note(app.notes, icon::kFloppyDisk, kLayoutSaved, app.layout.name, std::nullopt, true);
+                break;
+            case Kind::Copy: copy_layout(app); break;
+            case Kind::New: new_layout(app); break;
+            case Kind::Open: open_layout(app, a.id); break;
+            case Kind::Delete: delete_layout(app, a.id); break;
+            case Kind::SyncSymbol: set_symbol_in_layout(app, app.active_slot.chart.symbol); break;
+            case Kind::SyncInterval:
+                set_interval_in_layout(app, app.active_slot.chart.tf.count, app.active_slot.chart.tf.unit);
+                break;
+            case Kind::Grid: set_layout_grid(app, a.grid); break;
+        }
+    }
 }
 
 }  // namespace orv::app

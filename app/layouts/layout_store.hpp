@@ -3,9 +3,12 @@
 // the layouts menu (copy, new, open, rename, delete).
 #pragma once
 
+#include "app/layouts/layouts_menu.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +44,9 @@ bool open_layout(App& app, std::int64_t id);
 bool rename_layout(App& app, std::string_view name);
 // Removes a stored layout that is not the current one.
 bool delete_layout(App& app, std::int64_t id);
+
+// Carries out what the layouts menu and the grid menu asked for, in order.
+void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions);
 
 // At start: a stored document that did not read is kept under a settings key
 // and the user is told; it is never overwritten silently.

@@ -1,20 +1,15 @@
 // The top bar's layouts menu and its grid menu.
 #include "app/layouts/layouts_menu.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
 #include "app/layouts/current_layout_state.hpp"
-#include "app/active_symbol.hpp"
-#include "app/layouts/layout_store.hpp"
 #include "app/motion.hpp"
 #include "app/layouts/grid.hpp"
-#include "app/layout_ops.hpp"
-#include "app/notes/notes.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/choices.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "base/text.hpp"
+#include "core/workspace.hpp"
 
 #include <imgui.h>
 
@@ -40,7 +35,6 @@ struct LayoutNameField {
     std::array<char, 128> text{};
     std::int64_t layout_id = -1;
 };
-constexpr std::string_view kLayoutSaved = "Layout saved";
 constexpr WidgetId kNameFieldId = 0x4C59'4E4D;  // "LYNM"
 // A layout whose delete mark was clicked once: a second click deletes it.
 struct PendingLayoutDelete {
@@ -48,14 +42,14 @@ struct PendingLayoutDelete {
 };
 constexpr WidgetId kPendingDeleteId = 0x4C59'4444;  // "LYDD"
 
-void name_row(App& app, MenuBody& menu) {
+void name_row(const CurrentLayout& layout, MenuBody& menu, std::vector<LayoutsMenuAction>& out) {
     WidgetEnv& w = menu.env;
     LayoutNameField* field = w.ui.memory().find<LayoutNameField>(kNameFieldId);
     if (!field) field = &w.ui.memory().put_kept(kNameFieldId, LayoutNameField{});
-    if (field->layout_id != app.layout.id) {
+    if (field->layout_id != layout.id) {
         field->text.fill('\0');
-        std::strncpy(field->text.data(), app.layout.name.c_str(), field->text.size() - 1);
-        field->layout_id = app.layout.id;
+        std::strncpy(field->text.data(), layout.name.c_str(), field->text.size() - 1);
+        field->layout_id = layout.id;
     }
     menu.space(3.0f);
     const Rect row = menu.row(30.0f);
@@ -64,40 +58,42 @@ void name_row(App& app, MenuBody& menu) {
     const bool entered = ImGui::InputText("##layout-name", field->text.data(), field->text.size(),
                                           ImGuiInputTextFlags_EnterReturnsTrue);
     const std::string_view typed = base::trim(field->text.data());
-    const bool can_rename = !typed.empty() && typed != app.layout.name;
+    const bool can_rename = !typed.empty() && typed != layout.name;
     const Rect button{{row.max.x - 84.0f, row.min.y + 2.0f}, {row.max.x - 8.0f, row.max.y - 2.0f}};
     WidgetEnv button_env = w;
     button_env.enabled = can_rename;
     const Response r = pill_button(button_env, button, widget_id("layout-rename"), "Rename", false);
-    if (can_rename && (r.clicked || entered)) rename_layout(app, typed);
+    if (can_rename && (r.clicked || entered))
+        out.push_back({LayoutsMenuAction::Kind::Rename, 0, std::string(typed)});
     menu.space(4.0f);
 }
 
 }  // namespace
 
-void layouts_menu(App& app, MenuBody& menu) {
+std::vector<LayoutsMenuAction> layouts_menu(const CurrentLayout& layout, const core::Workspace& workspace,
+                                            MenuBody& menu) {
+    std::vector<LayoutsMenuAction> out;
     WidgetEnv& w = menu.env;
     const ThemePalette& p = w.palette;
     menu_heading(menu, "THIS LAYOUT");
-    name_row(app, menu);
+    name_row(layout, menu, out);
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-save"), icon::text(icon::kFloppyDisk), "Save layout",
                   "", false).clicked) {
-        // The save is confirmed as other explicit saves are; a failure has its own notice.
-        if (save_layout_now(app)) post_note(app.notes, icon::kFloppyDisk, kLayoutSaved, app.layout.name, std::nullopt, true);
+        out.push_back({LayoutsMenuAction::Kind::Save});
         menu.close = true;
     }
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-copy"), icon::text(icon::kCopy), "Make a copy", "",
                   false).clicked) {
-        copy_layout(app);
+        out.push_back({LayoutsMenuAction::Kind::Copy});
         menu.close = true;
     }
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-new"), icon::text(icon::kFilePlus), "New layout", "",
                   false).clicked) {
-        new_layout(app);
+        out.push_back({LayoutsMenuAction::Kind::New});
         menu.close = true;
     }
-    const std::vector<core::LayoutSummary> entries = app.workspace.layouts;
-    if (entries.size() < 2) return;
+    const std::vector<core::LayoutSummary>& entries = workspace.layouts;
+    if (entries.size() < 2) return out;
     paint_menu_separator(w.painter, p, menu.row(9.0f));
     menu_heading(menu, "OPEN LAYOUT");
     PendingLayoutDelete* pending = w.ui.memory().find<PendingLayoutDelete>(kPendingDeleteId);
@@ -106,7 +102,7 @@ void layouts_menu(App& app, MenuBody& menu) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const auto& e = entries[i];
         const Rect row = menu.row(kMenuRowHeight);
-        const bool current = e.id == app.layout.id;
+        const bool current = e.id == layout.id;
         Response trash{};
         Rect square{};
         if (!current) {
@@ -134,15 +130,17 @@ void layouts_menu(App& app, MenuBody& menu) {
     }
     if (open) {
         pending->id = 0;
-        if (*open != app.layout.id) open_layout(app, *open);
+        if (*open != layout.id) out.push_back({LayoutsMenuAction::Kind::Open, *open});
         menu.close = true;
     } else if (remove) {
         pending->id = 0;
-        delete_layout(app, *remove);
+        out.push_back({LayoutsMenuAction::Kind::Delete, *remove});
     }
+    return out;
 }
 
-void window_charts_options(App& app, MenuBody& menu) {
+std::vector<LayoutsMenuAction> window_charts_options(CurrentLayout& layout, MenuBody& menu) {
+    std::vector<LayoutsMenuAction> out;
     WidgetEnv& w = menu.env;
     const ThemePalette& p = w.palette;
     menu_heading(menu, "CHARTS IN THIS WINDOW");
@@ -160,7 +158,7 @@ void window_charts_options(App& app, MenuBody& menu) {
             const WidgetId id = widget_id("grid-choice", int(g));
             const Response resp = interact(r, id, Sense::Click);
             const float t = animate_value(w.ui, id, resp.hovered ? 1.0f : 0.0f, 0.12f);
-            const bool selected = g == app.layout.grid;
+            const bool selected = g == layout.grid;
             w.painter.rect_filled(r, selected ? selected_fill(p) : hover_wash(p, t), 6.0f);
             const Rgba ink = selected ? p[kAccent] : p[kWeakText];
             const Rect inner{{r.min.x + 8.0f, r.min.y + 7.0f}, {r.max.x - 8.0f, r.max.y - 7.0f}};
@@ -174,7 +172,7 @@ void window_charts_options(App& app, MenuBody& menu) {
     }
     paint_menu_separator(w.painter, p, menu.row(9.0f));
     menu_heading(menu, "KEEP IN SYNC");
-    Sync next = app.layout.sync;
+    Sync next = layout.sync;
     const std::pair<bool*, std::string_view> switches[] = {{&next.symbol, "Symbol"},
                                                            {&next.interval, "Interval"},
                                                            {&next.crosshair, "Crosshair"},
@@ -189,16 +187,16 @@ void window_charts_options(App& app, MenuBody& menu) {
         paint_check_box(w.painter, p, {{r.min.x + 8.0f, r.min.y}, r.max}, switches[i].second,
                         *switches[i].first ? 1.0f : 0.0f, h);
     }
-    if (next != app.layout.sync) {
-        const Sync before = app.layout.sync;
-        app.layout.sync = next;
-        ++app.layout.revision;
-        app.layout.last_synced_view.reset();
-        if (next.symbol && !before.symbol) set_symbol_in_layout(app, app.active_slot.chart.symbol);
-        if (next.interval && !before.interval)
-            set_interval_in_layout(app, app.active_slot.chart.tf.count, app.active_slot.chart.tf.unit);
+    if (next != layout.sync) {
+        const Sync before = layout.sync;
+        layout.sync = next;
+        ++layout.revision;
+        layout.last_synced_view.reset();
+        if (next.symbol && !before.symbol) out.push_back({LayoutsMenuAction::Kind::SyncSymbol});
+        if (next.interval && !before.interval) out.push_back({LayoutsMenuAction::Kind::SyncInterval});
     }
-    if (chosen) set_layout_grid(app, *chosen);
+    if (chosen) out.push_back({.kind = LayoutsMenuAction::Kind::Grid, .grid = *chosen});
+    return out;
 }
 
 }  // namespace orv::app

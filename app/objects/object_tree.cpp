@@ -1,6 +1,5 @@
 #include "app/objects/object_tree.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
@@ -71,8 +70,8 @@ bool tree_row_button(TreeLayout& t, float& right, Rect row, std::string_view nam
     return icon_button(w, r, widget_id(name, int(id)), icon::text(glyph), tip, false).clicked && t.reacts(r);
 }
 
-void tree_study_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
-    Chart& chart = app.active_slot.chart;
+void tree_study_rows(ChartSlot& slot, TreeLayout& t, ObjectTreeRequests& req, std::vector<PaneAction>& out) {
+    Chart& chart = slot.chart;
     const ThemePalette& p = t.env.palette;
     for (StudyEntry& s : chart.studies) {
         const Rect row = t.row(kTreeRow);
@@ -86,12 +85,12 @@ void tree_study_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
                icon::text(icon::kFunction) + "  " + title, title);
     }
     if (req.remove_study) remove_study(chart, *req.remove_study);
-    if (req.study_settings) apply_pane_actions(app, {{PaneActionKind::OpenStudySettings, *req.study_settings}});
+    if (req.study_settings) out.push_back({PaneActionKind::OpenStudySettings, *req.study_settings});
 }
 
-void tree_drawing_rows(App& app, TreeLayout& t, ObjectTreeRequests& req) {
-    Chart& chart = app.active_slot.chart;
-    ChartUiState& state = app.active_slot.ui;
+void tree_drawing_rows(ChartSlot& slot, TreeLayout& t, ObjectTreeRequests& req) {
+    Chart& chart = slot.chart;
+    ChartUiState& state = slot.ui;
     const ThemePalette& p = t.env.palette;
     for (Drawing& d : chart.drawings) {
         const Rect row = t.row(kTreeRow);
@@ -130,9 +129,9 @@ std::string tree_price_text(double v, int decimals) {
     return std::isfinite(v) ? base::fixed_number(v, decimals) : std::string(kMissing);
 }
 
-void tree_data_window(App& app, TreeLayout& t) {
-    const Chart& chart = app.active_slot.chart;
-    const std::optional<std::size_t> hovered = app.active_slot.ui.hovered_bar;
+void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
+    const Chart& chart = slot.chart;
+    const std::optional<std::size_t> hovered = slot.ui.hovered_bar;
     if (!hovered || *hovered >= chart.bars.size()) {
         t.text(t.row(22.0f), kTreeRowFont, t.env.palette[kFaintText], kMovePointer);
         return;
@@ -190,8 +189,8 @@ std::string data_window_change(double close, double previous, int decimals) {
     return out + ")";
 }
 
-void object_tree_panel(App& app, PanelEnv& env, Rect area) {
-    const Chart& chart = app.active_slot.chart;
+std::vector<PaneAction> object_tree_panel(ChartSlot& slot, PanelEnv& env, Rect area) {
+    const Chart& chart = slot.chart;
     const ThemePalette& p = env.palette;
     ClipScope clip_area(env.painter, area);
     // The panel scrolls with the wheel when its rows don't fit.
@@ -217,14 +216,16 @@ void object_tree_panel(App& app, PanelEnv& env, Rect area) {
                          kNothingYet);
     }
     ObjectTreeRequests req;
-    tree_study_rows(app, t, req);
-    tree_drawing_rows(app, t, req);
+    std::vector<PaneAction> out;
+    tree_study_rows(slot, t, req, out);
+    tree_drawing_rows(slot, t, req);
     t.row(12.0f);
     t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kDataWindowHeading);
-    tree_data_window(app, t);
+    tree_data_window(slot, t);
     const float content = t.y + std::max(scroll, 0.0f) - area.min.y + 8.0f;
     env.ui.memory().put(scroll_id, std::clamp(scroll, 0.0f, std::max(0.0f, content - area.height())));
     clip_area.end();
+    return out;
 }
 
 }  // namespace orv::app

@@ -3,15 +3,17 @@
 // configure them, then the values of the bar under the pointer.
 #pragma once
 
+#include "app/chart/ui/pane.hpp"
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orv::app {
 
-class App;
+struct ChartSlot;
 struct PanelEnv;
 
 // What the rows asked for in one frame, carried out once the rows of their
@@ -27,6 +29,8 @@ struct ObjectTreeRequests {
 // "1.25 (+0.57%)": the change from the previous close, "—" for a part that isn't finite.
 std::string data_window_change(double close, double previous, int decimals);
 
-void object_tree_panel(App& app, PanelEnv& env, Rect area);
+// Draws the rows of the active chart's slot; what asks for a dialog comes back
+// as pane actions for the caller to apply.
+std::vector<PaneAction> object_tree_panel(ChartSlot& slot, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

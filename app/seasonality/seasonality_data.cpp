@@ -1,6 +1,5 @@
 #include "app/seasonality/seasonality_data.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/request_ids.hpp"
@@ -23,19 +22,19 @@ constexpr std::array<std::string_view, 13> kSeasonColumns = {"January", "Februar
                                                            "June",    "July",     "August",    "September",
                                                            "October", "November", "December",  "Year"};
 
-void send_history(App& app, core::Timeframe tf, std::uint64_t counter, std::uint64_t count) {
-    if (!app.hub) return;
-    data::send_hub_request(app.hub->requests,
-                           data::req::LoadHistory{app.active_slot.chart.symbol, tf, kSeasonalityHistoryIdBase + counter, count});
+void send_history(SeasonalityContext cx, core::Timeframe tf, std::uint64_t counter, std::uint64_t count) {
+    if (!cx.hub) return;
+    data::send_hub_request(cx.hub->requests,
+                           data::req::LoadHistory{cx.chart.symbol, tf, kSeasonalityHistoryIdBase + counter, count});
 }
 
-void send_monthly(App& app) {
-    SeasonalState& s = app.seasonal;
+void send_monthly(SeasonalityContext cx) {
+    SeasonalState& s = cx.seasonal;
     s.awaited_monthly = ++s.counter;
     s.loading = true;
     s.monthly_error.reset();
     s.monthly_rows.clear();
-    send_history(app, core::Timeframe{1, core::TimeUnit::Month}, s.awaited_monthly, 600);
+    send_history(cx, core::Timeframe{1, core::TimeUnit::Month}, s.awaited_monthly, 600);
 }
 
 nlohmann::json rounded_pct(double x) {
@@ -50,14 +49,14 @@ std::chrono::seconds seasonal_retry_wait(std::uint32_t failures) {
     return std::min(std::chrono::seconds(5) * (1 << doublings), std::chrono::seconds(300));
 }
 
-void refresh_seasonality_symbol(App& app) {
-    SeasonalState& s = app.seasonal;
-    const std::string& id = app.active_slot.chart.symbol.id;
+void refresh_seasonality_symbol(SeasonalityContext cx) {
+    SeasonalState& s = cx.seasonal;
+    const std::string& id = cx.chart.symbol.id;
     if (id == s.monthly_symbol) {
         // A failed request is not final: the agent's tool and the tab ask again after a wait.
         if (s.monthly_error && !s.loading &&
             std::chrono::steady_clock::now() - s.failed_at >= seasonal_retry_wait(s.failures))
-            send_monthly(app);
+            send_monthly(cx);
         return;
     }
     s.monthly_symbol = id;
@@ -65,17 +64,17 @@ void refresh_seasonality_symbol(App& app) {
     s.daily = SeasonalDailyLoading{};
     s.daily_symbol.clear();
     s.range_set = false;
-    send_monthly(app);
+    send_monthly(cx);
 }
 
-void request_daily_seasonality(App& app) {
-    SeasonalState& s = app.seasonal;
-    const std::string& id = app.active_slot.chart.symbol.id;
+void request_daily_seasonality(SeasonalityContext cx) {
+    SeasonalState& s = cx.seasonal;
+    const std::string& id = cx.chart.symbol.id;
     if (s.daily_symbol == id) return;
     s.daily_symbol = id;
     s.daily = SeasonalDailyLoading{};
     s.awaited_daily = ++s.counter;
-    send_history(app, core::Timeframe{1, core::TimeUnit::Day}, s.awaited_daily, 14640);
+    send_history(cx, core::Timeframe{1, core::TimeUnit::Day}, s.awaited_daily, 14640);
 }
 
 void accept_seasonal_history(SeasonalState& s, const data::ev::History& r) {
@@ -110,9 +109,9 @@ void accept_seasonal_history(SeasonalState& s, const data::ev::History& r) {
     }
 }
 
-void take_seasonal_replies(App& app) {
-    take_history_replies(app.hub_state.history_results, HistoryRequester::Seasonality,
-                         [&](data::ev::History h) { accept_seasonal_history(app.seasonal, h); });
+void take_seasonal_replies(SeasonalityContext cx) {
+    take_history_replies(cx.hub_state.history_results, HistoryRequester::Seasonality,
+                         [&](data::ev::History h) { accept_seasonal_history(cx.seasonal, h); });
 }
 
 std::optional<YearWindow> seasonality_window(const SeasonalState& s) {
@@ -150,9 +149,10 @@ std::array<ColumnStats, 13> seasonal_column_stats(const std::vector<const series
     return out;
 }
 
-SeasonalToolResult seasonality_stats(App& app, std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
-    refresh_seasonality_symbol(app);
-    SeasonalState& s = app.seasonal;
+SeasonalToolResult seasonality_stats(SeasonalityContext cx, std::optional<std::int16_t> from,
+                                     std::optional<std::int16_t> to) {
+    refresh_seasonality_symbol(cx);
+    SeasonalState& s = cx.seasonal;
     if (s.loading) return {};
     if (s.monthly_error) return {SeasonalToolResult::Kind::Error, *s.monthly_error};
     const auto w = seasonality_window(s);

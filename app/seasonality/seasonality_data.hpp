@@ -11,23 +11,35 @@
 #include <string>
 #include <vector>
 
+namespace orv::data {
+struct HubHandles;
+}
 namespace orv::data::ev {
 struct History;
 }
 
 namespace orv::app {
 
-class App;
+struct Chart;
+struct HubEventsState;
+
+// What the seasonality reads and asks with: the active chart gives the symbol.
+struct SeasonalityContext {
+    SeasonalState& seasonal;
+    const Chart& chart;
+    std::optional<data::HubHandles>& hub;
+    HubEventsState& hub_state;
+};
 
 // Called every frame the tab is drawn and by the tool: a new symbol starts a
 // new monthly request; a failed one is asked again after its wait.
-void refresh_seasonality_symbol(App& app);
+void refresh_seasonality_symbol(SeasonalityContext cx);
 // The chart view's daily bars, asked once per symbol.
-void request_daily_seasonality(App& app);
+void request_daily_seasonality(SeasonalityContext cx);
 // Takes a history reply when it answers the awaited monthly or daily request.
 void accept_seasonal_history(SeasonalState& s, const data::ev::History& reply);
 // Every seasonality reply the router kept, taken.
-void take_seasonal_replies(App& app);
+void take_seasonal_replies(SeasonalityContext cx);
 // The wait before the next try after `failures` failures: 5 s doubling, at most 5 minutes.
 std::chrono::seconds seasonal_retry_wait(std::uint32_t failures);
 
@@ -51,6 +63,7 @@ struct SeasonalToolResult {
     Kind kind = Kind::Pending;
     std::string text;
 };
-SeasonalToolResult seasonality_stats(App& app, std::optional<std::int16_t> from, std::optional<std::int16_t> to);
+SeasonalToolResult seasonality_stats(SeasonalityContext cx, std::optional<std::int16_t> from,
+                                     std::optional<std::int16_t> to);
 
 }  // namespace orv::app

@@ -1,7 +1,5 @@
 #include "app/seasonality/seasonality_tab.hpp"
 
-#include "app/app.hpp"
-#include "app/bottom_state.hpp"
 #include "app/seasonality/seasonality_view_switch.hpp"
 #include "app/seasonality/seasonality_chart.hpp"
 #include "app/seasonality/seasonality_data.hpp"
@@ -101,10 +99,10 @@ int slider_year(float x, float track_left, float track_width, int oldest, int ne
     return oldest + int(std::lround(double(newest - oldest) * t));
 }
 
-void seasonality_tab(App& app, PanelEnv& env, Rect region) {
-    take_seasonal_replies(app);
-    refresh_seasonality_symbol(app);
-    SeasonalState& s = app.seasonal;
+void seasonality_tab(SeasonalityContext cx, std::uint8_t& view, PanelEnv& env, Rect region) {
+    take_seasonal_replies(cx);
+    refresh_seasonality_symbol(cx);
+    SeasonalState& s = cx.seasonal;
     if (s.loading) return season_spinner(env, region);
     if (s.monthly_error) {
         // A failed request is asked again after a wait; the frame wakes for it.
@@ -115,7 +113,7 @@ void seasonality_tab(App& app, PanelEnv& env, Rect region) {
     if (!w) return season_placeholder(env, region, icon::kCalendarBlank, kNoMonthlyHistory);
     std::int16_t from = w->from, to = w->to;
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
-    seasonality_view_switch(env, app.bottom.seasonality_view, header);
+    seasonality_view_switch(env, view, header);
     float y = header.max.y + 6.0f;
     if (w->oldest < w->newest) {
         year_range_slider(env, Rect{{region.min.x, y}, {region.max.x, y + 46.0f}}, w->oldest, w->newest, from, to);
@@ -125,7 +123,7 @@ void seasonality_tab(App& app, PanelEnv& env, Rect region) {
     s.from_year = from;
     s.to_year = to;
     const Rect body{{region.min.x, y}, region.max};
-    if (app.bottom.seasonality_view == 1) {
+    if (view == 1) {
         const SeasonTableLayout t = seasonal_table_layout(
             env.painter, seasonal_years_in_range(std::span<const series::SeasonalityRow>(s.monthly_rows), from, to),
             body.width());
@@ -137,7 +135,7 @@ void seasonality_tab(App& app, PanelEnv& env, Rect region) {
         paint_scroll_handle(env.painter, env.palette, h);
         return;
     }
-    request_daily_seasonality(app);
+    request_daily_seasonality(cx);
     if (const auto* failed = std::get_if<std::string>(&s.daily)) return season_placeholder(env, body, icon::kCalendarX, *failed);
     const auto* years = std::get_if<std::vector<SeasonalYear>>(&s.daily);
     if (!years) return season_spinner(env, body);

@@ -1,7 +1,5 @@
 #include "app/side/news_widget.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
@@ -13,6 +11,7 @@
 #include "app/widgets/colour_rules.hpp"
 #include "base/clock.hpp"
 #include "core/symbol_text.hpp"
+#include "data/hub.hpp"
 #include "data/overview/news.hpp"
 
 #include <fmt/format.h>
@@ -73,17 +72,17 @@ std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms) {
     return fmt::format("{}d ago", age / 86'400'000);
 }
 
-void news_widget(App& app, PanelEnv& env, Rect area) {
-    NewsState& s = app.side.news;
-    take_kept_answer(app.hub_state.news, [&](const auto& reply) { take_news_reply(s, reply); });
+void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area) {
+    NewsState& s = cx.news;
+    take_kept_answer(cx.hub_state.news, [&](const auto& reply) { take_news_reply(s, reply); });
     const ThemePalette& p = env.palette;
-    const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const core::Symbol& symbol = cx.symbol;
     const SideInstant now = std::chrono::steady_clock::now();
     env.ui.request_repaint_after(news_interval_s(s));
     if (news_due(s, symbol.id, now)) {
         news_mark_requested(s, symbol.id, now);
-        const std::uint64_t id = ++app.hub_state.news_request_id;
-        if (app.hub) data::send_hub_request(app.hub->requests, data::req::LoadNews{symbol, id});
+        const std::uint64_t id = ++cx.hub_state.news_request_id;
+        if (cx.hub) data::send_hub_request(cx.hub->requests, data::req::LoadNews{symbol, id});
     }
     const bool busy = s.in_flight.has_value() ||
                       (s.last_request && std::chrono::duration<double>(now - s.last_request->second).count() < 0.7);

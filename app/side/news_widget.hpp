@@ -7,17 +7,33 @@
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+namespace orv::core {
+struct Symbol;
+}
+namespace orv::data {
+struct HubHandles;
+}
 namespace orv::data::ev {
 struct News;
 }
 
 namespace orv::app {
 
-class App;
+struct HubEventsState;
 struct PanelEnv;
+
+// What the widget reads and asks with: the headlines are about `symbol`, the
+// active chart's.
+struct NewsWidgetContext {
+    NewsState& news;
+    const core::Symbol& symbol;
+    std::optional<data::HubHandles>& hub;
+    HubEventsState& hub_state;
+};
 
 bool news_due(const NewsState& s, std::string_view symbol_id, SideInstant now);
 void news_mark_requested(NewsState& s, std::string_view symbol_id, SideInstant now);
@@ -28,6 +44,6 @@ void take_news_reply(NewsState& s, const data::ev::News& reply);
 // item without a time (0), which shows no age.
 std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms);
 
-void news_widget(App& app, PanelEnv& env, Rect area);
+void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

@@ -1,6 +1,5 @@
 #include "app/snapshot/snapshot.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/settings/folders_state.hpp"
@@ -9,6 +8,7 @@
 #include "app/ui/icons.hpp"
 #include "base/base64.hpp"
 #include "core/symbol_text.hpp"
+#include "core/workspace.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +16,8 @@
 
 namespace orv::app {
 
-std::filesystem::path snapshots_folder(const App& app) {
-    return app.folders.snapshots ? *app.folders.snapshots : app.workspace.dir / "snapshots";
+std::filesystem::path snapshots_folder(const FolderOverrides& folders, const core::Workspace& workspace) {
+    return folders.snapshots ? *folders.snapshots : workspace.dir / "snapshots";
 }
 
 std::string snapshot_file_name(std::string_view symbol_id, core::Timeframe tf, const std::tm& t) {
@@ -70,54 +70,54 @@ RgbaImage scale_down(const RgbaImage& image, int s) {
 
 namespace {
 
-void save_snapshot_file(App& app, const RgbaImage& image) {
-    const std::filesystem::path folder = snapshots_folder(app);
+void save_snapshot_file(SnapshotContext cx, const RgbaImage& image) {
+    const std::filesystem::path folder = snapshots_folder(cx.folders, cx.workspace);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        post_note(app.notes, icon::kCamera, "Couldn't save the snapshot", ec.message(), std::nullopt, true);
+        post_note(cx.notes, icon::kCamera, "Couldn't save the snapshot", ec.message(), std::nullopt, true);
         return;
     }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const Chart& chart = app.active_slot.chart;
+    const Chart& chart = cx.chart;
     const std::filesystem::path path = unused_snapshot_path(folder, snapshot_file_name(chart.symbol.id, chart.tf, local));
     const std::string name = path.filename().string();
     if (auto written = write_png_file(path, image); !written) {
-        post_note(app.notes, icon::kCamera, "Couldn't save the snapshot", written.error(), std::nullopt, true);
+        post_note(cx.notes, icon::kCamera, "Couldn't save the snapshot", written.error(), std::nullopt, true);
         return;
     }
-    post_note(app.notes, icon::kCamera, "Snapshot saved", name, path.string(), true);
+    post_note(cx.notes, icon::kCamera, "Snapshot saved", name, path.string(), true);
 }
 
 }  // namespace
 
-void take_snapshot(App& app, const RgbaImage* screenshot, bool& screenshot_wanted, float ppp) {
-    if (!app.snapshot.request) return;
+void take_snapshot(SnapshotContext cx, const RgbaImage* screenshot, bool& screenshot_wanted, float ppp) {
+    if (!cx.snapshot.request) return;
     if (!screenshot) {
         screenshot_wanted = true;
         return;
     }
-    const SnapshotTarget target = *app.snapshot.request;
-    app.snapshot.request.reset();
-    auto cropped = crop_to_points(*screenshot, app.snapshot.rect, ppp);
+    const SnapshotTarget target = *cx.snapshot.request;
+    cx.snapshot.request.reset();
+    auto cropped = crop_to_points(*screenshot, cx.snapshot.rect, ppp);
     if (!cropped) return;
     switch (target) {
         case SnapshotTarget::Clipboard:
             // This system's clipboard takes text only; saying "copied" would be untrue.
-            post_note(app.notes, icon::kCamera, "Couldn't copy the snapshot",
+            post_note(cx.notes, icon::kCamera, "Couldn't copy the snapshot",
                       "Pictures can't be put on the clipboard here. Use Download image instead.", std::nullopt, true);
             break;
         case SnapshotTarget::Agent: {
             const int s = std::max(1, static_cast<int>(std::lround(ppp)));
             const std::vector<std::uint8_t> png = encode_png(scale_down(*cropped, s));
-            app.snapshot.for_agent =
+            cx.snapshot.for_agent =
                 png.empty() ? std::string() : base::encode_base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-            ++app.snapshot.agent_pictures;
+            ++cx.snapshot.agent_pictures;
             break;
         }
-        case SnapshotTarget::File: save_snapshot_file(app, *cropped); break;
+        case SnapshotTarget::File: save_snapshot_file(cx, *cropped); break;
     }
 }
 

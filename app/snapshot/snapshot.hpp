@@ -13,12 +13,27 @@
 #include <string>
 #include <string_view>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
+struct Chart;
+struct FolderOverrides;
+struct NotesState;
 
 // The user's snapshots folder, or "snapshots" in the workspace folder.
-std::filesystem::path snapshots_folder(const App& app);
+std::filesystem::path snapshots_folder(const FolderOverrides& folders, const core::Workspace& workspace);
+
+// What taking a snapshot reads and tells: the active chart names the file.
+struct SnapshotContext {
+    SnapshotState& snapshot;
+    NotesState& notes;
+    const Chart& chart;
+    const FolderOverrides& folders;
+    const core::Workspace& workspace;
+};
 
 // "<ticker>_<interval>_<local time>.png", with characters that files cannot
 // carry in the ticker replaced by "-".
@@ -36,6 +51,6 @@ RgbaImage scale_down(const RgbaImage& image, int factor);
 
 // The snapshot step of the frame: asks the window for its picture while a
 // snapshot waits, and takes the picture in when it arrives.
-void take_snapshot(App& app, const RgbaImage* screenshot, bool& screenshot_wanted, float pixels_per_point);
+void take_snapshot(SnapshotContext cx, const RgbaImage* screenshot, bool& screenshot_wanted, float pixels_per_point);
 
 }  // namespace orv::app

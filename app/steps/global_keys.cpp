@@ -122,17 +122,17 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
         case ImGuiKey_Escape:
             // One step ends what is under way; choosing the cross tool takes a second.
             end_drawing_interaction(app.active_slot.ui);
-            select_drawing_tool(app, DrawTool::Cross);
+            select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Cross);
             return true;
         case ImGuiKey_Backspace:
-        case ImGuiKey_Delete: delete_selected_drawing(app); return true;
+        case ImGuiKey_Delete: delete_selected_drawing(app.active_slot.chart, app.active_slot.ui); return true;
         case ImGuiKey_A:
             if (!k.alt || k.shift) return false;
             open_alert_dialog(app);
             return true;
         case ImGuiKey_H:
             if (!k.alt || !cmd) return false;
-            toggle_hide_drawings(app);
+            toggle_hide_drawings(app.arrangement);
             return true;
         case ImGuiKey_L:
             if (!k.alt || k.shift || cmd) return false;
@@ -175,7 +175,7 @@ void take_other_key(App& app, const KeyPress& k) {
     if (k.alt && !(k.ctrl || k.super)) {
         const std::string logical = key_text(k.key);
         const std::string text = tool_shortcut_text(logical, k.shift, physical_key_for(logical));
-        if (auto tool = tool_for_shortcut(text)) select_drawing_tool(app, *tool);
+        if (auto tool = tool_for_shortcut(text)) select_drawing_tool(app.arrangement, app.active_slot.ui, *tool);
         return;
     }
     if (k.key == ImGuiKey_LeftArrow) step_view(app.active_slot.chart, -1.0);

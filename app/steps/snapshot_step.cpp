@@ -6,7 +6,8 @@
 namespace orv::app {
 
 void snapshot_step(App& app, WindowFrame& frame) {
-    take_snapshot(app, frame.screenshot, frame.screenshot_wanted, frame.pixels_per_point);
+    take_snapshot({app.snapshot, app.notes, app.active_slot.chart, app.folders, app.workspace}, frame.screenshot,
+                  frame.screenshot_wanted, frame.pixels_per_point);
 }
 
 }  // namespace orv::app

@@ -1,6 +1,5 @@
 #include "app/strategy/report_panel.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "app/chart/ui/navigation.hpp"
@@ -14,6 +13,7 @@
 #include "app/ui/icons.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/widget_ui.hpp"
+#include "core/workspace.hpp"
 #include "engine/trade_csv.hpp"
 
 #include <date/tz.h>
@@ -134,14 +134,14 @@ void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const 
     }
 }
 
-void strategy_report_panel(App& app, PanelEnv& env, Rect region) {
+void strategy_report_panel(ReportPanelContext cx, PanelEnv& env, Rect region) {
     std::vector<ReportAction> actions;
-    draw_strategy_report(env, region, app.active_slot.chart, app.active_slot.strategy_state, actions);
-    apply_report_actions(app, actions);
+    draw_strategy_report(env, region, cx.slot.chart, cx.slot.strategy_state, actions);
+    apply_report_actions(cx, actions);
 }
 
-void apply_report_actions(App& app, std::span<const ReportAction> actions) {
-    ChartSlot& slot = app.active_slot;
+void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> actions) {
+    ChartSlot& slot = cx.slot;
     StrategyTesterState& tester = slot.strategy_state;
     for (const ReportAction& a : actions) {
         switch (a.kind) {
@@ -156,9 +156,10 @@ void apply_report_actions(App& app, std::span<const ReportAction> actions) {
                 const auto script = std::ranges::find_if(
                     slot.scripts, [&](const ChartScript& s) { return s.study_id == run->id; });
                 if (script == slot.scripts.end()) break;
-                const base::json::Value& overrides = cached_strategy_props(app.strategy_props, app.workspace, script->path);
+                const base::json::Value& overrides =
+                    cached_strategy_props(cx.strategy_props, cx.workspace, script->path);
                 if (auto request = strategy_settings_request(slot.chart, slot.scripts, run->id, overrides))
-                    open_strategy_settings(app, std::move(*request));
+                    open_strategy_settings(cx.modal, std::move(*request));
                 break;
             }
             case ReportAction::Kind::ShowTrade:
@@ -172,7 +173,7 @@ void apply_report_actions(App& app, std::span<const ReportAction> actions) {
             case ReportAction::Kind::Export:
                 if (const engine::StrategyRun* run = shown_run(tester))
                     tester.export_status =
-                        engine::export_trade_list(*run, chart_zone_name(slot.chart), app.workspace.dir);
+                        engine::export_trade_list(*run, chart_zone_name(slot.chart), cx.workspace.dir);
                 break;
         }
     }

@@ -5,20 +5,36 @@
 #include "app/strategy/report_header.hpp"
 #include "app/ui/painter.hpp"
 
+#include <optional>
 #include <span>
 #include <string_view>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
 struct Chart;
+struct ChartSlot;
+struct ModalDialog;
 struct PanelEnv;
+struct StrategyPropsCache;
+
+// What the Report tab reads and changes besides its own drawing: the active
+// chart's slot, the saved strategy properties and the dialog it may open.
+struct ReportPanelContext {
+    ChartSlot& slot;
+    StrategyPropsCache& strategy_props;
+    core::Workspace& workspace;
+    std::optional<ModalDialog>& modal;
+};
 
 inline constexpr std::string_view kNoStrategyText = "No strategy on the chart";
 inline constexpr std::string_view kPanelTooLowText = "Make the panel taller to see the equity curve.";
 
 // Draws the panel into `region`, then carries out what the user asked for.
-void strategy_report_panel(App& app, PanelEnv& env, Rect region);
+void strategy_report_panel(ReportPanelContext cx, PanelEnv& env, Rect region);
 
 // The drawing part alone: reads the chart and its tester fields, appends the
 // user's requests.
@@ -26,7 +42,7 @@ void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const 
                           std::vector<ReportAction>& actions);
 
 // Tab choice, strategy choice, the settings dialog and the export.
-void apply_report_actions(App& app, std::span<const ReportAction> actions);
+void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> actions);
 
 // The chart's time zone name for trade times ("UTC" without one).
 std::string_view chart_zone_name(const Chart& chart);

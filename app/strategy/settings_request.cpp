@@ -31,9 +31,9 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
     return out;
 }
 
-void open_strategy_settings(App& app, StrategySettingsRequest request) {
+void open_strategy_settings(std::optional<ModalDialog>& modal, StrategySettingsRequest request) {
     StrategyPropsForm form{std::move(request.script_id), std::move(request.title), request.defaults, request.current};
-    app.modal = ModalDialog{DialogKind::StrategyProperties, std::move(form)};
+    modal = ModalDialog{DialogKind::StrategyProperties, std::move(form)};
 }
 
 void rerun_strategy_scripts(App& app, std::string_view script_id) {

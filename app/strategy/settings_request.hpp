@@ -16,6 +16,7 @@ class App;
 struct Chart;
 struct ChartScript;
 struct ChartSlot;
+struct ModalDialog;
 struct StrategyPropsCache;
 
 // What the properties dialog opens with: the script's declared properties
@@ -35,7 +36,7 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
                                                                  const base::json::Value& overrides);
 
 // Opens the strategy properties dialog for the request (replacing any open dialog).
-void open_strategy_settings(App& app, StrategySettingsRequest request);
+void open_strategy_settings(std::optional<ModalDialog>& modal, StrategySettingsRequest request);
 
 // After the overrides of `script_id` changed: every chart of the layout that
 // runs the script recompiles it (Pine, Luau, JavaScript, TypeScript) and

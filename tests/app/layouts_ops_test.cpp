@@ -311,7 +311,7 @@ void layouts_menu_frame(testing_util::AppHarness& h, RecordingPainter& painter) 
     h.frames.frame([&] {
         WidgetEnv env{h.frames.ui(), painter, h.app->theme.theme};
         MenuBody m{env, {{100, 100}, {360, 100}}, 100.0f};
-        layouts_menu(*h.app, m);
+        apply_layouts_menu_actions(*h.app, layouts_menu(h.app->layout, h.app->workspace, m));
     });
 }
 

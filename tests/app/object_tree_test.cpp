@@ -39,7 +39,7 @@ struct ObjectTree : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            object_tree_panel(*h.app, env, {{1000, 50}, {1300, 880}});
+            apply_pane_actions(*h.app, object_tree_panel(h.app->active_slot, env, {{1000, 50}, {1300, 880}}));
         });
     }
     void click(Vec2 p) {

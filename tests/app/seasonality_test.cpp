@@ -161,7 +161,8 @@ struct SeasonTab : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            seasonality_tab(*h.app, env, {{0, 500}, {1400, 880}});
+            seasonality_tab({h.app->seasonal, h.app->active_slot.chart, h.app->hub, h.app->hub_state},
+                            h.app->bottom.seasonality_view, env, {{0, 500}, {1400, 880}});
         });
     }
 };

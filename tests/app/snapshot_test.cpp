@@ -67,10 +67,11 @@ TEST(Snapshots, ASavedSnapshotIsAValidPngOfTheChartGrid) {
     h.app->snapshot.rect = {100, 50, 400, 250};
     h.app->snapshot.request = SnapshotTarget::File;
     bool wanted = false;
-    take_snapshot(*h.app, nullptr, wanted, 1.0f);
+    const SnapshotContext cx{h.app->snapshot, h.app->notes, h.app->active_slot.chart, h.app->folders, h.app->workspace};
+    take_snapshot(cx, nullptr, wanted, 1.0f);
     EXPECT_TRUE(wanted);  // the window is asked for its picture
     const RgbaImage shot = gradient(800, 600);
-    take_snapshot(*h.app, &shot, wanted, 1.0f);
+    take_snapshot(cx, &shot, wanted, 1.0f);
     EXPECT_FALSE(h.app->snapshot.request);
     ASSERT_FALSE(h.app->notes.popups.empty());
     const Notice& note = h.app->notes.popups.back().note;
@@ -93,7 +94,8 @@ void snap(App& app, SnapshotTarget target, int picture_size, float pixels_per_po
     app.snapshot.request = target;
     bool wanted = false;
     const RgbaImage shot = gradient(picture_size, picture_size);
-    take_snapshot(app, &shot, wanted, pixels_per_point);
+    take_snapshot({app.snapshot, app.notes, app.active_slot.chart, app.folders, app.workspace}, &shot, wanted,
+                  pixels_per_point);
 }
 
 TEST(Snapshots, AnUnwritableFolderIsReported) {

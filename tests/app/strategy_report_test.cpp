@@ -335,7 +335,10 @@ TEST_F(ReportPanel, TradeRowsShowExitAboveEntryWithRunningSums) {
 // A click on a trade in the list brings its bars into the middle of the
 // chart, zooming out only when they would not fit.
 struct ReportOnTheChart {
-    static void draw(App& app, PanelEnv& env) { strategy_report_panel(app, env, {{0, 500}, {1400, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env,
+                              {{0, 500}, {1400, 880}});
+    }
 };
 struct ReportListClicks : testing_util::PanelFrame<ReportOnTheChart> {};
 

@@ -71,7 +71,8 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     RecordingPainter painter;
     h.frames.frame([&] {
         PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-        strategy_report_panel(*h.app, env, {{0, 500}, {1400, 880}});
+        strategy_report_panel({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal}, env,
+                              {{0, 500}, {1400, 880}});
     });
     const auto shown = testing_util::texts(painter);
     EXPECT_NE(std::ranges::find(shown, "Swing"), shown.end());
@@ -81,7 +82,8 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     // the export writes the trade list to the workspace's exports folder.
     const ReportAction choose_and_export[] = {{ReportAction::Kind::ChooseRun, ReportTab::Overview, run.id},
                                               {ReportAction::Kind::Export}};
-    apply_report_actions(*h.app, choose_and_export);
+    apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal},
+                         choose_and_export);
     EXPECT_EQ(slot.strategy_state.selected_run, run.id);
     EXPECT_EQ(slot.strategy_state.run_key, engine::RunKey{});
     const auto file = h.app->workspace.dir / "exports" / "Swing trades.csv";
@@ -97,7 +99,7 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     // The run chosen above is made again off the frame; the button acts on a shown run.
     ASSERT_TRUE(run_until_strategy(h));
     const ReportAction open[] = {{ReportAction::Kind::OpenSettings}};
-    apply_report_actions(*h.app, open);
+    apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal}, open);
     ASSERT_TRUE(h.app->modal);
     const StrategyPropsForm* form = dialog_state<StrategyPropsForm>(*h.app->modal);
     ASSERT_TRUE(form);

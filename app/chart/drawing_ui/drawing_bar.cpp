@@ -363,7 +363,7 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     ctx.working_copy = drawing_clone(unchanged);
     ctx.bar_key = (app.active_chart_index + 1) * 0x9E3779B97F4A7C15ull ^ (unchanged.id * 0xC2B2AE3D27D4EB4Full);
     ctx.drawings_revision = chart.drawings_revision;
-    ctx.image_busy = chart_image_pick_pending(app);
+    ctx.image_busy = chart_image_pick_pending(app.chart_images);
 
     UiContext& ui = frame.ui;
     const auto& area = slot.ui.chart_rect;
@@ -415,7 +415,7 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     if (new_width != width || refused_now != (refused_before && *refused_before)) ui.request_repaint();
 
     if (ctx.remove_drawing) {
-        delete_selected_drawing(app);
+        delete_selected_drawing(app.active_slot.chart, app.active_slot.ui);
         return;
     }
     if (ctx.add_alert) {
@@ -427,7 +427,8 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
                   save_drawing_style_default(app.workspace, app.drawing_styles, ctx.drawing_kind, ctx.working_copy.style));
     commit_drawing_edit(chart, app.drawing_bar.last_drawing_edit, unchanged, ctx.working_copy, ui.now());
     // Choosing a bar_picture needs the desktop's file dialog; a headless run never opens one.
-    if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS")) request_chart_image(app, unchanged.id);
+    if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS"))
+        request_chart_image(app.chart_images, app.active_slot.chart, unchanged.id);
 }
 
 }  // namespace orv::app

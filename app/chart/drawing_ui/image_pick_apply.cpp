@@ -1,6 +1,5 @@
 #include "app/chart/drawing_ui/image_pick_apply.hpp"
 
-#include "app/app.hpp"
 #include "app/chart/draw/chart_images_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
@@ -56,14 +55,13 @@ bool receive_picked_image(std::optional<ImagePick>& pick, Chart& chart, NotesSta
     return true;
 }
 
-void request_chart_image(App& app, std::uint64_t drawing_id) {
+void request_chart_image(ChartImagesState& images, const Chart& chart, std::uint64_t drawing_id) {
     if (headless()) return;
-    Chart& chart = app.active_slot.chart;
-    app.chart_images.pick.reset();
-    app.chart_images.pick = pick_chart_image({chart.identity, chart.drawings_revision, drawing_id},
-                                             [] { return run_open_file_dialog(chart_image_dialog()); }, &wake_window);
+    images.pick.reset();
+    images.pick = pick_chart_image({chart.identity, chart.drawings_revision, drawing_id},
+                                 [] { return run_open_file_dialog(chart_image_dialog()); }, &wake_window);
 }
 
-bool chart_image_pick_pending(const App& app) { return app.chart_images.pick.has_value(); }
+bool chart_image_pick_pending(const ChartImagesState& images) { return images.pick.has_value(); }
 
 }  // namespace orv::app

@@ -13,8 +13,8 @@
 
 namespace orv::app {
 
-class App;
 struct Chart;
+struct ChartImagesState;
 
 inline constexpr std::string_view kImageImportFailedTitle = "Image could not be imported";
 inline constexpr std::string_view kImageImportCanceledTitle = "Image import canceled";
@@ -31,7 +31,7 @@ bool receive_picked_image(std::optional<ImagePick>& pick, Chart& chart, NotesSta
 
 // The drawing bar's picture button: starts a pick for the active chart's
 // drawing (none in headless runs); a pending pick is dropped first.
-void request_chart_image(App& app, std::uint64_t drawing_id);
-bool chart_image_pick_pending(const App& app);
+void request_chart_image(ChartImagesState& images, const Chart& chart, std::uint64_t drawing_id);
+bool chart_image_pick_pending(const ChartImagesState& images);
 
 }  // namespace orv::app

@@ -1,6 +1,5 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 
-#include "app/app.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
 
@@ -35,14 +34,14 @@ void end_drawing_interaction(ChartUiState& state) {
     state.placement_clicks = 0;
 }
 
-void toggle_hide_drawings(App& app) { app.arrangement.hide_drawings = !app.arrangement.hide_drawings; }
+void toggle_hide_drawings(Arrangement& arrangement) { arrangement.hide_drawings = !arrangement.hide_drawings; }
 
-void toggle_drawing_toolbar(App& app) { app.arrangement.toolbar = !app.arrangement.toolbar; }
+void toggle_drawing_toolbar(Arrangement& arrangement) { arrangement.toolbar = !arrangement.toolbar; }
 
-void select_drawing_tool(App& app, DrawTool tool) {
-    remember_group_tool(app.arrangement.group_tools, tool);
-    app.arrangement.tool = tool;
-    end_drawing_interaction(app.active_slot.ui);
+void select_drawing_tool(Arrangement& arrangement, ChartUiState& active, DrawTool tool) {
+    remember_group_tool(arrangement.group_tools, tool);
+    arrangement.tool = tool;
+    end_drawing_interaction(active);
 }
 
 }  // namespace orv::app

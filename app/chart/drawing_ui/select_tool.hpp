@@ -9,17 +9,17 @@
 
 namespace orv::app {
 
-class App;
+struct Arrangement;
 struct ChartUiState;
 
 // Makes `tool` current and the remembered tool of its group, and ends what
-// the active chart's pointer was in the middle of.
-void select_drawing_tool(App& app, DrawTool tool);
+// the active chart's pointer (`active`) was in the middle of.
+void select_drawing_tool(Arrangement& arrangement, ChartUiState& active, DrawTool tool);
 
 // Drawings hidden on every chart, or shown again.
-void toggle_hide_drawings(App& app);
+void toggle_hide_drawings(Arrangement& arrangement);
 // The drawing toolbar's column shown or hidden.
-void toggle_drawing_toolbar(App& app);
+void toggle_drawing_toolbar(Arrangement& arrangement);
 
 // The remembered tools: at most one pair per group, the most recent last.
 void remember_group_tool(std::vector<std::pair<ToolGroup, DrawTool>>& remembered, DrawTool tool);

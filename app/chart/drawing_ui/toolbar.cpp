@@ -81,7 +81,7 @@ void toolbar_group_button(App& app, PanelEnv& env, WidgetEnv& w, ToolGroup g, Re
     const Vec2 s = env.painter.text_size(font, caret);
     env.painter.text({r.max.x - 4.5f - s.x * 0.5f, r.max.y - 4.5f - s.y * 0.5f}, font, env.palette[kFaintText], caret);
     const bool corner = in_group_corner_zone(r, toolbar_pointer());
-    if (resp.clicked && !corner) select_drawing_tool(app, tool);
+    if (resp.clicked && !corner) select_drawing_tool(app.arrangement, app.active_slot.ui, tool);
     if (resp.secondary_clicked || (resp.clicked && corner)) toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
 }
 
@@ -101,7 +101,7 @@ void toolbar_icon_grid(App& app, MenuBody& menu) {
             style.icon = icon;
             // Lost, the icon picked is only not remembered: the user sees it placed either way.
             (void)save_drawing_style_default(app.workspace, app.drawing_styles, DrawTool::Icon, style);
-            select_drawing_tool(app, DrawTool::Icon);
+            select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Icon);
             menu.close = true;
         }
     }
@@ -126,7 +126,7 @@ void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group) {
         if (menu_item(menu.env, r, widget_id("dt-tool", int(t)), icon::text(drawing_tool_icon(t)), drawing_tool_label(t),
                       drawing_tool_shortcut(t), app.arrangement.tool == t)
                 .clicked) {
-            select_drawing_tool(app, t);
+            select_drawing_tool(app.arrangement, app.active_slot.ui, t);
             menu.close = true;
         }
     }
@@ -200,11 +200,11 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
                     a.tool == DrawTool::Measure)
             .clicked)
-        select_drawing_tool(app, DrawTool::Measure);
+        select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Measure);
     if (icon_button(w, next(), widget_id("dt-zoom"), icon::text(drawing_tool_icon(DrawTool::Zoom)), kToolbarZoomTip,
                     a.tool == DrawTool::Zoom)
             .clicked)
-        select_drawing_tool(app, DrawTool::Zoom);
+        select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Zoom);
     toolbar_separator(env.painter, env.palette, left, y);
     if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, a.magnet).clicked)
         a.magnet = !a.magnet;
@@ -217,7 +217,7 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, next(), widget_id("dt-hide"), icon::text(a.hide_drawings ? icon::kEyeSlash : icon::kEye),
                     kToolbarHideTip, a.hide_drawings)
             .clicked)
-        toggle_hide_drawings(app);
+        toggle_hide_drawings(app.arrangement);
     toolbar_separator(env.painter, env.palette, left, y);
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)

@@ -1,6 +1,5 @@
 #include "app/chart/mod/drawing_edit.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 
 #include <algorithm>
@@ -48,11 +47,10 @@ std::size_t delete_all_drawings(Chart& chart, ChartUiState& ui) {
     return delete_drawings(chart, ui, ids);
 }
 
-void delete_selected_drawing(App& app) {
-    ChartUiState& ui = app.active_slot.ui;
+void delete_selected_drawing(Chart& chart, ChartUiState& ui) {
     if (!ui.selected_drawing) return;
     const std::uint64_t id = *ui.selected_drawing;
-    (void)delete_drawings(app.active_slot.chart, ui, std::span<const std::uint64_t>(&id, 1));
+    (void)delete_drawings(chart, ui, std::span<const std::uint64_t>(&id, 1));
 }
 
 }  // namespace orv::app

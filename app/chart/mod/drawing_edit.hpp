@@ -13,7 +13,6 @@
 
 namespace orv::app {
 
-class App;
 struct Chart;
 struct ChartUiState;
 
@@ -33,7 +32,7 @@ std::size_t delete_drawings(Chart& chart, ChartUiState& ui, std::span<const std:
 // Every drawing of the chart, the same way.
 std::size_t delete_all_drawings(Chart& chart, ChartUiState& ui);
 
-// Removes the active chart's selected drawing with an undo step; the selection goes.
-void delete_selected_drawing(App& app);
+// Removes the chart's selected drawing with an undo step; the selection goes.
+void delete_selected_drawing(Chart& chart, ChartUiState& ui);
 
 }  // namespace orv::app
