@@ -14,6 +14,18 @@
 
 namespace orv::series::lanes {
 
+#if defined(__x86_64__)
+// Whether this processor runs AVX2 code, asked once. Safe to call while
+// constructors run: the feature table is filled in first.
+inline bool processor_has_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return yes;
+}
+#endif
+
 using Pair = double __attribute__((vector_size(16)));
 using PairMask = std::int64_t __attribute__((vector_size(16)));
 inline constexpr std::size_t kGroup = 8;

@@ -1,5 +1,7 @@
 #include "series/ta.hpp"
 
+#include "series/lanes.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -120,12 +122,8 @@ std::size_t count_below(const double* p, std::size_t n, double x) {
 }
 
 #if defined(__x86_64__)
-// Processors with AVX2 count four values at a time. (Asked while constructors
-// run, so the feature table is filled in first.)
-const bool kCountFourWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+// Processors with AVX2 count four values at a time.
+const bool kCountFourWide = lanes::processor_has_avx2();
 
 [[gnu::target("avx2")]] std::size_t count_below_four_wide(const double* p, std::size_t n, double x) {
     using Four = double __attribute__((vector_size(32)));

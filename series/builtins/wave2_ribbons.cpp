@@ -16,6 +16,7 @@
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/builtins/wave2.hpp"
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -222,11 +223,7 @@ private:
 
 #if defined(__x86_64__)
 // Processors with AVX2 take four of the rank correlation's values at a time.
-// (Asked while constructors run, so the feature table is filled in first.)
-const bool kRciFourWide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
+const bool kRciFourWide = lanes::processor_has_avx2();
 
 // The loop of RciStudy::rci below over the values from p on, four at a time
 // while four are left before `at`: the same integer counts and squares, so
