@@ -161,10 +161,10 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         keep_unreadable_layout(*this, chosen.id, chosen.unreadable->first, chosen.unreadable->second);
         layout.id = next_layout_id(*this);
     }
-    chart_scripts = make_chart_scripts(*this);
+    chart_scripts = make_chart_scripts(ChartScriptsSetup{notes, strategy_props, workspace, folders.scripts});
     reopen_editor_drafts(*this);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
-    start_python_notice_watch(*this);
+    start_python_notice_watch(python_watch, folders.scripts, workspace.dir);
     const bool may_show_news = !still && !demo && !no_window_extras;
     if (auto releases = whats_new_releases(workspace, may_show_news);
         !releases.empty() && onboarding.phase == OnboardingPhase::Done) {

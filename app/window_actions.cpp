@@ -8,6 +8,7 @@
 #include "data/hub.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/dialog_openers.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
 #include "app/transfer/export_page.hpp"
 
 namespace orv::app {
@@ -63,5 +64,15 @@ void open_symbol_search(App& app, std::string_view query, bool compare) {
 void open_indicator_picker(App& app) { open_indicators_dialog(app); }
 
 void toggle_chart_replay(App& app) { toggle_chart_replay(app.active_slot.chart); }
+
+// The chart scripts' entries over the App: on its active chart.
+
+bool add_chart_script(App& app, std::string_view path) {
+    return add_chart_script(app.chart_scripts, app.active_slot.chart, app.active_slot.scripts, path);
+}
+
+void trust_chart_python_script(App& app, std::string_view path) {
+    trust_chart_python_script(app.chart_scripts, app.active_slot.chart, app.active_slot.scripts, app.workspace, path);
+}
 
 }  // namespace orv::app

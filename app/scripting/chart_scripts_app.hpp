@@ -4,9 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+namespace orv::core {
+struct Workspace;
+}
+namespace orv::data {
+struct HubHandles;
+}
 namespace orv::data::ev {
 struct History;
 }
@@ -14,19 +23,58 @@ struct History;
 namespace orv::app {
 
 class App;
-struct WindowFrame;
+class UiContext;
+struct Chart;
+struct ChartScript;
 struct ChartScriptsState;
+struct ChartSlot;
+struct HubEventsState;
+struct NotesState;
+struct PythonWatch;
+struct StrategyPropsCache;
 
-std::shared_ptr<ChartScriptsState> make_chart_scripts(App& app);
+// What the scripts' state is made from; the states named outlive it (the
+// scripts' notices and property reads call back into them).
+struct ChartScriptsSetup {
+    NotesState& notes;
+    StrategyPropsCache& strategy_props;
+    core::Workspace& workspace;
+    const std::optional<std::filesystem::path>& own_scripts_folder;  // the user's own, else the workspace's
+};
+
+std::shared_ptr<ChartScriptsState> make_chart_scripts(const ChartScriptsSetup& setup);
 // Starts watching the scripts folder for the one-time Python notice, unless it was shown.
-void start_python_notice_watch(App& app);
+void start_python_notice_watch(std::optional<PythonWatch>& watch,
+                               const std::optional<std::filesystem::path>& own_scripts_folder,
+                               const std::filesystem::path& workspace_dir);
+
+// What the frame step runs the scripts of: every chart of the layout, the
+// hub's history answers, the hub, and the Python notice's watch.
+struct ChartScriptsContext {
+    const std::shared_ptr<ChartScriptsState>& runs;
+    HubEventsState& hub_state;
+    std::optional<data::HubHandles>& hub;
+    ChartSlot& active_slot;
+    std::vector<std::optional<ChartSlot>>& chart_slots;  // the active index's entry empty
+    std::uint64_t active_chart_index = 0;
+    std::optional<PythonWatch>& python_watch;
+};
+
 // Once a frame: the active chart's scripts, then their requests to the hub.
-void run_chart_scripts(App& app, WindowFrame& frame);
-// Puts the script at `path` (relative to the scripts folder) on the active chart.
-bool add_chart_script(App& app, std::string_view path);
-// The Script Editor's Run on a held Python script: the script may run from now on.
-void trust_chart_python_script(App& app, std::string_view path);
+void run_chart_scripts(const ChartScriptsContext& cx, UiContext& ui);
+// Puts the script at `path` (relative to the scripts folder) on the chart.
+bool add_chart_script(const std::shared_ptr<ChartScriptsState>& runs, Chart& chart, std::vector<ChartScript>& scripts,
+                      std::string_view path);
+// The Script Editor's Run on a held Python script: the script may run from now
+// on, which the workspace remembers.
+void trust_chart_python_script(const std::shared_ptr<ChartScriptsState>& runs, Chart& chart,
+                               std::vector<ChartScript>& scripts, core::Workspace& workspace, std::string_view path);
 // A history reply; true when it answered an other-symbol request of a script.
-bool on_script_history(App& app, const data::ev::History& reply);
+bool on_script_history(const std::shared_ptr<ChartScriptsState>& runs, const data::ev::History& reply);
+
+// The same over the window's App, on its active chart, for the callers that
+// hold it (the app layer's, in window_actions.cpp).
+bool add_chart_script(App& app, std::string_view path);
+void trust_chart_python_script(App& app, std::string_view path);
 
 }  // namespace orv::app

@@ -4,6 +4,10 @@
 
 namespace orv::app {
 
-void chart_scripts_step(App& app, WindowFrame& frame) { run_chart_scripts(app, frame); }
+void chart_scripts_step(App& app, WindowFrame& frame) {
+    run_chart_scripts({app.chart_scripts, app.hub_state, app.hub, app.active_slot, app.chart_slots, app.active_chart_index,
+                       app.python_watch},
+                      frame.ui);
+}
 
 }  // namespace orv::app

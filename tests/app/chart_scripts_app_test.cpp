@@ -126,7 +126,7 @@ TEST_F(ScriptsAppFixture, AFailedOtherSymbolLoadIsTheScriptsError) {
     failed.error = "Symbol not found";
     failed.symbol_id = "X:GONE";
     failed.request_id = fetches[0].request_id;
-    EXPECT_TRUE(on_script_history(*app, failed));
+    EXPECT_TRUE(on_script_history(app->chart_scripts, failed));
     frame();
     ASSERT_TRUE(slot.chart.script_errors.contains(study));
     EXPECT_EQ(slot.chart.script_errors.at(study), "Couldn't load X:GONE: Symbol not found.");
@@ -135,7 +135,7 @@ TEST_F(ScriptsAppFixture, AFailedOtherSymbolLoadIsTheScriptsError) {
     loaded.symbol_id = "X:GONE";
     loaded.request_id = fetches[0].request_id;
     loaded.bars.push_back({slot.chart.bars.back().time, 1, 1, 1, 1, 1});
-    EXPECT_TRUE(on_script_history(*app, loaded));
+    EXPECT_TRUE(on_script_history(app->chart_scripts, loaded));
     frame();
     EXPECT_FALSE(slot.chart.script_errors.contains(study));
     app->on_exit();
@@ -166,7 +166,7 @@ TEST_F(ScriptsAppFixture, AnotherSymbolsBarsArrivingRunTheScriptAgain) {
     loaded.symbol_id = "X:OTHER";
     loaded.request_id = fetches[0].request_id;
     for (std::int64_t i = 0; i < 40; ++i) loaded.bars.push_back({kStart + i * kDay, 7, 8, 6, 7, 1});
-    ASSERT_TRUE(on_script_history(*app, loaded));
+    ASSERT_TRUE(on_script_history(app->chart_scripts, loaded));
     // Only the scripts' frames go on: the chart's bars stay as they are.
     const std::uint64_t data_version = slot.chart.data_version;
     ASSERT_TRUE(test::wait_until([&] {
@@ -225,7 +225,7 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
     failed.error = "Symbol not found";
     failed.symbol_id = "X:OTHER";
     failed.request_id = fetches[0].request_id;
-    ASSERT_TRUE(on_script_history(*app, failed));
+    ASSERT_TRUE(on_script_history(app->chart_scripts, failed));
     lab_frame_step(*app);
     EXPECT_EQ(app->lab_state.status, "Couldn't load X:OTHER: Symbol not found.");
     EXPECT_FALSE(lab_busy(*app));
@@ -238,7 +238,7 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
         const double c = 50.0 + 8.0 * std::sin(double(i) / 4.0);
         loaded.bars.push_back({kStart + i * kDay, c, c + 1, c - 1, c, 1});
     }
-    ASSERT_TRUE(on_script_history(*app, loaded));
+    ASSERT_TRUE(on_script_history(app->chart_scripts, loaded));
     // The tester's run takes the pair's bars with no change to the chart.
     std::optional<engine::Broker> tested;
     ASSERT_TRUE(test::wait_until([&] {
