@@ -2,6 +2,7 @@
 #include "app/app_states.hpp"
 #include "app/drawings_store.hpp"
 #include "app/editor/drafts.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/layout_ops.hpp"
 #include "app/ui/icons.hpp"
@@ -162,7 +163,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
         layout.id = next_layout_id(*this);
     }
     chart_scripts = make_chart_scripts(ChartScriptsSetup{notes, strategy_props, workspace, folders.scripts});
-    reopen_editor_drafts(*this);
+    reopen_editor_drafts(editor_context(*this), workspace, *workspace_writer);
     onboarding = first_run_decision(workspace, layout_applied, still, no_window_extras);
     start_python_notice_watch(python_watch, folders.scripts, workspace.dir);
     const bool may_show_news = !still && !demo && !no_window_extras;
@@ -268,7 +269,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
     autosave_layout(*this, true);
-    keep_editor_drafts(*this);
+    keep_editor_drafts(editor, *workspace_writer);
 }
 
 bool start_background_process(const BackgroundDecision& d) {
@@ -287,7 +288,7 @@ void App::on_exit() {
     stop_agents(*this);
     save_layout_now(*this);
     save_all_drawings_now(*this);
-    keep_editor_drafts(*this);
+    keep_editor_drafts(editor, *workspace_writer);
     if (paper.save_retry_at) (void)paper_store_json(*this);
     // The refused drawings get one more try once the writer has said which they are.
     finish_workspace_writes(*this);

@@ -41,7 +41,7 @@ void take_workspace_writes(App& app, std::chrono::steady_clock::time_point now) 
     for (const RowWritten& written : app.workspace_writer->take()) {
         if (written.write.table == StoredRow::Drawings) drawings_store_written(app, written, now);
         else if (written.write.key == kPaperAccountsKey) paper_accounts_written(app, written, now);
-        else if (written.write.key == kEditorDraftsKey) editor_drafts_written(app, written);
+        else if (written.write.key == kEditorDraftsKey) editor_drafts_written(app.editor, app.notes, written);
         else note_save(app.notes, written.write.key, written.result);
     }
 }

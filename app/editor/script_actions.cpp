@@ -1,9 +1,6 @@
 #include "app/editor/script_actions.hpp"
 
-#include "app/app.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/bottom_state.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/editor/builtin_sources.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
@@ -13,6 +10,7 @@
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/scripts_folder.hpp"
+#include "core/workspace.hpp"
 
 #include <fmt/format.h>
 
@@ -67,46 +65,31 @@ constexpr std::array<std::string_view, 5> kTemplates{
     "}\n",
 };
 
-bool script_on_chart(const App& app, std::string_view path) {
-    for (const ChartScript& s : app.active_slot.scripts)
+bool script_on_chart(const EditorContext& cx, std::string_view path) {
+    for (const ChartScript& s : cx.chart_scripts)
         if (s.path == path) return true;
     return false;
 }
 
-bool python_held(App& app, std::string_view path) {
-    if (!app.chart_scripts || !path.ends_with(".py")) return false;
-    const auto& st = *app.chart_scripts;
+bool python_held(const EditorContext& cx, std::string_view path) {
+    if (!cx.script_runs || !path.ends_with(".py")) return false;
+    const auto& st = *cx.script_runs;
     return python_script_held(st.held, file_digest(st.folder / path), st.trusted_this_run);
-}
-
-// A script opened from elsewhere is shown: the bottom panel opens on the
-// editor's tab, which counts as its first showing.
-void bring_editor_forward(App& app) {
-    app.editor.editor_ready = true;
-    app.arrangement.tab = app.bottom.shown_tab = BottomTab::Editor;
 }
 
 }  // namespace
 
-EditorContext editor_context(App& app) {
-    return EditorContext{app.editor,          app.notes,           app.active_slot.chart,
-                         app.active_slot.scripts, app.chart_scripts, app.folders.scripts,
-                         app.workspace.dir,   [&app] { run_script_from_editor(app); }};
-}
-
-std::filesystem::path editor_scripts_folder(App& app) { return editor_scripts_folder(editor_context(app)); }
-
 std::string_view new_script_template(std::uint8_t lang) { return kTemplates[lang < kTemplates.size() ? lang : 1]; }
 
-void run_script_from_editor(App& app) {
-    EditorState& e = app.editor;
+void run_script_from_editor(const EditorContext& cx, core::Workspace& workspace) {
+    EditorState& e = cx.editor;
     EditorDoc* doc = active_editor_doc(e);
     if (!doc || doc->read_only) return;
     const std::string path = doc->path;
-    if (python_held(app, path)) {
+    if (python_held(cx, path)) {
         if (e.pending_trust == path) {
             e.pending_trust.reset();
-            trust_chart_python_script(app, path);
+            trust_chart_python_script(cx.script_runs, cx.chart, cx.chart_scripts, workspace, path);
             e.status_text = fmt::format("Added {} to the chart.", path);
         } else {
             e.pending_trust = path;
@@ -116,11 +99,11 @@ void run_script_from_editor(App& app) {
         return;
     }
     const bool gated = (doc->unreadable || doc->changed_on_disk) && e.pending_overwrite != path;
-    if (!save_editor_script(editor_context(app)) && gated) return;  // the save asks first; its question stands
-    if (script_on_chart(app, path)) {
+    if (!save_editor_script(cx) && gated) return;  // the save asks first; its question stands
+    if (script_on_chart(cx, path)) {
         e.status_text = fmt::format("Updated {} on the chart.", path);
     } else {
-        add_chart_script(app, path);
+        add_chart_script(cx.script_runs, cx.chart, cx.chart_scripts, path);
         e.status_text = fmt::format("Added {} to the chart.", path);
     }
 }
@@ -177,31 +160,32 @@ void create_script_folder(const EditorContext& cx, std::string_view parent) {
     e.tree_stale = true;
 }
 
-void open_study_script_in_editor(App& app, std::uint64_t study_id) {
+void open_study_script_in_editor(const EditorContext& cx, std::uint64_t study_id) {
     bool found = false;
-    for (const ChartScript& s : app.active_slot.scripts)
+    for (const ChartScript& s : cx.chart_scripts)
         if (s.study_id == study_id) {
-            open_script_in_editor(editor_context(app), s.path);
+            open_script_in_editor(cx, s.path);
             found = true;
             break;
         }
     if (!found)
-        for (const StudyEntry& st : app.active_slot.chart.studies) {
+        for (const StudyEntry& st : cx.chart.studies) {
             if (st.id != study_id || !st.instance.entry) continue;
             const std::string& id = st.instance.entry->id;
             if (const std::size_t colon = id.find(':'); colon != std::string::npos)
-                open_script_in_editor(editor_context(app), std::string_view(id).substr(colon + 1));
-            else if (!open_builtin_source(app.editor, id))
-                app.editor.status_text =
+                open_script_in_editor(cx, std::string_view(id).substr(colon + 1));
+            else if (!open_builtin_source(cx.editor, id))
+                cx.editor.status_text =
                     fmt::format("The source of {} isn't included.", builtin_display_name(id).value_or(id));
             break;
         }
-    bring_editor_forward(app);
+    // Opened from elsewhere, the editor is shown: that counts as its first showing.
+    cx.editor.editor_ready = true;
 }
 
-void show_script_in_editor(App& app, std::string_view path) {
-    open_script_in_editor(editor_context(app), path);
-    bring_editor_forward(app);
+void show_script_in_editor(const EditorContext& cx, std::string_view path) {
+    open_script_in_editor(cx, path);
+    cx.editor.editor_ready = true;
 }
 
 }  // namespace orv::app

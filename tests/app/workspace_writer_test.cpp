@@ -232,7 +232,7 @@ TEST(WorkspaceWrites, EveryWriteHandedOverIsOnTheDiskWhenTheAppGoesRightAfter) {
         doc.path = "kept.pine";
         doc.text = "plot(close)\n";
         app.editor.docs.push_back(doc);
-        keep_editor_drafts(app);
+        keep_editor_drafts(app.editor, *app.workspace_writer);
         ASSERT_TRUE(gate->wait_arrived(1));
         // Let through while the App is going.
         base::NamedThread opener("test-gate", [gate] {
@@ -294,7 +294,7 @@ TEST(WorkspaceWrites, ARefusedWriteComesBackAsItsFeaturesNoticeAndIsTriedAgain) 
     doc.path = "kept.pine";
     doc.text = "plot(close)\n";
     app.editor.docs.push_back(doc);
-    keep_editor_drafts(app);
+    keep_editor_drafts(app.editor, *app.workspace_writer);
     ASSERT_TRUE(finish_workspace_writes(app, t0));
     // Each feature tells the user in its own words and keeps what it could not store.
     EXPECT_EQ(told("Couldn't save the drawings"), 1);
@@ -309,7 +309,7 @@ TEST(WorkspaceWrites, ARefusedWriteComesBackAsItsFeaturesNoticeAndIsTriedAgain) 
     refuse->store(false);
     drawings_store_retry(app, false, t0 + std::chrono::seconds(6));
     paper_store_retry(app, t0 + std::chrono::seconds(6));
-    keep_editor_drafts(app);
+    keep_editor_drafts(app.editor, *app.workspace_writer);
     ASSERT_TRUE(finish_workspace_writes(app, t0 + std::chrono::seconds(6)));
     EXPECT_EQ(drawings_left_unsaved(app), "");
     EXPECT_TRUE(app.workspace.drawings.contains(symbol));
