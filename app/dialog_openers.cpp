@@ -12,7 +12,16 @@
 #include "app/startup.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart_slots.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/replay_date/go_to_date.hpp"
+#include "app/active_symbol.hpp"
+#include "app/editor/script_actions.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/layout_ops.hpp"
+#include "app/layout_replay/layout_replay.hpp"
+#include "app/notes/notes.hpp"
+#include "app/strategy/settings_request.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 #include "base/clock.hpp"
 #include "series/builtins/ma.hpp"
 #include "base/text.hpp"
@@ -147,6 +156,99 @@ bool open_still_dialog(App& app, std::string_view name) {
     else if (name == "providers") open_provider_settings(app);
     else return false;
     return true;
+}
+
+// The dialogs' bodies for the dialog host: each context built from the
+// App for the call, and what the body hands back carried out after it.
+
+void carry_out_symbol_choice(App& app, const SymbolChoice& choice) {
+    switch (choice.target) {
+        case SymbolTarget::CompareSameScale: chart_add_compare(app, choice.symbol, CompareMode::Percent); break;
+        case SymbolTarget::CompareNewScale: chart_add_compare(app, choice.symbol, CompareMode::Scale); break;
+        case SymbolTarget::CompareNewPane: chart_add_compare(app, choice.symbol, CompareMode::Pane); break;
+        case SymbolTarget::OpenOnChart: set_symbol_in_layout(app, choice.symbol); break;
+        case SymbolTarget::AddToWatchlist: watchlist_add_symbol(app, choice.symbol); break;
+    }
+}
+
+bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
+    SymbolSearchOut out;
+    const bool closed = symbol_search_body(
+        d, SymbolSearchContext{app.dialogs, app.workspace, app.hub, app.hub_state, app.watchlists, app.logos}, env, out);
+    if (out.toggle_star) toggle_watchlist_symbol(app, *out.toggle_star);
+    if (out.chosen) carry_out_symbol_choice(app, *out.chosen);
+    return closed;
+}
+
+bool indicators_body(IndicatorPicker& p, App& app, DialogEnv& env) {
+    const series::BuiltinEntry* add = nullptr;
+    const bool closed = indicators_body(p, IndicatorPickerContext{app.workspace, app.notes}, env, add);
+    if (add) add_study_with_defaults(app, *add);
+    return closed;
+}
+
+bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
+    return study_settings_body(s, StudySettingsContext{app.active_slot.chart, app.workspace, app.notes}, env);
+}
+
+bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
+    return chart_settings_body(s, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests},
+                               env);
+}
+
+bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced) {
+    return chart_settings_template_menu(
+        env, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests}, working, replaced);
+}
+
+bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
+    return save_template_body(s, SaveTemplateContext{app.active_slot.chart, app.workspace, app.notes}, env);
+}
+
+bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env) {
+    std::optional<core::Timeframe> chosen;
+    const bool closed = change_interval_body(s, env, chosen);
+    if (chosen) set_interval_in_layout(app, chosen->count, chosen->unit);
+    return closed;
+}
+
+ReplayDateContext replay_date_context(App& app) {
+    return ReplayDateContext{app.dialogs,         app.notes,          app.layout_replay,
+                             app.active_slot,     app.chart_slots,    app.active_chart_index,
+                             [&app] { return layout_ready_for_replay(app); }};
+}
+
+bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) { return go_to_date_body(s, replay_date_context(app), env); }
+
+void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json) {
+    store_strategy_props(StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, script_id, json);
+    rerun_strategy_scripts(app, script_id);
+}
+
+bool strategy_props_body(StrategyPropsForm& s, App& app, DialogEnv& env) {
+    bool rerun = false;
+    const bool closed = strategy_props_body(s, StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, env, rerun);
+    if (rerun) rerun_strategy_scripts(app, s.script_id);
+    return closed;
+}
+
+bool whats_new_body(WhatsNewState& s, App&, DialogEnv& env) { return whats_new_body(s, env); }
+
+bool clear_price_cache_body(App& app, DialogEnv& env) {
+    return clear_price_cache_body(app.dialogs.cache_clearing, app.workspace.dir, env);
+}
+
+bool python_notice_body(App&, DialogEnv& env) { return python_notice_body(env); }
+
+void show_chart_menus(App& app, DialogEnv& env) {
+    const std::optional<ChartMenuAction> action = show_chart_menus(
+        ChartMenusContext{app.dialogs, app.active_slot.chart, app.workspace, app.notes, app.hub, app.shell.open_requests},
+        env);
+    if (!action) return;
+    switch (action->kind) {
+        case ChartMenuActionKind::StudyAlert: open_study_alert_dialog(app, action->study_id); break;
+        case ChartMenuActionKind::StudySource: open_study_script_in_editor(app, action->study_id); break;
+    }
 }
 
 }  // namespace orv::app

@@ -4,6 +4,8 @@
 // feature asks for a dialog it does not own by posting an OpenRequest.
 #pragma once
 
+#include "app/dialogs/replay_date/go_to_date.hpp"
+#include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/modal_state.hpp"
 #include "app/open_requests.hpp"
 
@@ -41,6 +43,11 @@ void open_provider_settings(App& app);
 // Opens what the parts of the window posted in `app.shell.open_requests`, in
 // order, and empties the list. The frame calls it after the steps that draw them.
 void apply_open_requests(App& app);
+
+// A chosen symbol opened on the chart, compared or added to the active watchlist.
+void carry_out_symbol_choice(App& app, const SymbolChoice& choice);
+// The go-to-date dialog's context over the window's layout.
+ReplayDateContext replay_date_context(App& app);
 
 // A still picture's dialog by name ("indicators", "symbol", "search:<query>",
 // "study:<id>", "chart-settings", "save-template", "whatsnew", "python-notice",

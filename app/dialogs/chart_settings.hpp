@@ -2,6 +2,8 @@
 #pragma once
 
 #include "app/chart/mod/saved.hpp"
+#include "app/chart/mod/dialog_states.hpp"
+#include "app/open_requests.hpp"
 
 #include <cstdint>
 #include <string>
@@ -19,12 +21,25 @@ struct Workspace;
 namespace orv::app {
 
 class App;
+struct Chart;
 struct DialogEnv;
+
+// What the chart settings work on: the active chart, the workspace's chart
+// templates, and the list a save dialog is asked for in.
+struct ChartSettingsContext {
+    Chart& chart;
+    core::Workspace& workspace;
+    OpenRequests& open_requests;
+};
 
 // The "Template" drop-down: save the style, apply defaults or a saved template.
 // True when it changed `working`; `replaced` when it went to the chart and
-// opened the save dialog.
+// asked for the save dialog.
+bool chart_settings_template_menu(DialogEnv& env, const ChartSettingsContext& cx, ChartStyle& working, bool& replaced);
+// The same over the window's App, for the settings window (beside the dialogs' openers).
 bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced);
+// The dialog's body; true when it closed itself.
+bool chart_settings_body(ChartSettingsState& s, const ChartSettingsContext& cx, DialogEnv& env);
 
 // The row labels the "Symbol" page shows for a chart type, headings included
 // (as "# Heading"), top to bottom.

@@ -1,14 +1,11 @@
 // The chart settings dialog: four pages over a working copy of the chart's
 // style, every change put on the chart at once, and the chart template
 // drop-down. Cancel and the other ways out put the opening style back.
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/shell_state.hpp"
 #include "app/chart/mod/chart_colors.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/dialogs/chart_settings.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/open_requests.hpp"
 #include "app/motion.hpp"
@@ -22,6 +19,7 @@
 #include "app/widgets/widget_ui.hpp"
 #include "core/db.hpp"
 #include "core/settings.hpp"
+#include "core/workspace.hpp"
 
 #include <imgui.h>
 
@@ -148,7 +146,7 @@ bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool
     return true;
 }
 
-bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced) {
+bool chart_settings_template_menu(DialogEnv& env, const ChartSettingsContext& cx, ChartStyle& working, bool& replaced) {
     const char* popup = "##chart-template-menu";
     if (dialog_button(env, ActionKind::Secondary, true, std::string("Template  ") + std::string(kClosedListGlyph)))
         ImGui::OpenPopup(popup);
@@ -167,8 +165,8 @@ bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working,
         return clicked;
     };
     if (item("tpl-save", kSaveGlyph, "Save as")) {
-        set_chart_style(app.active_slot.chart, working);
-        app.shell.open_requests.push_back(OpenRequest::save_template(false));
+        set_chart_style(cx.chart, working);
+        cx.open_requests.push_back(OpenRequest::save_template(false));
         replaced = true;
         ImGui::CloseCurrentPopup();
     }
@@ -177,8 +175,8 @@ bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working,
         changed = true;
         ImGui::CloseCurrentPopup();
     }
-    const auto rows_it = app.workspace.templates.find("chart");
-    if (rows_it != app.workspace.templates.end() && !rows_it->second.empty()) {
+    const auto rows_it = cx.workspace.templates.find("chart");
+    if (rows_it != cx.workspace.templates.end() && !rows_it->second.empty()) {
         dialog_section_label(env, "SAVED");
         const auto rows = rows_it->second;  // a copy: the buttons below change the list
         for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -209,8 +207,8 @@ bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working,
                 bin = r.clicked;
                 return r.rect;
             });
-            if (star) (void)set_default_chart_template(app.workspace, row.name, row.is_default);
-            else if (bin) (void)core::delete_template(app.workspace, "chart", row.name);
+            if (star) (void)set_default_chart_template(cx.workspace, row.name, row.is_default);
+            else if (bin) (void)core::delete_template(cx.workspace, "chart", row.name);
             ImGui::PopID();
         }
     }
@@ -227,8 +225,8 @@ bool chart_style_page(DialogEnv& env, std::uint8_t page, ChartStyle& style, cons
     }
 }
 
-bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
-    Chart& chart = app.active_slot.chart;
+bool chart_settings_body(ChartSettingsState& s, const ChartSettingsContext& cx, DialogEnv& env) {
+    Chart& chart = cx.chart;
     bool changed = false;
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {0.0f, 0.0f});
@@ -251,7 +249,7 @@ bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
     ImGui::EndChild();
     dialog_separator(env);
     bool replaced = false;
-    changed |= chart_settings_template_menu(env, app, s.working_style, replaced);
+    changed |= chart_settings_template_menu(env, cx, s.working_style, replaced);
     same_line();
     push_right(dialog_button_width(env, "Cancel") + dialog_button_width(env, "Ok") + 8.0f);
     const bool cancel = dialog_button(env, ActionKind::Secondary, true, "Cancel");

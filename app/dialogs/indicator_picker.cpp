@@ -3,9 +3,6 @@
 // with the user's defaults and the dialog stays open.
 #include "app/dialogs/indicator_picker.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slots.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/favorites.hpp"
 #include "app/motion.hpp"
@@ -18,6 +15,7 @@
 #include "app/widgets/widget_ui.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/text.hpp"
+#include "core/workspace.hpp"
 #include "series/builtins/ma.hpp"
 
 #include <imgui.h>
@@ -162,7 +160,8 @@ std::vector<const series::BuiltinEntry*> picker_entries(std::string_view query, 
     return out;
 }
 
-bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
+bool indicators_body(IndicatorPicker& picker, const IndicatorPickerContext& cx, DialogEnv& env,
+                     const series::BuiltinEntry*& add) {
     // Enter, Tab and the arrows work the list; the search keeps the keyboard.
     const ListKeys keys = take_list_keys("##picker-keys");
     const bool focus = !picker.focused;
@@ -178,8 +177,8 @@ bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
     dialog_space(8.0f);
     const float h = picker_body_height(ImGui::GetMainViewport()->WorkSize.y);
     const std::vector<std::string> favourites = [&] {
-        auto it = app.workspace.favorites.find("indicator");
-        return it == app.workspace.favorites.end() ? std::vector<std::string>{} : it->second;
+        auto it = cx.workspace.favorites.find("indicator");
+        return it == cx.workspace.favorites.end() ? std::vector<std::string>{} : it->second;
     }();
 
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
@@ -236,8 +235,8 @@ bool indicators_body(IndicatorPicker& picker, App& app, DialogEnv& env) {
     }
     ImGui::EndChild();
 
-    if (out.star) note_save(app.notes, "favourites", toggle_favorite(app.workspace, "indicator", out.star->id));
-    else if (out.add) add_study_with_defaults(app, *out.add);
+    if (out.star) note_save(cx.notes, "favourites", toggle_favorite(cx.workspace, "indicator", out.star->id));
+    else if (out.add) add = out.add;
     return false;
 }
 

@@ -8,11 +8,28 @@
 #include <string_view>
 #include <vector>
 
+namespace orv::core {
+struct Workspace;
+}
 namespace orv::series {
 struct BuiltinEntry;
 }
 
 namespace orv::app {
+
+struct DialogEnv;
+struct NotesState;
+
+// The picker keeps its favourites in the workspace and tells of their saving.
+struct IndicatorPickerContext {
+    core::Workspace& workspace;
+    NotesState& notes;
+};
+
+// Draws the picker; an indicator chosen comes back in `add` for the window to
+// add to the active chart. Never closes itself.
+bool indicators_body(IndicatorPicker& picker, const IndicatorPickerContext& cx, DialogEnv& env,
+                     const series::BuiltinEntry*& add);
 
 // The entries a search lists (every entry whose lower-cased name or short
 // name contains the trimmed, lower-cased query), or those of the category

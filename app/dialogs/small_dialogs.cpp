@@ -1,22 +1,23 @@
 // The small dialogs: save template, change interval, the Python notice, the
 // price cache confirmation and what's new.
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/active_symbol.hpp"
+#include "app/dialogs/small_dialogs.hpp"
+
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/templates_doc.hpp"
 #include "app/dialogs/cache_clearing.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/release_notes.hpp"
 #include "app/version.hpp"
 #include "app/ui/icons.hpp"
+#include "app/window/window.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/notes/save_notice.hpp"
 #include "base/diag.hpp"
 #include "base/text.hpp"
 #include "core/settings.hpp"
+#include "core/workspace.hpp"
 #include "core/timeframe.hpp"
 
 #include <fmt/format.h>
@@ -81,9 +82,9 @@ std::string study_display_title(const StudyEntry& s) {
     return s.instance.entry->short_name.empty() ? s.instance.entry->name : s.instance.entry->short_name;
 }
 
-void save_template_now(App& app, const SaveTemplateState& s) {
+void save_template_now(const SaveTemplateContext& cx, const SaveTemplateState& s) {
     const std::string name(base::trim(s.name));
-    const Chart& chart = app.active_slot.chart;
+    const Chart& chart = cx.chart;
     std::string json;
     if (s.indicator) {
         StudyTemplate t;
@@ -93,14 +94,14 @@ void save_template_now(App& app, const SaveTemplateState& s) {
     } else {
         json = chart_style_to_json(chart.style);
     }
-    auto saved = core::save_template(app.workspace, s.indicator ? "indicators" : "chart", name, json);
-    if (note_save(app.notes, "template", saved)) ++app.workspace.revision;
+    auto saved = core::save_template(cx.workspace, s.indicator ? "indicators" : "chart", name, json);
+    if (note_save(cx.notes, "template", saved)) ++cx.workspace.revision;
 }
 
 }  // namespace
 
-bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
-    const Chart& chart = app.active_slot.chart;
+bool save_template_body(SaveTemplateState& s, const SaveTemplateContext& cx, DialogEnv& env) {
+    const Chart& chart = cx.chart;
     if (s.indicator && !chart.studies.empty()) {
         // Chips wrap to the content width, 6 apart.
         const ImVec2 start = ImGui::GetCursorScreenPos();
@@ -125,7 +126,7 @@ bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
     const bool want_focus = s.name.empty() && !ImGui::IsAnyItemActive();
     dialog_text_field("template-name", kTemplateNameHint, s.name, -1.0f, want_focus, &enter);
     const std::string trimmed(base::trim(s.name));
-    const auto& rows = app.workspace.templates;
+    const auto& rows = cx.workspace.templates;
     if (auto it = rows.find(s.indicator ? "indicators" : "chart"); it != rows.end() && !trimmed.empty())
         for (const auto& row : it->second)
             if (row.name == trimmed) {
@@ -138,7 +139,7 @@ bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
                                        {true, !trimmed.empty()});
     if (clicked[0]) return true;
     if ((clicked[1] || enter) && !trimmed.empty()) {
-        save_template_now(app, s);
+        save_template_now(cx, s);
         return true;
     }
     return false;
@@ -150,7 +151,7 @@ std::string interval_hint(std::string_view text) {
     return std::string(kIntervalEnter) + core::format_timeframe(*tf);
 }
 
-bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env) {
+bool change_interval_body(ChangeIntervalState& s, DialogEnv& env, std::optional<core::Timeframe>& chosen) {
     FontSpec font{FontFamily::Proportional, 15.0f};
     const bool want_focus = !ImGui::IsAnyItemActive();
     dialog_text_field("interval-text", "", s.text, -1.0f, want_focus, nullptr, &font, &env.fonts);
@@ -165,11 +166,11 @@ bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env) {
     if (!enter) return false;
     const auto tf = core::parse_timeframe_text(s.text);
     if (!tf) return false;
-    set_interval_in_layout(app, tf->count, tf->unit);
+    chosen = *tf;
     return true;
 }
 
-bool python_notice_body(App&, DialogEnv& env) {
+bool python_notice_body(DialogEnv& env) {
     dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kPythonNoticeText, true);
     dialog_space(4.0f);
     dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kPythonNoticeSafer, true);
@@ -177,7 +178,8 @@ bool python_notice_body(App&, DialogEnv& env) {
     return right_buttons(env, {{ActionKind::Primary, "Got it"}})[0];
 }
 
-bool clear_price_cache_body(App& app, DialogEnv& env) {
+bool clear_price_cache_body(std::optional<CacheClearing>& clearing, const std::filesystem::path& workspace_dir,
+                            DialogEnv& env) {
     dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kClearCacheText, true);
     dialog_space(4.0f);
     dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kClearCacheStays, true);
@@ -186,7 +188,7 @@ bool clear_price_cache_body(App& app, DialogEnv& env) {
         right_buttons(env, {{ActionKind::Secondary, "Cancel"}, {ActionKind::Danger, "Clear cache"}});
     if (clicked[0]) return true;
     if (!clicked[1]) return false;
-    (void)start_workspace_cache_clearing(app.dialogs.cache_clearing, app.workspace.dir, &wake_window);
+    (void)start_workspace_cache_clearing(clearing, workspace_dir, &wake_window);
     return true;
 }
 
@@ -234,8 +236,7 @@ void whats_new_item_row(DialogEnv& env, ImGuiPainter& painter, const ReleaseItem
 
 }  // namespace
 
-bool whats_new_body(WhatsNewState& s, App& app, DialogEnv& env) {
-    (void)app;
+bool whats_new_body(WhatsNewState& s, DialogEnv& env) {
     const ThemePalette& p = env.palette;
     ImGuiPainter painter(ImGui::GetWindowDrawList(), env.fonts);
     std::vector<const Release*> releases;

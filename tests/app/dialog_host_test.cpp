@@ -115,7 +115,7 @@ TEST_F(Dialogs, TypingALetterSearchesAtOnceAndEnterWaitsForTheFinalAnswer) {
     EXPECT_FALSE(h.app->modal);
     // The exact ticker ranks first; the choice opens on the chart and heads the recent symbols.
     EXPECT_EQ(h.app->active_slot.chart.symbol.id, "COINBASE:ETH");
-    EXPECT_EQ(recent_symbols_list(*h.app).front().id, "COINBASE:ETH");
+    EXPECT_EQ(recent_symbols_list(h.app->dialogs, h.app->workspace).front().id, "COINBASE:ETH");
 }
 
 TEST_F(Dialogs, EnterChoosesOneSecondAfterAPartialAnswer) {

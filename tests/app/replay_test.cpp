@@ -312,7 +312,7 @@ TEST(ReplayDateDialog, AStartTheLayoutCannotTakeKeepsTheDialogOpenWithANotice) {
             ASSERT_TRUE(t.one().bars.empty()) << c.name;
         }
         if (c.daily) t.five().tf = {1, core::TimeUnit::Day};
-        EXPECT_EQ(request_replay_from_date(app, day, day + 86'400'000), c.taken) << c.name;
+        EXPECT_EQ(request_replay_from_date(replay_date_context(app), day, day + 86'400'000), c.taken) << c.name;
         EXPECT_EQ(app.dialogs.replay_start.has_value(), c.taken) << c.name;
         if (c.taken) {
             EXPECT_EQ(app.dialogs.replay_start->chart_ids.size(), 2u) << c.name;

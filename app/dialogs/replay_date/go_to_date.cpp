@@ -2,10 +2,8 @@
 // which a replay of the whole layout restarts.
 #include "app/dialogs/replay_date/go_to_date.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/dialogs_state.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/ui/input.hpp"
 #include "app/layout_replay/layout_replay.hpp"
@@ -141,26 +139,26 @@ bool next_month_allowed(const CivilDate& shown, const CivilDate& today) {
     return shown < CivilDate{today.year, today.month, 1};
 }
 
-bool request_replay_from_date(App& app, std::int64_t day_start, std::int64_t next_day_start) {
+bool request_replay_from_date(const ReplayDateContext& cx, std::int64_t day_start, std::int64_t next_day_start) {
     // The replay's own test: a chart in replay offers its set-aside bars.
-    if (app.layout_replay.replay.mode == LayoutReplayMode::Off || !layout_ready_for_replay(app)) {
+    if (cx.layout_replay.replay.mode == LayoutReplayMode::Off || !cx.layout_ready()) {
         // The dialog stays open: the user may load history and try again.
-        app.dialogs.replay_start.reset();
-        post_note(app.notes, kReplayGlyph, kRefusedTitle, kRefusedText, std::nullopt, true);
+        cx.dialogs.replay_start.reset();
+        post_note(cx.notes, kReplayGlyph, kRefusedTitle, kRefusedText, std::nullopt, true);
         return false;
     }
     LayoutReplayStart req;
-    req.chart_ids.push_back(app.active_slot.chart.identity);
-    for (std::size_t i = 0; i < app.chart_slots.size(); ++i)
-        if (i != app.active_chart_index && app.chart_slots[i]) req.chart_ids.push_back(app.chart_slots[i]->chart.identity);
+    req.chart_ids.push_back(cx.active_slot.chart.identity);
+    for (std::size_t i = 0; i < cx.chart_slots.size(); ++i)
+        if (i != cx.active_chart_index && cx.chart_slots[i]) req.chart_ids.push_back(cx.chart_slots[i]->chart.identity);
     req.request = ++g_replay_requests;
     req.start_ms = day_start;
     req.end_ms = next_day_start;
-    app.dialogs.replay_start = std::move(req);
+    cx.dialogs.replay_start = std::move(req);
     return true;
 }
 
-bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
+bool go_to_date_body(GoToDateState& s, const ReplayDateContext& cx, DialogEnv& env) {
     const CivilDate today = today_in_zone(s.zone, base::system_clock().now_ms());
     dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kWeakText], zone_caption(s.zone));
     bool enter = false;
@@ -210,7 +208,7 @@ bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
         dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kDown], kBadDate, true);
     const bool clicked = dialog_button(env, ActionKind::Secondary, bounds.has_value(), "Start replay");
     if (!bounds || !(clicked || enter)) return false;
-    if (!request_replay_from_date(app, bounds->first, bounds->second)) return false;
+    if (!request_replay_from_date(cx, bounds->first, bounds->second)) return false;
     env.ui.request_repaint();
     return true;
 }

@@ -5,6 +5,7 @@
 #include "app/dialogs/small_dialogs_state.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +14,25 @@
 
 namespace orv::app {
 
-class App;
+struct ChartSlot;
+struct DialogEnv;
+struct DialogsState;
+struct LayoutReplayState;
+struct NotesState;
+
+// What a date start reads and posts to: the layout replay and its charts, the
+// dialogs' pending start, the notices.
+struct ReplayDateContext {
+    DialogsState& dialogs;
+    NotesState& notes;
+    const LayoutReplayState& layout_replay;
+    // The active chart, and the layout's others (the active index's entry empty).
+    const ChartSlot& active_slot;
+    const std::vector<std::optional<ChartSlot>>& chart_slots;
+    std::uint64_t active_chart_index = 0;
+    // Whether every chart of the layout can replay (the layout replay's own test).
+    std::function<bool()> layout_ready;
+};
 
 // YYYY-MM-DD after trimming; none for anything else or an impossible date.
 std::optional<CivilDate> parse_iso_date(std::string_view text);
@@ -32,7 +51,9 @@ CivilDate move_month(const CivilDate& first, int months);
 bool next_month_allowed(const CivilDate& shown, const CivilDate& today);
 // Hands a chosen day to the layout replay's date start; false, with a notice,
 // when the layout cannot replay (the dialog then stays open).
-bool request_replay_from_date(App& app, std::int64_t day_start, std::int64_t next_day_start);
+bool request_replay_from_date(const ReplayDateContext& cx, std::int64_t day_start, std::int64_t next_day_start);
+// The dialog's body; true when a replay start was handed on.
+bool go_to_date_body(GoToDateState& s, const ReplayDateContext& cx, DialogEnv& env);
 // 0 Monday to 6 Sunday of the month's first day.
 int weekday_offset(const CivilDate& first_of_month);
 // The calendar's cells, seven to a row: the weekday heads "Mon" to "Sun",

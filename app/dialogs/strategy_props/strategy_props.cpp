@@ -3,14 +3,12 @@
 // script run again under them.
 #include "app/dialogs/strategy_props/strategy_props.hpp"
 
-#include "app/app.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/format.hpp"
-#include "app/strategy/settings_request.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
+#include "core/workspace.hpp"
 #include "engine/props.hpp"
 
 #include <imgui.h>
@@ -45,16 +43,14 @@ std::string strategy_props_text(const base::json::Value& json) {
     return base::json::to_compact(json);
 }
 
-void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json) {
+void store_strategy_props(const StrategyPropsStore& cx, std::string_view script_id, const base::json::Value& json) {
     const std::string key = "strategy_props:" + std::string(script_id);
     const std::string text = strategy_props_text(json);
-    if (note_save(app.notes, "strategy properties", core::put_setting(app.workspace, key, text)))
-        app.strategy_props.by_script.insert_or_assign(std::string(script_id),
-                                                      text.empty() ? base::json::Value::object() : json);
-    rerun_strategy_scripts(app, script_id);
+    if (note_save(cx.notes, "strategy properties", core::put_setting(cx.workspace, key, text)))
+        cx.cache.by_script.insert_or_assign(std::string(script_id), text.empty() ? base::json::Value::object() : json);
 }
 
-bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
+bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, DialogEnv& env, bool& rerun) {
     engine::StrategyProps& e = f.edited;
     const Rgba heading = env.palette[kStrongText];
     ImGui::PushItemWidth(-1.0f);
@@ -105,7 +101,8 @@ bool strategy_props_body(StrategyPropsForm& f, App& app, DialogEnv& env) {
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
     same_line();
     if (dialog_button(env, ActionKind::Primary, true, "Ok")) {
-        apply_strategy_props(app, f.script_id, engine::save_strategy_props_diff(f.edited, f.declared));
+        store_strategy_props(cx, f.script_id, engine::save_strategy_props_diff(f.edited, f.declared));
+        rerun = true;
         return true;
     }
     return false;

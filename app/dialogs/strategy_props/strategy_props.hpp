@@ -2,19 +2,40 @@
 // copies again under them.
 #pragma once
 
+#include "app/dialogs/strategy_props/strategy_props_state.hpp"
 #include "base/json_value.hpp"
 
 #include <string>
 #include <string_view>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
 class App;
+struct DialogEnv;
+struct NotesState;
+struct StrategyPropsCache;
+
+// Where the overrides are kept: the workspace, and the cache the scripts read them from.
+struct StrategyPropsStore {
+    core::Workspace& workspace;
+    NotesState& notes;
+    StrategyPropsCache& cache;
+};
 
 // The stored text of the overrides: the compact JSON of a non-empty object, else empty.
 std::string strategy_props_text(const base::json::Value& json);
-// Stores the overrides under "strategy_props:" + id and reloads every
-// non-Python script with that id on every chart of the layout.
+// Stores the overrides under "strategy_props:" + id and in the cache; the
+// caller then runs the script's copies again.
+void store_strategy_props(const StrategyPropsStore& cx, std::string_view script_id, const base::json::Value& json);
+// Ok stores the overrides and sets `rerun`: the form's script is to run again under them.
+bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, DialogEnv& env, bool& rerun);
+
+// Stores the overrides and reloads every non-Python script with that id on
+// every chart of the layout (the window's, beside the dialogs' openers).
 void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json);
 
 }  // namespace orv::app

@@ -1,20 +1,15 @@
 // The floating study and compared-symbol menus of the active chart, opened
 // from the legend and drawn beside the dialog host.
-#include "app/alerts/alert_dialog.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/dialogs/study/chart_menus.hpp"
+
 #include "app/dialogs/dialogs_state.hpp"
-#include "app/shell_state.hpp"
 #include "app/ui/icons.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "app/chart_slots.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
-#include "app/open_requests.hpp"
 #include "app/chart/ui/legend.hpp"
-#include "app/editor/script_actions.hpp"
 #include "app/favorites.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
@@ -22,6 +17,8 @@
 #include "app/widgets/menu_rows.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "app/notes/save_notice.hpp"
+#include "core/workspace.hpp"
+#include "data/hub.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -75,23 +72,23 @@ bool begin_menu(const char* name, float x, float y, bool& drawn) {
     return !outside_press && !ImGui::IsKeyPressed(ImGuiKey_Escape, false);
 }
 
-void reset_study(App& app, std::uint64_t id) {
-    Chart& chart = app.active_slot.chart;
+void reset_study(const ChartMenusContext& cx, std::uint64_t id) {
+    Chart& chart = cx.chart;
     StudyEntry* s = find_study(chart, id);
     if (!s || !s->instance.entry) return;
     StudySettingsState reset;
     reset.study_id = id;
     std::tie(reset.working_inputs, reset.working_look) =
-        load_study_defaults(app.workspace.indicator_defaults, *s->instance.entry);
+        load_study_defaults(cx.workspace.indicator_defaults, *s->instance.entry);
     rebuild_chart_studies(chart, reset);
 }
 
-void study_menu(App& app, DialogEnv& env) {
-    StudyMenuRequest& req = *app.dialogs.study_menu;
-    Chart& chart = app.active_slot.chart;
+void study_menu(const ChartMenusContext& cx, DialogEnv& env, std::optional<ChartMenuAction>& action) {
+    StudyMenuRequest& req = *cx.dialogs.study_menu;
+    Chart& chart = cx.chart;
     StudyEntry* study = find_study(chart, req.study_id);
     if (!study || !study->instance.entry) {
-        app.dialogs.study_menu.reset();
+        cx.dialogs.study_menu.reset();
         return;
     }
     const std::uint64_t id = req.study_id;
@@ -99,21 +96,21 @@ void study_menu(App& app, DialogEnv& env) {
     bool acted = false;
     if (keep) {
         if (menu_row(env, "sm-settings", kGearGlyph, "Settings")) {
-            app.shell.open_requests.push_back(OpenRequest::study_settings(id));
+            cx.open_requests.push_back(OpenRequest::study_settings(id));
             acted = true;
         } else if (menu_row(env, "sm-save-default", {}, "Save as default")) {
-            note_save(app.notes, "indicator defaults",
-                      save_study_defaults(app.workspace, study->instance.entry->id, study->instance.inputs, study->look));
+            note_save(cx.notes, "indicator defaults",
+                      save_study_defaults(cx.workspace, study->instance.entry->id, study->instance.inputs, study->look));
             acted = true;
         } else if (menu_row(env, "sm-alert", icon::text(icon::kBellSimple), "Add alert")) {
-            open_study_alert_dialog(app, id);
+            action = ChartMenuAction{ChartMenuActionKind::StudyAlert, id};
             acted = true;
         } else if (menu_row(env, "sm-reset", kResetGlyph, "Reset settings")) {
-            reset_study(app, id);
+            reset_study(cx, id);
             acted = true;
         } else if (study_has_source(study->instance.entry->id) &&
                    menu_row(env, "sm-source", kCodeGlyph, "Source code")) {
-            open_study_script_in_editor(app, id);
+            action = ChartMenuAction{ChartMenuActionKind::StudySource, id};
             acted = true;
         } else {
             dialog_separator(env);
@@ -124,15 +121,15 @@ void study_menu(App& app, DialogEnv& env) {
         }
     }
     ImGui::End();
-    if (!keep || acted) app.dialogs.study_menu.reset();
+    if (!keep || acted) cx.dialogs.study_menu.reset();
     else env.ui.note_popup_open();
 }
 
-void compare_menu(App& app, DialogEnv& env) {
-    CompareMenuRequest& req = *app.dialogs.compare_menu;
-    Chart& chart = app.active_slot.chart;
+void compare_menu(const ChartMenusContext& cx, DialogEnv& env) {
+    CompareMenuRequest& req = *cx.dialogs.compare_menu;
+    Chart& chart = cx.chart;
     if (req.index >= chart.compares.size()) {
-        app.dialogs.compare_menu.reset();
+        cx.dialogs.compare_menu.reset();
         return;
     }
     const std::size_t index = req.index;
@@ -157,21 +154,23 @@ void compare_menu(App& app, DialogEnv& env) {
                 ++chart.revision;
                 acted = true;
             } else if (menu_row(env, "cm-remove", kBinGlyph, "Remove", false, env.palette[kDown])) {
-                remove_compare(app, index);
+                if (cx.hub) remove_compare(chart, index, cx.hub->requests);
                 acted = true;
             }
         }
     }
     ImGui::End();
-    if (!keep || acted) app.dialogs.compare_menu.reset();
+    if (!keep || acted) cx.dialogs.compare_menu.reset();
     else env.ui.note_popup_open();
 }
 
 }  // namespace
 
-void show_chart_menus(App& app, DialogEnv& env) {
-    if (app.dialogs.study_menu) study_menu(app, env);
-    if (app.dialogs.compare_menu) compare_menu(app, env);
+std::optional<ChartMenuAction> show_chart_menus(const ChartMenusContext& cx, DialogEnv& env) {
+    std::optional<ChartMenuAction> action;
+    if (cx.dialogs.study_menu) study_menu(cx, env, action);
+    if (cx.dialogs.compare_menu) compare_menu(cx, env);
+    return action;
 }
 
 }  // namespace orv::app

@@ -1,11 +1,11 @@
 // The study settings dialog: three tabs over working copies of the study's
 // inputs and look, every edit applied to the chart in the same frame, and
 // the "Defaults" menu. Cancel and the other ways out restore the study.
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/dialogs/study/study_settings.hpp"
+
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/dialog_states.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/study/study_tabs.hpp"
 #include "app/favorites.hpp"
@@ -15,6 +15,7 @@
 #include "app/widgets/widget_ui.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
+#include "core/workspace.hpp"
 
 #include <imgui.h>
 
@@ -75,8 +76,8 @@ float tallest_study_tab(DialogEnv& env, const StudySettingsState& s, const serie
 
 }  // namespace
 
-bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
-    Chart& chart = app.active_slot.chart;
+bool study_settings_body(StudySettingsState& s, const StudySettingsContext& cx, DialogEnv& env) {
+    Chart& chart = cx.chart;
     StudyEntry* study = find_study(chart, s.study_id);
     if (!study || !study->instance.entry) return true;
     const series::BuiltinEntry& entry = *study->instance.entry;
@@ -109,7 +110,7 @@ bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
     ImGui::SetNextWindowPos(below);
     ImGui::SetNextWindowSize({230.0f, 0.0f});
     if (ImGui::BeginPopup(menu_id)) {
-        const bool saved_default = app.workspace.indicator_defaults.contains(entry.id);
+        const bool saved_default = cx.workspace.indicator_defaults.contains(entry.id);
         auto item = [&](std::string_view id, std::string_view icon, std::string_view label, bool enabled) {
             bool clicked = false;
             place_widget(env, id, [&](WidgetUi& w) {
@@ -120,19 +121,19 @@ bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env) {
             return clicked;
         };
         if (item("defaults-reset", kResetGlyph, "Reset settings", true)) {
-            auto [inputs, look] = load_study_defaults(app.workspace.indicator_defaults, entry);
+            auto [inputs, look] = load_study_defaults(cx.workspace.indicator_defaults, entry);
             s.working_inputs = std::move(inputs);
             s.working_look = std::move(look);
             changed.inputs = changed.look = true;
             ImGui::CloseCurrentPopup();
         }
         if (item("defaults-save", {}, "Save as default", true)) {
-            note_save(app.notes, "indicator defaults",
-                      save_study_defaults(app.workspace, entry.id, s.working_inputs, s.working_look));
+            note_save(cx.notes, "indicator defaults",
+                      save_study_defaults(cx.workspace, entry.id, s.working_inputs, s.working_look));
             ImGui::CloseCurrentPopup();
         }
         if (item("defaults-factory", {}, "Restore factory defaults", saved_default)) {
-            note_save(app.notes, "indicator defaults", core::put_indicator_default(app.workspace, entry.id, std::nullopt));
+            note_save(cx.notes, "indicator defaults", core::put_indicator_default(cx.workspace, entry.id, std::nullopt));
             s.working_inputs = series::default_inputs(entry.inputs);
             s.working_look = default_study_look(entry);
             changed.inputs = changed.look = true;

@@ -1,5 +1,6 @@
-// What the symbol search does with a symbol: the recent-symbols list, the
-// chosen symbol carried out by the dialog's target.
+// What the symbol search does with a symbol: the recent-symbols list, and the
+// chosen symbol, which the dialog hands back for the window to open, compare
+// or add as its target says.
 #pragma once
 
 #include "app/dialogs/symbol/symbol_state.hpp"
@@ -7,13 +8,23 @@
 
 #include <vector>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
+struct DialogsState;
 
 // The cached recent symbols, read from the workspace on first use.
-const std::vector<core::Symbol>& recent_symbols_list(App& app);
-// Records the choice in the recent symbols, then opens, compares or adds it.
-void carry_out_symbol_choice(App& app, const core::Symbol& symbol, SymbolTarget target);
+const std::vector<core::Symbol>& recent_symbols_list(DialogsState& dialogs, core::Workspace& workspace);
+// Puts the symbol first in the recent symbols, in memory and in the workspace.
+void remember_recent_symbol(DialogsState& dialogs, core::Workspace& workspace, const core::Symbol& symbol);
+
+// A symbol the user chose and what for; the window carries it out.
+struct SymbolChoice {
+    core::Symbol symbol;
+    SymbolTarget target = SymbolTarget::OpenOnChart;
+};
 
 }  // namespace orv::app

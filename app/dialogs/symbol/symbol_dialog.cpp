@@ -1,14 +1,12 @@
 // The symbol search dialog: the query box, the asset-class strip, searching
 // on every change of the query, the selection, Enter that waits for the
 // answer, and carrying out the choice.
-#include "app/active_symbol.hpp"
-#include "app/app.hpp"
+#include "app/dialogs/symbol/symbol_dialog.hpp"
+
 #include "app/dialogs/dialogs_state.hpp"
-#include "app/chart_slots.hpp"
-#include "app/dialogs/dialog_bodies.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/widgets/dialog_ui.hpp"
-#include "app/dialogs/symbol/symbol_choice.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/dialogs/symbol/symbol_results.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/ui/context.hpp"
@@ -21,6 +19,7 @@
 #include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
 #include "data/expr.hpp"
+#include "data/hub.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -107,8 +106,7 @@ void query_box(SymbolDialog& d, DialogEnv& env) {
 }
 
 // The answers the hub sent for this dialog's newest search, and its quotes.
-void take_search_answers(SymbolDialog& d, App& app) {
-    HubEventsState& h = app.hub_state;
+void take_search_answers(SymbolDialog& d, HubEventsState& h) {
     if (h.search_results && h.search_results->request_id == d.serial && d.serial != 0) {
         d.results = std::move(h.search_results->symbols);
         d.partial_serial = d.serial;
@@ -119,39 +117,39 @@ void take_search_answers(SymbolDialog& d, App& app) {
     h.search_quotes.clear();
 }
 
-std::unordered_set<std::string> known_symbol_ids(App& app) {
+std::unordered_set<std::string> known_symbol_ids(const SymbolSearchContext& cx) {
     std::unordered_set<std::string> ids;
-    for (const core::Symbol& s : recent_symbols_list(app)) ids.insert(s.id);
-    for (const Watchlist& w : app.watchlists.lists)
+    for (const core::Symbol& s : recent_symbols_list(cx.dialogs, cx.workspace)) ids.insert(s.id);
+    for (const Watchlist& w : cx.watchlists.lists)
         for (const WatchlistItem& item : w.items)
             if (const auto* s = std::get_if<core::Symbol>(&item)) ids.insert(s->id);
     return ids;
 }
 
-void send_search(SymbolDialog& d, App& app, const QueryTerm& t) {
+void send_search(SymbolDialog& d, const SymbolSearchContext& cx, const QueryTerm& t) {
     ++d.serial;
-    app.dialogs.last_search_serial = std::max(app.dialogs.last_search_serial, d.serial);
-    app.hub_state.search_request_id = d.serial;
-    if (app.hub) app.hub->requests.send(data::req::SearchSymbols{search_text(d.query, t), d.serial});
+    cx.dialogs.last_search_serial = std::max(cx.dialogs.last_search_serial, d.serial);
+    cx.hub_state.search_request_id = d.serial;
+    if (cx.hub) cx.hub->requests.send(data::req::SearchSymbols{search_text(d.query, t), d.serial});
 }
 
-void peek_quotes(SymbolDialog& d, App& app, const std::vector<ResultRow>& rows, double now) {
+void peek_quotes(SymbolDialog& d, const SymbolSearchContext& cx, const std::vector<ResultRow>& rows, double now) {
     if (d.partial_serial != d.serial || !(now - d.last_peek > 0.25)) return;
     std::vector<const core::Symbol*> found;
     for (const ResultRow& r : rows)
         if (r.kind == ResultRow::Kind::Found) found.push_back(&r.symbol);
     std::vector<core::Symbol> wanted = quote_peek_candidates(
-        found, d.peeked, [&](std::string_view id) { return app.hub_state.live_quotes.contains(std::string(id)); });
+        found, d.peeked, [&](std::string_view id) { return cx.hub_state.live_quotes.contains(std::string(id)); });
     if (wanted.empty()) return;
     d.last_peek = now;
     for (const core::Symbol& s : wanted) d.peeked.insert(s.id);
-    if (app.hub) app.hub->requests.send(data::req::PeekQuotes{std::move(wanted), d.serial});
+    if (cx.hub) cx.hub->requests.send(data::req::PeekQuotes{std::move(wanted), d.serial});
 }
 
 }  // namespace
 
-bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
-    take_search_answers(d, app);
+bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEnv& env, SymbolSearchOut& result) {
+    take_search_answers(d, cx.hub_state);
     const ListKeys keys = take_list_keys("##symbol-keys");
     if (keys.tab || keys.shift_tab) {
         d.filter = cycle_asset_filter(d.filter, keys.tab ? 1 : -1);
@@ -188,7 +186,7 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
     if (!d.last_key || *d.last_key != key) {
         d.last_key = key;
         d.enter_pending = false;
-        send_search(d, app, term);
+        send_search(d, cx, term);
         d.selected = term.formula && !term.term.empty() && term.term.find(':') == std::string::npos ? 1 : 0;
         d.navigated = false;
         if (!term.formula && !term.plain_slash && data::is_symbol_expression(d.query)) {
@@ -205,10 +203,10 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
         const std::vector<core::Symbol> known = core::popular_symbols();
         formula_symbol = data::resolve_symbol_expression(d.query, known);
     }
-    const std::vector<core::Symbol>& recent = recent_symbols_list(app);
+    const std::vector<core::Symbol>& recent = recent_symbols_list(cx.dialogs, cx.workspace);
     const std::vector<ResultRow> rows =
         build_result_rows(d, term, formula_symbol, recent, base::trim(d.query).empty() ? std::unordered_set<std::string>{}
-                                                                                       : known_symbol_ids(app));
+                                                                                       : known_symbol_ids(cx));
     const std::size_t n = rows.size();
 
     // Selection.
@@ -235,7 +233,7 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
     }
 
     const SymbolRowsOut out =
-        symbol_search_results(env, {app.logos, app.watchlists, app.hub_state}, rows, d.selected, d.quotes,
+        symbol_search_results(env, {cx.logos, cx.watchlists, cx.hub_state}, rows, d.selected, d.quotes,
                               d.target != SymbolTarget::AddToWatchlist, search_text(d.query, term),
                               keys.up || keys.down);
 
@@ -259,14 +257,14 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
     if (d.final_serial == d.serial) d.enter_pending = false;
     if (out.chosen) chosen = out.chosen;
 
-    peek_quotes(d, app, rows, now);
+    peek_quotes(d, cx, rows, now);
 
     std::optional<std::size_t> star = out.star;
     if (keys.shift_enter && d.selected < n) star = d.selected;
     if (star && *star < n) {
         const ResultRow& r = rows[*star];
         if (r.kind == ResultRow::Kind::Found && !r.insert && d.target != SymbolTarget::AddToWatchlist)
-            toggle_watchlist_symbol(app, r.symbol);
+            result.toggle_star = r.symbol;
     }
 
     if (!chosen || *chosen >= n) return false;
@@ -278,7 +276,8 @@ bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
         ImGui::ClearActiveID();
         return false;
     }
-    carry_out_symbol_choice(app, row.symbol, d.target);
+    remember_recent_symbol(cx.dialogs, cx.workspace, row.symbol);
+    result.chosen = SymbolChoice{row.symbol, d.target};
     return true;
 }
 
