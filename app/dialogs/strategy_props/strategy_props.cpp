@@ -7,6 +7,7 @@
 #include "app/dialogs/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/format.hpp"
+#include "app/chart_slots.hpp"
 #include "app/strategy/settings_request.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "app/notes/save_notice.hpp"
