@@ -1,5 +1,6 @@
-// Chart slot exchange, the layout-wide strategy tester step, chart closes
-// into the live quotes and the latest price of a symbol.
+// Chart slot exchange, the layout-wide strategy tester step, the chart pane
+// over the active slot, chart closes into the live quotes and the latest price
+// of a symbol.
 #include "app/chart_slots.hpp"
 
 #include "app/app.hpp"
@@ -10,7 +11,27 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/hub_events.hpp"
+#include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alert_lines.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/arrangement_text.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/drawing_ui/drawing_bar.hpp"
+#include "app/chart/draw/chart_images_state.hpp"
+#include "app/chart/ui/pane_frame.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/editor/script_actions.hpp"
+#include "app/layout_replay/layout_replay.hpp"
+#include "app/modal_state.hpp"
+#include "app/open_requests.hpp"
+#include "app/paper/chart_lines.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/shell_state.hpp"
+#include "app/ui/context.hpp"
+#include "base/clock.hpp"
+#include "data/hub.hpp"
 #include "app/strategy/props_cache.hpp"
+#include "app/scripting/chart_scripts.hpp"
 
 #include <utility>
 
@@ -51,6 +72,27 @@ void run_strategy_testers(App& app, std::int64_t now_ms) {
     step(app);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index) with_chart_at(app, i, step);
+}
+
+void rerun_strategy_scripts(App& app, std::string_view script_id) {
+    const std::uint64_t charts = std::max<std::uint64_t>(app.chart_slots.size(), 1);
+    for (std::uint64_t i = 0; i < charts; ++i) {
+        with_chart_at(app, i, [&](App& a) {
+            ChartSlot& slot = a.active_slot;
+            bool runs_it = false;
+            for (ChartScript& script : slot.scripts) {
+                if (script.path != script_id) continue;
+                runs_it = true;
+                // Python strategies are replayed by the tester with the new
+                // properties; the others read them when compiled.
+                if (script.language != ScriptLang::Python && a.chart_scripts)
+                    load_chart_script(*a.chart_scripts, slot.chart, script);
+            }
+            // The run key does not see property changes; clearing it makes the
+            // next frame recompute the runs, Python replays included.
+            if (runs_it) slot.strategy_state.run_key = {};
+        });
+    }
 }
 
 void open_slot_sessions(ChartSlot& slot, const base::Sender<data::HubRequest>& hub) {
@@ -138,6 +180,82 @@ std::optional<double> latest_price(const Chart& active, const HubEventsState& st
 
 std::optional<double> latest_price(const App& app, std::string_view symbol_id) {
     return latest_price(app.active_slot.chart, app.hub_state, symbol_id);
+}
+
+std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area) {
+    PaneContext context{app.theme.theme};
+    context.interactive = !app.modal && !app.dialogs.study_menu && !app.dialogs.compare_menu;
+    context.several_charts = app.chart_slots.size() > 1;
+    context.layout_replay_pick = layout_replay_waits_for_pick(app);
+    const Arrangement& tools = app.arrangement;
+    context.tool = tools.tool;
+    context.tool_style = new_drawing_style(app.drawing_styles, tools.tool);
+    context.magnet = tools.magnet;
+    context.lock_drawings = tools.lock_drawings;
+    context.hide_drawings = tools.hide_drawings;
+    context.now_ms = base::system_clock().now_ms();
+    context.now = std::chrono::steady_clock::now();
+    context.images = &app.chart_images.host;
+    context.logos = &app.logos;
+    // The other charts of a layout take the active place to be drawn: they
+    // get their own symbol's lines.
+    std::vector<PaperMark> own_marks;
+    const Chart& shown = app.active_slot.chart;
+    if (app.paper.marks_symbol == shown.symbol.id) {
+        context.paper_marks = app.paper.marks;
+    } else {
+        own_marks = paper_marks_for(app.paper.active, shown, latest_price(app, shown.symbol.id));
+        context.paper_marks = own_marks;
+    }
+    const std::vector<AlertMark> alert_marks = alert_marks_for(app.alerts.runtime.alerts, shown.symbol.id, context.now_ms);
+    context.alert_marks = alert_marks;
+    return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
+}
+
+void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
+    for (const PaneAction& a : actions) {
+        switch (a.kind) {
+            case PaneActionKind::LoadOlderHistory:
+                if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
+                break;
+            case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
+            case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(app, std::int64_t(a.arg)); break;
+            case PaneActionKind::OpenStudySettings:
+                app.shell.open_requests.push_back(OpenRequest::study_settings(a.arg));
+                break;
+            case PaneActionKind::ChartSettings:
+                app.shell.open_requests.push_back(OpenRequest::of(OpenKind::ChartSettings));
+                break;
+            case PaneActionKind::AddPriceAlert: open_price_alert_dialog(app, a.value); break;
+            case PaneActionKind::StudyMenu:
+                app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
+                break;
+            case PaneActionKind::CompareMenu:
+                app.dialogs.compare_menu = CompareMenuRequest{std::size_t(a.arg), a.pos.x, a.pos.y};
+                break;
+            case PaneActionKind::OpenStudySource: open_study_script_in_editor(app, a.arg); break;
+            case PaneActionKind::RemoveCompare:
+                if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
+                break;
+            case PaneActionKind::MovePaperOrder: paper_move_order(app, a.arg, a.value); break;
+            case PaneActionKind::CancelPaperOrder: paper_cancel_order(app, a.arg); break;
+            case PaneActionKind::ClosePaperPosition:
+                paper_close_position(app, app.active_slot.chart.symbol.id);
+                break;
+            default:
+                // Dialogs, menus and the chart grid take their
+                // requests here as those parts join the window.
+                break;
+        }
+    }
+}
+
+void show_drawing_bar(App& app, WindowFrame& frame) {
+    const bool covered = app.modal || app.shell.settings_page || app.arrangement.overview;
+    const DrawingBarHost host{app.active_slot.chart, app.active_slot.ui, app.active_chart_index, covered,
+                              app.theme.theme,       app.drawing_bar,     app.chart_images,       app.drawing_styles,
+                              app.workspace,         app.notes};
+    if (const auto drawing = show_drawing_bar(host, frame).alert_on_drawing) open_drawing_alert_dialog(app, *drawing);
 }
 
 }  // namespace orv::app

@@ -6,6 +6,7 @@
 
 #include "app/hub_events_state.hpp"
 #include "app/chart/mod/saved.hpp"
+#include "app/ui/painter.hpp"
 #include "data/hub.hpp"
 #include "series/study.hpp"
 
@@ -20,8 +21,11 @@
 namespace orv::app {
 
 class App;
+class UiContext;
 struct Chart;
 struct ChartSlot;
+struct PaneAction;
+struct WindowFrame;
 
 // Runs `op` with the chart at `index` in the active slot; the charts are put
 // back before a failure of `op` is passed on. An index without a chart is skipped.
@@ -29,6 +33,10 @@ void with_chart_at(App& app, std::uint64_t index, const std::function<void(App&)
 
 // The strategy tester over the layout: the active chart, then every other one.
 void run_strategy_testers(App& app, std::int64_t now_ms);
+// After the overrides of `script_id` changed: every chart of the layout that
+// runs the script recompiles it (Pine, Luau, JavaScript, TypeScript) and
+// recomputes its strategy runs, so the tester shows the new properties.
+void rerun_strategy_scripts(App& app, std::string_view script_id);
 
 // Opens the data session of every chart not yet asked for (the start chart
 // on the first frame, so that building the application starts no thread).
@@ -44,6 +52,15 @@ std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entr
 void apply_study_template(App& app, std::string_view name);
 void chart_add_compare(App& app, core::Symbol symbol, CompareMode mode);
 void remove_compare(App& app, std::size_t index);
+
+// The chart pane over the active slot with what it reads of the application
+// (theme, tools, open menus, paper and alert lines), and its requests carried
+// out on the application right after.
+std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area);
+void apply_pane_actions(App& app, const std::vector<PaneAction>& actions);
+// The drawing bar over the active chart's selected drawing, hidden under a
+// dialog, the settings or the market map; its alert request opens the dialog.
+void show_drawing_bar(App& app, WindowFrame& frame);
 
 // A chart close that moved a live quote.
 struct QuoteUpdate {

@@ -331,7 +331,8 @@ void layout_panels(App& app, WindowFrame& frame) {
         // The toolbar fades with its slide.
         PanelEnv faded = env;
         for (Rgba& c : faded.palette.colours) c = fade(c, std::min(in.d, 1.0f));
-        drawing_toolbar(app, faded, at(*g.drawing_toolbar));
+        drawing_toolbar({app.arrangement, app.active_slot.chart, app.active_slot.ui, app.drawing_styles, app.workspace},
+                        faded, at(*g.drawing_toolbar));
     }
     panel_fill(at(g.chart_grid));
     const Rect grid = at(g.chart_grid_inner);

@@ -22,12 +22,12 @@ namespace {
 // secrets go with the window.
 void settings_window_opened(App& app) {
     app.settings.forms = {};
-    export_page_opened(app);
+    export_page_opened(app.export_page, app.workspace.dir);
 }
 
 void settings_window_closed(App& app) {
     app.settings.forms = {};
-    export_page_closed(app);
+    export_page_closed(app.export_page, app.workspace.dir);
 }
 
 }  // namespace

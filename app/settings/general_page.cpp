@@ -1,9 +1,8 @@
 #include "app/settings/general_page.hpp"
 
-#include "app/app.hpp"
-#include "app/dialogs/dialogs_state.hpp"
 #include "app/logos/logo_state.hpp"
-#include "app/shell_state.hpp"
+#include "app/settings/folders_state.hpp"
+#include "app/settings/settings_state.hpp"
 #include "app/chart/media/file_dialog.hpp"
 #include "app/open_requests.hpp"
 #include "app/format.hpp"
@@ -59,27 +58,27 @@ void heading(WidgetUi& ui, const ThemePalette& p, std::string_view text) {
 }
 
 // Stores the choice; the scripts on charts and the editor follow it at once.
-void set_folder_setting(App& app, FolderKind kind, std::optional<std::filesystem::path> folder) {
-    store_folder_choice(app.workspace, app.folders, kind, std::move(folder));
-    if (kind == FolderKind::Scripts && app.chart_scripts)
-        app.chart_scripts->folder = current_folder(app.workspace.dir, app.folders, kind);
+void set_folder_setting(const GeneralPageContext& cx, FolderKind kind, std::optional<std::filesystem::path> folder) {
+    store_folder_choice(cx.workspace, cx.folders, kind, std::move(folder));
+    if (kind == FolderKind::Scripts && cx.chart_scripts)
+        cx.chart_scripts->folder = current_folder(cx.workspace.dir, cx.folders, kind);
 }
 
 // The folder dialog's answer, when it has come.
-void take_folder_answer(App& app) {
-    auto& pick = app.settings.folder_pick;
+void take_folder_answer(const GeneralPageContext& cx) {
+    auto& pick = cx.settings.folder_pick;
     if (!pick) return;
     if (auto answer = pick->answer.try_recv()) {
         const FolderKind kind = pick->kind;
         pick.reset();
-        if (*answer) set_folder_setting(app, kind, std::move(*answer));
+        if (*answer) set_folder_setting(cx, kind, std::move(*answer));
         return;
     }
     if (pick->answer.disconnected()) pick.reset();
 }
 
-void start_folder_pick(App& app, FolderKind kind, const std::filesystem::path& current) {
-    if (app.settings.folder_pick) return;
+void start_folder_pick(const GeneralPageContext& cx, FolderKind kind, const std::filesystem::path& current) {
+    if (cx.settings.folder_pick) return;
     std::error_code ignored;
     std::filesystem::create_directories(current, ignored);
     auto [tx, rx] = base::make_channel<std::optional<std::filesystem::path>>();
@@ -90,10 +89,10 @@ void start_folder_pick(App& app, FolderKind kind, const std::filesystem::path& c
         if (outcome && *outcome) chosen = std::filesystem::path(**outcome);
         tx.send(std::move(chosen));
     }).detach();
-    app.settings.folder_pick = PendingFolderPick{kind, std::move(rx)};
+    cx.settings.folder_pick = PendingFolderPick{kind, std::move(rx)};
 }
 
-void folder_card(App& app, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
+void folder_card(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
     const ThemePalette& p = env.palette;
     Painter& painter = ui.painter();
     const Rect card = ui.allocate({ui.available_width(), 56.0f});
@@ -103,8 +102,8 @@ void folder_card(App& app, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
     const std::string glyph = icon::text(scripts ? char32_t(0xE1BC) : char32_t(0xE10E));
     const Vec2 gs = painter.text_size(kCardIconFont, glyph);
     painter.text({card.min.x + 18.0f, card.center().y - gs.y * 0.5f}, kCardIconFont, p[kWeakText], glyph);
-    const std::filesystem::path folder = current_folder(app.workspace.dir, app.folders, kind);
-    const bool has_override = (scripts ? app.folders.scripts : app.folders.snapshots).has_value();
+    const std::filesystem::path folder = current_folder(cx.workspace.dir, cx.folders, kind);
+    const bool has_override = (scripts ? cx.folders.scripts : cx.folders.snapshots).has_value();
 
     // Buttons from the right.
     WidgetUi row(ui.ctx(), painter, {{card.min.x + 10.0f, card.min.y}, {card.max.x - 10.0f, card.max.y}},
@@ -150,30 +149,30 @@ void folder_card(App& app, PanelEnv& env, WidgetUi& ui, FolderKind kind) {
     const Response path_hover = interact_at(ui, path_rect, ui.id(std::string("folder") + std::string(folder_setting_key(kind))), Sense::Hover);
     hover_text(path_hover, full);
 
-    if (change) start_folder_pick(app, kind, folder);
+    if (change) start_folder_pick(cx, kind, folder);
     if (open) {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
         (void)reveal_in_explorer(folder / ".");
     }
-    if (reset) set_folder_setting(app, kind, std::nullopt);
+    if (reset) set_folder_setting(cx, kind, std::nullopt);
 }
 
-void theme_cards(App& app, PanelEnv& env, WidgetUi& ui) {
+void theme_cards(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, GeneralPageChoice& choice) {
     const auto themes = theme_palettes();
     const ThemeGrid grid = theme_grid(ui.available_width());
     std::optional<std::string_view> chosen;
     for (std::size_t start = 0; start < themes.size(); start += grid.columns) {
         theme_card_row(ui, themes.subspan(start, std::min(grid.columns, themes.size() - start)), grid.card_width,
-                       theme_by_name(app.workspace.app_settings.theme).name, env.palette, chosen);
+                       theme_by_name(cx.workspace.app_settings.theme).name, env.palette, chosen);
         gap(ui, kThemeCardGap);
     }
     // The card of the theme in use applies it again: the palette stays.
-    if (chosen) app.apply_theme(env.ui, *chosen);
+    if (chosen) choice.theme = std::string(*chosen);
 }
 
-void font_picker(App& app, PanelEnv& env, WidgetUi& ui) {
-    const InterfaceFont& current = font_family_by_name(app.workspace.app_settings.font);
+void font_picker(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
+    const InterfaceFont& current = font_family_by_name(cx.workspace.app_settings.font);
     const Rect box = ui.allocate({kFontBoxWidth, 30.0f});
     const WidgetId id = ui.id("font");
     const Response r = interact_at(ui, box, id, Sense::Click);
@@ -181,8 +180,8 @@ void font_picker(App& app, PanelEnv& env, WidgetUi& ui) {
     const float h = animate_value(env.ui, derived_id(id, "hover"), r.hovered ? 1.0f : 0.0f, 0.12f);
     if (r.clicked) toggle_menu(env.ui, id, box);
     // A still picture may ask for the list open.
-    if (app.shell.popup_request == std::optional<std::string>("font")) {
-        app.shell.popup_request.reset();
+    if (cx.popup_request == std::optional<std::string>("font")) {
+        cx.popup_request.reset();
         open_menu(env.ui, id, box);
     }
     // The open list stays under the box while the page scrolls.
@@ -196,25 +195,25 @@ void font_picker(App& app, PanelEnv& env, WidgetUi& ui) {
     });
     if (!chosen || *chosen == current.name) return;
     env.fonts.install(*chosen);
-    app.workspace.app_settings.font = std::string(*chosen);
-    if (auto saved = core::save_app_settings(app.workspace, app.workspace.app_settings); !saved)
+    cx.workspace.app_settings.font = std::string(*chosen);
+    if (auto saved = core::save_app_settings(cx.workspace, cx.workspace.app_settings); !saved)
         base::write_log_line("SETTINGS", "couldn't save the font: " + saved.error().text());
 }
 
-void symbol_logos(App& app, const ThemePalette& p, WidgetUi& ui) {
-    bool enabled = app.logos.enabled;
+void symbol_logos(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
+    bool enabled = cx.logos.enabled;
     if (check_box(ui, p, enabled, "Show symbol logos").changed) {
-        app.logos.enabled = enabled;
-        (void)core::put_setting(app.workspace, "symbol_logos", enabled ? "on" : "off");
+        cx.logos.enabled = enabled;
+        (void)core::put_setting(cx.workspace, "symbol_logos", enabled ? "on" : "off");
     }
     gap(ui, 10.0f);
     if (action_button(ui, p, "clear-logos", ActionKind::Secondary, true, "", "Clear saved logos").clicked) {
-        clear_saved_logo_files(app.workspace.dir / "logos");
-        app.logos.forget_all = true;
+        clear_saved_logo_files(cx.workspace.dir / "logos");
+        cx.logos.forget_all = true;
     }
 }
 
-void large_numbers(App& app, const ThemePalette& p, WidgetUi& ui) {
+void large_numbers(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
     bool changed = false;
     for (const MarketRow& row : kMarketRows) {
         ui.begin_row(34.0f);
@@ -229,27 +228,29 @@ void large_numbers(App& app, const ThemePalette& p, WidgetUi& ui) {
         }
         ui.end_row();
     }
-    if (changed) (void)core::put_setting(app.workspace, "number_style", number_style_setting());
+    if (changed) (void)core::put_setting(cx.workspace, "number_style", number_style_setting());
 }
 
-void price_cache(App& app, PanelEnv& env, WidgetUi& ui) {
+void price_cache(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
     const ThemePalette& p = env.palette;
-    const bool clearing = app.dialogs.cache_clearing.has_value();
-    auto& sample = app.settings.forms.cache_sample;
+    const bool clearing = cx.cache_clearing;
+    auto& sample = cx.settings.forms.cache_sample;
     // A clear that just ended leaves no sample: measure again at once.
     if (clearing) sample.reset();
     if (!sample || env.ui.now() - sample->first >= kCacheSampleSeconds)
-        sample = std::pair{env.ui.now(), price_cache_bytes(data::bar_cache_folder(app.workspace.dir))};
+        sample = std::pair{env.ui.now(), price_cache_bytes(data::bar_cache_folder(cx.workspace.dir))};
     env.ui.request_repaint_after(kCacheSampleSeconds);
     small_text(ui, p[kWeakText], price_cache_text(sample->second, clearing));
     gap(ui, 10.0f);
-    if (action_button(ui, p, "clear-price-cache", ActionKind::Secondary, !clearing && !app.demo_mode, "", "Clear price cache").clicked)
-        app.shell.open_requests.push_back(OpenRequest::of(OpenKind::ClearPriceCache));
+    if (action_button(ui, p, "clear-price-cache", ActionKind::Secondary, !clearing && !cx.demo_mode, "",
+                      "Clear price cache")
+            .clicked)
+        cx.open_requests.push_back(OpenRequest::of(OpenKind::ClearPriceCache));
 }
 
-void alerts_section(App& app, const ThemePalette& p, WidgetUi& ui) {
-    auto& switches = app.settings.forms.alert_switches;
-    if (!switches) switches = read_alert_switches(app.workspace);
+void alerts_section(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi& ui) {
+    auto& switches = cx.settings.forms.alert_switches;
+    if (!switches) switches = read_alert_switches(cx.workspace);
     const BackgroundMode shown = shown_background_mode(*switches);
     small_text(ui, p[kWeakText], kAlertsWhenClosed);
     gap(ui, 4.0f);
@@ -260,46 +261,59 @@ void alerts_section(App& app, const ThemePalette& p, WidgetUi& ui) {
         gap(ui, 2.0f);
     }
     if (chosen != shown)
-        if (auto line = apply_background_mode(app.workspace, *switches, chosen, desktop_login_entry(app.workspace.dir)))
-            app.settings.login_error = std::move(*line);
-    if (!app.settings.login_error.empty()) {
+        if (auto line = apply_background_mode(cx.workspace, *switches, chosen, desktop_login_entry(cx.workspace.dir)))
+            cx.settings.login_error = std::move(*line);
+    if (!cx.settings.login_error.empty()) {
         gap(ui, 6.0f);
-        small_text(ui, p[kWeakText], app.settings.login_error);
+        small_text(ui, p[kWeakText], cx.settings.login_error);
     }
 }
 
-void folders_section(App& app, PanelEnv& env, WidgetUi& ui) {
-    folder_card(app, env, ui, FolderKind::Scripts);
+void folders_section(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
+    folder_card(cx, env, ui, FolderKind::Scripts);
     gap(ui, 8.0f);
-    folder_card(app, env, ui, FolderKind::Snapshots);
+    folder_card(cx, env, ui, FolderKind::Snapshots);
 }
 
 // The page's sections top to bottom: heading, body, space after.
 struct Section {
     std::string_view heading;
-    void (*body)(App&, PanelEnv&, WidgetUi&);
+    void (*body)(const GeneralPageContext&, PanelEnv&, WidgetUi&, GeneralPageChoice&);
     float space_after;
 };
+// The theme cards alone leave a choice to the caller.
 constexpr Section kSections[] = {
-    {"Folders", folders_section, 22.0f},
+    {"Folders",
+     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { folders_section(c, e, u); },
+     22.0f},
     {"Theme", theme_cards, 12.0f},
-    {"Font", font_picker, 12.0f},
-    {"Symbol logos", [](App& a, PanelEnv& e, WidgetUi& u) { symbol_logos(a, e.palette, u); }, 22.0f},
-    {"Large numbers", [](App& a, PanelEnv& e, WidgetUi& u) { large_numbers(a, e.palette, u); }, 22.0f},
-    {"Price cache", price_cache, 22.0f},
-    {"Alerts", [](App& a, PanelEnv& e, WidgetUi& u) { alerts_section(a, e.palette, u); }, 22.0f},
+    {"Font", [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { font_picker(c, e, u); },
+     12.0f},
+    {"Symbol logos",
+     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { symbol_logos(c, e.palette, u); },
+     22.0f},
+    {"Large numbers",
+     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { large_numbers(c, e.palette, u); },
+     22.0f},
+    {"Price cache",
+     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { price_cache(c, e, u); }, 22.0f},
+    {"Alerts",
+     [](const GeneralPageContext& c, PanelEnv& e, WidgetUi& u, GeneralPageChoice&) { alerts_section(c, e.palette, u); },
+     22.0f},
 };
 
 }  // namespace
 
-void general_settings_page(App& app, PanelEnv& env, WidgetUi& ui) {
-    take_folder_answer(app);
+GeneralPageChoice general_settings_page(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui) {
+    GeneralPageChoice choice;
+    take_folder_answer(cx);
     for (const Section& section : kSections) {
         heading(ui, env.palette, section.heading);
-        section.body(app, env, ui);
+        section.body(cx, env, ui, choice);
         gap(ui, section.space_after);
     }
-    alert_delivery_section({app.settings.forms.delivery, app.workspace, app.demo_mode}, env, ui);
+    alert_delivery_section({cx.settings.forms.delivery, cx.workspace, cx.demo_mode}, env, ui);
+    return choice;
 }
 
 }  // namespace orv::app

@@ -3,12 +3,43 @@
 // Every change takes effect and is saved at once.
 #pragma once
 
+#include "app/open_requests.hpp"
+
+#include <optional>
+#include <string>
+
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
+struct ChartScriptsState;
+struct FolderOverrides;
+struct LogoState;
 struct PanelEnv;
+struct SettingsState;
 class WidgetUi;
 
-void general_settings_page(App& app, PanelEnv& env, WidgetUi& ui);
+// What the page reads and changes besides the workspace's settings.
+struct GeneralPageContext {
+    core::Workspace& workspace;
+    FolderOverrides& folders;
+    ChartScriptsState* chart_scripts;  // follows the scripts folder; none without scripts on charts
+    SettingsState& settings;
+    LogoState& logos;
+    std::optional<std::string>& popup_request;  // the pop-up asked to open this frame
+    OpenRequests& open_requests;
+    bool cache_clearing = false;  // the price cache is being cleared
+    bool demo_mode = false;
+};
+
+// What the page leaves to its caller: the theme chosen on its cards, applied
+// (and saved) by the application.
+struct GeneralPageChoice {
+    std::optional<std::string> theme;
+};
+
+GeneralPageChoice general_settings_page(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui);
 
 }  // namespace orv::app

@@ -5,10 +5,13 @@
 #include "app/settings/settings_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/transfer/export_page.hpp"
+#include "app/editor/documents.hpp"
+#include "app/save_now.hpp"
 #include "app/settings/about_page.hpp"
 #include "app/settings/general_page.hpp"
 #include "app/settings/providers_page.hpp"
 #include "app/dialogs/chart_settings.hpp"
+#include "app/dialogs/dialogs_state.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/settings/shortcuts_page.hpp"
@@ -54,13 +57,36 @@ void chart_page(App& app, PanelEnv& env, WidgetUi& ui) {
 
 void settings_pages(App& app, PanelEnv& env, std::uint8_t page, WidgetUi& ui) {
     switch (page) {
-        case kGeneralSettingsPage: return general_settings_page(app, env, ui);
+        case kGeneralSettingsPage: {
+            const GeneralPageContext cx{app.workspace,
+                                        app.folders,
+                                        app.chart_scripts.get(),
+                                        app.settings,
+                                        app.logos,
+                                        app.shell.popup_request,
+                                        app.shell.open_requests,
+                                        app.dialogs.cache_clearing.has_value(),
+                                        app.demo_mode};
+            if (auto theme = general_settings_page(cx, env, ui).theme) app.apply_theme(env.ui, *theme);
+            return;
+        }
         case kChartSettingsPage: return chart_page(app, env, ui);
         case kProvidersSettingsPage:
             return providers_settings_page(app.settings.forms.providers, {app.workspace, app.hub, app.demo_mode}, env,
                                            ui);
         case kShortcutsPage: return shortcuts_settings_page(env, ui);
-        case kExportImportPage: return export_import_page(app, env, ui);
+        case kExportImportPage: {
+            const ExportPageContext cx{
+                app.export_page,
+                app.workspace.dir,
+                app.dropped_files,
+                other_window_open(app),
+                [&app] { return std::uint64_t(std::ranges::count_if(app.editor.docs, doc_unsaved)); },
+                [&app] { return save_workspace_now(app); },
+            };
+            if (export_import_page(cx, env, ui).restart) app.restart = true;
+            return;
+        }
         case kAboutSettingsPage: return about_settings_page(app.logos, app.shell.open_requests, env, ui);
         default: return;
     }

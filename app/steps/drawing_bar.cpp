@@ -1,5 +1,5 @@
 // The drawing bar over the active chart while a drawing is selected.
-#include "app/chart/drawing_ui/drawing_bar.hpp"
+#include "app/chart_slots.hpp"
 #include "app/steps/steps.hpp"
 
 namespace orv::app {

@@ -522,7 +522,8 @@ constexpr SceneWord kSceneWords[] = {
     {"transfer:", true,
      [](App& app, std::string_view t) {
          if (app.shell.settings_page != kExportImportPage) toggle_settings_page(app, kExportImportPage);
-         stage_transfer_page(app, t);
+         stage_transfer_page(
+             app.export_page, app.workspace.dir, [&app] { return app.workspace_writer->mark(); }, t);
          return true;
      }},
 };

@@ -1,5 +1,4 @@
-// The strategy tester's way into the strategy properties dialog, and the
-// re-run of a script's strategies after its properties changed.
+// The strategy tester's way into the strategy properties dialog.
 #pragma once
 
 #include "base/json_value.hpp"
@@ -12,7 +11,6 @@
 
 namespace orv::app {
 
-class App;
 struct Chart;
 struct ChartScript;
 struct ChartSlot;
@@ -37,10 +35,5 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
 
 // Opens the strategy properties dialog for the request (replacing any open dialog).
 void open_strategy_settings(std::optional<ModalDialog>& modal, StrategySettingsRequest request);
-
-// After the overrides of `script_id` changed: every chart of the layout that
-// runs the script recompiles it (Pine, Luau, JavaScript, TypeScript) and
-// recomputes its strategy runs, so the tester shows the new properties.
-void rerun_strategy_scripts(App& app, std::string_view script_id);
 
 }  // namespace orv::app

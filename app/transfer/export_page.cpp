@@ -5,8 +5,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/app.hpp"
-#include "app/editor/editor_state.hpp"
 #include "app/workspace_writer.hpp"
 #include "app/transfer/import_readers.hpp"
 #include "app/window/desktop.hpp"
@@ -14,7 +12,6 @@
 #include "app/theme.hpp"
 #include "app/ui/icons.hpp"
 #include "app/window/window.hpp"
-#include "app/save_now.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/transfer/transfer_panels.hpp"
 #include "app/transfer/transfer_sessions.hpp"
@@ -142,27 +139,20 @@ void start_reading(ExportImportPage& page, std::string path, std::string source 
         "import-preview", [path = page.import_path] { return core::preview_import(path, &import_loader_problem); });
 }
 
-std::uint64_t unsaved_script_count(const App& app) {
-    std::uint64_t n = 0;
-    for (const EditorDoc& d : app.editor.docs)
-        if (!d.read_only && d.text != d.saved_text) ++n;
-    return n;
-}
-
 void preview_received(ExportImportPage& page, ReceivedExport got) {
     start_reading(page, got.path.string(), std::move(got.peer));
 }
 
 // While a transfer runs the page is its panel alone; true when it drew one.
-bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
-    const std::filesystem::path folder = app.workspace.dir;
+bool transfer_panels(const ExportPageContext& cx, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    const std::filesystem::path folder = cx.folder;
     const std::uint16_t port = page.port;
     if (page.sending) {
         step_send_session(*page.sending, folder, page.device_name, port);
         const SendPanelActions act = send_panel(ui, palette, *page.sending, page.device_name, page.firewall_help);
         if (act.start_again) {
             end_send_session(*page.sending, folder);
-            start_sending(folder, page, save_workspace_now(app));
+            start_sending(folder, page, cx.save_now());
         } else if (act.close) {
             end_send_session(*page.sending, folder);
             page.sending.reset();
@@ -192,7 +182,7 @@ bool transfer_panels(App& app, ExportImportPage& page, const ThemePalette& palet
 
 // Stages the ticked sections of the previewed file; the program applies them
 // when it starts again.
-void start_import_worker(App& app, ExportImportPage& page) {
+void start_import_worker(const ExportPageContext& cx, ExportImportPage& page) {
     core::StageChoice choice;
     for (core::Section s : core::all_sections)
         if (page.ticked[static_cast<std::size_t>(s)]) choice.items.push_back(s);
@@ -200,11 +190,11 @@ void start_import_worker(App& app, ExportImportPage& page) {
     choice.delivery = page.take_delivery;
     page.notice.reset();
     // The backup made first holds what is on screen.
-    const WrittenMark written = save_workspace_now(app);
+    const WrittenMark written = cx.save_now();
     page.staging = on_worker<std::optional<std::string>>(
-        "import-stage",
-        [folder = app.workspace.dir, path = page.import_path, choice, written]() -> std::optional<std::string> {
-            if (!written.wait(kWorkspaceWriterWait)) return "Couldn't back up the workspace: " + std::string(kWritesUnfinished);
+        "import-stage", [folder = cx.folder, path = page.import_path, choice, written]() -> std::optional<std::string> {
+            if (!written.wait(kWorkspaceWriterWait))
+                return "Couldn't back up the workspace: " + std::string(kWritesUnfinished);
             auto r = core::stage_import(folder, path, choice);
             if (!r) return r.error().text();
             return std::nullopt;
@@ -213,13 +203,14 @@ void start_import_worker(App& app, ExportImportPage& page) {
 
 // A preview with at least one section ticked, nothing else under way, and no
 // other window on the workspace.
-bool import_ready(const App& app, const ExportImportPage& page) {
-    if (!page.preview || page.choosing_import || page.reading || page.staging || other_window_open(app)) return false;
+bool import_ready(const ExportPageContext& cx, const ExportImportPage& page) {
+    if (!page.preview || page.choosing_import || page.reading || page.staging || cx.other_window) return false;
     return std::ranges::any_of(page.ticked, [](bool t) { return t; });
 }
 
-void step_workers(App& app, ExportImportPage& page) {
-    const std::filesystem::path folder = app.workspace.dir;
+bool step_workers(const ExportPageContext& cx, ExportImportPage& page) {
+    bool restart = false;
+    const std::filesystem::path folder = cx.folder;
     if (auto counted = take(page.counting, Counts())) page.counts = counted->value_or(std::array<std::uint64_t, 11>{});
     if (auto chosen = take(page.choosing_export, DialogOutcome(std::unexpected(std::string(kFileChooserFailed))))) {
         if (!*chosen) page.notice = chooser_failure(chosen->error());
@@ -228,7 +219,7 @@ void step_workers(App& app, ExportImportPage& page) {
             for (core::Section s : core::all_sections)
                 if (page.include[static_cast<std::size_t>(s)]) sections.push_back(s);
             const bool webhooks = page.include_webhooks;
-            const WrittenMark written = save_workspace_now(app);  // the export then holds what is on screen
+            const WrittenMark written = cx.save_now();  // the export then holds what is on screen
             page.exporting = on_worker<std::expected<ExportDone, std::string>>(
                 "export", [folder, sections, webhooks, written, path = core::export_archive_path(***chosen).string()]()
                               -> std::expected<ExportDone, std::string> {
@@ -259,7 +250,7 @@ void step_workers(App& app, ExportImportPage& page) {
             page.notice = read->error().text();
         } else {
             show_import_preview(page, page.import_path, std::move(**read));
-            if (page.import_when_ready && import_ready(app, page)) start_import_worker(app, page);
+            if (page.import_when_ready && import_ready(cx, page)) start_import_worker(cx, page);
         }
         page.import_when_ready = false;
     }
@@ -267,13 +258,14 @@ void step_workers(App& app, ExportImportPage& page) {
         if (*staged) {
             page.notice = **staged;
         } else {
-            app.restart = true;
+            restart = true;
             page.close_window = true;
         }
     }
+    return restart;
 }
 
-void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+void export_side(const ExportPageContext& cx, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
     group_heading(ui, palette[kStrongText], "INCLUDE");
     ui.begin_row(ui.interaction_height);
     if (pill_button(ui, palette, "select-all", "Select all", false).clicked) page.include.fill(true);
@@ -290,7 +282,7 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
     check_box(ui, palette, page.include_webhooks, kWebhookChoice);
     small_text(ui, palette[kWeakText], kSecretsLeftOut);
     if (page.include[static_cast<std::size_t>(core::Section::Scripts)])
-        if (auto warning = unsaved_scripts_warning(unsaved_script_count(app))) small_text(ui, palette[kWarning], *warning);
+        if (auto warning = unsaved_scripts_warning(cx.unsaved_scripts())) small_text(ui, palette[kWarning], *warning);
     const bool busy = page.choosing_export || page.exporting;
     bool any = false;
     for (bool b : page.include) any |= b;
@@ -303,7 +295,7 @@ void export_side(App& app, ExportImportPage& page, const ThemePalette& palette, 
         });
     }
     if (action_button(ui, palette, "send", ActionKind::Secondary, any && !busy, "", "Send to another device").clicked) {
-        start_sending(app.workspace.dir, page, save_workspace_now(app));  // the export then holds what is on screen
+        start_sending(cx.folder, page, cx.save_now());  // the export then holds what is on screen
     }
     if (page.saved_to) {
         ui.begin_row(30.0f);
@@ -360,7 +352,8 @@ void source_cards(ExportImportPage& page, const ThemePalette& palette, WidgetUi&
     }
 }
 
-void import_preview_page(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+void import_preview_page(const ExportPageContext& cx, ExportImportPage& page, const ThemePalette& palette,
+                         WidgetUi& ui) {
     const bool busy = page.choosing_import || page.reading || page.staging;
     const core::ImportPreview& p = *page.preview;
     group_heading(ui, palette[kStrongText], "Import from " + (page.import_source.empty()
@@ -393,7 +386,7 @@ void import_preview_page(App& app, ExportImportPage& page, const ThemePalette& p
     choice_value(ui, palette, page.replace, false, "Merge");
     choice_value(ui, palette, page.replace, true, "Replace");
     small_text(ui, palette[kWeakText], page.replace ? kReplaceHelp : kMergeHelp);
-    const bool other_window = other_window_open(app);
+    const bool other_window = cx.other_window;
     if (other_window) small_text(ui, palette[kWarning], kOtherWindow);
     const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
     ui.begin_row(32.0f);
@@ -403,19 +396,19 @@ void import_preview_page(App& app, ExportImportPage& page, const ThemePalette& p
     const bool cancel = action_button(ui, palette, "cancel-import", ActionKind::Secondary, !page.staging, "", "Cancel").clicked;
     ui.end_row();
     if (start) {
-        start_import_worker(app, page);
+        start_import_worker(cx, page);
     } else if (cancel) {
         // A received file the user declines does not stay behind.
         page.preview.reset();
         page.import_source.clear();
         page.notice.reset();
         std::error_code ec;
-        std::filesystem::remove(core::incoming_transfer_path(app.workspace.dir), ec);
+        std::filesystem::remove(core::incoming_transfer_path(cx.folder), ec);
     }
 }
 
-void import_side(App& app, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
-    if (page.preview) import_preview_page(app, page, palette, ui);
+void import_side(const ExportPageContext& cx, ExportImportPage& page, const ThemePalette& palette, WidgetUi& ui) {
+    if (page.preview) import_preview_page(cx, page, palette, ui);
     else source_cards(page, palette, ui);
 }
 
@@ -432,13 +425,14 @@ void show_import_preview(ExportImportPage& page, std::string path, core::ImportP
     if (page.preview->counts.empty()) page.notice = std::string(kNothingToImport);
 }
 
-void stage_transfer_page(App& app, std::string_view word) {
+void stage_transfer_page(std::shared_ptr<ExportImportPage>& shown, const std::filesystem::path& folder,
+                         const std::function<WrittenMark()>& mark, std::string_view word) {
     constexpr std::string_view kSampleCode = "428913";
     constexpr std::string_view kSamplePeer = "Laptop";
     // The caller opened the settings window on this page first (which may
     // start the page afresh), so the page is taken after it.
-    if (!app.export_page) app.export_page = std::make_shared<ExportImportPage>();
-    ExportImportPage& page = *app.export_page;
+    if (!shown) shown = std::make_shared<ExportImportPage>();
+    ExportImportPage& page = *shown;
     const auto colon = word.find(':');
     std::string_view step = word.substr(0, colon);
     const std::optional<std::string> arg =
@@ -468,8 +462,7 @@ void stage_transfer_page(App& app, std::string_view word) {
         return &*page.receiving;
     };
     if (step == "send" || step == "copied") {
-        start_sending(app.workspace.dir, page, app.workspace_writer->mark(),
-                      step == "send" && arg ? *arg : std::string(kSampleCode));
+        start_sending(folder, page, mark(), step == "send" && arg ? *arg : std::string(kSampleCode));
         page.sending->copied_still = step == "copied";
     } else if (step == "sent") {
         sample_send(SendState::Kind::Sent);
@@ -490,7 +483,7 @@ void stage_transfer_page(App& app, std::string_view word) {
     } else if (step == "import") {
         page.import_tab = true;
     } else if (step == "saved") {
-        page.saved_to = (app.workspace.dir / "orvantis-export.orvantis").string();
+        page.saved_to = (folder / "orvantis-export.orvantis").string();
     } else if ((step == "review" || step == "import-now") && arg) {
         page.import_tab = true;
         start_reading(page, *arg);
@@ -498,30 +491,31 @@ void stage_transfer_page(App& app, std::string_view word) {
     }
 }
 
-void export_import_page(App& app, PanelEnv& env, WidgetUi& ui) {
-    if (!app.export_page) {
-        app.export_page = std::make_shared<ExportImportPage>();
-        start_counting(*app.export_page, app.workspace.dir);
+ExportPageChoice export_import_page(const ExportPageContext& cx, PanelEnv& env, WidgetUi& ui) {
+    if (!cx.page) {
+        cx.page = std::make_shared<ExportImportPage>();
+        start_counting(*cx.page, cx.folder);
     }
-    ExportImportPage& page = *app.export_page;
+    ExportImportPage& page = *cx.page;
     if (page.device_name.empty()) page.device_name = this_device_name();
-    step_workers(app, page);
+    const ExportPageChoice choice{step_workers(cx, page)};
     // A file dropped onto the window while nothing else runs is previewed; only the first counts.
-    if (!app.dropped_files.empty() && page_idle(page)) {
+    if (!cx.dropped_files.empty() && page_idle(page)) {
         page.import_tab = true;
         page.notice.reset();
-        start_reading(page, app.dropped_files.front());
+        start_reading(page, cx.dropped_files.front());
     }
     const ThemePalette& palette = env.palette;
-    if (transfer_panels(app, page, palette, ui)) return;
+    if (transfer_panels(cx, page, palette, ui)) return choice;
     ui.begin_row(ui.interaction_height);
     if (pill_button(ui, palette, "export-tab", "Export", !page.import_tab).clicked) page.import_tab = false;
     if (pill_button(ui, palette, "import-tab", "Import", page.import_tab).clicked) page.import_tab = true;
     ui.end_row();
     ui.add_space(8.0f);
-    if (page.import_tab) import_side(app, page, palette, ui);
-    else export_side(app, page, palette, ui);
+    if (page.import_tab) import_side(cx, page, palette, ui);
+    else export_side(cx, page, palette, ui);
     if (page.notice) small_text(ui, palette[kDown], *page.notice);
+    return choice;
 }
 
 std::array<Rect, 2> source_card_rects(Vec2 top_left, float width) {
@@ -549,22 +543,22 @@ std::optional<std::string> unsaved_scripts_warning(std::uint64_t count) {
     return fmt::format("{} scripts have unsaved changes. Save them to include them.", count);
 }
 
-void export_page_opened(App& app) {
-    core::remove_transfer_files(app.workspace.dir);
-    if (app.export_page && page_idle(*app.export_page) && !app.export_page->counting) app.export_page.reset();
+void export_page_opened(std::shared_ptr<ExportImportPage>& page, const std::filesystem::path& folder) {
+    core::remove_transfer_files(folder);
+    if (page && page_idle(*page) && !page->counting) page.reset();
 }
 
-void export_page_closed(App& app) {
+void export_page_closed(std::shared_ptr<ExportImportPage>& page, const std::filesystem::path& folder) {
     // A device transfer does not outlive its window: its thread ends, its files go.
-    if (app.export_page) {
-        if (app.export_page->sending) end_send_session(*app.export_page->sending, app.workspace.dir);
-        if (app.export_page->receiving) stop_receive_session(*app.export_page->receiving);
-        app.export_page->sending.reset();
-        app.export_page->receiving.reset();
+    if (page) {
+        if (page->sending) end_send_session(*page->sending, folder);
+        if (page->receiving) stop_receive_session(*page->receiving);
+        page->sending.reset();
+        page->receiving.reset();
     }
-    core::remove_transfer_files(app.workspace.dir);
+    core::remove_transfer_files(folder);
     // Work under way keeps its page, so its result is still taken when the window opens again.
-    if (app.export_page && page_idle(*app.export_page)) app.export_page.reset();
+    if (page && page_idle(*page)) page.reset();
 }
 
 }  // namespace orv::app

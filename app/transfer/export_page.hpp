@@ -6,7 +6,11 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +19,13 @@
 #include "app/transfer/firewall_hint.hpp"
 #include "app/transfer/transfer_state.hpp"
 #include "app/ui/painter.hpp"
+#include "app/workspace_writer.hpp"
 #include "base/channel.hpp"
 #include "core/export/preview.hpp"
 #include "core/export/sections.hpp"
 
 namespace orv::app {
 
-class App;
 struct PanelEnv;
 class WidgetUi;
 
@@ -68,15 +72,34 @@ struct ExportImportPage {
     std::optional<base::Receiver<std::optional<std::array<std::uint64_t, 11>>>> counting;
 };
 
-void export_import_page(App& app, PanelEnv& env, WidgetUi& ui);
+// What the page reads and asks of the application besides its own record,
+// which it makes the first time it shows.
+struct ExportPageContext {
+    std::shared_ptr<ExportImportPage>& page;
+    const std::filesystem::path& folder;             // the workspace's
+    std::span<const std::string> dropped_files;      // onto the window in this frame
+    bool other_window = false;                       // another window holds the workspace: no import
+    std::function<std::uint64_t()> unsaved_scripts;  // open scripts with unsaved changes
+    // Saves what is on screen; the export waits for the mark.
+    std::function<WrittenMark()> save_now;
+};
 
-// A still picture's "transfer:" word: the page (open in the settings window) in a sample state.
-void stage_transfer_page(App& app, std::string_view word);
+// What the page leaves to its caller: an import was staged, the program starts again.
+struct ExportPageChoice {
+    bool restart = false;
+};
 
-// The settings window opened or closed: leftover transfer files go, and an
-// idle page starts afresh the next time it shows.
-void export_page_opened(App& app);
-void export_page_closed(App& app);
+ExportPageChoice export_import_page(const ExportPageContext& cx, PanelEnv& env, WidgetUi& ui);
+
+// A still picture's "transfer:" word: the page (open in the settings window)
+// in a sample state; a sample send starts from the workspace writer's `mark`.
+void stage_transfer_page(std::shared_ptr<ExportImportPage>& page, const std::filesystem::path& folder,
+                         const std::function<WrittenMark()>& mark, std::string_view word);
+
+// The settings window opened or closed: leftover transfer files of `folder`
+// go, and an idle page starts afresh the next time it shows.
+void export_page_opened(std::shared_ptr<ExportImportPage>& page, const std::filesystem::path& folder);
+void export_page_closed(std::shared_ptr<ExportImportPage>& page, const std::filesystem::path& folder);
 
 // Where the two import source cards stand on a page `width` wide from
 // `top_left`: side by side from a width of 460 on, else one above the other.

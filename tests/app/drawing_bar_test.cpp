@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
+#include "app/chart_slots.hpp"
 #include "app/modal_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/theme.hpp"

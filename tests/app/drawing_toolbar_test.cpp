@@ -32,11 +32,16 @@ struct Toolbar : ::testing::Test {
     Arrangement& a = h.app->arrangement;
     Rect column = kColumn;
 
+    DrawingToolbarContext context() {
+        return {h.app->arrangement, h.app->active_slot.chart, h.app->active_slot.ui, h.app->drawing_styles,
+                h.app->workspace};
+    }
+
     void draw() {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            drawing_toolbar(*h.app, env, column);
+            drawing_toolbar(context(), env, column);
         });
     }
     // The glyphs painted as the big button faces, top to bottom.
@@ -197,7 +202,7 @@ TEST_F(Toolbar, SelectingEndsWhatTheChartWasDoing) {
 }
 
 TEST_F(Toolbar, TheLinesPopupListsItsToolsAndAClickChoosesOne) {
-    popup([&](MenuBody& m) { drawing_tool_group_popup(*h.app, m, ToolGroup::Lines); });
+    popup([&](MenuBody& m) { drawing_tool_group_popup(context(), m, ToolGroup::Lines); });
     const auto texts = testing_util::texts(painter);
     ASSERT_GE(texts.size(), 4u);
     EXPECT_EQ(texts[0], "TREND LINE TOOLS");
@@ -209,7 +214,7 @@ TEST_F(Toolbar, TheLinesPopupListsItsToolsAndAClickChoosesOne) {
     for (int b : {-1, 1, 0}) {
         if (b >= 0) h.frames.button(0, b == 1);
         popup([&](MenuBody& m) {
-            drawing_tool_group_popup(*h.app, m, ToolGroup::Lines);
+            drawing_tool_group_popup(context(), m, ToolGroup::Lines);
             closed |= m.close;
         });
     }
@@ -219,13 +224,13 @@ TEST_F(Toolbar, TheLinesPopupListsItsToolsAndAClickChoosesOne) {
 }
 
 TEST_F(Toolbar, TheIconGridSavesTheChosenIconAsTheIconToolsDefault) {
-    popup([&](MenuBody& m) { drawing_tool_group_popup(*h.app, m, ToolGroup::Icons); });
+    popup([&](MenuBody& m) { drawing_tool_group_popup(context(), m, ToolGroup::Icons); });
     const auto flag = testing_util::text_rect(painter, icon::text(draw_icon_info(DrawIcon::Flag).glyph));
     ASSERT_TRUE(flag);
     h.frames.pointer_at(flag->center());
     for (int b : {-1, 1, 0}) {
         if (b >= 0) h.frames.button(0, b == 1);
-        popup([&](MenuBody& m) { drawing_tool_group_popup(*h.app, m, ToolGroup::Icons); });
+        popup([&](MenuBody& m) { drawing_tool_group_popup(context(), m, ToolGroup::Icons); });
     }
     EXPECT_EQ(a.tool, DrawTool::Icon);
     EXPECT_EQ(new_drawing_style(h.app->drawing_styles, DrawTool::Icon).icon, DrawIcon::Flag);

@@ -5,6 +5,7 @@
 #include "app/ui/icons.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
+#include "app/chart_slots.hpp"
 #include "app/theme.hpp"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
+#include "app/chart_slots.hpp"
 #include "app/modal_state.hpp"
 #include "app/theme.hpp"
 #include "tests/support/hang.hpp"

@@ -1,11 +1,10 @@
 #include "app/chart/drawing_ui/drawing_bar.hpp"
 
-#include "app/alerts/alert_dialog.hpp"
-#include "app/app.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/chart_slot.hpp"
-#include "app/modal_state.hpp"
-#include "app/shell_state.hpp"
+#include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/drawing_bar_state.hpp"
+#include "app/chart/draw/chart_images_state.hpp"
+#include "app/chart/view/pane_state.hpp"
+#include "app/notes/notes_state.hpp"
 #include "app/chart/draw/table_cells.hpp"
 #include "app/chart/drawing_ui/bar_controls.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
@@ -15,6 +14,7 @@
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/window/desktop.hpp"
+#include "app/window/window.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/ui/icons.hpp"
@@ -342,31 +342,30 @@ Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, st
     return {x, off_legend.value_or(tops[0])};
 }
 
-void show_drawing_bar(App& app, WindowFrame& frame) {
-    ChartSlot& slot = app.active_slot;
-    Chart& chart = slot.chart;
-    if (!slot.ui.selected_drawing) return;
+DrawingBarRequest show_drawing_bar(const DrawingBarHost& host, WindowFrame& frame) {
+    Chart& chart = host.chart;
+    ChartUiState& state = host.chart_ui;
+    if (!state.selected_drawing) return {};
     const auto it = std::find_if(chart.drawings.begin(), chart.drawings.end(),
-                                 [&](const Drawing& d) { return d.id == *slot.ui.selected_drawing; });
+                                 [&](const Drawing& d) { return d.id == *state.selected_drawing; });
     if (it == chart.drawings.end()) {
-        slot.ui.selected_drawing.reset();
-        return;
+        state.selected_drawing.reset();
+        return {};
     }
-    if (app.modal) return;
-    // Nor while the settings or the market map take the chart's place, or the chart has no height left.
-    const auto& shown = slot.ui.chart_rect;
-    if (app.shell.settings_page || app.arrangement.overview || shown[3] - shown[1] < 1.0f) return;
+    // Nor while a dialog, the settings or the market map take the chart's place, or the chart has no height left.
+    const auto& shown = state.chart_rect;
+    if (host.covered || shown[3] - shown[1] < 1.0f) return {};
     const Drawing unchanged = drawing_clone(*it);
     DrawingBarContext ctx;
     ctx.drawing_kind = unchanged.tool;
-    ctx.palette = app.theme.theme;
+    ctx.palette = host.palette;
     ctx.working_copy = drawing_clone(unchanged);
-    ctx.bar_key = (app.active_chart_index + 1) * 0x9E3779B97F4A7C15ull ^ (unchanged.id * 0xC2B2AE3D27D4EB4Full);
+    ctx.bar_key = (host.chart_index + 1) * 0x9E3779B97F4A7C15ull ^ (unchanged.id * 0xC2B2AE3D27D4EB4Full);
     ctx.drawings_revision = chart.drawings_revision;
-    ctx.image_busy = chart_image_pick_pending(app.chart_images);
+    ctx.image_busy = chart_image_pick_pending(host.chart_images);
 
     UiContext& ui = frame.ui;
-    const auto& area = slot.ui.chart_rect;
+    const auto& area = state.chart_rect;
     const WidgetId width_key = derived_id(WidgetId(ctx.bar_key), "bar-width");
     const float* last_width = ui.memory().find<float>(width_key);
     const float width = last_width ? *last_width : 0.0f;
@@ -380,7 +379,7 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
         return Rect{{r[0], r[1]}, {r[2], r[3]}};
     };
     const Vec2 at = drawing_bar_place(Rect{{area[0], area[1]}, {area[2], area[3]}}, {width, height},
-                                      rect_of(slot.ui.legend_rect), rect_of(slot.ui.selected_drawing_rect));
+                                      rect_of(state.legend_rect), rect_of(state.selected_drawing_rect));
     ImGui::SetNextWindowPos({at.x, at.y});
     ImGui::SetNextWindowSize({std::max(width, 8.0f), height});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -415,20 +414,19 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     if (new_width != width || refused_now != (refused_before && *refused_before)) ui.request_repaint();
 
     if (ctx.remove_drawing) {
-        delete_selected_drawing(app.active_slot.chart, app.active_slot.ui);
-        return;
+        delete_selected_drawing(chart, state);
+        return {};
     }
-    if (ctx.add_alert) {
-        open_drawing_alert_dialog(app, unchanged.id);
-        return;
-    }
+    if (ctx.add_alert) return {unchanged.id};
     if (ctx.save_style)
-        note_save(app.notes, "drawing defaults",
-                  save_drawing_style_default(app.workspace, app.drawing_styles, ctx.drawing_kind, ctx.working_copy.style));
-    commit_drawing_edit(chart, app.drawing_bar.last_drawing_edit, unchanged, ctx.working_copy, ui.now());
+        note_save(
+            host.notes, "drawing defaults",
+            save_drawing_style_default(host.workspace, host.drawing_styles, ctx.drawing_kind, ctx.working_copy.style));
+    commit_drawing_edit(chart, host.bar.last_drawing_edit, unchanged, ctx.working_copy, ui.now());
     // Choosing a bar_picture needs the desktop's file dialog; a headless run never opens one.
     if (ctx.choose_image && !std::getenv("ORVANTIS_HEADLESS"))
-        request_chart_image(app.chart_images, app.active_slot.chart, unchanged.id);
+        request_chart_image(host.chart_images, chart, unchanged.id);
+    return {};
 }
 
 }  // namespace orv::app

@@ -4,16 +4,25 @@
 #pragma once
 
 #include "app/chart/mod/drawing.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
 #include "app/ui/painter.hpp"
 
 #include <cstdint>
 #include <optional>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
 class FontAtlas;
 class UiContext;
+struct Chart;
+struct ChartImagesState;
+struct ChartUiState;
+struct DrawingBarState;
+struct NotesState;
 struct WindowFrame;
 
 struct DrawingBarContext {
@@ -53,8 +62,28 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& ctx);
 // off the legend, else the first.
 Vec2 drawing_bar_place(Rect chart, Vec2 bar_size, std::optional<Rect> legend, std::optional<Rect> drawing);
 
+// What the frame step's bar works on: the active chart and its interface
+// state, the picture picks, and where a tool's default style is saved.
+struct DrawingBarHost {
+    Chart& chart;
+    ChartUiState& chart_ui;
+    std::uint64_t chart_index = 0;  // of the active chart in the layout: keys the bar's memory
+    bool covered = false;           // a modal dialog, the settings or the market map takes the chart's place
+    const ThemePalette& palette;
+    DrawingBarState& bar;
+    ChartImagesState& chart_images;
+    DrawStyleDefaults& drawing_styles;
+    core::Workspace& workspace;
+    NotesState& notes;
+};
+
+// What the bar leaves to its caller: the alert dialog on a drawing's line.
+struct DrawingBarRequest {
+    std::optional<std::uint64_t> alert_on_drawing;
+};
+
 // The frame step: shows the bar for the active chart's selected drawing and
-// applies its edits and requests.
-void show_drawing_bar(App& app, WindowFrame& frame);
+// applies its edits and the requests that need no more than the host.
+DrawingBarRequest show_drawing_bar(const DrawingBarHost& host, WindowFrame& frame);
 
 }  // namespace orv::app

@@ -4,6 +4,7 @@
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/window/desktop.hpp"
+#include "app/window/window.hpp"
 #include "app/ui/icons.hpp"
 
 namespace orv::app {

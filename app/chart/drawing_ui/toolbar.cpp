@@ -1,8 +1,7 @@
 #include "app/chart/drawing_ui/toolbar.hpp"
 
-#include "app/app.hpp"
 #include "app/arrangement_text.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
@@ -70,8 +69,8 @@ std::optional<Vec2> toolbar_pointer() {
     return Vec2{io.MousePos.x, io.MousePos.y};
 }
 
-void toolbar_group_button(App& app, PanelEnv& env, WidgetEnv& w, ToolGroup g, Rect r) {
-    Arrangement& a = app.arrangement;
+void toolbar_group_button(const DrawingToolbarContext& ctx, PanelEnv& env, WidgetEnv& w, ToolGroup g, Rect r) {
+    Arrangement& a = ctx.arrangement;
     const DrawTool tool = remembered_tool(a.group_tools, g);
     const std::string tip = std::string(drawing_tool_label(tool)) + " (" + std::string(tool_group_title(g)) + ")";
     const bool lit = drawing_tool_group(a.tool) == g && a.tool != DrawTool::Zoom && a.tool != DrawTool::DatePriceRange;
@@ -81,12 +80,12 @@ void toolbar_group_button(App& app, PanelEnv& env, WidgetEnv& w, ToolGroup g, Re
     const Vec2 s = env.painter.text_size(font, caret);
     env.painter.text({r.max.x - 4.5f - s.x * 0.5f, r.max.y - 4.5f - s.y * 0.5f}, font, env.palette[kFaintText], caret);
     const bool corner = in_group_corner_zone(r, toolbar_pointer());
-    if (resp.clicked && !corner) select_drawing_tool(app.arrangement, app.active_slot.ui, tool);
+    if (resp.clicked && !corner) select_drawing_tool(ctx.arrangement, ctx.chart_ui, tool);
     if (resp.secondary_clicked || (resp.clicked && corner)) toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
 }
 
-void toolbar_icon_grid(App& app, MenuBody& menu) {
-    DrawStyle style = new_drawing_style(app.drawing_styles, DrawTool::Icon);
+void toolbar_icon_grid(const DrawingToolbarContext& ctx, MenuBody& menu) {
+    DrawStyle style = new_drawing_style(ctx.drawing_styles, DrawTool::Icon);
     for (int row = 0; row < 2; ++row) {
         const Rect line = menu.row(kToolbarIconButton);
         for (int col = 0; col < 8; ++col) {
@@ -100,8 +99,8 @@ void toolbar_icon_grid(App& app, MenuBody& menu) {
                 continue;
             style.icon = icon;
             // Lost, the icon picked is only not remembered: the user sees it placed either way.
-            (void)save_drawing_style_default(app.workspace, app.drawing_styles, DrawTool::Icon, style);
-            select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Icon);
+            (void)save_drawing_style_default(ctx.workspace, ctx.drawing_styles, DrawTool::Icon, style);
+            select_drawing_tool(ctx.arrangement, ctx.chart_ui, DrawTool::Icon);
             menu.close = true;
         }
     }
@@ -114,7 +113,7 @@ std::string_view tool_group_title(ToolGroup group) {
     return i < std::size(kToolGroupTitles) ? kToolGroupTitles[i] : kToolGroupTitles[0];
 }
 
-void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group) {
+void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, ToolGroup group) {
     std::string heading(tool_group_title(group));
     for (char& c : heading) c = char(std::toupper(static_cast<unsigned char>(c)));
     const Rect h = menu.row(24.0f);
@@ -123,16 +122,16 @@ void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group) {
                           menu.env.palette[kFaintText], heading);
     for (DrawTool t : group_tools(group)) {
         const Rect r = menu.row(kMenuRowHeight);
-        if (menu_item(menu.env, r, widget_id("dt-tool", int(t)), icon::text(drawing_tool_icon(t)), drawing_tool_label(t),
-                      drawing_tool_shortcut(t), app.arrangement.tool == t)
+        if (menu_item(menu.env, r, widget_id("dt-tool", int(t)), icon::text(drawing_tool_icon(t)),
+                      drawing_tool_label(t), drawing_tool_shortcut(t), ctx.arrangement.tool == t)
                 .clicked) {
-            select_drawing_tool(app.arrangement, app.active_slot.ui, t);
+            select_drawing_tool(ctx.arrangement, ctx.chart_ui, t);
             menu.close = true;
         }
     }
     if (group != ToolGroup::Icons) return;
     paint_menu_separator(menu.env.painter, menu.env.palette, menu.row(9.0f));
-    toolbar_icon_grid(app, menu);
+    toolbar_icon_grid(ctx, menu);
 }
 
 void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu) {
@@ -178,8 +177,8 @@ float handle_visibility(UiContext& ui, const ScrollView& scroll) {
 
 }  // namespace
 
-void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
-    Arrangement& a = app.arrangement;
+void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area) {
+    Arrangement& a = ctx.arrangement;
     WidgetEnv w = env.widgets();
     const float left = area.min.x;
     // In a short window the column scrolls (wheel over it, or its handle)
@@ -195,16 +194,16 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
         return r;
     };
     ClipScope clip_area(env.painter, area);
-    for (int g = 0; g < 8; ++g) toolbar_group_button(app, env, w, static_cast<ToolGroup>(g), next());
+    for (int g = 0; g < 8; ++g) toolbar_group_button(ctx, env, w, static_cast<ToolGroup>(g), next());
     toolbar_separator(env.painter, env.palette, left, y);
     if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
                     a.tool == DrawTool::Measure)
             .clicked)
-        select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Measure);
+        select_drawing_tool(ctx.arrangement, ctx.chart_ui, DrawTool::Measure);
     if (icon_button(w, next(), widget_id("dt-zoom"), icon::text(drawing_tool_icon(DrawTool::Zoom)), kToolbarZoomTip,
                     a.tool == DrawTool::Zoom)
             .clicked)
-        select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Zoom);
+        select_drawing_tool(ctx.arrangement, ctx.chart_ui, DrawTool::Zoom);
     toolbar_separator(env.painter, env.palette, left, y);
     if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, a.magnet).clicked)
         a.magnet = !a.magnet;
@@ -217,7 +216,7 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     if (icon_button(w, next(), widget_id("dt-hide"), icon::text(a.hide_drawings ? icon::kEyeSlash : icon::kEye),
                     kToolbarHideTip, a.hide_drawings)
             .clicked)
-        toggle_hide_drawings(app.arrangement);
+        toggle_hide_drawings(ctx.arrangement);
     toolbar_separator(env.painter, env.palette, left, y);
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)
@@ -229,10 +228,10 @@ void drawing_toolbar(App& app, PanelEnv& env, Rect area) {
     for (int g = 0; g < 8; ++g) {
         const auto group = static_cast<ToolGroup>(g);
         menu_popup(env.ui, env.fonts, env.palette, toolbar_popup_id(group), 230.0f, true,
-                   [&](MenuBody& m) { drawing_tool_group_popup(app, m, group); });
+                   [&](MenuBody& m) { drawing_tool_group_popup(ctx, m, group); });
     }
     menu_popup(env.ui, env.fonts, env.palette, toolbar_remove_menu_id(), 220.0f, false,
-               [&](MenuBody& m) { remove_objects_menu(app.active_slot.chart, app.active_slot.ui, m); });
+               [&](MenuBody& m) { remove_objects_menu(ctx.chart, ctx.chart_ui, m); });
 }
 
 }  // namespace orv::app

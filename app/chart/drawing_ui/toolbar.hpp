@@ -4,13 +4,18 @@
 #pragma once
 
 #include "app/chart/mod/drawing.hpp"
+#include "app/chart/mod/drawing_tools.hpp"
 #include "app/ui/painter.hpp"
 
 #include <string_view>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
+struct Arrangement;
 struct Chart;
 struct ChartUiState;
 struct MenuBody;
@@ -21,9 +26,20 @@ inline constexpr float kDrawingToolButton = 36.0f;
 // "Trend line tools", "Gann and Fibonacci tools", ...
 std::string_view tool_group_title(ToolGroup group);
 
-void drawing_toolbar(App& app, PanelEnv& env, Rect area);
+// What the toolbar works on: the tool choice and drawing modes, the active
+// chart with its interface state, and the tools' default styles with the
+// workspace they are saved to (the icon grid stores the Icon tool's).
+struct DrawingToolbarContext {
+    Arrangement& arrangement;
+    Chart& chart;
+    ChartUiState& chart_ui;
+    DrawStyleDefaults& drawing_styles;
+    core::Workspace& workspace;
+};
+
+void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area);
 // The rows of one group's pop-up (and the icon grid for Icons).
-void drawing_tool_group_popup(App& app, MenuBody& menu, ToolGroup group);
+void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, ToolGroup group);
 // The two entries that clear the active chart's drawings or indicators.
 void remove_objects_menu(Chart& chart, ChartUiState& ui, MenuBody& menu);
 

@@ -1,21 +1,9 @@
 #include "app/chart/ui/pane.hpp"
 
-#include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alert_lines.hpp"
-#include "app/app.hpp"
-#include "app/alerts/alerts_state.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/chart/draw/chart_images_state.hpp"
-#include "app/chart_slot.hpp"
-#include "app/dialogs/dialogs_state.hpp"
-#include "app/modal_state.hpp"
-#include "app/shell_state.hpp"
-#include "app/chart_slots.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
-#include "app/editor/script_actions.hpp"
 #include "app/chart/mod/data_events.hpp"
-#include "app/open_requests.hpp"
 #include "app/chart/draw/layer.hpp"
 #include "app/motion.hpp"
 #include "app/chart/view/colors.hpp"
@@ -30,16 +18,12 @@
 #include "app/chart/ui/price_scale.hpp"
 #include "app/chart/ui/replay_bar.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/layout_replay/layout_replay.hpp"
 #include "app/paper/chart_lines.hpp"
-#include "app/paper/paper_ops.hpp"
 #include "app/chart/view/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
 #include "app/ui/item_log.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
-#include "base/clock.hpp"
-#include "data/hub.hpp"
 
 #include <fmt/format.h>
 
@@ -196,36 +180,6 @@ std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_
     if (!chart.replay || !chart.replay->playing) return std::nullopt;
     const auto left = interval - (now - chart.replay->last_step);
     return std::max(0.0, std::chrono::duration<double>(left).count());
-}
-
-std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area) {
-    PaneContext context{app.theme.theme};
-    context.interactive = !app.modal && !app.dialogs.study_menu && !app.dialogs.compare_menu;
-    context.several_charts = app.chart_slots.size() > 1;
-    context.layout_replay_pick = layout_replay_waits_for_pick(app);
-    const Arrangement& tools = app.arrangement;
-    context.tool = tools.tool;
-    context.tool_style = new_drawing_style(app.drawing_styles, tools.tool);
-    context.magnet = tools.magnet;
-    context.lock_drawings = tools.lock_drawings;
-    context.hide_drawings = tools.hide_drawings;
-    context.now_ms = base::system_clock().now_ms();
-    context.now = std::chrono::steady_clock::now();
-    context.images = &app.chart_images.host;
-    context.logos = &app.logos;
-    // The other charts of a layout take the active place to be drawn: they
-    // get their own symbol's lines.
-    std::vector<PaperMark> own_marks;
-    const Chart& shown = app.active_slot.chart;
-    if (app.paper.marks_symbol == shown.symbol.id) {
-        context.paper_marks = app.paper.marks;
-    } else {
-        own_marks = paper_marks_for(app.paper.active, shown, latest_price(app, shown.symbol.id));
-        context.paper_marks = own_marks;
-    }
-    const std::vector<AlertMark> alert_marks = alert_marks_for(app.alerts.runtime.alerts, shown.symbol.id, context.now_ms);
-    context.alert_marks = alert_marks;
-    return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 
 std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
@@ -462,44 +416,6 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
                      palette[kStrongText], "+");
     }
     return actions;
-}
-
-void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
-    for (const PaneAction& a : actions) {
-        switch (a.kind) {
-            case PaneActionKind::LoadOlderHistory:
-                if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
-                break;
-            case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
-            case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(app, std::int64_t(a.arg)); break;
-            case PaneActionKind::OpenStudySettings:
-                app.shell.open_requests.push_back(OpenRequest::study_settings(a.arg));
-                break;
-            case PaneActionKind::ChartSettings:
-                app.shell.open_requests.push_back(OpenRequest::of(OpenKind::ChartSettings));
-                break;
-            case PaneActionKind::AddPriceAlert: open_price_alert_dialog(app, a.value); break;
-            case PaneActionKind::StudyMenu:
-                app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
-                break;
-            case PaneActionKind::CompareMenu:
-                app.dialogs.compare_menu = CompareMenuRequest{std::size_t(a.arg), a.pos.x, a.pos.y};
-                break;
-            case PaneActionKind::OpenStudySource: open_study_script_in_editor(app, a.arg); break;
-            case PaneActionKind::RemoveCompare:
-                if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
-                break;
-            case PaneActionKind::MovePaperOrder: paper_move_order(app, a.arg, a.value); break;
-            case PaneActionKind::CancelPaperOrder: paper_cancel_order(app, a.arg); break;
-            case PaneActionKind::ClosePaperPosition:
-                paper_close_position(app, app.active_slot.chart.symbol.id);
-                break;
-            default:
-                // Dialogs, menus and the chart grid take their
-                // requests here as those parts join the window.
-                break;
-        }
-    }
 }
 
 }  // namespace orv::app

@@ -1,6 +1,6 @@
-// The chart pane: draws and operates the active chart for one frame and hands
-// back what concerns the rest of the application as a list of actions, which
-// `apply_pane_actions` carries out right after.
+// The chart pane's requests: what one frame of a chart hands back for the
+// rest of the application to carry out right after (the application layer's
+// `apply_pane_actions`).
 #pragma once
 
 #include "app/chart/view/pane_state.hpp"
@@ -10,9 +10,6 @@
 #include <vector>
 
 namespace orv::app {
-
-class App;
-class UiContext;
 
 enum class PaneActionKind : std::uint64_t {
     OpenStudySettings = 0,
@@ -38,8 +35,5 @@ struct PaneAction {
     Vec2 pos{};             // a pointer position where the request carries one
     friend bool operator==(const PaneAction&, const PaneAction&) = default;
 };
-
-std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Rect area);
-void apply_pane_actions(App& app, const std::vector<PaneAction>& actions);
 
 }  // namespace orv::app
