@@ -18,7 +18,9 @@
 #include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/paper/paper_ops.hpp"
+#include "app/screener/screener_app.hpp"
 #include "app/save_now.hpp"
 #include "app/ui/style.hpp"
 #include "app/chart_slots.hpp"
@@ -140,7 +142,7 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     add_volume_study(active_slot.chart);
     watchlists = load_watchlists(workspace);
     note_unreadable_watchlists(*this);
-    load_paper_accounts(*this);
+    load_paper_accounts(paper_context(*this));
     load_alerts(*this);
     load_custom_indices(*this);
     load_market_overview(*this);
@@ -289,7 +291,7 @@ void App::on_exit() {
     save_layout_now(*this);
     save_all_drawings_now(*this);
     keep_editor_drafts(editor, *workspace_writer);
-    if (paper.save_retry_at) (void)paper_store_json(*this);
+    if (paper.save_retry_at) (void)paper_store_json(paper_context(*this));
     // The refused drawings get one more try once the writer has said which they are.
     finish_workspace_writes(*this);
     drawings_store_retry(*this, true, std::chrono::steady_clock::now());
@@ -345,5 +347,33 @@ std::optional<WindowSize> restart_window_size(const App& app) {
 }
 
 bool other_window_open(const App& app) { return !app.app_lock && !headless(); }
+
+ScreenerContext screener_context(App& app) {
+    return {app.screener,      app.workspace, app.notes,     app.watchlists,
+            app.chart_scripts, app.folders,   app.hub_state, app.hub};
+}
+
+LabContext lab_context(App& app) {
+    return {app.lab,    app.lab_state,      app.workspace, app.notes,     app.active_slot,
+            app.chart_scripts, app.strategy_props, app.hub,  app.hub_state, app.watchlists};
+}
+
+bool add_lab_sample_strategy(App& app) { return write_lab_sample(lab_context(app)) && add_chart_script(app, kLabSamplePath); }
+
+PaperContext paper_context(App& app) {
+    return {app.paper,       app.workspace,   app.workspace_writer, app.notes, app.active_slot.chart,
+            app.chart_slots, app.hub_state, app.watchlists};
+}
+
+bool paper_store_json(App& app) { return paper_store_json(paper_context(app)); }
+std::string symbol_currency(const App& app, std::string_view symbol) {
+    return symbol_currency(app.active_slot.chart, app.watchlists, symbol);
+}
+void paper_move_order(App& app, std::uint64_t id, double price) { paper_move_order(paper_context(app), id, price); }
+void paper_cancel_order(App& app, std::uint64_t id) { paper_cancel_order(paper_context(app), id); }
+void paper_close_position(App& app, std::string_view symbol) { paper_close_position(paper_context(app), symbol); }
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
+    return apply_paper_account_dialog(paper_context(app), form);
+}
 
 }  // namespace orv::app

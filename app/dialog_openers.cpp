@@ -91,7 +91,7 @@ void open_whats_new(App& app, std::vector<std::string> releases) {
 void open_alert_dialog(App& app) { open_alert_dialog(app, std::nullopt); }
 
 void open_paper_account_dialog(App& app, bool is_new) {
-    open_dialog(app, {DialogKind::PaperAccount, paper_account_form(app, is_new)});
+    open_dialog(app, {DialogKind::PaperAccount, paper_account_form(app.paper, is_new)});
 }
 
 void open_clear_price_cache(App& app) { open_dialog(app, {DialogKind::ClearPriceCache, {}}); }

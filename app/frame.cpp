@@ -7,6 +7,7 @@
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 #include "app/steps/first_run.hpp"
 #include "app/steps/steps.hpp"
 
@@ -34,10 +35,13 @@ constexpr FrameStep kNormalRoute[] = {
     {"chart scripts", &chart_scripts_step},
     {"python notice", &python_notice_step},
     {"strategy tester", &strategy_tester_step},
-    {"paper trading", &paper_trading_step},
+    {"paper trading",
+     [](App& app, WindowFrame&) {
+         if (paper_trading_step(paper_context(app))) refresh_watchlist_quotes(app);
+     }},
     {"funding rates", &funding_rates_step},
     {"background charts", &background_charts_step},
-    {"screener", &screener_step},
+    {"screener", [](App& app, WindowFrame&) { poll_screener(screener_context(app)); }},
     {"custom indices", &custom_indices_step},
     {"strategy lab", &strategy_lab_step},
     {"alerts", &alerts_step},

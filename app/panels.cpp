@@ -5,6 +5,7 @@
 #include "app/chart_slots.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
+#include "app/layout_ops.hpp"
 #include "app/layouts/layouts_menu.hpp"
 #include "app/objects/object_tree.hpp"
 #include "app/side/dom_widget.hpp"
@@ -23,8 +24,11 @@
 #include "app/shell/bottom_panel.hpp"
 #include "app/shell/editor_tab.hpp"
 #include "app/indices/indices_panel.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/lab/lab_tab.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
+#include "app/screener/screener_app.hpp"
 #include "app/screener/screener_tab.hpp"
 #include "app/seasonality/seasonality_tab.hpp"
 #include "app/strategy/report_panel.hpp"
@@ -57,14 +61,21 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
                             env, region);
             break;
         case BottomTab::Indices: indices_tab(app, env, region); break;
-        case BottomTab::Lab: lab_tab(app, env, region); break;
+        case BottomTab::Lab:
+            if (lab_tab(lab_context(app), env, region)) (void)add_lab_sample_strategy(app);
+            break;
         case BottomTab::Report:
             strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env, region);
             break;
-        case BottomTab::Screener: screener_tab(app, env, region); break;
+        case BottomTab::Screener:
+            if (auto open = screener_tab(screener_context(app), env, region))
+                set_symbol_in_layout(app, *open);
+            break;
         case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
         case BottomTab::Editor: editor_tab_ui(app, env, region); break;
-        case BottomTab::Paper: paper_tab(app, env, region); break;
+        case BottomTab::Paper:
+            if (auto asked = paper_tab(paper_context(app), env, region)) app.shell.open_requests.push_back(*asked);
+            break;
     }
 }
 

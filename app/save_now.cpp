@@ -30,7 +30,7 @@ WrittenMark save_workspace_now(App& app) {
     save_layout_now(app);
     save_all_drawings_now(app);
     store_watchlists(app);
-    (void)paper_store_json(app);
+    (void)paper_store_json(paper_context(app));
     sync_alert_specs(app);
     return app.workspace_writer->mark();
 }
@@ -40,7 +40,7 @@ void take_workspace_writes(App& app) { take_workspace_writes(app, std::chrono::s
 void take_workspace_writes(App& app, std::chrono::steady_clock::time_point now) {
     for (const RowWritten& written : app.workspace_writer->take()) {
         if (written.write.table == StoredRow::Drawings) drawings_store_written(app, written, now);
-        else if (written.write.key == kPaperAccountsKey) paper_accounts_written(app, written, now);
+        else if (written.write.key == kPaperAccountsKey) paper_accounts_written(paper_context(app), written, now);
         else if (written.write.key == kEditorDraftsKey) editor_drafts_written(app.editor, app.notes, written);
         else note_save(app.notes, written.write.key, written.result);
     }

@@ -6,6 +6,7 @@
 // what a short one does).
 #include "app/screener/screen_run.hpp"
 #include "app/screener/screen_table.hpp"
+#include "app/screener/screener_app.hpp"
 #include "app/screener/screener_tab.hpp"
 #include "bench/bench_bars.hpp"
 #include "bench/bench_check.hpp"
@@ -107,8 +108,9 @@ void BM_ScreenerTabFrame(benchmark::State& state) {
     if (!demo.ready(state)) return;
     App& app = *demo.app;
     ScreenerState& s = app.screener;
+    const ScreenerContext cx = screener_context(app);
     for (int i = 0; i < 5; ++i)  // the stored setup is read before the rows go in
-        demo.panel_frame([&](PanelEnv& env) { screener_tab(app, env, {{0, 560}, {1440, 900}}); });
+        demo.panel_frame([&](PanelEnv& env) { (void)screener_tab(cx, env, {{0, 560}, {1440, 900}}); });
     s.rows.clear();
     for (std::size_t i = 0; i < std::size_t(state.range(0)); ++i) {
         ScreenRow row;
@@ -123,7 +125,7 @@ void BM_ScreenerTabFrame(benchmark::State& state) {
     s.setup.filters = {{ScreenField::Change, ScreenOp::Above, -60}};
     int vertices = 0;
     auto frame = [&] {
-        vertices = demo.panel_frame([&](PanelEnv& env) { screener_tab(app, env, {{0, 560}, {1440, 900}}); });
+        vertices = demo.panel_frame([&](PanelEnv& env) { (void)screener_tab(cx, env, {{0, 560}, {1440, 900}}); });
     };
     for (int i = 0; i < 5; ++i) frame();
     // Ten rows of twelve figures fill the 340-point tab at both sizes.

@@ -227,22 +227,28 @@ AgentToolContext agent_tool_context(App& app) {
         .add_watchlist_symbols = [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
             add_watchlist_symbols(app, list_id, symbols);
         },
-        .save_paper_store = [&app] { return paper_store_json(app); },
-        .symbol_currency = [&app](std::string_view symbol) { return symbol_currency(app, symbol); },
-        .place_paper_order = [&app](const engine::OrderRequest& request) { return place_paper_order_checked(app, request); },
-        .apply_paper_account_form = [&app](const PaperAccountForm& form) { return apply_paper_account_dialog(app, form); },
-        .switch_paper_account = [&app](std::size_t index) { switch_paper_account(app, index); },
-        .delete_paper_account = [&app] { delete_paper_account(app); },
-        .reset_paper_account = [&app] { reset_active_paper_account(app); },
-        .read_lab_setup = [&app] { read_lab_setup(app); },
-        .set_lab_setup = [&app](LabSetup setup) { return set_lab_setup(app, std::move(setup)); },
-        .lab_strategy_source = [&app] { return lab_strategy_source(app); },
-        .lab_busy = [&app] { return lab_busy(app); },
-        .start_lab_run = [&app] { start_lab_run(app); },
-        .stop_lab_run = [&app] { stop_lab_run(app); },
-        .lab_summary = [&app] { return lab_summary_json(app); },
+        .save_paper_store = [&app] { return paper_store_json(paper_context(app)); },
+        .symbol_currency = [&app](std::string_view symbol) {
+            return symbol_currency(app.active_slot.chart, app.watchlists, symbol);
+        },
+        .place_paper_order = [&app](const engine::OrderRequest& request) {
+            return place_paper_order_checked(paper_context(app), request);
+        },
+        .apply_paper_account_form = [&app](const PaperAccountForm& form) {
+            return apply_paper_account_dialog(paper_context(app), form);
+        },
+        .switch_paper_account = [&app](std::size_t index) { switch_paper_account(paper_context(app), index); },
+        .delete_paper_account = [&app] { delete_paper_account(paper_context(app)); },
+        .reset_paper_account = [&app] { reset_active_paper_account(paper_context(app)); },
+        .read_lab_setup = [&app] { read_lab_setup(lab_context(app)); },
+        .set_lab_setup = [&app](LabSetup setup) { return set_lab_setup(lab_context(app), std::move(setup)); },
+        .lab_strategy_source = [&app] { return lab_strategy_source(lab_context(app)); },
+        .lab_busy = [&app] { return lab_busy(app.lab_state); },
+        .start_lab_run = [&app] { start_lab_run(lab_context(app)); },
+        .stop_lab_run = [&app] { stop_lab_run(lab_context(app)); },
+        .lab_summary = [&app] { return lab_summary_json(app.lab, app.lab_state); },
         .apply_lab_inputs = [&app](std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
-            apply_lab_inputs(app, params, values);
+            apply_lab_inputs(lab_context(app), params, values);
         },
         .upsert_custom_index = [&app](const std::optional<std::string>& edited, std::string_view name,
                                       std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
@@ -260,10 +266,10 @@ AgentToolContext agent_tool_context(App& app) {
         .custom_index_series = [&app](std::string_view ticker) { return custom_index_series(app, ticker); },
         .symbol_quote_change = [&app](const engine::indices::IndexDef& def) { return symbol_quote_change(app, def); },
         .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
-        .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(app); },
-        .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(app, std::move(setup)); },
-        .screener_universe_name = [&app] { return preset_display_name(app); },
-        .start_screener_run = [&app] { return screener_start_run(app); },
+        .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(screener_context(app)); },
+        .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(screener_context(app), std::move(setup)); },
+        .screener_universe_name = [&app] { return preset_display_name(app.screener.setup, app.watchlists); },
+        .start_screener_run = [&app] { return screener_start_run(screener_context(app)); },
         .scripts_folder = [&app] { return editor_scripts_folder(app); },
         .show_script_in_editor = [&app](std::string_view path) { show_script_in_editor(app, path); },
         .add_chart_script = [&app](std::string_view path) { return add_chart_script(app, path); },

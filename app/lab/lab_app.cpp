@@ -8,11 +8,11 @@
 #include <fstream>
 #include <thread>
 
-#include "app/app.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/bottom_state.hpp"
 #include "app/hub_events_state.hpp"
-#include "app/still/still_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "core/workspace.hpp"
 #include "app/chart_slot.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/chart/mod/dialog_states.hpp"
@@ -23,7 +23,6 @@
 #include "app/watchlists/watchlist_ops.hpp"
 #include "core/symbol_text.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/chart_scripts_app.hpp"
 #include "app/scripting/study_maker.hpp"
 #include "app/strategy/props_cache.hpp"
 #include "app/strategy/report_panel.hpp"
@@ -85,19 +84,19 @@ std::string lab_day_zone(const Chart& chart) { return chart.symbol.timezone; }
 
 namespace {
 
-LabScriptSource lab_script_source(App& app, const LabStrategy& strategy) {
-    const Chart& chart = app.active_slot.chart;
+LabScriptSource lab_script_source(const LabContext& cx, const LabStrategy& strategy) {
+    const Chart& chart = cx.slot.chart;
     LabScriptSource source;
     source.language = strategy.language;
-    source.file = app.chart_scripts ? app.chart_scripts->folder / strategy.path : std::filesystem::path(strategy.path);
+    source.file = cx.chart_scripts ? cx.chart_scripts->folder / strategy.path : std::filesystem::path(strategy.path);
     source.name = strategy.path;
     source.symbol = chart.symbol;
-    source.overrides = cached_strategy_props(app.strategy_props, app.workspace, strategy.path);
-    if (app.chart_scripts) source.libraries = app.chart_scripts->libraries.current();
+    source.overrides = cached_strategy_props(cx.strategy_props, cx.workspace, strategy.path);
+    if (cx.chart_scripts) source.libraries = cx.chart_scripts->libraries.current();
     source.inputs = strategy.inputs;
     source.timeframe = chart.tf;
     source.time_zone = lab_day_zone(chart);
-    if (app.chart_scripts) source.published = app.chart_scripts->security.store();
+    if (cx.chart_scripts) source.published = cx.chart_scripts->security.store();
     return source;
 }
 
@@ -132,8 +131,8 @@ std::int64_t lab_now_ms() {
         .count();
 }
 
-const engine::StrategyRun* lab_shown_run(const App& app) {
-    const auto& tester = app.active_slot.strategy_state;
+const engine::StrategyRun* lab_shown_run(const LabContext& cx) {
+    const auto& tester = cx.slot.strategy_state;
     if (tester.runs.empty()) return nullptr;
     if (tester.selected_run)
         for (const auto& r : tester.runs)
@@ -141,22 +140,22 @@ const engine::StrategyRun* lab_shown_run(const App& app) {
     return &tester.runs.front();
 }
 
-void set_lab_status(App& app, std::string text) { app.lab_state.status = std::move(text); }
+void set_lab_status(const LabContext& cx, std::string text) { cx.lab_state.status = std::move(text); }
 
-void start_lab_thread(App& app, engine::LabMode kind, engine::LabBody body) {
+void start_lab_thread(const LabContext& cx, engine::LabMode kind, engine::LabBody body) {
     auto job = engine::start_lab_job(kind, std::move(body), &wake_window);
     if (!job) {
-        set_lab_status(app, job.error());
+        set_lab_status(cx, job.error());
         return;
     }
-    app.lab_state.job = std::move(*job);
-    set_lab_status(app, std::string(kLabRunning));
+    cx.lab_state.job = std::move(*job);
+    set_lab_status(cx, std::string(kLabRunning));
 }
 
 
-void save_lab_setup_now(App& app) {
-    if (auto saved = engine::save_lab_setup(app.workspace, app.lab); !saved)
-        set_lab_status(app, saved.error().message);
+void save_lab_setup_now(const LabContext& cx) {
+    if (auto saved = engine::save_lab_setup(cx.workspace, cx.lab); !saved)
+        set_lab_status(cx, saved.error().message);
 }
 
 // Where the chart's run of the strategy stands with the other symbols' bars
@@ -169,14 +168,14 @@ struct LabSecurityState {
     std::optional<std::string> refused;  // why the run can't go on
 };
 
-LabSecurityState lab_security_state(App& app, const LabStrategy& strategy) {
+LabSecurityState lab_security_state(const LabContext& cx, const LabStrategy& strategy) {
     LabSecurityState out;
-    if (!app.chart_scripts) return out;
-    const StudyEntry* study = find_study(app.active_slot.chart, strategy.study_id);
+    if (!cx.chart_scripts) return out;
+    const StudyEntry* study = find_study(cx.slot.chart, strategy.study_id);
     series::Study* state = study ? study->instance.current_state() : nullptr;
     const auto* rt = state ? dynamic_cast<const pine::PineRuntime*>(state->as_any()) : nullptr;
     if (!rt) return out;
-    const SecurityCache& cache = app.chart_scripts->security;
+    const SecurityCache& cache = cx.chart_scripts->security;
     for (const auto& r : rt->ctx.requests) {
         const SecurityCacheEntry* e = cache.find(SecurityKey{r.ticker, r.count, r.unit});
         if (e && e->error) {
@@ -185,7 +184,7 @@ LabSecurityState lab_security_state(App& app, const LabStrategy& strategy) {
         }
         if (e && !e->pending) continue;
         // Not asked for (yet): past the caps the script says so, else the chart asks this frame.
-        for (const auto& s : app.active_slot.scripts)
+        for (const auto& s : cx.slot.scripts)
             if (s.study_id == strategy.study_id && s.request_error) {
                 out.refused = fmt::format(fmt::runtime(kLabSecurityRefused), r.ticker);
                 return out;
@@ -235,11 +234,11 @@ engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::
     };
 }
 
-void start_lab_portfolio_loading(App& app, const LabStrategy& strategy) {
-    const Universe& u = app.lab.universe;
+void start_lab_portfolio_loading(const LabContext& cx, const LabStrategy& strategy) {
+    const Universe& u = cx.lab.universe;
     std::vector<core::Symbol> listed;
     if (const auto* w = std::get_if<WatchlistUniverse>(&u)) {
-        for (const auto& list : app.watchlists.lists)
+        for (const auto& list : cx.watchlists.lists)
             if (list.id == w->id) listed = watchlist_symbols(list.items);
     } else {
         listed = lab_preset_by_name(std::get<PresetUniverse>(u).name);
@@ -250,47 +249,47 @@ void start_lab_portfolio_loading(App& app, const LabStrategy& strategy) {
         if (std::ranges::none_of(symbols, [&](const core::Symbol& k) { return k.id == s.id; }))
             symbols.push_back(std::move(s));
     if (symbols.empty()) {
-        set_lab_status(app, "That list has no symbols.");
+        set_lab_status(cx, "That list has no symbols.");
         return;
     }
-    const engine::StrategyRun* run = lab_shown_run(app);
+    const engine::StrategyRun* run = lab_shown_run(cx);
     const double capital = run ? run->broker.props.initial_capital : 1'000'000.0;
-    save_lab_setup_now(app);
-    LabState& st = app.lab_state;
+    save_lab_setup_now(cx);
+    LabState& st = cx.lab_state;
     const std::uint64_t base = kLabHistoryIdBase + kLabLoadIds * (++st.loads);
-    const core::Timeframe tf = app.active_slot.chart.tf;
-    const std::uint64_t count = std::clamp<std::uint64_t>(app.lab.port_bars, 100, 20'000);
-    if (app.hub)
+    const core::Timeframe tf = cx.slot.chart.tf;
+    const std::uint64_t count = std::clamp<std::uint64_t>(cx.lab.port_bars, 100, 20'000);
+    if (cx.hub)
         for (std::size_t k = 0; k < symbols.size(); ++k)
-            app.hub->requests.send(data::req::LoadHistory{symbols[k], tf, base + k, count});
+            cx.hub->requests.send(data::req::LoadHistory{symbols[k], tf, base + k, count});
     const std::size_t n = symbols.size();
     LabPortfolioLoading loading;
     loading.symbols = std::move(symbols);
     loading.base_id = base;
-    loading.make_body = [source = lab_script_source(app, strategy), capital](std::vector<engine::PortfolioInput> in) {
+    loading.make_body = [source = lab_script_source(cx, strategy), capital](std::vector<engine::PortfolioInput> in) {
         return lab_portfolio_body(source, capital, std::move(in));
     };
     st.loading = std::move(loading);
-    set_lab_status(app, fmt::format("Loading {} symbols\u2026", n));
+    set_lab_status(cx, fmt::format("Loading {} symbols\u2026", n));
 }
 
 }  // namespace
 
-void read_lab_setup(App& app) {
-    if (app.lab_state.setup_loaded) return;
-    app.lab_state.setup_loaded = true;
-    engine::LabSetupLoad load = engine::load_lab_setup(app.workspace);
+void read_lab_setup(const LabContext& cx) {
+    if (cx.lab_state.setup_loaded) return;
+    cx.lab_state.setup_loaded = true;
+    engine::LabSetupLoad load = engine::load_lab_setup(cx.workspace);
     if (load.setup) {
-        const LabMode mode = app.lab.mode;  // a still picture's mode is chosen before the load
-        app.lab = std::move(*load.setup);
-        if (app.lab_state.autostart) app.lab.mode = mode;
+        const LabMode mode = cx.lab.mode;  // a still picture's mode is chosen before the load
+        cx.lab = std::move(*load.setup);
+        if (cx.lab_state.autostart) cx.lab.mode = mode;
     }
-    if (load.notice) post_note(app.notes, icon::kWarningCircle, kLabNoteTitle, *load.notice, std::nullopt, true);
+    if (load.notice) post_note(cx.notes, icon::kWarningCircle, kLabNoteTitle, *load.notice, std::nullopt, true);
 }
 
-std::expected<LabStrategy, std::string> lab_strategy_source(const App& app) {
-    const ChartSlot& slot = app.active_slot;
-    const engine::StrategyRun* shown = lab_shown_run(app);
+std::expected<LabStrategy, std::string> lab_strategy_source(const LabContext& cx) {
+    const ChartSlot& slot = cx.slot;
+    const engine::StrategyRun* shown = lab_shown_run(cx);
     const ChartScript* chosen = nullptr;
     for (const auto& s : slot.scripts) {
         if (s.kind_text != "strategy") continue;
@@ -317,12 +316,12 @@ std::expected<LabStrategy, std::string> lab_strategy_source(const App& app) {
     return out;
 }
 
-bool lab_busy(const App& app) {
-    return app.lab_state.job.has_value() || app.lab_state.loading.has_value() || app.lab_state.security_wait;
+bool lab_busy(const LabState& lab_state) {
+    return lab_state.job.has_value() || lab_state.loading.has_value() || lab_state.security_wait;
 }
 
-void portfolio_history_arrived(App& app, data::ev::History reply) {
-    LabState& st = app.lab_state;
+void portfolio_history_arrived(const LabContext& cx, data::ev::History reply) {
+    LabState& st = cx.lab_state;
     if (!st.loading) return;
     LabPortfolioLoading& l = *st.loading;
     if (reply.request_id < l.base_id || reply.request_id >= l.base_id + kLabLoadIds) return;
@@ -333,77 +332,77 @@ void portfolio_history_arrived(App& app, data::ev::History reply) {
     engine::PortfolioInput in{*sym, std::move(reply.bars)};
     if (reply.error) in.reply = std::unexpected(std::move(*reply.error));
     l.received.push_back(std::move(in));
-    set_lab_status(app, fmt::format("Loaded {} of {}\u2026", l.received.size(), l.symbols.size()));
+    set_lab_status(cx, fmt::format("Loaded {} of {}\u2026", l.received.size(), l.symbols.size()));
     if (l.received.size() < l.symbols.size()) return;
     LabPortfolioLoading done = std::move(*st.loading);
     st.loading.reset();
-    start_lab_thread(app, LabMode::Portfolio, done.make_body(std::move(done.received)));
+    start_lab_thread(cx, LabMode::Portfolio, done.make_body(std::move(done.received)));
 }
 
 namespace {
 
 // Starts the run now, or leaves it waiting for other symbols' bars.
-void start_lab_run_now(App& app) {
-    read_lab_setup(app);
-    app.lab_state.security_wait = false;
-    if (auto problem = engine::lab_setup_problem(app.lab)) {
-        set_lab_status(app, std::move(*problem));
+void start_lab_run_now(const LabContext& cx) {
+    read_lab_setup(cx);
+    cx.lab_state.security_wait = false;
+    if (auto problem = engine::lab_setup_problem(cx.lab)) {
+        set_lab_status(cx, std::move(*problem));
         return;
     }
-    const Chart& chart = app.active_slot.chart;
-    const LabMode mode = app.lab.mode;
+    const Chart& chart = cx.slot.chart;
+    const LabMode mode = cx.lab.mode;
     if (mode == LabMode::MonteCarlo) {
-        const engine::StrategyRun* run = lab_shown_run(app);
+        const engine::StrategyRun* run = lab_shown_run(cx);
         std::vector<double> profits;
         if (run)
             for (const auto& t : run->broker.closed_trades) profits.push_back(t.profit);
         if (profits.empty()) {
-            set_lab_status(app, std::string(kLabNoTrades));
+            set_lab_status(cx, std::string(kLabNoTrades));
             return;
         }
-        save_lab_setup_now(app);
-        start_lab_thread(app, mode, engine::monte_carlo_body(std::move(profits), app.lab.mc, run->broker.props.initial_capital));
+        save_lab_setup_now(cx);
+        start_lab_thread(cx, mode, engine::monte_carlo_body(std::move(profits), cx.lab.mc, run->broker.props.initial_capital));
         return;
     }
-    auto strategy = lab_strategy_source(app);
+    auto strategy = lab_strategy_source(cx);
     if (!strategy) {
-        set_lab_status(app, strategy.error());
+        set_lab_status(cx, strategy.error());
         return;
     }
-    const LabSecurityState security = lab_security_state(app, *strategy);
-    app.lab_state.security_wait = !security.refused && security.waiting;
+    const LabSecurityState security = lab_security_state(cx, *strategy);
+    cx.lab_state.security_wait = !security.refused && security.waiting;
     if (security.refused) {
-        set_lab_status(app, *security.refused);
+        set_lab_status(cx, *security.refused);
         return;
     }
     if (security.waiting) {
-        set_lab_status(app, fmt::format(fmt::runtime(kLabWaitingFor), *security.waiting));
+        set_lab_status(cx, fmt::format(fmt::runtime(kLabWaitingFor), *security.waiting));
         return;
     }
     if (mode == LabMode::Portfolio) {
-        start_lab_portfolio_loading(app, *strategy);
+        start_lab_portfolio_loading(cx, *strategy);
         return;
     }
-    auto params = engine::ticked_params(engine::lab_param_rows(app.lab, *strategy->entry));
+    auto params = engine::ticked_params(engine::lab_param_rows(cx.lab, *strategy->entry));
     if (params.empty()) {
-        set_lab_status(app, std::string(kLabTickInputs));
+        set_lab_status(cx, std::string(kLabTickInputs));
         return;
     }
     engine::OptimizeSetup setup;
-    setup.method = app.lab.method;
-    setup.trials = app.lab.trials;
+    setup.method = cx.lab.method;
+    setup.trials = cx.lab.trials;
     setup.params = params;
-    setup.min_trades = app.lab.min_trades;
-    setup.objective = app.lab.objective;
+    setup.min_trades = cx.lab.min_trades;
+    setup.objective = cx.lab.objective;
 
-    LabScriptSource source = lab_script_source(app, *strategy);
+    LabScriptSource source = lab_script_source(cx, *strategy);
     if (!chart.bars.empty() && chart_last_bar_forming(chart, lab_now_ms())) source.forming_bar = chart.bars.back().time;
     source.params = std::move(params);
     auto bars = std::make_shared<const std::vector<Bar>>(chart.bars);
-    save_lab_setup_now(app);
+    save_lab_setup_now(cx);
 
     engine::LabBody body = [mode, setup = std::move(setup), source = std::move(source), bars,
-                            wf = engine::WfSetup{app.lab.in_sample, app.lab.out_sample, app.lab.anchored}](
+                            wf = engine::WfSetup{cx.lab.in_sample, cx.lab.out_sample, cx.lab.anchored}](
                                engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
         auto ev = make_lab_evaluator(source);
         if (!ev) return std::unexpected(std::move(ev.error()));
@@ -412,38 +411,38 @@ void start_lab_run_now(App& app) {
         return engine::optimize_body(std::move(setup), bars, engine::report_evaluator(engine::lab_broker_run(*ev)))(
             progress);
     };
-    if (mode == LabMode::Optimize) app.lab_state.selected_row.reset();
-    start_lab_thread(app, mode, std::move(body));
+    if (mode == LabMode::Optimize) cx.lab_state.selected_row.reset();
+    start_lab_thread(cx, mode, std::move(body));
 }
 
 }  // namespace
 
-void start_lab_run(App& app) {
-    if (lab_busy(app)) return;
-    start_lab_run_now(app);
+void start_lab_run(const LabContext& cx) {
+    if (lab_busy(cx.lab_state)) return;
+    start_lab_run_now(cx);
 }
 
-void stop_lab_run(App& app) {
-    if (app.lab_state.job) app.lab_state.job->progress->stop.store(true);
-    if (app.lab_state.security_wait) {
-        app.lab_state.security_wait = false;
-        set_lab_status(app, std::string(kLabStopped));
+void stop_lab_run(const LabContext& cx) {
+    if (cx.lab_state.job) cx.lab_state.job->progress->stop.store(true);
+    if (cx.lab_state.security_wait) {
+        cx.lab_state.security_wait = false;
+        set_lab_status(cx, std::string(kLabStopped));
     }
-    if (app.lab_state.loading) {
-        app.lab_state.loading.reset();
-        set_lab_status(app, std::string(kLabStopped));
+    if (cx.lab_state.loading) {
+        cx.lab_state.loading.reset();
+        set_lab_status(cx, std::string(kLabStopped));
     }
 }
 
-bool take_lab_result(App& app) {
-    LabState& st = app.lab_state;
+bool take_lab_result(const LabContext& cx) {
+    LabState& st = cx.lab_state;
     if (!st.job) return false;
     auto done = st.job->done.try_recv();
     if (!done) {
         // A run thread that ended without its message leaves no job behind.
         if (!st.job->done.disconnected()) return false;
         st.job.reset();
-        set_lab_status(app, "Something went wrong in the run.");
+        set_lab_status(cx, "Something went wrong in the run.");
         return true;
     }
     const auto elapsed = std::chrono::steady_clock::now() - st.job->started;
@@ -475,31 +474,31 @@ bool take_lab_result(App& app) {
     return true;
 }
 
-void start_staged_lab_run(App& app) {
-    if (!app.lab_state.autostart || app.active_slot.chart.bars.size() < 301) return;
-    auto strategy = lab_strategy_source(app);
+void start_staged_lab_run(const LabContext& cx) {
+    if (!cx.lab_state.autostart || cx.slot.chart.bars.size() < 301) return;
+    auto strategy = lab_strategy_source(cx);
     if (!strategy) return;
     // Monte Carlo replays the strategy's trades: it waits for the chart's run to have some.
-    const engine::StrategyRun* run = lab_shown_run(app);
-    if (app.lab.mode == LabMode::MonteCarlo && (!run || run->broker.closed_trades.empty())) return;
-    app.lab_state.autostart = false;
-    auto& rows = engine::lab_param_rows(app.lab, *strategy->entry);
+    const engine::StrategyRun* run = lab_shown_run(cx);
+    if (cx.lab.mode == LabMode::MonteCarlo && (!run || run->broker.closed_trades.empty())) return;
+    cx.lab_state.autostart = false;
+    auto& rows = engine::lab_param_rows(cx.lab, *strategy->entry);
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].on = i < 2;
-    start_lab_run(app);
+    start_lab_run(cx);
 }
 
-void apply_lab_inputs(App& app, std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
-    auto strategy = lab_strategy_source(app);
+void apply_lab_inputs(const LabContext& cx, std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
+    auto strategy = lab_strategy_source(cx);
     if (!strategy) {
-        set_lab_status(app, strategy.error());
+        set_lab_status(cx, strategy.error());
         return;
     }
     const series::Inputs inputs = engine::inputs_with_values(strategy->entry->inputs, strategy->inputs, params, values);
-    if (!rebuild_study_inputs(app.active_slot.chart, strategy->study_id, inputs)) {
-        set_lab_status(app, std::string(kLabStrategyGone));
+    if (!rebuild_study_inputs(cx.slot.chart, strategy->study_id, inputs)) {
+        set_lab_status(cx, std::string(kLabStrategyGone));
         return;
     }
-    set_lab_status(app, std::string(kLabApplied));
+    set_lab_status(cx, std::string(kLabApplied));
 }
 
 std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mode, bool as_json) {
@@ -508,15 +507,15 @@ std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mo
                        as_json ? "json" : "csv");
 }
 
-void export_lab_results(App& app, bool as_json) {
-    LabState& st = app.lab_state;
+void export_lab_results(const LabContext& cx, bool as_json) {
+    LabState& st = cx.lab_state;
     if (st.export_job) return;
-    const engine::StrategyRun* run = lab_shown_run(app);
-    const std::string name = lab_export_file_name(run ? run->name : std::string(), std::uint8_t(app.lab.mode), as_json);
+    const engine::StrategyRun* run = lab_shown_run(cx);
+    const std::string name = lab_export_file_name(run ? run->name : std::string(), std::uint8_t(cx.lab.mode), as_json);
     // The result is copied so the worker owns what it writes; building the
     // document and writing it both happen there.
     std::function<std::string()> build;
-    switch (app.lab.mode) {
+    switch (cx.lab.mode) {
         case LabMode::Optimize:
             if (!st.optimizer) return;
             build = [r = *st.optimizer, as_json] {
@@ -542,7 +541,7 @@ void export_lab_results(App& app, bool as_json) {
             };
             break;
     }
-    std::packaged_task<std::string()> task([build = std::move(build), dir = app.workspace.dir, name] {
+    std::packaged_task<std::string()> task([build = std::move(build), dir = cx.workspace.dir, name] {
         std::string out = engine::save_export_file(dir, name, build());
         wake_window();
         return out;
@@ -552,18 +551,18 @@ void export_lab_results(App& app, bool as_json) {
         base::NamedThread thread("lab-export", std::move(task));
         thread.detach();
     } catch (const std::exception&) {
-        set_lab_status(app, "Couldn't save: no thread could be started.");
+        set_lab_status(cx, "Couldn't save: no thread could be started.");
         return;
     }
     st.export_job = std::move(future);
-    set_lab_status(app, "Saving\u2026");
+    set_lab_status(cx, "Saving\u2026");
 }
 
-bool take_lab_export(App& app) {
-    LabState& st = app.lab_state;
+bool take_lab_export(const LabContext& cx) {
+    LabState& st = cx.lab_state;
     if (!st.export_job) return false;
     if (st.export_job->wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    set_lab_status(app, st.export_job->get());
+    set_lab_status(cx, st.export_job->get());
     st.export_job.reset();
     return true;
 }
@@ -573,13 +572,13 @@ float lab_progress_fraction(std::uint64_t done, std::uint64_t total) {
     return std::min(1.0f, float(double(done) / double(total)));
 }
 
-bool write_lab_sample(App& app) {
-    if (!app.chart_scripts) return false;
+bool write_lab_sample(const LabContext& cx) {
+    if (!cx.chart_scripts) return false;
     namespace fs = std::filesystem;
-    const fs::path file = app.chart_scripts->folder / kLabSamplePath;
+    const fs::path file = cx.chart_scripts->folder / kLabSamplePath;
     std::error_code ec;
     if (fs::exists(file, ec)) return true;
-    fs::create_directories(app.chart_scripts->folder, ec);
+    fs::create_directories(cx.chart_scripts->folder, ec);
     // Written beside its place and renamed, so a failure leaves no half script.
     fs::path part = file;
     part += ".partial";
@@ -589,20 +588,18 @@ bool write_lab_sample(App& app) {
         if (!out.flush()) {
             out.close();
             fs::remove(part, ec);
-            set_lab_status(app, "Couldn't write the sample strategy.");
+            set_lab_status(cx, "Couldn't write the sample strategy.");
             return false;
         }
     }
     fs::rename(part, file, ec);
     if (ec) {
         fs::remove(part, ec);
-        set_lab_status(app, "Couldn't write the sample strategy.");
+        set_lab_status(cx, "Couldn't write the sample strategy.");
         return false;
     }
     return true;
 }
-
-bool add_lab_sample_strategy(App& app) { return write_lab_sample(app) && add_chart_script(app, kLabSamplePath); }
 
 LabMode lab_mode_from_text(std::string_view text) {
     // "Optimize", "Walk-forward", "Monte Carlo", "Portfolio", lowered without "-".
@@ -615,22 +612,23 @@ LabMode lab_mode_from_text(std::string_view text) {
     return LabMode::Optimize;
 }
 
-void stage_lab_still(App& app, std::string_view text) {
-    app.arrangement.tab = BottomTab::Lab;
-    app.bottom.shown_tab = BottomTab::Lab;
-    read_lab_setup(app);
-    app.lab.mode = lab_mode_from_text(text);
-    app.lab_state.heat_map = text == "heatmap";
+void stage_lab_still(const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
+                     std::optional<std::string>& still_script, std::string_view text) {
+    arrangement.tab = BottomTab::Lab;
+    shown_tab = BottomTab::Lab;
+    read_lab_setup(cx);
+    cx.lab.mode = lab_mode_from_text(text);
+    cx.lab_state.heat_map = text == "heatmap";
     // The tiles, chart and table of the other run kinds need a taller panel to be seen whole.
-    if (app.lab.mode != LabMode::Optimize) app.arrangement.panel_h = std::max(app.arrangement.panel_h, 600.0f);
-    app.lab_state.autostart = true;
-    if (!app.still.script && write_lab_sample(app)) app.still.script = std::string(kLabSamplePath);
+    if (cx.lab.mode != LabMode::Optimize) arrangement.panel_h = std::max(arrangement.panel_h, 600.0f);
+    cx.lab_state.autostart = true;
+    if (!still_script && write_lab_sample(cx)) still_script = std::string(kLabSamplePath);
 }
 
-base::json::Value lab_summary_json(const App& app) {
-    const LabState& st = app.lab_state;
+base::json::Value lab_summary_json(const LabSetup& lab, const LabState& lab_state) {
+    const LabState& st = lab_state;
     engine::LabSummarySource src;
-    src.mode = app.lab.mode;
+    src.mode = lab.mode;
     src.status = st.status;
     if (st.optimizer) {
         src.optimizer_setup = &st.optimizer->setup;
@@ -650,24 +648,24 @@ base::json::Value lab_summary_json(const App& app) {
     return out;
 }
 
-base::Result<void> set_lab_setup(App& app, LabSetup setup) {
+base::Result<void> set_lab_setup(const LabContext& cx, LabSetup setup) {
     if (auto problem = engine::lab_setup_problem(setup)) return base::fail(std::move(*problem));
-    read_lab_setup(app);
-    app.lab = std::move(setup);
-    auto saved = engine::save_lab_setup(app.workspace, app.lab);
-    if (!saved) set_lab_status(app, saved.error().message);
+    read_lab_setup(cx);
+    cx.lab = std::move(setup);
+    auto saved = engine::save_lab_setup(cx.workspace, cx.lab);
+    if (!saved) set_lab_status(cx, saved.error().message);
     return saved;
 }
 
-void lab_frame_step(App& app) {
-    read_lab_setup(app);
+void lab_frame_step(const LabContext& cx) {
+    read_lab_setup(cx);
     // History replies in the lab's range of request ids are the portfolio loading's.
-    take_history_replies(app.hub_state.history_results, HistoryRequester::LabPortfolio,
-                         [&](data::ev::History h) { portfolio_history_arrived(app, std::move(h)); });
-    start_staged_lab_run(app);
-    if (app.lab_state.security_wait && !app.lab_state.job && !app.lab_state.loading) start_lab_run_now(app);
-    take_lab_result(app);
-    take_lab_export(app);
+    take_history_replies(cx.hub_state.history_results, HistoryRequester::LabPortfolio,
+                         [&](data::ev::History h) { portfolio_history_arrived(cx, std::move(h)); });
+    start_staged_lab_run(cx);
+    if (cx.lab_state.security_wait && !cx.lab_state.job && !cx.lab_state.loading) start_lab_run_now(cx);
+    take_lab_result(cx);
+    take_lab_export(cx);
 }
 
 }  // namespace orv::app

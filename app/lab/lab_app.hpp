@@ -20,11 +20,42 @@
 #include <string_view>
 #include <vector>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
 class App;
+struct Arrangement;
 struct Chart;
-struct WindowFrame;
+struct ChartScriptsState;
+struct ChartSlot;
+struct HubEventsState;
+struct LabState;
+struct NotesState;
+struct StrategyPropsCache;
+struct WatchlistsState;
+enum class BottomTab : std::uint8_t;
+
+// What the lab reads and keeps besides its setup and state: the workspace it
+// is saved in, the notices, the active chart's slot whose strategy it reruns,
+// the scripts' folder and libraries, the strategies' stored properties, the
+// hub a portfolio run loads its symbols from and the watchlists it may name.
+struct LabContext {
+    LabSetup& lab;
+    LabState& lab_state;
+    core::Workspace& workspace;
+    NotesState& notes;
+    ChartSlot& slot;
+    const std::shared_ptr<ChartScriptsState>& chart_scripts;
+    StrategyPropsCache& strategy_props;
+    std::optional<data::HubHandles>& hub;
+    HubEventsState& hub_state;
+    const WatchlistsState& watchlists;
+};
+// The context over the App, built per call by the app layer.
+LabContext lab_context(App& app);
 
 inline constexpr std::string_view kLabNoStrategy =
     "Add a strategy to the chart first. A strategy is a script that starts with strategy(\u2026).";
@@ -57,28 +88,29 @@ struct LabStrategy {
 };
 
 // Loads the saved setup on the first call; a notice tells of an unreadable one.
-void read_lab_setup(App& app);
+void read_lab_setup(const LabContext& cx);
 // The strategy the strategy tester shows on the active chart (else the
 // chart's first strategy), or the text that says why there is none.
-std::expected<LabStrategy, std::string> lab_strategy_source(const App& app);
-bool lab_busy(const App& app);
+std::expected<LabStrategy, std::string> lab_strategy_source(const LabContext& cx);
+bool lab_busy(const LabState& lab_state);
 // Starts a run of the setup's mode; the status line tells of a refusal.
-void start_lab_run(App& app);
-void stop_lab_run(App& app);
+void start_lab_run(const LabContext& cx);
+void stop_lab_run(const LabContext& cx);
 // A history reply for the portfolio loading (ids from 2^41 up); the run
 // starts when every symbol has answered.
-void portfolio_history_arrived(App& app, data::ev::History reply);
+void portfolio_history_arrived(const LabContext& cx, data::ev::History reply);
 // Takes in a finished run without waiting; true when one ended.
-bool take_lab_result(App& app);
+bool take_lab_result(const LabContext& cx);
 // A staged run starts once the active chart holds more than 300 bars.
-void start_staged_lab_run(App& app);
+void start_staged_lab_run(const LabContext& cx);
 // The result's values (one per varied input of the optimizer result) on the
 // chart's strategy.
-void apply_lab_inputs(App& app, std::span<const engine::LabParam> params, std::span<const engine::InputValue> values);
+void apply_lab_inputs(const LabContext& cx, std::span<const engine::LabParam> params,
+                      std::span<const engine::InputValue> values);
 // Writes the current mode's results on a worker; the status line tells how it went.
-void export_lab_results(App& app, bool as_json);
+void export_lab_results(const LabContext& cx, bool as_json);
 // Takes in a finished export; true when one ended.
-bool take_lab_export(App& app);
+bool take_lab_export(const LabContext& cx);
 // The file name of an export: "<strategy name> <label>.<json|csv>".
 std::string lab_export_file_name(std::string_view strategy_name, std::uint8_t mode, bool as_json);
 // The fraction of the running job done, 0 to 1.
@@ -86,25 +118,28 @@ float lab_progress_fraction(std::uint64_t done, std::uint64_t total);
 
 inline constexpr std::string_view kLabSamplePath = "SMA cross.pine";
 // Writes the sample into the scripts folder when it is not there yet.
-bool write_lab_sample(App& app);
-// Writes the sample when needed and puts it on the active chart.
+bool write_lab_sample(const LabContext& cx);
+// Writes the sample when needed and puts it on the active chart (the app
+// layer's, as the chart's scripts are added over the App).
 bool add_lab_sample_strategy(App& app);
 // The first run kind whose label, lowered and without "-", begins with the
 // text so treated; Optimize when none does.
 LabMode lab_mode_from_text(std::string_view text);
 // The still-picture option "lab:<text>": the Lab tab in that mode, with the
-// sample strategy staged and a run that starts once the chart has its bars.
-void stage_lab_still(App& app, std::string_view text);
+// sample strategy staged (as the still's script) and a run that starts once
+// the chart has its bars.
+void stage_lab_still(const LabContext& cx, Arrangement& arrangement, BottomTab& shown_tab,
+                     std::optional<std::string>& still_script, std::string_view text);
 
 // Replaces the setup and stores it; the sentence when storing failed (the
 // setup stays in use).
-base::Result<void> set_lab_setup(App& app, LabSetup setup);
+base::Result<void> set_lab_setup(const LabContext& cx, LabSetup setup);
 
 // What the agent's strategy_lab tool returns for its results: the summary
 // of the current mode as one text item.
-base::json::Value lab_summary_json(const App& app);
+base::json::Value lab_summary_json(const LabSetup& lab, const LabState& lab_state);
 
 // The frame step: setup, staged start, finished runs and exports.
-void lab_frame_step(App& app);
+void lab_frame_step(const LabContext& cx);
 
 }  // namespace orv::app

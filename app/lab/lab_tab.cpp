@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
@@ -131,9 +130,9 @@ void lab_range_editor(PanelEnv& env, WidgetUi& ui, engine::ParamRow& row, std::s
 
 // The presets, then the workspace's watchlists; the closed box names the
 // universe even when its watchlist is gone.
-void lab_universe_drop_down(App& app, PanelEnv& env, WidgetUi& ui) {
+void lab_universe_drop_down(const LabContext& cx, PanelEnv& env, WidgetUi& ui) {
     constexpr std::uint8_t kNone = 255;
-    Universe& u = app.lab.universe;
+    Universe& u = cx.lab.universe;
     const auto presets = lab_symbol_presets();
     std::vector<std::string> labels;
     std::uint8_t current = kNone;
@@ -145,7 +144,7 @@ void lab_universe_drop_down(App& app, PanelEnv& env, WidgetUi& ui) {
         labels.push_back(p.name);
     }
     if (preset) closed = preset->name == "India large caps" ? std::string("Indian large caps") : preset->name;
-    const auto& lists = app.watchlists.lists;
+    const auto& lists = cx.watchlists.lists;
     for (std::size_t i = 0; i < lists.size() && labels.size() < kNone; ++i) {
         if (list && list->id == lists[i].id) {
             current = std::uint8_t(labels.size());
@@ -170,8 +169,8 @@ void lab_universe_drop_down(App& app, PanelEnv& env, WidgetUi& ui) {
     else u = WatchlistUniverse{lists[picked - presets.size()].id};
 }
 
-void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<LabStrategy, std::string>& strategy) {
-    LabSetup& s = app.lab;
+void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui, const std::expected<LabStrategy, std::string>& strategy) {
+    LabSetup& s = cx.lab;
     const ThemePalette& p = env.palette;
     auto row = [&](std::string_view label, auto&& widget) {
         ui.begin_row(28.0f);
@@ -190,7 +189,7 @@ void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<L
         return;
     }
     if (s.mode == LabMode::Portfolio) {
-        row("Symbols", [&] { lab_universe_drop_down(app, env, ui); });
+        row("Symbols", [&] { lab_universe_drop_down(cx, env, ui); });
         row("Bars per symbol", [&] { lab_drag_field(env, ui, "port-bars", s.port_bars, lab_rule(10, engine::kLabPortBarsLimit)); });
         ui.add_space(6.0f);
         return;
@@ -222,17 +221,17 @@ void lab_setup_form(App& app, PanelEnv& env, WidgetUi& ui, const std::expected<L
     ui.add_space(6.0f);
     const auto ticked = engine::ticked_params(rows);
     lab_small_label(ui, p[kFaintText], kLabSummaryFont,
-                lab_summary_line(s, ticked, app.active_slot.chart.bars.size()));
+                lab_summary_line(s, ticked, cx.slot.chart.bars.size()));
 }
 
 // Run or Stop with the progress track, the exports, then the status line.
-void lab_export_bar(App& app, PanelEnv& env, Rect area) {
+void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
     WidgetUi ui(env.ui, env.painter, area, widget_id("lab-export-bar"));
     ui.begin_row(28.0f);
     const ThemePalette& p = env.palette;
-    LabState& st = app.lab_state;
-    if (lab_busy(app)) {
-        if (pill_button(ui, p, "stop", "Stop", false).clicked) stop_lab_run(app);
+    LabState& st = cx.lab_state;
+    if (lab_busy(cx.lab_state)) {
+        if (pill_button(ui, p, "stop", "Stop", false).clicked) stop_lab_run(cx);
         const Rect track = ui.allocate({120.0f, 6.0f});
         env.painter.rect_filled(track, fade(p[kStrongText], p.dark ? 0.075f : 0.06f), 3.0f);
         // A portfolio still loading its bars has no job yet: the track stays empty.
@@ -245,18 +244,18 @@ void lab_export_bar(App& app, PanelEnv& env, Rect area) {
         if (action_button(ui, p, "run", ActionKind::Primary, !number_refused(env.ui), icon::text(icon::kReplayPlay), "Run")
                 .clicked &&
             !number_refused(env.ui))
-            start_lab_run(app);
-        const bool has = (app.lab.mode == LabMode::Optimize && st.optimizer) ||
-                         (app.lab.mode == LabMode::WalkForward && st.walk_forward) ||
-                         (app.lab.mode == LabMode::MonteCarlo && st.monte_carlo) ||
-                         (app.lab.mode == LabMode::Portfolio && st.portfolio);
+            start_lab_run(cx);
+        const bool has = (cx.lab.mode == LabMode::Optimize && st.optimizer) ||
+                         (cx.lab.mode == LabMode::WalkForward && st.walk_forward) ||
+                         (cx.lab.mode == LabMode::MonteCarlo && st.monte_carlo) ||
+                         (cx.lab.mode == LabMode::Portfolio && st.portfolio);
         if (has && !st.export_job) {
             const Response j = pill_button(ui, p, "json", "JSON", false);
             hover_text(j, "Save the results as JSON");
-            if (j.clicked) export_lab_results(app, true);
+            if (j.clicked) export_lab_results(cx, true);
             const Response c = pill_button(ui, p, "csv", "CSV", false);
             hover_text(c, "Save the results as CSV");
-            if (c.clicked) export_lab_results(app, false);
+            if (c.clicked) export_lab_results(cx, false);
         }
     }
     if (!st.status.empty()) lab_small_label(ui, p[kFaintText], kLabSummaryFont, st.status);
@@ -264,14 +263,14 @@ void lab_export_bar(App& app, PanelEnv& env, Rect area) {
 }
 
 // The chart's strategy runs, whose shown one names the run in the header.
-std::vector<LabRunTitle> lab_run_titles(const App& app) {
+std::vector<LabRunTitle> lab_run_titles(const LabContext& cx) {
     std::vector<LabRunTitle> out;
-    for (const auto& r : app.active_slot.strategy_state.runs) out.push_back({r.id, r.name});
+    for (const auto& r : cx.slot.strategy_state.runs) out.push_back({r.id, r.name});
     return out;
 }
 
-bool lab_has_strategy_script(const App& app) {
-    for (const auto& s : app.active_slot.scripts)
+bool lab_has_strategy_script(const LabContext& cx) {
+    for (const auto& s : cx.slot.scripts)
         if (s.kind_text == "strategy") return true;
     return false;
 }
@@ -302,25 +301,25 @@ std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabP
     return fmt::format("{} of {} {}.", run_count, count_with_noun(combos, "combination", "combinations"), on_bars);
 }
 
-void lab_tab(App& app, PanelEnv& env, Rect region) {
-    read_lab_setup(app);
+bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region) {
+    read_lab_setup(cx);
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
-    const Rect bar = lab_tab_header(env, app.lab.mode, lab_run_titles(app), app.active_slot.strategy_state.selected_run,
+    const Rect bar = lab_tab_header(env, cx.lab.mode, lab_run_titles(cx), cx.slot.strategy_state.selected_run,
                                     header);
-    lab_export_bar(app, env, bar);
+    lab_export_bar(cx, env, bar);
     const Rect r{{region.min.x, header.max.y + 6.0f}, region.max};
     const ThemePalette& p = env.palette;
-    if (!lab_has_strategy_script(app) && app.lab.mode != LabMode::MonteCarlo) {
+    if (!lab_has_strategy_script(cx) && cx.lab.mode != LabMode::MonteCarlo) {
         WidgetUi ui(env.ui, env.painter, r, widget_id("lab-empty"));
         empty_state(ui, p, "\xEE\x9E\x9E", kLabNoStrategyOnChart);
         ui.add_space(8.0f);
         ui.begin_row(28.0f);
         ui.add_space(std::max(0.0f, (r.width() - 200.0f) * 0.5f));
-        if (pill_button(ui, p, "add-sample", kLabAddSample, false).clicked) add_lab_sample_strategy(app);
+        const bool add_sample = pill_button(ui, p, "add-sample", kLabAddSample, false).clicked;
         ui.end_row();
-        return;
+        return add_sample;
     }
-    const auto strategy = lab_strategy_source(app);
+    const auto strategy = lab_strategy_source(cx);
     const float left_w = lab_setup_width(r.width());
     const float line_x = r.min.x + left_w + 7.0f;
     env.painter.line({line_x, r.min.y}, {line_x, r.max.y}, p[kBorder], 1.0f);
@@ -333,34 +332,35 @@ void lab_tab(App& app, PanelEnv& env, Rect region) {
         WidgetUi ui(env.ui, env.painter, pane.translated({0.0f, -scroll.offset}), id);
         ui.set_clip(pane);
         const float start = ui.cursor().y;
-        if (lab_busy(app)) {
+        if (lab_busy(cx.lab_state)) {
             // The run copied the setup at its start: the form shows it, inert.
-            LabSetup copy = app.lab;
-            std::swap(copy, app.lab);
-            lab_setup_form(app, env, ui, strategy);
-            std::swap(copy, app.lab);
+            LabSetup copy = cx.lab;
+            std::swap(copy, cx.lab);
+            lab_setup_form(cx, env, ui, strategy);
+            std::swap(copy, cx.lab);
         } else {
-            lab_setup_form(app, env, ui, strategy);
+            lab_setup_form(cx, env, ui, strategy);
         }
         env.ui.memory().put(id, ui.cursor().y - start);
         // Greyed while a run is in progress: its edits are not kept.
-        if (lab_busy(app)) env.painter.rect_filled(pane, fade(p[kBackground], 0.5f), 0.0f);
+        if (lab_busy(cx.lab_state)) env.painter.rect_filled(pane, fade(p[kBackground], 0.5f), 0.0f);
         clip_pane.end();
         scroll_handle_drag(env.ui, scroll);
         paint_scroll_handle(env.painter, p, scroll);
     }
     const Rect results{{r.min.x + left_w + 14.0f, r.min.y}, r.max};
-    app.lab_state.view_h = results.height();
-    if (app.lab.mode == LabMode::Optimize) {
-        if (app.lab_state.optimizer) {
-            if (const auto trial = lab_optimizer_results(app.lab_state, env, results)) {
-                const engine::OptimizeDone& done = *app.lab_state.optimizer;
-                apply_lab_inputs(app, done.setup.params, done.outcome.results[*trial].values);
+    cx.lab_state.view_h = results.height();
+    if (cx.lab.mode == LabMode::Optimize) {
+        if (cx.lab_state.optimizer) {
+            if (const auto trial = lab_optimizer_results(cx.lab_state, env, results)) {
+                const engine::OptimizeDone& done = *cx.lab_state.optimizer;
+                apply_lab_inputs(cx, done.setup.params, done.outcome.results[*trial].values);
             }
         }
     } else {
-        lab_results_view({app.lab_state, app.lab, app.active_slot.chart}, env, results);
+        lab_results_view({cx.lab_state, cx.lab, cx.slot.chart}, env, results);
     }
+    return false;
 }
 
 }  // namespace orv::app

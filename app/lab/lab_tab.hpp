@@ -15,7 +15,7 @@
 
 namespace orv::app {
 
-class App;
+struct LabContext;
 
 inline constexpr std::string_view kLabNoStrategyOnChart = "No strategy on the chart";
 inline constexpr std::string_view kLabAddSample = "Add the SMA cross sample";
@@ -28,7 +28,9 @@ std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabP
 // The walk-forward windows `bars` bars allow.
 std::uint64_t lab_window_count(std::uint64_t bars, std::uint64_t in_sample, std::uint64_t out_sample);
 
-// The tab in `region`: header, setup form and results.
-void lab_tab(App& app, PanelEnv& env, Rect region);
+// The tab in `region`: header, setup form and results; what the user asks of
+// the lab is carried out. True when the user asked for the sample strategy on
+// the chart, which the caller adds.
+bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region);
 
 }  // namespace orv::app

@@ -2,7 +2,6 @@
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
 
-#include "app/app.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
 #include "app/watchlists/watchlists_state.hpp"
@@ -15,6 +14,7 @@
 #include "base/diag.hpp"
 #include "base/text.hpp"
 #include "core/settings.hpp"
+#include "core/workspace.hpp"
 #include "engine/paper/paper_doc.hpp"
 #include "engine/trade_text.hpp"
 
@@ -50,39 +50,39 @@ std::int64_t paper_now_ms() { return base::system_clock().now_ms(); }
 
 // Keeps an unreadable stored text under "<key>.bad" before anything can
 // overwrite it; false when it couldn't be kept.
-bool set_paper_text_aside(App& app) {
-    if (!app.paper.unreadable) return true;
+bool set_paper_text_aside(const PaperContext& cx) {
+    if (!cx.paper.unreadable) return true;
     const std::string key = base::set_aside_key(kPaperAccountsKey);
-    const base::Unreadable& u = *app.paper.unreadable;
-    bool kept = read_setting(app.workspace, key) == std::optional<std::string>(u.text);
-    if (!kept) kept = core::put_setting(app.workspace, key, u.text).has_value();
+    const base::Unreadable& u = *cx.paper.unreadable;
+    bool kept = read_setting(cx.workspace, key) == std::optional<std::string>(u.text);
+    if (!kept) kept = core::put_setting(cx.workspace, key, u.text).has_value();
     if (!kept) return false;
     base::log_unreadable("PAPER", kPaperAccountsKey, u);
-    app.paper.unreadable.reset();
+    cx.paper.unreadable.reset();
     return true;
 }
 
 }  // namespace
 
-void load_paper_accounts(App& app) {
-    const std::string* handed = app.workspace_writer->pending(StoredRow::Setting, kPaperAccountsKey);
-    const auto stored = handed ? std::optional<std::string>(*handed) : read_setting(app.workspace, kPaperAccountsKey);
+void load_paper_accounts(const PaperContext& cx) {
+    const std::string* handed = cx.writer->pending(StoredRow::Setting, kPaperAccountsKey);
+    const auto stored = handed ? std::optional<std::string>(*handed) : read_setting(cx.workspace, kPaperAccountsKey);
     std::optional<base::Result<engine::PaperSaved>> saved;
     if (stored) saved = engine::read_paper_saved(*stored);
     std::optional<base::Result<engine::Account>> single;
     if (!saved || !*saved || (*saved)->accounts.empty()) {
-        if (const auto legacy = read_setting(app.workspace, kPaperAccountKey)) single = engine::read_paper_account(*legacy);
+        if (const auto legacy = read_setting(cx.workspace, kPaperAccountKey)) single = engine::read_paper_account(*legacy);
     }
     engine::LoadedPaper loaded = engine::choose_paper_accounts(saved ? &*saved : nullptr, single ? &*single : nullptr);
-    app.paper.active = std::move(loaded.active);
-    app.paper.others = std::move(loaded.others);
+    cx.paper.active = std::move(loaded.active);
+    cx.paper.others = std::move(loaded.others);
     if (stored && saved && !*saved) {
         // The first save would write the fallback over the user's accounts:
         // their text is kept aside now, and the user hears of it.
-        app.paper.unreadable = base::Unreadable{*stored, (*saved).error().message};
+        cx.paper.unreadable = base::Unreadable{*stored, (*saved).error().message};
         const std::string why = (*saved).error().message;
-        const bool kept = set_paper_text_aside(app);
-        post_note(app.notes, icon::kWarningCircle, kUnreadableTitle,
+        const bool kept = set_paper_text_aside(cx);
+        post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
                   kept ? "Their text is kept in the workspace settings as " + base::set_aside_key(kPaperAccountsKey) +
                              " (" + why + ")."
                        : "Their text couldn't be kept aside, so nothing is saved over it (" + why + ").",
@@ -90,9 +90,9 @@ void load_paper_accounts(App& app) {
     }
 }
 
-bool paper_store_json(App& app) {
-    PaperState& p = app.paper;
-    if (!set_paper_text_aside(app)) {
+bool paper_store_json(const PaperContext& cx) {
+    PaperState& p = cx.paper;
+    if (!set_paper_text_aside(cx)) {
         p.status = fmt::format(kSaveFailed, "the unreadable accounts couldn't be kept aside");
         return false;
     }
@@ -101,7 +101,7 @@ bool paper_store_json(App& app) {
     if (dropped > 0)
         base::write_log_line("PAPER", fmt::format("{} paper records held a number that is not finite and were left out",
                                                   dropped));
-    app.workspace_writer->put(StoredRow::Setting, std::string(kPaperAccountsKey),
+    cx.writer->put(StoredRow::Setting, std::string(kPaperAccountsKey),
                               std::make_shared<const std::string>(std::move(text)));
     p.save_retry_at.reset();
     if (p.save_error.empty()) return true;
@@ -109,8 +109,8 @@ bool paper_store_json(App& app) {
     return false;
 }
 
-void paper_accounts_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now) {
-    PaperState& p = app.paper;
+void paper_accounts_written(const PaperContext& cx, const RowWritten& written, std::chrono::steady_clock::time_point now) {
+    PaperState& p = cx.paper;
     if (!written.result) {
         const std::string why = written.result.error().text();
         base::note_action(fmt::format("couldn't save the paper account: {}", why));
@@ -124,22 +124,22 @@ void paper_accounts_written(App& app, const RowWritten& written, std::chrono::st
         if (p.status == fmt::format(kSaveFailed, p.save_error)) p.status.clear();
         p.save_error.clear();
     }
-    (void)note_save(app.notes, "paper accounts", written.result);
+    (void)note_save(cx.notes, "paper accounts", written.result);
 }
 
-void paper_store_retry(App& app, std::chrono::steady_clock::time_point now) {
-    if (app.paper.save_retry_at && now >= *app.paper.save_retry_at) (void)paper_store_json(app);
+void paper_store_retry(const PaperContext& cx, std::chrono::steady_clock::time_point now) {
+    if (cx.paper.save_retry_at && now >= *cx.paper.save_retry_at) (void)paper_store_json(cx);
 }
 
-void paper_notice_and_save(App& app, std::string text) {
-    app.paper.status = std::move(text);
-    (void)paper_store_json(app);
+void paper_notice_and_save(const PaperContext& cx, std::string text) {
+    cx.paper.status = std::move(text);
+    (void)paper_store_json(cx);
 }
 
-std::string symbol_currency(const App& app, std::string_view symbol) {
-    const core::Symbol& chart = app.active_slot.chart.symbol;
+std::string symbol_currency(const Chart& active, const WatchlistsState& watchlists, std::string_view symbol) {
+    const core::Symbol& chart = active.symbol;
     if (chart.id == symbol && !chart.currency.empty()) return chart.currency;
-    for (const Watchlist& list : app.watchlists.lists)
+    for (const Watchlist& list : watchlists.lists)
         for (const WatchlistItem& item : list.items)
             if (const auto* s = std::get_if<core::Symbol>(&item); s && s->id == symbol && !s->currency.empty())
                 return s->currency;
@@ -172,41 +172,41 @@ std::vector<PaperMark> paper_marks_for(const engine::Account& a, const Chart& ch
     return marks;
 }
 
-void paper_trade_marks(App& app) {
-    const Chart& chart = app.active_slot.chart;
-    app.paper.marks = paper_marks_for(app.paper.active, chart, latest_price(app, chart.symbol.id));
-    app.paper.marks_symbol = chart.symbol.id;
+void paper_trade_marks(const PaperContext& cx) {
+    const Chart& chart = cx.chart;
+    cx.paper.marks = paper_marks_for(cx.paper.active, chart, latest_price(cx.chart, cx.hub_state, chart.symbol.id));
+    cx.paper.marks_symbol = chart.symbol.id;
 }
 
-void paper_move_order(App& app, std::uint64_t id, double price) {
-    if (auto moved = engine::modify_paper_order(app.paper.active.orders, id, price); !moved) {
-        app.paper.status = moved.error();
+void paper_move_order(const PaperContext& cx, std::uint64_t id, double price) {
+    if (auto moved = engine::modify_paper_order(cx.paper.active.orders, id, price); !moved) {
+        cx.paper.status = moved.error();
         return;
     }
-    paper_notice_and_save(app, fmt::format(kOrderMoved, engine::format_price_auto(price)));
+    paper_notice_and_save(cx, fmt::format(kOrderMoved, engine::format_price_auto(price)));
 }
 
-void paper_cancel_order(App& app, std::uint64_t id) {
+void paper_cancel_order(const PaperContext& cx, std::uint64_t id) {
     // An order that filled or went with its partner in the meantime is reported as gone.
-    if (!engine::cancel_paper_order(app.paper.active, id)) {
-        app.paper.status = std::string(engine::kOrderGone);
+    if (!engine::cancel_paper_order(cx.paper.active, id)) {
+        cx.paper.status = std::string(engine::kOrderGone);
         return;
     }
-    paper_notice_and_save(app, std::string(kOrderCancelled));
+    paper_notice_and_save(cx, std::string(kOrderCancelled));
 }
 
-void paper_close_position(App& app, std::string_view symbol_in) {
+void paper_close_position(const PaperContext& cx, std::string_view symbol_in) {
     const std::string symbol(symbol_in);
-    const auto price = latest_price(app, symbol);
+    const auto price = latest_price(cx.chart, cx.hub_state, symbol);
     if (!price) {
-        app.paper.status = std::string(engine::kNoPriceYet);
+        cx.paper.status = std::string(engine::kNoPriceYet);
         return;
     }
-    if (auto closed = engine::close_position(app.paper.active, symbol, *price, paper_now_ms()); !closed) {
-        app.paper.status = closed.error();
+    if (auto closed = engine::close_position(cx.paper.active, symbol, *price, paper_now_ms()); !closed) {
+        cx.paper.status = closed.error();
         return;
     }
-    paper_notice_and_save(app, fmt::format(kClosed, engine::paper_ticker(symbol)));
+    paper_notice_and_save(cx, fmt::format(kClosed, engine::paper_ticker(symbol)));
 }
 
 engine::OrderRequest ticket_request(const PaperTicket& t, std::string symbol, std::string currency) {
@@ -229,68 +229,70 @@ engine::OrderRequest ticket_request(const PaperTicket& t, std::string symbol, st
 
 namespace {
 
-bool paper_symbol_known(const App& app, std::string_view symbol) {
-    if (app.active_slot.chart.symbol.id == symbol) return true;
-    for (const auto& slot : app.chart_slots)
+bool paper_symbol_known(const PaperContext& cx, std::string_view symbol) {
+    if (cx.chart.symbol.id == symbol) return true;
+    for (const auto& slot : cx.chart_slots)
         if (slot && slot->chart.symbol.id == symbol) return true;
-    for (const auto& list : app.watchlists.lists)
+    for (const auto& list : cx.watchlists.lists)
         for (const auto& item : list.items)
             if (const auto* s = std::get_if<core::Symbol>(&item); s && s->id == symbol) return true;
-    const engine::Account& a = app.paper.active;
+    const engine::Account& a = cx.paper.active;
     return engine::find_position(a, symbol) ||
            std::ranges::any_of(a.orders, [&](const engine::PaperOrder& o) { return o.symbol == symbol; });
 }
 
 }  // namespace
 
-std::expected<std::uint64_t, std::string> place_paper_order_checked(App& app, const engine::OrderRequest& r) {
-    if (!paper_symbol_known(app, r.symbol))
+std::expected<std::uint64_t, std::string> place_paper_order_checked(const PaperContext& cx, const engine::OrderRequest& r) {
+    if (!paper_symbol_known(cx, r.symbol))
         return std::unexpected(fmt::format(
             "{} isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.",
             r.symbol.empty() ? std::string("That symbol") : r.symbol.substr(0, 64)));
-    return engine::place_paper_order(app.paper.active, r, latest_price(app, r.symbol), paper_now_ms());
+    return engine::place_paper_order(cx.paper.active, r, latest_price(cx.chart, cx.hub_state, r.symbol), paper_now_ms());
 }
 
-void paper_place_ticket_order(App& app) {
-    const core::Symbol& chart_symbol = app.active_slot.chart.symbol;
+void paper_place_ticket_order(const PaperContext& cx) {
+    const core::Symbol& chart_symbol = cx.chart.symbol;
     const std::string symbol = chart_symbol.id;
-    ticket_follow_symbol(app.paper.ticket, symbol, latest_price(app, symbol), chart_symbol.tick_size > 0.0 ? chart_symbol.tick_size : 0.0);
-    const engine::OrderRequest r = ticket_request(app.paper.ticket, symbol, symbol_currency(app, symbol));
-    const auto placed = place_paper_order_checked(app, r);
+    ticket_follow_symbol(cx.paper.ticket, symbol, latest_price(cx.chart, cx.hub_state, symbol),
+                         chart_symbol.tick_size > 0.0 ? chart_symbol.tick_size : 0.0);
+    const engine::OrderRequest r =
+        ticket_request(cx.paper.ticket, symbol, symbol_currency(cx.chart, cx.watchlists, symbol));
+    const auto placed = place_paper_order_checked(cx, r);
     if (!placed) {
-        app.paper.status = placed.error();
-        app.paper.ticket.refusal = placed.error();
+        cx.paper.status = placed.error();
+        cx.paper.ticket.refusal = placed.error();
         return;
     }
-    app.paper.ticket.refusal.clear();
-    paper_notice_and_save(app, r.kind.tag == engine::KindTag::Market
+    cx.paper.ticket.refusal.clear();
+    paper_notice_and_save(cx, r.kind.tag == engine::KindTag::Market
                                    ? fmt::format(kMarketFilled, r.buy ? "Buy" : "Sell")
                                    : std::string(kOrderPlaced));
 }
 
-void stage_paper_trades(App& app) {
-    app.arrangement.tab = BottomTab::Paper;
-    const auto price = latest_price(app, app.active_slot.chart.symbol.id);
+void stage_paper_trades(const PaperContext& cx, Arrangement& arrangement) {
+    arrangement.tab = BottomTab::Paper;
+    const auto price = latest_price(cx.chart, cx.hub_state, cx.chart.symbol.id);
     if (!price) return;
-    PaperTicket& t = app.paper.ticket;
+    PaperTicket& t = cx.paper.ticket;
     t = PaperTicket{};
     // About a fifth of a fresh account, so the buy passes on any symbol.
     t.qty = *price > 2000.0 ? std::floor(20000.0 / *price * 100.0) / 100.0 : std::floor(20000.0 / *price);
-    paper_place_ticket_order(app);
+    paper_place_ticket_order(cx);
     t.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     t.price = std::round(*price * 0.97 * 100.0) / 100.0;
     t.take_profit_on = true;
     t.take_profit = std::round(*price * 1.05 * 100.0) / 100.0;
     t.prices_typed = t.take_profit_typed = true;
-    paper_place_ticket_order(app);
+    paper_place_ticket_order(cx);
 }
 
 bool paper_currency_locked(const engine::Account& a) {
     return !a.fills.empty() || !a.positions.empty() || !a.orders.empty();
 }
 
-PaperAccountForm paper_account_form(const App& app, bool is_new) {
-    const engine::Account& a = app.paper.active;
+PaperAccountForm paper_account_form(const PaperState& paper, bool is_new) {
+    const engine::Account& a = paper.active;
     PaperAccountForm f;
     f.is_new = is_new;
     f.account.initial = a.initial;
@@ -301,7 +303,7 @@ PaperAccountForm paper_account_form(const App& app, bool is_new) {
     if (is_new) {
         auto taken = [&](const std::string& n) {
             if (n == a.name) return true;
-            for (const engine::Account& o : app.paper.others)
+            for (const engine::Account& o : paper.others)
                 if (o.name == n) return true;
             return false;
         };
@@ -340,10 +342,10 @@ std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(cons
     return out;
 }
 
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(const PaperContext& cx, const PaperAccountForm& form) {
     auto checked = check_paper_account(form.account);
     if (!checked) return std::unexpected(std::move(checked.error().text));
-    PaperState& p = app.paper;
+    PaperState& p = cx.paper;
     const std::string name(base::trim(form.name));
     const PaperAccountValues& v = checked->values;
     if (form.is_new) {
@@ -354,7 +356,7 @@ std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog
         made.currency = v.currency;
         p.others.insert(p.others.begin(), std::move(p.active));
         p.active = std::move(made);
-        paper_notice_and_save(app, fmt::format("Made {}.", name));
+        paper_notice_and_save(cx, fmt::format("Made {}.", name));
         return std::move(checked->limited);
     }
     engine::Account& a = p.active;
@@ -369,34 +371,34 @@ std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog
         a.currency = v.currency;
         a.rates.clear();
     }
-    (void)paper_store_json(app);
+    (void)paper_store_json(cx);
     return std::move(checked->limited);
 }
 
-void switch_paper_account(App& app, std::size_t i) {
-    PaperState& p = app.paper;
+void switch_paper_account(const PaperContext& cx, std::size_t i) {
+    PaperState& p = cx.paper;
     if (i >= p.others.size()) return;
     std::swap(p.active, p.others[i]);
     std::rotate(p.others.begin(), p.others.begin() + std::ptrdiff_t(i), p.others.begin() + std::ptrdiff_t(i) + 1);
     p.delete_confirm = false;
     p.reset_confirm = false;
-    paper_notice_and_save(app, fmt::format(kUsing, p.active.name));
+    paper_notice_and_save(cx, fmt::format(kUsing, p.active.name));
 }
 
-void delete_paper_account(App& app) {
-    PaperState& p = app.paper;
+void delete_paper_account(const PaperContext& cx) {
+    PaperState& p = cx.paper;
     p.delete_confirm = false;
     if (p.others.empty()) return;
     const std::string name = p.active.name;
     p.active = std::move(p.others.front());
     p.others.erase(p.others.begin());
-    paper_notice_and_save(app, fmt::format(kDeleted, name));
+    paper_notice_and_save(cx, fmt::format(kDeleted, name));
 }
 
-void reset_active_paper_account(App& app) {
-    engine::reset_paper_account(app.paper.active);
-    app.paper.reset_confirm = false;
-    paper_notice_and_save(app, std::string(kWasReset));
+void reset_active_paper_account(const PaperContext& cx) {
+    engine::reset_paper_account(cx.paper.active);
+    cx.paper.reset_confirm = false;
+    paper_notice_and_save(cx, std::string(kWasReset));
 }
 
 }  // namespace orv::app

@@ -11,17 +11,43 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-struct WindowFrame;
-
 class App;
+struct Arrangement;
 struct Chart;
+struct ChartSlot;
+struct HubEventsState;
+struct NotesState;
+struct WatchlistsState;
+class WorkspaceWriter;
+
+// What paper trading reads and keeps besides its own state: the workspace and
+// its writer the accounts are saved with, the notices, and what gives a
+// symbol its price, its currency and whether the program knows it (the
+// active chart, the other charts, the live quotes and the watchlists).
+struct PaperContext {
+    PaperState& paper;
+    core::Workspace& workspace;
+    const std::unique_ptr<WorkspaceWriter>& writer;
+    NotesState& notes;
+    const Chart& chart;  // the active chart
+    const std::vector<std::optional<ChartSlot>>& chart_slots;
+    const HubEventsState& hub_state;
+    const WatchlistsState& watchlists;
+};
+// The context over the App, built per call by the app layer.
+PaperContext paper_context(App& app);
 
 inline constexpr std::string_view kPaperAccountsKey = "paper_accounts";
 inline constexpr std::string_view kPaperAccountKey = "paper_account";
@@ -29,51 +55,53 @@ inline constexpr std::string_view kPaperAccountKey = "paper_account";
 // Reads the stored accounts (or the text on its way to the workspace) once at
 // start; a stored document that does not read is kept aside before anything
 // is saved, and the user is told.
-void load_paper_accounts(App& app);
+void load_paper_accounts(const PaperContext& cx);
 // Hands every account to the workspace writer. False when they couldn't be
 // handed over or the newest save that came back was refused; the paper
 // notice then says why.
-bool paper_store_json(App& app);
+bool paper_store_json(const PaperContext& cx);
 // The writer's outcome of a save. A refusal keeps the accounts in memory,
 // tells the user in the paper notice and a notice, and is tried again 5 s
 // later or by the next save, whichever comes first.
-void paper_accounts_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now);
+void paper_accounts_written(const PaperContext& cx, const RowWritten& written,
+                            std::chrono::steady_clock::time_point now);
 // Hands the accounts over again once a refused save's retry time has come.
-void paper_store_retry(App& app, std::chrono::steady_clock::time_point now);
+void paper_store_retry(const PaperContext& cx, std::chrono::steady_clock::time_point now);
 // Sets the notice line and saves.
-void paper_notice_and_save(App& app, std::string text);
+void paper_notice_and_save(const PaperContext& cx, std::string text);
 
 // The currency of a symbol id: the chart's, a watchlist's, or its exchange's.
-std::string symbol_currency(const App& app, std::string_view symbol);
+std::string symbol_currency(const Chart& chart, const WatchlistsState& watchlists, std::string_view symbol);
 
 // The active account's lines for `chart`'s symbol: the position, then the
 // working orders but market ones. None while the chart replays.
 std::vector<PaperMark> paper_marks_for(const engine::Account& account, const Chart& chart,
                                        std::optional<double> price);
-void paper_trade_marks(App& app);
+void paper_trade_marks(const PaperContext& cx);
 
 // The three paper requests of the chart and the panel rows.
-void paper_move_order(App& app, std::uint64_t id, double price);
-void paper_cancel_order(App& app, std::uint64_t id);
+void paper_move_order(const PaperContext& cx, std::uint64_t id, double price);
+void paper_cancel_order(const PaperContext& cx, std::uint64_t id);
 // Closes the active account's position in `symbol` at its latest price.
-void paper_close_position(App& app, std::string_view symbol);
+void paper_close_position(const PaperContext& cx, std::string_view symbol);
 // Places the ticket's order for the active chart's symbol.
-void paper_place_ticket_order(App& app);
+void paper_place_ticket_order(const PaperContext& cx);
 // Places an order on the account in use at the symbol's latest price, for a
 // symbol the program knows (on a chart, in a watchlist, held or ordered):
 // the ticket and the agent's paper tool both place through here, so a
 // symbol, quantity or price is refused in the same words.
-std::expected<std::uint64_t, std::string> place_paper_order_checked(App& app, const engine::OrderRequest& request);
+std::expected<std::uint64_t, std::string> place_paper_order_checked(const PaperContext& cx,
+                                                                    const engine::OrderRequest& request);
 engine::OrderRequest ticket_request(const PaperTicket& ticket, std::string symbol, std::string currency);
 
 // Still pictures: the Paper tab after a market buy and a limit buy below the
 // price with its take-profit, placed through the ticket as a user would.
-void stage_paper_trades(App& app);
+void stage_paper_trades(const PaperContext& cx, Arrangement& arrangement);
 
 // The account dialog: its working copy for a new account or the active
 // one's settings, whether the active account may no longer change currency,
 // and applying the copy.
-PaperAccountForm paper_account_form(const App& app, bool is_new);
+PaperAccountForm paper_account_form(const PaperState& paper, bool is_new);
 bool paper_currency_locked(const engine::Account& account);
 // The account currencies the dialog lists; the empty one is each symbol's own.
 inline constexpr std::string_view kPaperCurrencies[] = {"",    "USD", "INR", "EUR", "GBP", "JPY",
@@ -114,14 +142,26 @@ struct PaperAccountRefusal {
 std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(const PaperAccountValues& values);
 
 // Applies the copy once the check takes it: what the check limited, or its refusal.
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(const PaperContext& cx,
+                                                                                 const PaperAccountForm& form);
 
 // Account list operations.
-void switch_paper_account(App& app, std::size_t index);
-void delete_paper_account(App& app);
-void reset_active_paper_account(App& app);
+void switch_paper_account(const PaperContext& cx, std::size_t index);
+void delete_paper_account(const PaperContext& cx);
+void reset_active_paper_account(const PaperContext& cx);
 
-// The frame step: the paper accounts' orders against the latest prices.
-void paper_trading_step(App& app, WindowFrame& frame);
+// The frame step: the paper accounts' orders against the latest prices, then
+// the chart's lines. True when the symbols paper trading needs quoted
+// changed, for the caller to ask the quotes again.
+bool paper_trading_step(const PaperContext& cx);
+
+// The same over the App, for the callers that still hold it; the app layer
+// builds the context.
+bool paper_store_json(App& app);
+std::string symbol_currency(const App& app, std::string_view symbol);
+void paper_move_order(App& app, std::uint64_t id, double price);
+void paper_cancel_order(App& app, std::uint64_t id);
+void paper_close_position(App& app, std::string_view symbol);
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
 
 }  // namespace orv::app

@@ -2,9 +2,7 @@
 // the four figures, and the positions, orders and history tables.
 #include "app/paper/paper_panel.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
-#include "app/shell_state.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart_slots.hpp"
 #include "app/open_requests.hpp"
 #include "app/paper/paper_ops.hpp"
@@ -63,13 +61,12 @@ struct PaperPanelAction {
     std::size_t index = 0;
 };
 
-std::string_view trade_zone(const App& app) {
-    const date::time_zone* z = app.active_slot.chart.display_zone;
+std::string_view trade_zone(const Chart& chart) {
+    const date::time_zone* z = chart.display_zone;
     return z ? std::string_view(z->name()) : std::string_view("UTC");
 }
 
-void paper_account_bar(App& app, PanelEnv& env, Rect row, bool enabled, PaperPanelAction& act) {
-    PaperState& ps = app.paper;
+void paper_account_bar(PaperState& ps, PanelEnv& env, Rect row, bool enabled, PaperPanelAction& act) {
     WidgetEnv w = env.widgets(enabled);
     const ThemePalette& pal = env.palette;
     // The reset (or delete) confirmation at the right end, from right to left.
@@ -145,8 +142,7 @@ void paper_account_bar(App& app, PanelEnv& env, Rect row, bool enabled, PaperPan
     });
 }
 
-void paper_figures(App& app, PanelEnv& env, Rect block, int columns, double unrealized) {
-    const engine::Account& a = app.paper.active;
+void paper_figures(const engine::Account& a, PanelEnv& env, Rect block, int columns, double unrealized) {
     const ThemePalette& pal = env.palette;
     const std::string suffix = currency_suffix(a);
     const std::array<std::pair<std::string_view, std::pair<std::string, Rgba>>, 4> figures = {{
@@ -170,8 +166,8 @@ void paper_figures(App& app, PanelEnv& env, Rect block, int columns, double unre
 
 }  // namespace
 
-void paper_panel(App& app, PanelEnv& env, Rect area) {
-    PaperState& ps = app.paper;
+std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Rect area) {
+    PaperState& ps = cx.paper;
     const engine::Account& a = ps.active;
     const ThemePalette& pal = env.palette;
     const bool enabled = !menu_open(env.ui, widget_id("paper-accounts"));
@@ -180,7 +176,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
     // The frame's prices and the unrealized result they give.
     std::map<std::string, double, std::less<>> prices;
     for (const std::string& s : engine::watched_symbols(a))
-        if (const auto p = latest_price(app, s)) prices.emplace(s, *p);
+        if (const auto p = latest_price(cx.chart, cx.hub_state, s)) prices.emplace(s, *p);
     double unrealized = 0.0;
     for (const engine::Position& p : a.positions) {
         const auto it = prices.find(p.symbol);
@@ -189,11 +185,11 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
     }
 
     float y = area.min.y;
-    paper_account_bar(app, env, {{area.min.x, y}, {area.max.x, y + 30.0f}}, enabled, act);
+    paper_account_bar(ps, env, {{area.min.x, y}, {area.max.x, y + 30.0f}}, enabled, act);
     y += 30.0f + 8.0f;
     const int columns = area.width() / 4.0f >= 120.0f ? 4 : 2;
     const float figures_h = 40.0f * float(4 / columns);
-    paper_figures(app, env, {{area.min.x, y}, {area.max.x, y + figures_h}}, columns, unrealized);
+    paper_figures(a, env, {{area.min.x, y}, {area.max.x, y + figures_h}}, columns, unrealized);
     y += figures_h + 8.0f;
 
     WidgetUi ui(env.ui, env.painter, {{area.min.x, y}, area.max}, widget_id("paper-panel"));
@@ -272,7 +268,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
                     {std::string(engine::order_type_label(o)), weak},
                     {engine::format_qty(o.qty), strong},
                     {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
-                    {engine::format_trade_time(o.placed, trade_zone(app)), weak},
+                    {engine::format_trade_time(o.placed, trade_zone(cx.chart)), weak},
                     {{}, strong},
                 };
                 // A leg goes with its order, so it has no button of its own; its key only has to differ from ids.
@@ -290,7 +286,7 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
             table(kHistoryColumns, "paper-hist", a.fills.size(), [&](WidgetUi& list, std::size_t i) {
                 const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
                 const PaperCell cells[7] = {
-                    {engine::format_trade_time(f.time, trade_zone(app)), weak},
+                    {engine::format_trade_time(f.time, trade_zone(cx.chart)), weak},
                     {std::string(engine::paper_ticker(f.symbol)), strong},
                     {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
                     {engine::format_qty(f.qty), strong},
@@ -306,40 +302,42 @@ void paper_panel(App& app, PanelEnv& env, Rect area) {
     using K = PaperPanelAction::Kind;
     switch (act.kind) {
         case K::None: break;
-        case K::Close: paper_close_position(app, act.symbol); break;
-        case K::Cancel: paper_cancel_order(app, act.id); break;
-        case K::Switch: switch_paper_account(app, act.index); break;
-        case K::Settings: app.shell.open_requests.push_back(OpenRequest::paper_account(false)); break;
-        case K::NewAccount: app.shell.open_requests.push_back(OpenRequest::paper_account(true)); break;
+        case K::Close: paper_close_position(cx, act.symbol); break;
+        case K::Cancel: paper_cancel_order(cx, act.id); break;
+        case K::Switch: switch_paper_account(cx, act.index); break;
+        case K::Settings: return OpenRequest::paper_account(false);
+        case K::NewAccount: return OpenRequest::paper_account(true);
         case K::AskDelete:
             ps.delete_confirm = true;
             ps.reset_confirm = false;
             break;
-        case K::Delete: delete_paper_account(app); break;
+        case K::Delete: delete_paper_account(cx); break;
         case K::AskReset:
             ps.reset_confirm = true;
             ps.delete_confirm = false;
             break;
-        case K::Reset: reset_active_paper_account(app); break;
+        case K::Reset: reset_active_paper_account(cx); break;
         case K::KeepAccount:
             ps.reset_confirm = false;
             ps.delete_confirm = false;
             break;
     }
+    return std::nullopt;
 }
 
-void paper_order_ticket(App& app, PanelEnv& env, Rect column) {
-    const core::Symbol& symbol = app.active_slot.chart.symbol;
-    const PaperTicketContext cx{app.paper.ticket, app.paper.status, symbol, latest_price(app, symbol.id)};
-    if (draw_paper_ticket(cx, env, column)) paper_place_ticket_order(app);
+void paper_order_ticket(const PaperContext& cx, PanelEnv& env, Rect column) {
+    const core::Symbol& symbol = cx.chart.symbol;
+    const PaperTicketContext ticket{cx.paper.ticket, cx.paper.status, symbol,
+                                    latest_price(cx.chart, cx.hub_state, symbol.id)};
+    if (draw_paper_ticket(ticket, env, column)) paper_place_ticket_order(cx);
 }
 
-void paper_tab(App& app, PanelEnv& env, Rect region) {
+std::optional<OpenRequest> paper_tab(const PaperContext& cx, PanelEnv& env, Rect region) {
     const Rect ticket{region.min, {region.min.x + kPaperTicketWidth, region.max.y}};
-    paper_order_ticket(app, env, ticket);
+    paper_order_ticket(cx, env, ticket);
     const float x = region.min.x + kPaperTicketWidth + 8.5f;
     env.painter.line({x, region.min.y}, {x, region.max.y}, env.palette[kBorder], 1.0f);
-    paper_panel(app, env, {{region.min.x + kPaperTicketWidth + 17.0f, region.min.y}, region.max});
+    return paper_panel(cx, env, {{region.min.x + kPaperTicketWidth + 17.0f, region.min.y}, region.max});
 }
 
 }  // namespace orv::app

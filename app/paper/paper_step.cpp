@@ -1,10 +1,8 @@
 // The frame's paper-trading step: every account against the newest prices.
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart_slots.hpp"
 #include "app/notes/notes.hpp"
 #include "app/paper/paper_ops.hpp"
-#include "app/watchlists/watchlist_quotes.hpp"
 #include "app/ui/icons.hpp"
 #include "base/clock.hpp"
 #include "base/diag.hpp"
@@ -21,14 +19,14 @@ constexpr std::string_view kPaperNoteTitle = "Paper trading";
 
 }  // namespace
 
-void paper_trading_step(App& app, WindowFrame&) {
-    PaperState& p = app.paper;
+bool paper_trading_step(const PaperContext& cx) {
+    PaperState& p = cx.paper;
     std::vector<engine::Account*> accounts;
     accounts.reserve(1 + p.others.size());
     accounts.push_back(&p.active);
     for (engine::Account& a : p.others) accounts.push_back(&a);
-    const std::string chart_currency = symbol_currency(app, app.active_slot.chart.symbol.id);
-    const engine::PriceLookup lookup = [&app](std::string_view s) { return latest_price(app, s); };
+    const std::string chart_currency = symbol_currency(cx.chart, cx.watchlists, cx.chart.symbol.id);
+    const engine::PriceLookup lookup = [&cx](std::string_view s) { return latest_price(cx.chart, cx.hub_state, s); };
     const std::int64_t now = base::system_clock().now_ms();
     engine::PaperStepOutcome out =
         engine::run_paper_step(accounts, chart_currency, lookup, p.last_prices, p.quote_symbols, now);
@@ -38,12 +36,12 @@ void paper_trading_step(App& app, WindowFrame&) {
     }
     for (engine::PaperNotice& n : out.notices) {
         p.status = n.text;
-        post_note(app.notes, icon::kWallet, kPaperNoteTitle, n.text, std::nullopt, n.popup);
+        post_note(cx.notes, icon::kWallet, kPaperNoteTitle, n.text, std::nullopt, n.popup);
     }
-    if (out.changed) (void)paper_store_json(app);
-    else paper_store_retry(app, std::chrono::steady_clock::now());
-    if (out.quotes_changed) refresh_watchlist_quotes(app);
-    paper_trade_marks(app);
+    if (out.changed) (void)paper_store_json(cx);
+    else paper_store_retry(cx, std::chrono::steady_clock::now());
+    paper_trade_marks(cx);
+    return out.quotes_changed;
 }
 
 }  // namespace orv::app

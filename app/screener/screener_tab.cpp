@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/motion.hpp"
-#include "app/layout_ops.hpp"
 #include "app/screener/screen_table.hpp"
 #include "app/screener/screener_app.hpp"
+#include "app/screener/screen_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "app/widgets/drop_down.hpp"
@@ -111,8 +110,8 @@ struct TabActions {
     std::optional<core::Symbol> open;
 };
 
-void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
-    ScreenSetup& setup = app.screener.setup;
+void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out) {
+    ScreenSetup& setup = cx.screener.setup;
     WidgetUi ui(env.ui, env.painter, row, widget_id("screener-bar"));
     ui.begin_row(28.0f);
     // Universe: the presets, a separator, the watchlists.
@@ -123,12 +122,12 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
         const auto* list = std::get_if<WatchlistUniverse>(&setup.universe);
         for (const auto& p : presets) entries.push_back({p.name, preset && preset->name == p.name});
         entries.push_back({{}, false, true});
-        for (const auto& w : app.watchlists.lists)
+        for (const auto& w : cx.watchlists.lists)
             entries.push_back({button_text(icon::text(icon::kListBullets), w.name), list && list->id == w.id});
         const Rect box = ui.allocate({170.0f, 28.0f});
-        if (auto i = drop_down(env, box, ui.id("universe"), preset_display_name(app), entries)) {
+        if (auto i = drop_down(env, box, ui.id("universe"), preset_display_name(setup, cx.watchlists), entries)) {
             if (*i < presets.size()) setup.universe = PresetUniverse{presets[*i].name};
-            else setup.universe = WatchlistUniverse{app.watchlists.lists[*i - presets.size() - 1].id};
+            else setup.universe = WatchlistUniverse{cx.watchlists.lists[*i - presets.size() - 1].id};
         }
     }
     {
@@ -143,11 +142,11 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
         const WidgetId script_id = ui.id("script");
         // The folder is listed once each time the menu opens, not in every frame it shows.
         const WidgetId listed_id = ui.id("script-files");
-        if (app.chart_scripts && menu_open(env.ui, script_id)) {
+        if (cx.chart_scripts && menu_open(env.ui, script_id)) {
             if (const auto* listed = env.ui.memory().find<std::vector<std::string>>(listed_id)) {
                 pine_files = *listed;
             } else {
-                for (auto& f : walk_scripts_folder(app.chart_scripts->folder).files)
+                for (auto& f : walk_scripts_folder(cx.chart_scripts->folder).files)
                     if (f.ends_with(".pine")) pine_files.push_back(std::move(f));
                 env.ui.memory().put(listed_id, pine_files);
             }
@@ -196,17 +195,17 @@ void run_bar(App& app, PanelEnv& env, Rect row, TabActions& out) {
     const Response run = action_button(ui, env.palette, "run", ActionKind::Primary, may_run, icon::text(icon::kReplayPlay), kRunLabel);
     hover_text(run, kRunTooltip);
     if (run.clicked && may_run) out.run = true;
-    const Vec2 s = env.painter.text_size(kNoteFont, app.screener.status);
+    const Vec2 s = env.painter.text_size(kNoteFont, cx.screener.status);
     env.painter.text({ui.cursor().x + 6.0f, row.min.y + (28.0f - s.y) * 0.5f}, kNoteFont, env.palette[kFaintText],
-                     app.screener.status);
+                     cx.screener.status);
     ui.end_row();
 }
 
 constexpr std::string_view kOpNames[] = {"above", "below"};
 
 // Returns the strip's height.
-float filter_strip(App& app, PanelEnv& env, Rect area) {
-    auto& filters = app.screener.setup.filters;
+float filter_strip(ScreenerState& screener, PanelEnv& env, Rect area) {
+    auto& filters = screener.setup.filters;
     std::optional<std::size_t> remove;
     float x = area.min.x, y = area.min.y;
     const float chip_w = 110 + 64 + 80 + 24 + 3 * 6 + 12, chip_h = 28;
@@ -286,8 +285,7 @@ const std::vector<const ScreenRow*>& listed_rows(UiMemory& memory, const Screene
         .rows;
 }
 
-void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
-    ScreenerState& s = app.screener;
+void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) {
     const auto columns = shown_screen_columns(s.setup);
     // The columns keep clear of the rows' scroll handle at the right edge.
     const float w = float(screen_column_width(area.width() - kRowsHandleRoom, columns.size()));
@@ -380,22 +378,18 @@ void results_table(App& app, PanelEnv& env, Rect area, TabActions& out) {
     paint_scroll_handle(p, pal, hs);
 }
 
-void apply_tab_actions(App& app, TabActions& a) {
-    if (a.run) screener_start_run(app);
-    if (a.open) set_symbol_in_layout(app, *a.open);
-}
-
 }  // namespace
 
-void screener_tab(App& app, PanelEnv& env, Rect region) {
-    poll_screener(app);  // the setup is loaded before the controls show it
+std::optional<core::Symbol> screener_tab(const ScreenerContext& cx, PanelEnv& env, Rect region) {
+    poll_screener(cx);  // the setup is loaded before the controls show it
     TabActions actions;
-    run_bar(app, env, Rect{region.min, {region.max.x, region.min.y + 28.0f}}, actions);
+    run_bar(cx, env, Rect{region.min, {region.max.x, region.min.y + 28.0f}}, actions);
     const float top = region.min.y + 28.0f + 4.0f;
-    const float strip = filter_strip(app, env, Rect{{region.min.x, top}, region.max});
+    const float strip = filter_strip(cx.screener, env, Rect{{region.min.x, top}, region.max});
     const Rect table{{region.min.x, top + strip + 6.0f}, region.max};
-    if (table.height() > kRowH) results_table(app, env, table, actions);
-    apply_tab_actions(app, actions);
+    if (table.height() > kRowH) results_table(cx.screener, env, table, actions);
+    if (actions.run) screener_start_run(cx);
+    return std::move(actions.open);
 }
 
 }  // namespace orv::app

@@ -3,11 +3,16 @@
 #pragma once
 
 #include "app/widgets/panel_env.hpp"
+#include "core/symbol.hpp"
+
+#include <optional>
 
 namespace orv::app {
 
-class App;
+struct ScreenerContext;
 
-void screener_tab(App& app, PanelEnv& env, Rect region);
+// The tab drawn and a run started when asked; the symbol of a clicked row,
+// which the caller shows on the chart.
+std::optional<core::Symbol> screener_tab(const ScreenerContext& cx, PanelEnv& env, Rect region);
 
 }  // namespace orv::app

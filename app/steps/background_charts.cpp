@@ -41,7 +41,7 @@ void background_charts_step(App& app, WindowFrame&) {
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index && app.chart_slots[i])
             with_chart_at(app, i, [](App& a) {
-                paper_trade_marks(a);
+                paper_trade_marks(paper_context(a));
                 drawings_store_write(a, false);
             });
 }

@@ -470,17 +470,20 @@ constexpr SceneWord kSceneWords[] = {
     // Markets, indices, the lab, the screener, the report, paper trading and alerts.
     {"screen", false, [](App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Screener);
-         screener_start_run(app);
+         screener_start_run(screener_context(app));
          return true;
      }},
     {"trades", false, [](App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Report);
          app.active_slot.strategy_state.report_tab = ReportTab::ListOfTrades;
          // A list of trades needs a strategy on the chart: the lab's sample, unless a script is named.
-         if (!app.still.script && write_lab_sample(app)) app.still.script = std::string(kLabSamplePath);
+         if (!app.still.script && write_lab_sample(lab_context(app))) app.still.script = std::string(kLabSamplePath);
          return true;
      }},
-    {"lab:", true, [](App& app, std::string_view t) { stage_lab_still(app, t); return true; }},
+    {"lab:", true, [](App& app, std::string_view t) {
+         stage_lab_still(lab_context(app), app.arrangement, app.bottom.shown_tab, app.still.script, t);
+         return true;
+     }},
     {"season-years:", true, &word_season_years},
     {"season-chart", false, [](App& app, std::string_view) { app.bottom.seasonality_view = 0; return true; }},
     {"seasonality", false, [](App& app, std::string_view) {
@@ -555,7 +558,7 @@ void still_content_step(App& app, WindowFrame&) {
     }
     if (app.still.paper && n > 100) {
         app.still.paper = false;
-        stage_paper_trades(app);
+        stage_paper_trades(paper_context(app), app.arrangement);
     }
     if (app.still.snapshot && n > 100) {
         app.still.snapshot = false;

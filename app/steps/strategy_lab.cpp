@@ -4,6 +4,6 @@
 
 namespace orv::app {
 
-void strategy_lab_step(App& app, WindowFrame&) { lab_frame_step(app); }
+void strategy_lab_step(App& app, WindowFrame&) { lab_frame_step(lab_context(app)); }
 
 }  // namespace orv::app

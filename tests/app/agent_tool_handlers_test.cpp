@@ -585,9 +585,9 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolTakeTheSameSettings) {
             EXPECT_TRUE(settings_taken()) << r.capital;
             app->paper.active = before;
         }
-        PaperAccountForm form = paper_account_form(*app, false);
+        PaperAccountForm form = paper_account_form(app->paper, false);
         form.account = {form.name, r.capital, r.currency, r.commission, r.slippage, r.leverage};
-        const auto dialog = apply_paper_account_dialog(*app, form);
+        const auto dialog = apply_paper_account_dialog(paper_context(*app), form);
         EXPECT_EQ(dialog.has_value(), !r.refusal) << r.capital;
         if (r.refusal) {
             EXPECT_EQ(dialog.error(), *r.refusal);
@@ -636,7 +636,7 @@ TEST_F(AgentToolHandlers, TheTicketAndThePaperToolRefuseTheSameOrders) {
         t.take_profit = r.take_profit.value_or(0.0);
         const std::size_t before = orders.size();
         app->paper.status.clear();
-        paper_place_ticket_order(*app);
+        paper_place_ticket_order(paper_context(*app));
         json args = {{"action", "order"}, {"qty", r.qty}, {"type", r.tool_type}, {"price", r.price}};
         if (r.take_profit) args["take_profit"] = *r.take_profit;
         const auto tool = call("paper_trading", args);
@@ -652,7 +652,7 @@ TEST_F(AgentToolHandlers, TheTicketAndThePaperToolRefuseTheSameOrders) {
     // A symbol nobody has open is looked up and refused before any order is made.
     engine::OrderRequest elsewhere{.symbol = "NOWHERE:XYZ", .currency = "USD", .kind = engine::Kind::limit_at(5), .qty = 1, .buy = true};
     const std::string unknown = "NOWHERE:XYZ isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.";
-    EXPECT_EQ(place_paper_order_checked(*app, elsewhere), std::unexpected(unknown));
+    EXPECT_EQ(place_paper_order_checked(paper_context(*app), elsewhere), std::unexpected(unknown));
     EXPECT_EQ(call("paper_trading", {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NOWHERE:XYZ"}}),
               agent::tool_error_result(unknown));
     const auto listed = call("paper_trading", {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NASDAQ:AAPL"}});
@@ -693,7 +693,7 @@ TEST_F(AgentToolHandlers, TheLabFormAndTheLabToolHoldTheSameBounds) {
         // A setup past them (a damaged store the form never held) is not run.
         app->lab = typed;
         app->lab_state.status.clear();
-        start_lab_run(*app);
+        start_lab_run(lab_context(*app));
         const auto problem = engine::lab_setup_problem(typed);
         EXPECT_EQ(problem.has_value(), r.held != std::uint64_t(r.value)) << r.key;
         if (problem) EXPECT_EQ(app->lab_state.status, *problem);

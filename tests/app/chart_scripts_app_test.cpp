@@ -204,7 +204,7 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
     })) << (slot.scripts.empty() ? std::string("no script") : slot.scripts.back().error.value_or("no error"));
     ASSERT_EQ(fetches[0].key.symbol, "X:OTHER");
     ASSERT_TRUE(testing_util::chart_scripts_settle(*app));
-    auto strategy = lab_strategy_source(*app);
+    auto strategy = lab_strategy_source(lab_context(*app));
     ASSERT_TRUE(strategy) << strategy.error();
     app->lab.mode = LabMode::Optimize;
     app->lab.method = SearchMethod::Grid;
@@ -215,9 +215,9 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
     }
 
     // Not loaded yet: the run waits and says for what.
-    start_lab_run(*app);
+    start_lab_run(lab_context(*app));
     EXPECT_EQ(app->lab_state.status, "Loading X:OTHER for request.security\u2026");
-    EXPECT_TRUE(lab_busy(*app));
+    EXPECT_TRUE(lab_busy(app->lab_state));
     EXPECT_FALSE(app->lab_state.job);
 
     // The load fails: the waiting run is refused by the symbol's name.
@@ -226,9 +226,9 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
     failed.symbol_id = "X:OTHER";
     failed.request_id = fetches[0].request_id;
     ASSERT_TRUE(on_script_history(app->chart_scripts, failed));
-    lab_frame_step(*app);
+    lab_frame_step(lab_context(*app));
     EXPECT_EQ(app->lab_state.status, "Couldn't load X:OTHER: Symbol not found.");
-    EXPECT_FALSE(lab_busy(*app));
+    EXPECT_FALSE(lab_busy(app->lab_state));
 
     // Loaded: the lab's trial and the tester make the same trades.
     data::ev::History loaded;
@@ -248,10 +248,10 @@ TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester)
         tested = engine::broker_snapshot(study->instance, slot.chart.bars, slot.chart.bars.size(), false);
         return tested && !tested->closed_trades.empty();
     })) << "the tester never traded on the other symbol's bars";
-    start_lab_run(*app);
+    start_lab_run(lab_context(*app));
     ASSERT_TRUE(test::wait_until([&] {
-        lab_frame_step(*app);
-        return !lab_busy(*app);
+        lab_frame_step(lab_context(*app));
+        return !lab_busy(app->lab_state);
     })) << app->lab_state.status;
     ASSERT_TRUE(app->lab_state.optimizer) << app->lab_state.status;
     const auto& results = app->lab_state.optimizer->outcome.results;

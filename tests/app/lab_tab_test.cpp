@@ -482,7 +482,9 @@ TEST(FundingRates, PerpetualChartsAskOnceAMinutePerSymbol) {
 }
 
 struct LabPanel {
-    static void draw(App& app, PanelEnv& env) { lab_tab(app, env, {{0, 380}, {1400, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        if (lab_tab(lab_context(app), env, {{0, 380}, {1400, 880}})) (void)add_lab_sample_strategy(app);
+    }
 };
 using LabTabFrame = testing_util::PanelFrame<LabPanel>;
 
@@ -500,7 +502,7 @@ template <class Done>
 bool frames_until(LabTabFrame& f, Done&& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
-        lab_frame_step(*f.h.app);
+        lab_frame_step(lab_context(*f.h.app));
         f.draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -513,9 +515,9 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     ASSERT_TRUE(text_rect(painter, kLabNoStrategyOnChart));
     click(kLabAddSample);
     ASSERT_TRUE(chart_scripts_settle(app));
-    ASSERT_TRUE(lab_strategy_source(app)) << lab_strategy_source(app).error();
+    ASSERT_TRUE(lab_strategy_source(lab_context(app))) << lab_strategy_source(lab_context(app)).error();
     app.active_slot.chart.bars = hourly_wave(800);
-    auto strategy = *lab_strategy_source(app);
+    auto strategy = *lab_strategy_source(lab_context(app));
     auto& rows = engine::lab_param_rows(app.lab, *strategy.entry);
     ASSERT_GE(rows.size(), 2u);
     rows[0].on = true;
@@ -526,7 +528,7 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     draw();
     ASSERT_TRUE(text_rect(painter, "9 runs of 9 combinations on the chart's 800 bars."));
     click(button_text(icon::text(icon::kReplayPlay), "Run"));
-    ASSERT_TRUE(frames_until(*this, [&] { return !lab_busy(app); })) << "the run never ended";
+    ASSERT_TRUE(frames_until(*this, [&] { return !lab_busy(app.lab_state); })) << "the run never ended";
     ASSERT_TRUE(app.lab_state.optimizer) << app.lab_state.status;
     EXPECT_TRUE(app.lab_state.status.starts_with("9 runs in ")) << app.lab_state.status;
     const auto& best = app.lab_state.optimizer->outcome.results.front();
@@ -593,7 +595,8 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     EXPECT_TRUE(app.lab_state.status.starts_with("Saved to ")) << app.lab_state.status;
     EXPECT_TRUE(std::filesystem::exists(h.dir / "exports" / " optimizer.csv"));
     // The agent's summary reads the same result.
-    const std::string text = lab_summary_json(app).find("content")->as_array()[0].find("text")->as_string();
+    const std::string text =
+        lab_summary_json(app.lab, app.lab_state).find("content")->as_array()[0].find("text")->as_string();
     EXPECT_NE(text.find("\"runs\": 9"), std::string::npos) << text;
 }
 
@@ -709,7 +712,7 @@ TEST(LabTabClose, ClosingTheApplicationStopsARunningSearchAndOutlivesItsThread) 
         ASSERT_TRUE(add_lab_sample_strategy(app));
         ASSERT_TRUE(chart_scripts_settle(app));
         app.active_slot.chart.bars = hourly_wave(3000);
-        auto strategy = lab_strategy_source(app);
+        auto strategy = lab_strategy_source(lab_context(app));
         ASSERT_TRUE(strategy);
         auto& rows = engine::lab_param_rows(app.lab, *strategy->entry);
         rows[0].on = true;
@@ -718,7 +721,7 @@ TEST(LabTabClose, ClosingTheApplicationStopsARunningSearchAndOutlivesItsThread) 
         rows[1].range = engine::IntRange{5, 250, 1};
         app.lab.method = c.method;
         app.lab.trials = c.trials;
-        start_lab_run(app);
+        start_lab_run(lab_context(app));
         ASSERT_TRUE(app.lab_state.job) << app.lab_state.status;
         auto progress = app.lab_state.job->progress;
         h.app.reset();  // waits for its workers
@@ -735,35 +738,35 @@ TEST_F(LabTabFrame, AnUnreadableSavedSetupIsKeptAsideAndTold) {
     App& app = *h.app;
     app.lab_state.setup_loaded = false;
     ASSERT_TRUE(core::put_setting(app.workspace, engine::kLabSetting, "{\"mode\":"));
-    read_lab_setup(app);
+    read_lab_setup(lab_context(app));
     ASSERT_FALSE(app.notes.list.empty());
     EXPECT_EQ(app.notes.list.front().title, "Strategy Lab");
     EXPECT_EQ(core::get_setting(app.workspace, engine::kLabSettingAside).value(), std::optional<std::string>("{\"mode\":"));
     EXPECT_EQ(app.lab, lab_setup_default());
-    read_lab_setup(app);  // once per run of the program
+    read_lab_setup(lab_context(app));  // once per run of the program
     EXPECT_EQ(app.notes.list.size(), 1u);
     ASSERT_TRUE(add_lab_sample_strategy(app));
     ASSERT_TRUE(chart_scripts_settle(app));
     app.lab.mode = LabMode::MonteCarlo;  // no trades yet: refused, nothing saved
-    start_lab_run(app);
+    start_lab_run(lab_context(app));
     EXPECT_EQ(app.lab_state.status, kLabNoTrades);
     app.lab.mode = LabMode::Optimize;
     app.lab.min_trades = 7;
-    start_lab_run(app);  // nothing ticked: refused, still nothing saved
+    start_lab_run(lab_context(app));  // nothing ticked: refused, still nothing saved
     EXPECT_EQ(app.lab_state.status, kLabTickInputs);
-    auto strategy = lab_strategy_source(app);
+    auto strategy = lab_strategy_source(lab_context(app));
     ASSERT_TRUE(strategy);
     engine::lab_param_rows(app.lab, *strategy->entry)[0].on = true;
-    start_lab_run(app);
+    start_lab_run(lab_context(app));
     const auto saved = core::get_setting(app.workspace, engine::kLabSetting).value();
     ASSERT_TRUE(saved);
     EXPECT_EQ(engine::read_lab_setup_text(*saved).value().min_trades, 7u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (lab_busy(app) && std::chrono::steady_clock::now() < deadline) {
-        take_lab_result(app);
+    while (lab_busy(app.lab_state) && std::chrono::steady_clock::now() < deadline) {
+        take_lab_result(lab_context(app));
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_FALSE(lab_busy(app));
+    EXPECT_FALSE(lab_busy(app.lab_state));
 }
 
 // A portfolio run over the demo source: the hub's replies in the lab's id
@@ -776,7 +779,7 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     app.lab.mode = LabMode::Portfolio;
     app.lab.universe = PresetUniverse{"Crypto majors"};
     app.lab.port_bars = 300;
-    start_lab_run(app);
+    start_lab_run(lab_context(app));
     ASSERT_TRUE(app.lab_state.loading) << app.lab_state.status;
     const std::size_t n = app.lab_state.loading->symbols.size();
     EXPECT_EQ(app.lab_state.status, fmt::format("Loading {} symbols\u2026", n));
@@ -785,20 +788,20 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     data::ev::History foreign;
     foreign.request_id = base + 10'000;
     foreign.symbol_id = app.lab_state.loading->symbols[0].id;
-    portfolio_history_arrived(app, foreign);
+    portfolio_history_arrived(lab_context(app), foreign);
     data::ev::History stranger;
     stranger.request_id = base;
     stranger.symbol_id = "NOWHERE:XYZ";
-    portfolio_history_arrived(app, stranger);
+    portfolio_history_arrived(lab_context(app), stranger);
     EXPECT_TRUE(app.lab_state.loading->received.empty());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (lab_busy(app) && std::chrono::steady_clock::now() < deadline) {
+    while (lab_busy(app.lab_state) && std::chrono::steady_clock::now() < deadline) {
         app.dispatch_hub_events();
-        lab_frame_step(app);
+        lab_frame_step(lab_context(app));
         draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_FALSE(lab_busy(app)) << app.lab_state.status;
+    ASSERT_FALSE(lab_busy(app.lab_state)) << app.lab_state.status;
     ASSERT_TRUE(app.lab_state.portfolio) << app.lab_state.status;
     EXPECT_EQ(app.lab_state.portfolio->legs.size() + app.lab_state.portfolio_failed.size(), n);
     EXPECT_TRUE(app.lab_state.status.starts_with(fmt::format("{} symbols in ", app.lab_state.portfolio->legs.size())))
@@ -807,10 +810,10 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     EXPECT_TRUE(text_rect(painter, "Total P&L"));
     EXPECT_TRUE(text_rect(painter, "Buy & hold"));
     // Stop while loading ends the loading at once.
-    start_lab_run(app);
+    start_lab_run(lab_context(app));
     ASSERT_TRUE(app.lab_state.loading);
-    stop_lab_run(app);
-    EXPECT_FALSE(lab_busy(app));
+    stop_lab_run(lab_context(app));
+    EXPECT_FALSE(lab_busy(app.lab_state));
     EXPECT_EQ(app.lab_state.status, kLabStopped);
 }
 

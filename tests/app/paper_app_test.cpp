@@ -1,6 +1,7 @@
 #include "app/hub_events.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 #include "base/clock.hpp"
 #include "core/db.hpp"
 #include "core/symbol_text.hpp"
@@ -50,7 +51,7 @@ void paper_chart_at(App& app, std::string symbol, double close) {
 void paper_step_once(AppHarness& h) {
     h.frames.frame([&] {
         WindowFrame frame{h.frames.ui(), h.frames.fonts()};
-        paper_trading_step(*h.app, frame);
+        if (paper_trading_step(paper_context(*h.app))) refresh_watchlist_quotes(*h.app);
     });
 }
 
@@ -59,7 +60,7 @@ TEST(PaperApp, AnUnreadableDocumentIsKeptAsideAndTheUserIsTold) {
     const std::string broken = R"({"accounts":[{"balance":null}],"active":0})";
     ASSERT_TRUE(core::put_setting(h.app->workspace, "paper_accounts", broken));
     const std::size_t notes_before = h.app->notes.list.size();
-    load_paper_accounts(*h.app);
+    load_paper_accounts(paper_context(*h.app));
     EXPECT_EQ(h.app->paper.active.name, "Paper account");
     EXPECT_EQ(read_setting(h.app->workspace, "paper_accounts.bad"), std::optional<std::string>(broken));
     EXPECT_GT(h.app->notes.list.size(), notes_before);
@@ -79,7 +80,7 @@ TEST(PaperApp, ALimitFillsOnANewPriceIsSavedAndReadBack) {
     t.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     t.price = 188.0;
     t.qty = 10;
-    paper_place_ticket_order(*h.app);
+    paper_place_ticket_order(paper_context(*h.app));
     EXPECT_EQ(h.app->paper.status, "Order placed.");
     paper_step_once(h);
     ASSERT_EQ(h.app->paper.marks.size(), 1u);
@@ -93,7 +94,7 @@ TEST(PaperApp, ALimitFillsOnANewPriceIsSavedAndReadBack) {
     EXPECT_EQ(h.app->paper.marks[0].label, "Long 10  0.00");
     // A restart reads the same account back.
     h.app->paper = PaperState{};
-    load_paper_accounts(*h.app);
+    load_paper_accounts(paper_context(*h.app));
     ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
     EXPECT_EQ(h.app->paper.active.fills.size(), 1u);
     EXPECT_DOUBLE_EQ(h.app->paper.active.positions[0].avg, 187.25);
@@ -101,9 +102,9 @@ TEST(PaperApp, ALimitFillsOnANewPriceIsSavedAndReadBack) {
 
 TEST(PaperApp, CancellingAFilledOrderSaysItIsGone) {
     AppHarness h;
-    paper_cancel_order(*h.app, 42);
+    paper_cancel_order(paper_context(*h.app), 42);
     EXPECT_EQ(h.app->paper.status, "That order isn't working any more.");
-    paper_close_position(*h.app, "NASDAQ:NOPE");
+    paper_close_position(paper_context(*h.app), "NASDAQ:NOPE");
     EXPECT_EQ(h.app->paper.status, "No price yet for this symbol.");
 }
 
@@ -112,13 +113,13 @@ TEST(PaperApp, DeletingAsksFirstAndSwitchingReorders) {
     PaperState& p = h.app->paper;
     p.active.name = "D";
     for (const char* n : {"A", "B", "C"}) p.others.push_back(engine::new_paper_account(n, 1000));
-    switch_paper_account(*h.app, 2);
+    switch_paper_account(paper_context(*h.app), 2);
     EXPECT_EQ(p.active.name, "C");
     ASSERT_EQ(p.others.size(), 3u);
     EXPECT_EQ(p.others[0].name, "D");
     EXPECT_EQ(p.others[1].name, "A");
     EXPECT_EQ(p.status, "Using C.");
-    delete_paper_account(*h.app);
+    delete_paper_account(paper_context(*h.app));
     EXPECT_EQ(p.active.name, "D");
     EXPECT_EQ(p.status, "Deleted C.");
 }
@@ -127,11 +128,11 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     AppHarness h;
     PaperState& p = h.app->paper;
     p.others.push_back(engine::new_paper_account("Paper account 2", 1000));
-    PaperAccountForm made = paper_account_form(*h.app, true);
+    PaperAccountForm made = paper_account_form(h.app->paper, true);
     EXPECT_EQ(made.name, "Paper account 3");
     made.name = "  Swing  ";
     made.account.leverage = 0.5;
-    EXPECT_TRUE(apply_paper_account_dialog(*h.app, made).has_value());
+    EXPECT_TRUE(apply_paper_account_dialog(paper_context(*h.app), made).has_value());
     EXPECT_EQ(p.active.name, "Swing");
     EXPECT_EQ(p.active.leverage, 1.0);
     EXPECT_EQ(p.status, "Made Swing.");
@@ -141,12 +142,12 @@ TEST(PaperApp, TheAccountDialogNamesAppliesAndLocksTheCurrency) {
     // The settings open unlocked; an order fills before "Save": the currency stays.
     p.active.initial = p.active.balance = 100000;
     p.active.balance -= 2000;
-    PaperAccountForm settings = paper_account_form(*h.app, false);
+    PaperAccountForm settings = paper_account_form(h.app->paper, false);
     EXPECT_FALSE(settings.currency_locked);
     p.active.fills.push_back({.order = 1, .symbol = "X:Y", .qty = 1, .price = 1});
     settings.account.currency = "EUR";
     settings.account.initial = 150000;
-    EXPECT_TRUE(apply_paper_account_dialog(*h.app, settings).has_value());
+    EXPECT_TRUE(apply_paper_account_dialog(paper_context(*h.app), settings).has_value());
     EXPECT_EQ(p.active.currency, "");
     EXPECT_EQ(p.active.balance, 148000);
 }
@@ -260,7 +261,7 @@ TEST(PaperApp, AFailedSaveIsToldWhereTheOrderWasPlaced) {
     auto refuse = testing_util::refusable_writes(*h.app);
     h.app->paper.ticket.kind = static_cast<std::uint8_t>(engine::KindTag::Limit);
     h.app->paper.ticket.price = 90;
-    paper_place_ticket_order(*h.app);
+    paper_place_ticket_order(paper_context(*h.app));
     ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_TRUE(h.app->paper.status.starts_with("Couldn't save the paper account: ")) << h.app->paper.status;
     EXPECT_EQ(h.app->paper.active.orders.size(), 1u);  // kept in memory for the next save
@@ -284,7 +285,7 @@ TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
     RecordingPainter painter;
     h.frames.frame([&] {
         PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-        paper_panel(*h.app, env, {{300, 500}, {1400, 880}});
+        paper_panel(paper_context(*h.app), env, {{300, 500}, {1400, 880}});
     });
     int rows = 0;
     for (const std::string& t : testing_util::texts(painter)) rows += t == "AAPL";
@@ -299,7 +300,7 @@ TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
 }
 
 struct PaperPanelDrawn {
-    static void draw(App& app, PanelEnv& env) { paper_panel(app, env, {{300, 500}, {1400, 880}}); }
+    static void draw(App& app, PanelEnv& env) { paper_panel(paper_context(app), env, {{300, 500}, {1400, 880}}); }
 };
 using PaperPanelFrame = testing_util::PanelFrame<PaperPanelDrawn>;
 
@@ -360,7 +361,9 @@ TEST_F(PaperPanelFrame, APendingOrdersLegsAreRowsBelowItAndABuysZeroResultHasNoS
 }
 
 struct PaperTicketDrawn {
-    static void draw(App& app, PanelEnv& env) { paper_order_ticket(app, env, {{10, 400}, {260, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        paper_order_ticket(paper_context(app), env, {{10, 400}, {260, 880}});
+    }
 };
 using PaperTicketFrame = testing_util::PanelFrame<PaperTicketDrawn>;
 
@@ -430,7 +433,7 @@ TEST(PaperApp, TicketPricesOfAnotherSymbolAreSetAgainForTheNewOne) {
     t.take_profit_on = true;
     paper_chart_at(*h.app, "NASDAQ:MSFT", 400.0);
     t.qty = 1;
-    paper_place_ticket_order(*h.app);
+    paper_place_ticket_order(paper_context(*h.app));
     EXPECT_EQ(t.symbol, "NASDAQ:MSFT");
     EXPECT_NEAR(t.price, 400.0, 1e-9);
     EXPECT_NEAR(t.take_profit, 408.0, 0.01);
@@ -452,7 +455,7 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
     PaperTicket& t = h.app->paper.ticket;
     t.kind = static_cast<std::uint8_t>(engine::KindTag::Market);
     t.qty = 3;
-    paper_place_ticket_order(*h.app);
+    paper_place_ticket_order(paper_context(*h.app));
     ASSERT_EQ(h.app->paper.active.positions.size(), 1u);
     paper_chart_at(*h.app, "NASDAQ:AAPL", 190.0);
     const std::int64_t from = base::system_clock().now_ms();
@@ -473,7 +476,7 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
         apply_hub_events(*h.app);
         return googl_fill() && h.app->hub_state.live_quotes.contains("NASDAQ:MSFT");
     })) << "the paper symbols were never quoted";
-    paper_close_position(*h.app, "NASDAQ:MSFT");
+    paper_close_position(paper_context(*h.app), "NASDAQ:MSFT");
     const std::int64_t to = base::system_clock().now_ms();
     ASSERT_TRUE(h.app->paper.active.positions.size() == 1u && h.app->paper.active.positions[0].symbol == "NASDAQ:GOOGL");
     const engine::PaperFill& closed = h.app->paper.active.fills.back();
@@ -649,7 +652,7 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            paper_order_ticket(app, env, *column);
+            paper_order_ticket(paper_context(app), env, *column);
         });
     };
     test::UiDriver ui(h.frames, draw);

@@ -6,6 +6,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/theme.hpp"
 #include "app/format.hpp"
+#include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/screener/screen_table.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -71,7 +72,7 @@ TEST(PriceTexts, BtcusdtReadsTheSameInEveryView) {
              RecordingPainter painter;
              h.frames.frame([&] {
                  PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-                 paper_order_ticket(app, env, {{10, 400}, {260, 880}});
+                 paper_order_ticket(paper_context(app), env, {{10, 400}, {260, 880}});
              });
              return testing_util::texts(painter);
          }},

@@ -14,6 +14,7 @@
 #include "app/screener/screener_tab.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/buttons.hpp"
+#include "app/layout_ops.hpp"
 #include "core/settings.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
@@ -27,6 +28,11 @@ namespace {
 using testing_util::AppHarness;
 using testing_util::text_rect;
 
+// The tab as the bottom panel draws it: a clicked row's symbol goes on the chart.
+void screener_test_tab(App& app, PanelEnv& env, Rect region) {
+    if (auto open = screener_tab(screener_context(app), env, region)) set_symbol_in_layout(app, *open);
+}
+
 std::optional<std::string> stored(App& app) {
     auto s = core::get_setting(app.workspace, kScreenerSettingKey);
     return s ? *s : std::nullopt;
@@ -36,23 +42,23 @@ TEST(ScreenerApp, StoredSetupIsReadOnceAndEditsAreSavedAsTheyHappen) {
     AppHarness h;
     App& app = *h.app;
     ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"4h"})"));
-    poll_screener(app);
+    poll_screener(screener_context(app));
     EXPECT_EQ(app.screener.setup.tf, "4h");
     EXPECT_EQ(stored(app), R"({"tf":"4h"})");  // nothing changed, nothing written
     // An edit reaches the workspace without a run, so closing the window keeps it.
     app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
-    poll_screener(app);
+    poll_screener(screener_context(app));
     EXPECT_EQ(stored(app),
               R"({"universe":{"Preset":"Crypto majors"},"tf":"4h","filters":[{"field":"Rsi","op":"Below","value":30.0}],"script":"None"})");
     ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1W"})"));
-    poll_screener(app);
+    poll_screener(screener_context(app));
     EXPECT_EQ(app.screener.setup.tf, "4h");  // read once per run of the program
     // A level that is not finite is written once as null, not again every frame.
     app.screener.setup.filters[0].value = std::nan("");
-    poll_screener(app);
+    poll_screener(screener_context(app));
     EXPECT_NE(stored(app)->find(R"("value":null)"), std::string::npos);
     ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, "marker"));
-    poll_screener(app);
+    poll_screener(screener_context(app));
     EXPECT_EQ(stored(app), "marker");
 }
 
@@ -60,7 +66,7 @@ TEST(ScreenerApp, AnUnreadableSetupKeepsTheDefaultAndItsText) {
     AppHarness h;
     App& app = *h.app;
     ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1D","tf":"4h"})"));
-    poll_screener(app);
+    poll_screener(screener_context(app));
     EXPECT_EQ(app.screener.setup, screen_setup_default());
     EXPECT_EQ(stored(app), R"({"tf":"1D","tf":"4h"})");
     // The text is kept aside and the user told, as the other stores do, so an
@@ -68,11 +74,11 @@ TEST(ScreenerApp, AnUnreadableSetupKeepsTheDefaultAndItsText) {
     EXPECT_EQ(core::get_setting(app.workspace, "screener.bad").value_or(std::nullopt), R"({"tf":"1D","tf":"4h"})");
     ASSERT_FALSE(app.notes.list.empty());
     EXPECT_EQ(app.notes.list.front().title, "Your screener setup couldn't be read");
-    EXPECT_EQ(preset_display_name(app), "Crypto majors");
+    EXPECT_EQ(preset_display_name(app.screener.setup, app.watchlists), "Crypto majors");
     app.screener.setup.universe = WatchlistUniverse{987654};
-    EXPECT_EQ(preset_display_name(app), "Watchlist");
+    EXPECT_EQ(preset_display_name(app.screener.setup, app.watchlists), "Watchlist");
     app.screener.setup.universe = PresetUniverse{"India large caps"};
-    EXPECT_EQ(preset_display_name(app), "Indian large caps");
+    EXPECT_EQ(preset_display_name(app.screener.setup, app.watchlists), "Indian large caps");
 }
 
 struct ScreenerTab : ::testing::Test {
@@ -82,7 +88,7 @@ struct ScreenerTab : ::testing::Test {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-            screener_tab(*h.app, env, {{0, 500}, {1400, 880}});
+            screener_test_tab(*h.app, env, {{0, 500}, {1400, 880}});
         });
     }
 };
@@ -248,7 +254,7 @@ TEST_F(ScreenerTab, NoColumnTitleIsCutAtTheRightEdge) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            screener_tab(app, env, tab);
+            screener_test_tab(app, env, tab);
         });
     };
     frame();
@@ -288,7 +294,7 @@ TEST_F(ScreenerTab, TheSymbolColumnStaysWhileTheOthersScrollSideways) {
         painter.clear();
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
-            screener_tab(app, env, narrow);
+            screener_test_tab(app, env, narrow);
         });
     };
     frame();

@@ -308,7 +308,7 @@ TEST(WorkspaceWrites, ARefusedWriteComesBackAsItsFeaturesNoticeAndIsTriedAgain) 
     // The database takes writes again: the retries store everything.
     refuse->store(false);
     drawings_store_retry(app, false, t0 + std::chrono::seconds(6));
-    paper_store_retry(app, t0 + std::chrono::seconds(6));
+    paper_store_retry(paper_context(app), t0 + std::chrono::seconds(6));
     keep_editor_drafts(app.editor, *app.workspace_writer);
     ASSERT_TRUE(finish_workspace_writes(app, t0 + std::chrono::seconds(6)));
     EXPECT_EQ(drawings_left_unsaved(app), "");
