@@ -5,6 +5,7 @@
 #include "app/chart_slots.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
+#include "app/layout_ops.hpp"
 #include "app/layouts/layouts_menu.hpp"
 #include "app/objects/object_tree.hpp"
 #include "app/side/dom_widget.hpp"
@@ -56,7 +57,7 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             seasonality_tab({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, app.bottom.seasonality_view,
                             env, region);
             break;
-        case BottomTab::Indices: indices_tab(app, env, region); break;
+        case BottomTab::Indices: indices_tab({indices_context(app), app.logos, app.modal}, env, region); break;
         case BottomTab::Lab: lab_tab(app, env, region); break;
         case BottomTab::Report:
             strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env, region);
@@ -117,7 +118,7 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
         const bool ready = app.layout_replay.replay.mode == LayoutReplayMode::Off && layout_ready_for_replay(app);
         switch (layout_replay_start_ui(app.layout_replay, app.active_slot.chart, ready, m)) {
             case ReplayMenuChoice::None: break;
-            case ReplayMenuChoice::ReplayAllCharts: begin_layout_replay(app); break;
+            case ReplayMenuChoice::ReplayAllCharts: begin_layout_replay(layout_replay_context(app)); break;
             case ReplayMenuChoice::ExitLayoutReplay: exit_layout_replay(app); break;
         }
     });
