@@ -144,8 +144,8 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     note_unreadable_watchlists(*this);
     load_paper_accounts(paper_context(*this));
     load_alerts(*this);
-    load_custom_indices(*this);
-    load_market_overview(*this);
+    load_custom_indices(indices_context(*this));
+    load_market_overview({overview_refresh, overview_view, workspace, notes});
     auto number_style = read_setting(workspace, "number_style");
     load_number_styles(number_style ? std::string_view(*number_style) : std::string_view());
     arrangement = std::move(arrangement_in);
@@ -161,8 +161,9 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     // A stored layout that did not read is kept and the window continues in a
     // new one, so the default chart never overwrites it.
     if (chosen.unreadable) {
-        keep_unreadable_layout(*this, chosen.id, chosen.unreadable->first, chosen.unreadable->second);
-        layout.id = next_layout_id(*this);
+        keep_unreadable_layout(layout_store_context(*this), chosen.id, chosen.unreadable->first,
+                               chosen.unreadable->second);
+        layout.id = next_layout_id(layout_store_context(*this));
     }
     chart_scripts = make_chart_scripts(ChartScriptsSetup{notes, strategy_props, workspace, folders.scripts});
     reopen_editor_drafts(editor_context(*this), workspace, *workspace_writer);
@@ -270,7 +271,7 @@ void App::apply_theme(UiContext& ui, std::string_view name) {
 
 void App::save(WindowStore& store) {
     store.set("layout", arrangement_to_text(arrangement));
-    autosave_layout(*this, true);
+    autosave_layout(layout_store_context(*this), true);
     keep_editor_drafts(editor, *workspace_writer);
 }
 
@@ -288,7 +289,7 @@ std::vector<std::string> background_process_args(const std::filesystem::path& fo
 
 void App::on_exit() {
     stop_agents(*this);
-    save_layout_now(*this);
+    save_layout_now(layout_store_context(*this));
     save_all_drawings_now(*this);
     keep_editor_drafts(editor, *workspace_writer);
     if (paper.save_retry_at) (void)paper_store_json(paper_context(*this));

@@ -4,12 +4,14 @@
 #include "app/app.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/alerts/alerts.hpp"
+#include "app/indices/index_store.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/steps/first_run.hpp"
 #include "app/steps/steps.hpp"
+#include "app/layout_ops.hpp"
 
 namespace orv::app {
 
@@ -42,7 +44,7 @@ constexpr FrameStep kNormalRoute[] = {
     {"funding rates", &funding_rates_step},
     {"background charts", &background_charts_step},
     {"screener", [](App& app, WindowFrame&) { poll_screener(screener_context(app)); }},
-    {"custom indices", &custom_indices_step},
+    {"custom indices", [](App& app, WindowFrame&) { custom_indices_frame(indices_context(app)); }},
     {"strategy lab", &strategy_lab_step},
     {"alerts", &alerts_step},
     {"agent tools", &agent_tools_step},

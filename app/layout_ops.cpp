@@ -11,12 +11,17 @@
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/layout_replay/layout_replay.hpp"
+#include "app/layout_replay/replay_date_load.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/chart/mod/saved_doc.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"
 #include "app/drawings_store.hpp"
 #include "app/layouts/grid.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
+#include "app/notes/notes.hpp"
+#include "app/startup.hpp"
+#include "app/ui/icons.hpp"
 
 namespace orv::app {
 
@@ -272,6 +277,90 @@ void sync_views_from_chart(App& app, std::uint64_t lead) {
             }
             c.right_bar = j;
         });
+    }
+}
+
+IndicesContext indices_context(App& app) {
+    return {.indices = app.custom_indices,
+            .workspace = app.workspace,
+            .notes = app.notes,
+            .hub = app.hub,
+            .hub_state = app.hub_state,
+            .demo_mode = app.demo_mode,
+            .arranged_tab = app.arrangement.tab,
+            .shown_tab = app.bottom.shown_tab,
+            .chart_symbol = app.active_slot.chart.symbol,
+            .set_chart_symbol = [&app](const core::Symbol& symbol) { set_chart_symbol(app, symbol); },
+            .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
+            .refresh_watchlist_quotes = [&app] { refresh_watchlist_quotes(app); }};
+}
+
+LayoutReplayContext layout_replay_context(const App& app) {
+    return {app.layout_replay, app.active_slot, app.chart_slots, app.active_chart_index, app.notes, app.hub};
+}
+
+bool layout_ready_for_replay(const App& app) { return layout_ready_for_replay(layout_replay_context(app)); }
+
+void pick_layout_replay_candle(App& app, std::int64_t open_ms) {
+    pick_layout_replay_candle(layout_replay_context(app), open_ms);
+}
+
+void try_start_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    try_start_layout_replay(layout_replay_context(app), clock, wake);
+}
+
+std::optional<std::int64_t> next_layout_replay_time(const App& app, std::int64_t t) {
+    return next_layout_replay_time(layout_replay_context(app), t);
+}
+
+void layout_replay_tick(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    layout_replay_tick(layout_replay_context(app), clock, wake);
+}
+
+void exit_layout_replay(App& app) { exit_layout_replay(layout_replay_context(app)); }
+
+void layout_replay_play_pause(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    layout_replay_play_pause(layout_replay_context(app), clock, wake);
+}
+
+void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& wake) {
+    layout_replay_cycle_speed(layout_replay_context(app), clock, wake);
+}
+
+bool layout_replay_waits_for_pick(const App& app) { return layout_replay_waits_for_pick(layout_replay_context(app)); }
+
+void cancel_replay_date_load(App& app) { cancel_replay_date_load(app.layout_replay); }
+
+LayoutStoreContext layout_store_context(App& app) {
+    return {.layout = app.layout,
+            .workspace = app.workspace,
+            .notes = app.notes,
+            .layout_state = [&app] { return layout_state_of_app(app); },
+            .revision_sum = [&app] { return revision_sum(app); },
+            .apply_layout = [&app](LayoutState state) { apply_layout(app, std::move(state)); }};
+}
+
+void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions) {
+    using Kind = LayoutsMenuAction::Kind;
+    const LayoutStoreContext cx = layout_store_context(app);
+    for (const LayoutsMenuAction& a : actions) {
+        switch (a.kind) {
+            case Kind::Rename: rename_layout(cx, a.name); break;
+            case Kind::Save:
+                // The save is confirmed as other explicit saves are; a failure has its own notice.
+                if (save_layout_now(cx))
+                    post_note(app.notes, icon::kFloppyDisk, kLayoutSaved, app.layout.name, std::nullopt, true);
+                break;
+            case Kind::Copy: copy_layout(cx); break;
+            case Kind::New: new_layout(cx); break;
+            case Kind::Open: open_layout(cx, a.id); break;
+            case Kind::Delete: delete_layout(cx, a.id); break;
+            case Kind::SyncSymbol: set_symbol_in_layout(app, app.active_slot.chart.symbol); break;
+            case Kind::SyncInterval:
+                set_interval_in_layout(app, app.active_slot.chart.tf.count, app.active_slot.chart.tf.unit);
+                break;
+            case Kind::Grid: set_layout_grid(app, a.grid); break;
+        }
     }
 }
 

@@ -8,7 +8,11 @@
 #include <span>
 #include <utility>
 
+#include "app/indices/indices_context.hpp"
+#include "app/layout_replay/layout_replay.hpp"
 #include "app/layouts/layout.hpp"
+#include "app/layouts/layout_store.hpp"
+#include "app/layouts/layouts_menu.hpp"
 #include "core/symbol.hpp"
 #include "series/bar.hpp"
 
@@ -49,5 +53,15 @@ std::optional<std::pair<std::int64_t, std::int64_t>> visible_time_span(const Cha
 double bar_index_at_time(std::span<const series::Bar> bars, std::int64_t interval_ms, std::int64_t time_ms);
 // With time or date-range sync on, every other chart follows chart `lead`.
 void sync_views_from_chart(App& app, std::uint64_t lead);
+
+// The custom indices' context over the window's states, built for each call.
+IndicesContext indices_context(App& app);
+// The layout replay's context over the window's states, built for each call
+// (the states are the App's references, so a const App gives them too).
+LayoutReplayContext layout_replay_context(const App& app);
+// The layout store's context over the window's states, built for each call.
+LayoutStoreContext layout_store_context(App& app);
+// Carries out what the layouts menu and the grid menu asked for, in order.
+void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions);
 
 }  // namespace orv::app

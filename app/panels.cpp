@@ -60,7 +60,7 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             seasonality_tab({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, app.bottom.seasonality_view,
                             env, region);
             break;
-        case BottomTab::Indices: indices_tab(app, env, region); break;
+        case BottomTab::Indices: indices_tab({indices_context(app), app.logos, app.modal}, env, region); break;
         case BottomTab::Lab:
             if (lab_tab(lab_context(app), env, region)) (void)add_lab_sample_strategy(app);
             break;
@@ -128,7 +128,7 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
         const bool ready = app.layout_replay.replay.mode == LayoutReplayMode::Off && layout_ready_for_replay(app);
         switch (layout_replay_start_ui(app.layout_replay, app.active_slot.chart, ready, m)) {
             case ReplayMenuChoice::None: break;
-            case ReplayMenuChoice::ReplayAllCharts: begin_layout_replay(app); break;
+            case ReplayMenuChoice::ReplayAllCharts: begin_layout_replay(layout_replay_context(app)); break;
             case ReplayMenuChoice::ExitLayoutReplay: exit_layout_replay(app); break;
         }
     });

@@ -1,4 +1,5 @@
 #include "app/save_now.hpp"
+#include "app/layout_ops.hpp"
 
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
@@ -27,7 +28,7 @@ void save_all_drawings_now(App& app) {
 }
 
 WrittenMark save_workspace_now(App& app) {
-    save_layout_now(app);
+    save_layout_now(layout_store_context(app));
     save_all_drawings_now(app);
     store_watchlists(app);
     (void)paper_store_json(paper_context(app));

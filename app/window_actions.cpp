@@ -3,6 +3,11 @@
 #include "app/app.hpp"
 #include "app/bottom_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/indices/index_editor.hpp"
+#include "app/layout_ops.hpp"
+#include "app/modal_state.hpp"
+#include "app/overview/overview_map_panel.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/shell_state.hpp"
 #include "data/hub.hpp"
@@ -57,6 +62,24 @@ void open_market_overview(App& app, bool open) {
     close_settings_page(app);
     request_market_overview(app.overview_refresh, app.hub_state, app.hub, app.overview_refresh.market,
                             std::chrono::steady_clock::now());
+}
+
+bool index_editor_body(IndexForm& form, App& app, DialogEnv& env) {
+    return index_editor_body(form, {indices_context(app), app.watchlists, app.logos, app.dialogs.last_search_serial},
+                             env);
+}
+
+void overview_map_panel(App& app, PanelEnv& env, Rect area) {
+    const OverviewMapContext cx{.refresh = app.overview_refresh,
+                                .view = app.overview_view,
+                                .hub_state = app.hub_state,
+                                .hub = app.hub,
+                                .logos = app.logos,
+                                .workspace = app.workspace,
+                                .notes = app.notes,
+                                .map_open = app.arrangement.overview,
+                                .dialog_open = app.modal.has_value()};
+    if (const auto symbol = overview_map_panel(cx, env, area)) set_symbol_in_layout(app, *symbol);
 }
 
 void request_window_screenshot(App& app, SnapshotTarget target) { app.snapshot.request = target; }

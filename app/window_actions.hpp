@@ -3,6 +3,7 @@
 
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/arrangement_text.hpp"
+#include "app/ui/painter.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -11,6 +12,7 @@ namespace orv::app {
 
 class App;
 struct ModalDialog;
+struct PanelEnv;
 
 // Opens the settings window on the page, closes it when it shows that page,
 // switches pages otherwise.
@@ -22,6 +24,10 @@ void open_bottom_tab(App& app, BottomTab tab);
 void request_fullscreen_toggle(App& app);
 // Shows the market map (closing the settings window) or hides it.
 void open_market_overview(App& app, bool open);
+// The index editor's body over the window's states is declared with the
+// editor (index_editor.hpp) and defined here.
+// The market map drawn over the window's states; a tile clicked opens in the layout.
+void overview_map_panel(App& app, PanelEnv& env, Rect area);
 // Asks the window for a picture of itself; the snapshot step takes it in.
 void request_window_screenshot(App& app, SnapshotTarget target);
 // The symbol search for the active chart (or for a comparison) with a query.

@@ -209,7 +209,8 @@ AgentToolContext agent_tool_context(App& app) {
         .request_screenshot = [&app](SnapshotTarget target) { request_window_screenshot(app, target); },
         .open_market_overview = [&app](bool open) { open_market_overview(app, open); },
         .choose_market_map = [&app](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
-            choose_market_map(app, market, period, std::move(sector));
+            choose_market_map({app.overview_refresh, app.overview_view, app.workspace, app.notes}, market, period,
+                              std::move(sector));
         },
         .apply_strategy_props = [&app](std::string_view script, const base::json::Value& overrides) {
             apply_strategy_props(app, script, overrides);
@@ -252,19 +253,27 @@ AgentToolContext agent_tool_context(App& app) {
         },
         .upsert_custom_index = [&app](const std::optional<std::string>& edited, std::string_view name,
                                       std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
-            return upsert_custom_index(app, edited, name, std::move(members), weighting);
+            return upsert_custom_index(indices_context(app), edited, name, std::move(members), weighting);
         },
-        .delete_custom_index = [&app](std::string_view ticker) { delete_custom_index(app, ticker); },
-        .show_custom_index = [&app](std::string_view ticker) { show_custom_index(app, ticker); },
+        .delete_custom_index = [&app](std::string_view ticker) { delete_custom_index(indices_context(app), ticker); },
+        .show_custom_index = [&app](std::string_view ticker) { show_custom_index(indices_context(app), ticker); },
         .toggle_custom_index_member = [&app](std::string_view ticker, std::string_view id) {
-            return toggle_custom_index_member(app, ticker, id);
+            return toggle_custom_index_member(indices_context(app), ticker, id);
         },
-        .rebalance_custom_index = [&app](std::string_view ticker) { rebalance_custom_index(app, ticker); },
-        .custom_indices_save_failing = [&app] { return custom_indices_save_failing(app); },
-        .request_index_member_history = [&app] { request_index_member_history(app); },
-        .shown_index_data_ready = [&app](const engine::indices::IndexDef& def) { return shown_index_data_ready(app, def); },
-        .custom_index_series = [&app](std::string_view ticker) { return custom_index_series(app, ticker); },
-        .symbol_quote_change = [&app](const engine::indices::IndexDef& def) { return symbol_quote_change(app, def); },
+        .rebalance_custom_index = [&app](std::string_view ticker) {
+            rebalance_custom_index(indices_context(app), ticker);
+        },
+        .custom_indices_save_failing = [&app] { return custom_indices_save_failing(app.notes); },
+        .request_index_member_history = [&app] { request_index_member_history(indices_context(app)); },
+        .shown_index_data_ready = [&app](const engine::indices::IndexDef& def) {
+            return shown_index_data_ready(indices_context(app), def);
+        },
+        .custom_index_series = [&app](std::string_view ticker) {
+            return custom_index_series(indices_context(app), ticker);
+        },
+        .symbol_quote_change = [&app](const engine::indices::IndexDef& def) {
+            return symbol_quote_change(indices_context(app), def);
+        },
         .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
         .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(screener_context(app)); },
         .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(screener_context(app), std::move(setup)); },

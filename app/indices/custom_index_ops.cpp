@@ -1,21 +1,17 @@
 // The application's operations on its custom indices.
 #include "app/indices/custom_index_ops.hpp"
 
-#include "app/app.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/bottom_state.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/indices/index_store.hpp"
-#include "app/watchlists/watchlist_quotes.hpp"
 #include "engine/indices/index_ops.hpp"
 #include "engine/indices/index_refs.hpp"
 
 namespace orv::app {
 
-base::Result<std::string> upsert_custom_index(App& app, const std::optional<std::string>& edited,
+base::Result<std::string> upsert_custom_index(const IndicesContext& cx, const std::optional<std::string>& edited,
                                               std::string_view name, std::vector<core::Symbol> members,
                                               engine::indices::Weighting weighting) {
-    CustomIndicesState& state = app.custom_indices;
+    CustomIndicesState& state = cx.indices;
     // The ticker the index will have: its own when edited, else the new one.
     auto draft = state.defs;
     const std::string ticker = engine::indices::upsert_index(draft, edited, name, members, weighting);
@@ -25,34 +21,34 @@ base::Result<std::string> upsert_custom_index(App& app, const std::optional<std:
     state.view.every_index_map_on = false;
     state.shown_index = ticker;
     state.open_when_ready = ticker;
-    save_custom_indices(app);
-    app.arrangement.tab = app.bottom.shown_tab = BottomTab::Indices;
-    request_index_member_history(app);
-    refresh_custom_indices(app);
+    save_custom_indices(cx);
+    cx.arranged_tab = cx.shown_tab = BottomTab::Indices;
+    request_index_member_history(cx);
+    refresh_custom_indices(cx);
     return ticker;
 }
 
-void show_custom_index(App& app, std::string_view ticker) {
-    app.custom_indices.shown_index = std::string(ticker);
-    app.arrangement.tab = app.bottom.shown_tab = BottomTab::Indices;
+void show_custom_index(const IndicesContext& cx, std::string_view ticker) {
+    cx.indices.shown_index = std::string(ticker);
+    cx.arranged_tab = cx.shown_tab = BottomTab::Indices;
 }
 
-void delete_custom_index(App& app, std::string_view ticker) {
-    CustomIndicesState& state = app.custom_indices;
+void delete_custom_index(const IndicesContext& cx, std::string_view ticker) {
+    CustomIndicesState& state = cx.indices;
     engine::indices::delete_index(state.defs, ticker);
     if (state.shown_index == ticker) {
         state.shown_index.reset();
         if (!state.defs.empty()) state.shown_index = state.defs.front().ticker;
     }
-    save_custom_indices(app);
-    refresh_watchlist_quotes(app);
+    save_custom_indices(cx);
+    cx.refresh_watchlist_quotes();
 }
 
-bool toggle_custom_index_member(App& app, std::string_view ticker, std::string_view id) {
-    if (!engine::indices::toggle_index_member(app.custom_indices.defs, ticker, id)) return false;
-    save_custom_indices(app);
-    request_index_member_history(app);
-    refresh_custom_indices(app);
+bool toggle_custom_index_member(const IndicesContext& cx, std::string_view ticker, std::string_view id) {
+    if (!engine::indices::toggle_index_member(cx.indices.defs, ticker, id)) return false;
+    save_custom_indices(cx);
+    request_index_member_history(cx);
+    refresh_custom_indices(cx);
     return true;
 }
 

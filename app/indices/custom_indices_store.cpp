@@ -4,8 +4,8 @@
 #include <array>
 #include <charconv>
 
-#include "app/app.hpp"
 #include "app/indices/custom_indices_state.hpp"
+#include "app/indices/indices_context.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/setting_text.hpp"
@@ -26,21 +26,20 @@ constexpr std::string_view kUnreadableTitle = "Your custom indices couldn't be r
 
 // The list's text goes aside before anything may write over it; when it
 // can't, nothing is written over it this session.
-void keep_unreadable_indices(App& app, const base::Unreadable& u) {
+void keep_unreadable_indices(const IndicesContext& cx, const base::Unreadable& u) {
     const std::string key = base::set_aside_key(kCustomIndicesKey);
-    bool kept = read_setting(app.workspace, key) == std::optional<std::string>(u.text);
-    if (!kept) kept = core::put_setting(app.workspace, key, u.text).has_value();
+    bool kept = read_setting(cx.workspace, key) == std::optional<std::string>(u.text);
+    if (!kept) kept = core::put_setting(cx.workspace, key, u.text).has_value();
     if (kept) {
         base::log_unreadable("indices", kCustomIndicesKey, u);
-        post_note(app.notes, icon::kWarningCircle, kUnreadableTitle,
-                  "Their text is kept in the workspace settings as " + key + " (" + u.error + ").", std::nullopt,
-                  true);
+        post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
+                  "Their text is kept in the workspace settings as " + key + " (" + u.error + ").", std::nullopt, true);
         return;
     }
-    app.custom_indices.held = true;
+    cx.indices.held = true;
     base::write_log_line("indices", std::string(kCustomIndicesKey) + " couldn't be read (" + u.error +
                                         ") nor kept aside; it is not written");
-    post_note(app.notes, icon::kWarningCircle, kUnreadableTitle,
+    post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
               "They are left as they are (" + u.error + "), and indices made now are not saved.", std::nullopt, true);
 }
 
@@ -99,38 +98,38 @@ std::map<std::string, std::vector<data::IndexSegment>> index_formula_table(std::
 
 void publish_index_defs(std::span<const IndexDef> defs) { data::publish_index_formulas(index_formula_table(defs)); }
 
-void load_custom_indices(App& app) {
-    CustomIndicesState& state = app.custom_indices;
-    auto stored = core::get_setting(app.workspace, kCustomIndicesKey);
+void load_custom_indices(const IndicesContext& cx) {
+    CustomIndicesState& state = cx.indices;
+    auto stored = core::get_setting(cx.workspace, kCustomIndicesKey);
     if (!stored) {
         // A locked or failing database is not an empty list: nothing is written over it.
         state.held = true;
         base::write_log_line("indices", "custom_indices couldn't be read: " + stored.error().text());
-        post_note(app.notes, icon::kWarningCircle, kUnreadableTitle,
+        post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
                   "The workspace didn't answer (" + stored.error().text() + "), and indices made now are not saved.",
                   std::nullopt, true);
     } else {
         auto loaded = load_index_defs(*stored ? std::optional<std::string_view>(**stored) : std::nullopt);
         state.defs = std::move(loaded.value);
-        if (loaded.unreadable) keep_unreadable_indices(app, *loaded.unreadable);
+        if (loaded.unreadable) keep_unreadable_indices(cx, *loaded.unreadable);
     }
     publish_index_defs(state.defs);
     state.shown_index.reset();
     if (!state.defs.empty()) state.shown_index = state.defs.front().ticker;
 }
 
-void save_custom_indices(App& app) {
-    CustomIndicesState& state = app.custom_indices;
+void save_custom_indices(const IndicesContext& cx) {
+    CustomIndicesState& state = cx.indices;
     if (state.held) {
-        note_save_failed(app.notes, kIndicesSaveKind, "the stored list couldn't be read nor kept aside");
+        note_save_failed(cx.notes, kIndicesSaveKind, "the stored list couldn't be read nor kept aside");
     } else {
-        note_save(app.notes, kIndicesSaveKind,
-                  core::put_setting(app.workspace, kCustomIndicesKey, engine::indices::index_defs_to_json(state.defs)));
+        note_save(cx.notes, kIndicesSaveKind,
+                  core::put_setting(cx.workspace, kCustomIndicesKey, engine::indices::index_defs_to_json(state.defs)));
     }
     publish_index_defs(state.defs);
     ++state.data_revision;
 }
 
-bool custom_indices_save_failing(const App& app) { return save_failing(app.notes, kIndicesSaveKind); }
+bool custom_indices_save_failing(const NotesState& notes) { return save_failing(notes, kIndicesSaveKind); }
 
 }  // namespace orv::app

@@ -15,7 +15,8 @@
 
 namespace orv::app {
 
-class App;
+struct IndicesContext;
+struct NotesState;
 
 inline constexpr std::string_view kCustomIndicesKey = "custom_indices";
 
@@ -32,10 +33,10 @@ std::map<std::string, std::vector<data::IndexSegment>> index_formula_table(
 void publish_index_defs(std::span<const engine::indices::IndexDef> defs);
 
 // Writes the whole list and republishes it; a failed write is shown as a notice.
-void save_custom_indices(App& app);
+void save_custom_indices(const IndicesContext& cx);
 // True while the list as it stands could not be written.
-bool custom_indices_save_failing(const App& app);
+bool custom_indices_save_failing(const NotesState& notes);
 // The stored indices, read at start.
-void load_custom_indices(App& app);
+void load_custom_indices(const IndicesContext& cx);
 
 }  // namespace orv::app

@@ -5,8 +5,6 @@
 
 #include <imgui.h>
 
-#include "app/app.hpp"
-#include "app/dialogs/dialogs_state.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/modal_state.hpp"
@@ -50,7 +48,7 @@ void caption(DialogEnv& env, std::string_view text) {
 }
 
 // Starts a search when the trimmed query changed; an empty one empties the results.
-void start_search(IndexForm& f, App& app) {
+void start_search(IndexForm& f, const IndexEditorContext& cx) {
     const std::string q(base::trim(f.query));
     if (q == f.last_query) return;
     f.last_query = q;
@@ -60,13 +58,13 @@ void start_search(IndexForm& f, App& app) {
         return;
     }
     ++f.searches;
-    f.search_serial = ++app.dialogs.last_search_serial;
-    app.hub_state.search_request_id = f.search_serial;
-    if (app.hub) app.hub->requests.send(data::req::SearchSymbols{q, f.search_serial});
+    f.search_serial = ++cx.last_search_serial;
+    cx.indices.hub_state.search_request_id = f.search_serial;
+    if (cx.indices.hub) cx.indices.hub->requests.send(data::req::SearchSymbols{q, f.search_serial});
 }
 
-void take_results(IndexForm& f, App& app) {
-    auto& r = app.hub_state.search_results;
+void take_results(IndexForm& f, const IndexEditorContext& cx) {
+    auto& r = cx.indices.hub_state.search_results;
     if (r && f.search_serial != 0 && r->request_id == f.search_serial) f.results = r->symbols;
 }
 
@@ -75,7 +73,7 @@ bool is_member(const IndexForm& f, const core::Symbol& s) {
 }
 
 // The result rows (at most six, in the room of six); the clicked one.
-std::optional<std::size_t> result_rows(DialogEnv& env, App& app, const IndexForm& f) {
+std::optional<std::size_t> result_rows(DialogEnv& env, LogoState& logos, const IndexForm& f) {
     std::optional<std::size_t> picked;
     const std::size_t n = std::min(f.results.size(), kShownResults);
     place_widget(env, "index-results", [&](WidgetUi& ui) {
@@ -88,7 +86,7 @@ std::optional<std::size_t> result_rows(DialogEnv& env, App& app, const IndexForm
             const Response resp = interact_at(ui, r, ui.id("row" + std::to_string(i)), Sense::Click);
             if (resp.hovered || i == f.highlight) ui.painter().rect_filled(r, index_hover_fill(p), 6.0f);
             pointing_hand_if(resp.hovered);
-            paint_symbol_logo(app.logos, ui.painter(), p.dark, s, r.min.x + 18.0f, r.center().y, 9.0f);
+            paint_symbol_logo(logos, ui.painter(), p.dark, s, r.min.x + 18.0f, r.center().y, 9.0f);
             const FontSpec tf{FontFamily::Medium, 12.5f}, df{FontFamily::Proportional, 12.0f};
             const std::string_view ticker = core::symbol_ticker(s.id);
             ui.painter().text({r.min.x + 34.0f, r.center().y - ui.painter().text_size(tf, ticker).y * 0.5f}, tf,
@@ -118,7 +116,7 @@ std::optional<std::size_t> result_rows(DialogEnv& env, App& app, const IndexForm
 }
 
 // The member chips, wrapped into rows; the position whose remove button was clicked.
-std::optional<std::size_t> member_chips(DialogEnv& env, App& app, const IndexForm& f) {
+std::optional<std::size_t> member_chips(DialogEnv& env, LogoState& logos, const IndexForm& f) {
     std::optional<std::size_t> removed;
     place_widget(env, "index-chips", [&](WidgetUi& ui) {
         const ThemePalette& p = env.palette;
@@ -136,7 +134,7 @@ std::optional<std::size_t> member_chips(DialogEnv& env, App& app, const IndexFor
             const Rect chip{{x, y}, {x + w, y + 26.0f}};
             x += w + 6.0f;
             ui.painter().rect_filled(chip, p[kSubtle], 6.0f);
-            paint_symbol_logo(app.logos, ui.painter(), p.dark, f.members[i], chip.min.x + 15.0f, chip.center().y, 8.0f);
+            paint_symbol_logo(logos, ui.painter(), p.dark, f.members[i], chip.min.x + 15.0f, chip.center().y, 8.0f);
             ui.painter().text({chip.min.x + 29.0f, chip.center().y - ui.painter().text_size(cf, ticker).y * 0.5f}, cf,
                               p[kStrongText], ticker);
             hover_text(interact_at(ui, chip, ui.id("chip" + std::to_string(i)), Sense::Hover), f.members[i].id);
@@ -176,14 +174,14 @@ void weighting_heading(DialogEnv& env) {
 
 }  // namespace
 
-void open_index_editor(App& app, const engine::indices::IndexDef* def) {
+void open_index_editor(std::optional<ModalDialog>& modal, const engine::indices::IndexDef* def) {
     IndexDialogFrame frame;
     frame.existing = def != nullptr;
     frame.form = index_editor_form(def);
-    app.modal = ModalDialog{.kind = DialogKind::Index, .payload = std::move(frame)};
+    modal = ModalDialog{.kind = DialogKind::Index, .payload = std::move(frame)};
 }
 
-bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
+bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& env) {
     bool close = false;
     dialog_header(env, f.ticker ? kEditIndexTitle : kNewIndexTitle, close);
     dialog_rule(env);
@@ -194,14 +192,14 @@ bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
     dialog_space(10.0f);
 
     caption(env, "Symbols");
-    if (!app.watchlists.lists.empty()) {
+    if (!cx.watchlists.lists.empty()) {
         ImGui::SameLine();
         push_right(170.0f);
         std::vector<std::string> names;
-        for (const auto& w : app.watchlists.lists) names.push_back(w.name);
+        for (const auto& w : cx.watchlists.lists) names.push_back(w.name);
         const std::string face = icon::text(icon::kListBullets) + "  " + std::string(kAddWatchlist);
         if (const auto chosen = drop_down(env, "index-watchlist", 170.0f, face, names, std::nullopt))
-            for (core::Symbol& s : watchlist_symbols(app.watchlists.lists[*chosen].items))
+            for (core::Symbol& s : watchlist_symbols(cx.watchlists.lists[*chosen].items))
                 add_form_member(f, std::move(s));
     }
     // Up, Down and Enter move through the results and never reach the field.
@@ -218,16 +216,16 @@ bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
         refocus = true;
     }
     dialog_text_field("index-search", hint, f.query, -1.0f, refocus);
-    take_results(f, app);
-    start_search(f, app);
+    take_results(f, cx);
+    start_search(f, cx);
     if (!base::trim(f.query).empty()) {
         dialog_space(4.0f);
-        if (const auto picked = result_rows(env, app, f)) add_form_member(f, f.results[*picked]);
+        if (const auto picked = result_rows(env, cx.logos, f)) add_form_member(f, f.results[*picked]);
     }
     dialog_space(8.0f);
     if (f.members.empty()) {
         dialog_text(env, {FontFamily::Proportional, 12.5f}, env.palette[kFaintText], kNoSymbols);
-    } else if (const auto removed = member_chips(env, app, f)) {
+    } else if (const auto removed = member_chips(env, cx.logos, f)) {
         f.members.erase(f.members.begin() + std::ptrdiff_t(*removed));
     }
     dialog_space(12.0f);
@@ -249,7 +247,7 @@ bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
         const std::string label = f.confirm_delete ? "Delete for good" : "Delete";
         if (dialog_button(env, ActionKind::Danger, true, icon::text(icon::kTrash) + "  " + label)) {
             if (f.confirm_delete) {
-                delete_custom_index(app, *f.ticker);
+                delete_custom_index(cx.indices, *f.ticker);
                 return true;
             }
             f.confirm_delete = true;
@@ -261,7 +259,7 @@ bool index_editor_body(IndexForm& f, App& app, DialogEnv& env) {
     same_line();
     const bool complete = index_form_complete(f);
     if (dialog_button(env, ActionKind::Primary, complete, f.ticker ? "Save" : "Create") && complete) {
-        auto saved = upsert_custom_index(app, f.ticker, f.name, f.members, f.weighting);
+        auto saved = upsert_custom_index(cx.indices, f.ticker, f.name, f.members, f.weighting);
         if (saved) return true;
         f.error = saved.error().message;
     }

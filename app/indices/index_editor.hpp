@@ -2,22 +2,41 @@
 // (its name, members searched through the data hub, and weighting).
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "app/indices/index_form.hpp"
+#include "app/indices/indices_context.hpp"
 
 namespace orv::app {
 
 class App;
 struct DialogEnv;
+struct LogoState;
+struct ModalDialog;
+struct WatchlistsState;
+
+// What the dialog works with besides its form: the indices it saves into (and
+// the hub its search asks), the watchlists it adds from, the members' logos
+// and the window's count of symbol searches.
+struct IndexEditorContext {
+    IndicesContext indices;
+    const WatchlistsState& watchlists;
+    LogoState& logos;
+    std::uint64_t& last_search_serial;
+};
 
 inline constexpr std::string_view kNewIndexTitle = "New index";
 inline constexpr std::string_view kEditIndexTitle = "Edit index";
 
 // Draws the dialog's body for one frame; true when it is to close.
+bool index_editor_body(IndexForm& form, const IndexEditorContext& cx, DialogEnv& env);
+// The same over the window's states, for the dialog host (defined with the
+// window's actions, which build the context).
 bool index_editor_body(IndexForm& form, App& app, DialogEnv& env);
 
 // Opens the editor on the definition, or empty for a new index, replacing any open dialog.
-void open_index_editor(App& app, const engine::indices::IndexDef* def);
+void open_index_editor(std::optional<ModalDialog>& modal, const engine::indices::IndexDef* def);
 
 }  // namespace orv::app

@@ -4,15 +4,10 @@
 #include <atomic>
 #include <ctime>
 
-#include "app/active_symbol.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/indices/custom_indices_store.hpp"
 #include "app/window/window.hpp"
-#include "app/layout_ops.hpp"
 #include "app/request_ids.hpp"
-#include "app/watchlists/watchlist_quotes.hpp"
 #include "app/indices/last_point.hpp"
 #include "base/clock.hpp"
 #include "base/tasks.hpp"
@@ -59,10 +54,10 @@ bool due(const std::optional<RequestStamp>& asked, bool have, std::int64_t now, 
     return asked->local_day != today || passed >= kDayMs;
 }
 
-void touch(App& app, const std::string& id, bool replaced) {
-    IndexStore& s = app.custom_indices.store;
+void touch(const IndicesContext& cx, const std::string& id, bool replaced) {
+    IndexStore& s = cx.indices.store;
     MemberRecord& r = s.members[id];
-    ++app.custom_indices.data_revision;
+    ++cx.indices.data_revision;
     ++s.member_stamp;
     r.data.touched_stamp = s.member_stamp;
     if (replaced) r.data.replaced_stamp = s.member_stamp;
@@ -75,8 +70,8 @@ std::optional<engine::indices::ShareCounts> share_counts(const MemberRecord& r) 
 
 std::int64_t now_ms() { return base::system_clock().now_ms(); }
 
-void take_finished_job(App& app) {
-    IndexStore& s = app.custom_indices.store;
+void take_finished_job(const IndicesContext& cx) {
+    IndexStore& s = cx.indices.store;
     if (!s.job || !s.job->done.load(std::memory_order_acquire)) return;
     base::wait_tasks(s.job->group);
     s.cache = std::move(s.job->cache);
@@ -98,11 +93,11 @@ core::Symbol custom_index_symbol(const IndexDef& def) {
     return s;
 }
 
-void request_index_member_history(App& app) {
+void request_index_member_history(const IndicesContext& cx) {
     const std::int64_t now = now_ms();
     const std::int32_t today = local_day(now);
-    IndexStore& s = app.custom_indices.store;
-    for (const IndexDef& def : app.custom_indices.defs) {
+    IndexStore& s = cx.indices.store;
+    for (const IndexDef& def : cx.indices.defs) {
         for (const core::Symbol& m : def.members) {
             MemberRecord& r = s.members[m.id];
             const bool need_history = due(r.history_requested, r.data.prices == PriceState::Loaded, now, today);
@@ -112,34 +107,34 @@ void request_index_member_history(App& app) {
             ++s.request_counter;
             if (need_history) {
                 r.history_requested = RequestStamp{now, today};
-                if (app.hub)
-                    data::send_hub_request(app.hub->requests,
-                                           data::req::LoadHistory{m, core::Timeframe{1, core::TimeUnit::Day},
-                                                                  s.request_counter + kIndexHistoryIdBase, kHistoryBars});
+                if (cx.hub)
+                    data::send_hub_request(
+                        cx.hub->requests,
+                        data::req::LoadHistory{m, core::Timeframe{1, core::TimeUnit::Day},
+                                               s.request_counter + kIndexHistoryIdBase, kHistoryBars});
             }
             if (need_fundamentals) {
                 r.fundamentals_requested = RequestStamp{now, today};
                 r.fundamentals_request_id = s.request_counter;
-                if (app.hub)
-                    data::send_hub_request(app.hub->requests, data::req::LoadFundamentals{m, s.request_counter});
+                if (cx.hub) data::send_hub_request(cx.hub->requests, data::req::LoadFundamentals{m, s.request_counter});
             }
         }
     }
 }
 
-void request_index_member_history_when_due(App& app) {
-    CustomIndicesState& st = app.custom_indices;
+void request_index_member_history_when_due(const IndicesContext& cx) {
+    CustomIndicesState& st = cx.indices;
     IndexStore& s = st.store;
     const std::int64_t now = now_ms();
     const bool changed = s.looked_over.revision != st.data_revision || s.looked_over.defs != st.defs.data() ||
                          s.looked_over.count != st.defs.size();
     if (!changed && now >= s.looked_over.at && now - s.looked_over.at < 1'000) return;
     s.looked_over = {.revision = st.data_revision, .defs = st.defs.data(), .count = st.defs.size(), .at = now};
-    request_index_member_history(app);
+    request_index_member_history(cx);
 }
 
-void on_index_history(App& app, data::ev::History answer) {
-    MemberRecord& r = app.custom_indices.store.members[answer.symbol_id];
+void on_index_history(const IndicesContext& cx, data::ev::History answer) {
+    MemberRecord& r = cx.indices.store.members[answer.symbol_id];
     const bool keep = r.data.prices == PriceState::Loaded && answer.error;
     if (!keep) {
         if (answer.error) {
@@ -153,15 +148,15 @@ void on_index_history(App& app, data::ev::History answer) {
         }
     }
     r.history_received = now_ms();
-    if (!keep) touch(app, answer.symbol_id, true);
-    if (!app.demo_mode)
-        if (auto q = app.hub_state.live_quotes.find(answer.symbol_id); q != app.hub_state.live_quotes.end())
-            update_indices_on_price(app, answer.symbol_id, q->second.last);
-    refresh_custom_indices(app);
+    if (!keep) touch(cx, answer.symbol_id, true);
+    if (!cx.demo_mode)
+        if (auto q = cx.hub_state.live_quotes.find(answer.symbol_id); q != cx.hub_state.live_quotes.end())
+            update_indices_on_price(cx, answer.symbol_id, q->second.last);
+    refresh_custom_indices(cx);
 }
 
-void on_index_fundamentals(App& app, const data::ev::Fundamentals& answer) {
-    MemberRecord& r = app.custom_indices.store.members[answer.symbol_id];
+void on_index_fundamentals(const IndicesContext& cx, const data::ev::Fundamentals& answer) {
+    MemberRecord& r = cx.indices.store.members[answer.symbol_id];
     const bool no_data = !answer.data;
     if (!(no_data && r.data.fundamentals == FundamentalsState::Present)) {
         if (answer.data) {
@@ -174,7 +169,7 @@ void on_index_fundamentals(App& app, const data::ev::Fundamentals& answer) {
             r.data.fundamentals = FundamentalsState::NoData;
         }
         double ref = std::numeric_limits<double>::quiet_NaN();
-        if (auto q = app.hub_state.live_quotes.find(answer.symbol_id); q != app.hub_state.live_quotes.end())
+        if (auto q = cx.hub_state.live_quotes.find(answer.symbol_id); q != cx.hub_state.live_quotes.end())
             ref = q->second.last;
         else if (r.data.bars && !r.data.bars->empty())
             ref = r.data.bars->back().close;
@@ -182,17 +177,17 @@ void on_index_fundamentals(App& app, const data::ev::Fundamentals& answer) {
     }
     r.fundamentals_received = now_ms();
     r.fundamentals_request_id = 0;
-    touch(app, answer.symbol_id, false);
-    refresh_custom_indices(app);
+    touch(cx, answer.symbol_id, false);
+    refresh_custom_indices(cx);
 }
 
-void update_indices_on_price(App& app, std::string_view id, double price) {
-    IndexStore& s = app.custom_indices.store;
-    if (!(std::isfinite(price) && price > 0.0) || app.demo_mode || s.members.empty()) return;
+void update_indices_on_price(const IndicesContext& cx, std::string_view id, double price) {
+    IndexStore& s = cx.indices.store;
+    if (!(std::isfinite(price) && price > 0.0) || cx.demo_mode || s.members.empty()) return;
     const auto it = s.members.find(std::string(id));
     if (it == s.members.end() || it->second.data.prices != PriceState::Loaded || !it->second.data.bars) return;
     const core::Symbol* member = nullptr;
-    for (const IndexDef& d : app.custom_indices.defs)
+    for (const IndexDef& d : cx.indices.defs)
         for (const core::Symbol& m : d.members)
             if (!member && m.id == id) member = &m;
     if (!member) return;
@@ -204,11 +199,11 @@ void update_indices_on_price(App& app, std::string_view id, double price) {
     auto bars = held;
     if (!merge_last_point(bars, start, price)) return;
     it->second.data.bars = std::make_shared<const std::vector<series::Bar>>(std::move(bars));
-    touch(app, it->first, false);
+    touch(cx, it->first, false);
 }
 
-void refresh_custom_indices(App& app) {
-    CustomIndicesState& st = app.custom_indices;
+void refresh_custom_indices(const IndicesContext& cx) {
+    CustomIndicesState& st = cx.indices;
     const std::int64_t now = now_ms();
     engine::indices::MemberBars bars;
     engine::indices::MemberShares shares;
@@ -226,12 +221,12 @@ void refresh_custom_indices(App& app) {
     for (IndexDef& d : st.defs)
         if (engine::indices::build_index(d, bars, shares, left_out, now)) changed.push_back(&d);
     if (!changed.empty()) {
-        save_custom_indices(app);
-        refresh_watchlist_quotes(app);
+        save_custom_indices(cx);
+        cx.refresh_watchlist_quotes();
         for (const IndexDef* d : changed) {
             const core::Symbol sym = custom_index_symbol(*d);
-            if (app.active_slot.chart.symbol.id == sym.id) {
-                set_chart_symbol(app, sym);
+            if (cx.chart_symbol.id == sym.id) {
+                cx.set_chart_symbol(sym);
                 break;
             }
         }
@@ -243,15 +238,15 @@ void refresh_custom_indices(App& app) {
                 st.open_when_ready = want;
             } else {
                 const core::Symbol sym = custom_index_symbol(d);
-                if (app.active_slot.chart.symbol.id != sym.id) set_symbol_in_layout(app, sym);
+                if (cx.chart_symbol.id != sym.id) cx.set_symbol_in_layout(sym);
             }
             break;
         }
     }
 }
 
-void rebalance_custom_index(App& app, std::string_view ticker) {
-    CustomIndicesState& st = app.custom_indices;
+void rebalance_custom_index(const IndicesContext& cx, std::string_view ticker) {
+    CustomIndicesState& st = cx.indices;
     for (IndexDef& d : st.defs) {
         if (d.ticker != ticker) continue;
         st.rebalance_started = std::pair{d.ticker, now_ms()};
@@ -262,13 +257,13 @@ void rebalance_custom_index(App& app, std::string_view ticker) {
                 it->second.fundamentals_requested.reset();
             }
         }
-        request_index_member_history(app);
+        request_index_member_history(cx);
         return;
     }
 }
 
-bool shown_index_data_ready(App& app, const IndexDef& def) {
-    CustomIndicesState& st = app.custom_indices;
+bool shown_index_data_ready(const IndicesContext& cx, const IndexDef& def) {
+    CustomIndicesState& st = cx.indices;
     if (!st.rebalance_started || st.rebalance_started->first != def.ticker) return false;
     const std::int64_t start = st.rebalance_started->second, now = now_ms();
     bool fresh = true;
@@ -287,17 +282,17 @@ bool shown_index_data_ready(App& app, const IndexDef& def) {
     return false;
 }
 
-void compute_custom_indices(App& app) {
-    CustomIndicesState& st = app.custom_indices;
+void compute_custom_indices(const IndicesContext& cx) {
+    CustomIndicesState& st = cx.indices;
     IndexStore& s = st.store;
-    take_finished_job(app);
+    take_finished_job(cx);
     if (s.job || s.computed_revision == st.data_revision) return;
     auto job = std::make_shared<IndexComputeJob>();
     job->revision = st.data_revision;
     job->defs = st.defs;
     for (const auto& [id, r] : s.members) job->members.emplace(id, r.data);
-    if (!app.demo_mode)
-        for (const auto& [id, q] : app.hub_state.live_quotes) job->prev_closes.emplace(id, q.prev_close);
+    if (!cx.demo_mode)
+        for (const auto& [id, q] : cx.hub_state.live_quotes) job->prev_closes.emplace(id, q.prev_close);
     // The member figures travel with the pass; the views keep reading the results.
     job->cache.members = std::move(s.cache.members);
     job->cache.results = s.cache.results;
@@ -311,53 +306,54 @@ void compute_custom_indices(App& app) {
     s.job = std::move(job);
 }
 
-void wait_for_custom_indices(App& app) {
-    IndexStore& s = app.custom_indices.store;
+void wait_for_custom_indices(const IndicesContext& cx) {
+    IndexStore& s = cx.indices.store;
     if (!s.job) return;
     base::wait_tasks(s.job->group);
-    take_finished_job(app);
+    take_finished_job(cx);
 }
 
-std::shared_ptr<const engine::indices::IndexResult> custom_index_series(const App& app, std::string_view ticker) {
-    const auto& results = app.custom_indices.store.cache.results;
+std::shared_ptr<const engine::indices::IndexResult> custom_index_series(const IndicesContext& cx,
+                                                                        std::string_view ticker) {
+    const auto& results = cx.indices.store.cache.results;
     const auto it = results.find(std::string(ticker));
     return it == results.end() ? nullptr : it->second;
 }
 
-std::optional<std::pair<double, double>> symbol_quote_change(const App& app, const IndexDef& def) {
-    if (!app.demo_mode) {
-        const auto it = app.hub_state.live_quotes.find("CUSTOM:" + def.ticker);
-        if (it != app.hub_state.live_quotes.end() && it->second.prev_close != 0.0)
+std::optional<std::pair<double, double>> symbol_quote_change(const IndicesContext& cx, const IndexDef& def) {
+    if (!cx.demo_mode) {
+        const auto it = cx.hub_state.live_quotes.find("CUSTOM:" + def.ticker);
+        if (it != cx.hub_state.live_quotes.end() && it->second.prev_close != 0.0)
             return std::pair{it->second.last, (it->second.last / it->second.prev_close - 1.0) * 100.0};
     }
-    const auto r = custom_index_series(app, def.ticker);
+    const auto r = custom_index_series(cx, def.ticker);
     if (!r || !(std::isfinite(r->summary.value) && r->summary.value > 0.0)) return std::nullopt;
     return std::pair{r->summary.value, r->summary.day_change};
 }
 
-void custom_indices_step(App& app, WindowFrame&) {
-    CustomIndicesState& st = app.custom_indices;
-    take_history_replies(app.hub_state.history_results, HistoryRequester::IndexMembers,
-                         [&](data::ev::History h) { on_index_history(app, std::move(h)); });
+void custom_indices_frame(const IndicesContext& cx) {
+    CustomIndicesState& st = cx.indices;
+    take_history_replies(cx.hub_state.history_results, HistoryRequester::IndexMembers,
+                         [&](data::ev::History h) { on_index_history(cx, std::move(h)); });
     for (auto& [id, r] : st.store.members) {
         if (r.fundamentals_request_id == 0) continue;
-        const auto f = app.hub_state.fundamentals.find(id);
-        if (f == app.hub_state.fundamentals.end() || f->second.request_id != r.fundamentals_request_id) continue;
-        on_index_fundamentals(app, f->second);
+        const auto f = cx.hub_state.fundamentals.find(id);
+        if (f == cx.hub_state.fundamentals.end() || f->second.request_id != r.fundamentals_request_id) continue;
+        on_index_fundamentals(cx, f->second);
     }
     // Only a price that moved is merged: the merge looks the member up in every index.
-    if (!app.demo_mode)
+    if (!cx.demo_mode)
         for (auto& [id, r] : st.store.members)
-            if (auto q = app.hub_state.live_quotes.find(id);
-                q != app.hub_state.live_quotes.end() && q->second.last != r.folded_price) {
+            if (auto q = cx.hub_state.live_quotes.find(id);
+                q != cx.hub_state.live_quotes.end() && q->second.last != r.folded_price) {
                 r.folded_price = q->second.last;
-                update_indices_on_price(app, id, q->second.last);
+                update_indices_on_price(cx, id, q->second.last);
             }
     const bool waiting = std::any_of(st.defs.begin(), st.defs.end(), [](const IndexDef& d) {
         return !d.members.empty() && d.segments.empty();
     });
-    if (waiting || st.open_when_ready) request_index_member_history(app);
-    compute_custom_indices(app);
+    if (waiting || st.open_when_ready) request_index_member_history(cx);
+    compute_custom_indices(cx);
 }
 
 }  // namespace orv::app

@@ -10,49 +10,49 @@
 #include <string_view>
 
 #include "app/indices/custom_indices_state.hpp"
+#include "app/indices/indices_context.hpp"
 #include "core/symbol.hpp"
 #include "data/hub.hpp"
 
 namespace orv::app {
-
-class App;
-struct WindowFrame;
 
 // "CUSTOM:<ticker>", the symbol under which an index opens on a chart.
 core::Symbol custom_index_symbol(const engine::indices::IndexDef& def);
 
 // Sends the history and fundamentals requests that are due for the members
 // of every index: once a day while loaded, every 15 minutes while not.
-void request_index_member_history(App& app);
+void request_index_member_history(const IndicesContext& cx);
 // The same for a frame: the members are looked over when the indices or their
 // data changed, and otherwise once a second, since their requests fall due by
 // the clock; a frame in between costs nothing however many members there are.
-void request_index_member_history_when_due(App& app);
+void request_index_member_history_when_due(const IndicesContext& cx);
 // A history answer (its id in the index members' range), a fundamentals answer.
-void on_index_history(App& app, data::ev::History answer);
-void on_index_fundamentals(App& app, const data::ev::Fundamentals& answer);
+void on_index_history(const IndicesContext& cx, data::ev::History answer);
+void on_index_fundamentals(const IndicesContext& cx, const data::ev::Fundamentals& answer);
 // A live price folded into the member's newest daily bar.
-void update_indices_on_price(App& app, std::string_view id, double price);
+void update_indices_on_price(const IndicesContext& cx, std::string_view id, double price);
 // Keeps the weighting periods of every index current; saves what changed and
 // opens an index waiting to be opened once it can be.
-void refresh_custom_indices(App& app);
+void refresh_custom_indices(const IndicesContext& cx);
 // Asks for today's share counts of every member and a new weighting period.
-void rebalance_custom_index(App& app, std::string_view ticker);
+void rebalance_custom_index(const IndicesContext& cx, std::string_view ticker);
 // True while a rebalance of the index is under way (at least 0.7 s, at most 30 s).
-bool shown_index_data_ready(App& app, const engine::indices::IndexDef& def);
+bool shown_index_data_ready(const IndicesContext& cx, const engine::indices::IndexDef& def);
 
 // Starts a pass over the indices on the pool when the data moved since the
 // last one, and takes in a finished pass. Never waits.
-void compute_custom_indices(App& app);
+void compute_custom_indices(const IndicesContext& cx);
 // The last computed result of the index; none before its first pass.
-std::shared_ptr<const engine::indices::IndexResult> custom_index_series(const App& app, std::string_view ticker);
+std::shared_ptr<const engine::indices::IndexResult> custom_index_series(const IndicesContext& cx,
+                                                                        std::string_view ticker);
 // (level, change in percent): the live quote of the index's symbol, else its computed series.
-std::optional<std::pair<double, double>> symbol_quote_change(const App& app, const engine::indices::IndexDef& def);
+std::optional<std::pair<double, double>> symbol_quote_change(const IndicesContext& cx,
+                                                             const engine::indices::IndexDef& def);
 
 // Waits for a pass in flight (tests and the end of the run).
-void wait_for_custom_indices(App& app);
+void wait_for_custom_indices(const IndicesContext& cx);
 
-// The frame step: answers in, the refresh pass, requests and the computation.
-void custom_indices_step(App& app, WindowFrame& frame);
+// A frame's work: answers in, the refresh pass, requests and the computation.
+void custom_indices_frame(const IndicesContext& cx);
 
 }  // namespace orv::app

@@ -7,8 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
+#include "app/modal_state.hpp"
 #include "app/indices/indices_header.hpp"
 #include "app/format.hpp"
 #include "app/indices/custom_index_ops.hpp"
@@ -18,7 +17,6 @@
 #include "app/indices/index_store.hpp"
 #include "app/indices/index_table.hpp"
 #include "app/indices/member_heat_map.hpp"
-#include "app/layout_ops.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"
@@ -49,44 +47,44 @@ constexpr std::string_view kEveryIndexMap = "Map of every index";
 constexpr std::string_view kMissingMembersTip =
     "Yahoo no longer has {} ({} renamed or delisted?). They count at their last price. Replace them with Edit.";
 
-const IndexDef* find_def(const App& app, std::string_view ticker) {
-    for (const IndexDef& d : app.custom_indices.defs)
+const IndexDef* find_def(const IndicesPanelContext& cx, std::string_view ticker) {
+    for (const IndexDef& d : cx.indices.indices.defs)
         if (d.ticker == ticker) return &d;
     return nullptr;
 }
 
 // Carries out what the panel's table, heat map or header reported.
-void apply_index_panel_action(App& app, const IndexPanelAction& action) {
-    CustomIndicesState& st = app.custom_indices;
+void apply_index_panel_action(const IndicesPanelContext& cx, const IndexPanelAction& action) {
+    CustomIndicesState& st = cx.indices.indices;
     if (const auto* m = std::get_if<OpenMember>(&action)) {
-        set_symbol_in_layout(app, m->symbol);
+        cx.indices.set_symbol_in_layout(m->symbol);
     } else if (const auto* i = std::get_if<OpenIndex>(&action)) {
         for (const auto& d : st.defs) {
             if (d.ticker != i->ticker) continue;
             st.view.compare_on = false;
             st.shown_index = d.ticker;
-            set_symbol_in_layout(app, custom_index_symbol(d));
+            cx.indices.set_symbol_in_layout(custom_index_symbol(d));
             return;
         }
     } else if (const auto* t = std::get_if<ToggleMember>(&action)) {
-        if (st.shown_index) toggle_custom_index_member(app, *st.shown_index, t->id);
+        if (st.shown_index) toggle_custom_index_member(cx.indices, *st.shown_index, t->id);
     }
 }
 
 std::string level_text(double v) { return std::isfinite(v) ? fmt::format("{:.2f}", v) : std::string("\u2014"); }
 
 // The list of indices: "Compare" over one row per index with its level and change.
-void index_list(App& app, PanelEnv& env, Rect area) {
-    CustomIndicesState& st = app.custom_indices;
+void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area) {
+    CustomIndicesState& st = cx.indices.indices;
     const ThemePalette& p = env.palette;
     const Rect head{area.min, {area.max.x, area.min.y + kIndicesHeaderHeight}};
     const IndicesHeaderOut out = indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head,
                                                        st.view.every_index_map_on);
-    if (out.new_index) open_index_editor(app, nullptr);
+    if (out.new_index) open_index_editor(cx.modal, nullptr);
     if (out.map) st.view.every_index_map_on = !st.view.every_index_map_on;
     if (out.open_on_chart && st.shown_index)
-        if (const IndexDef* d = find_def(app, *st.shown_index); d && !d->segments.empty())
-            set_symbol_in_layout(app, custom_index_symbol(*d));
+        if (const IndexDef* d = find_def(cx, *st.shown_index); d && !d->segments.empty())
+            cx.indices.set_symbol_in_layout(custom_index_symbol(*d));
     float y = head.max.y + 6.0f;
     if (st.defs.size() > 1) {
         const Rect row{{area.min.x, y}, {area.max.x, y + 40.0f}};
@@ -128,7 +126,7 @@ void index_list(App& app, PanelEnv& env, Rect area) {
         const std::string name = ellipsize_to_width(PainterTextMeasure(env.painter, nf), row.width() - 24.0f, d.name);
         env.painter.text({row.min.x + 12.0f, row.min.y + 10.0f}, nf, p[kStrongText], name);
         const float line = row.max.y - 16.0f;
-        if (const auto q = symbol_quote_change(app, d)) {
+        if (const auto q = symbol_quote_change(cx.indices, d)) {
             const FontSpec vf{FontFamily::Medium, 12.5f};
             const std::string v = level_text(q->first);
             const Vec2 vs = env.painter.text_size(vf, v);
@@ -143,31 +141,31 @@ void index_list(App& app, PanelEnv& env, Rect area) {
             st.view.compare_on = false;
             st.view.every_index_map_on = false;
             st.shown_index = d.ticker;
-            if (!d.segments.empty()) set_symbol_in_layout(app, custom_index_symbol(d));
+            if (!d.segments.empty()) cx.indices.set_symbol_in_layout(custom_index_symbol(d));
         }
     }
     clip.end();
 }
 
-void view_switch(App& app, PanelEnv& env, Rect row) {
-    IndicesView& v = app.custom_indices.view;
+void view_switch(const IndicesPanelContext& cx, PanelEnv& env, Rect row) {
+    IndicesView& v = cx.indices.indices.view;
     std::uint8_t metric = static_cast<std::uint8_t>(v.metric);
     indices_view_switch(env, v.style, metric, row);
     v.metric = static_cast<IndexMetric>(std::min<std::uint8_t>(metric, 13));
 }
 
 // The rows as a table or a heat map; the action they report.
-std::optional<IndexPanelAction> rows_view(App& app, PanelEnv& env, Rect area, const IndexRow* pinned,
-                                          const std::vector<IndexRow>& rows, const std::vector<double>& sizes,
-                                          bool members, bool loading) {
-    IndicesView& v = app.custom_indices.view;
+std::optional<IndexPanelAction> rows_view(const IndicesPanelContext& cx, PanelEnv& env, Rect area,
+                                          const IndexRow* pinned, const std::vector<IndexRow>& rows,
+                                          const std::vector<double>& sizes, bool members, bool loading) {
+    IndicesView& v = cx.indices.indices.view;
     if (v.style == 1) {
         std::vector<HeatTile> tiles;
         for (std::size_t i = 0; i < rows.size(); ++i) tiles.push_back({&rows[i], sizes[i]});
-        return member_heat_map(env, app.logos, area, tiles, v.metric, loading);
+        return member_heat_map(env, cx.logos, area, tiles, v.metric, loading);
     }
     const auto sorted = sorted_rows(rows, v.sort_key, v.sort_direction, members);
-    return index_rows_table(env, app.logos, area, pinned, sorted, v.sort_key, v.sort_direction, members,
+    return index_rows_table(env, cx.logos, area, pinned, sorted, v.sort_key, v.sort_direction, members,
                             members ? "index" : "compare");
 }
 
@@ -244,15 +242,15 @@ void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& me
 
 // The header of the shown index: name, level and change, weighting note,
 // edit and rebalance; true when a rebalance was asked for.
-bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const engine::indices::IndexResult& result,
-                  bool busy, bool narrow) {
+bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const IndexDef& def,
+                  const engine::indices::IndexResult& result, bool busy, bool narrow) {
     const ThemePalette& p = env.palette;
     WidgetEnv w = env.widgets();
     RowCursor right(row, true, 6.0f);
     bool rebalance = false;
     if (!narrow) {
         const Rect sw = right.take(std::min(330.0f, row.width() * 0.45f), 32.0f);
-        view_switch(app, env, sw);
+        view_switch(cx, env, sw);
     }
     {
         WidgetUi ui(env.ui, env.painter, right.take(kRefreshSide, kRefreshSide), widget_id("index-rebalance"));
@@ -261,7 +259,7 @@ bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const 
     if (icon_button(w, right.take(28.0f, 28.0f), widget_id("index-edit"), icon::text(icon::kPencilSimple), kEditIndex,
                     false)
             .clicked)
-        open_index_editor(app, &def);
+        open_index_editor(cx.modal, &def);
     const Rect rest = right.rest();
     ClipScope clip_rest(env.painter, rest);
     RowCursor left(rest, false, 10.0f);
@@ -272,8 +270,8 @@ bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const 
     const Response nr = interact(name, widget_id("index-name"), Sense::Click);
     if (nr.hovered) set_cursor(Cursor::PointingHand);
     hover_text(nr, kOpenOnChart);
-    if (nr.clicked && !def.segments.empty()) set_symbol_in_layout(app, custom_index_symbol(def));
-    if (const auto q = symbol_quote_change(app, def)) {
+    if (nr.clicked && !def.segments.empty()) cx.indices.set_symbol_in_layout(custom_index_symbol(def));
+    if (const auto q = symbol_quote_change(cx.indices, def)) {
         const FontSpec lf{FontFamily::Medium, 15.0f};
         const std::string v = level_text(q->first);
         const Vec2 vs = env.painter.text_size(lf, v);
@@ -309,19 +307,19 @@ bool index_header(App& app, PanelEnv& env, Rect row, const IndexDef& def, const 
     return rebalance;
 }
 
-void detail_view(App& app, PanelEnv& env, Rect rect, const IndexDef& def_ref) {
+void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const IndexDef& def_ref) {
     const IndexDef def = def_ref;
-    const auto result = custom_index_series(app, def.ticker);
+    const auto result = custom_index_series(cx.indices, def.ticker);
     if (!result) {
         paint_busy_arc(env, rect.center(), 10.0f, env.palette[kFaintText]);
         return;
     }
-    const bool busy = shown_index_data_ready(app, def);
+    const bool busy = shown_index_data_ready(cx.indices, def);
     const bool narrow = rect.width() < 560.0f;
     const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
-    const bool rebalance = index_header(app, env, head, def, *result, busy, narrow);
-    if (narrow) view_switch(app, env, {{rect.min.x, rect.min.y + 38.0f}, {rect.max.x, rect.min.y + 70.0f}});
-    if (rebalance) rebalance_custom_index(app, def.ticker);
+    const bool rebalance = index_header(cx, env, head, def, *result, busy, narrow);
+    if (narrow) view_switch(cx, env, {{rect.min.x, rect.min.y + 38.0f}, {rect.max.x, rect.min.y + 70.0f}});
+    if (rebalance) rebalance_custom_index(cx.indices, def.ticker);
     float top = rect.min.y + (narrow ? 70.0f : 32.0f) + 8.0f;
     metric_cards(env, {{rect.min.x, top}, rect.max}, result->summary.metrics, top);
     top += 10.0f;
@@ -329,39 +327,40 @@ void detail_view(App& app, PanelEnv& env, Rect rect, const IndexDef& def_ref) {
     const IndexRow own = index_own_row(result->summary, def.ticker, !def.segments.empty());
     std::vector<double> sizes;
     for (const IndexRow& r : rows) sizes.push_back(r.weight);
-    if (const auto action = rows_view(app, env, {{rect.min.x, top}, rect.max}, &own, rows, sizes, true,
-                                      result->summary.loading > 0))
-        apply_index_panel_action(app, *action);
+    if (const auto action =
+            rows_view(cx, env, {{rect.min.x, top}, rect.max}, &own, rows, sizes, true, result->summary.loading > 0))
+        apply_index_panel_action(cx, *action);
 }
 
-void every_index_map_view(App& app, PanelEnv& env, Rect rect) {
-    const std::function<std::set<std::string>()> live_ids = [&app] {
+void every_index_map_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
+    const std::function<std::set<std::string>()> live_ids = [&cx] {
         std::set<std::string> live;
-        if (!app.demo_mode)
-            for (const auto& [id, q] : app.hub_state.live_quotes) live.insert(id);
+        if (!cx.indices.demo_mode)
+            for (const auto& [id, q] : cx.indices.hub_state.live_quotes) live.insert(id);
         return live;
     };
-    const EveryIndexMapContext ctx{app.custom_indices, app.logos, live_ids, app.modal.has_value()};
-    if (const auto symbol = every_index_map(ctx, env, rect)) set_symbol_in_layout(app, *symbol);
+    const EveryIndexMapContext ctx{cx.indices.indices, cx.logos, live_ids, cx.modal.has_value()};
+    if (const auto symbol = every_index_map(ctx, env, rect)) cx.indices.set_symbol_in_layout(*symbol);
 }
 
-void compare_view(App& app, PanelEnv& env, Rect rect) {
+void compare_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
     std::vector<IndexRow> rows;
     std::vector<double> sizes;
     bool loading = false;
-    const std::vector<IndexDef> defs = app.custom_indices.defs;
+    const std::vector<IndexDef> defs = cx.indices.indices.defs;
     for (const IndexDef& d : defs) {
-        const auto r = custom_index_series(app, d.ticker);
+        const auto r = custom_index_series(cx.indices, d.ticker);
         if (!r) continue;
         sizes.push_back(r->summary.total_market_cap);
         loading = loading || r->summary.loading > 0;
-        rows.push_back(compare_row(r->summary, d.name, d.ticker, !d.segments.empty(), symbol_quote_change(app, d)));
+        rows.push_back(
+            compare_row(r->summary, d.name, d.ticker, !d.segments.empty(), symbol_quote_change(cx.indices, d)));
     }
     if (std::any_of(sizes.begin(), sizes.end(), [](double s) { return !(s > 0.0); }))
         std::fill(sizes.begin(), sizes.end(), 1.0);
     const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
     const float switch_w = std::min(330.0f, head.width());
-    view_switch(app, env, {head.min, {head.min.x + switch_w, head.max.y}});
+    view_switch(cx, env, {head.min, {head.min.x + switch_w, head.max.y}});
     if (head.width() - switch_w > 150.0f) {
         const FontSpec f{FontFamily::Semibold, 16.0f};
         const Vec2 s = env.painter.text_size(f, kCompareTitle);
@@ -369,11 +368,11 @@ void compare_view(App& app, PanelEnv& env, Rect rect) {
                          kCompareTitle);
     }
     if (const auto action =
-            rows_view(app, env, {{rect.min.x, head.max.y + 10.0f}, rect.max}, nullptr, rows, sizes, false, loading))
-        apply_index_panel_action(app, *action);
+            rows_view(cx, env, {{rect.min.x, head.max.y + 10.0f}, rect.max}, nullptr, rows, sizes, false, loading))
+        apply_index_panel_action(cx, *action);
 }
 
-void empty_view(App& app, PanelEnv& env, Rect rect) {
+void empty_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
     WidgetUi ui(env.ui, env.painter, {{rect.min.x, rect.min.y + 20.0f}, rect.max}, widget_id("indices-empty"));
     empty_state(ui, env.palette, icon::text(icon::kSquaresFour), kNoIndicesYet);
     const float bw = 130.0f;
@@ -381,7 +380,7 @@ void empty_view(App& app, PanelEnv& env, Rect rect) {
                  {{rect.center().x - bw * 0.5f, ui.cursor().y + 8.0f}, {rect.center().x + bw * 0.5f, rect.max.y}},
                  widget_id("indices-empty-new"));
     if (action_button(row, env.palette, "new-index", ActionKind::Secondary, true, icon::text(icon::kPlus), "New index").clicked)
-        open_index_editor(app, nullptr);
+        open_index_editor(cx.modal, nullptr);
 }
 
 }  // namespace
@@ -397,29 +396,30 @@ int metric_card_columns(float available, float min_card) {
     return 3;
 }
 
-void indices_panel(App& app, PanelEnv& env, Rect rect) {
-    const CustomIndicesState& st = app.custom_indices;
+void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
+    const CustomIndicesState& st = cx.indices.indices;
     ClipScope clip_rect(env.painter, rect);
-    if (st.view.every_index_map_on && !st.defs.empty()) every_index_map_view(app, env, rect);
-    else if (st.view.compare_on && st.defs.size() >= 2) compare_view(app, env, rect);
-    else if (const IndexDef* d = st.shown_index ? find_def(app, *st.shown_index) : nullptr) detail_view(app, env, rect, *d);
-    else empty_view(app, env, rect);
+    if (st.view.every_index_map_on && !st.defs.empty()) every_index_map_view(cx, env, rect);
+    else if (st.view.compare_on && st.defs.size() >= 2) compare_view(cx, env, rect);
+    else if (const IndexDef* d = st.shown_index ? find_def(cx, *st.shown_index) : nullptr)
+        detail_view(cx, env, rect, *d);
+    else empty_view(cx, env, rect);
     clip_rect.end();
 }
 
-void indices_tab(App& app, PanelEnv& env, Rect a) {
-    request_index_member_history_when_due(app);
-    compute_custom_indices(app);
-    if (const auto& want = app.custom_indices.open_when_ready)
-        if (const IndexDef* d = find_def(app, *want); d && !d->segments.empty()) {
+void indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect a) {
+    request_index_member_history_when_due(cx.indices);
+    compute_custom_indices(cx.indices);
+    if (const auto& want = cx.indices.indices.open_when_ready)
+        if (const IndexDef* d = find_def(cx, *want); d && !d->segments.empty()) {
             const core::Symbol sym = custom_index_symbol(*d);
-            app.custom_indices.open_when_ready.reset();
-            if (app.active_slot.chart.symbol.id != sym.id) set_symbol_in_layout(app, sym);
+            cx.indices.indices.open_when_ready.reset();
+            if (cx.indices.chart_symbol.id != sym.id) cx.indices.set_symbol_in_layout(sym);
         }
     const float split = a.min.x + std::min(0.3f * a.width(), 210.0f);
-    index_list(app, env, {a.min, {split, a.max.y}});
+    index_list(cx, env, {a.min, {split, a.max.y}});
     env.painter.line({split + 8.0f, a.min.y}, {split + 8.0f, a.max.y}, fade(env.palette[kBorder], 0.6f), 1.0f);
-    indices_panel(app, env, {{split + 16.0f, a.min.y}, a.max});
+    indices_panel(cx, env, {{split + 16.0f, a.min.y}, a.max});
 }
 
 }  // namespace orv::app

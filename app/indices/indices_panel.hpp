@@ -4,23 +4,35 @@
 // the empty state.
 #pragma once
 
+#include "app/indices/indices_context.hpp"
 #include "app/widgets/panel_env.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace orv::app {
 
-class App;
+struct LogoState;
+struct ModalDialog;
+
+// What the tab works with besides the indices' own context: the logos it
+// paints, and the window's dialog, in which the index editor opens (the
+// every-index map leaves the keys to an open dialog).
+struct IndicesPanelContext {
+    IndicesContext indices;
+    LogoState& logos;
+    std::optional<ModalDialog>& modal;
+};
 
 inline constexpr std::string_view kNoIndicesYet = "No indices yet";
 inline constexpr std::string_view kCompareTitle = "Compare indices";
 
 // The whole tab in `region`: requests what its members need, computes, draws.
-void indices_tab(App& app, PanelEnv& env, Rect region);
+void indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect region);
 
 // The panel right of the list.
-void indices_panel(App& app, PanelEnv& env, Rect rect);
+void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect);
 
 // The header's warning over members the price service no longer has: their
 // tickers in member order, one or several ("symbol", "symbols").

@@ -9,12 +9,31 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
+
+namespace orv::data {
+struct HubHandles;
+}
 
 namespace orv::app {
 
 class App;
 struct MenuBody;
 struct Chart;
+struct ChartSlot;
+struct NotesState;
+
+// What the layout's replay works with besides its own state: the layout's
+// charts (the active one apart, its entry in the slots left empty), the
+// notices it posts, and the hub that older candles are asked from.
+struct LayoutReplayContext {
+    LayoutReplayState& state;
+    ChartSlot& active;
+    std::vector<std::optional<ChartSlot>>& chart_slots;
+    std::uint64_t active_chart_index = 0;
+    NotesState& notes;
+    std::optional<data::HubHandles>& hub;
+};
 
 // The two clocks replay reads: the wall clock for candle closes and the
 // monotonic one for pacing. Tests hand in their own.
@@ -35,27 +54,39 @@ struct ReplayWake {
 };
 
 // Every chart of the layout in slot order (the active one in its place).
-void for_each_layout_chart(App& app, const std::function<void(Chart&)>& op);
-void for_each_layout_chart(const App& app, const std::function<void(const Chart&)>& op);
+void for_each_layout_chart(const LayoutReplayContext& cx, const std::function<void(Chart&)>& op);
 
 // Two or more charts, all intraday (seconds, minutes, hours), all with bars.
-bool layout_ready_for_replay(const App& app);
+bool layout_ready_for_replay(const LayoutReplayContext& cx);
 
-void begin_layout_replay(App& app);
+void begin_layout_replay(const LayoutReplayContext& cx);
 // The clicked candle's open time on the active chart; its close becomes the pick.
-void pick_layout_replay_candle(App& app, std::int64_t open_ms);
-void try_start_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake);
-void start_layout_replay(App& app, std::int64_t chosen_ms, std::int64_t now_ms, ReplayWake& wake);
-std::optional<std::int64_t> next_layout_replay_time(const App& app, std::int64_t t);
-void layout_replay_tick(App& app, const ReplayClock& clock, ReplayWake& wake);
-void check_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake);
-void exit_layout_replay(App& app);
+void pick_layout_replay_candle(const LayoutReplayContext& cx, std::int64_t open_ms);
+void try_start_layout_replay(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake);
+void start_layout_replay(const LayoutReplayContext& cx, std::int64_t chosen_ms, std::int64_t now_ms, ReplayWake& wake);
+std::optional<std::int64_t> next_layout_replay_time(const LayoutReplayContext& cx, std::int64_t t);
+void layout_replay_tick(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake);
+void check_layout_replay(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake);
+void exit_layout_replay(const LayoutReplayContext& cx);
 
 // The replay bar's play/pause and speed controls.
-void layout_replay_play_pause(App& app, const ReplayClock& clock, ReplayWake& wake);
-void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& wake);
+void layout_replay_play_pause(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake);
+void layout_replay_cycle_speed(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake);
 
 // The mode waits for a click on a candle (and no date load is pending).
+bool layout_replay_waits_for_pick(const LayoutReplayContext& cx);
+
+// The same over the window's states, for the parts of the window that hold
+// the whole of it (the chart's pane, the chart grid, the date dialog); the
+// window defines them beside its layout operations.
+bool layout_ready_for_replay(const App& app);
+void pick_layout_replay_candle(App& app, std::int64_t open_ms);
+void try_start_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake);
+std::optional<std::int64_t> next_layout_replay_time(const App& app, std::int64_t t);
+void layout_replay_tick(App& app, const ReplayClock& clock, ReplayWake& wake);
+void exit_layout_replay(App& app);
+void layout_replay_play_pause(App& app, const ReplayClock& clock, ReplayWake& wake);
+void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& wake);
 bool layout_replay_waits_for_pick(const App& app);
 
 // The top bar's replay menu: the ways to start a replay of the layout. It

@@ -1,6 +1,5 @@
 #include "app/layout_replay/replay_date_load.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "data/hub.hpp"
 #include "app/chart/replay/chart_replay.hpp"
@@ -28,22 +27,22 @@ constexpr std::string_view kLimitText =
 
 std::string ticker_of(const Chart& chart) { return std::string(core::symbol_ticker(chart.symbol.id)); }
 
-std::vector<std::uint64_t> layout_chart_ids(const App& app) {
-    std::vector<std::uint64_t> ids{app.active_slot.chart.request_id};
-    for (std::size_t i = 0; i < app.chart_slots.size(); ++i)
-        if (i != app.active_chart_index && app.chart_slots[i]) ids.push_back(app.chart_slots[i]->chart.request_id);
+std::vector<std::uint64_t> layout_chart_ids(const LayoutReplayContext& cx) {
+    std::vector<std::uint64_t> ids{cx.active.chart.request_id};
+    for (std::size_t i = 0; i < cx.chart_slots.size(); ++i)
+        if (i != cx.active_chart_index && cx.chart_slots[i]) ids.push_back(cx.chart_slots[i]->chart.request_id);
     return ids;
 }
 
-bool layout_unchanged(const App& app, const ReplayDateLoad& load) {
-    const std::vector<std::uint64_t> now = layout_chart_ids(app);
-    if (now.size() != load.chart_ids.size() || app.chart_slots.size() != load.chart_ids.size()) return false;
+bool layout_unchanged(const LayoutReplayContext& cx, const ReplayDateLoad& load) {
+    const std::vector<std::uint64_t> now = layout_chart_ids(cx);
+    if (now.size() != load.chart_ids.size() || cx.chart_slots.size() != load.chart_ids.size()) return false;
     return std::ranges::all_of(now, [&](std::uint64_t id) { return std::ranges::count(load.chart_ids, id) == 1; });
 }
 
-const Chart* chart_by_id(const App& app, std::uint64_t id) {
+const Chart* chart_by_id(const LayoutReplayContext& cx, std::uint64_t id) {
     const Chart* found = nullptr;
-    for_each_layout_chart(app, [&](const Chart& c) {
+    for_each_layout_chart(cx, [&](const Chart& c) {
         if (!found && c.request_id == id) found = &c;
     });
     return found;
@@ -56,32 +55,33 @@ std::chrono::nanoseconds time_left(std::chrono::steady_clock::time_point deadlin
 
 }  // namespace
 
-void replay_start_failed_toast(App& app, std::string_view text) {
-    post_note(app.notes, icon::kRewind, kDateStartFailedTitle, text, std::nullopt, true);
-    app.layout_replay.date_load.reset();
+void replay_start_failed_toast(const LayoutReplayContext& cx, std::string_view text) {
+    post_note(cx.notes, icon::kRewind, kDateStartFailedTitle, text, std::nullopt, true);
+    cx.state.date_load.reset();
 }
 
-void request_replay_date_load(App& app, std::int64_t day_start_ms, std::int64_t next_day_start_ms) {
+void request_replay_date_load(const LayoutReplayContext& cx, std::int64_t day_start_ms,
+                              std::int64_t next_day_start_ms) {
     ReplayDateLoad load;
-    load.chart_ids = layout_chart_ids(app);
-    load.load_id = app.layout_replay.next_load_id++;
+    load.chart_ids = layout_chart_ids(cx);
+    load.load_id = cx.state.next_load_id++;
     load.day_start = day_start_ms;
     load.next_day_start = next_day_start_ms;
-    app.layout_replay.date_load = std::move(load);
+    cx.state.date_load = std::move(load);
 }
 
-void cancel_replay_date_load(App& app) { app.layout_replay.date_load.reset(); }
+void cancel_replay_date_load(LayoutReplayState& state) { state.date_load.reset(); }
 
-void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake) {
-    LayoutReplayState& st = app.layout_replay;
+void poll_replay_date_load(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake) {
+    LayoutReplayState& st = cx.state;
     if (!st.date_load) return;
     const ReplayDateLoad& load = *st.date_load;
-    if (!layout_unchanged(app, load)) return replay_start_failed_toast(app, kLayoutChangedText);
+    if (!layout_unchanged(cx, load)) return replay_start_failed_toast(cx, kLayoutChangedText);
     OlderCandlesRequest& older = st.older;
     if (older.deadline && older.load_id == load.load_id) {
         if (clock.mono >= *older.deadline) {
             older.deadline.reset();
-            return replay_start_failed_toast(app, kTooSlowText);
+            return replay_start_failed_toast(cx, kTooSlowText);
         }
         wake.at(time_left(*older.deadline, clock.mono));
         return;
@@ -91,7 +91,7 @@ void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake)
     bool over_limit = false;
     std::optional<std::string> failed;
     std::optional<std::int64_t> best;
-    for_each_layout_chart(app, [&](const Chart& c) {
+    for_each_layout_chart(cx, [&](const Chart& c) {
         if (failed) return;
         const auto& bars = replay_offered_bars(c);
         if (bars.empty()) {
@@ -115,16 +115,16 @@ void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake)
         if (close > clock.wall_ms) return;
         if (!best || close < *best) best = close;
     });
-    if (failed) return replay_start_failed_toast(app, *failed);
+    if (failed) return replay_start_failed_toast(cx, *failed);
     if (over_limit || (needs_older && load.requests_sent >= kReplayLoadMaxRequests))
-        return replay_start_failed_toast(app, fmt::format(fmt::runtime(kLimitText), kReplayLoadMaxRequests,
-                                                          kReplayLoadMaxBars));
+        return replay_start_failed_toast(
+            cx, fmt::format(fmt::runtime(kLimitText), kReplayLoadMaxRequests, kReplayLoadMaxBars));
     if (needs_older) {
         if (older.deadline && clock.mono < *older.deadline) {
             wake.at(time_left(*older.deadline, clock.mono));  // another load's request is still out
             return;
         }
-        if (app.hub) app.hub->requests.send(data::req::LoadOlderBars{needs_older->request_id, load.day_start});
+        if (cx.hub) cx.hub->requests.send(data::req::LoadOlderBars{needs_older->request_id, load.day_start});
         older = OlderCandlesRequest{load.load_id, needs_older->request_id, load.day_start,
                                     clock.mono + kReplayLoadTimeout};
         ++st.date_load->requests_sent;
@@ -133,25 +133,25 @@ void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake)
     }
     if (best) {
         st.date_load.reset();
-        return start_layout_replay(app, *best, clock.wall_ms, wake);
+        return start_layout_replay(cx, *best, clock.wall_ms, wake);
     }
-    replay_start_failed_toast(app, kNoClosedText);
+    replay_start_failed_toast(cx, kNoClosedText);
 }
 
-void on_older_candles_reply(App& app, std::uint64_t chart_id, std::int64_t before_ms,
+void on_older_candles_reply(const LayoutReplayContext& cx, std::uint64_t chart_id, std::int64_t before_ms,
                             const std::optional<std::string>& error) {
-    LayoutReplayState& st = app.layout_replay;
+    LayoutReplayState& st = cx.state;
     OlderCandlesRequest& older = st.older;
     if (!older.deadline || older.chart_id != chart_id || older.before_ms != before_ms) return;
     older.deadline.reset();
     if (!error || !st.date_load || st.date_load->load_id != older.load_id) return;
-    const Chart* c = chart_by_id(app, chart_id);
-    replay_start_failed_toast(app, fmt::format(fmt::runtime(kOlderFailedText), c ? ticker_of(*c) : "Chart", *error));
+    const Chart* c = chart_by_id(cx, chart_id);
+    replay_start_failed_toast(cx, fmt::format(fmt::runtime(kOlderFailedText), c ? ticker_of(*c) : "Chart", *error));
 }
 
-void on_chart_source_changed(App& app, std::uint64_t chart_id) {
-    const auto& load = app.layout_replay.date_load;
-    if (load && std::ranges::count(load->chart_ids, chart_id) > 0) replay_start_failed_toast(app, kSourceChangedText);
+void on_chart_source_changed(const LayoutReplayContext& cx, std::uint64_t chart_id) {
+    const auto& load = cx.state.date_load;
+    if (load && std::ranges::count(load->chart_ids, chart_id) > 0) replay_start_failed_toast(cx, kSourceChangedText);
 }
 
 }  // namespace orv::app

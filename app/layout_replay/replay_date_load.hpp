@@ -23,13 +23,15 @@ inline constexpr std::size_t kReplayLoadMaxBars = 2'000'000;
 inline constexpr std::chrono::seconds kReplayLoadTimeout{75};
 
 // Replaces any pending load by one for the layout's charts as they are now.
-void request_replay_date_load(App& app, std::int64_t day_start_ms, std::int64_t next_day_start_ms);
+void request_replay_date_load(const LayoutReplayContext& cx, std::int64_t day_start_ms, std::int64_t next_day_start_ms);
+void cancel_replay_date_load(LayoutReplayState& state);
+// The same over the window's states (defined beside the window's layout operations).
 void cancel_replay_date_load(App& app);
-void poll_replay_date_load(App& app, const ReplayClock& clock, ReplayWake& wake);
-void on_older_candles_reply(App& app, std::uint64_t chart_id, std::int64_t before_ms,
+void poll_replay_date_load(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake);
+void on_older_candles_reply(const LayoutReplayContext& cx, std::uint64_t chart_id, std::int64_t before_ms,
                             const std::optional<std::string>& error);
-void on_chart_source_changed(App& app, std::uint64_t chart_id);
+void on_chart_source_changed(const LayoutReplayContext& cx, std::uint64_t chart_id);
 // The pop-up that ends a pending load.
-void replay_start_failed_toast(App& app, std::string_view text);
+void replay_start_failed_toast(const LayoutReplayContext& cx, std::string_view text);
 
 }  // namespace orv::app

@@ -1,55 +1,71 @@
 // The current layout in the workspace: its document, the explicit save, the
-// automatic save (at most every 2 s, at once when forced) and the actions of
-// the layouts menu (copy, new, open, rename, delete).
+// automatic save (at most every 2 s, at once when forced) and what the
+// layouts menu asks of the store (copy, new, open, rename, delete).
 #pragma once
 
-#include "app/layouts/layouts_menu.hpp"
+#include "app/layouts/layout.hpp"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
+struct CurrentLayout;
+struct NotesState;
+
+// What the store works with besides the current layout: the workspace its
+// rows are in, the notices of a failed write, and from the window the live
+// layout's saved form, the sum of its charts' revisions and the charts
+// replaced by a saved layout's. The window builds it for each call.
+struct LayoutStoreContext {
+    CurrentLayout& layout;
+    core::Workspace& workspace;
+    NotesState& notes;
+    std::function<LayoutState()> layout_state;
+    std::function<std::int64_t()> revision_sum;
+    std::function<void(LayoutState)> apply_layout;
+};
 
 inline constexpr std::string_view kLayoutNotSaved = "Couldn't save the layout";
 inline constexpr std::string_view kLayoutUnreadable = "A saved layout couldn't be read";
 
 // The live layout as a document.
-std::optional<std::string> layout_json(const App& app);
+std::optional<std::string> layout_json(const LayoutStoreContext& cx);
 // Writes the current layout and remembers it as the one to open next time;
 // true when it was written.
-bool save_layout_now(App& app);
+bool save_layout_now(const LayoutStoreContext& cx);
 // Writes the layout when its change sum moved: throttled to every 2 s unless
 // `forced`. A failed write is retried on the next attempt and told once.
-void autosave_layout(App& app, bool forced, std::chrono::steady_clock::time_point now);
-void autosave_layout(App& app, bool forced);
+void autosave_layout(const LayoutStoreContext& cx, bool forced, std::chrono::steady_clock::time_point now);
+void autosave_layout(const LayoutStoreContext& cx, bool forced);
 
 // One more than the largest id the workspace has ever given a layout, so a
 // deleted layout's id is never handed out again.
-std::int64_t next_layout_id(App& app);
+std::int64_t next_layout_id(const LayoutStoreContext& cx);
 
 // Saves the current layout, then continues in a copy named "<name> copy".
-bool copy_layout(App& app);
+bool copy_layout(const LayoutStoreContext& cx);
 // Saves the current layout, then opens a new one with the default chart.
-bool new_layout(App& app);
+bool new_layout(const LayoutStoreContext& cx);
 // Saves the current layout and opens `id`; false (nothing changed) when it
 // is the current one, gone, or does not read (the user is told).
-bool open_layout(App& app, std::int64_t id);
+bool open_layout(const LayoutStoreContext& cx, std::int64_t id);
 // The current layout under a new name (trimmed, not empty).
-bool rename_layout(App& app, std::string_view name);
+bool rename_layout(const LayoutStoreContext& cx, std::string_view name);
 // Removes a stored layout that is not the current one.
-bool delete_layout(App& app, std::int64_t id);
-
-// Carries out what the layouts menu and the grid menu asked for, in order.
-void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions);
+bool delete_layout(const LayoutStoreContext& cx, std::int64_t id);
 
 // At start: a stored document that did not read is kept under a settings key
 // and the user is told; it is never overwritten silently.
-void keep_unreadable_layout(App& app, std::int64_t id, std::string_view text, std::string_view error);
+void keep_unreadable_layout(const LayoutStoreContext& cx, std::int64_t id, std::string_view text,
+                            std::string_view error);
 
 }  // namespace orv::app

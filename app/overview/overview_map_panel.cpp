@@ -1,14 +1,10 @@
 #include "app/overview/overview_map_panel.hpp"
 
-#include "app/app.hpp"
-#include "app/arrangement_text.hpp"
 #include "app/hub_events_state.hpp"
-#include "app/modal_state.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/format.hpp"
 #include "app/motion.hpp"
-#include "app/layout_ops.hpp"
 #include "app/overview/heatmap.hpp"
 #include "app/overview/hover_card.hpp"
 #include "app/overview/overview_settings.hpp"
@@ -60,17 +56,21 @@ bool map_market_open_now(data::MarketScope m, std::int64_t now_ms) {
     return core::is_market_open_at(map_calendar_market(m), now_ms);
 }
 
-void map_choose_market(App& app, data::MarketScope m) {
-    if (app.overview_refresh.market == m) return;
-    app.overview_refresh.market = m;
-    app.overview_view.sector_filter.reset();
-    save_overview_settings(app);
-    if (!app.hub_state.overview_data.contains(m))
-        request_market_overview(app.overview_refresh, app.hub_state, app.hub, m, std::chrono::steady_clock::now());
+OverviewSettingsContext map_settings(const OverviewMapContext& cx) {
+    return {cx.refresh, cx.view, cx.workspace, cx.notes};
+}
+
+void map_choose_market(const OverviewMapContext& cx, data::MarketScope m) {
+    if (cx.refresh.market == m) return;
+    cx.refresh.market = m;
+    cx.view.sector_filter.reset();
+    save_overview_settings(map_settings(cx));
+    if (!cx.hub_state.overview_data.contains(m))
+        request_market_overview(cx.refresh, cx.hub_state, cx.hub, m, std::chrono::steady_clock::now());
 }
 
 // The segmented market tabs; returns the strip's width.
-float map_market_tabs(App& app, PanelEnv& env, Vec2 at, float cy) {
+float map_market_tabs(const OverviewMapContext& cx, PanelEnv& env, Vec2 at, float cy) {
     Painter& painter = env.painter;
     const ThemePalette& p = env.palette;
     const FontSpec f{FontFamily::Medium, 12.5f};
@@ -80,7 +80,7 @@ float map_market_tabs(App& app, PanelEnv& env, Vec2 at, float cy) {
     const Rect strip{{at.x, cy - 16.0f}, {at.x + total + 6.0f, cy + 16.0f}};
     painter.rect_filled(strip, p.dark ? p[kBackground] : p[kPanel], 9.0f);
     painter.rect_stroke(strip, fade(p[kBorder], 0.7f), 9.0f, 1.0f);
-    const std::size_t selected = static_cast<std::size_t>(app.overview_refresh.market);
+    const std::size_t selected = static_cast<std::size_t>(cx.refresh.market);
     std::array<Rect, 3> tabs{};
     float x = strip.min.x + 3.0f;
     for (std::size_t i = 0; i < 3; ++i) {
@@ -98,35 +98,35 @@ float map_market_tabs(App& app, PanelEnv& env, Vec2 at, float cy) {
         const Rgba colour = i == selected ? p[kStrongText] : resp.hovered ? mix(p[kWeakText], p[kStrongText], 0.6f)
                                                                          : p[kWeakText];
         text_at(painter, TextAnchor::Centre, tabs[i].center().x, cy, f, colour, kMapTabLabels[i]);
-        if (resp.clicked) map_choose_market(app, data::MarketScope(i));
+        if (resp.clicked) map_choose_market(cx, data::MarketScope(i));
     }
     return strip.width();
 }
 
 // Stocks the overview couldn't size ask for their company figures, a few at a
 // time; each answer sizes its tile from the next frame on.
-void ask_missing_fundamentals(App& app, const data::OverviewData& data) {
-    if (!app.hub) return;
-    std::set<std::string>& asked = app.overview_view.fundamentals_asked;
+void ask_missing_fundamentals(const OverviewMapContext& cx, const data::OverviewData& data) {
+    if (!cx.hub) return;
+    std::set<std::string>& asked = cx.view.fundamentals_asked;
     if (asked.size() >= kMaxFundamentalsAsked) return;
-    for (const core::Symbol& symbol : items_missing_size(data, app.hub_state.fundamentals, 500)) {
+    for (const core::Symbol& symbol : items_missing_size(data, cx.hub_state.fundamentals, 500)) {
         if (asked.size() >= kMaxFundamentalsAsked) break;
         if (!asked.insert(symbol.id).second) continue;
-        data::send_hub_request(app.hub->requests, data::req::LoadFundamentals{symbol, 0});
+        data::send_hub_request(cx.hub->requests, data::req::LoadFundamentals{symbol, 0});
     }
 }
 
 // Escape, while no dialog is open: back to all sectors, then the map closes.
-void map_escape_key(App& app, PanelEnv& env) {
-    if (app.modal || !key_pressed(env.ui, Key::Escape)) return;
-    if (app.overview_view.sector_filter) app.overview_view.sector_filter.reset();
-    else app.arrangement.overview = false;
+void map_escape_key(const OverviewMapContext& cx, PanelEnv& env) {
+    if (cx.dialog_open || !key_pressed(env.ui, Key::Escape)) return;
+    if (cx.view.sector_filter) cx.view.sector_filter.reset();
+    else cx.map_open = false;
 }
 
 // A map without a tile says why: a sector that holds none of this market's
 // symbols (an agent may ask for any name), or a market whose items have no size.
-void map_nothing_to_show(App& app, PanelEnv& env, Rect body) {
-    OverviewViewState& view = app.overview_view;
+void map_nothing_to_show(const OverviewMapContext& cx, PanelEnv& env, Rect body) {
+    OverviewViewState& view = cx.view;
     const Rect lower{{body.min.x, body.min.y + std::round(body.height() * 0.35f * 32.0f) / 32.0f}, body.max};
     WidgetUi ui(env.ui, env.painter, lower, widget_id("ov-none"));
     const std::string message = view.sector_filter ? fmt::format(fmt::runtime(kNoSectorTiles), *view.sector_filter)
@@ -140,17 +140,17 @@ void map_nothing_to_show(App& app, PanelEnv& env, Rect body) {
         if (action_button(row, env.palette, "all-sectors", ActionKind::Secondary, true, {}, kAllSectorsButton).clicked)
             view.sector_filter.reset();
     }
-    map_escape_key(app, env);
+    map_escape_key(cx, env);
 }
 
 }  // namespace
 
-void overview_map_panel(App& app, PanelEnv& env, Rect area) {
+std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, PanelEnv& env, Rect area) {
     const ThemePalette& p = env.palette;
     Painter& painter = env.painter;
-    HubEventsState& hub = app.hub_state;
-    OverviewViewState& view = app.overview_view;
-    const data::MarketScope market = app.overview_refresh.market;
+    HubEventsState& hub = cx.hub_state;
+    OverviewViewState& view = cx.view;
+    const data::MarketScope market = cx.refresh.market;
     const auto data_it = hub.overview_data.find(market);
     const data::OverviewData* data = data_it != hub.overview_data.end() && data_it->second ? data_it->second.get() : nullptr;
     const std::int64_t now_ms = base::system_clock().now_ms();
@@ -159,7 +159,7 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
     // Header.
     const Rect header{{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.min.y + 44.0f}};
     const float cy = header.center().y;
-    float x = header.min.x + map_market_tabs(app, env, header.min, cy) + 4.0f + 6.0f;
+    float x = header.min.x + map_market_tabs(cx, env, header.min, cy) + 4.0f + 6.0f;
     if (header.width() >= 640.0f) {
         const Rect c = text_at(painter, TextAnchor::Left, x, cy, {FontFamily::Medium, 12.5f}, p[kFaintText],
                                kMapCaptions[static_cast<std::size_t>(market)]);
@@ -180,7 +180,7 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
         if (toolbar_button(w, r, widget_id("ov-period", i), {}, label, {}, view.period == period).clicked &&
             view.period != period) {
             view.period = period;
-            save_overview_settings(app);
+            save_overview_settings(map_settings(cx));
         }
     }
     if (view.sector_filter) {
@@ -235,29 +235,30 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
 
     // Body.
     const Rect body{{area.min.x + 8.0f, area.min.y + 44.0f}, {area.max.x - 8.0f, area.max.y - 8.0f}};
-    if (body.width() < 40.0f || body.height() < 40.0f) return;
+    if (body.width() < 40.0f || body.height() < 40.0f) return std::nullopt;
     if (data) {
         MapParams params;
         params.sector_filter = view.sector_filter;
         params.pinned_hover = view.pinned_hover;
         params.period = view.period;
-        params.logos = &app.logos;
+        params.logos = &cx.logos;
         params.fundamentals = &hub.fundamentals;
         params.hits = &view.hits;
-        ask_missing_fundamentals(app, *data);
+        ask_missing_fundamentals(cx, *data);
         if (std::ranges::none_of(data->items, [&](const data::OverviewItem& item) {
                 return item_has_tile(item, data->size_basis, view.sector_filter, &hub.fundamentals);
             })) {
-            map_nothing_to_show(app, env, body);
-            return;
+            map_nothing_to_show(cx, env, body);
+            return std::nullopt;
         }
         const Rect screen{{0.0f, 0.0f}, {area.max.x + 10000.0f, area.max.y + 8.0f}};
         const MapOutcome out =
             overview_tiles_layout(painter, env.ui, p, *data, body, params, market_key(market), screen);
+        std::optional<core::Symbol> chosen;
         if (const auto* sector = std::get_if<MapSector>(&out)) view.sector_filter = sector->name;
-        else if (const auto* symbol = std::get_if<core::Symbol>(&out)) set_symbol_in_layout(app, *symbol);
-        map_escape_key(app, env);
-        return;
+        else if (const auto* symbol = std::get_if<core::Symbol>(&out)) chosen = *symbol;
+        map_escape_key(cx, env);
+        return chosen;
     }
     const Rect lower{{body.min.x, body.min.y + std::round(body.height() * 0.35f * 32.0f) / 32.0f}, body.max};
     const auto error = hub.overview_errors.find(market);
@@ -270,12 +271,13 @@ void overview_map_panel(App& app, PanelEnv& env, Rect area) {
         if (action_button(row, p, "try-again", ActionKind::Primary, true, {}, kTryAgain).clicked) {
             hub.overview_errors.erase(market);
             hub.overview_failed_at.erase(market);
-            request_market_overview(app.overview_refresh, hub, app.hub, market, now);
+            request_market_overview(cx.refresh, hub, cx.hub, market, now);
         }
-        return;
+        return std::nullopt;
     }
     paint_spinner(painter, {lower.center().x, lower.min.y + 11.0f}, 22.0f, p[kFaintText], env.now);
     env.ui.request_repaint_after(0.03);
+    return std::nullopt;
 }
 
 }  // namespace orv::app

@@ -4,12 +4,43 @@
 #pragma once
 
 #include "app/ui/painter.hpp"
+#include "core/symbol.hpp"
+
+#include <optional>
+
+namespace orv::core {
+struct Workspace;
+}
+namespace orv::data {
+struct HubHandles;
+}
 
 namespace orv::app {
 
-class App;
+struct HubEventsState;
+struct LogoState;
+struct NotesState;
+struct OverviewRefreshState;
+struct OverviewViewState;
 struct PanelEnv;
 
-void overview_map_panel(App& app, PanelEnv& env, Rect area);
+// What the map reads and changes besides its own view: the market's answers
+// and requests, the logos, where the market choice is saved, and whether it
+// shows at all (Escape closes it unless a dialog is open).
+struct OverviewMapContext {
+    OverviewRefreshState& refresh;
+    OverviewViewState& view;
+    HubEventsState& hub_state;
+    std::optional<data::HubHandles>& hub;
+    LogoState& logos;
+    core::Workspace& workspace;
+    NotesState& notes;
+    bool& map_open;
+    bool dialog_open = false;
+};
+
+// Draws the map for one frame; the symbol of a tile clicked, which the window
+// opens in the layout.
+std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

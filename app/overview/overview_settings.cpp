@@ -1,6 +1,5 @@
 #include "app/overview/overview_settings.hpp"
 
-#include "app/app.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/overview/overview_state.hpp"
 #include "app/notes/save_notice.hpp"
@@ -40,24 +39,25 @@ std::string overview_settings_text(const OverviewSettings& s) {
     return v.dump();
 }
 
-void save_overview_settings(App& app) {
-    const OverviewSettings s{app.overview_refresh.market, app.overview_view.period};
-    note_save(app.notes, "market overview choice",
-              core::put_setting(app.workspace, kOverviewKey, overview_settings_text(s)));
+void save_overview_settings(const OverviewSettingsContext& cx) {
+    const OverviewSettings s{cx.refresh.market, cx.view.period};
+    note_save(cx.notes, "market overview choice",
+              core::put_setting(cx.workspace, kOverviewKey, overview_settings_text(s)));
 }
 
-void choose_market_map(App& app, data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
-    app.overview_refresh.market = market;
-    app.overview_view.period = period;
-    app.overview_view.sector_filter = std::move(sector);
-    save_overview_settings(app);
+void choose_market_map(const OverviewSettingsContext& cx, data::MarketScope market, data::PerfPeriod period,
+                       std::optional<std::string> sector) {
+    cx.refresh.market = market;
+    cx.view.period = period;
+    cx.view.sector_filter = std::move(sector);
+    save_overview_settings(cx);
 }
 
-void load_market_overview(App& app) {
-    const auto stored = core::get_setting(app.workspace, "overview");
+void load_market_overview(const OverviewSettingsContext& cx) {
+    const auto stored = core::get_setting(cx.workspace, "overview");
     const OverviewSettings s = parse_overview_settings(stored ? *stored : std::nullopt);
-    app.overview_refresh.market = s.market;
-    app.overview_view.period = s.period;
+    cx.refresh.market = s.market;
+    cx.view.period = s.period;
 }
 
 }  // namespace orv::app

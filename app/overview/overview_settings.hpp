@@ -8,9 +8,15 @@
 #include <string>
 #include <string_view>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
-class App;
+struct NotesState;
+struct OverviewRefreshState;
+struct OverviewViewState;
 
 struct OverviewSettings {
     data::MarketScope market = data::MarketScope::Us;
@@ -24,13 +30,22 @@ std::string_view period_label(data::PerfPeriod p);
 OverviewSettings parse_overview_settings(const std::optional<std::string>& stored);
 std::string overview_settings_text(const OverviewSettings& s);
 
+// The map's market and period with where they are stored and a failed write told.
+struct OverviewSettingsContext {
+    OverviewRefreshState& refresh;
+    OverviewViewState& view;
+    core::Workspace& workspace;
+    NotesState& notes;
+};
+
 // Writes the current market and period; a failure is told once.
-void save_overview_settings(App& app);
+void save_overview_settings(const OverviewSettingsContext& cx);
 // Makes the map show the market over the period, zoomed into the sector when
 // one is given, and writes the choice.
-void choose_market_map(App& app, data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector);
+void choose_market_map(const OverviewSettingsContext& cx, data::MarketScope market, data::PerfPeriod period,
+                       std::optional<std::string> sector);
 
 // The map's remembered market and period, read at start.
-void load_market_overview(App& app);
+void load_market_overview(const OverviewSettingsContext& cx);
 
 }  // namespace orv::app

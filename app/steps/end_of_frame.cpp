@@ -1,6 +1,7 @@
 // The end of a frame: the layout and drawing saves, and the flight of the
 // picked starter card onto the chart area after the first-run screen.
 #include "app/app.hpp"
+#include "app/layout_ops.hpp"
 #include "app/chart_slot.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
@@ -100,7 +101,7 @@ void end_of_frame_step(App& app, WindowFrame& frame) {
             continue;
         with_chart_at(app, i, [](App& a) { drawings_store_write(a, false); });
     }
-    autosave_layout(app, false);
+    autosave_layout(layout_store_context(app), false);
     drawings_store_write(app, false);
     drawings_store_retry(app, false, std::chrono::steady_clock::now());
     onboarding_exit_transition(app, frame);

@@ -1,6 +1,7 @@
 // The two frame steps of layout replay: the date start's poll (with the hub's
 // answers it waits for), then the replay's own check and step.
 #include "app/app.hpp"
+#include "app/layout_ops.hpp"
 #include "app/steps/steps.hpp"
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/hub_events_state.hpp"
@@ -26,21 +27,22 @@ void replay_load_step(App& app, WindowFrame& frame) {
     if (app.dialogs.replay_start) {
         const LayoutReplayStart start = std::move(*app.dialogs.replay_start);
         app.dialogs.replay_start.reset();
-        request_replay_date_load(app, start.start_ms, start.end_ms);
+        request_replay_date_load(layout_replay_context(app), start.start_ms, start.end_ms);
     }
     HubEventsState& hub = app.hub_state;
-    for (auto& [session, done] : hub.older_loads) on_older_candles_reply(app, session, done.before_ms, done.error);
+    for (auto& [session, done] : hub.older_loads)
+        on_older_candles_reply(layout_replay_context(app), session, done.before_ms, done.error);
     hub.older_loads.clear();
-    for (std::uint64_t session : hub.chart_resets) on_chart_source_changed(app, session);
+    for (std::uint64_t session : hub.chart_resets) on_chart_source_changed(layout_replay_context(app), session);
     hub.chart_resets.clear();
     ReplayWake wake;
-    poll_replay_date_load(app, replay_clock_now(), wake);
+    poll_replay_date_load(layout_replay_context(app), replay_clock_now(), wake);
     wake_frame(frame, wake);
 }
 
 void layout_replay_step(App& app, WindowFrame& frame) {
     ReplayWake wake;
-    check_layout_replay(app, replay_clock_now(), wake);
+    check_layout_replay(layout_replay_context(app), replay_clock_now(), wake);
     wake_frame(frame, wake);
 }
 

@@ -32,7 +32,6 @@ void python_notice_step(App& app, WindowFrame& frame);
 void strategy_tester_step(App& app, WindowFrame& frame);
 void funding_rates_step(App& app, WindowFrame& frame);
 void background_charts_step(App& app, WindowFrame& frame);
-void custom_indices_step(App& app, WindowFrame& frame);
 void strategy_lab_step(App& app, WindowFrame& frame);
 void market_overview_step(App& app, WindowFrame& frame);
 void global_keys_step(App& app, WindowFrame& frame);

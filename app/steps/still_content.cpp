@@ -125,9 +125,9 @@ void stage_custom_indices(App& app) {
         for (std::string_view id : ids) out.push_back(core::default_symbol_info(id));
         return out;
     };
-    (void)upsert_custom_index(app, std::nullopt, "Chips",
+    (void)upsert_custom_index(indices_context(app), std::nullopt, "Chips",
                               members({"NASDAQ:NVDA", "NASDAQ:AMD", "NASDAQ:INTC"}), engine::indices::Weighting::Equal);
-    (void)upsert_custom_index(app, std::nullopt, "Big Tech",
+    (void)upsert_custom_index(indices_context(app), std::nullopt, "Big Tech",
                               members({"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:NVDA", "NASDAQ:GOOGL", "NASDAQ:AMZN"}),
                               engine::indices::Weighting::FreeFloat);
     app.custom_indices.view = view;
@@ -359,19 +359,21 @@ bool word_indices(App& app, std::string_view tail) {
     stage_custom_indices(app);
     if (tail == ":map") app.custom_indices.view.style = 1;
     if (tail == ":compare") app.custom_indices.view.compare_on = true;
-    if (tail == ":editor" && !app.custom_indices.defs.empty()) open_index_editor(app, &app.custom_indices.defs.back());
+    if (tail == ":editor" && !app.custom_indices.defs.empty())
+        open_index_editor(app.modal, &app.custom_indices.defs.back());
     return true;
 }
 
 // The first demo index shown, the indices made first when none are.
 bool word_index_chart(App& app, std::string_view) {
     stage_custom_indices(app);
-    if (!app.custom_indices.defs.empty()) show_custom_index(app, app.custom_indices.defs.front().ticker);
+    if (!app.custom_indices.defs.empty())
+        show_custom_index(indices_context(app), app.custom_indices.defs.front().ticker);
     return true;
 }
 
 bool word_index_edit(App& app, std::string_view) {
-    open_index_editor(app, app.custom_indices.defs.empty() ? nullptr : &app.custom_indices.defs.front());
+    open_index_editor(app.modal, app.custom_indices.defs.empty() ? nullptr : &app.custom_indices.defs.front());
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "agent/tool_result.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "app/agent_tools/agents.hpp"
+#include "app/layout_ops.hpp"
 #include "app/agent_tools/index_answers.hpp"
 #include "app/app.hpp"
 #include "app/arrangement_text.hpp"
@@ -195,8 +196,8 @@ TEST_F(AgentCustomIndex, OpenSymbolChartsACustomIndexByItsSymbol) {
 
 TEST_F(AgentCustomIndex, GetAndRebalanceWaitForTheIndexDataAndAnswerWithTheBoardAtTheLimit) {
     EXPECT_EQ(dispatch({{"action", "get"}, {"name", "Banks"}}), std::nullopt);
-    compute_custom_indices(*app);
-    wait_for_custom_indices(*app);
+    compute_custom_indices(indices_context(*app));
+    wait_for_custom_indices(indices_context(*app));
     const json board = json::parse(text_of(answer_at_limit()));
     EXPECT_EQ(board["name"], "Banks");
     EXPECT_EQ(board["symbol"], "CUSTOM:BANKS");
@@ -238,8 +239,8 @@ TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterward
     // Ticking a left-out member back toggles it and answers with the board.
     const auto toggled = dispatch({{"action", "include"}, {"name", "auto"}, {"symbols", "tatamotors"}});
     EXPECT_TRUE(app->custom_indices.defs[0].off.empty());
-    compute_custom_indices(*app);
-    wait_for_custom_indices(*app);
+    compute_custom_indices(indices_context(*app));
+    wait_for_custom_indices(indices_context(*app));
     const json board = toggled ? *toggled : answer_at_limit();
     EXPECT_FALSE(board.value("isError", false)) << board.dump();
 
@@ -252,7 +253,7 @@ TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterward
     const json unsaved = call({{"action", "delete"}, {"name", "auto"}});
     EXPECT_TRUE(unsaved.value("isError", false));
     EXPECT_TRUE(text_of(unsaved).starts_with("Deleted Nifty-Auto. It holds for this session only")) << text_of(unsaved);
-    EXPECT_TRUE(custom_indices_save_failing(*app));
+    EXPECT_TRUE(custom_indices_save_failing(app->notes));
 }
 
 TEST_F(AgentCustomIndex, EditAndExcludeFindMembersWithOrWithoutTheirExchangeInAnyCase) {

@@ -220,26 +220,27 @@ TEST(LayoutStore, AutosaveThrottlesRetriesAndForces) {
     app.layout.last_autosave_at = t0;
     app.layout.saved_rev = revision_sum(app);
     const std::size_t before = stored_count();
-    autosave_layout(app, false, t0 + std::chrono::seconds(5));
+    autosave_layout(layout_store_context(app), false, t0 + std::chrono::seconds(5));
     EXPECT_EQ(stored_count(), before);  // nothing changed: nothing written
     EXPECT_EQ(app.layout.last_autosave_at, t0);  // and no attempt was counted
     ++app.active_slot.chart.revision;
-    autosave_layout(app, false, t0 + std::chrono::milliseconds(5'500));  // 0.5 s after the last attempt
+    // 0.5 s after the last attempt:
+    autosave_layout(layout_store_context(app), false, t0 + std::chrono::milliseconds(5'500));
     ASSERT_EQ(stored_count(), before + 1);  // the first attempt since a while: written at once
     ++app.active_slot.chart.revision;
-    autosave_layout(app, false, t0 + std::chrono::milliseconds(6'000));
+    autosave_layout(layout_store_context(app), false, t0 + std::chrono::milliseconds(6'000));
     EXPECT_NE(app.layout.saved_rev, revision_sum(app));  // throttled
-    autosave_layout(app, true, t0 + std::chrono::milliseconds(6'100));
+    autosave_layout(layout_store_context(app), true, t0 + std::chrono::milliseconds(6'100));
     EXPECT_EQ(app.layout.saved_rev, revision_sum(app));  // forced
 
     // A failed write is told once and retried, not dropped until the next change.
     ASSERT_TRUE(app.workspace.db.exec("DROP TABLE layouts"));
     ++app.active_slot.chart.revision;
     const auto notes_before = app.notes.list.size();
-    autosave_layout(app, true, t0 + std::chrono::seconds(10));
+    autosave_layout(layout_store_context(app), true, t0 + std::chrono::seconds(10));
     EXPECT_TRUE(app.layout.save_failed);
     EXPECT_EQ(app.notes.list.size(), notes_before + 1);
-    autosave_layout(app, false, t0 + std::chrono::seconds(13));
+    autosave_layout(layout_store_context(app), false, t0 + std::chrono::seconds(13));
     EXPECT_EQ(app.notes.list.size(), notes_before + 1);
     EXPECT_TRUE(app.layout.save_failed);
 }
@@ -248,29 +249,29 @@ TEST(LayoutStore, MenuActionsKeepIdsAndNames) {
     AppHarness h;
     App& app = *h.app;
     app.layout.name = "Daily";
-    save_layout_now(app);
+    save_layout_now(layout_store_context(app));
     const std::int64_t first = app.layout.id;
-    ASSERT_TRUE(copy_layout(app));
+    ASSERT_TRUE(copy_layout(layout_store_context(app)));
     EXPECT_EQ(app.layout.name, "Daily copy");
     const std::int64_t copy = app.layout.id;
     EXPECT_GT(copy, first);
-    ASSERT_TRUE(new_layout(app));
+    ASSERT_TRUE(new_layout(layout_store_context(app)));
     EXPECT_EQ(app.layout.name, "Layout 3");
     const std::int64_t newest = app.layout.id;
-    EXPECT_FALSE(delete_layout(app, newest));  // never the current one
-    ASSERT_TRUE(open_layout(app, first));
+    EXPECT_FALSE(delete_layout(layout_store_context(app), newest));  // never the current one
+    ASSERT_TRUE(open_layout(layout_store_context(app), first));
     EXPECT_EQ(app.layout.name, "Daily");
-    ASSERT_TRUE(delete_layout(app, newest));
-    ASSERT_TRUE(new_layout(app));
+    ASSERT_TRUE(delete_layout(layout_store_context(app), newest));
+    ASSERT_TRUE(new_layout(layout_store_context(app)));
     EXPECT_GT(app.layout.id, newest);  // a deleted layout's id is not given out again
-    EXPECT_FALSE(rename_layout(app, "   "));
-    EXPECT_TRUE(rename_layout(app, "  Weekly "));
+    EXPECT_FALSE(rename_layout(layout_store_context(app), "   "));
+    EXPECT_TRUE(rename_layout(layout_store_context(app), "  Weekly "));
     EXPECT_EQ(app.layout.name, "Weekly");
 
     // A stored document that does not read: kept aside, the user told, nothing changes.
     ASSERT_TRUE(core::save_layout(app.workspace, 99, "Broken", "{not json"));
     const std::int64_t current = app.layout.id;
-    EXPECT_FALSE(open_layout(app, 99));
+    EXPECT_FALSE(open_layout(layout_store_context(app), 99));
     EXPECT_EQ(app.layout.id, current);
     EXPECT_EQ(read_setting(app.workspace, "layout_99.bad"), std::optional<std::string>("{not json"));
 }
@@ -291,7 +292,7 @@ TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     std::unique_ptr<App> app(static_cast<App*>(made->release()));
     EXPECT_NE(app->layout.id, 5);  // the window goes on in a new layout
     ++app->active_slot.chart.revision;
-    autosave_layout(*app, true);
+    autosave_layout(layout_store_context(*app), true);
     auto kept = core::load_layout(app->workspace, 5);
     ASSERT_TRUE(kept && *kept);
     EXPECT_EQ(**kept, "{\"version\": 2, \"charts\": 7}");

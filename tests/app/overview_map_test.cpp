@@ -11,6 +11,7 @@
 #include "app/overview/overview_refresh.hpp"
 #include "app/overview/overview_state.hpp"
 #include "app/theme.hpp"
+#include "app/window_actions.hpp"
 #include "data/hub.hpp"
 
 #include <gtest/gtest.h>

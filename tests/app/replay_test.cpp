@@ -164,7 +164,7 @@ TEST(LayoutReplay, OneClockForAOneAndAFiveMinuteChart) {
     TwoCharts t;
     App& app = t.app;
     ASSERT_TRUE(layout_ready_for_replay(app));
-    begin_layout_replay(app);
+    begin_layout_replay(layout_replay_context(app));
     ASSERT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Choosing);
     pick_layout_replay_candle(app, kTen);  // the 10:00 candle closes at 10:01
     ReplayWake wake;
@@ -193,8 +193,8 @@ TEST(LayoutReplay, TheStartMarksTheDataVersionOfEveryChart) {
     TwoCharts t;
     App& app = t.app;
     ReplayWake wake;
-    begin_layout_replay(app);
-    start_layout_replay(app, kTen + 5 * kMin, kFarFuture, wake);
+    begin_layout_replay(layout_replay_context(app));
+    start_layout_replay(layout_replay_context(app), kTen + 5 * kMin, kFarFuture, wake);
     for (Chart* c : {&t.one(), &t.five()}) {
         ASSERT_TRUE(c->replay);
         EXPECT_EQ(c->replay->start_revision, c->data_version);
@@ -208,12 +208,12 @@ TEST(LayoutReplay, ReadinessAndPicks) {
         TwoCharts t;
         t.five().tf = {1, core::TimeUnit::Day};
         EXPECT_FALSE(layout_ready_for_replay(t.app));
-        begin_layout_replay(t.app);
+        begin_layout_replay(layout_replay_context(t.app));
         EXPECT_EQ(t.app.layout_replay.replay.mode, LayoutReplayMode::Off);
     }
     {
         TwoCharts t;
-        begin_layout_replay(t.app);
+        begin_layout_replay(layout_replay_context(t.app));
         pick_layout_replay_candle(t.app, kTen + 59 * kMin);  // closes at 11:00
         ReplayWake wake;
         try_start_layout_replay(t.app, {kTen + 59 * kMin + 10, {}}, wake);  // still forming
@@ -236,24 +236,25 @@ TEST(LayoutReplay, PlaybackIsPacedByTheSpeedRowAndEndsPaused) {
     App& app = t.app;
     ReplayWake wake;
     const auto t0 = std::chrono::steady_clock::time_point{} + 1000s;
-    start_layout_replay(app, kTen + kMin, kFarFuture, wake);
+    start_layout_replay(layout_replay_context(app), kTen + kMin, kFarFuture, wake);
     layout_replay_play_pause(app, {kFarFuture, t0}, wake);  // due at once
-    check_layout_replay(app, {kFarFuture, t0}, wake);
+    check_layout_replay(layout_replay_context(app), {kFarFuture, t0}, wake);
     EXPECT_EQ(app.layout_replay.replay.time, kTen + 2 * kMin);
     ASSERT_TRUE(app.layout_replay.replay.next_step);
     EXPECT_EQ(*app.layout_replay.replay.next_step, t0 + 1s);  // speed row 2
-    check_layout_replay(app, {kFarFuture, t0 + 999ms}, wake);  // not yet
+    check_layout_replay(layout_replay_context(app), {kFarFuture, t0 + 999ms}, wake);  // not yet
     EXPECT_EQ(app.layout_replay.replay.time, kTen + 2 * kMin);
     layout_replay_cycle_speed(app, {kFarFuture, t0 + 999ms}, wake);  // 0.3 s from the click
     EXPECT_EQ(*app.layout_replay.replay.next_step, t0 + 999ms + replay_speed_interval(3));
-    for (int i = 0; i < 20; ++i) check_layout_replay(app, {kFarFuture, t0 + 10s * (i + 1)}, wake);
+    for (int i = 0; i < 20; ++i)
+        check_layout_replay(layout_replay_context(app), {kFarFuture, t0 + 10s * (i + 1)}, wake);
     EXPECT_EQ(app.layout_replay.replay.time, kTen + 10 * kMin);  // the last close of the 1-minute chart
     EXPECT_FALSE(app.layout_replay.replay.next_step);            // paused itself at the end
     EXPECT_FALSE(next_layout_replay_time(app, app.layout_replay.replay.time));
 
     // A chart leaving replay behind the layout's back ends it for every chart.
     stop_chart_replay(t.five());
-    check_layout_replay(app, {kFarFuture, t0}, wake);
+    check_layout_replay(layout_replay_context(app), {kFarFuture, t0}, wake);
     EXPECT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Off);
     EXPECT_EQ(t.one().bars.size(), 10u);
 }
@@ -274,9 +275,9 @@ TEST(ReplayDateDialog, OpensOnTheMonthOfTheReplayTimePausingIt) {
         TwoCharts t;
         App& app = t.app;
         ReplayWake wake;
-        begin_layout_replay(app);
+        begin_layout_replay(layout_replay_context(app));
         if (c.active) {
-            start_layout_replay(app, c.time, kFarFuture, wake);
+            start_layout_replay(layout_replay_context(app), c.time, kFarFuture, wake);
             if (c.playing) app.layout_replay.replay.next_step = std::chrono::steady_clock::time_point{};
         }
         open_replay_date_dialog(app.layout_replay, app.active_slot.chart, app.shell.open_requests);
@@ -305,10 +306,10 @@ TEST(ReplayDateDialog, AStartTheLayoutCannotTakeKeepsTheDialogOpenWithANotice) {
     for (const Case& c : cases) {
         TwoCharts t;
         App& app = t.app;
-        if (c.running) begin_layout_replay(app);
+        if (c.running) begin_layout_replay(layout_replay_context(app));
         if (c.before_history) {
             ReplayWake wake;
-            start_layout_replay(app, kTen - 86'400'000, kFarFuture, wake);
+            start_layout_replay(layout_replay_context(app), kTen - 86'400'000, kFarFuture, wake);
             ASSERT_TRUE(t.one().bars.empty()) << c.name;
         }
         if (c.daily) t.five().tf = {1, core::TimeUnit::Day};
@@ -341,19 +342,19 @@ TEST(ReplayDateLoad, AsksForOlderCandlesThenStarts) {
     ReplayWake wake;
     const auto t0 = std::chrono::steady_clock::time_point{} + 1000s;
     const std::int64_t day = kTen - 10 * 3'600'000;  // 2024-03-04 00:00 UTC
-    begin_layout_replay(app);
-    request_replay_date_load(app, day, day + 86'400'000);
-    poll_replay_date_load(app, {kFarFuture, t0}, wake);
+    begin_layout_replay(layout_replay_context(app));
+    request_replay_date_load(layout_replay_context(app), day, day + 86'400'000);
+    poll_replay_date_load(layout_replay_context(app), {kFarFuture, t0}, wake);
     ASSERT_TRUE(app.layout_replay.older.deadline);  // the first chart needs older candles
     EXPECT_EQ(app.layout_replay.older.chart_id, t.one().request_id);
     EXPECT_EQ(*app.layout_replay.older.deadline, t0 + 75s);
-    poll_replay_date_load(app, {kFarFuture, t0 + 10s}, wake);  // still waiting
+    poll_replay_date_load(layout_replay_context(app), {kFarFuture, t0 + 10s}, wake);  // still waiting
     EXPECT_TRUE(app.layout_replay.date_load);
     // The provider has nothing older for either chart: they join with what they hold.
     t.one().no_older_history = true;
     t.five().no_older_history = true;
-    on_older_candles_reply(app, t.one().request_id, day, std::nullopt);
-    poll_replay_date_load(app, {kFarFuture, t0 + 11s}, wake);
+    on_older_candles_reply(layout_replay_context(app), t.one().request_id, day, std::nullopt);
+    poll_replay_date_load(layout_replay_context(app), {kFarFuture, t0 + 11s}, wake);
     EXPECT_FALSE(app.layout_replay.date_load);
     ASSERT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Active);
     EXPECT_EQ(app.layout_replay.replay.time, kTen + kMin);  // the first close after the day began
@@ -369,20 +370,21 @@ TEST(ReplayDateLoad, EveryFailureEndsTheLoadWithItsNotice) {
     } cases[] = {
         {"no reply within 75 s",
          [&](TwoCharts& t, ReplayWake& w) {
-             poll_replay_date_load(t.app, {kFarFuture, t0}, w);
-             poll_replay_date_load(t.app, {kFarFuture, t0 + 75s}, w);
+             poll_replay_date_load(layout_replay_context(t.app), {kFarFuture, t0}, w);
+             poll_replay_date_load(layout_replay_context(t.app), {kFarFuture, t0 + 75s}, w);
          },
          "The data provider took too long to return older candles."},
         {"the hub's error",
          [&](TwoCharts& t, ReplayWake& w) {
-             poll_replay_date_load(t.app, {kFarFuture, t0}, w);
-             on_older_candles_reply(t.app, t.one().request_id, day, std::string("Rate limited."));
+             poll_replay_date_load(layout_replay_context(t.app), {kFarFuture, t0}, w);
+             on_older_candles_reply(layout_replay_context(t.app), t.one().request_id, day,
+                                    std::string("Rate limited."));
          },
          "TEST could not load older candles. Rate limited."},
         {"the layout changed",
          [&](TwoCharts& t, ReplayWake& w) {
              t.five().request_id += 1000;  // a new symbol gives the chart a new session
-             poll_replay_date_load(t.app, {kFarFuture, t0}, w);
+             poll_replay_date_load(layout_replay_context(t.app), {kFarFuture, t0}, w);
          },
          "The chart layout changed while loading the selected date."},
         {"history begins after the day",
@@ -391,32 +393,32 @@ TEST(ReplayDateLoad, EveryFailureEndsTheLoadWithItsNotice) {
              t.five().no_older_history = true;
              t.app.layout_replay.date_load->day_start = kTen - 2 * 86'400'000;
              t.app.layout_replay.date_load->next_day_start = kTen - 86'400'000;
-             poll_replay_date_load(t.app, {kFarFuture, t0}, w);
+             poll_replay_date_load(layout_replay_context(t.app), {kFarFuture, t0}, w);
          },
          "TEST 1m has no history that reaches this date."},
         {"nothing closed yet",
          [&](TwoCharts& t, ReplayWake& w) {
              t.one().no_older_history = true;
              t.five().no_older_history = true;
-             poll_replay_date_load(t.app, {kTen + 30'000, t0}, w);
+             poll_replay_date_load(layout_replay_context(t.app), {kTen + 30'000, t0}, w);
          },
          "No closed candles are available after the selected date yet."},
         {"the request limit",
          [&](TwoCharts& t, ReplayWake& w) {
              t.app.layout_replay.date_load->requests_sent = kReplayLoadMaxRequests;
-             poll_replay_date_load(t.app, {kFarFuture, t0}, w);
+             poll_replay_date_load(layout_replay_context(t.app), {kFarFuture, t0}, w);
          },
          "Stopped loading older candles at the limit of 60 requests or 2000000 candles per chart. Choose a later "
          "date."},
         {"the data source changed",
-         [&](TwoCharts& t, ReplayWake&) { on_chart_source_changed(t.app, t.five().request_id); },
+         [&](TwoCharts& t, ReplayWake&) { on_chart_source_changed(layout_replay_context(t.app), t.five().request_id); },
          "The data provider changed while loading the selected date."},
     };
     for (const Case& c : cases) {
         TwoCharts t;
         ReplayWake wake;
-        begin_layout_replay(t.app);
-        request_replay_date_load(t.app, day, day + 86'400'000);
+        begin_layout_replay(layout_replay_context(t.app));
+        request_replay_date_load(layout_replay_context(t.app), day, day + 86'400'000);
         c.act(t, wake);
         EXPECT_FALSE(t.app.layout_replay.date_load) << c.name;
         ASSERT_FALSE(t.app.notes.list.empty()) << c.name;
@@ -507,7 +509,7 @@ TEST_F(FourCharts, APressInAnotherCellMakesItsChartActiveUnlessTheReplayBarIsThe
     testing_util::click_at(h.frames, cells[3].center(), [&] { draw(); });
 
     // The layout replay bar floats over the lower left cell.
-    begin_layout_replay(app);
+    begin_layout_replay(layout_replay_context(app));
     ASSERT_EQ(app.layout_replay.replay.mode, LayoutReplayMode::Choosing);
     draw();
     draw();

@@ -1,4 +1,5 @@
 #include "app/indices/custom_indices_store.hpp"
+#include "app/layout_ops.hpp"
 
 #include "app/indices/custom_indices_store.hpp"
 #include "data/expr.hpp"
@@ -75,10 +76,10 @@ TEST(CustomIndexFormulas, TableHoldsIndicesWithSegmentsAndTheLaterOfATicker) {
 TEST(CustomIndicesStore, SavedIndicesComeBackAtStartAndArePriced) {
     AppHarness h;
     h.app->custom_indices.defs = {one_segment_def("AUTO")};
-    save_custom_indices(*h.app);
+    save_custom_indices(indices_context(*h.app));
     EXPECT_EQ(h.app->custom_indices.data_revision, 1u);
     h.app->custom_indices = {};
-    load_custom_indices(*h.app);
+    load_custom_indices(indices_context(*h.app));
     ASSERT_EQ(h.app->custom_indices.defs.size(), 1u);
     EXPECT_EQ(h.app->custom_indices.defs[0].segments.size(), 1u);
     EXPECT_EQ(h.app->custom_indices.shown_index, std::optional<std::string>("AUTO"));
@@ -92,13 +93,13 @@ TEST(CustomIndicesStore, AnUnreadableListIsKeptAsideAndNeverOverwritten) {
     // A newer version's weighting name.
     const std::string newer = R"([{"ticker":"AUTO","weighting":"Momentum"}])";
     ASSERT_TRUE(core::put_setting(h.app->workspace, "custom_indices", newer));
-    load_custom_indices(*h.app);
+    load_custom_indices(indices_context(*h.app));
     EXPECT_TRUE(h.app->custom_indices.defs.empty());
     EXPECT_EQ(read_setting(h.app->workspace, "custom_indices.bad"), std::optional<std::string>(newer));
     EXPECT_TRUE(has_note(*h.app, "Your custom indices couldn't be read"));
     // A new index saved afterwards leaves the kept text as it was.
     h.app->custom_indices.defs = {one_segment_def("NEW")};
-    save_custom_indices(*h.app);
+    save_custom_indices(indices_context(*h.app));
     EXPECT_EQ(read_setting(h.app->workspace, "custom_indices.bad"), std::optional<std::string>(newer));
     ASSERT_TRUE(read_setting(h.app->workspace, "custom_indices"));
     EXPECT_NE(read_setting(h.app->workspace, "custom_indices")->find("\"NEW\""), std::string::npos);
@@ -109,11 +110,11 @@ TEST(CustomIndicesStore, AListThatCantBeKeptAsideIsNotWrittenOver) {
     const std::string newer = R"([{"weighting":"Momentum"}])";
     ASSERT_TRUE(core::put_setting(h.app->workspace, "custom_indices", newer));
     ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = ON"));
-    load_custom_indices(*h.app);
+    load_custom_indices(indices_context(*h.app));
     ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = OFF"));
     EXPECT_TRUE(h.app->custom_indices.held);
     h.app->custom_indices.defs = {one_segment_def("NEW")};
-    save_custom_indices(*h.app);
+    save_custom_indices(indices_context(*h.app));
     EXPECT_EQ(read_setting(h.app->workspace, "custom_indices"), std::optional<std::string>(newer));
     EXPECT_TRUE(has_note(*h.app, "Couldn't save the custom indices"));
 }
@@ -122,7 +123,7 @@ TEST(CustomIndicesStore, AFailedSaveIsTold) {
     AppHarness h;
     h.app->custom_indices.defs = {one_segment_def("AUTO")};
     ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = ON"));
-    save_custom_indices(*h.app);
+    save_custom_indices(indices_context(*h.app));
     ASSERT_TRUE(h.app->workspace.db.exec("PRAGMA query_only = OFF"));
     EXPECT_TRUE(has_note(*h.app, "Couldn't save the custom indices"));
     // The index is still priced from memory.

@@ -1,6 +1,7 @@
 // The map of every index: its model over fixed indices and member data, and
 // the view as a user clicks it.
 #include "app/indices/every_index_map.hpp"
+#include "app/layout_ops.hpp"
 #include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/app.hpp"
@@ -190,7 +191,9 @@ TEST(IndexPeriodReturns, FourHundredDaysAndOneBarBefore) {
 
 // The whole tab with the map of every index on.
 struct Tab {
-    static void draw(App& app, PanelEnv& env) { indices_tab(app, env, {{0, 0}, {1200, 500}}); }
+    static void draw(App& app, PanelEnv& env) {
+        indices_tab({indices_context(app), app.logos, app.modal}, env, {{0, 0}, {1200, 500}});
+    }
 };
 using EveryIndexMap = PanelFrame<Tab>;
 
@@ -199,17 +202,19 @@ void feed(App& app, const char* id, double start) {
     h.symbol_id = id;
     h.request_id = kIndexHistoryIdBase + 1;
     for (int i = 0; i < 40; ++i) h.bars.push_back({(20'700 + i) * kIndexDay, start + i, start + i, start + i, start + i, 0});
-    on_index_history(app, std::move(h));
+    on_index_history(indices_context(app), std::move(h));
 }
 
 TEST_F(EveryIndexMap, PeriodsGroupsAndFocus) {
     h.app->hub.reset();
     constexpr auto symbols = engine::indices::testing::member_symbols;
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Chips", symbols({"X:AAA", "X:BBB"}), Weighting::Equal));
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Banks", symbols({"X:CCC", "X:DDD"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Chips", symbols({"X:AAA", "X:BBB"}),
+                                    Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Banks", symbols({"X:CCC", "X:DDD"}),
+                                    Weighting::Equal));
     for (const char* id : {"X:AAA", "X:BBB", "X:CCC", "X:DDD"}) feed(*h.app, id, 10);
     draw();
-    wait_for_custom_indices(*h.app);
+    wait_for_custom_indices(indices_context(*h.app));
     h.app->custom_indices.view.every_index_map_on = true;
     draw();
     auto all = texts(painter);

@@ -1,6 +1,7 @@
 // The members' data of the custom indices: what is asked for and when, how
 // answers build the index, and the summaries computed off the frame.
 #include "app/indices/index_store.hpp"
+#include "app/layout_ops.hpp"
 #include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/app.hpp"
@@ -45,39 +46,41 @@ struct Quiet : AppHarness {
 
 TEST(IndexMemberData, RequestsGoOutOncePerMemberUntilDue) {
     Quiet h;
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Three", symbols({"X:A", "X:B", "X:C"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Three", symbols({"X:A", "X:B", "X:C"}),
+                                    Weighting::Equal));
     IndexStore& s = h.app->custom_indices.store;
     EXPECT_EQ(s.request_counter, 3u);
     for (const char* id : {"X:A", "X:B", "X:C"}) {
         EXPECT_TRUE(s.members.at(id).history_requested) << id;
         EXPECT_TRUE(s.members.at(id).fundamentals_requested) << id;
     }
-    request_index_member_history(*h.app);
+    request_index_member_history(indices_context(*h.app));
     EXPECT_EQ(s.request_counter, 3u);
     // A member of two indices is asked once.
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Two", symbols({"X:A", "X:D"}), Weighting::Equal));
+    ASSERT_TRUE(
+        upsert_custom_index(indices_context(*h.app), std::nullopt, "Two", symbols({"X:A", "X:D"}), Weighting::Equal));
     EXPECT_EQ(s.request_counter, 4u);
     // A failed history is asked again 15 minutes after its request, not before.
-    on_index_history(*h.app, [] {
+    on_index_history(indices_context(*h.app), [] {
         data::ev::History e;
         e.symbol_id = "X:B";
         e.error = "down";
         return e;
     }());
-    request_index_member_history(*h.app);
+    request_index_member_history(indices_context(*h.app));
     EXPECT_EQ(s.request_counter, 4u);
     s.members.at("X:B").history_requested->ms -= 900'000;
-    request_index_member_history(*h.app);
+    request_index_member_history(indices_context(*h.app));
     EXPECT_EQ(s.request_counter, 5u);
 }
 
 TEST(IndexMemberData, AnErrorNeverReplacesLoadedBars) {
     Quiet h;
-    on_index_history(*h.app, history("X:A", 10, 5));
+    on_index_history(indices_context(*h.app), history("X:A", 10, 5));
     data::ev::History e;
     e.symbol_id = "X:A";
     e.error = "timed out";
-    on_index_history(*h.app, e);
+    on_index_history(indices_context(*h.app), e);
     const auto& d = h.app->custom_indices.store.members.at("X:A").data;
     EXPECT_EQ(d.prices, engine::indices::PriceState::Loaded);
     EXPECT_EQ(d.bars->size(), 5u);
@@ -85,51 +88,54 @@ TEST(IndexMemberData, AnErrorNeverReplacesLoadedBars) {
 
 TEST(IndexMemberData, AnswersBuildTheIndexWhichOpensOnTheChartAndIsPriced) {
     Quiet h;
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(
+        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
     EXPECT_TRUE(h.app->custom_indices.defs[0].segments.empty());
-    on_index_history(*h.app, history("X:A", 10, 30));
-    on_index_history(*h.app, history("X:B", 50, 30));
+    on_index_history(indices_context(*h.app), history("X:A", 10, 30));
+    on_index_history(indices_context(*h.app), history("X:B", 50, 30));
     const auto& def = h.app->custom_indices.defs[0];
     ASSERT_EQ(def.segments.size(), 1u);
     EXPECT_EQ(h.app->active_slot.chart.symbol.id, "CUSTOM:PAIR");
     EXPECT_FALSE(h.app->custom_indices.open_when_ready);
     EXPECT_TRUE(data::lookup_index_formulas("CUSTOM:PAIR"));
     // The summaries come from the pool; the frame never waits for them.
-    compute_custom_indices(*h.app);
-    wait_for_custom_indices(*h.app);
-    const auto r = custom_index_series(*h.app, "PAIR");
+    compute_custom_indices(indices_context(*h.app));
+    wait_for_custom_indices(indices_context(*h.app));
+    const auto r = custom_index_series(indices_context(*h.app), "PAIR");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->series.size(), 30u);
     EXPECT_NEAR(r->series.front().close, 1000.0, 1e-9);
     EXPECT_EQ(r->summary.rows.size(), 2u);
-    const auto q = symbol_quote_change(*h.app, def);
+    const auto q = symbol_quote_change(indices_context(*h.app), def);
     ASSERT_TRUE(q);
     EXPECT_DOUBLE_EQ(q->first, r->series.back().close);
 }
 
 TEST(IndexMemberData, NothingChangedStartsNoPass) {
     Quiet h;
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
-    compute_custom_indices(*h.app);
-    wait_for_custom_indices(*h.app);
-    compute_custom_indices(*h.app);
+    ASSERT_TRUE(
+        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
+    compute_custom_indices(indices_context(*h.app));
+    wait_for_custom_indices(indices_context(*h.app));
+    compute_custom_indices(indices_context(*h.app));
     EXPECT_FALSE(h.app->custom_indices.store.job);
-    on_index_history(*h.app, history("X:A", 10, 3));
-    compute_custom_indices(*h.app);
+    on_index_history(indices_context(*h.app), history("X:A", 10, 3));
+    compute_custom_indices(indices_context(*h.app));
     EXPECT_TRUE(h.app->custom_indices.store.job);
-    wait_for_custom_indices(*h.app);
+    wait_for_custom_indices(indices_context(*h.app));
 }
 
 TEST(IndexMemberData, ARebalanceIsUnderWayUntilFreshAnswersAndTheNewPeriod) {
     Quiet h;
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(
+        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
     const auto& def = h.app->custom_indices.defs[0];
-    EXPECT_FALSE(shown_index_data_ready(*h.app, def));
-    rebalance_custom_index(*h.app, "PAIR");
+    EXPECT_FALSE(shown_index_data_ready(indices_context(*h.app), def));
+    rebalance_custom_index(indices_context(*h.app), "PAIR");
     EXPECT_TRUE(h.app->custom_indices.defs[0].pending);
-    EXPECT_TRUE(shown_index_data_ready(*h.app, h.app->custom_indices.defs[0]));
+    EXPECT_TRUE(shown_index_data_ready(indices_context(*h.app), h.app->custom_indices.defs[0]));
     h.app->custom_indices.rebalance_started->second -= 31'000;
-    EXPECT_FALSE(shown_index_data_ready(*h.app, h.app->custom_indices.defs[0]));
+    EXPECT_FALSE(shown_index_data_ready(indices_context(*h.app), h.app->custom_indices.defs[0]));
     EXPECT_FALSE(h.app->custom_indices.rebalance_started);
 }
 

@@ -1,6 +1,7 @@
 // The Indices tab as a user sees and clicks it: the empty state, an index in
 // detail with its members, and the comparison of indices.
 #include "app/indices/indices_panel.hpp"
+#include "app/layout_ops.hpp"
 #include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/app.hpp"
@@ -32,7 +33,9 @@ using testing_util::texts;
 constexpr auto symbols = engine::indices::testing::member_symbols;
 
 struct Tab {
-    static void draw(App& app, PanelEnv& env) { indices_tab(app, env, {{0, 0}, {1200, 500}}); }
+    static void draw(App& app, PanelEnv& env) {
+        indices_tab({indices_context(app), app.logos, app.modal}, env, {{0, 0}, {1200, 500}});
+    }
 };
 using IndicesTab = PanelFrame<Tab>;
 
@@ -45,7 +48,7 @@ void feed(App& app, const char* id, double start) {
     h.symbol_id = id;
     h.request_id = kIndexHistoryIdBase + 1;
     for (int i = 0; i < 40; ++i) h.bars.push_back({(19000 + i) * 86'400'000LL, start + i, start + i, start + i, start + i, 0});
-    on_index_history(app, std::move(h));
+    on_index_history(indices_context(app), std::move(h));
 }
 
 TEST_F(IndicesTab, WithoutIndicesItOffersANewOne) {
@@ -63,11 +66,12 @@ TEST_F(IndicesTab, WithoutIndicesItOffersANewOne) {
 
 TEST_F(IndicesTab, AnIndexShowsItsFiguresAndMembers) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Pair", symbols({"X:AAA", "X:BBB"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:AAA", "X:BBB"}),
+                                    Weighting::Equal));
     feed(*h.app, "X:AAA", 10);
     feed(*h.app, "X:BBB", 20);
     draw();
-    wait_for_custom_indices(*h.app);
+    wait_for_custom_indices(indices_context(*h.app));
     draw();
     const auto all = texts(painter);
     for (std::string_view t : {"Pair", "Index", "AAA", "BBB", "1M return", "Weight", "Table", "Map"})
@@ -103,10 +107,12 @@ TEST_F(IndicesTab, TheWheelBringsTheLastOfManyIndicesIntoView) {
 
 TEST_F(IndicesTab, CompareListsEveryIndex) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "One", symbols({"X:A", "X:B"}), Weighting::Equal));
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Two", symbols({"X:C", "X:D"}), Weighting::Equal));
+    ASSERT_TRUE(
+        upsert_custom_index(indices_context(*h.app), std::nullopt, "One", symbols({"X:A", "X:B"}), Weighting::Equal));
+    ASSERT_TRUE(
+        upsert_custom_index(indices_context(*h.app), std::nullopt, "Two", symbols({"X:C", "X:D"}), Weighting::Equal));
     draw();
-    wait_for_custom_indices(*h.app);
+    wait_for_custom_indices(indices_context(*h.app));
     click("Compare");
     EXPECT_TRUE(h.app->custom_indices.view.compare_on);
     draw();
@@ -119,11 +125,12 @@ TEST_F(IndicesTab, CompareListsEveryIndex) {
 
 TEST_F(IndicesTab, MembersThePriceServiceNoLongerHasAreMarked) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Pair", symbols({"X:KEPT", "X:GONEPANEL"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:KEPT", "X:GONEPANEL"}),
+                                    Weighting::Equal));
     feed(*h.app, "X:KEPT", 10);
     feed(*h.app, "X:GONEPANEL", 20);
     draw();
-    wait_for_custom_indices(*h.app);
+    wait_for_custom_indices(indices_context(*h.app));
     const std::string warning = icon::text(icon::kLegendWarningCircle);
     draw();
     const auto before = texts(painter);
@@ -147,19 +154,20 @@ TEST_F(IndicesTab, MembersThePriceServiceNoLongerHasAreMarked) {
 // on the History cell tells since when there are prices.
 TEST_F(IndicesTab, TheCheckBoxAndHistoryCellOfAMemberRowTakeThePointer) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(*h.app, std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}), Weighting::Equal));
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
+                                    Weighting::Equal));
     feed(*h.app, "X:AAA", 10);
     feed(*h.app, "X:BBB", 20);
     feed(*h.app, "X:CCC", 30);
     draw();
-    wait_for_custom_indices(*h.app);
+    wait_for_custom_indices(indices_context(*h.app));
     const std::string before = h.app->active_slot.chart.symbol.id;
     h.frames.set_frame_seconds(0.25);
     test::UiDriver ui(h.frames, [&] { draw(); });
     ui.step(2);
     // Row 0 is the index itself; row 2 is BBB.
     ASSERT_TRUE(ui.click("index-check#2"));
-    wait_for_custom_indices(*h.app);
+    wait_for_custom_indices(indices_context(*h.app));
     EXPECT_EQ(h.app->active_slot.chart.symbol.id, before) << "the box opened the member's chart";
     const auto& off = h.app->custom_indices.defs.front().off;
     EXPECT_EQ(off, std::vector<std::string>{"X:BBB"}) << "the box left the member in";
