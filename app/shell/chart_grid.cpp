@@ -6,6 +6,9 @@
 #include "app/shell_state.hpp"
 
 #include "app/app.hpp"
+#include "app/dialogs/chart_settings.hpp"
+#include "app/settings/general_page.hpp"
+#include "app/transfer/export_page.hpp"
 #include "app/window_actions.hpp"
 #include "app/overview/overview_map_panel.hpp"
 #include "app/chart/ui/pane.hpp"
@@ -63,11 +66,25 @@ void layout_replay_bar(App& app, PanelEnv& env, Rect area) {
 
 }  // namespace
 
+SettingsPagesContext settings_pages_context(App& app) {
+    return {app.settings,
+            app.active_slot.chart,
+            {app.workspace, app.hub, app.demo_mode},
+            app.logos,
+            app.shell.open_requests,
+            [&app](PanelEnv& env, WidgetUi& ui) { general_settings_page(app, env, ui); },
+            [&app](PanelEnv& env, WidgetUi& ui) { export_import_page(app, env, ui); },
+            [&app](DialogEnv& env, ChartStyle& style, bool& replaced) {
+                return chart_settings_template_menu(env, app, style, replaced);
+            }};
+}
+
 void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only) {
     // The settings pages take the charts' place while they are open.
     if (app.shell.settings_page) {
+        const SettingsPagesContext pages = settings_pages_context(app);
         if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, area,
-                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); }))
+                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(pages, env, page, ui); }))
             close_settings_page(app);
         return;
     }
