@@ -18,6 +18,14 @@
 #include "app/widgets/menu_popup.hpp"
 #include "app/alerts/alerts_panel.hpp"
 #include "app/agent/agent_panel.hpp"
+#include "app/alerts/alert_dialog.hpp"
+#include "app/indices/index_editor.hpp"
+#include "app/paper/paper_ops.hpp"
+#include "app/shell/dialog_bodies.hpp"
+#include "app/shell/dialog_host.hpp"
+#include "app/agent/agent_panel_state.hpp"
+#include "app/agent_tools/agents.hpp"
+#include "app/editor/script_actions.hpp"
 #include "app/app.hpp"
 #include "app/shell_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
@@ -72,7 +80,7 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
                 set_symbol_in_layout(app, *open);
             break;
         case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
-        case BottomTab::Editor: editor_tab_ui(app, env, region); break;
+        case BottomTab::Editor: editor_tab_ui(editor_context(app), app.editor_watch, env, region); break;
         case BottomTab::Paper:
             if (auto asked = paper_tab(paper_context(app), env, region)) app.shell.open_requests.push_back(*asked);
             break;
@@ -162,9 +170,91 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
         case Widget::News:
             return news_widget({app.side.news, app.active_slot.chart.symbol, app.hub, app.hub_state}, env, area);
         case Widget::Notifications: return notifications_body(app.notes, env, area);
-        case Widget::Claude: return agent_panel_ui(app, env, area);
+        case Widget::Claude:
+            if (const AgentPanelRequests asked = agent_panel_ui(agent_context(app), env, area); asked.show_script)
+                show_script_in_editor(app, *asked.show_script);
+            return;
     }
 }
+
+// The open dialog's content, drawn by the feature that owns its form.
+bool modal_dialog_body(ModalDialog& d, App& app, DialogEnv& env) {
+    switch (d.kind) {
+        case DialogKind::SymbolSearch:
+            if (auto* s = dialog_state<SymbolDialog>(d)) return symbol_search_body(*s, app, env);
+            return true;
+        case DialogKind::Indicators:
+            if (auto* s = dialog_state<IndicatorPicker>(d)) return indicators_body(*s, app, env);
+            return true;
+        case DialogKind::StudySettings:
+            if (auto* s = dialog_state<StudySettingsState>(d)) return study_settings_body(*s, app, env);
+            return true;
+        case DialogKind::ChartSettings:
+            if (auto* s = dialog_state<ChartSettingsState>(d)) return chart_settings_body(*s, app, env);
+            return true;
+        case DialogKind::SaveTemplate:
+            if (auto* s = dialog_state<SaveTemplateState>(d)) return save_template_body(*s, app, env);
+            return true;
+        case DialogKind::ChangeInterval:
+            if (auto* s = dialog_state<ChangeIntervalState>(d)) return change_interval_body(*s, app, env);
+            return true;
+        case DialogKind::GoToDate:
+            if (auto* s = dialog_state<GoToDateState>(d)) return go_to_date_body(*s, app, env);
+            return true;
+        case DialogKind::AlertEditor:
+            if (auto* s = dialog_state<AlertDialogFrame>(d)) return alert_dialog_body(*s, app, env);
+            return true;
+        case DialogKind::DataProviders:
+            if (auto* s = dialog_state<ProviderDialogFrame>(d)) return data_providers_body(*s, {app.workspace, app.hub, app.demo_mode}, env);
+            return true;
+        case DialogKind::StrategyProperties:
+            if (auto* s = dialog_state<StrategyPropsForm>(d)) return strategy_props_body(*s, app, env);
+            return true;
+        case DialogKind::PaperAccount:
+            if (auto* s = dialog_state<PaperAccountForm>(d)) {
+                const PaperAccountChoice choice = paper_account_body(*s, app.paper, env);
+                // The dialog closes once the account was created or saved.
+                if (choice == PaperAccountChoice::Submit) return apply_paper_account_dialog(app, *s).has_value();
+                return choice == PaperAccountChoice::Cancel;
+            }
+            return true;
+        case DialogKind::WhatsNew:
+            if (auto* s = dialog_state<WhatsNewState>(d)) return whats_new_body(*s, app, env);
+            return whats_new_body(d.payload.emplace<WhatsNewState>(), app, env);
+        case DialogKind::Index:
+            if (auto* s = dialog_state<IndexDialogFrame>(d)) return index_editor_body(s->form, app, env);
+            return index_editor_body(d.payload.emplace<IndexDialogFrame>().form, app, env);
+        case DialogKind::ClearPriceCache: return clear_price_cache_body(app, env);
+        case DialogKind::PythonNotice: return python_notice_body(app, env);
+    }
+    return true;
+}
+
+DialogHostContext dialog_host_context(App& app) {
+    return {app.modal,
+            app.dialogs,
+            app.hub_state,
+            app.active_slot.chart,
+            app.theme.theme,
+            [&app](ModalDialog& d, DialogEnv& env) { return modal_dialog_body(d, app, env); }};
+}
+
+AgentPanelState& agent_panel(App& app) {
+    if (!app.agent_panel_state) app.agent_panel_state = std::make_shared<AgentPanelState>();
+    return *app.agent_panel_state;
+}
+
+AgentContext agent_context(App& app) {
+    return {agent_panel(app),
+            app_agents(app).state,
+            app.workspace,
+            app.notes,
+            app.dropped_files,
+            [&app] { return editor_scripts_folder(app); },
+            [&app] { return make_agent_host(app, nullptr); }};
+}
+
+void save_agent_chats(App& app, const agent::ChatBook& book) { save_agent_chats(agent_panel(app), book); }
 
 void icon_rail(App& app, PanelEnv& env, Rect area) {
     const RailFooterChoice choice =

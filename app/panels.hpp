@@ -15,6 +15,9 @@
 namespace orv::app {
 
 class App;
+struct AgentContext;
+struct AgentPanelState;
+struct DialogHostContext;
 struct PanelEnv;
 struct WindowFrame;
 
@@ -65,6 +68,11 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area);
 void icon_rail(App& app, PanelEnv& env, Rect area);
 // The chart toolbar with what it asks carried out.
 void chart_toolbar(App& app, PanelEnv& env, Rect area);
+// The modal dialog host over the window: the open dialog and its body, drawn by its feature.
+DialogHostContext dialog_host_context(App& app);
+// The agent panel's state, made on first use, and its context over the window.
+AgentPanelState& agent_panel(App& app);
+AgentContext agent_context(App& app);
 // The bottom panel's tab views: each tab's own feature draws into its region
 // below the header rows the host owns.
 void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region);

@@ -5,8 +5,10 @@
 // chat history list with 20 and with 1,000 chats (a long history should cost
 // about what a short one does).
 #include "app/agent/agent_panel_state.hpp"
+#include "app/panels.hpp"
 #include "app/agent/chat_store.hpp"
 #include "app/agent/panel_parts.hpp"
+#include "app/agent_tools/agents.hpp"
 #include "app/app.hpp"
 #include "app/agent/transcript.hpp"
 #include "app/theme.hpp"
@@ -152,7 +154,7 @@ void BM_ChatHistoryFrame(benchmark::State& state) {
     orv::bench::DemoApp demo("chat-history");
     if (!demo.ready(state)) return;
     App& app = *demo.app;
-    auto& book = panel_agents(app).book;
+    auto& book = app_agents(app).state.book;
     book.chats.clear();
     const std::int64_t now = wall_clock_ms();
     for (int i = 0; i < int(state.range(0)); ++i) {
@@ -171,7 +173,7 @@ void BM_ChatHistoryFrame(benchmark::State& state) {
     auto frame = [&] {
         vertices = demo.panel_frame([&](PanelEnv& env) {
             AgentPanelActions act;
-            chat_history_view(app, env, {{1000, 40}, {1420, 860}}, act);
+            chat_history_view(agent_context(app), env, {{1000, 40}, {1420, 860}}, act);
         });
     };
     for (int i = 0; i < 5; ++i) frame();

@@ -14,10 +14,6 @@
 #include "app/agent/model_names.hpp"
 #include "app/agent/model_probes.hpp"
 #include "app/agent/transcript.hpp"
-#include "app/agent_tools/agents.hpp"
-#include "app/app.hpp"
-#include "app/editor/script_actions.hpp"
-#include "app/editor/editor_files.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/window.hpp"
 #include "app/notes/save_notice.hpp"
@@ -29,6 +25,7 @@
 #include "base/text.hpp"
 #include "base/thread.hpp"
 #include "core/settings.hpp"
+#include "core/workspace.hpp"
 
 #include <imgui.h>
 
@@ -40,7 +37,7 @@ namespace orv::app {
 namespace {
 
 // The script names answers link to, listed on a worker a few seconds apart.
-void refresh_script_names(App& app, AgentPanelState& ps, double now) {
+void refresh_script_names(const AgentContext& cx, AgentPanelState& ps, double now) {
     constexpr double kScriptNamesSeconds = 3.0;
     if (ps.script_names_rx) {
         if (auto names = ps.script_names_rx->try_recv()) {
@@ -56,15 +53,15 @@ void refresh_script_names(App& app, AgentPanelState& ps, double now) {
     if (now - ps.script_names_at < kScriptNamesSeconds && now >= ps.script_names_at) return;
     auto [tx, rx] = base::make_channel<std::vector<std::string>>();
     ps.script_names_rx = std::move(rx);
-    base::NamedThread("agent-script-names", [tx = std::move(tx), folder = editor_scripts_folder(app)]() mutable {
+    base::NamedThread("agent-script-names", [tx = std::move(tx), folder = cx.scripts_folder()]() mutable {
         tx.send(list_scripts_tree(folder).files);
         wake_window();
     }).detach();
 }
 
-void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) {
-    auto& ps = agent_panel(app);
-    auto& state = panel_agents(app);
+void apply_transcript_actions(const AgentContext& cx, Chat& chat, const TranscriptActions& t, AgentPanelRequests& out) {
+    auto& ps = cx.panel;
+    auto& state = cx.agents;
     if (t.toggle_result) {
         const auto key = std::make_pair(chat.id, *t.toggle_result);
         if (!ps.unfolded_results.erase(key)) ps.unfolded_results.insert(key);
@@ -74,7 +71,7 @@ void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) 
     if (t.copy) ImGui::SetClipboardText(t.copy->c_str());
     // An attached file is shown in its folder, never opened with a program.
     if (t.reveal) (void)reveal_in_explorer(*t.reveal);
-    if (t.open_script) show_script_in_editor(app, *t.open_script);
+    if (t.open_script) out.show_script = *t.open_script;
     if (t.answer && t.answer->item < chat.items.size()) {
         const auto* ask = std::get_if<item::Ask>(&chat.items[t.answer->item]);
         if (ask && ask->state == AskState::Waiting) {
@@ -91,27 +88,27 @@ void apply_transcript_actions(App& app, Chat& chat, const TranscriptActions& t) 
 }
 
 // The folders the user chose for the agents in earlier runs.
-std::map<agent::AgentKind, std::string> stored_agent_accounts(App& app) {
+std::map<agent::AgentKind, std::string> stored_agent_accounts(const AgentContext& cx) {
     std::map<agent::AgentKind, std::string> out;
     for (const auto kind : {agent::AgentKind::Claude, agent::AgentKind::Codex}) {
-        auto stored = core::get_setting(app.workspace, agent_account_key(kind));
-        if (stored && !*stored) stored = core::get_setting(app.workspace, agent_account_key_lower(kind));
+        auto stored = core::get_setting(cx.workspace, agent_account_key(kind));
+        if (stored && !*stored) stored = core::get_setting(cx.workspace, agent_account_key_lower(kind));
         if (stored && *stored) out[kind] = std::move(**stored);
     }
     return out;
 }
 
 // The folder chosen in the agent menu put in effect for the panel's agent.
-void choose_agent_account(App& app, const std::string& chosen) {
-    auto& ps = agent_panel(app);
-    auto& book = panel_agents(app).book;
+void choose_agent_account(const AgentContext& cx, const std::string& chosen) {
+    auto& ps = cx.panel;
+    auto& book = cx.agents.book;
     const agent::AgentKind agent = *ps.choices.agent;
-    const AccountChange change = account_change(agent, agent::agent_config_dir(agent).string(), chosen, open_agent_chat(app));
+    const AccountChange change = account_change(agent, agent::agent_config_dir(agent).string(), chosen, open_agent_chat(cx));
     if (!change.changed) return;
     agent::set_agent_config_dir(agent, chosen);
     const std::string folder = agent::agent_config_dir(agent).string();
     // The folder holds for this run even when the workspace cannot keep it.
-    (void)note_save(app.notes, kAgentAccountWhat, core::put_setting(app.workspace, agent_account_key(agent), folder));
+    (void)note_save(cx.notes, kAgentAccountWhat, core::put_setting(cx.workspace, agent_account_key(agent), folder));
     // Another account: sign-in, default model, models and limits are asked again.
     ps.sign_in.erase(agent);
     ps.sign_in_rx.erase(agent);
@@ -135,8 +132,8 @@ void choose_agent_account(App& app, const std::string& chosen) {
         ps.choices.claude_models.clear();
     }
     forget_model_probe(ps, agent);
-    if (change.chat == AccountChange::ChatStep::SetAccount) open_agent_chat(app)->account = folder;
-    else if (change.chat == AccountChange::ChatStep::NewChat) (void)new_agent_chat(app);
+    if (change.chat == AccountChange::ChatStep::SetAccount) open_agent_chat(cx)->account = folder;
+    else if (change.chat == AccountChange::ChatStep::NewChat) (void)new_agent_chat(cx);
     book.changed = true;
 }
 
@@ -159,18 +156,13 @@ std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const C
     return std::nullopt;
 }
 
-AgentPanelState& agent_panel(App& app) {
-    if (!app.agent_panel_state) app.agent_panel_state = std::make_shared<AgentPanelState>();
-    return *app.agent_panel_state;
-}
-
-bool chat_store_ready(App& app) {
-    auto& ps = agent_panel(app);
-    if (!ps.files) ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(app.workspace.dir), stored_agent_accounts(app));
+bool chat_store_ready(const AgentContext& cx) {
+    auto& ps = cx.panel;
+    if (!ps.files) ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(cx.workspace.dir), stored_agent_accounts(cx));
     if (!ps.files->loaded()) {
         auto loaded = ps.files->take_loaded();
         if (!loaded) return false;
-        auto& book = panel_agents(app).book;
+        auto& book = cx.agents.book;
         Composer staged = std::move(book.composer);  // a prompt staged before the chats were read
         book = std::move(loaded->doc.book);
         book.composer = std::move(staged);
@@ -183,8 +175,7 @@ bool chat_store_ready(App& app) {
     return true;
 }
 
-void save_agent_chats(App& app, const ChatBook& book) {
-    auto& ps = agent_panel(app);
+void save_agent_chats(AgentPanelState& ps, const ChatBook& book) {
     // Chats change only once the store was read, through the panel.
     if (!ps.files || !ps.files->loaded()) return;
     ChatStoreDoc doc;
@@ -203,11 +194,11 @@ void save_agent_chats(App& app, const ChatBook& book) {
     ps.files->save(std::move(doc));
 }
 
-std::uint64_t new_agent_chat(App& app) {
-    auto& ps = agent_panel(app);
-    auto& book = panel_agents(app).book;
+std::uint64_t new_agent_chat(const AgentContext& cx) {
+    auto& ps = cx.panel;
+    auto& book = cx.agents.book;
     const agent::AgentKind agent = ps.choices.agent.value_or(agent::AgentKind::Claude);
-    if (Chat* open = open_agent_chat(app); open && open->items.empty() && open->agent == agent) return open->id;
+    if (Chat* open = open_agent_chat(cx); open && open->items.empty() && open->agent == agent) return open->id;
     std::uint64_t id = 1;
     for (const auto& c : book.chats) id = std::max(id, c.id + 1);
     Chat c;
@@ -225,36 +216,36 @@ std::uint64_t new_agent_chat(App& app) {
     return id;
 }
 
-void submit_agent_message(App& app) {
-    auto& state = panel_agents(app);
+void submit_agent_message(const AgentContext& cx) {
+    auto& state = cx.agents;
     auto& book = state.book;
     std::string text(base::trim(book.composer.text));
     if (text.empty() && book.composer.attachments.empty()) return;
-    Chat* chat = open_agent_chat(app);
-    if (!chat || chat->agent != agent_panel(app).choices.agent.value_or(agent::AgentKind::Claude)) chat = book.find(new_agent_chat(app));
+    Chat* chat = open_agent_chat(cx);
+    if (!chat || chat->agent != cx.panel.choices.agent.value_or(agent::AgentKind::Claude)) chat = book.find(new_agent_chat(cx));
     chat->queue.push_back({std::move(text), std::move(book.composer.attachments)});
     book.composer = {};
     book.changed = true;
     if (chat->busy) return;
-    auto host = make_agent_host(app, nullptr);
+    auto host = cx.make_host();
     send_queued_turn(state, *host, chat->id);
 }
 
-void stage_agent_menu(App& app, std::string menu) { agent_panel(app).pending_menu = std::move(menu); }
+void stage_agent_menu(AgentPanelState& ps, std::string menu) { ps.pending_menu = std::move(menu); }
 
-bool stage_agent_history(App& app) {
-    if (!chat_store_ready(app)) return false;
-    auto& ps = agent_panel(app);
+bool stage_agent_history(const AgentContext& cx) {
+    if (!chat_store_ready(cx)) return false;
+    auto& ps = cx.panel;
     if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
     ps.history_open = true;
     return true;
 }
 
-bool stage_agent_history_chats(App& app) {
-    if (!chat_store_ready(app)) return false;
-    auto& ps = agent_panel(app);
+bool stage_agent_history_chats(const AgentContext& cx) {
+    if (!chat_store_ready(cx)) return false;
+    auto& ps = cx.panel;
     if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
-    auto& book = panel_agents(app).book;
+    auto& book = cx.agents.book;
     constexpr std::int64_t kDay = 86'400'000;
     const std::int64_t now = base::system_clock().now_ms();
     struct Sample {
@@ -290,35 +281,35 @@ bool stage_agent_history_chats(App& app) {
     return true;
 }
 
-bool stage_agent_new_chat(App& app) {
-    if (!chat_store_ready(app)) return false;
-    auto& ps = agent_panel(app);
+bool stage_agent_new_chat(const AgentContext& cx) {
+    if (!chat_store_ready(cx)) return false;
+    auto& ps = cx.panel;
     if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
     ps.history_open = false;
-    (void)new_agent_chat(app);
+    (void)new_agent_chat(cx);
     return true;
 }
 
-bool stage_agent_model(App& app, std::string_view model) {
-    if (!chat_store_ready(app)) return false;
-    agent_panel(app).choices.model = match_known_model(model);
-    panel_agents(app).book.changed = true;
+bool stage_agent_model(const AgentContext& cx, std::string_view model) {
+    if (!chat_store_ready(cx)) return false;
+    cx.panel.choices.model = match_known_model(model);
+    cx.agents.book.changed = true;
     return true;
 }
 
-bool stage_agent_switch(App& app, agent::AgentKind agent) {
-    if (!chat_store_ready(app)) return false;
+bool stage_agent_switch(const AgentContext& cx, agent::AgentKind agent) {
+    if (!chat_store_ready(cx)) return false;
     AgentPanelActions act;
     act.pick_agent = agent;
-    apply_agent_panel_actions(app, act);
+    apply_agent_panel_actions(cx, act);
     return true;
 }
 
-bool stage_agent_sample_chat(App& app) {
-    if (!chat_store_ready(app)) return false;
-    auto& ps = agent_panel(app);
+bool stage_agent_sample_chat(const AgentContext& cx) {
+    if (!chat_store_ready(cx)) return false;
+    auto& ps = cx.panel;
     if (!ps.choices.agent) ps.choices.agent = agent::AgentKind::Claude;
-    Chat& chat = *panel_agents(app).book.find(new_agent_chat(app));
+    Chat& chat = *cx.agents.book.find(new_agent_chat(cx));
     chat.title = "RSI divergence on the daily chart";
     chat.context = 18'400;
     chat.cost = 0.07;
@@ -338,7 +329,7 @@ bool stage_agent_sample_chat(App& app) {
     };
     chat.busy = true;
     // The account's limits as the program reports them, for the usage ring.
-    auto& book = panel_agents(app).book;
+    auto& book = cx.agents.book;
     if (book.limits.empty()) book.limits = {{"five_hour", 0.42, 0}, {"seven_day", 0.18, 0}};
     return true;
 }
@@ -355,9 +346,9 @@ std::optional<std::uint64_t> latest_chat_of(const ChatBook& book, agent::AgentKi
 
 }  // namespace
 
-void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
-    auto& ps = agent_panel(app);
-    auto& state = panel_agents(app);
+void apply_agent_panel_actions(const AgentContext& cx, const AgentPanelActions& a) {
+    auto& ps = cx.panel;
+    auto& state = cx.agents;
     auto& book = state.book;
     if (a.pick_agent && a.pick_agent != ps.choices.agent) {
         ps.choices.agent = *a.pick_agent;
@@ -368,10 +359,10 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         ps.renaming.reset();
         book.changed = true;
     }
-    if (a.pick_account && ps.choices.agent) choose_agent_account(app, *a.pick_account);
+    if (a.pick_account && ps.choices.agent) choose_agent_account(cx, *a.pick_account);
     if (a.new_chat) {
         ps.history_open = false;
-        new_agent_chat(app);
+        new_agent_chat(cx);
         ps.focus_composer = true;
     }
     if (a.open_history) {
@@ -396,7 +387,7 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
         book.changed = true;
     }
     if (a.start_rename)
-        if (Chat* c = open_agent_chat(app)) {
+        if (Chat* c = open_agent_chat(cx)) {
             ps.renaming = c->id;
             ps.rename_text = c->title;
         }
@@ -428,24 +419,24 @@ void apply_agent_panel_actions(App& app, const AgentPanelActions& a) {
     if (a.pick_mode) {
         ps.choices.mode = *a.pick_mode;
         ps.choices.mode_picked = true;
-        if (Chat* c = open_agent_chat(app)) set_chat_mode(state, c->id, *a.pick_mode);
+        if (Chat* c = open_agent_chat(cx)) set_chat_mode(state, c->id, *a.pick_mode);
         book.changed = true;
     }
     if (a.pick_model) {
         (ps.choices.agent == agent::AgentKind::Codex ? ps.choices.codex_model : ps.choices.model) = *a.pick_model;
         // A running turn keeps its model; an idle chat starts its next turn with the new one.
-        if (Chat* c = open_agent_chat(app); c && !c->busy && c->model != *a.pick_model) {
+        if (Chat* c = open_agent_chat(cx); c && !c->busy && c->model != *a.pick_model) {
             c->model = *a.pick_model;
             state.sessions.erase(c->id);
         }
         book.changed = true;
     }
     if (a.send) {
-        submit_agent_message(app);
+        submit_agent_message(cx);
         ps.focus_composer = true;
     }
     if (a.stop)
-        if (Chat* c = open_agent_chat(app)) stop_chat_turn(state, c->id);
+        if (Chat* c = open_agent_chat(cx)) stop_chat_turn(state, c->id);
 }
 
 namespace {
@@ -479,23 +470,24 @@ void picker_transition_overlay(const AgentPanelState& ps, Painter& p, const Them
 
 }  // namespace
 
-void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
-    auto& ps = agent_panel(app);
+AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect area) {
+    AgentPanelRequests out;
+    auto& ps = cx.panel;
     auto& p = env.painter;
     const auto& pal = env.palette;
     if (ps.restore_clipboard) {
         ImGui::SetClipboardText(ps.restore_clipboard->c_str());
         ps.restore_clipboard.reset();
     }
-    if (!chat_store_ready(app)) {
+    if (!chat_store_ready(cx)) {
         p.text({area.min.x + 16.0f, area.min.y + 16.0f}, kApSmallFont, pal[kFaintText], "Loading chats…");
         env.ui.request_repaint_after(0.1);
-        return;
+        return out;
     }
-    auto& book = panel_agents(app).book;
+    auto& book = cx.agents.book;
     // The dialog's and the clipboard's answers; asked again shortly while awaited.
     if (take_attach_answers(ps, book.composer.attachments, env.now)) env.ui.request_repaint_after(0.2);
-    if (take_model_probes(app)) env.ui.request_repaint_after(0.2);
+    if (take_model_probes(cx)) env.ui.request_repaint_after(0.2);
     for (auto it = ps.agent_model_rx.begin(); it != ps.agent_model_rx.end();) {
         auto model = it->second.try_recv();
         if (!model && !it->second.disconnected()) {
@@ -510,12 +502,12 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
     const float d = panel_transition_progress(ps.transition, env.now);
     if (d < 1.0f) env.ui.request_repaint();
     if (!ps.choices.agent) {
-        agent_picker_view(app, env, area, act);
+        agent_picker_view(cx, env, area, act);
     } else if (ps.history_open) {
-        chat_history_view(app, env, area, act);
+        chat_history_view(cx, env, area, act);
     } else {
         const Rect header{area.min, {area.max.x, area.min.y + kApHeaderHeight}};
-        const Rect agent_switch = chat_header_view(app, env, header, act);
+        const Rect agent_switch = chat_header_view(cx, env, header, act);
         float y = header.max.y + 6.0f;
         p.line({area.min.x, y}, {area.max.x, y}, fade(pal[kBorder], 0.6f), 1.0f);
         y += 6.0f;
@@ -539,33 +531,33 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
         }
         const Rect body{{area.min.x, y}, area.max};
         const agent::AgentKind agent = *ps.choices.agent;
-        const auto& program = agent_cli_location(app, agent);
+        const auto& program = agent_cli_location(cx.panel, agent);
         if (!program) {
-            agent_install_help(app, body_env, body, act);
-        } else if (agent_sign_in_gate(app, body_env, body, *program, act)) {
+            agent_install_help(cx, body_env, body, act);
+        } else if (agent_sign_in_gate(cx, body_env, body, *program, act)) {
             // Files dropped onto the window while the pointer is over the panel are the panel's.
-            if (!app.dropped_files.empty() && area.contains(pointer_position())) {
-                add_attachments(book.composer.attachments, dropped_regular_files(app.dropped_files));
-                app.dropped_files.clear();
+            if (!cx.dropped_files.empty() && area.contains(pointer_position())) {
+                add_attachments(book.composer.attachments, dropped_regular_files(cx.dropped_files));
+                cx.dropped_files.clear();
             }
-            const float ch = agent_composer_height(app, body.width());
+            const float ch = agent_composer_height(cx, body.width());
             const Rect composer{{body.min.x + 6.0f, body.max.y - ch - 6.0f}, {body.max.x - 6.0f, body.max.y - 6.0f}};
             Rect transcript{{body.min.x + 6.0f, body.min.y}, {body.max.x - 2.0f, composer.min.y - 10.0f}};
             // The sign-in check gave no answer: said whether or not the chat has messages.
             const SignInStatus& sign_in = ps.sign_in[agent];
             const bool unsure = sign_in.answer == SignInAnswer::Unknown && !sign_in.message.empty();
-            if (Chat* chat = open_agent_chat(app); chat && !chat->items.empty()) {
+            if (Chat* chat = open_agent_chat(cx); chat && !chat->items.empty()) {
                 if (unsure)
                     transcript.min.y += agent_paragraph(body_env, {transcript.min.x + 10.0f, transcript.min.y + 4.0f}, transcript.width() - 20.0f,
                                                         sign_in.message, kApSmallFont, pal[kFaintText]) + 8.0f;
                 TranscriptActions t;
-                refresh_script_names(app, ps, env.now);
+                refresh_script_names(cx, ps, env.now);
                 TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now, &ps.script_names};
                 // Under an open menu the transcript takes no clicks, but stays in sight.
                 ImGui::BeginDisabled(ps.open_menu.has_value());
                 transcript_section(env.ui, faded, pal, transcript, in, ps.layouts, t);
                 ImGui::EndDisabled();
-                apply_transcript_actions(app, *chat, t);
+                apply_transcript_actions(cx, *chat, t, out);
             } else {
                 const std::string hello = "What shall we look at?";
                 const Vec2 s = faded.text_size({FontFamily::Semibold, 16.0f}, hello);
@@ -575,14 +567,14 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
                     agent_paragraph(body_env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
                                     sign_in.message, kApSmallFont, pal[kFaintText]);
             }
-            agent_composer_view(app, body_env, composer, act);
+            agent_composer_view(cx, body_env, composer, act);
         }
-        if (ps.open_menu == kAgentMenu) agent_menu_view(app, env, agent_switch, act);
+        if (ps.open_menu == kAgentMenu) agent_menu_view(cx, env, agent_switch, act);
         if (ps.transition.kind == PanelTransition::Kind::FromPicker && d < 1.0f) picker_transition_overlay(ps, p, pal, area, d);
     }
     clip_area.end();
     const std::optional<agent::AgentKind> before = ps.choices.agent;
-    apply_agent_panel_actions(app, act);
+    apply_agent_panel_actions(cx, act);
     if (act.pick_agent && ps.choices.agent != before) {
         ps.picker_started.reset();
         ps.transition = {act.picked_card ? PanelTransition::Kind::FromPicker : PanelTransition::Kind::Fade, env.now,
@@ -590,6 +582,7 @@ void agent_panel_ui(App& app, PanelEnv& env, Rect area) {
                          *act.pick_agent};
         env.ui.request_repaint();
     }
+    return out;
 }
 
 }  // namespace orv::app

@@ -94,8 +94,4 @@ struct AgentPanelState {
 // program last reported, else (Codex) the first model it offers.
 std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const agent::ChatBook& book, agent::AgentKind agent);
 
-class App;
-// The panel's state, made on first use.
-AgentPanelState& agent_panel(App& app);
-
 }  // namespace orv::app

@@ -26,7 +26,7 @@
 
 namespace orv::app {
 
-void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
+void agent_picker_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act) {
     auto& p = env.painter;
     const auto& pal = env.palette;
     float y = area.min.y + 24.0f;
@@ -38,7 +38,7 @@ void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
                    kApSmallFont, pal[kWeakText]);
     y += 12.0f;
     // The cards slide in one after the other and rise a little under the pointer.
-    auto& ps = agent_panel(app);
+    auto& ps = cx.panel;
     if (!ps.picker_started) ps.picker_started = env.now;
     const double since = env.now - *ps.picker_started;
     ps.picker_cards.clear();
@@ -63,7 +63,7 @@ void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         const FontSpec name_font{FontFamily::Semibold, 14.5f};
         const std::string_view name = agent_short_name(k);
         p.text({card.min.x + 70.0f, card.center().y - p.text_size(name_font, name).y * 0.5f}, name_font, fade(pal[kStrongText], e), name);
-        if (!agent_cli_location(app, k)) {
+        if (!agent_cli_location(cx.panel, k)) {
             const FontSpec f{FontFamily::Proportional, 11.5f};
             const Vec2 ts = p.text_size(f, kNotInstalledText);
             p.text({card.max.x - 16.0f - ts.x, card.center().y - ts.y * 0.5f}, f, fade(pal[kFaintText], e), kNotInstalledText);
@@ -94,13 +94,13 @@ struct HistoryRowOut {
 // One chat of the history list, `row` 58 pt high: the agent's mark, the title
 // with the last-change time (or, under the pointer, Rename and Delete), and
 // the last message's first line.
-HistoryRowOut chat_history_row(App& app, PanelEnv& env, const Chat& chat, Rect row, Rect view, std::int64_t now_ms,
+HistoryRowOut chat_history_row(const AgentContext& cx, PanelEnv& env, const Chat& chat, Rect row, Rect view, std::int64_t now_ms,
                                AgentPanelActions& act) {
-    auto& ps = agent_panel(app);
+    auto& ps = cx.panel;
     auto& p = env.painter;
     const auto& pal = env.palette;
     const std::string key = std::to_string(chat.id);
-    const bool active = panel_agents(app).book.active == chat.id;
+    const bool active = cx.agents.book.active == chat.id;
     const bool renaming = ps.renaming == chat.id;
     const bool hovered = pointer_known() && row.contains(pointer_position()) && view.contains(pointer_position());
     const bool buttons = hovered && !renaming;
@@ -126,7 +126,7 @@ HistoryRowOut chat_history_row(App& app, PanelEnv& env, const Chat& chat, Rect r
     const std::string time = chat_history_time(chat.updated, now_ms);
     const Vec2 time_size = p.text_size(time_font, time);
     if (renaming) {
-        chat_rename_field(app, env, {{row.min.x + 28.0f, row.min.y + 4.0f}, {row.max.x - 6.0f, row.min.y + 34.0f}}, act);
+        chat_rename_field(cx, env, {{row.min.x + 28.0f, row.min.y + 4.0f}, {row.max.x - 6.0f, row.min.y + 34.0f}}, act);
     } else {
         const FontSpec title_font{FontFamily::Medium, 13.0f};
         const float reserved = buttons ? 0.0f : time_size.x + 8.0f;
@@ -223,8 +223,8 @@ const HistoryLayout& history_layout(UiMemory& memory, const agent::AgentState& s
 
 // The chats of both agents, newest first, in date groups, with a search; a row
 // opens its chat, renames it or deletes it.
-void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
-    auto& ps = agent_panel(app);
+void chat_history_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act) {
+    auto& ps = cx.panel;
     auto& p = env.painter;
     if (agent_glyph_button(env, {{area.min.x + 4.0f, area.min.y + 2.0f}, {area.min.x + 32.0f, area.min.y + 30.0f}}, "agent-back",
                            icon::kCaretLeft, "Back"))
@@ -241,7 +241,7 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
     focus_field_when_appearing(env.ui, widget_id("agent-search-field"));
     const std::string query = base::to_lower(ps.search_text);
     const std::int64_t now_ms = wall_clock_ms();
-    const HistoryLayout& layout = history_layout(env.ui.memory(), panel_agents(app), query, now_ms);
+    const HistoryLayout& layout = history_layout(env.ui.memory(), cx.agents, query, now_ms);
     const Rect view{{area.min.x, area.min.y + 72.0f}, area.max};
     if (layout.entries.empty()) {
         // Nothing to list: the user has no chats yet, or the search finds none.
@@ -271,7 +271,7 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
         }
         const Rect row{{area.min.x + 6.0f, top}, {area.max.x - 6.0f, top + kHistoryRowHeight}};
         if (row.max.y <= view.min.y || row.min.y >= view.max.y) continue;
-        const HistoryRowOut out = chat_history_row(app, env, *e.chat, row, view, now_ms, act);
+        const HistoryRowOut out = chat_history_row(cx, env, *e.chat, row, view, now_ms, act);
         if (out.open) {
             act.open_chat = e.chat->id;
             if (e.chat->agent != ps.choices.agent) act.pick_agent = e.chat->agent;
@@ -285,8 +285,8 @@ void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& ac
 }
 
 // The field that renames a chat, for the header and the history rows alike.
-void chat_rename_field(App& app, PanelEnv& env, Rect r, AgentPanelActions& act) {
-    auto& ps = agent_panel(app);
+void chat_rename_field(const AgentContext& cx, PanelEnv& env, Rect r, AgentPanelActions& act) {
+    auto& ps = cx.panel;
     if (!ps.renaming) return;
     const std::string key = std::to_string(*ps.renaming);
     ImGui::SetCursorScreenPos({r.min.x, r.center().y - ImGui::GetFrameHeight() * 0.5f});
@@ -299,8 +299,8 @@ void chat_rename_field(App& app, PanelEnv& env, Rect r, AgentPanelActions& act) 
 
 // The header: the agent (a click opens the agent menu), the chat's title (a
 // double click renames it), then the history and new-chat buttons.
-Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act) {
-    auto& ps = agent_panel(app);
+Rect chat_header_view(const AgentContext& cx, PanelEnv& env, Rect row, AgentPanelActions& act) {
+    auto& ps = cx.panel;
     auto& p = env.painter;
     const auto& pal = env.palette;
     const agent::AgentKind agent = *ps.choices.agent;
@@ -332,11 +332,11 @@ Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act)
     if (agent_glyph_button(env, plus, "agent-new", icon::kPlus, kNewChatText)) act.new_chat = true;
     if (agent_glyph_button(env, list, "agent-history", icon::kListBullets, "Chats")) act.open_history = true;
 
-    Chat* chat = open_agent_chat(app);
+    Chat* chat = open_agent_chat(cx);
     const Rect title{{agent_r.max.x + 8.0f, row.min.y}, {list.min.x - 6.0f, row.max.y}};
     if (!chat || title.width() < 20.0f) return agent_r;
     if (ps.renaming == chat->id) {
-        chat_rename_field(app, env, title, act);
+        chat_rename_field(cx, env, title, act);
         return agent_r;
     }
     if (chat->items.empty()) return agent_r;
@@ -350,8 +350,8 @@ Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act)
 
 // The agent menu under the header's switch: both agents with their install
 // state, then the folders the current agent can be started with, as chips.
-void agent_menu_view(App& app, PanelEnv& env, Rect anchor, AgentPanelActions& act) {
-    auto& ps = agent_panel(app);
+void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPanelActions& act) {
+    auto& ps = cx.panel;
     auto& p = env.painter;
     const auto& pal = env.palette;
     const agent::AgentKind current = *ps.choices.agent;
@@ -407,7 +407,7 @@ void agent_menu_view(App& app, PanelEnv& env, Rect anchor, AgentPanelActions& ac
             const std::string g = icon::text(icon::kCheck);
             const Vec2 gs = p.text_size(f, g);
             p.text({row.max.x - 12.0f - gs.x, row.center().y - gs.y * 0.5f}, f, pal[kStrongText], g);
-        } else if (!agent_cli_location(app, k)) {
+        } else if (!agent_cli_location(cx.panel, k)) {
             const FontSpec f{FontFamily::Proportional, 11.5f};
             const Vec2 ts = p.text_size(f, kNotInstalledText);
             p.text({row.max.x - 12.0f - ts.x, row.center().y - ts.y * 0.5f}, f, pal[kFaintText], kNotInstalledText);
@@ -443,8 +443,8 @@ void agent_menu_view(App& app, PanelEnv& env, Rect anchor, AgentPanelActions& ac
 }
 
 // Install help: the program was not found.
-void agent_install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& act) {
-    const agent::AgentKind agent = *agent_panel(app).choices.agent;
+void agent_install_help(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act) {
+    const agent::AgentKind agent = *cx.panel.choices.agent;
     auto& p = env.painter;
     const auto& pal = env.palette;
     float y = area.min.y + 48.0f;
@@ -464,8 +464,8 @@ void agent_install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& a
 
 // False while the sign-in check runs or says the agent is signed out; the
 // view it drew stands in for the chat.
-bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act) {
-    auto& ps = agent_panel(app);
+bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act) {
+    auto& ps = cx.panel;
     const agent::AgentKind agent = *ps.choices.agent;
     auto& p = env.painter;
     const auto& pal = env.palette;

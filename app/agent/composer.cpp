@@ -214,13 +214,13 @@ std::vector<agent::ModelChoice> model_menu_list(bool codex, const std::vector<ag
     return out;
 }
 
-void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act) {
-    auto& ps = agent_panel(app);
-    auto& book = panel_agents(app).book;
+void agent_composer_view(const AgentContext& cx, PanelEnv& env, Rect frame, AgentPanelActions& act) {
+    auto& ps = cx.panel;
+    auto& book = cx.agents.book;
     auto& p = env.painter;
     const auto& pal = env.palette;
     const agent::AgentKind agent = *ps.choices.agent;
-    Chat* chat = open_agent_chat(app);
+    Chat* chat = open_agent_chat(cx);
     const bool busy = chat && chat->busy;
     ImGuiIO& io = ImGui::GetIO();
     const bool focused = ImGui::GetActiveID() == ImGui::GetID("##agent-composer");
@@ -323,7 +323,7 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
         if (*ps.pending_menu == "mode" || *ps.pending_menu == "model" || *ps.pending_menu == "usage") ps.open_menu = ps.pending_menu;
         ps.pending_menu.reset();
     }
-    model_menu_probes(app, agent, ps.open_menu == "model");
+    model_menu_probes(cx, agent, ps.open_menu == "model");
     const auto& windows = codex ? book.codex_limits : book.limits;
     const SendControlsResult sc = send_controls(p, pal, bottom, agent, send_button_state(text, !book.composer.attachments.empty(), busy),
                                                 windows, fit.fits);
@@ -350,11 +350,11 @@ void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions&
     }
 }
 
-float agent_composer_height(App& app, float width) {
-    auto& book = panel_agents(app).book;
+float agent_composer_height(const AgentContext& cx, float width) {
+    auto& book = cx.agents.book;
     const int lines = std::clamp(agent_composer_lines(book.composer.text), 2, 8);
     (void)width;
-    const float notice = agent_panel(app).composer_notice ? 20.0f : 0.0f;
+    const float notice = cx.panel.composer_notice ? 20.0f : 0.0f;
     return float(lines) * kApComposerLine + 8.0f + 10.0f + 6.0f + kComposerRowHeight + 8.0f + notice +
            34.0f * float(book.composer.attachments.size());
 }

@@ -7,17 +7,17 @@
 
 namespace orv::app {
 
-class App;
+struct AgentContext;
 struct AgentPanelState;
 
 // Starts the probes the open (or closed) model menu of `agent` calls for:
 // Claude Code's once until its folder changes, Codex's while it has no list,
 // again at each opening after a probe that found none.
-void model_menu_probes(App& app, agent::AgentKind agent, bool menu_open);
+void model_menu_probes(const AgentContext& cx, agent::AgentKind agent, bool menu_open);
 
 // Takes the lists the probes found into the store; true while one is still
 // awaited (the panel looks again shortly).
-bool take_model_probes(App& app);
+bool take_model_probes(const AgentContext& cx);
 
 // Forgets that Claude Code's models were asked for (another folder).
 void forget_model_probe(AgentPanelState& ps, agent::AgentKind agent);

@@ -5,7 +5,6 @@
 #include "agent/programs.hpp"
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/message_layout.hpp"
-#include "app/agent_tools/agents.hpp"
 #include "app/format.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/icons.hpp"
@@ -22,15 +21,13 @@ namespace orv::app {
 
 std::string_view agent_short_name(agent::AgentKind k) { return k == agent::AgentKind::Codex ? "Codex" : "Claude"; }
 
-AgentState& panel_agents(App& app) { return app_agents(app).state; }
-
-Chat* open_agent_chat(App& app) {
-    auto& book = panel_agents(app).book;
+Chat* open_agent_chat(const AgentContext& cx) {
+    auto& book = cx.agents.book;
     return book.active ? book.find(*book.active) : nullptr;
 }
 
-const std::optional<std::filesystem::path>& agent_cli_location(App& app, agent::AgentKind kind) {
-    auto& cache = agent_panel(app).cli_locations;
+const std::optional<std::filesystem::path>& agent_cli_location(AgentPanelState& ps, agent::AgentKind kind) {
+    auto& cache = ps.cli_locations;
     auto it = cache.find(kind);
     if (it == cache.end()) it = cache.emplace(kind, agent::find_agent_cli(kind, agent::process_environment())).first;
     return it->second;

@@ -15,6 +15,7 @@
 
 namespace orv::app {
 
+struct AgentPanelState;
 struct Response;
 
 inline constexpr FontSpec kApTitleFont{FontFamily::Semibold, 13.5f};
@@ -25,10 +26,9 @@ inline constexpr float kApHeaderHeight = 32.0f;
 inline constexpr float kApComposerLine = 18.5f;
 
 std::string_view agent_short_name(agent::AgentKind k);  // "Claude", "Codex"
-agent::AgentState& panel_agents(App& app);
-agent::Chat* open_agent_chat(App& app);
+agent::Chat* open_agent_chat(const AgentContext& cx);
 // The agent's program, looked up once until "Check again".
-const std::optional<std::filesystem::path>& agent_cli_location(App& app, agent::AgentKind kind);
+const std::optional<std::filesystem::path>& agent_cli_location(AgentPanelState& ps, agent::AgentKind kind);
 
 // The hover fill and pointing hand of a row or button; true when clicked.
 bool agent_hover_fill(Painter& p, const ThemePalette& pal, const Response& r, float rounding);
@@ -91,22 +91,22 @@ ComposerRowFit fit_composer_row(Painter& p, float room, std::string_view mode_la
 std::vector<agent::ModelChoice> model_menu_list(bool codex, const std::vector<agent::ModelChoice>& models,
                                                 const std::optional<std::string>& program_default);
 
-void agent_picker_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
-void chat_history_view(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
+void agent_picker_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act);
+void chat_history_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act);
 // The field that renames chat `ps.renaming` in `r` (the header's title or a
 // history row): Enter or a click elsewhere keeps the text, Escape drops it.
-void chat_rename_field(App& app, PanelEnv& env, Rect r, AgentPanelActions& act);
+void chat_rename_field(const AgentContext& cx, PanelEnv& env, Rect r, AgentPanelActions& act);
 // The header row; the agent switch's rectangle, under which the agent menu opens.
-Rect chat_header_view(App& app, PanelEnv& env, Rect row, AgentPanelActions& act);
+Rect chat_header_view(const AgentContext& cx, PanelEnv& env, Rect row, AgentPanelActions& act);
 // The agent menu, drawn over the chat view while open.
 inline constexpr std::string_view kAgentMenu = "agent";
 inline constexpr char32_t kUserCircleGlyph = 0xE4C4;
-void agent_menu_view(App& app, PanelEnv& env, Rect anchor, AgentPanelActions& act);
-void agent_install_help(App& app, PanelEnv& env, Rect area, AgentPanelActions& act);
+void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPanelActions& act);
+void agent_install_help(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act);
 // False while the sign-in check runs or the agent is signed out: the view it
 // drew stands in for the chat.
-bool agent_sign_in_gate(App& app, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act);
-void agent_composer_view(App& app, PanelEnv& env, Rect frame, AgentPanelActions& act);
-float agent_composer_height(App& app, float width);
+bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act);
+void agent_composer_view(const AgentContext& cx, PanelEnv& env, Rect frame, AgentPanelActions& act);
+float agent_composer_height(const AgentContext& cx, float width);
 
 }  // namespace orv::app

@@ -6,6 +6,12 @@
 #include "app/shell_state.hpp"
 
 #include "app/app.hpp"
+#include "app/dialogs/chart_settings.hpp"
+#include "app/dialogs/dialogs_state.hpp"
+#include "app/editor/documents.hpp"
+#include "app/save_now.hpp"
+#include "app/settings/general_page.hpp"
+#include "app/transfer/export_page.hpp"
 #include "app/window_actions.hpp"
 #include "app/overview/overview_map_panel.hpp"
 #include "app/chart/ui/pane.hpp"
@@ -63,11 +69,46 @@ void layout_replay_bar(App& app, PanelEnv& env, Rect area) {
 
 }  // namespace
 
+SettingsPagesContext settings_pages_context(App& app) {
+    return {app.settings,
+            app.active_slot.chart,
+            {app.workspace, app.hub, app.demo_mode},
+            app.logos,
+            app.shell.open_requests,
+            [&app](PanelEnv& env, WidgetUi& ui) {
+                const GeneralPageContext cx{app.workspace,
+                                            app.folders,
+                                            app.chart_scripts.get(),
+                                            app.settings,
+                                            app.logos,
+                                            app.shell.popup_request,
+                                            app.shell.open_requests,
+                                            app.dialogs.cache_clearing.has_value(),
+                                            app.demo_mode};
+                if (auto theme = general_settings_page(cx, env, ui).theme) app.apply_theme(env.ui, *theme);
+            },
+            [&app](PanelEnv& env, WidgetUi& ui) {
+                const ExportPageContext cx{
+                    app.export_page,
+                    app.workspace.dir,
+                    app.dropped_files,
+                    other_window_open(app),
+                    [&app] { return std::uint64_t(std::ranges::count_if(app.editor.docs, doc_unsaved)); },
+                    [&app] { return save_workspace_now(app); },
+                };
+                if (export_import_page(cx, env, ui).restart) app.restart = true;
+            },
+            [&app](DialogEnv& env, ChartStyle& style, bool& replaced) {
+                return chart_settings_template_menu(env, app, style, replaced);
+            }};
+}
+
 void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only) {
     // The settings pages take the charts' place while they are open.
     if (app.shell.settings_page) {
+        const SettingsPagesContext pages = settings_pages_context(app);
         if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, area,
-                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); }))
+                                [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(pages, env, page, ui); }))
             close_settings_page(app);
         return;
     }

@@ -7,7 +7,11 @@
 namespace orv::app {
 
 class App;
+struct SettingsPagesContext;
 
 void chart_grid_panel(App& app, PanelEnv& env, Rect area, bool overview_only);
+
+// The settings pages over the window, the General and Export pages drawn by their features.
+SettingsPagesContext settings_pages_context(App& app);
 
 }  // namespace orv::app

@@ -2,25 +2,29 @@
 // the rule. Each returns true when it closed itself (its own buttons or a
 // completed action). The dialogs folder's own bodies are in
 // dialogs/dialog_bodies.hpp; here are the frames of the dialogs whose forms
-// belong to other parts (alerts, data providers, custom indices, paper accounts).
+// belong to other parts (data providers, paper accounts).
 #pragma once
 
 #include "app/dialog_forms_state.hpp"
 #include "app/dialogs/dialog_bodies.hpp"
+#include "app/settings/providers_page.hpp"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace orv::app {
 
-class App;
 struct DialogEnv;
+struct PaperState;
 
-bool alert_body(AlertDialogFrame& s, App& app, DialogEnv& env);
-bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env);
-bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env);
-bool index_body(IndexDialogFrame& s, App& app, DialogEnv& env);
+bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, DialogEnv& env);
+// What the paper account form's buttons asked: nothing, to close it, or to
+// create or save the account as the form stands (the caller does, and the
+// dialog closes when that worked).
+enum class PaperAccountChoice : std::uint8_t { None, Cancel, Submit };
+PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& paper, DialogEnv& env);
 
 // Whether a paper account name is taken: by the active account when creating
 // one, or by any other saved account. Exact, after trimming.

@@ -1,13 +1,11 @@
 // The frames of the dialogs whose forms belong to other parts of the program:
-// paper accounts, alerts, data providers and custom indices. The host gives
-// them their width, title, scroll area, error line and the account name check.
-#include "app/alerts/alert_dialog.hpp"
-#include "app/app.hpp"
+// paper accounts and data providers. The host gives them their width, title,
+// scroll area, error line and the account name check.
 #include "app/shell/dialog_bodies.hpp"
 #include "app/widgets/dialog_ui.hpp"
-#include "app/indices/index_editor.hpp"
 #include "app/ui/input.hpp"
 #include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_state.hpp"
 #include "app/settings/providers_page.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
@@ -48,7 +46,7 @@ bool paper_account_name_taken(std::string_view name, bool is_new, std::string_vi
     return std::ranges::find(other_names, n) != other_names.end();
 }
 
-bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
+PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& paper, DialogEnv& env) {
     // Checked as it stands, before the rows, so a refusal shows under its field.
     const auto checked = check_paper_account(s.account);
     auto refusal_under = [&](PaperAccountField field) {
@@ -69,7 +67,7 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
     {
         // An account that has traded keeps its currency, also when it traded
         // while this dialog was open.
-        const bool locked = !s.is_new && (s.currency_locked || paper_currency_locked(app.paper.active));
+        const bool locked = !s.is_new && (s.currency_locked || paper_currency_locked(paper.active));
         std::vector<std::string> entries;
         std::optional<std::size_t> current;
         for (std::size_t i = 0; i < std::size(kPaperCurrencies); ++i) {
@@ -97,9 +95,9 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
     drag_double(env, "paper-leverage", s.account.leverage, 0.1, kPaperLeverageBounds.min, kPaperLeverageBounds.max, 2, "\u00d7");
     tip(kLeverageTip);
     std::vector<std::string> others;
-    for (const engine::Account& a : app.paper.others) others.push_back(a.name);
+    for (const engine::Account& a : paper.others) others.push_back(a.name);
     const std::string_view trimmed = base::trim(s.name);
-    const bool taken = !trimmed.empty() && paper_account_name_taken(s.name, s.is_new, app.paper.active.name, others);
+    const bool taken = !trimmed.empty() && paper_account_name_taken(s.name, s.is_new, paper.active.name, others);
     if (taken) {
         dialog_space(4.0f);
         dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWarning], kNameTaken);
@@ -111,18 +109,16 @@ bool paper_account_body(PaperAccountForm& s, App& app, DialogEnv& env) {
         !trimmed.empty() && !taken && check_paper_account(s.account).has_value() && !number_refused(env.ui);
     const std::string_view submit = s.is_new ? "Create" : "Save";
     push_right(160.0f);
-    if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
+    if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return PaperAccountChoice::Cancel;
     same_line();
     if ((dialog_button(env, ActionKind::Primary, may_submit, submit) || (enter && may_submit)) && may_submit) {
         s.account.name = std::string(trimmed);
-        return apply_paper_account_dialog(app, s).has_value();
+        return PaperAccountChoice::Submit;
     }
-    return false;
+    return PaperAccountChoice::None;
 }
 
-bool alert_body(AlertDialogFrame& s, App& app, DialogEnv& env) { return alert_dialog_body(s, app, env); }
-
-bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env) {
+bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, DialogEnv& env) {
     ProviderForm& f = s.form;
     dialog_text(env, {FontFamily::Proportional, 11.5f}, env.palette[kFaintText], kProvidersNote, true);
     // As tall as the form, up to what leaves the frame's margins, the message
@@ -148,12 +144,10 @@ bool data_providers_body(ProviderDialogFrame& s, App& app, DialogEnv& env) {
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
     same_line();
     if (dialog_button(env, ActionKind::Primary, true, "Save")) {
-        save_provider_form({app.workspace, app.hub, app.demo_mode}, f);
+        save_provider_form(cx, f);
         if (f.message.empty()) return true;
     }
     return false;
 }
-
-bool index_body(IndexDialogFrame& s, App& app, DialogEnv& env) { return index_editor_body(s.form, app, env); }
 
 }  // namespace orv::app

@@ -1,11 +1,9 @@
 #include "app/shell/dialog_host.hpp"
 
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
 #include "app/dialogs/dialogs_state.hpp"
-#include "app/hub_events_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/shell/dialog_bodies.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/window/window.hpp"
 #include "app/ui/imgui_painter.hpp"
@@ -64,71 +62,24 @@ void paint_top_gradient(Painter& painter, const ThemePalette& p, Rect f) {
 
 bool has_shared_header(DialogKind k) { return k != DialogKind::WhatsNew && k != DialogKind::Index; }
 
-bool study_gone(const ModalDialog& d, const App& app) {
+bool study_gone(const ModalDialog& d, const Chart& chart) {
     const auto* s = dialog_state<StudySettingsState>(d);
     if (!s) return false;
-    for (const StudyEntry& e : app.active_slot.chart.studies)
+    for (const StudyEntry& e : chart.studies)
         if (e.id == s->study_id) return !e.instance.entry;
     return true;
 }
 
-bool draw_body(ModalDialog& d, App& app, DialogEnv& env) {
-    switch (d.kind) {
-        case DialogKind::SymbolSearch:
-            if (auto* s = dialog_state<SymbolDialog>(d)) return symbol_search_body(*s, app, env);
-            return true;
-        case DialogKind::Indicators:
-            if (auto* s = dialog_state<IndicatorPicker>(d)) return indicators_body(*s, app, env);
-            return true;
-        case DialogKind::StudySettings:
-            if (auto* s = dialog_state<StudySettingsState>(d)) return study_settings_body(*s, app, env);
-            return true;
-        case DialogKind::ChartSettings:
-            if (auto* s = dialog_state<ChartSettingsState>(d)) return chart_settings_body(*s, app, env);
-            return true;
-        case DialogKind::SaveTemplate:
-            if (auto* s = dialog_state<SaveTemplateState>(d)) return save_template_body(*s, app, env);
-            return true;
-        case DialogKind::ChangeInterval:
-            if (auto* s = dialog_state<ChangeIntervalState>(d)) return change_interval_body(*s, app, env);
-            return true;
-        case DialogKind::GoToDate:
-            if (auto* s = dialog_state<GoToDateState>(d)) return go_to_date_body(*s, app, env);
-            return true;
-        case DialogKind::AlertEditor:
-            if (auto* s = dialog_state<AlertDialogFrame>(d)) return alert_body(*s, app, env);
-            return true;
-        case DialogKind::DataProviders:
-            if (auto* s = dialog_state<ProviderDialogFrame>(d)) return data_providers_body(*s, app, env);
-            return true;
-        case DialogKind::StrategyProperties:
-            if (auto* s = dialog_state<StrategyPropsForm>(d)) return strategy_props_body(*s, app, env);
-            return true;
-        case DialogKind::PaperAccount:
-            if (auto* s = dialog_state<PaperAccountForm>(d)) return paper_account_body(*s, app, env);
-            return true;
-        case DialogKind::WhatsNew:
-            if (auto* s = dialog_state<WhatsNewState>(d)) return whats_new_body(*s, app, env);
-            return whats_new_body(d.payload.emplace<WhatsNewState>(), app, env);
-        case DialogKind::Index:
-            if (auto* s = dialog_state<IndexDialogFrame>(d)) return index_body(*s, app, env);
-            return index_body(d.payload.emplace<IndexDialogFrame>(), app, env);
-        case DialogKind::ClearPriceCache: return clear_price_cache_body(app, env);
-        case DialogKind::PythonNotice: return python_notice_body(app, env);
-    }
-    return true;
-}
-
 // Draws one frame of the dialog inside the modal frame; true when it closed itself.
-bool dialog_host(ModalDialog& d, App& app, DialogEnv& env, float width) {
+bool dialog_host(ModalDialog& d, const DialogHostContext& cx, DialogEnv& env, float width) {
     ImGui::Dummy({width, 0.0f});
     bool close = false;
     if (has_shared_header(d.kind)) {
-        dialog_header(env, dialog_title(d, app), close);
+        dialog_header(env, dialog_title(d, cx.chart), close);
         dialog_rule(env);
     }
-    const bool done = draw_body(d, app, env);
-    if (close && !done) revert_dialog(d, app);
+    const bool done = cx.body(d, env);
+    if (close && !done) revert_dialog(d, cx.chart);
     return done || close;
 }
 
@@ -155,7 +106,7 @@ float dialog_content_width(DialogKind kind) {
     return 400.0f;
 }
 
-std::string dialog_title(const ModalDialog& d, const App& app) {
+std::string dialog_title(const ModalDialog& d, const Chart& chart) {
     switch (d.kind) {
         case DialogKind::SymbolSearch: {
             const auto* s = dialog_state<SymbolDialog>(d);
@@ -166,7 +117,7 @@ std::string dialog_title(const ModalDialog& d, const App& app) {
         case DialogKind::Indicators: return "Indicators";
         case DialogKind::StudySettings: {
             if (const auto* s = dialog_state<StudySettingsState>(d))
-                for (const StudyEntry& e : app.active_slot.chart.studies)
+                for (const StudyEntry& e : chart.studies)
                     if (e.id == s->study_id && e.instance.entry) return e.instance.entry->name;
             return "Settings";
         }
@@ -204,28 +155,28 @@ std::string dialog_title(const ModalDialog& d, const App& app) {
     return {};
 }
 
-void revert_dialog(ModalDialog& d, App& app) {
+void revert_dialog(ModalDialog& d, Chart& chart) {
     if (const auto* s = dialog_state<StudySettingsState>(d)) {
-        revert_study_settings(app.active_slot.chart, *s);
+        revert_study_settings(chart, *s);
     } else if (const auto* c = dialog_state<ChartSettingsState>(d)) {
-        set_chart_style(app.active_slot.chart, c->initial_style);
+        set_chart_style(chart, c->initial_style);
     }
 }
 
-void show_modal_dialogs(App& app, WindowFrame& frame) {
-    app.hub_state.search_dialog_open = app.modal && app.modal->kind == DialogKind::SymbolSearch;
-    if (!app.modal) {
-        app.dialogs.popup_was_open = false;
+void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
+    cx.hub_state.search_dialog_open = cx.modal && cx.modal->kind == DialogKind::SymbolSearch;
+    if (!cx.modal) {
+        cx.dialogs.popup_was_open = false;
         return;
     }
-    ModalDialog dialog = std::move(*app.modal);
-    app.modal.reset();
-    const ThemePalette& p = app.theme.theme;
+    ModalDialog dialog = std::move(*cx.modal);
+    cx.modal.reset();
+    const ThemePalette& p = cx.palette;
     const ImGuiViewport* vp = ImGui::GetMainViewport();
-    DialogsState& ds = app.dialogs;
+    DialogsState& ds = cx.dialogs;
 
     // A subject that went away closes the dialog before anything is drawn.
-    if (dialog.kind == DialogKind::StudySettings && study_gone(dialog, app)) return;
+    if (dialog.kind == DialogKind::StudySettings && study_gone(dialog, cx.chart)) return;
 
     // The backdrop: the whole window dimmed; it takes the clicks outside the frame.
     ImGui::SetNextWindowPos(vp->Pos);
@@ -266,7 +217,7 @@ void show_modal_dialogs(App& app, WindowFrame& frame) {
     list->ChannelsSplit(2);
     list->ChannelsSetCurrent(1);
     DialogEnv env{frame.ui, frame.fonts, p};
-    const bool closed = dialog_host(dialog, app, env, width);
+    const bool closed = dialog_host(dialog, cx, env, width);
     const ImVec2 pos = ImGui::GetWindowPos();
     const ImVec2 size = ImGui::GetWindowSize();
     list->ChannelsSetCurrent(0);
@@ -295,10 +246,10 @@ void show_modal_dialogs(App& app, WindowFrame& frame) {
     }
     if (backdrop_clicked || escape) {
         ds.popup_was_open = false;
-        revert_dialog(dialog, app);
+        revert_dialog(dialog, cx.chart);
         return;
     }
-    if (!app.modal) app.modal = std::move(dialog);
+    if (!cx.modal) cx.modal = std::move(dialog);
 }
 
 }  // namespace orv::app

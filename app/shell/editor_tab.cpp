@@ -1,7 +1,7 @@
 #include "app/shell/editor_tab.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
+#include "app/editor/editor_context.hpp"
 #include "app/editor/code_palette.hpp"
 #include "app/editor/documents.hpp"
 #include "app/editor/editor_files.hpp"
@@ -9,7 +9,6 @@
 #include "app/editor/editor_widgets.hpp"
 #include "app/editor/explorer.hpp"
 #include "app/editor/languages.hpp"
-#include "app/editor/script_actions.hpp"
 #include "app/window/window.hpp"
 #include "app/scripting/folder_watch.hpp"
 #include "app/ui/input.hpp"
@@ -27,12 +26,12 @@ namespace orv::app {
 
 namespace {
 
-void editor_shortcuts(App& app, UiContext& ui) {
-    EditorState& e = app.editor;
+void editor_shortcuts(const EditorContext& cx, UiContext& ui) {
+    EditorState& e = cx.editor;
     if (take_key(ui, Key::Enter, true, false)) {
-        run_script_from_editor(app);
+        cx.run_script();
     } else if (take_key(ui, Key::S, true, false)) {
-        save_editor_script(editor_context(app));
+        save_editor_script(cx);
     }
     if (take_key(ui, Key::W, true, false)) {
         if (const EditorDoc* doc = active_editor_doc(e); doc && !doc_unsaved(*doc)) close_editor_tab(e, e.active_doc);
@@ -40,8 +39,8 @@ void editor_shortcuts(App& app, UiContext& ui) {
     if (take_key(ui, Key::B, true, false)) e.sidebar_shown = !e.sidebar_shown;
 }
 
-void status_bar(App& app, PanelEnv& env, Rect bar) {
-    const EditorState& e = app.editor;
+void status_bar(const EditorContext& cx, PanelEnv& env, Rect bar) {
+    const EditorState& e = cx.editor;
     Painter& p = env.painter;
     const ThemePalette& t = env.palette;
     const CodePalette cp = code_palette(t);
@@ -52,7 +51,7 @@ void status_bar(App& app, PanelEnv& env, Rect bar) {
     const EditorDoc* doc = active_editor_doc(e);
     const ChartScript* rec = nullptr;
     if (doc)
-        for (const ChartScript& s : app.active_slot.scripts)
+        for (const ChartScript& s : cx.chart_scripts)
             if (s.path == doc->path) {
                 rec = &s;
                 break;
@@ -80,21 +79,21 @@ float explorer_column_width(float stored, float tab_width) {
     return std::clamp(stored, 170.0f, std::max(170.0f, 0.45f * tab_width));
 }
 
-void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
-    EditorState& e = app.editor;
+void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch, PanelEnv& env, Rect region) {
+    EditorState& e = cx.editor;
     const double now = env.ui.now();
     // The folder's watch wakes the window when other programs change it; an
     // idle tab then draws nothing until they do.
-    const std::filesystem::path folder = editor_scripts_folder(app);
-    if (!app.editor_watch || app.editor_watch->folder() != folder)
-        app.editor_watch = std::make_shared<FolderWatch>(folder, &wake_window);
-    if (app.editor_watch->take_change()) {
+    const std::filesystem::path folder = editor_scripts_folder(cx);
+    if (!watch || watch->folder() != folder)
+        watch = std::make_shared<FolderWatch>(folder, &wake_window);
+    if (watch->take_change()) {
         e.disk_checked_at = -1e9;
         e.tree_stale = true;
     }
     // Open files changed by other programs, and the folder's listing, at most a few times a second.
     const bool due = now - e.disk_checked_at >= kDiskCheckSeconds || now < e.disk_checked_at;
-    check_editor_files_on_disk(editor_context(app), now);
+    check_editor_files_on_disk(cx, now);
     if (due || e.tree_stale) {
         const bool had_files = !e.script_files.empty();
         ScriptsTree tree = list_scripts_tree(folder);
@@ -102,16 +101,16 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
         e.script_folders = std::move(tree.folders);
         e.tree_stale = false;
         // A folder that could not be watched (it was missing) is tried again once it holds scripts.
-        if (!had_files && !e.script_files.empty() && !app.editor_watch->running())
-            app.editor_watch = std::make_shared<FolderWatch>(folder, &wake_window);
+        if (!had_files && !e.script_files.empty() && !watch->running())
+            watch = std::make_shared<FolderWatch>(folder, &wake_window);
     }
     // Without a watch the tab looks again each second.
-    if (!app.editor_watch->running()) env.ui.request_repaint_after(1.0);
+    if (!watch->running()) env.ui.request_repaint_after(1.0);
     if (!e.editor_ready) {
         e.editor_ready = true;
-        if (e.docs.empty() && !e.script_files.empty()) open_script_in_editor(editor_context(app), e.script_files.front());
+        if (e.docs.empty() && !e.script_files.empty()) open_script_in_editor(cx, e.script_files.front());
     }
-    editor_shortcuts(app, env.ui);
+    editor_shortcuts(cx, env.ui);
 
     const CodePalette cp = code_palette(env.palette);
     Painter& p = env.painter;
@@ -126,16 +125,16 @@ void editor_tab_ui(App& app, PanelEnv& env, Rect region) {
         // The grip on the column's edge, added after the rows it reaches over, takes the pointer there.
         const Rect handle{{column.max.x - 3.0f, region.min.y}, {column.max.x + 3.0f, ys}};
         yield_to_later_widget(handle);
-        editor_explorer(editor_context(app), env, column);
+        editor_explorer(cx, env, column);
         WidgetUi edge(env.ui, p, handle, widget_id("editor-tab"));
         if (const float dx = resize_handle(edge, env.palette, handle, "explorer-resize", true); dx != 0.0f)
             e.explorer_width = std::min(std::max(170.0f, w + dx), 460.0f);
         left = column.max.x;
     }
     ClipScope clip(p, {{left, region.min.y}, {region.max.x, ys}});
-    editor_toolbar(editor_context(app), env, {{left, region.min.y}, {region.max.x, ys}});
+    editor_toolbar(cx, env, {{left, region.min.y}, {region.max.x, ys}});
     clip.end();
-    status_bar(app, env, {{region.min.x, ys}, region.max});
+    status_bar(cx, env, {{region.min.x, ys}, region.max});
 }
 
 }  // namespace orv::app

@@ -6,12 +6,16 @@
 
 #include "app/ui/painter.hpp"
 
+#include <memory>
+
 namespace orv::app {
 
-class App;
+class FolderWatch;
+struct EditorContext;
 struct PanelEnv;
 
-void editor_tab_ui(App& app, PanelEnv& env, Rect region);
+// `watch` is the scripts folder's watch, made here once the tab shows.
+void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch, PanelEnv& env, Rect region);
 
 // The explorer column's width for a stored width in a tab `tab_width` wide.
 float explorer_column_width(float stored, float tab_width);

@@ -5,6 +5,7 @@
 #include "app/dialogs/cache_clearing.hpp"
 #include "app/shell/dialog_bodies.hpp"
 #include "app/shell/dialog_host.hpp"
+#include "app/panels.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/shell/colour_popup.hpp"
 #include "app/steps/steps.hpp"
@@ -22,7 +23,7 @@ void chart_popups_step(App& app, WindowFrame& frame) {
 
 void modal_step(App& app, WindowFrame& frame) {
     take_cache_clearing(app.dialogs.cache_clearing, app.notes);
-    show_modal_dialogs(app, frame);
+    show_modal_dialogs(dialog_host_context(app), frame);
     apply_open_requests(app);
 }
 

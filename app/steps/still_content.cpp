@@ -8,6 +8,7 @@
 #include "app/indices/custom_indices_state.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/overview/overview_state.hpp"
+#include "app/panels.hpp"
 #include "app/seasonality/seasonality_state.hpp"
 #include "app/shell_state.hpp"
 #include "app/shell/bottom_panel.hpp"
@@ -446,7 +447,7 @@ constexpr SceneWord kSceneWords[] = {
      }},
     {"claude-menu:", true, [](App& app, std::string_view t) {
          open_still_agent(app);
-         stage_agent_menu(app, std::string(t));
+         stage_agent_menu(agent_panel(app), std::string(t));
          return true;
      }},
     {"claude-chat", false, [](App& app, std::string_view) {
@@ -546,13 +547,13 @@ void still_content_step(App& app, WindowFrame&) {
         app.still.script.reset();
         add_chart_script(app, path);
     }
-    if (app.still.agent_codex && stage_agent_switch(app, *app.still.agent_codex ? agent::AgentKind::Codex : agent::AgentKind::Claude))
+    if (app.still.agent_codex && stage_agent_switch(agent_context(app), *app.still.agent_codex ? agent::AgentKind::Codex : agent::AgentKind::Claude))
         app.still.agent_codex.reset();
-    if (app.still.agent_model && stage_agent_model(app, *app.still.agent_model)) app.still.agent_model.reset();
-    if (app.still.agent_chat && stage_agent_sample_chat(app)) app.still.agent_chat = false;
-    if (app.still.agent_new && stage_agent_new_chat(app)) app.still.agent_new = false;
-    if (app.still.agent_history && stage_agent_history_chats(app)) app.still.agent_history = false;
-    if (app.still.agent_list && stage_agent_history(app)) app.still.agent_list = false;
+    if (app.still.agent_model && stage_agent_model(agent_context(app), *app.still.agent_model)) app.still.agent_model.reset();
+    if (app.still.agent_chat && stage_agent_sample_chat(agent_context(app))) app.still.agent_chat = false;
+    if (app.still.agent_new && stage_agent_new_chat(agent_context(app))) app.still.agent_new = false;
+    if (app.still.agent_history && stage_agent_history_chats(agent_context(app))) app.still.agent_history = false;
+    if (app.still.agent_list && stage_agent_history(agent_context(app))) app.still.agent_list = false;
     if (app.still.replay && n >= 1201) {
         app.still.replay = false;
         toggle_chart_replay(app);

@@ -2,6 +2,7 @@
 // Code answers its initialise request, and the menu shows what it named.
 #include "agent/session_pump.hpp"
 #include "app/agent/agent_panel.hpp"
+#include "app/panels.hpp"
 #include "app/agent/agent_panel_state.hpp"
 #include "app/agent/panel_parts.hpp"
 #include "app/agent_tools/agents.hpp"
@@ -31,7 +32,7 @@ struct ModelProbeApp : ::testing::Test {
         painter.clear();
         harness.frames.frame([&] {
             PanelEnv env{harness.frames.ui(), harness.frames.fonts(), painter, app->theme.theme, harness.frames.now()};
-            agent_panel_ui(*app, env, kProbePanelArea);
+            sidebar_widget_body(*app, env, Widget::Claude, kProbePanelArea);
         });
         auto host = make_agent_host(*app, nullptr);
         agent::agent_session_pump(app_agents(*app).state, *host);
@@ -51,13 +52,13 @@ TEST_F(ModelProbeApp, OpeningTheModelMenuAsksTheProgramOnceAndShowsItsModels) {
         "\"response\":{\"models\":[{\"value\":\"quill\",\"resolvedModel\":\"claude-quill-9\",\"displayName\":\"Quill Nine\"}]}}}'\n"
         "exec sleep 600");
     ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
-    ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(*app, agent::AgentKind::Claude); }));
+    ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
     ASSERT_TRUE(test::wait_until([&] {
         draw();
         return shows("What shall we look at?");
     }));
     EXPECT_FALSE(agent_panel(*app).models_probed[agent::AgentKind::Claude]);  // not before the menu opens
-    stage_agent_menu(*app, "model");
+    stage_agent_menu(agent_panel(*app), "model");
     ASSERT_TRUE(test::wait_until([&] {
         draw();
         return shows("Quill Nine");

@@ -7,6 +7,7 @@
 #include "agent/tools/dispatch.hpp"
 #include "agent/turns.hpp"
 #include "app/agent/agent_panel.hpp"
+#include "app/panels.hpp"
 #include "app/agent/chat_store.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/script_tools.hpp"
@@ -206,7 +207,7 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
 // The fault this guards: a streaming turn saves at most every few seconds,
 // and closing the window dropped what had come since the last save.
 TEST_F(AgentToolsApp, ClosingTheWindowDuringATurnKeepsTheLatestChatChanges) {
-    ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(*app); }));
+    ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(agent_context(*app)); }));
     auto& state = app_agents(*app).state;
     auto host = make_agent_host(*app, nullptr);
     agent::agent_session_pump(state, *host);  // the first save of the busy chat

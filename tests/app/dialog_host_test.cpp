@@ -305,7 +305,7 @@ TEST(DialogTitles, FollowTheDialogAndItsTarget) {
         {{DialogKind::GoToDate, GoToDateState{}}, "Go to date", 302},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(dialog_title(c.dialog, *h.app), c.title);
+        EXPECT_EQ(dialog_title(c.dialog, h.app->active_slot.chart), c.title);
         EXPECT_EQ(dialog_content_width(c.dialog.kind), c.width) << c.title;
     }
 }

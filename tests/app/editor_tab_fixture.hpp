@@ -43,7 +43,7 @@ struct EditorTabFixture : ::testing::Test {
             WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
             before_tab(wf);
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, h.frames.now()};
-            editor_tab_ui(*h.app, env, region);
+            editor_tab_ui(editor_context(*h.app), h.app->editor_watch, env, region);
             after_tab(wf);
         });
     }

@@ -1,6 +1,7 @@
 // Settings form rows: the label column, the colour pair with its optional
 // switch, and the settings view's "Chart" page that is built from them.
 #include "app/widgets/form_rows.hpp"
+#include "app/shell/chart_grid.hpp"
 #include "app/shell/settings_frame.hpp"
 #include "app/shell/settings_pages.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -63,7 +64,9 @@ TEST(SettingsChartPage, TabsPickThePageAndShortenOnANarrowPage) {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
             if (settings_view_frame({app.shell.settings_page, app.still.settings}, env, {{0, 0}, {width, 700}},
-                                    [&](std::uint8_t page, bool, WidgetUi& ui) { settings_pages(app, env, page, ui); }))
+                                    [&](std::uint8_t page, bool, WidgetUi& ui) {
+                                        settings_pages(settings_pages_context(app), env, page, ui);
+                                    }))
                 close_settings_page(app);
         });
     };

@@ -2,6 +2,7 @@
 // by what it reads, presses and lets go through the toolkit's input queue,
 // and the test checks what the program then did.
 #include "app/agent/agent_panel_state.hpp"
+#include "app/panels.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/dialog_forms_state.hpp"

@@ -6,6 +6,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/theme.hpp"
 
+#include "app/shell/chart_grid.hpp"
 #include "app/shell/settings_frame.hpp"
 #include "app/shell/settings_pages.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -22,7 +23,7 @@ struct SettingsDriver {
         h.frames.frame([&] {
             PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
             const SettingsPageBody body = [&](std::uint8_t page, bool, WidgetUi& ui) {
-                settings_pages(*h.app, env, page, ui);
+                settings_pages(settings_pages_context(*h.app), env, page, ui);
             };
             if (settings_view_frame({h.app->shell.settings_page, h.app->still.settings}, env, {{0, 0}, {1200, height}},
                                     body))
