@@ -40,7 +40,7 @@ constexpr FrameStep kNormalRoute[] = {
     {"screener", &screener_step},
     {"custom indices", &custom_indices_step},
     {"strategy lab", &strategy_lab_step},
-    {"alerts", &alerts_step},
+    {"alerts", [](App& app, WindowFrame& frame) { alerts_step(alerts_context(app), frame); }},
     {"agent tools", &agent_tools_step},
     {"market overview", &market_overview_step},
     {"global keys", &global_keys_step},
