@@ -89,8 +89,8 @@ void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit) 
 }
 
 QuoteWatchContext quote_watch_context(App& app) {
-    return {app.watchlists,         app.paper.quote_symbols,    app.custom_indices.defs, app.active_slot.chart,
-            app.chart_slots,        app.side.hotlists.rows,     app.symbols.recent_equities, app.alerts.runtime,
+    return {app.watchlists,  app.paper.quote_symbols, app.custom_indices.defs,     app.active_slot.chart,
+            app.chart_slots, app.side.hotlists.rows,  app.symbols.recent_equities, app.alerts.runtime,
             app.hub};
 }
 
@@ -99,10 +99,13 @@ void refresh_watchlist_quotes(App& app) { refresh_watchlist_quotes(quote_watch_c
 void refresh_quote_focus(App& app) { refresh_quote_focus(quote_watch_context(app)); }
 
 WatchlistsContext watchlists_context(App& app) {
-    return {app.watchlists, app.notes, app.workspace, other_window_open(app), [&app] { refresh_watchlist_quotes(app); }};
+    return {app.watchlists, app.notes, app.workspace, other_window_open(app),
+            [&app] { refresh_watchlist_quotes(app); }};
 }
 
-void watchlist_add_symbol(App& app, const core::Symbol& symbol) { watchlist_add_symbol(watchlists_context(app), symbol); }
+void watchlist_add_symbol(App& app, const core::Symbol& symbol) {
+    watchlist_add_symbol(watchlists_context(app), symbol);
+}
 
 void toggle_watchlist_symbol(App& app, const core::Symbol& symbol) {
     toggle_watchlist_symbol(watchlists_context(app), symbol);

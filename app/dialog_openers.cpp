@@ -100,8 +100,8 @@ AlertDialogContext alert_dialog_context(App& app) {
 }
 
 AlertsContext alerts_context(App& app) {
-    return {app.alerts,          app.workspace, app.notes, app.active_slot.chart, app.chart_slots, app.watchlists.lists,
-            app.hub_state,       app.hub,       app.folders.scripts,            app.chart_scripts};
+    return {app.alerts,           app.workspace, app.notes, app.active_slot.chart, app.chart_slots,
+            app.watchlists.lists, app.hub_state, app.hub,   app.folders.scripts,   app.chart_scripts};
 }
 
 void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch) {

@@ -156,8 +156,9 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
 }
 
 WatchlistPanelContext watchlist_panel_context(App& app) {
-    return {watchlists_context(app), app.hub_state,          app.active_slot.chart, app.chart_slots, app.logos,
-            app.shell.menu_request,  app.shell.open_requests, app.modal,             app.demo_mode};
+    return {watchlists_context(app), app.hub_state, app.active_slot.chart,
+            app.chart_slots,         app.logos,     app.shell.menu_request,
+            app.shell.open_requests, app.modal,     app.demo_mode};
 }
 
 void apply_alert_list_actions(App& app, const AlertListActions& actions) {

@@ -45,8 +45,9 @@ void BM_WatchlistPanelFrame(benchmark::State& state) {
     const std::size_t items = app.watchlists.lists[0].items.size();
     int vertices = 0;
     auto frame = [&] {
-        vertices = demo.panel_frame(
-            [&](PanelEnv& env) { (void)watchlist_panel(watchlist_panel_context(app), env, {{1100, 50}, {1400, 880}}); });
+        vertices = demo.panel_frame([&](PanelEnv& env) {
+            (void)watchlist_panel(watchlist_panel_context(app), env, {{1100, 50}, {1400, 880}});
+        });
     };
     for (int i = 0; i < 20; ++i) frame();
     // The rows really were painted: a few hundred glyph quads at least.

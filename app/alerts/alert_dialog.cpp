@@ -163,7 +163,8 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
     return a;
 }
 
-void open_alert_dialog(const AlertDialogContext& cx, std::optional<Alert> edit, std::optional<engine::Condition> watch) {
+void open_alert_dialog(const AlertDialogContext& cx, std::optional<Alert> edit,
+                       std::optional<engine::Condition> watch) {
     const Chart& chart = cx.chart;
     const double price = latest_price(cx.chart, cx.hub_state, chart.symbol.id).value_or(0.0);
     auto form = std::make_shared<AlertDialog>();

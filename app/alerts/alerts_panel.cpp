@@ -149,8 +149,8 @@ AlertListActions alerts_sidebar_panel(const engine::AlertRuntime& rt, PanelEnv& 
     const ThemePalette& p = env.palette;
     // The title sits where every other widget's does; the create button ends its row.
     const float head_h = side_header(env, area, kAlertsTitle);
-    const bool create =
-        create_alert_button(env, Rect{{area.max.x - 26.0f, area.min.y}, {area.max.x, area.min.y + head_h}}, "al-create");
+    const bool create = create_alert_button(
+        env, Rect{{area.max.x - 26.0f, area.min.y}, {area.max.x, area.min.y + head_h}}, "al-create");
     const Rect list{{area.min.x - 4.0f, area.min.y + head_h + 6.0f}, {area.max.x + 4.0f, area.max.y}};
     const auto& alerts = rt.alerts;
     if (alerts.empty()) {

@@ -201,7 +201,8 @@ void add_watchlist_section(const WatchlistsContext& cx, std::size_t index, std::
     store_watchlists(cx);
 }
 
-std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index, std::span<const std::string> upper_keys) {
+std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index,
+                                     std::span<const std::string> upper_keys) {
     if (index >= cx.watchlists.lists.size()) return 0;
     const auto removed = std::erase_if(cx.watchlists.lists[index].items, [&](const WatchlistItem& item) {
         return !keep_unlisted_item(upper_keys, item);

@@ -81,7 +81,8 @@ bool delete_watchlist(const WatchlistsContext& cx, std::size_t index);
 void add_watchlist_section(const WatchlistsContext& cx, std::size_t index, std::string title);
 // Removes the symbol rows whose id or ticker is one of `upper_keys`
 // (upper-cased); how many went.
-std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index, std::span<const std::string> upper_keys);
+std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index,
+                                     std::span<const std::string> upper_keys);
 // Appends each symbol the list (found by id) does not hold yet, then stores.
 void add_watchlist_symbols(const WatchlistsContext& cx, std::int64_t list_id, std::span<const core::Symbol> symbols);
 

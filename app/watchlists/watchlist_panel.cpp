@@ -852,7 +852,8 @@ std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, Panel
         empty_state(ui, p, icon::text(icon::kListDashes), kEmptyList);
     }
 
-    RowsContext c{cx, env, items, shown, cols, {}, {}, {}, std::chrono::steady_clock::now(), base::system_clock().now_ms()};
+    RowsContext c{
+        cx, env, items, shown, cols, {}, {}, {}, std::chrono::steady_clock::now(), base::system_clock().now_ms()};
     if (const std::size_t* d = memory.find<std::size_t>(mem("drag"))) c.drag = *d;
     rows(c, view);
 

@@ -83,8 +83,8 @@ void refresh_watchlist_quotes(const QuoteWatchContext& cx) {
     std::vector<core::Symbol> listed;
     if (w.active < w.lists.size()) listed = watchlist_symbols(w.lists[w.active].items);
     const OtherQuoteSymbols others = other_quote_symbols(cx);
-    QuoteWatch watch = build_quote_watch({listed, cx.paper_symbols, others.index_symbols, others.charts,
-                                          cx.recent_equities, others.hotlist});
+    QuoteWatch watch = build_quote_watch(
+        {listed, cx.paper_symbols, others.index_symbols, others.charts, cx.recent_equities, others.hotlist});
     w.quote_ids.clear();
     for (const core::Symbol& s : watch.symbols) w.quote_ids.push_back(s.id);
     ++w.quote_watches;
@@ -112,7 +112,8 @@ void refresh_quote_focus(const QuoteWatchContext& cx) {
     WatchlistsState& w = cx.watchlists;
     QuoteFocusSent& f = w.focus;
     std::optional<WatchRowsShown> rows = std::exchange(w.rows_shown, std::nullopt);
-    if (f.sent && f.rows == rows && f.watch == w.quote_watches && same_alert_symbols(cx.alerts, f.alert_symbols)) return;
+    if (f.sent && f.rows == rows && f.watch == w.quote_watches && same_alert_symbols(cx.alerts, f.alert_symbols))
+        return;
     f.rows = rows;
     f.watch = w.quote_watches;
     f.alert_symbols.clear();
@@ -121,11 +122,9 @@ void refresh_quote_focus(const QuoteWatchContext& cx) {
     std::span<const WatchlistItem> items;
     if (rows && w.active < w.lists.size() && w.lists[w.active].id == rows->list) items = w.lists[w.active].items;
     const OtherQuoteSymbols others = other_quote_symbols(cx);
-    std::vector<std::string> ids =
-        quote_focus_ids(items, rows,
-                        {{}, cx.paper_symbols, others.index_symbols, others.charts, cx.recent_equities,
-                         others.hotlist},
-                        f.alert_symbols);
+    std::vector<std::string> ids = quote_focus_ids(
+        items, rows, {{}, cx.paper_symbols, others.index_symbols, others.charts, cx.recent_equities, others.hotlist},
+        f.alert_symbols);
     if (f.sent && ids == f.ids) return;
     f.ids = ids;
     f.sent = true;
