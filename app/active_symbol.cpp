@@ -5,6 +5,13 @@
 #include "app/chart_slot.hpp"
 #include "app/layouts/current_layout_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/indices/custom_indices_state.hpp"
+#include "app/paper/paper_state.hpp"
+#include "app/side/side_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/drawings_store.hpp"
@@ -79,6 +86,29 @@ void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit) 
     if (!app.layout.sync.interval) return;
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
         if (i != app.active_chart_index) with_chart_at(app, i, [&](App& a) { set_chart_interval(a, count, unit); });
+}
+
+QuoteWatchContext quote_watch_context(App& app) {
+    return {app.watchlists,  app.paper.quote_symbols, app.custom_indices.defs,     app.active_slot.chart,
+            app.chart_slots, app.side.hotlists.rows,  app.symbols.recent_equities, app.alerts.runtime,
+            app.hub};
+}
+
+void refresh_watchlist_quotes(App& app) { refresh_watchlist_quotes(quote_watch_context(app)); }
+
+void refresh_quote_focus(App& app) { refresh_quote_focus(quote_watch_context(app)); }
+
+WatchlistsContext watchlists_context(App& app) {
+    return {app.watchlists, app.notes, app.workspace, other_window_open(app),
+            [&app] { refresh_watchlist_quotes(app); }};
+}
+
+void watchlist_add_symbol(App& app, const core::Symbol& symbol) {
+    watchlist_add_symbol(watchlists_context(app), symbol);
+}
+
+void toggle_watchlist_symbol(App& app, const core::Symbol& symbol) {
+    toggle_watchlist_symbol(watchlists_context(app), symbol);
 }
 
 }  // namespace orv::app

@@ -141,9 +141,9 @@ App::App(CreationContext& context, Arrangement arrangement_in, core::Workspace w
     apply_default_chart_template(workspace, active_slot.chart);
     add_volume_study(active_slot.chart);
     watchlists = load_watchlists(workspace);
-    note_unreadable_watchlists(*this);
+    note_unreadable_watchlists(watchlists, notes);
     load_paper_accounts(paper_context(*this));
-    load_alerts(*this);
+    load_alerts(alerts_context(*this));
     load_custom_indices(indices_context(*this));
     load_market_overview({overview_refresh, overview_view, workspace, notes});
     auto number_style = read_setting(workspace, "number_style");
@@ -202,7 +202,7 @@ App::~App() {
         if (slot) stop_chart_scripts(slot->chart, slot->scripts);
     // Deliveries still queued go out or are logged as not made, never
     // dropped without a word; the delivery thread ends here, not after the App.
-    finish_alert_delivery(*this);
+    finish_alert_delivery(alerts);
     // Every write handed over is written before the workspace's connection
     // closes; what the disk refused is logged by its feature.
     workspace_writer->close();
@@ -316,12 +316,12 @@ void App::on_exit() {
             if (size) ::unsetenv(kRestartSizeVariable);
         }
     }
-    sync_alert_specs(*this);
+    sync_alert_specs(alerts_context(*this));
     const bool held_lock = app_lock.has_value();
     app_lock.reset();  // releases orvantis-app.lock before a background process looks for it
     if (!held_lock) return;
     BackgroundDecision decision;
-    decision.any_active_alert = any_active_alert(*this);
+    decision.any_active_alert = any_active_alert(alerts, workspace);
     if (!decision.any_active_alert) return;
     auto setting = core::get_setting(workspace, "alerts_background");
     if (setting) decision.alerts_background_setting = *setting;

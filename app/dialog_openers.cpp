@@ -1,6 +1,13 @@
 #include "app/dialog_openers.hpp"
 
 #include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/alerts/alerts_state.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/settings/folders_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/dialogs_state.hpp"
@@ -89,6 +96,37 @@ void open_whats_new(App& app, std::vector<std::string> releases) {
 }
 
 void open_alert_dialog(App& app) { open_alert_dialog(app, std::nullopt); }
+
+AlertDialogContext alert_dialog_context(App& app) {
+    return {app.active_slot.chart,
+            app.active_slot.scripts,
+            app.hub_state,
+            app.workspace,
+            app.alerts.runtime,
+            app.modal,
+            [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
+            [&app](std::int64_t id) { return remove_alert(alerts_context(app), id); }};
+}
+
+AlertsContext alerts_context(App& app) {
+    return {app.alerts,           app.workspace, app.notes, app.active_slot.chart, app.chart_slots,
+            app.watchlists.lists, app.hub_state, app.hub,   app.folders.scripts,   app.chart_scripts};
+}
+
+void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch) {
+    open_alert_dialog(alert_dialog_context(app), std::move(edit), std::move(watch));
+}
+void open_study_alert_dialog(App& app, std::uint64_t study_id) {
+    open_study_alert_dialog(alert_dialog_context(app), study_id);
+}
+void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id) {
+    open_drawing_alert_dialog(alert_dialog_context(app), drawing_id);
+}
+void open_price_alert_dialog(App& app, double level) { open_price_alert_dialog(alert_dialog_context(app), level); }
+bool save_alert_dialog(App& app, AlertDialog& d) { return save_alert_dialog(alert_dialog_context(app), d); }
+bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
+    return alert_dialog_body(frame, alert_dialog_context(app), env);
+}
 
 void open_paper_account_dialog(App& app, bool is_new) {
     open_dialog(app, {DialogKind::PaperAccount, paper_account_form(app.paper, is_new)});

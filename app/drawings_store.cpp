@@ -134,7 +134,7 @@ void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time
     // The text is the writer's or, refused, waits in the store for its retry: the chart counts as saved.
     slot.drawings_saved_revision = slot.chart.drawings_revision;
     share_drawings_with_other_charts(app);
-    follow_drawing_alerts(app, slot.chart);
+    follow_drawing_alerts(alerts_context(app), slot.chart);
 }
 
 void drawings_store_written(App& app, const RowWritten& written, std::chrono::steady_clock::time_point now) {

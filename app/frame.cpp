@@ -46,7 +46,7 @@ constexpr FrameStep kNormalRoute[] = {
     {"screener", [](App& app, WindowFrame&) { poll_screener(screener_context(app)); }},
     {"custom indices", [](App& app, WindowFrame&) { custom_indices_frame(indices_context(app)); }},
     {"strategy lab", &strategy_lab_step},
-    {"alerts", &alerts_step},
+    {"alerts", [](App& app, WindowFrame& frame) { alerts_step(alerts_context(app), frame); }},
     {"agent tools", &agent_tools_step},
     {"market overview", &market_overview_step},
     {"global keys", &global_keys_step},

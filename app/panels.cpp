@@ -1,7 +1,9 @@
 #include "app/panels.hpp"
 
 #include "app/active_symbol.hpp"
+#include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alerts.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
@@ -12,6 +14,7 @@
 #include "app/side/hotlists.hpp"
 #include "app/side/news_widget.hpp"
 #include "app/watchlists/watchlist_panel.hpp"
+#include "app/notes/notes.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "app/shell/menus.hpp"
 #include "app/snapshot/snapshot.hpp"
@@ -28,6 +31,13 @@
 #include "app/editor/script_actions.hpp"
 #include "app/app.hpp"
 #include "app/shell_state.hpp"
+#include "app/hub_events_state.hpp"
+#include "app/logos/logo_state.hpp"
+#include "app/modal_state.hpp"
+#include "app/watchlists/watchlists_state.hpp"
+#include "app/side/side_state.hpp"
+#include "app/active_symbol_state.hpp"
+#include "app/paper/paper_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/shell/editor_tab.hpp"
@@ -49,10 +59,12 @@
 #include "app/shell/icon_rail.hpp"
 #include "app/shell/top_bar.hpp"
 #include "app/shell/sidebar_host.hpp"
+#include "app/ui/icons.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/sliders.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "app/window_actions.hpp"
+#include "engine/alerts/alert_runtime.hpp"
 
 #include <imgui.h>
 
@@ -79,7 +91,9 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             if (auto open = screener_tab(screener_context(app), env, region))
                 set_symbol_in_layout(app, *open);
             break;
-        case BottomTab::AlertLog: alert_log_tab(app, env, region); break;
+        case BottomTab::AlertLog:
+            apply_alert_list_actions(app, alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, region));
+            break;
         case BottomTab::Editor: editor_tab_ui(editor_context(app), app.editor_watch, env, region); break;
         case BottomTab::Paper:
             if (auto asked = paper_tab(paper_context(app), env, region)) app.shell.open_requests.push_back(*asked);
@@ -158,13 +172,48 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
     });
 }
 
+WatchlistPanelContext watchlist_panel_context(App& app) {
+    return {watchlists_context(app), app.hub_state, app.active_slot.chart,
+            app.chart_slots,         app.logos,     app.shell.menu_request,
+            app.shell.open_requests, app.modal,     app.demo_mode};
+}
+
+void apply_alert_list_actions(App& app, const AlertListActions& actions) {
+    engine::AlertRuntime& rt = app.alerts.runtime;
+    auto find = [&](std::int64_t id) -> const engine::Alert* {
+        const auto it = std::ranges::find_if(rt.alerts, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
+        return it == rt.alerts.end() ? nullptr : &it->alert;
+    };
+    if (actions.create) open_alert_dialog(app, std::nullopt);
+    if (actions.toggle)
+        if (const engine::Alert* a = find(*actions.toggle))
+            if (auto saved = set_alert_active(alerts_context(app), a->id, !a->active); !saved)
+                post_note(app.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message,
+                          std::nullopt, true);
+    if (actions.edit)
+        if (const engine::Alert* a = find(*actions.edit)) open_alert_dialog(app, *a);
+    if (actions.remove) (void)remove_alert(alerts_context(app), *actions.remove);
+}
+
 void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
     switch (kind) {
-        case Widget::Watchlist: return watchlist_panel(app, env, area);
-        case Widget::Alerts: return alerts_sidebar_panel(app, env, area);
+        case Widget::Watchlist:
+            for (const core::Symbol& symbol : watchlist_panel(watchlist_panel_context(app), env, area))
+                set_symbol_in_layout(app, symbol);
+            return;
+        case Widget::Alerts: return apply_alert_list_actions(app, alerts_sidebar_panel(app.alerts.runtime, env, area));
         case Widget::ObjectTree: return apply_pane_actions(app, object_tree_panel(app.active_slot, env, area));
-        case Widget::Hotlists: return hotlists_widget(app, env, area);
-        case Widget::Dom: return dom_widget(app, env, area);
+        case Widget::Hotlists:
+            if (auto chosen = hotlists_widget({app.side.hotlists, app.hub, app.hub_state, app.watchlists.quote_ids,
+                                               app.symbols.rebuild_quote_watch},
+                                              env, area))
+                set_symbol_in_layout(app, *chosen);
+            return;
+        case Widget::Dom:
+            return dom_widget({app.side.dom, app.active_slot.chart, app.hub, app.hub_state, app.paper,
+                               [&app](std::string_view symbol) { return symbol_currency(app, symbol); },
+                               [&app] { paper_store_json(app); }},
+                              env, area);
         case Widget::Calendar:
             return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env, area);
         case Widget::News:

@@ -15,6 +15,8 @@
 namespace orv::app {
 
 class App;
+struct AlertListActions;
+struct WatchlistPanelContext;
 struct AgentContext;
 struct AgentPanelState;
 struct DialogHostContext;
@@ -57,6 +59,11 @@ PanelGeometry panel_geometry(const PanelInputs& in);
 void paint_card_outlines(Painter& painter, const ThemePalette& palette, const std::vector<Rect>& cards);
 
 void layout_panels(App& app, WindowFrame& frame);
+// The watchlist panel's view of the application.
+WatchlistPanelContext watchlist_panel_context(App& app);
+// The alerts list's and log's buttons: the dialog opened, an alert paused,
+// resumed or deleted.
+void apply_alert_list_actions(App& app, const AlertListActions& actions);
 // The top bar over the application: its context, its actions carried out in
 // order, and the bar drawn with the menus its buttons drop.
 TopBarContext top_bar_context(App& app);

@@ -6,6 +6,7 @@
 #include "app/alerts/alert_studies.hpp"
 #include "app/alerts/alerts_panel.hpp"
 #include "app/app.hpp"
+#include "app/panels.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
@@ -303,8 +304,10 @@ void BM_AlertsListFrame(benchmark::State& state) {
     }
     int vertices = 0;
     auto frame = [&] {
-        vertices = demo.panel_frame(
-            [&](orv::app::PanelEnv& env) { orv::app::alerts_sidebar_panel(app, env, {{1100, 50}, {1400, 880}}); });
+        vertices = demo.panel_frame([&](orv::app::PanelEnv& env) {
+            orv::app::apply_alert_list_actions(
+                app, orv::app::alerts_sidebar_panel(app.alerts.runtime, env, {{1100, 50}, {1400, 880}}));
+        });
     };
     for (int i = 0; i < 5; ++i) frame();
     // 20 alerts fill the 830-point panel: both sizes paint about as much.

@@ -3,6 +3,7 @@
 // toolkit's draw list; a long list should cost about what a short one does:
 // 20 rows leave the panel part empty, 200 fill it as 20,000 do), and one
 // sort of a 200-symbol list by a column.
+#include "app/panels.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/watchlists/watchlist_panel.hpp"
@@ -44,7 +45,9 @@ void BM_WatchlistPanelFrame(benchmark::State& state) {
     const std::size_t items = app.watchlists.lists[0].items.size();
     int vertices = 0;
     auto frame = [&] {
-        vertices = demo.panel_frame([&](PanelEnv& env) { watchlist_panel(app, env, {{1100, 50}, {1400, 880}}); });
+        vertices = demo.panel_frame([&](PanelEnv& env) {
+            (void)watchlist_panel(watchlist_panel_context(app), env, {{1100, 50}, {1400, 880}});
+        });
     };
     for (int i = 0; i < 20; ++i) frame();
     // The rows really were painted: a few hundred glyph quads at least.

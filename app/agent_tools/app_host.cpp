@@ -215,18 +215,18 @@ AgentToolContext agent_tool_context(App& app) {
         .apply_strategy_props = [&app](std::string_view script, const base::json::Value& overrides) {
             apply_strategy_props(app, script, overrides);
         },
-        .refresh_alert_spec = [&app](engine::Alert& alert) { refresh_alert_spec(app, alert); },
-        .set_alert_active = [&app](std::int64_t id, bool active) { return set_alert_active(app, id, active); },
-        .create_watchlist = [&app](std::string name) { return create_watchlist(app, std::move(name)); },
-        .show_watchlist = [&app](std::size_t index) { show_watchlist(app, index); },
-        .rename_watchlist = [&app](std::size_t index, std::string name) { rename_watchlist(app, index, std::move(name)); },
-        .delete_watchlist = [&app](std::size_t index) { return delete_watchlist(app, index); },
-        .add_watchlist_section = [&app](std::size_t index, std::string title) { add_watchlist_section(app, index, std::move(title)); },
+        .refresh_alert_spec = [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
+        .set_alert_active = [&app](std::int64_t id, bool active) { return set_alert_active(alerts_context(app), id, active); },
+        .create_watchlist = [&app](std::string name) { return create_watchlist(watchlists_context(app), std::move(name)); },
+        .show_watchlist = [&app](std::size_t index) { show_watchlist(watchlists_context(app), index); },
+        .rename_watchlist = [&app](std::size_t index, std::string name) { rename_watchlist(watchlists_context(app), index, std::move(name)); },
+        .delete_watchlist = [&app](std::size_t index) { return delete_watchlist(watchlists_context(app), index); },
+        .add_watchlist_section = [&app](std::size_t index, std::string title) { add_watchlist_section(watchlists_context(app), index, std::move(title)); },
         .remove_watchlist_symbols = [&app](std::size_t index, std::span<const std::string> upper_keys) {
-            return remove_watchlist_symbols(app, index, upper_keys);
+            return remove_watchlist_symbols(watchlists_context(app), index, upper_keys);
         },
         .add_watchlist_symbols = [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
-            add_watchlist_symbols(app, list_id, symbols);
+            add_watchlist_symbols(watchlists_context(app), list_id, symbols);
         },
         .save_paper_store = [&app] { return paper_store_json(paper_context(app)); },
         .symbol_currency = [&app](std::string_view symbol) {

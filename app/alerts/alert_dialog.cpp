@@ -1,8 +1,7 @@
 #include "app/alerts/alert_dialog.hpp"
 
 #include "app/alerts/alerts.hpp"
-#include "app/app.hpp"
-#include "app/alerts/alerts_state.hpp"
+
 #include "app/chart_slot.hpp"
 #include "app/modal_state.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
@@ -18,8 +17,10 @@
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
 #include "core/timeframe.hpp"
+#include "core/workspace.hpp"
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_email.hpp"
+#include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "pine/compile.hpp"
 
@@ -162,17 +163,18 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
     return a;
 }
 
-void open_alert_dialog(App& app, std::optional<Alert> edit, std::optional<engine::Condition> watch) {
-    const Chart& chart = app.active_slot.chart;
-    const double price = latest_price(app, chart.symbol.id).value_or(0.0);
+void open_alert_dialog(const AlertDialogContext& cx, std::optional<Alert> edit,
+                       std::optional<engine::Condition> watch) {
+    const Chart& chart = cx.chart;
+    const double price = latest_price(cx.chart, cx.hub_state, chart.symbol.id).value_or(0.0);
     auto form = std::make_shared<AlertDialog>();
     AlertDialog& d = *form;
-    d.sources = alert_sources(chart, app.active_slot.scripts, chart.symbol.id, price);
+    d.sources = alert_sources(chart, cx.scripts, chart.symbol.id, price);
     d.value = price;
     d.name_hint = std::string(core::symbol_ticker(chart.symbol.id));
-    if (auto chat = core::get_setting(app.workspace, "telegram_chat_id"); chat && *chat)
+    if (auto chat = core::get_setting(cx.workspace, "telegram_chat_id"); chat && *chat)
         d.telegram_ready = !base::trim(**chat).empty();
-    d.email_ready = engine::email_settings(app.workspace).has_value();
+    d.email_ready = engine::email_settings(cx.workspace).has_value();
     const std::optional<engine::Condition> pick = edit ? std::optional(edit->condition) : watch;
     if (edit) {
         d.alert = std::move(*edit);
@@ -205,50 +207,50 @@ void open_alert_dialog(App& app, std::optional<Alert> edit, std::optional<engine
     AlertDialogFrame frame;
     if (d.alert.id != 0) frame.alert_id = std::uint64_t(d.alert.id);
     frame.form = std::move(form);
-    app.modal = ModalDialog{DialogKind::AlertEditor, std::move(frame)};
+    cx.modal = ModalDialog{DialogKind::AlertEditor, std::move(frame)};
 }
 
-void open_study_alert_dialog(App& app, std::uint64_t study_id) {
-    const Chart& chart = app.active_slot.chart;
+void open_study_alert_dialog(const AlertDialogContext& cx, std::uint64_t study_id) {
+    const Chart& chart = cx.chart;
     const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == study_id; });
-    if (s == chart.studies.end()) return open_alert_dialog(app, std::nullopt);
-    for (const AlertSource& src : alert_sources(chart, app.active_slot.scripts, chart.symbol.id, 0.0))
+    if (s == chart.studies.end()) return open_alert_dialog(cx, std::nullopt);
+    for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
         if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->uid == study_id) {
             // A study's alert compares with a level of the study, starting at its last value (an
             // RSI is never near the price).
             condition::Plot plot = *p;
             plot.value = src.start;
-            return open_alert_dialog(app, std::nullopt, plot);
+            return open_alert_dialog(cx, std::nullopt, plot);
         }
-    for (const AlertSource& src : alert_sources(chart, app.active_slot.scripts, chart.symbol.id, 0.0))
+    for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
         if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->uid == study_id)
-            return open_alert_dialog(app, std::nullopt, src.condition);
-    open_alert_dialog(app, std::nullopt);
+            return open_alert_dialog(cx, std::nullopt, src.condition);
+    open_alert_dialog(cx, std::nullopt);
 }
 
-void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id) {
-    const Chart& chart = app.active_slot.chart;
+void open_drawing_alert_dialog(const AlertDialogContext& cx, std::uint64_t drawing_id) {
+    const Chart& chart = cx.chart;
     const auto d = std::ranges::find_if(chart.drawings, [&](const Drawing& x) { return x.id == drawing_id; });
     if (d != chart.drawings.end())
-        if (const auto line = drawing_line(*d, AlertOp::Crossing)) return open_alert_dialog(app, std::nullopt, *line);
-    open_alert_dialog(app, std::nullopt);
+        if (const auto line = drawing_line(*d, AlertOp::Crossing)) return open_alert_dialog(cx, std::nullopt, *line);
+    open_alert_dialog(cx, std::nullopt);
 }
 
-void open_price_alert_dialog(App& app, double level) {
+void open_price_alert_dialog(const AlertDialogContext& cx, double level) {
     // A level read off the pointer's height has more digits than the symbol trades in.
-    const double tick = app.active_slot.chart.symbol.tick_size;
+    const double tick = cx.chart.symbol.tick_size;
     if (tick > 0.0 && std::isfinite(level)) level = std::round(level / tick) * tick;
-    open_alert_dialog(app, std::nullopt, condition::Price{AlertOp::Crossing, level});
+    open_alert_dialog(cx, std::nullopt, condition::Price{AlertOp::Crossing, level});
 }
 
-bool save_alert_dialog(App& app, AlertDialog& d) {
+bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d) {
     auto built = alert_from_dialog(d, base::system_clock().now_ms());
     if (!built) {
         d.error = std::move(built.error());
         return false;
     }
-    refresh_alert_spec(app, *built);
-    if (auto stored = engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(*built)); !stored) {
+    cx.refresh_spec(*built);
+    if (auto stored = engine::alert_to_json(cx.alerts, cx.workspace, std::move(*built)); !stored) {
         d.error = stored.error().message;
         return false;
     }
@@ -414,8 +416,8 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
 
 }  // namespace
 
-bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
-    if (!frame.form) open_alert_dialog(app, std::nullopt);  // opened without a form: a fresh one next frame
+bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, DialogEnv& env) {
+    if (!frame.form) open_alert_dialog(cx, std::nullopt);  // opened without a form: a fresh one next frame
     if (!frame.form) return true;
     AlertDialog& d = *frame.form;
     // A dialog opened before the first price arrived takes it when it comes,
@@ -423,7 +425,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
     // of 0 is a level).
     if (!d.alert.id && !d.sources.empty())
         if (auto* p = std::get_if<condition::Price>(&d.sources.front().condition); p && p->value == 0.0)
-            if (const auto price = latest_price(app, app.active_slot.chart.symbol.id); price && *price != 0.0) {
+            if (const auto price = latest_price(cx.chart, cx.hub_state, cx.chart.symbol.id); price && *price != 0.0) {
                 p->value = *price;
                 if (!d.value_typed && d.value == 0.0 && d.selected == 0) {
                     d.value = *price;
@@ -446,7 +448,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
     if (editing) buttons += 8.0f + dialog_button_width(env, "Delete");
     push_right(buttons);
     if (editing) {
-        if (dialog_button(env, ActionKind::Danger, true, "Delete")) return remove_alert(app, d.alert.id);
+        if (dialog_button(env, ActionKind::Danger, true, "Delete")) return cx.remove_alert(d.alert.id);
         same_line();
     }
     if (dialog_button(env, ActionKind::Secondary, true, "Cancel")) return true;
@@ -454,7 +456,7 @@ bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
     const bool pressed = dialog_button(env, ActionKind::Primary, true, primary);
     const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
     d.primary_button = std::array<float, 4>{lo.x, lo.y, hi.x, hi.y};
-    if (pressed) return save_alert_dialog(app, d);
+    if (pressed) return save_alert_dialog(cx, d);
     return false;
 }
 

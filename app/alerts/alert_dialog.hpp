@@ -6,10 +6,19 @@
 #include "engine/alerts/alert_check.hpp"
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+namespace orv::core {
+struct Workspace;
+}
+namespace orv::engine {
+struct AlertRuntime;
+}
 
 namespace orv::app {
 
@@ -18,6 +27,25 @@ struct Chart;
 struct ChartScript;
 struct AlertDialogFrame;
 struct DialogEnv;
+struct HubEventsState;
+struct ModalDialog;
+
+// What the dialog reads and writes besides its form: the active chart and its
+// scripts (what there is to watch), its latest price, the workspace (the
+// delivery settings; where alerts are stored), the alerts and the modal slot
+// the dialog opens in. Bringing an alert's symbol record up to date and
+// deleting a stored alert belong to the window's alerts; the caller fills them in.
+struct AlertDialogContext {
+    const Chart& chart;
+    const std::vector<ChartScript>& scripts;
+    const HubEventsState& hub_state;
+    core::Workspace& workspace;
+    engine::AlertRuntime& alerts;
+    std::optional<ModalDialog>& modal;
+    std::function<void(engine::Alert& alert)> refresh_spec;
+    // True when the alert went (or was never stored).
+    std::function<bool(std::int64_t id)> remove_alert;
+};
 
 using engine::kEnterPrice;
 using engine::kEnterValue;
@@ -42,17 +70,28 @@ std::expected<engine::Alert, std::string> alert_from_dialog(const AlertDialog& d
 
 // Builds the dialog for a new alert (none) or a copy of a stored one and puts
 // it in the modal slot. With `watch`, a new alert starts on that source.
-void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch = {});
+void open_alert_dialog(const AlertDialogContext& cx, std::optional<engine::Alert> edit,
+                       std::optional<engine::Condition> watch = {});
 // The dialog for a new alert watching a plot of a chart study.
-void open_study_alert_dialog(App& app, std::uint64_t study_id);
+void open_study_alert_dialog(const AlertDialogContext& cx, std::uint64_t study_id);
 // ... a drawing's line, or the price at a level.
-void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id);
-void open_price_alert_dialog(App& app, double level);
+void open_drawing_alert_dialog(const AlertDialogContext& cx, std::uint64_t drawing_id);
+void open_price_alert_dialog(const AlertDialogContext& cx, double level);
 
 // Saves the dialog's alert; false (with the message in `d.error`) when it was not stored.
-bool save_alert_dialog(App& app, AlertDialog& d);
+bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d);
 
 // The host's body of the dialog: form, error line, buttons. True when it closed.
+bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, DialogEnv& env);
+
+// The same for callers that hold the application (app/dialog_openers.cpp
+// builds the context).
+AlertDialogContext alert_dialog_context(App& app);
+void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch = {});
+void open_study_alert_dialog(App& app, std::uint64_t study_id);
+void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id);
+void open_price_alert_dialog(App& app, double level);
+bool save_alert_dialog(App& app, AlertDialog& d);
 bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env);
 
 }  // namespace orv::app

@@ -2,13 +2,16 @@
 
 #include "app/alerts/alert_studies.hpp"
 
-#include "app/app.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/settings/folders_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
+#include "app/notes/notes_state.hpp"
+#include "core/workspace.hpp"
+#include "data/hub.hpp"
 #include "app/chart_slots.hpp"
 #include "app/window/desktop.hpp"
+#include "app/window/window.hpp"
 #include "app/window/lock_files.hpp"
 #include "app/notes/notes.hpp"
 #include "app/scripting/chart_scripts.hpp"
@@ -114,29 +117,28 @@ std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms) {
     return now_ms - (r < 0 ? r + length : r);
 }
 
-void load_alerts(App& app) {
-    if (lock_is_held(app.workspace.dir, kAlertsLockName)) {
-        app.alerts.loaded = false;  // the frame step loads them once the background process let go
+void load_alerts(const AlertsContext& cx) {
+    if (lock_is_held(cx.workspace.dir, kAlertsLockName)) {
+        cx.alerts.loaded = false;  // the frame step loads them once the background process let go
         return;
     }
-    app.alerts.runtime =
-        engine::load_alert_runtime(app.workspace, scripts_folder_in_use(app.folders.scripts, app.workspace.dir));
-    if (!headless()) engine::start_alert_delivery(app.alerts.runtime, engine::system_delivery_setup());
-    app.alerts.loaded = true;
+    cx.alerts.runtime =
+        engine::load_alert_runtime(cx.workspace, scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir));
+    if (!headless()) engine::start_alert_delivery(cx.alerts.runtime, engine::system_delivery_setup());
+    cx.alerts.loaded = true;
 }
 
-void finish_alert_delivery(App& app) {
+void finish_alert_delivery(AlertsState& alerts) {
     // As long as the window gives its other workers: a close is not held up for a slow host.
     constexpr auto kDeliveryWaitAtClose = std::chrono::seconds(3);
-    (void)engine::finish_delivery(app.alerts.runtime, kDeliveryWaitAtClose);
+    (void)engine::finish_delivery(alerts.runtime, kDeliveryWaitAtClose);
 }
 
-bool any_active_alert(const App& app) {
+bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace) {
     auto active = [](const engine::AlertEntry& e) { return e.alert.active; };
-    if (app.alerts.loaded) return std::ranges::any_of(app.alerts.runtime.alerts, active);
+    if (alerts.loaded) return std::ranges::any_of(alerts.runtime.alerts, active);
     // Never loaded (the background process kept them): what the tables hold decides.
-    auto& ws = const_cast<core::Workspace&>(app.workspace);
-    return std::ranges::any_of(engine::load_alert_runtime(ws, {}).alerts, active);
+    return std::ranges::any_of(engine::load_alert_runtime(workspace, {}).alerts, active);
 }
 
 namespace {
@@ -158,7 +160,7 @@ std::optional<std::uint64_t> study_uid(const engine::Condition& c) {
 
 }  // namespace
 
-void refresh_alert_spec(App& app, Alert& alert) {
+void refresh_alert_spec(const AlertsContext& cx, Alert& alert) {
     const std::optional<std::uint64_t> uid = study_uid(alert.condition);
     auto take = [&](const Chart& chart) {
         if (chart.symbol.id != alert.symbol) return;
@@ -170,35 +172,35 @@ void refresh_alert_spec(App& app, Alert& alert) {
                 break;
             }
     };
-    take(app.active_slot.chart);
-    for (const auto& slot : app.chart_slots)
+    take(cx.chart);
+    for (const auto& slot : cx.chart_slots)
         if (slot) take(slot->chart);
     if (!alert.sym)
-        for (const core::Symbol& s : all_watchlist_symbols(app.watchlists.lists))
+        for (const core::Symbol& s : all_watchlist_symbols(cx.watchlists))
             if (s.id == alert.symbol) {
                 alert.sym = s;
                 break;
             }
 }
 
-void sync_alert_specs(App& app) {
-    engine::AlertRuntime& rt = app.alerts.runtime;
+void sync_alert_specs(const AlertsContext& cx) {
+    engine::AlertRuntime& rt = cx.alerts.runtime;
     const std::size_t n = rt.alerts.size();
     for (std::size_t i = 0; i < n && i < rt.alerts.size(); ++i) {
         Alert copy = rt.alerts[i].alert;
-        refresh_alert_spec(app, copy);
-        if (copy != rt.alerts[i].alert) (void)engine::alert_to_json(rt, app.workspace, std::move(copy));
+        refresh_alert_spec(cx, copy);
+        if (copy != rt.alerts[i].alert) (void)engine::alert_to_json(rt, cx.workspace, std::move(copy));
     }
 }
 
-bool remove_alert(App& app, std::int64_t id) {
-    auto gone = engine::delete_alert(app.alerts.runtime, app.workspace, id);
-    if (!gone) post_note(app.notes, icon::kWarningCircle, kDeleteFailed, gone.error().message, std::nullopt, true);
+bool remove_alert(const AlertsContext& cx, std::int64_t id) {
+    auto gone = engine::delete_alert(cx.alerts.runtime, cx.workspace, id);
+    if (!gone) post_note(cx.notes, icon::kWarningCircle, kDeleteFailed, gone.error().message, std::nullopt, true);
     return gone.has_value();
 }
 
-void follow_drawing_alerts(App& app, const Chart& chart) {
-    engine::AlertRuntime& rt = app.alerts.runtime;
+void follow_drawing_alerts(const AlertsContext& cx, const Chart& chart) {
+    engine::AlertRuntime& rt = cx.alerts.runtime;
     std::vector<Alert> moved;
     for (const engine::AlertEntry& e : rt.alerts) {
         const auto* l = std::get_if<condition::Line>(&e.alert.condition);
@@ -212,33 +214,33 @@ void follow_drawing_alerts(App& app, const Chart& chart) {
         moved.push_back(std::move(copy));
     }
     for (Alert& a : moved)
-        if (auto saved = engine::alert_to_json(rt, app.workspace, std::move(a)); !saved)
-            post_note(app.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message, std::nullopt,
+        if (auto saved = engine::alert_to_json(rt, cx.workspace, std::move(a)); !saved)
+            post_note(cx.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message, std::nullopt,
                       true);
 }
 
-base::Result<void> set_alert_active(App& app, std::int64_t id, bool active) {
-    auto& list = app.alerts.runtime.alerts;
+base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bool active) {
+    auto& list = cx.alerts.runtime.alerts;
     const auto it = std::ranges::find_if(list, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
     if (it == list.end()) return std::unexpected(base::Error{"No alert with that id."});
     engine::Alert copy = it->alert;
     copy.active = active;
     if (active && copy.expires && base::system_clock().now_ms() >= *copy.expires) copy.expires.reset();
-    refresh_alert_spec(app, copy);
-    return engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(copy));
+    refresh_alert_spec(cx, copy);
+    return engine::alert_to_json(cx.alerts.runtime, cx.workspace, std::move(copy));
 }
 
-void alerts_step(App& app, WindowFrame& frame) {
-    if (!app.alerts.loaded) {
+void alerts_step(const AlertsContext& cx, WindowFrame& frame) {
+    if (!cx.alerts.loaded) {
         const auto now = std::chrono::steady_clock::now();
-        if (now < app.alerts.next_probe) return;
-        app.alerts.next_probe = now + std::chrono::milliseconds(200);
-        load_alerts(app);
-        if (!app.alerts.loaded) return;
+        if (now < cx.alerts.next_probe) return;
+        cx.alerts.next_probe = now + std::chrono::milliseconds(200);
+        load_alerts(cx);
+        if (!cx.alerts.loaded) return;
     }
-    engine::AlertRuntime& rt = app.alerts.runtime;
+    engine::AlertRuntime& rt = cx.alerts.runtime;
     if (rt.alerts.empty()) return;
-    const Chart& chart = app.active_slot.chart;
+    const Chart& chart = cx.chart;
     const std::int64_t now_ms = base::system_clock().now_ms();
 
     // Bar series for every active alert the active chart cannot serve.
@@ -246,20 +248,20 @@ void alerts_step(App& app, WindowFrame& frame) {
     for (const engine::AlertEntry& e : rt.alerts)
         if (e.alert.active && !served_by_chart(e.alert, chart)) off_chart.push_back(&e.alert);
     engine::alert_bar_requests(rt.series, off_chart, [&](data::HubRequest r) {
-        if (app.hub) data::send_hub_request(app.hub->requests, std::move(r));
+        if (cx.hub) data::send_hub_request(cx.hub->requests, std::move(r));
     });
 
     keep_alert_studies(rt, off_chart);
     // Another scripts folder: every script study is made again from the new one.
-    if (std::filesystem::path folder = scripts_folder_in_use(app.folders.scripts, app.workspace.dir);
+    if (std::filesystem::path folder = scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir);
         folder != rt.scripts_dir) {
         rt.scripts_dir = std::move(folder);
         rt.script_sessions.clear();
     }
     AlertStudyEnv studies;
-    if (app.chart_scripts) {
-        studies.libraries = app.chart_scripts->libraries.current();
-        if (auto repaint = app.chart_scripts->repaint) studies.wake = [repaint] { (*repaint)(); };
+    if (cx.chart_scripts) {
+        studies.libraries = cx.chart_scripts->libraries.current();
+        if (auto repaint = cx.chart_scripts->repaint) studies.wake = [repaint] { (*repaint)(); };
     }
     auto values = [&](const engine::AlertEntry& e) -> std::optional<WatchedPair> {
         if (served_by_chart(e.alert, chart)) return chart_alert_values(e.alert, chart, now_ms);
@@ -267,16 +269,16 @@ void alerts_step(App& app, WindowFrame& frame) {
     };
     auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, studies); };
     auto price = [&](const Alert& a) {
-        if (auto p = latest_price(app, a.symbol)) return *p;
+        if (auto p = latest_price(cx.chart, cx.hub_state, a.symbol)) return *p;
         if (auto c = engine::latest_close_for(rt.series, a.symbol)) return *c;
         return std::nan("");
     };
-    const std::vector<engine::Fired> fired = engine::alert_pass(rt, app.workspace, now_ms, values, price, calls);
+    const std::vector<engine::Fired> fired = engine::alert_pass(rt, cx.workspace, now_ms, values, price, calls);
     for (const engine::Fired& f : fired) {
-        app.notes.toasts.push_back(AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id),
-                                              std::chrono::steady_clock::now()});
+        cx.notes.toasts.push_back(
+            AlertToast{f.name, f.message, f.symbol, std::uint64_t(f.alert_id), std::chrono::steady_clock::now()});
         // The notice carries the firing's own time, so it reads as the log row does.
-        post_note(app.notes, icon::kBellSimple, f.name, f.message, std::nullopt, false,
+        post_note(cx.notes, icon::kBellSimple, f.name, f.message, std::nullopt, false,
                   NoteTimes{f.time, std::chrono::steady_clock::now()});
         frame.ui.request_repaint();
     }

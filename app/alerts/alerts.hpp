@@ -8,44 +8,78 @@
 #include "engine/alerts/alert_series.hpp"
 
 #include <cstddef>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+namespace orv::core {
+struct Workspace;
+}
+namespace orv::data {
+struct HubHandles;
+}
 
 namespace orv::app {
 
 struct WindowFrame;
 
 class App;
+struct AlertsState;
 struct Chart;
+struct ChartScriptsState;
+struct ChartSlot;
 struct Drawing;
+struct HubEventsState;
+struct NotesState;
+struct Watchlist;
+
+// What the window's alerts work with besides their state: the workspace they
+// are stored in, the notices and toasts of firings and failures, the charts
+// of the layout (their bars feed the alerts; their symbols and studies give
+// an alert its spec, then the watchlists do), the hub and its live prices,
+// and the scripts (their folder, the running scripts' libraries).
+struct AlertsContext {
+    AlertsState& alerts;
+    core::Workspace& workspace;
+    NotesState& notes;
+    const Chart& chart;
+    const std::vector<std::optional<ChartSlot>>& chart_slots;
+    const std::vector<Watchlist>& watchlists;
+    const HubEventsState& hub_state;
+    std::optional<data::HubHandles>& hub;
+    const std::optional<std::filesystem::path>& own_scripts_folder;
+    const std::shared_ptr<ChartScriptsState>& chart_scripts;
+};
 
 // The line a drawing gives a line alert; none for tools that are no straight line.
 std::optional<engine::condition::Line> drawing_line(const Drawing& d, engine::AlertOp op);
 
-void load_alerts(App& app);
+void load_alerts(const AlertsContext& cx);
 // Ends the alert delivery as the window goes: what is queued gets a few
 // seconds to go out, then what is left is cancelled and logged.
-void finish_alert_delivery(App& app);
-bool any_active_alert(const App& app);
+void finish_alert_delivery(AlertsState& alerts);
+bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace);
 // Brings the alert's symbol record (and a plot or script alert's study id and
 // inputs) up to date from the open charts, then the watchlists.
-void refresh_alert_spec(App& app, engine::Alert& alert);
+void refresh_alert_spec(const AlertsContext& cx, engine::Alert& alert);
 // Refreshes every alert's symbol record from the charts and watchlists and
 // saves those that changed.
-void sync_alert_specs(App& app);
+void sync_alert_specs(const AlertsContext& cx);
 
 // Deletes the alert; when the workspace refuses, the alert stays (so it never
 // comes back to fire at the next start) and the user is told.
-bool remove_alert(App& app, std::int64_t id);
+bool remove_alert(const AlertsContext& cx, std::int64_t id);
 
 // Stores the line alerts drawn from the chart's drawings with the points the
 // drawings now have, so that the background process and the next start watch
 // the line the user sees.
-void follow_drawing_alerts(App& app, const Chart& chart);
+void follow_drawing_alerts(const AlertsContext& cx, const Chart& chart);
 
 // Pauses or resumes the alert: stored first, the live list follows. A resumed
 // alert whose expiry has passed loses it, as in the alerts list.
-base::Result<void> set_alert_active(App& app, std::int64_t id, bool active);
+base::Result<void> set_alert_active(const AlertsContext& cx, std::int64_t id, bool active);
 
 // Whether the active chart gives the alert its values: price and line alerts
 // on the chart's symbol, plot alerts whose study is on it at the alert's interval.
@@ -57,6 +91,9 @@ std::optional<engine::WatchedPair> chart_alert_values(const engine::Alert& a, co
 std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms);
 
 // The frame step: the alerts checked against the charts and the hub's prices.
-void alerts_step(App& app, WindowFrame& frame);
+void alerts_step(const AlertsContext& cx, WindowFrame& frame);
+
+// The context of the application's alerts (app/dialog_openers.cpp builds it).
+AlertsContext alerts_context(App& app);
 
 }  // namespace orv::app

@@ -2,11 +2,6 @@
 
 #include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alert_studies.hpp"
-#include "app/alerts/alerts.hpp"
-#include "app/app.hpp"
-#include "app/alerts/alerts_state.hpp"
-#include "app/arrangement_text.hpp"
-#include "app/bottom_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
@@ -22,6 +17,7 @@
 #include "base/diag.hpp"
 #include "core/symbol_text.hpp"
 #include "core/timeframe.hpp"
+#include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 
@@ -73,11 +69,9 @@ float scrolled(PanelEnv& env, std::string_view name, Rect area, float content) {
     return scroll;
 }
 
-bool create_alert_button(App& app, PanelEnv& env, Rect r, std::string_view name) {
+bool create_alert_button(PanelEnv& env, Rect r, std::string_view name) {
     WidgetEnv w = env.widgets();
-    if (!icon_button(w, r, widget_id(name), icon::text(icon::kPlus), kCreateAlertTip, false).clicked) return false;
-    open_alert_dialog(app, std::nullopt);
-    return true;
+    return icon_button(w, r, widget_id(name), icon::text(icon::kPlus), kCreateAlertTip, false).clicked;
 }
 
 }  // namespace
@@ -151,44 +145,30 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
     return out;
 }
 
-void apply_alert_list_actions(App& app, const AlertListActions& actions) {
-    engine::AlertRuntime& rt = app.alerts.runtime;
-    auto find = [&](std::int64_t id) -> const Alert* {
-        const auto it = std::ranges::find_if(rt.alerts, [&](const engine::AlertEntry& e) { return e.alert.id == id; });
-        return it == rt.alerts.end() ? nullptr : &it->alert;
-    };
-    if (actions.toggle)
-        if (const Alert* a = find(*actions.toggle))
-            if (auto saved = set_alert_active(app, a->id, !a->active); !saved)
-                post_note(app.notes, icon::kWarningCircle, "Couldn't save the alert", saved.error().message,
-                          std::nullopt, true);
-    if (actions.edit)
-        if (const Alert* a = find(*actions.edit)) open_alert_dialog(app, *a);
-    if (actions.remove) (void)remove_alert(app, *actions.remove);
-}
-
-void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area) {
+AlertListActions alerts_sidebar_panel(const engine::AlertRuntime& rt, PanelEnv& env, Rect area) {
     const ThemePalette& p = env.palette;
     // The title sits where every other widget's does; the create button ends its row.
     const float head_h = side_header(env, area, kAlertsTitle);
-    (void)create_alert_button(app, env, Rect{{area.max.x - 26.0f, area.min.y}, {area.max.x, area.min.y + head_h}},
-                              "al-create");
+    const bool create = create_alert_button(
+        env, Rect{{area.max.x - 26.0f, area.min.y}, {area.max.x, area.min.y + head_h}}, "al-create");
     const Rect list{{area.min.x - 4.0f, area.min.y + head_h + 6.0f}, {area.max.x + 4.0f, area.max.y}};
-    const auto& alerts = app.alerts.runtime.alerts;
+    const auto& alerts = rt.alerts;
     if (alerts.empty()) {
         WidgetUi ui(env.ui, env.painter, list, widget_id("al-empty"));
         empty_state(ui, p, icon::text(icon::kWarningCircle), kNoAlerts);
-        return;
+        AlertListActions out;
+        out.create = create;
+        return out;
     }
-    const engine::AlertRuntime& rt = app.alerts.runtime;
     auto failure = [&](const Alert& a) {
         std::string why = alert_study_error(rt, a.id);
         if (why.empty() && core::symbol_exchange(a.symbol) == "TASTYTRADE")
             why = kTastytradeNeedsApp;  // the background process cannot watch these
         return why;
     };
-    const AlertListActions actions = alerts_list(env, list, alerts, failure, base::system_clock().now_ms());
-    apply_alert_list_actions(app, actions);
+    AlertListActions actions = alerts_list(env, list, alerts, failure, base::system_clock().now_ms());
+    actions.create = create;
+    return actions;
 }
 
 void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end,
@@ -220,21 +200,22 @@ void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t en
     }
 }
 
-bool clear_alert_log(App& app) {
-    if (auto cleared = app.workspace.db.exec("DELETE FROM alert_log"); !cleared) {
+bool clear_alert_log(const AlertLogContext& cx) {
+    if (auto cleared = cx.workspace.db.exec("DELETE FROM alert_log"); !cleared) {
         const std::string why = cleared.error().text();
         base::note_action("couldn't clear the alert log: " + why);
         // The rows stay in the table: the window keeps showing them.
-        post_note(app.notes, icon::kWarningCircle, kClearLogFailed, why, std::nullopt, true);
+        post_note(cx.notes, icon::kWarningCircle, kClearLogFailed, why, std::nullopt, true);
         return false;
     }
-    app.alerts.runtime.log.clear();
+    cx.alerts.log.clear();
     return true;
 }
 
-void alert_log_tab(App& app, PanelEnv& env, Rect region) {
+AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect region) {
+    AlertListActions out;
     const ThemePalette& p = env.palette;
-    const auto& log = app.alerts.runtime.log;
+    const auto& log = cx.alerts.log;
     const Rect toolbar{region.min, {region.max.x, region.min.y + 32.0f}};
     const std::string count = count_with_noun(log.size(), "alert", "alerts") + " fired";
     const Vec2 cs = env.painter.text_size(kToolbarFont, count);
@@ -245,15 +226,15 @@ void alert_log_tab(App& app, PanelEnv& env, Rect region) {
         if (!log.empty()) {
             const Vec2 size = pill_button_size(env.painter, kClearLog);
             if (pill_button(w, right.take(size.x, size.y), widget_id("log-clear"), kClearLog, false).clicked)
-                (void)clear_alert_log(app);
+                (void)clear_alert_log(cx);
         }
-        (void)create_alert_button(app, env, right.take(26.0f, 26.0f), "log-create");
+        out.create = create_alert_button(env, right.take(26.0f, 26.0f), "log-create");
     }
     const Rect body{{region.min.x, toolbar.max.y + 4.0f}, region.max};
     if (log.empty()) {
         WidgetUi ui(env.ui, env.painter, body, widget_id("log-empty"));
         empty_state(ui, p, icon::text(icon::kBellSimple), kNothingFired);
-        return;
+        return out;
     }
     const Rect header{body.min, {body.max.x, body.min.y + kAlertLogRow}};
     float x = header.min.x;
@@ -272,10 +253,10 @@ void alert_log_tab(App& app, PanelEnv& env, Rect region) {
     alert_log_table(env, Rect{{rows.min.x, rows.min.y - std::fmod(scroll, kAlertLogRow)}, rows.max}, first,
                     std::min(log.size(), first + shown), log);
     clip_rows.end();
+    return out;
 }
 
-void stage_alerts_still(App& app) {
-    const Chart& chart = app.active_slot.chart;
+void stage_alerts_still(engine::AlertRuntime& alerts, core::Workspace& workspace, const Chart& chart) {
     Alert now;
     now.name = "Above zero";
     now.symbol = chart.symbol.id;
@@ -287,11 +268,8 @@ void stage_alerts_still(App& app) {
     waits.freq = AlertFreq::OncePerBar;
     waits.condition = engine::condition::Price{engine::AlertOp::CrossingUp, 1e9};
     waits.message.clear();
-    (void)engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(now));
-    (void)engine::alert_to_json(app.alerts.runtime, app.workspace, std::move(waits));
-    app.arrangement.widget = Widget::Alerts;
-    app.arrangement.tab = BottomTab::AlertLog;
-    app.bottom.shown_tab = BottomTab::AlertLog;
+    (void)engine::alert_to_json(alerts, workspace, std::move(now));
+    (void)engine::alert_to_json(alerts, workspace, std::move(waits));
 }
 
 }  // namespace orv::app

@@ -14,13 +14,18 @@
 #include <string>
 #include <string_view>
 
+namespace orv::core {
+struct Workspace;
+}
 namespace orv::engine {
 struct AlertEntry;
+struct AlertRuntime;
 }
 
 namespace orv::app {
 
-class App;
+struct Chart;
+struct NotesState;
 struct PanelEnv;
 struct ThemePalette;
 
@@ -40,8 +45,10 @@ std::string alert_status_line(const engine::Alert& a, std::int64_t now_ms);
 // The name, or the ticker when it has none.
 std::string alert_display_name(const engine::Alert& a);
 
-// What the list's buttons asked for in one frame; applied after it is drawn.
+// What the list's and the log's buttons asked for in one frame; the caller
+// applies it after they are drawn: the create button, then the rows' buttons.
 struct AlertListActions {
+    bool create = false;
     std::optional<std::int64_t> toggle;
     std::optional<std::int64_t> edit;
     std::optional<std::int64_t> remove;
@@ -49,10 +56,9 @@ struct AlertListActions {
 // Only the rows in view are painted: a long list costs a frame what a short one does.
 AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::AlertEntry> alerts,
                              const std::function<std::string(const engine::Alert&)>& failure, std::int64_t now_ms);
-void apply_alert_list_actions(App& app, const AlertListActions& actions);
 
 // The sidebar widget: heading, create button and the list.
-void alerts_sidebar_panel(App& app, PanelEnv& env, Rect area);
+AlertListActions alerts_sidebar_panel(const engine::AlertRuntime& alerts, PanelEnv& env, Rect area);
 
 struct AlertLogColumn {
     std::string_view title;
@@ -65,14 +71,20 @@ inline constexpr float kAlertLogRow = 24.0f;
 // a firing's time reads as every event time does (`event_time_text`).
 void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t end,
                      const std::deque<engine::Fired>& rows);
+// The log and where it is kept, and the notices a refused clearing is told in.
+struct AlertLogContext {
+    engine::AlertRuntime& alerts;
+    core::Workspace& workspace;
+    NotesState& notes;
+};
 // Empties the log table and the window's log; a refused statement keeps both and tells the user.
-bool clear_alert_log(App& app);
+bool clear_alert_log(const AlertLogContext& cx);
 
-// The bottom panel's Alerts tab.
-void alert_log_tab(App& app, PanelEnv& env, Rect region);
+// The bottom panel's Alerts tab; its create button is the one action it hands back.
+AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect region);
 
 // A still picture's alerts: one that fires at once on the chart's symbol and
-// one that waits, with the sidebar list and the log tab open.
-void stage_alerts_still(App& app);
+// one that waits. The caller opens the sidebar list and the log tab.
+void stage_alerts_still(engine::AlertRuntime& alerts, core::Workspace& workspace, const Chart& chart);
 
 }  // namespace orv::app

@@ -1,6 +1,5 @@
 #include "app/side/dom_widget.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
@@ -8,7 +7,7 @@
 #include "app/ui/input.hpp"
 #include "app/chart_slots.hpp"
 #include "app/format.hpp"
-#include "app/paper/paper_ops.hpp"
+#include "app/paper/paper_state.hpp"
 #include "app/widgets/side_text.hpp"
 #include "app/ui/item_log.hpp"
 #include "app/widgets/colour_rules.hpp"
@@ -149,16 +148,16 @@ void take_order_book(DomState& s, const data::ev::OrderBook& reply) {
     for (const data::BookLevel& l : reply.book->asks) s.asks.push_back({l.price, l.size});
 }
 
-void dom_widget(App& app, PanelEnv& env, Rect area) {
-    DomState& s = app.side.dom;
+void dom_widget(const DomContext& cx, PanelEnv& env, Rect area) {
+    DomState& s = cx.dom;
     const ThemePalette& p = env.palette;
-    const core::Symbol& symbol = app.active_slot.chart.symbol;
+    const core::Symbol& symbol = cx.chart.symbol;
     const bool pointer_on_rows = s.ladder_rows && s.last_request && s.last_request->first == symbol.id &&
                                  pointer_known() && s.ladder_rows->contains(pointer_position());
     if (!pointer_on_rows)
-        take_kept_answer(app.hub_state.order_book, [&](const auto& reply) { take_order_book(s, reply); });
+        take_kept_answer(cx.hub_state.order_book, [&](const auto& reply) { take_order_book(s, reply); });
     s.ladder_rows.reset();
-    const std::optional<double> quoted = latest_price(app, symbol.id);
+    const std::optional<double> quoted = latest_price(cx.chart, cx.hub_state, symbol.id);
     const double* last = quoted && std::isfinite(*quoted) ? &*quoted : nullptr;  // only a finite price counts
     const SideInstant now = std::chrono::steady_clock::now();
     bool request = !s.last_request;
@@ -171,11 +170,11 @@ void dom_widget(App& app, PanelEnv& env, Rect area) {
         request = true;
     }
     if (request) {
-        const std::uint64_t id = ++app.hub_state.dom_request_id;
+        const std::uint64_t id = ++cx.hub_state.dom_request_id;
         s.last_request = {symbol.id, now};
         data::req::LoadOrderBook book{symbol, id, 100.0};
         if (last) book.ref_price = *last;
-        if (app.hub) data::send_hub_request(app.hub->requests, std::move(book));
+        if (cx.hub) data::send_hub_request(cx.hub->requests, std::move(book));
     }
     env.ui.request_repaint_after(1.0);
 
@@ -216,7 +215,7 @@ void dom_widget(App& app, PanelEnv& env, Rect area) {
         if (std::isfinite(s.asks[i].size)) ladder.max_size = std::max(ladder.max_size, s.asks[i].size);
     for (std::size_t i = 0; i < bids; ++i)
         if (std::isfinite(s.bids[i].size)) ladder.max_size = std::max(ladder.max_size, s.bids[i].size);
-    for (const engine::PaperOrder& o : app.paper.active.orders)
+    for (const engine::PaperOrder& o : cx.paper.active.orders)
         if (o.symbol == symbol.id && o.kind.tag != engine::KindTag::Market)
             ladder.markers.push_back({dom_marker_price(o), o.buy, o.qty});
 
@@ -242,30 +241,30 @@ void dom_widget(App& app, PanelEnv& env, Rect area) {
 
     if (ladder.clicked) {
         const auto [buy, price] = *ladder.clicked;
-        std::optional<double> now_last = latest_price(app, symbol.id);
+        std::optional<double> now_last = latest_price(cx.chart, cx.hub_state, symbol.id);
         if (!now_last || !std::isfinite(*now_last)) {
-            app.paper.status = std::string(engine::kNoPriceYet);
+            cx.paper.status = std::string(engine::kNoPriceYet);
         } else {
             const bool limit = dom_is_limit(buy, price, *now_last);
             const std::string text = dom_order_text(buy, limit, s.quantity, price, ladder.decimals);
             engine::OrderRequest r;
             r.symbol = symbol.id;
-            r.currency = symbol_currency(app, symbol.id);
+            r.currency = cx.symbol_currency(symbol.id);
             r.kind = limit ? engine::Kind::limit_at(price) : engine::Kind::stop_at(price);
             r.qty = s.quantity;
             r.buy = buy;
-            const auto placed = engine::place_paper_order(app.paper.active, r, now_last, base::system_clock().now_ms());
+            const auto placed = engine::place_paper_order(cx.paper.active, r, now_last, base::system_clock().now_ms());
             if (!placed) {
-                app.paper.status = placed.error();
+                cx.paper.status = placed.error();
             } else {
-                app.paper.status = fmt::format(fmt::runtime(kDomPlaced), text);
-                paper_store_json(app);
+                cx.paper.status = fmt::format(fmt::runtime(kDomPlaced), text);
+                cx.save_paper();
             }
         }
     }
-    if (!app.paper.status.empty())
+    if (!cx.paper.status.empty())
         text_at(env.painter, TextAnchor::Left, area.min.x, y + 4.0f + 8.0f, {FontFamily::Proportional, 11.5f},
-                p[kFaintText], app.paper.status);
+                p[kFaintText], cx.paper.status);
 }
 
 }  // namespace orv::app

@@ -7,17 +7,38 @@
 #include "app/side/side_state.hpp"
 #include "app/ui/painter.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+namespace orv::data {
+struct HubHandles;
+}
 namespace orv::data::ev {
 struct OrderBook;
 }
 
 namespace orv::app {
 
-class App;
+struct Chart;
+struct HubEventsState;
+struct PaperState;
 struct PanelEnv;
+
+// What the ladder reads and asks with: the active chart (its symbol, its own
+// last price), the hub and its answers, and the paper accounts a click places
+// an order on. The currency of a symbol and the saving of the accounts belong
+// to the paper room; the caller fills them in.
+struct DomContext {
+    DomState& dom;
+    const Chart& chart;
+    std::optional<data::HubHandles>& hub;
+    HubEventsState& hub_state;
+    PaperState& paper;
+    std::function<std::string(std::string_view symbol)> symbol_currency;
+    std::function<void()> save_paper;
+};
 
 // Decimal places of a tick size, 0 to 10.
 int dom_decimals(double tick);
@@ -30,6 +51,6 @@ std::string dom_order_text(bool buy, bool limit, double qty, double price, int d
 
 void take_order_book(DomState& s, const data::ev::OrderBook& reply);
 
-void dom_widget(App& app, PanelEnv& env, Rect area);
+void dom_widget(const DomContext& cx, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

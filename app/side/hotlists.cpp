@@ -1,19 +1,15 @@
 #include "app/side/hotlists.hpp"
 
-#include "app/app.hpp"
-#include "app/active_symbol_state.hpp"
 #include "app/hub_events_state.hpp"
-#include "app/watchlists/watchlists_state.hpp"
-#include "app/widgets/panel_env.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/input.hpp"
-#include "app/layout_ops.hpp"
 #include "app/widgets/side_list.hpp"
 #include "app/widgets/side_text.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "core/symbol_text.hpp"
+#include "data/hub.hpp"
 #include "data/overview/movers.hpp"
 
 #include <fmt/format.h>
@@ -95,15 +91,15 @@ void take_movers_reply(HotlistsState& s, const data::ev::Movers& reply,
             update_quote_row(s, row.symbol.id, it->second.last, it->second.prev_close);
 }
 
-void hotlists_widget(App& app, PanelEnv& env, Rect area) {
-    HotlistsState& s = app.side.hotlists;
-    take_kept_answer(app.hub_state.movers, [&](const auto& reply) {
-        take_movers_reply(s, reply, app.hub_state.live_quotes);
+std::optional<core::Symbol> hotlists_widget(HotlistsContext cx, PanelEnv& env, Rect area) {
+    HotlistsState& s = cx.hotlists;
+    take_kept_answer(cx.hub_state.movers, [&](const auto& reply) {
+        take_movers_reply(s, reply, cx.hub_state.live_quotes);
         // A row nobody watches joins the quote watch, so its price moves with
         // the symbol's charts and search instead of waiting for the next list.
-        const auto& watched = app.watchlists.quote_ids;
+        const auto& watched = cx.watched_quote_ids;
         for (const QuoteRow& row : s.rows)
-            if (std::ranges::find(watched, row.symbol.id) == watched.end()) app.symbols.rebuild_quote_watch = true;
+            if (std::ranges::find(watched, row.symbol.id) == watched.end()) cx.rebuild_quote_watch = true;
     });
     WidgetEnv w = env.widgets();
     const ThemePalette& p = env.palette;
@@ -125,8 +121,8 @@ void hotlists_widget(App& app, PanelEnv& env, Rect area) {
     const SideInstant now = std::chrono::steady_clock::now();
     if (hotlists_due(s, now)) {
         hotlists_mark_requested(s, now);
-        const std::uint64_t id = ++app.hub_state.movers_request_id;
-        if (app.hub) data::send_hub_request(app.hub->requests, data::req::LoadMovers{id, s.market, s.list});
+        const std::uint64_t id = ++cx.hub_state.movers_request_id;
+        if (cx.hub) data::send_hub_request(cx.hub->requests, data::req::LoadMovers{id, s.market, s.list});
     }
     env.ui.request_repaint_after(hot_interval_s(s));
     y += 6.0f;
@@ -135,7 +131,7 @@ void hotlists_widget(App& app, PanelEnv& env, Rect area) {
     if (s.tag != ResultTag::Rows) {
         text_at(env.painter, TextAnchor::Left, area.min.x, y + 10.0f, label, p[kFaintText],
                 s.tag == ResultTag::Loading ? kHotLoading : std::string_view(s.error));
-        return;
+        return std::nullopt;
     }
     const Rect header{{area.min.x, y}, {area.max.x, y + 24.0f}};
     const FontSpec head{FontFamily::Medium, 11.5f};
@@ -171,7 +167,7 @@ void hotlists_widget(App& app, PanelEnv& env, Rect area) {
             if (resp.clicked) clicked = row.symbol;
         }
     }
-    if (clicked) set_symbol_in_layout(app, *clicked);
+    return clicked;
 }
 
 }  // namespace orv::app

@@ -6,19 +6,38 @@
 #include "app/side/side_state.hpp"
 #include "app/ui/painter.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+namespace orv::core {
+struct Symbol;
+}
+namespace orv::data {
+struct HubHandles;
+}
 namespace orv::data::ev {
 struct Movers;
 }
 
 namespace orv::app {
 
-class App;
+struct HubEventsState;
 struct PanelEnv;
 struct LiveQuote;
+
+// What the widget reads and asks with: the hub and its answers, and the
+// symbols the quote watch already covers; a listed symbol outside it sets
+// `rebuild_quote_watch`.
+struct HotlistsContext {
+    HotlistsState& hotlists;
+    std::optional<data::HubHandles>& hub;
+    HubEventsState& hub_state;
+    const std::vector<std::string>& watched_quote_ids;
+    bool& rebuild_quote_watch;
+};
 
 // Whether the widget asks the hub in this frame.
 bool hotlists_due(const HotlistsState& s, SideInstant now);
@@ -37,6 +56,7 @@ void update_quote_row(HotlistsState& s, std::string_view symbol_id, double last,
 void take_movers_reply(HotlistsState& s, const data::ev::Movers& reply,
                        const std::unordered_map<std::string, LiveQuote>& live);
 
-void hotlists_widget(App& app, PanelEnv& env, Rect area);
+// Draws the widget; the symbol clicked, which the caller opens in the layout.
+std::optional<core::Symbol> hotlists_widget(HotlistsContext cx, PanelEnv& env, Rect area);
 
 }  // namespace orv::app

@@ -96,7 +96,7 @@ void finish_onboarding(App& app, double now) {
         }
     }
     app.watchlists = std::move(lists);
-    store_watchlists(app);
+    store_watchlists(watchlists_context(app));
     if (app.active_slot.chart.symbol.id != picked.id) set_chart_symbol(app, picked);
 }
 

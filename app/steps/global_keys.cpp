@@ -156,7 +156,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_W:
             if (!k.alt || k.shift || cmd) return false;
-            add_chart_symbol_to_watchlist(app);
+            add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
             return true;
         case ImGuiKey_Y:
             if (!cmd) return false;

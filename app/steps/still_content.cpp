@@ -1,6 +1,7 @@
 // Staged still content, carried out once the active chart holds enough bars.
 #include "app/active_symbol.hpp"
 #include "app/alerts/alerts_panel.hpp"
+#include "app/alerts/alerts_state.hpp"
 #include "app/agent/agent_panel.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
@@ -324,7 +325,7 @@ bool word_scroll(App& app, std::string_view tail) {
 bool word_watch_sections(App& app, std::string_view) {
     constexpr std::pair<std::string_view, std::string_view> kSections[] = {
         {"Indian Markets", "NIFTY"}, {"US Markets", ":SPY"}, {"Crypto", "BTCUSDT"}};
-    for (auto [title, ending] : kSections) insert_watchlist_section_before(app, ending, title);
+    for (auto [title, ending] : kSections) insert_watchlist_section_before(app.watchlists, ending, title);
     return true;
 }
 
@@ -522,7 +523,13 @@ constexpr SceneWord kSceneWords[] = {
     {"paper", false, [](App& app, std::string_view) { app.still.paper = true; return true; }},
     {"snapshot", false, [](App& app, std::string_view) { app.still.snapshot = true; return true; }},
     {"paper:tab", false, [](App& app, std::string_view) { open_bottom_tab(app, BottomTab::Paper); return true; }},
-    {"alerts", false, [](App& app, std::string_view) { stage_alerts_still(app); return true; }},
+    {"alerts", false, [](App& app, std::string_view) {
+         stage_alerts_still(app.alerts.runtime, app.workspace, app.active_slot.chart);
+         app.arrangement.widget = Widget::Alerts;
+         app.arrangement.tab = BottomTab::AlertLog;
+         app.bottom.shown_tab = BottomTab::AlertLog;
+         return true;
+     }},
     {"dialog:", true, [](App& app, std::string_view t) { open_still_dialog(app, t); return true; }},
     // The export and import page of the settings window.
     {"transfer:", true,

@@ -1,12 +1,9 @@
 #include "app/watchlists/watchlist_ops.hpp"
 
 #include "app/watchlists/symbol_match.hpp"
-#include "app/app.hpp"
-#include "app/chart_slot.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/ui/icons.hpp"
-#include "app/watchlists/watchlist_quotes.hpp"
 #include "app/watchlists/watchlists_store.hpp"
 
 #include "base/diag.hpp"
@@ -98,8 +95,8 @@ Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const Watch
     return Watchlist{id, "List " + std::to_string(number), {}};
 }
 
-void note_unreadable_watchlists(App& app) {
-    const std::vector<WatchlistRow>& kept = app.watchlists.unreadable;
+void note_unreadable_watchlists(const WatchlistsState& watchlists, NotesState& notes) {
+    const std::vector<WatchlistRow>& kept = watchlists.unreadable;
     if (kept.empty()) return;
     for (const WatchlistRow& r : kept) {
         const auto read = read_watchlist_json(r.json);
@@ -108,131 +105,130 @@ void note_unreadable_watchlists(App& app) {
     }
     const std::string title =
         kept.size() == 1 ? std::string(kWatchlistUnreadable) : fmt::format(kWatchlistsUnreadable, kept.size());
-    post_note(app.notes, icon::kWarningCircle, title, kWatchlistKeptBody, std::nullopt, true);
+    post_note(notes, icon::kWarningCircle, title, kWatchlistKeptBody, std::nullopt, true);
 }
 
-void store_watchlists(App& app) {
-    ++app.watchlists.revision;
+void store_watchlists(const WatchlistsContext& cx) {
+    ++cx.watchlists.revision;
     // The table is written whole: a second window on the workspace would wipe
     // what the first one changed. It keeps its edits in memory only, and says so once.
-    if (other_window_open(app)) {
-        if (!app.watchlists.read_only_told) {
-            app.watchlists.read_only_told = true;
-            post_note(app.notes, icon::kWarningCircle, kWatchlistsReadOnly, kWatchlistsReadOnlyBody, std::nullopt, true);
+    if (cx.other_window_open) {
+        if (!cx.watchlists.read_only_told) {
+            cx.watchlists.read_only_told = true;
+            post_note(cx.notes, icon::kWarningCircle, kWatchlistsReadOnly, kWatchlistsReadOnlyBody, std::nullopt, true);
         }
     } else {
         // A failure is logged and told once; the lists in memory stay the truth.
-        note_save(app.notes, "watchlists", watchlists_store_write(app.workspace, app.watchlists));
+        note_save(cx.notes, "watchlists", watchlists_store_write(cx.workspace, cx.watchlists));
     }
-    refresh_watchlist_quotes(app);
+    if (cx.refresh_quotes) cx.refresh_quotes();
 }
 
-bool active_watchlist_has(const App& app, std::string_view symbol_id) {
-    const WatchlistsState& w = app.watchlists;
+bool active_watchlist_has(const WatchlistsState& w, std::string_view symbol_id) {
     return w.active < w.lists.size() && watchlist_has_symbol(w.lists[w.active].items, symbol_id);
 }
 
-void watchlist_add_symbol(App& app, const core::Symbol& symbol) {
-    WatchlistsState& w = app.watchlists;
+void watchlist_add_symbol(const WatchlistsContext& cx, const core::Symbol& symbol) {
+    WatchlistsState& w = cx.watchlists;
     // Without an active watchlist there is nothing to add to.
-    if (w.active >= w.lists.size() || active_watchlist_has(app, symbol.id)) return;
+    if (w.active >= w.lists.size() || active_watchlist_has(cx.watchlists, symbol.id)) return;
     w.lists[w.active].items.emplace_back(symbol);
-    store_watchlists(app);
+    store_watchlists(cx);
 }
 
-void toggle_watchlist_symbol(App& app, const core::Symbol& symbol) {
-    if (!active_watchlist_has(app, symbol.id)) {
-        watchlist_add_symbol(app, symbol);
+void toggle_watchlist_symbol(const WatchlistsContext& cx, const core::Symbol& symbol) {
+    if (!active_watchlist_has(cx.watchlists, symbol.id)) {
+        watchlist_add_symbol(cx, symbol);
         return;
     }
-    auto& items = app.watchlists.lists[app.watchlists.active].items;
+    auto& items = cx.watchlists.lists[cx.watchlists.active].items;
     std::erase_if(items, [&](const WatchlistItem& item) {
         const auto* s = std::get_if<core::Symbol>(&item);
         return s && s->id == symbol.id;
     });
-    store_watchlists(app);
+    store_watchlists(cx);
 }
 
-void new_watchlist(App& app) {
-    create_watchlist(app, next_watchlist(app.watchlists.lists, app.watchlists.unreadable).name);
+void new_watchlist(const WatchlistsContext& cx) {
+    create_watchlist(cx, next_watchlist(cx.watchlists.lists, cx.watchlists.unreadable).name);
 }
 
-void add_chart_symbol_to_watchlist(App& app) {
-    WatchlistsState& w = app.watchlists;
+void add_chart_symbol_to_watchlist(const WatchlistsContext& cx, const core::Symbol& s) {
+    WatchlistsState& w = cx.watchlists;
     if (w.active >= w.lists.size()) return;
-    const core::Symbol& s = app.active_slot.chart.symbol;
     auto& items = w.lists[w.active].items;
     if (watchlist_has_symbol(items, s.id)) return;
     items.insert(items.begin() + std::ptrdiff_t(chart_symbol_insert_at(items)), WatchlistItem{s});
-    store_watchlists(app);
+    store_watchlists(cx);
 }
 
-std::int64_t create_watchlist(App& app, std::string name) {
-    WatchlistsState& w = app.watchlists;
+std::int64_t create_watchlist(const WatchlistsContext& cx, std::string name) {
+    WatchlistsState& w = cx.watchlists;
     Watchlist list = next_watchlist(w.lists, w.unreadable);
     list.name = std::move(name);
     const auto id = list.id;
     w.lists.push_back(std::move(list));
     w.active = w.lists.size() - 1;
-    store_watchlists(app);
+    store_watchlists(cx);
     return id;
 }
 
-void show_watchlist(App& app, std::size_t index) {
-    if (index >= app.watchlists.lists.size()) return;
-    app.watchlists.active = index;
-    store_watchlists(app);
+void show_watchlist(const WatchlistsContext& cx, std::size_t index) {
+    if (index >= cx.watchlists.lists.size()) return;
+    cx.watchlists.active = index;
+    store_watchlists(cx);
 }
 
-void rename_watchlist(App& app, std::size_t index, std::string name) {
-    if (index >= app.watchlists.lists.size()) return;
-    app.watchlists.lists[index].name = std::move(name);
-    store_watchlists(app);
+void rename_watchlist(const WatchlistsContext& cx, std::size_t index, std::string name) {
+    if (index >= cx.watchlists.lists.size()) return;
+    cx.watchlists.lists[index].name = std::move(name);
+    store_watchlists(cx);
 }
 
-bool delete_watchlist(App& app, std::size_t index) {
-    WatchlistsState& w = app.watchlists;
+bool delete_watchlist(const WatchlistsContext& cx, std::size_t index) {
+    WatchlistsState& w = cx.watchlists;
     if (w.lists.size() < 2 || index >= w.lists.size()) return false;
     w.lists.erase(w.lists.begin() + std::ptrdiff_t(index));
     if (index < w.active) --w.active;
     w.active = std::min(w.active, w.lists.size() - 1);
-    store_watchlists(app);
+    store_watchlists(cx);
     return true;
 }
 
-void add_watchlist_section(App& app, std::size_t index, std::string title) {
-    if (index >= app.watchlists.lists.size()) return;
-    app.watchlists.lists[index].items.emplace_back(WatchlistSection{std::move(title), false});
-    store_watchlists(app);
+void add_watchlist_section(const WatchlistsContext& cx, std::size_t index, std::string title) {
+    if (index >= cx.watchlists.lists.size()) return;
+    cx.watchlists.lists[index].items.emplace_back(WatchlistSection{std::move(title), false});
+    store_watchlists(cx);
 }
 
-std::size_t remove_watchlist_symbols(App& app, std::size_t index, std::span<const std::string> upper_keys) {
-    if (index >= app.watchlists.lists.size()) return 0;
-    const auto removed = std::erase_if(app.watchlists.lists[index].items, [&](const WatchlistItem& item) {
+std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index,
+                                     std::span<const std::string> upper_keys) {
+    if (index >= cx.watchlists.lists.size()) return 0;
+    const auto removed = std::erase_if(cx.watchlists.lists[index].items, [&](const WatchlistItem& item) {
         return !keep_unlisted_item(upper_keys, item);
     });
-    store_watchlists(app);
+    store_watchlists(cx);
     return removed;
 }
 
-void add_watchlist_symbols(App& app, std::int64_t list_id, std::span<const core::Symbol> symbols) {
-    auto it = std::ranges::find_if(app.watchlists.lists, [&](const Watchlist& l) { return l.id == list_id; });
-    if (it != app.watchlists.lists.end())
+void add_watchlist_symbols(const WatchlistsContext& cx, std::int64_t list_id, std::span<const core::Symbol> symbols) {
+    auto it = std::ranges::find_if(cx.watchlists.lists, [&](const Watchlist& l) { return l.id == list_id; });
+    if (it != cx.watchlists.lists.end())
         for (const auto& s : symbols)
             if (!watchlist_has_symbol(it->items, s.id)) it->items.emplace_back(s);
-    store_watchlists(app);
+    store_watchlists(cx);
 }
 
-void insert_watchlist_section_before(App& app, std::string_view id_ending, std::string_view title) {
-    if (app.watchlists.active >= app.watchlists.lists.size()) return;
-    std::vector<WatchlistItem>& items = app.watchlists.lists[app.watchlists.active].items;
+void insert_watchlist_section_before(WatchlistsState& w, std::string_view id_ending, std::string_view title) {
+    if (w.active >= w.lists.size()) return;
+    std::vector<WatchlistItem>& items = w.lists[w.active].items;
     const auto at = std::ranges::find_if(items, [&](const WatchlistItem& item) {
         const auto* s = std::get_if<core::Symbol>(&item);
         return s && s->id.ends_with(id_ending);
     });
     if (at != items.end()) {
         items.insert(at, WatchlistSection{std::string(title), false});
-        ++app.watchlists.revision;
+        ++w.revision;
     }
 }
 

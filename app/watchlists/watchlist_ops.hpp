@@ -5,15 +5,32 @@
 
 #include "app/watchlists/watchlists_state.hpp"
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
 
 class App;
+struct NotesState;
+
+// What a change to the lists works with besides them: the notices a failure
+// is told in, the workspace they are written to (not while another window
+// holds it), and sending the quote watch again, which follows the shown list.
+struct WatchlistsContext {
+    WatchlistsState& watchlists;
+    NotesState& notes;
+    core::Workspace& workspace;
+    bool other_window_open = false;
+    std::function<void()> refresh_quotes;
+};
 
 // Copies of the symbol items, in order, sections left out.
 std::vector<core::Symbol> watchlist_symbols(std::span<const WatchlistItem> items);
@@ -31,41 +48,48 @@ std::optional<std::uint64_t> list_name_number(std::string_view name);
 // the number after the highest "List <number>" there is when that is higher.
 Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const WatchlistRow> kept = {});
 // Tells once, when the lists are loaded, that stored lists did not read (they stay as they were).
-void note_unreadable_watchlists(App& app);
+void note_unreadable_watchlists(const WatchlistsState& watchlists, NotesState& notes);
 
 // Writes every list, keeps "watchlist_id" and re-sends the quote watch. A
 // failure is told once (until a write works again); the lists in memory stay.
-void store_watchlists(App& app);
+void store_watchlists(const WatchlistsContext& cx);
 
 // Whether the active watchlist holds the symbol.
-bool active_watchlist_has(const App& app, std::string_view symbol_id);
+bool active_watchlist_has(const WatchlistsState& watchlists, std::string_view symbol_id);
 // Adds the symbol at the end of the active watchlist (once) and stores the lists.
-void watchlist_add_symbol(App& app, const core::Symbol& symbol);
+void watchlist_add_symbol(const WatchlistsContext& cx, const core::Symbol& symbol);
 // Removes every entry of the symbol from the active watchlist, or adds it.
-void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
+void toggle_watchlist_symbol(const WatchlistsContext& cx, const core::Symbol& symbol);
 
 // Makes, activates and stores a new empty list; the caller opens its rename.
-void new_watchlist(App& app);
+void new_watchlist(const WatchlistsContext& cx);
 // Alt+W: the active chart's symbol into the active list's first group.
-void add_chart_symbol_to_watchlist(App& app);
+void add_chart_symbol_to_watchlist(const WatchlistsContext& cx, const core::Symbol& chart_symbol);
 // A section header before the active list's first symbol whose id ends with
 // `id_ending`; nothing without one. The lists are not stored.
-void insert_watchlist_section_before(App& app, std::string_view id_ending, std::string_view title);
+void insert_watchlist_section_before(WatchlistsState& watchlists, std::string_view id_ending, std::string_view title);
 
 // Edits asked for by name from outside the panel (the agent's tools); each
 // stores the lists. An index or id that names no list does nothing.
 // Appends a list with that name and no items, makes it the shown one; its id.
-std::int64_t create_watchlist(App& app, std::string name);
-void show_watchlist(App& app, std::size_t index);
-void rename_watchlist(App& app, std::size_t index, std::string name);
+std::int64_t create_watchlist(const WatchlistsContext& cx, std::string name);
+void show_watchlist(const WatchlistsContext& cx, std::size_t index);
+void rename_watchlist(const WatchlistsContext& cx, std::size_t index, std::string name);
 // Never removes the last list. The shown list stays shown when an earlier one
 // goes; removing the shown list shows the one that took its place.
-bool delete_watchlist(App& app, std::size_t index);
-void add_watchlist_section(App& app, std::size_t index, std::string title);
+bool delete_watchlist(const WatchlistsContext& cx, std::size_t index);
+void add_watchlist_section(const WatchlistsContext& cx, std::size_t index, std::string title);
 // Removes the symbol rows whose id or ticker is one of `upper_keys`
 // (upper-cased); how many went.
-std::size_t remove_watchlist_symbols(App& app, std::size_t index, std::span<const std::string> upper_keys);
+std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t index,
+                                     std::span<const std::string> upper_keys);
 // Appends each symbol the list (found by id) does not hold yet, then stores.
-void add_watchlist_symbols(App& app, std::int64_t list_id, std::span<const core::Symbol> symbols);
+void add_watchlist_symbols(const WatchlistsContext& cx, std::int64_t list_id, std::span<const core::Symbol> symbols);
+
+// For callers that hold the application (app/active_symbol.cpp builds the
+// context): the symbol search's add and toggle.
+WatchlistsContext watchlists_context(App& app);
+void watchlist_add_symbol(App& app, const core::Symbol& symbol);
+void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
 
 }  // namespace orv::app

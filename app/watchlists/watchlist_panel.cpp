@@ -1,15 +1,12 @@
 #include "app/watchlists/watchlist_panel.hpp"
 
-#include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/modal_state.hpp"
-#include "app/shell_state.hpp"
 #include "app/open_requests.hpp"
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"
 #include "app/motion.hpp"
-#include "app/layout_ops.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -113,10 +110,10 @@ using HeaderRequests = WatchlistHeaderRequests;
 }  // namespace
 }  // namespace watchlist_panel_parts
 
-void watchlist_list_menu(App& app, MenuBody& m, WatchlistHeaderRequests& req) {
+void watchlist_list_menu(const WatchlistsContext& lists, MenuBody& m, WatchlistHeaderRequests& req) {
     using namespace watchlist_panel_parts;
     WidgetEnv& w = m.env;
-    const bool several = app.watchlists.lists.size() > 1;
+    const bool several = lists.watchlists.lists.size() > 1;
     if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-menu-rename"), icon::text(icon::kPencilSimple), kRenameEntry,
                   {}, false)
             .clicked) {
@@ -131,7 +128,7 @@ void watchlist_list_menu(App& app, MenuBody& m, WatchlistHeaderRequests& req) {
     }
     if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-menu-new"), icon::text(icon::kPlus), kNewListEntry, {}, false)
             .clicked) {
-        new_watchlist(app);
+        new_watchlist(lists);
         // Its name field opens as for Rename, from the panel: the menu draws
         // in a window of its own, where the panel's memory keys differ.
         req.rename = true;
@@ -165,16 +162,16 @@ namespace {
 
 // The header row: the list's name (a menu button, or its rename field) on the
 // left, "Search lists" and "Add symbol" on the right.
-void header_row(App& app, PanelEnv& env, Rect row, HeaderRequests& req) {
+void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, HeaderRequests& req) {
     WidgetEnv w = env.widgets();
     UiMemory& memory = env.ui.memory();
     RowCursor rc(row, true, 2.0f);
     if (icon_button(w, rc.take(28.0f, 28.0f), widget_id("wl-add"), icon::text(icon::kPlus), kAddSymbolTip, false)
             .clicked) {
-        app.modal.reset();
-        app.shell.open_requests.push_back(OpenRequest::of(OpenKind::AddToWatchlistSearch));
+        cx.modal.reset();
+        cx.open_requests.push_back(OpenRequest::of(OpenKind::AddToWatchlistSearch));
     }
-    if (app.watchlists.lists.size() > 1) {
+    if (cx.store.watchlists.lists.size() > 1) {
         const bool open = memory.find<std::string>(mem("search")) != nullptr;
         if (icon_button(w, rc.take(28.0f, 28.0f), widget_id("wl-search"), icon::text(icon::kMagnifier),
                         kSearchListsTip, open)
@@ -185,7 +182,7 @@ void header_row(App& app, PanelEnv& env, Rect row, HeaderRequests& req) {
         }
     }
     Rect rest = rc.rest();
-    Watchlist& list = app.watchlists.lists[app.watchlists.active];
+    Watchlist& list = cx.store.watchlists.lists[cx.store.watchlists.active];
     if (std::string* rename = memory.find<std::string>(mem("rename"))) {
         const Rect box{{rest.min.x, row.center().y - 13.0f}, {rest.max.x - 8.0f, row.center().y + 13.0f}};
         switch (inline_text_field(env.ui, env.fonts, box, "watchlist-wl-rename", *rename, kNameFont)) {
@@ -195,7 +192,7 @@ void header_row(App& app, PanelEnv& env, Rect row, HeaderRequests& req) {
                 const std::string_view name = base::trim(*rename);
                 if (!name.empty() && name != list.name) {
                     list.name = std::string(name);
-                    store_watchlists(app);
+                    store_watchlists(cx.store);
                 }
                 memory.forget<std::string>(mem("rename"));
                 break;
@@ -225,40 +222,40 @@ void header_row(App& app, PanelEnv& env, Rect row, HeaderRequests& req) {
     } else if (r.clicked) {
         toggle_menu(env.ui, button, b);
     }
-    if (app.shell.menu_request == "watchlist") {
-        app.shell.menu_request.reset();
+    if (cx.menu_request == "watchlist") {
+        cx.menu_request.reset();
         open_menu(env.ui, button, b);
     }
     if (!menu_open(env.ui, button)) memory.forget<bool>(mem("delete-armed"));
     menu_popup(env.ui, env.fonts, env.palette, button, 210.0f, false,
-               [&](MenuBody& m) { watchlist_list_menu(app, m, req); });
+               [&](MenuBody& m) { watchlist_list_menu(cx.store, m, req); });
 }
 
-void apply_header_requests(App& app, UiMemory& memory, const HeaderRequests& req) {
-    WatchlistsState& w = app.watchlists;
+void apply_header_requests(const WatchlistPanelContext& cx, UiMemory& memory, const HeaderRequests& req) {
+    WatchlistsState& w = cx.store.watchlists;
     if (req.rename) memory.put(mem("rename"), w.lists[w.active].name);
     if (req.add_section) {
         auto& items = w.lists[w.active].items;
         items.emplace_back(WatchlistSection{std::string(kNewSectionName), false});
-        store_watchlists(app);
+        store_watchlists(cx.store);
         memory.put(mem("section-rename"), std::pair<std::size_t, std::string>(items.size() - 1, kNewSectionName));
     }
     if (req.remove && w.lists.size() > 1) {
         w.lists.erase(w.lists.begin() + std::ptrdiff_t(w.active));
         w.active = w.active > 0 ? w.active - 1 : 0;
         memory.forget<std::string>(mem("rename"));
-        store_watchlists(app);
+        store_watchlists(cx.store);
     }
 }
 
-void pick_list(App& app, UiMemory& memory, std::size_t index) {
-    app.watchlists.active = index;
+void pick_list(const WatchlistPanelContext& cx, UiMemory& memory, std::size_t index) {
+    cx.store.watchlists.active = index;
     memory.forget<std::string>(mem("rename"));
-    store_watchlists(app);
+    store_watchlists(cx.store);
 }
 
 // Lists search: true when its results took the rest of the panel.
-bool lists_search(App& app, PanelEnv& env, Rect area, float& y) {
+bool lists_search(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, float& y) {
     UiMemory& memory = env.ui.memory();
     std::string* found = memory.find<std::string>(mem("search"));
     if (!found) return false;
@@ -274,8 +271,8 @@ bool lists_search(App& app, PanelEnv& env, Rect area, float& y) {
     y = out.rect.max.y;
     const std::string needle = base::to_lower(base::trim(query));
     std::vector<std::size_t> matches;
-    for (std::size_t i = 0; i < app.watchlists.lists.size(); ++i)
-        if (base::to_lower(app.watchlists.lists[i].name).find(needle) != std::string::npos) matches.push_back(i);
+    for (std::size_t i = 0; i < cx.store.watchlists.lists.size(); ++i)
+        if (base::to_lower(cx.store.watchlists.lists[i].name).find(needle) != std::string::npos) matches.push_back(i);
     const bool escape = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
     const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
     std::optional<std::size_t> picked;
@@ -295,16 +292,16 @@ bool lists_search(App& app, PanelEnv& env, Rect area, float& y) {
         for (std::size_t i : matches) {
             const Rect r{{view.min.x, ry}, {view.max.x, ry + kMenuRowHeight}};
             ry += kMenuRowHeight + 2.0f;
-            const Watchlist& l = app.watchlists.lists[i];
+            const Watchlist& l = cx.store.watchlists.lists[i];
             if (menu_item(w, r, widget_id("wl-search-row", int(i)), {}, l.name, symbol_count_text(l.items),
-                          i == app.watchlists.active)
+                          i == cx.store.watchlists.active)
                     .clicked)
                 picked = i;
         }
         clip_view.end();
     }
     if (picked) {
-        pick_list(app, memory, *picked);
+        pick_list(cx, memory, *picked);
         closed = true;
     }
     if (closed) memory.forget<std::string>(mem("search"));
@@ -347,8 +344,8 @@ Response list_chip(PanelEnv& env, Rect chip, WidgetId id, std::string_view text,
 }
 
 // One chip per list, then "+" for a new one; the strip scrolls sideways.
-void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
-    WatchlistsState& w = app.watchlists;
+void list_chips(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, float& y) {
+    WatchlistsState& w = cx.store.watchlists;
     if (w.lists.size() < 2) return;
     UiMemory& memory = env.ui.memory();
     const std::size_t* seen = memory.find<std::size_t>(mem("switcher-seen"));
@@ -388,9 +385,9 @@ void list_chips(App& app, PanelEnv& env, Rect area, float& y) {
     clip_strip.end();
     memory.put(mem("chips-scroll"), std::clamp(scroll, 0.0f, std::max(0.0f, content - strip.width())));
     memory.put(mem("switcher-seen"), w.active);
-    if (picked) pick_list(app, memory, *picked);
+    if (picked) pick_list(cx, memory, *picked);
     if (add) {
-        new_watchlist(app);
+        new_watchlist(cx.store);
         memory.put(mem("rename"), w.lists.back().name);
     }
 }
@@ -495,7 +492,7 @@ RowsInView rows_in_view(UiMemory& memory, const WatchlistsState& w, const std::v
 }
 
 struct RowsContext {
-    App& app;
+    const WatchlistPanelContext& cx;
     PanelEnv& env;
     const std::vector<WatchlistItem>& items;
     RowsInView& shown;
@@ -509,19 +506,19 @@ struct RowsContext {
     std::vector<std::size_t> menus{};  // rows whose menu is open, drawn after the rows' clip
 };
 
-std::optional<std::chrono::steady_clock::duration> row_stale_age(const App& app, const core::Symbol& s,
+std::optional<std::chrono::steady_clock::duration> row_stale_age(const WatchlistPanelContext& cx, const core::Symbol& s,
                                                                  std::chrono::steady_clock::time_point now,
                                                                  std::int64_t now_ms) {
-    const HubEventsState& h = app.hub_state;
+    const HubEventsState& h = cx.hub_state;
     StaleInputs in;
-    in.demo = app.demo_mode;
+    in.demo = cx.demo_mode;
     in.quoted = h.live_quotes.contains(s.id);
     if (!in.quoted || in.demo) return std::nullopt;
     if (auto it = h.quote_times.find(s.id); it != h.quote_times.end())
         in.quote_age = now > it->second ? now - it->second : std::chrono::steady_clock::duration::zero();
     std::vector<std::optional<std::chrono::steady_clock::duration>> charts;
-    charts.push_back(chart_update_age(s.id, h.quote_watch_set, app.active_slot.chart, now));
-    for (const auto& slot : app.chart_slots)
+    charts.push_back(chart_update_age(s.id, h.quote_watch_set, cx.chart, now));
+    for (const auto& slot : cx.chart_slots)
         if (slot) charts.push_back(chart_update_age(s.id, h.quote_watch_set, slot->chart, now));
     in.chart_ages = charts;
     const core::Market market = core::market_of_symbol(s);
@@ -575,8 +572,8 @@ void section_row(RowsContext& c, std::size_t index, const WatchlistSection& sect
 void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, const WatchRowTexts& texts, Rect row) {
     PanelEnv& env = c.env;
     const ThemePalette& p = env.palette;
-    const auto stale = row_stale_age(c.app, s, c.now, c.now_ms);
-    const bool current = s.id == c.app.active_slot.chart.symbol.id;
+    const auto stale = row_stale_age(c.cx, s, c.now, c.now_ms);
+    const bool current = s.id == c.cx.chart.symbol.id;
     const WidgetId id = widget_id("wl-row", int(index));
     // The remove button sits on the row: it is registered first so that it,
     // not the row, takes a press over it.
@@ -594,7 +591,7 @@ void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, const 
                                 fade(p[kAccent], 0.6f), 6.0f, 1.0f);
     }
     env.ui.memory().put(mem("row-right"), row.max.x);
-    paint_symbol_logo(c.app.logos, env.painter, p.dark, s, row.min.x + 15.0f, row.center().y, 9.0f);
+    paint_symbol_logo(c.cx.logos, env.painter, p.dark, s, row.min.x + 15.0f, row.center().y, 9.0f);
     const std::string ticker = ellipsize_to_width(PainterTextMeasure(env.painter, kTickerFont),
                                                   c.cols.ticker_limit - row.min.x - 30.0f,
                                                   core::symbol_ticker(s.id));
@@ -764,29 +761,30 @@ void watchlist_row_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std:
     }
 }
 
-void watchlist_panel(App& app, PanelEnv& env, Rect area) {
+std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area) {
     using namespace watchlist_panel_parts;
-    WatchlistsState& w = app.watchlists;
-    if (w.lists.empty()) return;
+    WatchlistsState& w = cx.store.watchlists;
+    std::vector<core::Symbol> opened;
+    if (w.lists.empty()) return opened;
     if (w.active >= w.lists.size()) w.active = 0;
     UiMemory& memory = env.ui.memory();
     const Rect inner{{area.min.x + 8.0f, area.min.y + 4.0f}, {area.max.x - 8.0f, area.max.y}};
     ClipScope clip_area(env.painter, area);
 
     HeaderRequests req;
-    header_row(app, env, {{inner.min.x, inner.min.y}, {inner.max.x, inner.min.y + kRowHeight}}, req);
-    apply_header_requests(app, memory, req);
+    header_row(cx, env, {{inner.min.x, inner.min.y}, {inner.max.x, inner.min.y + kRowHeight}}, req);
+    apply_header_requests(cx, memory, req);
     float y = inner.min.y + kRowHeight + 2.0f;
-    if (lists_search(app, env, inner, y)) {
-        return;
+    if (lists_search(cx, env, inner, y)) {
+        return opened;
     }
-    list_chips(app, env, inner, y);
+    list_chips(cx, env, inner, y);
     y += 6.0f;
 
     Watchlist& list = w.lists[w.active];
     // Read in place: the rows only ask for changes, which are made after them.
     const std::vector<WatchlistItem>& items = list.items;
-    if (!app.demo_mode && !app.hub_state.live_quotes.empty()) env.ui.request_repaint_after(30.0);
+    if (!cx.demo_mode && !cx.hub_state.live_quotes.empty()) env.ui.request_repaint_after(30.0);
 
     const Rect title_row{{inner.min.x, y}, {inner.max.x, y + 24.0f}};
     y = title_row.max.y;
@@ -803,7 +801,7 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     for (ShownRow& row : shown.rows) {
         const auto* s = std::get_if<core::Symbol>(&items[row.index]);
         if (!s) continue;
-        row.texts = watchlist_row_texts(app.hub_state.live_quotes, p, *s);
+        row.texts = watchlist_row_texts(cx.hub_state.live_quotes, p, *s);
         change_w = std::max(change_w, env.painter.text_size(kNumberFont, row.texts->change).x);
         price_w = std::max(price_w, env.painter.text_size(kNumberFont, row.texts->price).x);
     }
@@ -836,25 +834,26 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
                     title(kChangeTitle, 2), "h-chg"))
         sort_key = 2;
     if (sort_key) {
-        const auto& quotes = app.hub_state.live_quotes;
+        const auto& quotes = cx.hub_state.live_quotes;
         const bool reversed = sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {
             const auto it = quotes.find(std::string(id));
             if (it == quotes.end()) return std::nullopt;
             return QuotePair{it->second.last, it->second.prev_close};
         });
         // Tickers sort A to Z first, prices and changes high to low first.
-        store_watchlists(app);
+        store_watchlists(cx.store);
         memory.put(mem("sorted"), WatchSortMark{.list = list.id, .column = *sort_key,
                                                 .descending = (*sort_key == 0) == reversed, .order = list.items,
                                                 .checked = w.revision, .holds = true});
-        return;  // the rows draw the new order next frame
+        return opened;  // the rows draw the new order next frame
     }
     if (items.empty()) {
         WidgetUi ui(env.ui, env.painter, {{inner.min.x, y}, inner.max}, widget_id("wl-empty"));
         empty_state(ui, p, icon::text(icon::kListDashes), kEmptyList);
     }
 
-    RowsContext c{app, env, items, shown, cols, {}, {}, {}, std::chrono::steady_clock::now(), base::system_clock().now_ms()};
+    RowsContext c{
+        cx, env, items, shown, cols, {}, {}, {}, std::chrono::steady_clock::now(), base::system_clock().now_ms()};
     if (const std::size_t* d = memory.find<std::size_t>(mem("drag"))) c.drag = *d;
     rows(c, view);
 
@@ -864,15 +863,16 @@ void watchlist_panel(App& app, PanelEnv& env, Rect area) {
     bool changed = false;
     for (const WatchlistAction& a : c.actions) {
         if (const auto* open = std::get_if<watch_action::OpenChart>(&a)) {
-            set_symbol_in_layout(app, open->symbol);
+            opened.push_back(open->symbol);
             continue;
         }
         changed |= apply_watchlist_action(w.lists[w.active].items, a, rename_text);
         if (std::holds_alternative<watch_action::RenameSection>(a))
             memory.forget<std::pair<std::size_t, std::string>>(mem("section-rename"));
     }
-    if (changed) store_watchlists(app);
+    if (changed) store_watchlists(cx.store);
     clip_area.end();
+    return opened;
 }
 
 }  // namespace orv::app

@@ -5,12 +5,15 @@
 
 #include "app/ui/memory.hpp"
 #include "app/ui/painter.hpp"
+#include "app/open_requests.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
+#include "app/watchlists/watchlist_ops.hpp"
 
 #include <chrono>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace orv::core {
 struct Symbol;
@@ -18,11 +21,34 @@ struct Symbol;
 
 namespace orv::app {
 
-class App;
+struct Chart;
+struct ChartSlot;
+struct HubEventsState;
+struct LogoState;
+struct ModalDialog;
 struct PanelEnv;
 struct MenuBody;
 
-void watchlist_panel(App& app, PanelEnv& env, Rect area);
+// What the panel reads and asks with besides the lists: the live quotes and
+// the charts of the layout (a row's price, its staleness, the current
+// symbol), the symbols' logos, the shell's menu request ("watchlist" opens
+// the list menu) and the requests the "Add symbol" button posts after
+// closing the dialog in the modal slot.
+struct WatchlistPanelContext {
+    WatchlistsContext store;
+    const HubEventsState& hub_state;
+    const Chart& chart;
+    const std::vector<std::optional<ChartSlot>>& chart_slots;
+    LogoState& logos;
+    std::optional<std::string>& menu_request;
+    OpenRequests& open_requests;
+    std::optional<ModalDialog>& modal;
+    bool demo_mode = false;
+};
+
+// Draws the panel and makes the changes asked for in the lists; the symbols
+// the user opened, in order, which the caller loads into the layout.
+std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area);
 
 // The list menu of the header: "Rename", "Add section" and "Delete list"
 // become requests the panel carries out after the header; "New list" acts at
@@ -32,7 +58,7 @@ struct WatchlistHeaderRequests {
     bool add_section = false;
     bool remove = false;
 };
-void watchlist_list_menu(App& app, MenuBody& m, WatchlistHeaderRequests& req);
+void watchlist_list_menu(const WatchlistsContext& cx, MenuBody& m, WatchlistHeaderRequests& req);
 
 // The menus a secondary click opens on a section header and on a symbol row;
 // a choice appends its action (or opens the section's rename field).

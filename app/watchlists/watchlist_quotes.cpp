@@ -1,12 +1,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 
-#include "app/app.hpp"
-#include "app/active_symbol_state.hpp"
-#include "app/alerts/alerts_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
-#include "app/indices/custom_indices_state.hpp"
-#include "app/paper/paper_state.hpp"
 #include "app/side/side_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "data/hub.hpp"
@@ -17,6 +12,8 @@
 #include "app/widgets/labels.hpp"
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
+#include "engine/alerts/alert_runtime.hpp"
+#include "engine/indices/index_def.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -58,20 +55,20 @@ struct OtherQuoteSymbols {
     std::vector<core::Symbol> hotlist;  // the sidebar hotlists' rows, priced like any watched symbol
 };
 
-OtherQuoteSymbols other_quote_symbols(const App& app) {
+OtherQuoteSymbols other_quote_symbols(const QuoteWatchContext& cx) {
     OtherQuoteSymbols o;
-    o.index_symbols = custom_index_quote_symbols(app.custom_indices.defs);
-    o.charts.push_back(app.active_slot.chart.symbol);
-    for (const auto& slot : app.chart_slots)
+    o.index_symbols = custom_index_quote_symbols(cx.index_defs);
+    o.charts.push_back(cx.chart.symbol);
+    for (const auto& slot : cx.chart_slots)
         if (slot) o.charts.push_back(slot->chart.symbol);
-    for (const QuoteRow& row : app.side.hotlists.rows) o.hotlist.push_back(row.symbol);
+    for (const QuoteRow& row : cx.hotlist_rows) o.hotlist.push_back(row.symbol);
     return o;
 }
 
 // Whether the active alerts still price the symbols the focus was built with.
-bool same_alert_symbols(const App& app, const std::vector<std::string>& kept) {
+bool same_alert_symbols(const engine::AlertRuntime& alerts, const std::vector<std::string>& kept) {
     std::size_t k = 0;
-    for (const engine::AlertEntry& e : app.alerts.runtime.alerts) {
+    for (const engine::AlertEntry& e : alerts.alerts) {
         if (!e.alert.active) continue;
         if (k >= kept.size() || kept[k] != e.alert.symbol) return false;
         ++k;
@@ -81,18 +78,18 @@ bool same_alert_symbols(const App& app, const std::vector<std::string>& kept) {
 
 }  // namespace
 
-void refresh_watchlist_quotes(App& app) {
-    const WatchlistsState& w = app.watchlists;
+void refresh_watchlist_quotes(const QuoteWatchContext& cx) {
+    WatchlistsState& w = cx.watchlists;
     std::vector<core::Symbol> listed;
     if (w.active < w.lists.size()) listed = watchlist_symbols(w.lists[w.active].items);
-    const OtherQuoteSymbols others = other_quote_symbols(app);
-    QuoteWatch watch = build_quote_watch({listed, app.paper.quote_symbols, others.index_symbols, others.charts,
-                                          app.symbols.recent_equities, others.hotlist});
-    app.watchlists.quote_ids.clear();
-    for (const core::Symbol& s : watch.symbols) app.watchlists.quote_ids.push_back(s.id);
-    ++app.watchlists.quote_watches;
-    if (app.hub)
-        data::send_hub_request(app.hub->requests,
+    const OtherQuoteSymbols others = other_quote_symbols(cx);
+    QuoteWatch watch = build_quote_watch(
+        {listed, cx.paper_symbols, others.index_symbols, others.charts, cx.recent_equities, others.hotlist});
+    w.quote_ids.clear();
+    for (const core::Symbol& s : watch.symbols) w.quote_ids.push_back(s.id);
+    ++w.quote_watches;
+    if (cx.hub)
+        data::send_hub_request(cx.hub->requests,
                                data::req::WatchQuotes{std::move(watch.symbols), watch.watchlist_count});
 }
 
@@ -111,28 +108,27 @@ std::vector<std::string> quote_focus_ids(std::span<const WatchlistItem> items, s
     return ids;
 }
 
-void refresh_quote_focus(App& app) {
-    WatchlistsState& w = app.watchlists;
+void refresh_quote_focus(const QuoteWatchContext& cx) {
+    WatchlistsState& w = cx.watchlists;
     QuoteFocusSent& f = w.focus;
     std::optional<WatchRowsShown> rows = std::exchange(w.rows_shown, std::nullopt);
-    if (f.sent && f.rows == rows && f.watch == w.quote_watches && same_alert_symbols(app, f.alert_symbols)) return;
+    if (f.sent && f.rows == rows && f.watch == w.quote_watches && same_alert_symbols(cx.alerts, f.alert_symbols))
+        return;
     f.rows = rows;
     f.watch = w.quote_watches;
     f.alert_symbols.clear();
-    for (const engine::AlertEntry& e : app.alerts.runtime.alerts)
+    for (const engine::AlertEntry& e : cx.alerts.alerts)
         if (e.alert.active) f.alert_symbols.push_back(e.alert.symbol);
     std::span<const WatchlistItem> items;
     if (rows && w.active < w.lists.size() && w.lists[w.active].id == rows->list) items = w.lists[w.active].items;
-    const OtherQuoteSymbols others = other_quote_symbols(app);
-    std::vector<std::string> ids =
-        quote_focus_ids(items, rows,
-                        {{}, app.paper.quote_symbols, others.index_symbols, others.charts, app.symbols.recent_equities,
-                         others.hotlist},
-                        f.alert_symbols);
+    const OtherQuoteSymbols others = other_quote_symbols(cx);
+    std::vector<std::string> ids = quote_focus_ids(
+        items, rows, {{}, cx.paper_symbols, others.index_symbols, others.charts, cx.recent_equities, others.hotlist},
+        f.alert_symbols);
     if (f.sent && ids == f.ids) return;
     f.ids = ids;
     f.sent = true;
-    if (app.hub) data::send_hub_request(app.hub->requests, data::req::FocusQuotes{std::move(ids)});
+    if (cx.hub) data::send_hub_request(cx.hub->requests, data::req::FocusQuotes{std::move(ids)});
 }
 
 WatchRowTexts watchlist_row_texts(const std::unordered_map<std::string, LiveQuote>& quotes, const ThemePalette& p,

@@ -13,10 +13,39 @@
 #include <unordered_map>
 #include <vector>
 
+namespace orv::data {
+struct HubHandles;
+}
+namespace orv::engine {
+struct AlertRuntime;
+}
+namespace orv::engine::indices {
+struct IndexDef;
+}
+
 namespace orv::app {
 
 class App;
+struct Chart;
+struct ChartSlot;
 struct LiveQuote;
+struct QuoteRow;
+
+// What the watch and its focus are gathered from besides the lists: the
+// symbols paper trading holds, the custom indices, the charts of the layout
+// (the active one and the others), the hotlists' rows, the recently opened
+// U.S. stocks and the alerts; and the hub they go to.
+struct QuoteWatchContext {
+    WatchlistsState& watchlists;
+    const std::vector<std::string>& paper_symbols;
+    const std::vector<engine::indices::IndexDef>& index_defs;
+    const Chart& chart;
+    const std::vector<std::optional<ChartSlot>>& chart_slots;
+    const std::vector<QuoteRow>& hotlist_rows;
+    const std::vector<core::Symbol>& recent_equities;
+    const engine::AlertRuntime& alerts;
+    std::optional<data::HubHandles>& hub;
+};
 
 // What the watch is built from, in the order it is gathered.
 struct QuoteWatchSources {
@@ -34,8 +63,8 @@ struct QuoteWatch {
 // The list's symbols as they stand, then every other symbol once (first wins).
 QuoteWatch build_quote_watch(const QuoteWatchSources& sources);
 
-// Rebuilds the watch from the application and sends it; it replaces the last one.
-void refresh_watchlist_quotes(App& app);
+// Rebuilds the watch and sends it; it replaces the last one.
+void refresh_watchlist_quotes(const QuoteWatchContext& cx);
 
 // The watch's focus, the symbols whose prices are read now: the list's rows
 // the panel showed (none while it is not drawn), everything the watch carries
@@ -43,6 +72,12 @@ void refresh_watchlist_quotes(App& app);
 std::vector<std::string> quote_focus_ids(std::span<const WatchlistItem> items, std::optional<WatchRowsShown> rows,
                                          const QuoteWatchSources& others, std::span<const std::string> alert_symbols);
 // Sends the focus when it changed; once a frame, after the panels were drawn.
+void refresh_quote_focus(const QuoteWatchContext& cx);
+
+// The same for callers that hold the application (app/active_symbol.cpp
+// builds the context).
+QuoteWatchContext quote_watch_context(App& app);
+void refresh_watchlist_quotes(App& app);
 void refresh_quote_focus(App& app);
 
 struct WatchRowTexts {

@@ -250,9 +250,9 @@ TEST(AlertsHandOver, TheWindowLoadsAlertsOnlyOnceTheBackgroundProcessLetGo) {
 
     auto held = open_lock_file(h.app->workspace.dir, kAlertsLockName);
     ASSERT_TRUE(held && held->try_lock().value_or(false));
-    load_alerts(*h.app);
+    load_alerts(alerts_context(*h.app));
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty()) << "loaded while the background process still held them";
-    EXPECT_TRUE(any_active_alert(*h.app)) << "the exit decision reads the tables instead";
+    EXPECT_TRUE(any_active_alert(h.app->alerts, h.app->workspace)) << "the exit decision reads the tables instead";
     for (int i = 0; i < 20; ++i) {
         h.frames.app_frame(*h.app);
         std::this_thread::sleep_for(15ms);

@@ -6,6 +6,7 @@
 #include "app/alerts/alerts_panel.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/app.hpp"
+#include "app/panels.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "app/chart_slot.hpp"
@@ -426,11 +427,11 @@ TEST_F(AlertDialogInTheWindow, AFailedClearKeepsTheLogAndSaysSo) {
         "CREATE TRIGGER keep_log BEFORE DELETE ON alert_log BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
     ASSERT_TRUE(core::append_alert_log(app.workspace, 1, 5, R"({"alert_id":1,"name":"A","symbol":"X:Y","time":5,"message":"m"})"));
     const std::size_t notes = app.notes.list.size();
-    EXPECT_FALSE(clear_alert_log(app));
+    EXPECT_FALSE(clear_alert_log({app.alerts.runtime, app.workspace, app.notes}));
     EXPECT_EQ(app.alerts.runtime.log.size(), 1u);
     EXPECT_EQ(app.notes.list.size(), notes + 1);
     ASSERT_TRUE(app.workspace.db.exec("DROP TRIGGER keep_log;"));
-    EXPECT_TRUE(clear_alert_log(app));
+    EXPECT_TRUE(clear_alert_log({app.alerts.runtime, app.workspace, app.notes}));
     EXPECT_TRUE(app.alerts.runtime.log.empty());
     EXPECT_TRUE(engine::load_alert_runtime(app.workspace, {}).log.empty());
 }
@@ -498,14 +499,14 @@ TEST_F(AlertDialogInTheWindow, APlotAlertFollowsItsStudysInputsUntilTheStudyGoes
     series::Inputs changed = find_study(chart, uid)->instance.inputs;
     changed.values["length"] = std::int64_t(21);
     ASSERT_TRUE(rebuild_study_inputs(chart, uid, changed));
-    sync_alert_specs(app);
+    sync_alert_specs(alerts_context(app));
     const std::string after = base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs);
     EXPECT_NE(after.find("\"length\":{\"Int\":21}"), std::string::npos) << after;
     const auto reloaded = engine::load_alert_runtime(app.workspace, {});
     EXPECT_EQ(reloaded.alerts.back().alert.study_spec, app.alerts.runtime.alerts.back().alert.study_spec) << "saved";
 
     remove_study(chart, uid);
-    sync_alert_specs(app);
+    sync_alert_specs(alerts_context(app));
     EXPECT_EQ(base::json::to_compact(app.alerts.runtime.alerts.back().alert.study_spec->inputs), after)
         << "a study that went keeps the alert's last inputs";
 }

@@ -66,7 +66,7 @@ TEST_F(AlertsInTheWindow, AnAlertOnTheChartFiresOnceWithAToastANoticeAndALogRow)
     EXPECT_TRUE(h.app->alerts.runtime.series.empty()) << "the chart serves its own symbol";
     ASSERT_EQ(h.app->notes.toasts.size(), 1u);
     EXPECT_FALSE(h.app->notes.list.empty());
-    EXPECT_FALSE(any_active_alert(*h.app)) << "a once alert turns itself off";
+    EXPECT_FALSE(any_active_alert(h.app->alerts, h.app->workspace)) << "a once alert turns itself off";
     for (int i = 0; i < 5; ++i) h.frames.app_frame(*h.app);
     EXPECT_EQ(h.app->alerts.runtime.log.size(), 1u);
     // The firing reached the workspace: a fresh load sees it.
@@ -96,7 +96,7 @@ TEST_F(AlertsInTheWindow, OneFiringShowsOneTimeInTheLogAndInTheNotifications) {
     RecordingPainter log_painter, note_painter;
     h.frames.frame([&] {
         PanelEnv env{h.frames.ui(), h.frames.fonts(), log_painter, h.app->theme.theme, 0.0};
-        alert_log_tab(*h.app, env, {{0, 0}, {1200, 300}});
+        (void)alert_log_tab({h.app->alerts.runtime, h.app->workspace, h.app->notes}, env, {{0, 0}, {1200, 300}});
     });
     h.frames.frame([&] {
         PanelEnv env{h.frames.ui(), h.frames.fonts(), note_painter, h.app->theme.theme, 0.0};
@@ -138,11 +138,11 @@ TEST_F(AlertsInTheWindow, AFailedDeleteKeepsTheAlertAndSaysSo) {
     const std::int64_t id = add("NASDAQ:AAPL", 1e9);
     ASSERT_TRUE(h.app->workspace.db.exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
     const std::size_t notes = h.app->notes.list.size();
-    EXPECT_FALSE(remove_alert(*h.app, id));
+    EXPECT_FALSE(remove_alert(alerts_context(*h.app), id));
     EXPECT_EQ(h.app->alerts.runtime.alerts.size(), 1u);
     EXPECT_EQ(h.app->notes.list.size(), notes + 1);
     ASSERT_TRUE(h.app->workspace.db.exec("DROP TRIGGER keep"));
-    EXPECT_TRUE(remove_alert(*h.app, id));
+    EXPECT_TRUE(remove_alert(alerts_context(*h.app), id));
     EXPECT_TRUE(h.app->alerts.runtime.alerts.empty());
 }
 

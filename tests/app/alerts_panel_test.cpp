@@ -2,6 +2,7 @@
 // what their buttons do.
 #include "app/alerts/alerts_panel.hpp"
 #include "app/modal_state.hpp"
+#include "app/panels.hpp"
 #include "app/ui/icons.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
@@ -17,10 +18,15 @@ namespace {
 using testing_util::texts;
 
 struct Sidebar {
-    static void draw(App& app, PanelEnv& env) { alerts_sidebar_panel(app, env, {{0, 0}, {320, 500}}); }
+    static void draw(App& app, PanelEnv& env) {
+        apply_alert_list_actions(app, alerts_sidebar_panel(app.alerts.runtime, env, {{0, 0}, {320, 500}}));
+    }
 };
 struct LogTab {
-    static void draw(App& app, PanelEnv& env) { alert_log_tab(app, env, {{0, 0}, {1200, 300}}); }
+    static void draw(App& app, PanelEnv& env) {
+        apply_alert_list_actions(
+            app, alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, {{0, 0}, {1200, 300}}));
+    }
 };
 
 bool shows(const RecordingPainter& p, std::string_view text) {

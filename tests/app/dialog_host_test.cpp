@@ -382,13 +382,13 @@ TEST_F(Dialogs, ShiftEnterTogglesTheActiveWatchlist) {
     frame();
     frame();
     frame();
-    EXPECT_TRUE(active_watchlist_has(*h.app, "TEST:ZZ"));
+    EXPECT_TRUE(active_watchlist_has(h.app->watchlists, "TEST:ZZ"));
     ASSERT_TRUE(h.app->modal);  // the dialog stays open
     h.frames.key_press(ImGuiKey_Enter, ImGuiMod_Shift);
     frame();
     frame();
     frame();
-    EXPECT_FALSE(active_watchlist_has(*h.app, "TEST:ZZ"));
+    EXPECT_FALSE(active_watchlist_has(h.app->watchlists, "TEST:ZZ"));
 }
 
 }  // namespace

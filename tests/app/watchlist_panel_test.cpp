@@ -3,6 +3,8 @@
 // as a user clicks it.
 #include "app/widgets/menu_popup.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "app/layout_ops.hpp"
+#include "app/panels.hpp"
 #include "app/startup.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/ui/icons.hpp"
@@ -236,7 +238,7 @@ TEST(WatchlistStore, ASecondWindowOnTheWorkspaceNeverWipesTheFirstsLists) {
     App& app = *h.app;
     ASSERT_TRUE(app.app_lock);
     app.active_slot.chart.symbol = listed_sym("T:A");
-    add_chart_symbol_to_watchlist(app);
+    add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
     const auto stored = rows_of(app.workspace);
     ASSERT_FALSE(stored.empty());
     // The first window then adds a symbol of its own.
@@ -249,8 +251,8 @@ TEST(WatchlistStore, ASecondWindowOnTheWorkspaceNeverWipesTheFirstsLists) {
     app.app_lock.reset();
     app.notes.list.clear();
     app.active_slot.chart.symbol = listed_sym("T:B");
-    add_chart_symbol_to_watchlist(app);
-    create_watchlist(app, "Second");
+    add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
+    create_watchlist(watchlists_context(app), "Second");
     const auto after = rows_of(app.workspace);
     ASSERT_EQ(after.size(), with_first.size());
     for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].json, with_first[i].json) << i;
@@ -269,15 +271,15 @@ TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
     app.watchlists = load_watchlists(app.workspace);
     ASSERT_EQ(app.watchlists.unreadable.size(), 1u);
     app.notes.list.clear();
-    note_unreadable_watchlists(app);
+    note_unreadable_watchlists(app.watchlists, app.notes);
     ASSERT_EQ(app.notes.list.size(), 1u);
     EXPECT_EQ(app.notes.list.front().title, "A stored watchlist couldn't be read");
 
-    const std::int64_t id = create_watchlist(app, "New");
+    const std::int64_t id = create_watchlist(watchlists_context(app), "New");
     EXPECT_EQ(id, 3);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
     app.active_slot.chart.symbol = listed_sym("T:B");
-    add_chart_symbol_to_watchlist(app);
+    add_chart_symbol_to_watchlist(watchlists_context(app), app.active_slot.chart.symbol);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
 
     // After a restart: both lists, the new one with its symbol, and the kept row as it was.
@@ -296,7 +298,7 @@ TEST(WatchlistStore, NewListsNeverTakeTheIdOfAKeptUnreadableRow) {
     app.watchlists = load_watchlists(app.workspace);
     ASSERT_EQ(app.watchlists.lists.size(), 1u);
     EXPECT_EQ(app.watchlists.lists[0].id, 2);
-    store_watchlists(app);
+    store_watchlists(watchlists_context(app));
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
     EXPECT_EQ(rows_of(app.workspace).size(), 2u);
 }
@@ -315,8 +317,8 @@ TEST(WatchlistStore, NewListsBesideAKeptRowWithTheLargestIdAreStored) {
     ASSERT_EQ(app.watchlists.unreadable.size(), 1u);
     app.notes.list.clear();
 
-    const std::int64_t first = create_watchlist(app, "First");
-    const std::int64_t second = create_watchlist(app, "Second");
+    const std::int64_t first = create_watchlist(watchlists_context(app), "First");
+    const std::int64_t second = create_watchlist(watchlists_context(app), "Second");
     EXPECT_EQ(first, 2);
     EXPECT_EQ(second, 3);
     EXPECT_FALSE(save_failing(app.notes, "watchlists"));
@@ -363,7 +365,10 @@ TEST(WatchlistStale, AgeMarketAndDemo) {
 }
 
 struct WatchlistSidebar {
-    static void draw(App& app, PanelEnv& env) { watchlist_panel(app, env, {{1000, 50}, {1300, 880}}); }
+    static void draw(App& app, PanelEnv& env) {
+        for (const core::Symbol& symbol : watchlist_panel(watchlist_panel_context(app), env, {{1000, 50}, {1300, 880}}))
+            set_symbol_in_layout(app, symbol);
+    }
 };
 struct WatchlistPanel : testing_util::PanelFrame<WatchlistSidebar> {
     void click(Vec2 p) { click_point(p); }
@@ -506,7 +511,7 @@ TEST_F(WatchlistPanel, TheSortedColumnShowsItsDirection) {
     EXPECT_TRUE(testing_util::text_rect(painter, "Symbol \u2191"));
     EXPECT_TRUE(testing_util::text_rect(painter, "Last"));
     std::swap(w.lists[0].items[0], w.lists[0].items[2]);
-    store_watchlists(*h.app);  // as every change to a list is
+    store_watchlists(watchlists_context(*h.app));  // as every change to a list is
     draw();
     EXPECT_TRUE(testing_util::text_rect(painter, "Symbol"));
     EXPECT_FALSE(testing_util::text_rect(painter, "Symbol \u2191"));
@@ -592,7 +597,7 @@ TEST_F(WatchlistPanel, ASecondaryClickOpensTheRowsMenu) {
 TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
     WatchlistsState& w = h.app->watchlists;
     WatchlistHeaderRequests req;
-    auto menu = [&](MenuBody& m) { watchlist_list_menu(*h.app, m, req); };
+    auto menu = [&](MenuBody& m) { watchlist_list_menu(watchlists_context(*h.app), m, req); };
     draw(menu);
     EXPECT_FALSE(testing_util::text_rect(painter, "Delete list")) << "the only list cannot be deleted";
     choose(menu, "New list");
@@ -611,7 +616,7 @@ TEST_F(WatchlistMenus, DeletingAListAsksOnceAndNewListsAreNumbered) {
 TEST_F(WatchlistMenus, ANewListTakesTheNumberAfterTheHighestThereIs) {
     WatchlistsState& w = h.app->watchlists;
     WatchlistHeaderRequests req;
-    auto menu = [&](MenuBody& m) { watchlist_list_menu(*h.app, m, req); };
+    auto menu = [&](MenuBody& m) { watchlist_list_menu(watchlists_context(*h.app), m, req); };
     choose(menu, "New list");
     choose(menu, "New list");
     ASSERT_EQ(w.lists.size(), 3u);
@@ -641,7 +646,7 @@ TEST_F(WatchlistMenus, ANewListTakesTheNumberAfterTheHighestThereIs) {
 }
 
 TEST_F(WatchlistPanel, TheNewListChipMakesAListWhoseNameFieldTakesWhatIsTyped) {
-    new_watchlist(*h.app);  // two lists: the chip strip shows, with its "+"
+    new_watchlist(watchlists_context(*h.app));  // two lists: the chip strip shows, with its "+"
     draw();
     // The strip's "+" is the last one painted (the header's "Add symbol" comes first).
     std::optional<Rect> plus;
@@ -694,13 +699,13 @@ TEST_F(WatchlistPanel, AFailedSaveKeepsTheListAndTellsTheUserOnce) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_busy_timeout(h.app->workspace.db.handle(), 0);
     const std::size_t notes_before = h.app->notes.list.size();
-    new_watchlist(*h.app);
-    new_watchlist(*h.app);
+    new_watchlist(watchlists_context(*h.app));
+    new_watchlist(watchlists_context(*h.app));
     EXPECT_EQ(h.app->watchlists.lists.size(), 3u) << "the lists in memory stay the truth";
     EXPECT_EQ(h.app->notes.list.size(), notes_before + 1) << "one notice for a run of failures";
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
-    store_watchlists(*h.app);
+    store_watchlists(watchlists_context(*h.app));
     EXPECT_EQ(rows_of(h.app->workspace).size(), 3u);
 }
 
