@@ -14,9 +14,11 @@ namespace orv::app {
 
 namespace {
 
+// An entry hands its step what the step reads of the App; a step that works
+// across the whole App, or calls a feature that still takes it, gets it whole.
 constexpr FrameStep kOpening[] = {
-    {"workspace writes", &workspace_writes_step},
-    {"theme fade", &theme_fade_step},
+    {"workspace writes", [](App& app, WindowFrame&) { workspace_writes_step(app); }},
+    {"theme fade", [](App& app, WindowFrame& frame) { theme_fade_step(app.theme, frame.ui); }},
     {"scroll-bar fade", &scroll_fade_step},
     {"logo images", &logo_intake_step},
 };
@@ -33,25 +35,31 @@ constexpr FrameStep kNormalRoute[] = {
     {"layout replay", &layout_replay_step},
     {"chart scripts", &chart_scripts_step},
     {"python notice", &python_notice_step},
-    {"strategy tester", &strategy_tester_step},
+    {"strategy tester", [](App& app, WindowFrame&) { strategy_tester_step(app); }},
     {"paper trading", &paper_trading_step},
     {"funding rates", &funding_rates_step},
     {"background charts", &background_charts_step},
     {"screener", &screener_step},
     {"custom indices", &custom_indices_step},
-    {"strategy lab", &strategy_lab_step},
+    {"strategy lab", [](App& app, WindowFrame&) { strategy_lab_step(app); }},
     {"alerts", &alerts_step},
     {"agent tools", &agent_tools_step},
     {"market overview", &market_overview_step},
     {"global keys", &global_keys_step},
     {"panels", &panels_step},
     {"drawing bar", &drawing_bar_step},
-    {"colour window", &colour_window_step},
-    {"chart images", &chart_images_step},
+    {"colour window", [](App& app, WindowFrame& frame) { colour_window_step(app.dialogs, app.theme, frame); }},
+    {"chart images",
+     [](App& app, WindowFrame& frame) {
+         chart_images_step(app.chart_images, app.active_slot, app.notes, app.drawing_bar, frame);
+     }},
     {"modal dialog", &modal_step},
     {"chart popups", &chart_popups_step},
     {"toasts", &toasts_step},
-    {"snapshots", &snapshot_step},
+    {"snapshots",
+     [](App& app, WindowFrame& frame) {
+         snapshot_step(app.snapshot, app.notes, app.active_slot, app.folders, app.workspace, frame);
+     }},
     {"end of frame", &end_of_frame_step},
 };
 

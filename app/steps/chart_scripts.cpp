@@ -1,9 +1,0 @@
-// Frame step: the scripts on every chart of the layout run on new bars and file changes.
-#include "app/scripting/chart_scripts_app.hpp"
-#include "app/steps/steps.hpp"
-
-namespace orv::app {
-
-void chart_scripts_step(App& app, WindowFrame& frame) { run_chart_scripts(app, frame); }
-
-}  // namespace orv::app
