@@ -19,8 +19,8 @@ namespace {
 constexpr FrameStep kOpening[] = {
     {"workspace writes", [](App& app, WindowFrame&) { workspace_writes_step(app); }},
     {"theme fade", [](App& app, WindowFrame& frame) { theme_fade_step(app.theme, frame.ui); }},
-    {"scroll-bar fade", &scroll_fade_step},
-    {"logo images", &logo_intake_step},
+    {"scroll-bar fade", [](App& app, WindowFrame& frame) { scroll_fade_step(app.theme, frame.ui); }},
+    {"logo images", [](App& app, WindowFrame& frame) { logo_intake_step(app.logos, frame); }},
 };
 
 constexpr FrameStep kFirstRunRoute[] = {
@@ -31,7 +31,7 @@ constexpr FrameStep kFirstRunRoute[] = {
 constexpr FrameStep kNormalRoute[] = {
     {"staged still content", &still_content_step},
     {"hub events", &hub_events_step},
-    {"replay load", &replay_load_step},
+    {"replay load", [](App& app, WindowFrame& frame) { replay_load_step(app, app.dialogs, app.hub_state, frame); }},
     {"layout replay", &layout_replay_step},
     {"chart scripts", &chart_scripts_step},
     {"python notice", &python_notice_step},
@@ -44,7 +44,10 @@ constexpr FrameStep kNormalRoute[] = {
     {"strategy lab", [](App& app, WindowFrame&) { strategy_lab_step(app); }},
     {"alerts", &alerts_step},
     {"agent tools", &agent_tools_step},
-    {"market overview", &market_overview_step},
+    {"market overview",
+     [](App& app, WindowFrame& frame) {
+         market_overview_step(app.arrangement, app.shell, app.overview_refresh, app.hub_state, app.hub, frame.ui);
+     }},
     {"global keys", &global_keys_step},
     {"panels", &panels_step},
     {"drawing bar", &drawing_bar_step},
@@ -53,9 +56,9 @@ constexpr FrameStep kNormalRoute[] = {
      [](App& app, WindowFrame& frame) {
          chart_images_step(app.chart_images, app.active_slot, app.notes, app.drawing_bar, frame);
      }},
-    {"modal dialog", &modal_step},
-    {"chart popups", &chart_popups_step},
-    {"toasts", &toasts_step},
+    {"modal dialog", [](App& app, WindowFrame& frame) { modal_step(app, app.dialogs, app.notes, frame); }},
+    {"chart popups", [](App& app, WindowFrame& frame) { chart_popups_step(app, app.shell, app.theme, frame); }},
+    {"toasts", [](App& app, WindowFrame& frame) { toasts_step(app.notes, app.theme, app.arrangement, frame); }},
     {"snapshots",
      [](App& app, WindowFrame& frame) {
          snapshot_step(app.snapshot, app.notes, app.active_slot, app.folders, app.workspace, frame);

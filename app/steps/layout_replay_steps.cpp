@@ -1,6 +1,5 @@
 // The two frame steps of layout replay: the date start's poll (with the hub's
 // answers it waits for), then the replay's own check and step.
-#include "app/app.hpp"
 #include "app/steps/steps.hpp"
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/hub_events_state.hpp"
@@ -21,14 +20,13 @@ void wake_frame(WindowFrame& frame, const ReplayWake& wake) {
 
 }  // namespace
 
-void replay_load_step(App& app, WindowFrame& frame) {
+void replay_load_step(App& app, DialogsState& dialogs, HubEventsState& hub, WindowFrame& frame) {
     // The date dialog asks for a start through its request.
-    if (app.dialogs.replay_start) {
-        const LayoutReplayStart start = std::move(*app.dialogs.replay_start);
-        app.dialogs.replay_start.reset();
+    if (dialogs.replay_start) {
+        const LayoutReplayStart start = std::move(*dialogs.replay_start);
+        dialogs.replay_start.reset();
         request_replay_date_load(app, start.start_ms, start.end_ms);
     }
-    HubEventsState& hub = app.hub_state;
     for (auto& [session, done] : hub.older_loads) on_older_candles_reply(app, session, done.before_ms, done.error);
     hub.older_loads.clear();
     for (std::uint64_t session : hub.chart_resets) on_chart_source_changed(app, session);
