@@ -5,9 +5,11 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/indices/index_store.hpp"
+#include "app/lab/lab_app.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/screener/screener_app.hpp"
+#include "app/scripting/chart_scripts_app.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 #include "app/steps/first_run.hpp"
 #include "app/steps/steps.hpp"
@@ -17,11 +19,13 @@ namespace orv::app {
 
 namespace {
 
+// An entry hands its step what the step reads of the App; a step that works
+// across the whole App, or calls a feature that still takes it, gets it whole.
 constexpr FrameStep kOpening[] = {
-    {"workspace writes", &workspace_writes_step},
-    {"theme fade", &theme_fade_step},
-    {"scroll-bar fade", &scroll_fade_step},
-    {"logo images", &logo_intake_step},
+    {"workspace writes", [](App& app, WindowFrame&) { workspace_writes_step(app); }},
+    {"theme fade", [](App& app, WindowFrame& frame) { theme_fade_step(app.theme, frame.ui); }},
+    {"scroll-bar fade", [](App& app, WindowFrame& frame) { scroll_fade_step(app.theme, frame.ui); }},
+    {"logo images", [](App& app, WindowFrame& frame) { logo_intake_step(app.logos, frame); }},
 };
 
 constexpr FrameStep kFirstRunRoute[] = {
@@ -32,11 +36,16 @@ constexpr FrameStep kFirstRunRoute[] = {
 constexpr FrameStep kNormalRoute[] = {
     {"staged still content", &still_content_step},
     {"hub events", &hub_events_step},
-    {"replay load", &replay_load_step},
+    {"replay load", [](App& app, WindowFrame& frame) { replay_load_step(app, app.dialogs, app.hub_state, frame); }},
     {"layout replay", &layout_replay_step},
-    {"chart scripts", &chart_scripts_step},
+    {"chart scripts",
+     [](App& app, WindowFrame& frame) {
+         run_chart_scripts({app.chart_scripts, app.hub_state, app.hub, app.active_slot, app.chart_slots,
+                            app.active_chart_index, app.python_watch},
+                           frame.ui);
+     }},
     {"python notice", &python_notice_step},
-    {"strategy tester", &strategy_tester_step},
+    {"strategy tester", [](App& app, WindowFrame&) { strategy_tester_step(app); }},
     {"paper trading",
      [](App& app, WindowFrame&) {
          if (paper_trading_step(paper_context(app))) refresh_watchlist_quotes(app);
@@ -45,19 +54,28 @@ constexpr FrameStep kNormalRoute[] = {
     {"background charts", &background_charts_step},
     {"screener", [](App& app, WindowFrame&) { poll_screener(screener_context(app)); }},
     {"custom indices", [](App& app, WindowFrame&) { custom_indices_frame(indices_context(app)); }},
-    {"strategy lab", &strategy_lab_step},
+    {"strategy lab", [](App& app, WindowFrame&) { lab_frame_step(lab_context(app)); }},
     {"alerts", [](App& app, WindowFrame& frame) { alerts_step(alerts_context(app), frame); }},
     {"agent tools", &agent_tools_step},
-    {"market overview", &market_overview_step},
+    {"market overview",
+     [](App& app, WindowFrame& frame) {
+         market_overview_step(app.arrangement, app.shell, app.overview_refresh, app.hub_state, app.hub, frame.ui);
+     }},
     {"global keys", &global_keys_step},
     {"panels", &panels_step},
     {"drawing bar", &drawing_bar_step},
-    {"colour window", &colour_window_step},
-    {"chart images", &chart_images_step},
-    {"modal dialog", &modal_step},
-    {"chart popups", &chart_popups_step},
-    {"toasts", &toasts_step},
-    {"snapshots", &snapshot_step},
+    {"colour window", [](App& app, WindowFrame& frame) { colour_window_step(app.dialogs, app.theme, frame); }},
+    {"chart images",
+     [](App& app, WindowFrame& frame) {
+         chart_images_step(app.chart_images, app.active_slot, app.notes, app.drawing_bar, frame);
+     }},
+    {"modal dialog", [](App& app, WindowFrame& frame) { modal_step(app, app.dialogs, app.notes, frame); }},
+    {"chart popups", [](App& app, WindowFrame& frame) { chart_popups_step(app, app.shell, app.theme, frame); }},
+    {"toasts", [](App& app, WindowFrame& frame) { toasts_step(app.notes, app.theme, app.arrangement, frame); }},
+    {"snapshots",
+     [](App& app, WindowFrame& frame) {
+         snapshot_step(app.snapshot, app.notes, app.active_slot, app.folders, app.workspace, frame);
+     }},
     {"end of frame", &end_of_frame_step},
 };
 

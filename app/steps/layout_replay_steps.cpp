@@ -22,14 +22,13 @@ void wake_frame(WindowFrame& frame, const ReplayWake& wake) {
 
 }  // namespace
 
-void replay_load_step(App& app, WindowFrame& frame) {
+void replay_load_step(App& app, DialogsState& dialogs, HubEventsState& hub, WindowFrame& frame) {
     // The date dialog asks for a start through its request.
-    if (app.dialogs.replay_start) {
-        const LayoutReplayStart start = std::move(*app.dialogs.replay_start);
-        app.dialogs.replay_start.reset();
+    if (dialogs.replay_start) {
+        const LayoutReplayStart start = std::move(*dialogs.replay_start);
+        dialogs.replay_start.reset();
         request_replay_date_load(layout_replay_context(app), start.start_ms, start.end_ms);
     }
-    HubEventsState& hub = app.hub_state;
     for (auto& [session, done] : hub.older_loads)
         on_older_candles_reply(layout_replay_context(app), session, done.before_ms, done.error);
     hub.older_loads.clear();

@@ -1,8 +1,8 @@
 // Decoded symbol logos from the logo workers become textures, once per frame.
-#include "app/app.hpp"
 #include "app/logos/app_logo.hpp"
 #include "app/steps/logo_intake.hpp"
 #include "app/steps/steps.hpp"
+#include "app/window/window.hpp"
 #include "base/diag.hpp"
 
 namespace orv::app {
@@ -37,9 +37,9 @@ void drain_logo_images(LogoState& logos, TextureStore* textures) {
     }
 }
 
-void logo_intake_step(App& app, WindowFrame& frame) {
-    drain_logo_images(app.logos, frame.textures);
-    make_app_logo_texture(app.logos, frame.textures);
+void logo_intake_step(LogoState& logos, WindowFrame& frame) {
+    drain_logo_images(logos, frame.textures);
+    make_app_logo_texture(logos, frame.textures);
 }
 
 }  // namespace orv::app

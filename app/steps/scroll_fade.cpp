@@ -1,6 +1,6 @@
 // Scroll bars stay hidden until the user scrolls, show while scrolling and
 // for 0.8 s after, then fade out over 0.3 s.
-#include "app/app.hpp"
+#include "app/ui/context.hpp"
 #include "app/ui/scroll_fade.hpp"
 #include "app/steps/steps.hpp"
 #include "app/ui/style.hpp"
@@ -22,8 +22,7 @@ struct ScrollFade {
 
 }  // namespace
 
-void scroll_fade_step(App& app, WindowFrame& frame) {
-    UiContext& ui = frame.ui;
+void scroll_fade_step(const ThemeState& theme, UiContext& ui) {
     const double now = ui.now();
     const ImGuiIO& io = ImGui::GetIO();
     ScrollFade* f = ui.memory().find<ScrollFade>(kScrollFade);
@@ -32,7 +31,7 @@ void scroll_fade_step(App& app, WindowFrame& frame) {
     const float v = scroll_bar_visibility(now, state.last);
     if (v > 0.0f || state.shown > 0.0f) {
         if (v > 0.0f) ui.request_repaint();
-        set_scroll_bar_colours(app.theme.theme, ImGui::GetStyle(), v);
+        set_scroll_bar_colours(theme.theme, ImGui::GetStyle(), v);
     }
     state.shown = v;
     ui.memory().put(kScrollFade, state);

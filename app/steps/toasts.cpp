@@ -1,10 +1,10 @@
 #include "app/steps/toasts.hpp"
 
-#include "app/app.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/notes/reveal_notice.hpp"
 #include "app/panels.hpp"
 #include "app/steps/steps.hpp"
+#include "app/window/window.hpp"
 #include "app/ui/font_atlas.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/imgui_painter.hpp"
@@ -82,18 +82,16 @@ std::pair<float, bool> card(const std::string& name, Vec2 at, bool anchor_bottom
 
 }  // namespace
 
-void toasts_step(App& app, WindowFrame& frame) {
+void toasts_step(NotesState& notes, const ThemeState& theme, const Arrangement& a, WindowFrame& frame) {
     const auto now = std::chrono::steady_clock::now();
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     const float right = vp->WorkPos.x + vp->WorkSize.x, top = vp->WorkPos.y, bottom = vp->WorkPos.y + vp->WorkSize.y;
-    const ThemePalette& p = app.theme.theme;
-    NotesState& notes = app.notes;
+    const ThemePalette& p = theme.theme;
     post_reveal_failures(notes);
     // Faded toasts leave the list; while some remain a repaint comes without input, so each goes on time.
     expire_alert_toasts(notes, now);
     if (!notes.toasts.empty()) frame.ui.request_repaint_after(0.5);
 
-    const Arrangement& a = app.arrangement;
     const float left = toast_left(right, a.widget ? std::optional<float>(a.widget_w) : std::nullopt);
     float y = top + 56.0f;
     std::optional<std::size_t> clicked_toast;
