@@ -29,6 +29,46 @@ function(orv_unity target)
   endif()
 endfunction()
 
+# orv_unity_parts(<target> BATCH <n> PARTS <name> <regex> ...)
+# Batches that follow a component's parts instead of the files' order: each
+# source goes to the first part whose regex its path matches (the last part
+# should match everything), and a part's files are batched <n> at a time. For
+# the Pine interpreter, whose one batch of 32 optimised at -O2 cost more than
+# its two halves did and kept the interpreter's files apart from each other.
+function(orv_unity_parts target)
+  cmake_parse_arguments(ARG "" "BATCH" "PARTS" ${ARGN})
+  if(NOT ORV_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(SORT srcs)
+  set(parts ${ARG_PARTS})
+  set(names)
+  while(parts)
+    list(POP_FRONT parts name regex)
+    list(APPEND names ${name})
+    set(re_${name} "${regex}")
+    set(files_${name})
+  endwhile()
+  foreach(src ${srcs})
+    foreach(name ${names})
+      if(src MATCHES "${re_${name}}")
+        list(APPEND files_${name} ${src})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  foreach(name ${names})
+    set(i 0)
+    foreach(src ${files_${name}})
+      math(EXPR n "${i} / ${ARG_BATCH}")
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${name}_${n})
+      math(EXPR i "${i} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # Precompiled headers: after batching, most of a component's compile time
 # that is not code generation goes into parsing the same standard and fmt
 # headers in every batch. The components of many batches that use these
