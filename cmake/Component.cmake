@@ -7,8 +7,9 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # total compile time, and every batch pays again for the headers it parses
 # and for the inline and template code its files share (two batches of 16
 # merged compile in an eighth less time, two of the interface's 32 in a sixth
-# less), so the interface and its tests, the two largest, take batches of
-# 64 and the others 32. Every file-local name of theirs may meet every other
+# less), so the interface and every test program take batches of 64 and the
+# others 32 (the data tests' two batches, at -O0, took 7% more user CPU than
+# the two as one). Every file-local name of theirs may meet every other
 # in some batch: a new file's helpers need names of their own.
 # A batch takes up to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
@@ -20,7 +21,7 @@ endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
   set(batch 32)
-  if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
+  if(target STREQUAL "orv_app" OR target MATCHES "^test_")
     set(batch 64)
   endif()
   if(ORV_UNITY)
