@@ -7,8 +7,9 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # total compile time, and every batch pays again for the headers it parses
 # and for the inline and template code its files share (two batches of 16
 # merged compile in an eighth less time, two of the interface's 32 in a sixth
-# less), so the interface and its tests, the two largest, take batches of
-# 64 and the others 32. Every file-local name of theirs may meet every other
+# less), so the interface and every test program take batches of 64 and the
+# others 32 (the data tests' two batches, at -O0, took 7% more user CPU than
+# the two as one). Every file-local name of theirs may meet every other
 # in some batch: a new file's helpers need names of their own.
 # A batch takes up to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
@@ -20,13 +21,53 @@ endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
   set(batch 32)
-  if(target STREQUAL "orv_app" OR target STREQUAL "test_app")
+  if(target STREQUAL "orv_app" OR target MATCHES "^test_")
     set(batch 64)
   endif()
   if(ORV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                           JOB_POOL_COMPILE orv_heavy)
   endif()
+endfunction()
+
+# orv_unity_parts(<target> BATCH <n> PARTS <name> <regex> ...)
+# Batches that follow a component's parts instead of the files' order: each
+# source goes to the first part whose regex its path matches (the last part
+# should match everything), and a part's files are batched <n> at a time. For
+# the Pine interpreter, whose one batch of 32 optimised at -O2 cost more than
+# its two halves did and kept the interpreter's files apart from each other.
+function(orv_unity_parts target)
+  cmake_parse_arguments(ARG "" "BATCH" "PARTS" ${ARGN})
+  if(NOT ORV_UNITY)
+    return()
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(SORT srcs)
+  set(parts ${ARG_PARTS})
+  set(names)
+  while(parts)
+    list(POP_FRONT parts name regex)
+    list(APPEND names ${name})
+    set(re_${name} "${regex}")
+    set(files_${name})
+  endwhile()
+  foreach(src ${srcs})
+    foreach(name ${names})
+      if(src MATCHES "${re_${name}}")
+        list(APPEND files_${name} ${src})
+        break()
+      endif()
+    endforeach()
+  endforeach()
+  foreach(name ${names})
+    set(i 0)
+    foreach(src ${files_${name}})
+      math(EXPR n "${i} / ${ARG_BATCH}")
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${name}_${n})
+      math(EXPR i "${i} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()
 
 # Precompiled headers: after batching, most of a component's compile time
