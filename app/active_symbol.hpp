@@ -2,6 +2,8 @@
 // interval on the active chart, and the new data sessions that follow.
 #pragma once
 
+#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_quotes.hpp"
 #include "core/symbol.hpp"
 #include "core/timeframe.hpp"
 
@@ -26,5 +28,14 @@ void set_chart_interval(App& app, std::uint32_t count, core::TimeUnit unit);
 // The interval on the active chart, or on every chart of the layout when
 // the layout keeps intervals in step.
 void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit);
+
+// The watchlists and their quote watch over the window's states: the
+// contexts, the symbol search's add and toggle, and the quotes asked again.
+WatchlistsContext watchlists_context(App& app);
+void watchlist_add_symbol(App& app, const core::Symbol& symbol);
+void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
+QuoteWatchContext quote_watch_context(App& app);
+void refresh_watchlist_quotes(App& app);
+void refresh_quote_focus(App& app);
 
 }  // namespace orv::app

@@ -11,6 +11,7 @@
 #include "app/active_symbol.hpp"
 #include "app/frame.hpp"
 #include "app/startup.hpp"
+#include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/indices/custom_indices_store.hpp"
@@ -348,6 +349,22 @@ std::optional<WindowSize> restart_window_size(const App& app) {
 }
 
 bool other_window_open(const App& app) { return !app.app_lock && !headless(); }
+
+AlertsContext alerts_context(App& app) {
+    return {app.alerts,           app.workspace, app.notes, app.active_slot.chart, app.chart_slots,
+            app.watchlists.lists, app.hub_state, app.hub,   app.folders.scripts,   app.chart_scripts};
+}
+
+AlertDialogContext alert_dialog_context(App& app) {
+    return {app.active_slot.chart,
+            app.active_slot.scripts,
+            app.hub_state,
+            app.workspace,
+            app.alerts.runtime,
+            app.modal,
+            [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
+            [&app](std::int64_t id) { return remove_alert(alerts_context(app), id); }};
+}
 
 ScreenerContext screener_context(App& app) {
     return {app.screener,      app.workspace, app.notes,     app.watchlists,

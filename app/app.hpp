@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -218,5 +219,40 @@ std::optional<WindowSize> restart_window_size(const App& app);
 
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);
+
+// Applies the comma-separated scene words of a still picture to the new
+// application, in order, once near the end of its construction (defined with
+// the still content step). The words no scene takes, joined again, open the
+// dialog they name; any other text is told on standard error.
+void apply_still_scene(App& app, const char* still);
+
+// The features' contexts over the window's states, built per call.
+struct AlertDialogContext;
+struct AlertsContext;
+struct LabContext;
+struct LayoutReplayContext;
+struct PaperContext;
+struct ScreenerContext;
+AlertDialogContext alert_dialog_context(App& app);
+AlertsContext alerts_context(App& app);
+LabContext lab_context(App& app);
+// Defined with the layout operations; the states are the App's references,
+// so a const App gives them too.
+LayoutReplayContext layout_replay_context(const App& app);
+PaperContext paper_context(App& app);
+ScreenerContext screener_context(App& app);
+
+// Writes the lab's sample strategy when needed and puts it on the active chart.
+bool add_lab_sample_strategy(App& app);
+
+// The paper accounts' operations over the window's states.
+struct PaperAccountForm;
+struct PaperLimited;
+bool paper_store_json(App& app);
+std::string symbol_currency(const App& app, std::string_view symbol);
+void paper_move_order(App& app, std::uint64_t id, double price);
+void paper_cancel_order(App& app, std::uint64_t id);
+void paper_close_position(App& app, std::string_view symbol);
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
 
 }  // namespace orv::app

@@ -20,6 +20,7 @@
 #include "app/chart/draw/chart_images_state.hpp"
 #include "app/chart/ui/pane_frame.hpp"
 #include "app/dialogs/dialogs_state.hpp"
+#include "app/dialogs/strategy_props/strategy_props.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/modal_state.hpp"
@@ -93,6 +94,11 @@ void rerun_strategy_scripts(App& app, std::string_view script_id) {
             if (runs_it) slot.strategy_state.run_key = {};
         });
     }
+}
+
+void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json) {
+    store_strategy_props(StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, script_id, json);
+    rerun_strategy_scripts(app, script_id);
 }
 
 void open_slot_sessions(ChartSlot& slot, const base::Sender<data::HubRequest>& hub) {
@@ -186,7 +192,7 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     PaneContext context{app.theme.theme};
     context.interactive = !app.modal && !app.dialogs.study_menu && !app.dialogs.compare_menu;
     context.several_charts = app.chart_slots.size() > 1;
-    context.layout_replay_pick = layout_replay_waits_for_pick(app);
+    context.layout_replay_pick = layout_replay_waits_for_pick(layout_replay_context(app));
     const Arrangement& tools = app.arrangement;
     context.tool = tools.tool;
     context.tool_style = new_drawing_style(app.drawing_styles, tools.tool);
@@ -219,14 +225,14 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
                 if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
                 break;
             case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
-            case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(app, std::int64_t(a.arg)); break;
+            case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(layout_replay_context(app), std::int64_t(a.arg)); break;
             case PaneActionKind::OpenStudySettings:
                 app.shell.open_requests.push_back(OpenRequest::study_settings(a.arg));
                 break;
             case PaneActionKind::ChartSettings:
                 app.shell.open_requests.push_back(OpenRequest::of(OpenKind::ChartSettings));
                 break;
-            case PaneActionKind::AddPriceAlert: open_price_alert_dialog(app, a.value); break;
+            case PaneActionKind::AddPriceAlert: open_price_alert_dialog(alert_dialog_context(app), a.value); break;
             case PaneActionKind::StudyMenu:
                 app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
                 break;
@@ -255,7 +261,7 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     const DrawingBarHost host{app.active_slot.chart, app.active_slot.ui, app.active_chart_index, covered,
                               app.theme.theme,       app.drawing_bar,     app.chart_images,       app.drawing_styles,
                               app.workspace,         app.notes};
-    if (const auto drawing = show_drawing_bar(host, frame).alert_on_drawing) open_drawing_alert_dialog(app, *drawing);
+    if (const auto drawing = show_drawing_bar(host, frame).alert_on_drawing) open_drawing_alert_dialog(alert_dialog_context(app), *drawing);
 }
 
 }  // namespace orv::app

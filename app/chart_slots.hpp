@@ -7,6 +7,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/chart/mod/saved.hpp"
 #include "app/ui/painter.hpp"
+#include "base/json_value.hpp"
 #include "data/hub.hpp"
 #include "series/study.hpp"
 
@@ -37,6 +38,8 @@ void run_strategy_testers(App& app, std::int64_t now_ms);
 // runs the script recompiles it (Pine, Luau, JavaScript, TypeScript) and
 // recomputes its strategy runs, so the tester shows the new properties.
 void rerun_strategy_scripts(App& app, std::string_view script_id);
+// Stores the overrides and reruns the script on every chart of the layout that runs it.
+void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json);
 
 // Opens the data session of every chart not yet asked for (the start chart
 // on the first frame, so that building the application starts no thread).

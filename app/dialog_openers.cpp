@@ -97,22 +97,6 @@ void open_whats_new(App& app, std::vector<std::string> releases) {
 
 void open_alert_dialog(App& app) { open_alert_dialog(app, std::nullopt); }
 
-AlertDialogContext alert_dialog_context(App& app) {
-    return {app.active_slot.chart,
-            app.active_slot.scripts,
-            app.hub_state,
-            app.workspace,
-            app.alerts.runtime,
-            app.modal,
-            [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
-            [&app](std::int64_t id) { return remove_alert(alerts_context(app), id); }};
-}
-
-AlertsContext alerts_context(App& app) {
-    return {app.alerts,           app.workspace, app.notes, app.active_slot.chart, app.chart_slots,
-            app.watchlists.lists, app.hub_state, app.hub,   app.folders.scripts,   app.chart_scripts};
-}
-
 void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch) {
     open_alert_dialog(alert_dialog_context(app), std::move(edit), std::move(watch));
 }
@@ -234,11 +218,6 @@ bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env) {
                                env);
 }
 
-bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced) {
-    return chart_settings_template_menu(
-        env, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests}, working, replaced);
-}
-
 bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env) {
     return save_template_body(s, SaveTemplateContext{app.active_slot.chart, app.workspace, app.notes}, env);
 }
@@ -257,11 +236,6 @@ ReplayDateContext replay_date_context(App& app) {
 }
 
 bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) { return go_to_date_body(s, replay_date_context(app), env); }
-
-void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json) {
-    store_strategy_props(StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, script_id, json);
-    rerun_strategy_scripts(app, script_id);
-}
 
 bool strategy_props_body(StrategyPropsForm& s, App& app, DialogEnv& env) {
     bool rerun = false;

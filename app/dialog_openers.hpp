@@ -4,6 +4,9 @@
 // feature asks for a dialog it does not own by posting an OpenRequest.
 #pragma once
 
+#include "app/alerts/alert_dialog.hpp"
+#include "app/alerts/alerts.hpp"
+#include "app/dialogs/dialog_bodies.hpp"
 #include "app/dialogs/replay_date/go_to_date.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/modal_state.hpp"
@@ -54,5 +57,29 @@ ReplayDateContext replay_date_context(App& app);
 // "alert", "paper-account", "providers", and the shorter older names). False,
 // with nothing opened, for any other name.
 bool open_still_dialog(App& app, std::string_view name);
+
+// The alert dialog over the window's states, for the shell and the keys.
+void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch = {});
+void open_study_alert_dialog(App& app, std::uint64_t study_id);
+void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id);
+void open_price_alert_dialog(App& app, double level);
+bool save_alert_dialog(App& app, AlertDialog& d);
+bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env);
+
+// The dialogs' bodies over the window's states, for the panels' dialog host;
+// each builds its dialog's context and carries out what it hands back.
+bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env);
+bool indicators_body(IndicatorPicker& p, App& app, DialogEnv& env);
+bool study_settings_body(StudySettingsState& s, App& app, DialogEnv& env);
+bool chart_settings_body(ChartSettingsState& s, App& app, DialogEnv& env);
+bool save_template_body(SaveTemplateState& s, App& app, DialogEnv& env);
+bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env);
+bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env);
+bool strategy_props_body(StrategyPropsForm& s, App& app, DialogEnv& env);
+bool whats_new_body(WhatsNewState& s, App& app, DialogEnv& env);
+bool clear_price_cache_body(App& app, DialogEnv& env);
+bool python_notice_body(App& app, DialogEnv& env);
+// The floating study and compared-symbol menus of the active chart.
+void show_chart_menus(App& app, DialogEnv& env);
 
 }  // namespace orv::app

@@ -56,12 +56,22 @@ void sync_views_from_chart(App& app, std::uint64_t lead);
 
 // The custom indices' context over the window's states, built for each call.
 IndicesContext indices_context(App& app);
-// The layout replay's context over the window's states, built for each call
-// (the states are the App's references, so a const App gives them too).
-LayoutReplayContext layout_replay_context(const App& app);
 // The layout store's context over the window's states, built for each call.
 LayoutStoreContext layout_store_context(App& app);
 // Carries out what the layouts menu and the grid menu asked for, in order.
 void apply_layouts_menu_actions(App& app, std::span<const LayoutsMenuAction> actions);
+
+// The layout's replay over the window's states, for the chart's pane, the
+// chart grid and the date dialog.
+bool layout_ready_for_replay(const App& app);
+void pick_layout_replay_candle(App& app, std::int64_t open_ms);
+void try_start_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake);
+std::optional<std::int64_t> next_layout_replay_time(const App& app, std::int64_t t);
+void layout_replay_tick(App& app, const ReplayClock& clock, ReplayWake& wake);
+void exit_layout_replay(App& app);
+void layout_replay_play_pause(App& app, const ReplayClock& clock, ReplayWake& wake);
+void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& wake);
+bool layout_replay_waits_for_pick(const App& app);
+void cancel_replay_date_load(App& app);
 
 }  // namespace orv::app

@@ -24,8 +24,10 @@ void open_bottom_tab(App& app, BottomTab tab);
 void request_fullscreen_toggle(App& app);
 // Shows the market map (closing the settings window) or hides it.
 void open_market_overview(App& app, bool open);
-// The index editor's body over the window's states is declared with the
-// editor (index_editor.hpp) and defined here.
+// The index editor's body over the window's states, for the dialog host.
+struct DialogEnv;
+struct IndexForm;
+bool index_editor_body(IndexForm& form, App& app, DialogEnv& env);
 // The market map drawn over the window's states; a tile clicked opens in the layout.
 void overview_map_panel(App& app, PanelEnv& env, Rect area);
 // Asks the window for a picture of itself; the snapshot step takes it in.
@@ -36,5 +38,9 @@ void open_indicator_picker(App& app);
 // The chart's replay button: a chart without replay starts picking its start
 // bar, a pick not yet made is cancelled, a running replay stops.
 void toggle_chart_replay(App& app);
+
+// A script put on the active chart, and a held Python script let run there.
+bool add_chart_script(App& app, std::string_view path);
+void trust_chart_python_script(App& app, std::string_view path);
 
 }  // namespace orv::app

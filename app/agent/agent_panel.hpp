@@ -29,7 +29,6 @@ struct Workspace;
 
 namespace orv::app {
 
-class App;
 struct AgentPanelState;
 struct NotesState;
 struct PanelEnv;
@@ -62,9 +61,6 @@ AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect ar
 bool chat_store_ready(const AgentContext& cx);
 // Hands the chats to the store's writer (the session pump calls it).
 void save_agent_chats(AgentPanelState& ps, const agent::ChatBook& book);
-// The same for the agents' host, which holds the window: defined with the
-// window's panels, where the panel's state is made.
-void save_agent_chats(App& app, const agent::ChatBook& book);
 
 // Opens a finished sample chat (an answer with a code block and a table, a
 // tool line) and a waiting question, for still pictures; false until the

@@ -38,6 +38,9 @@ void stage_agent_prompt(App& app, std::string prompt);
 void stage_agent_attachment(App& app, std::string path);
 // Shutting down: the running agents stop.
 void stop_agents(App& app);
+// Hands the chats to the agent panel's store writer (defined with the
+// window's panels, where the panel's state is made).
+void save_agent_chats(App& app, const agent::ChatBook& book);
 
 // The application's side of the agents for one frame.
 std::unique_ptr<agent::AgentHost> make_agent_host(App& app, WindowFrame* frame);

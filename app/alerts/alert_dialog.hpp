@@ -22,7 +22,6 @@ struct AlertRuntime;
 
 namespace orv::app {
 
-class App;
 struct Chart;
 struct ChartScript;
 struct AlertDialogFrame;
@@ -83,15 +82,5 @@ bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d);
 
 // The host's body of the dialog: form, error line, buttons. True when it closed.
 bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, DialogEnv& env);
-
-// The same for callers that hold the application (app/dialog_openers.cpp
-// builds the context).
-AlertDialogContext alert_dialog_context(App& app);
-void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch = {});
-void open_study_alert_dialog(App& app, std::uint64_t study_id);
-void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id);
-void open_price_alert_dialog(App& app, double level);
-bool save_alert_dialog(App& app, AlertDialog& d);
-bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env);
 
 }  // namespace orv::app

@@ -25,7 +25,6 @@ namespace orv::app {
 
 struct WindowFrame;
 
-class App;
 struct AlertsState;
 struct Chart;
 struct ChartScriptsState;
@@ -92,8 +91,5 @@ std::int64_t alert_bucket_start(std::string_view tf, std::int64_t now_ms);
 
 // The frame step: the alerts checked against the charts and the hub's prices.
 void alerts_step(const AlertsContext& cx, WindowFrame& frame);
-
-// The context of the application's alerts (app/dialog_openers.cpp builds it).
-AlertsContext alerts_context(App& app);
 
 }  // namespace orv::app

@@ -20,7 +20,6 @@ struct Workspace;
 
 namespace orv::app {
 
-class App;
 struct Chart;
 struct DialogEnv;
 
@@ -36,8 +35,6 @@ struct ChartSettingsContext {
 // True when it changed `working`; `replaced` when it went to the chart and
 // asked for the save dialog.
 bool chart_settings_template_menu(DialogEnv& env, const ChartSettingsContext& cx, ChartStyle& working, bool& replaced);
-// The same over the window's App, for the settings window (beside the dialogs' openers).
-bool chart_settings_template_menu(DialogEnv& env, App& app, ChartStyle& working, bool& replaced);
 // The dialog's body; true when it closed itself.
 bool chart_settings_body(ChartSettingsState& s, const ChartSettingsContext& cx, DialogEnv& env);
 

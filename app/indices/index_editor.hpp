@@ -11,7 +11,6 @@
 
 namespace orv::app {
 
-class App;
 struct DialogEnv;
 struct LogoState;
 struct ModalDialog;
@@ -32,9 +31,6 @@ inline constexpr std::string_view kEditIndexTitle = "Edit index";
 
 // Draws the dialog's body for one frame; true when it is to close.
 bool index_editor_body(IndexForm& form, const IndexEditorContext& cx, DialogEnv& env);
-// The same over the window's states, for the dialog host (defined with the
-// window's actions, which build the context).
-bool index_editor_body(IndexForm& form, App& app, DialogEnv& env);
 
 // Opens the editor on the definition, or empty for a new index, replacing any open dialog.
 void open_index_editor(std::optional<ModalDialog>& modal, const engine::indices::IndexDef* def);

@@ -26,7 +26,6 @@ struct Workspace;
 
 namespace orv::app {
 
-class App;
 struct Arrangement;
 struct Chart;
 struct ChartScriptsState;
@@ -54,8 +53,6 @@ struct LabContext {
     HubEventsState& hub_state;
     const WatchlistsState& watchlists;
 };
-// The context over the App, built per call by the app layer.
-LabContext lab_context(App& app);
 
 inline constexpr std::string_view kLabNoStrategy =
     "Add a strategy to the chart first. A strategy is a script that starts with strategy(\u2026).";
@@ -119,9 +116,6 @@ float lab_progress_fraction(std::uint64_t done, std::uint64_t total);
 inline constexpr std::string_view kLabSamplePath = "SMA cross.pine";
 // Writes the sample into the scripts folder when it is not there yet.
 bool write_lab_sample(const LabContext& cx);
-// Writes the sample when needed and puts it on the active chart (the app
-// layer's, as the chart's scripts are added over the App).
-bool add_lab_sample_strategy(App& app);
 // The first run kind whose label, lowered and without "-", begins with the
 // text so treated; Optimize when none does.
 LabMode lab_mode_from_text(std::string_view text);

@@ -17,7 +17,6 @@ struct HubHandles;
 
 namespace orv::app {
 
-class App;
 struct MenuBody;
 struct Chart;
 struct ChartSlot;
@@ -75,19 +74,6 @@ void layout_replay_cycle_speed(const LayoutReplayContext& cx, const ReplayClock&
 
 // The mode waits for a click on a candle (and no date load is pending).
 bool layout_replay_waits_for_pick(const LayoutReplayContext& cx);
-
-// The same over the window's states, for the parts of the window that hold
-// the whole of it (the chart's pane, the chart grid, the date dialog); the
-// window defines them beside its layout operations.
-bool layout_ready_for_replay(const App& app);
-void pick_layout_replay_candle(App& app, std::int64_t open_ms);
-void try_start_layout_replay(App& app, const ReplayClock& clock, ReplayWake& wake);
-std::optional<std::int64_t> next_layout_replay_time(const App& app, std::int64_t t);
-void layout_replay_tick(App& app, const ReplayClock& clock, ReplayWake& wake);
-void exit_layout_replay(App& app);
-void layout_replay_play_pause(App& app, const ReplayClock& clock, ReplayWake& wake);
-void layout_replay_cycle_speed(App& app, const ReplayClock& clock, ReplayWake& wake);
-bool layout_replay_waits_for_pick(const App& app);
 
 // The top bar's replay menu: the ways to start a replay of the layout. It
 // toggles the active chart's own replay; starting or leaving the layout's

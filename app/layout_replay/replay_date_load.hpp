@@ -14,8 +14,6 @@
 
 namespace orv::app {
 
-class App;
-
 // At most this many older-candle requests per load, and no more requests for
 // a chart already holding this many bars; past either the load ends with a notice.
 inline constexpr std::uint32_t kReplayLoadMaxRequests = 60;
@@ -25,8 +23,6 @@ inline constexpr std::chrono::seconds kReplayLoadTimeout{75};
 // Replaces any pending load by one for the layout's charts as they are now.
 void request_replay_date_load(const LayoutReplayContext& cx, std::int64_t day_start_ms, std::int64_t next_day_start_ms);
 void cancel_replay_date_load(LayoutReplayState& state);
-// The same over the window's states (defined beside the window's layout operations).
-void cancel_replay_date_load(App& app);
 void poll_replay_date_load(const LayoutReplayContext& cx, const ReplayClock& clock, ReplayWake& wake);
 void on_older_candles_reply(const LayoutReplayContext& cx, std::uint64_t chart_id, std::int64_t before_ms,
                             const std::optional<std::string>& error);

@@ -23,7 +23,6 @@ struct Workspace;
 
 namespace orv::app {
 
-class App;
 struct Arrangement;
 struct Chart;
 struct ChartSlot;
@@ -46,8 +45,6 @@ struct PaperContext {
     const HubEventsState& hub_state;
     const WatchlistsState& watchlists;
 };
-// The context over the App, built per call by the app layer.
-PaperContext paper_context(App& app);
 
 inline constexpr std::string_view kPaperAccountsKey = "paper_accounts";
 inline constexpr std::string_view kPaperAccountKey = "paper_account";
@@ -154,14 +151,5 @@ void reset_active_paper_account(const PaperContext& cx);
 // the chart's lines. True when the symbols paper trading needs quoted
 // changed, for the caller to ask the quotes again.
 bool paper_trading_step(const PaperContext& cx);
-
-// The same over the App, for the callers that still hold it; the app layer
-// builds the context.
-bool paper_store_json(App& app);
-std::string symbol_currency(const App& app, std::string_view symbol);
-void paper_move_order(App& app, std::uint64_t id, double price);
-void paper_cancel_order(App& app, std::uint64_t id);
-void paper_close_position(App& app, std::string_view symbol);
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
 
 }  // namespace orv::app

@@ -18,7 +18,6 @@ struct HubHandles;
 
 namespace orv::app {
 
-class App;
 struct ChartScriptsState;
 struct FolderOverrides;
 struct HubEventsState;
@@ -39,8 +38,6 @@ struct ScreenerContext {
     HubEventsState& hub_state;
     std::optional<data::HubHandles>& hub;
 };
-// The context over the App, built per call by the app layer.
-ScreenerContext screener_context(App& app);
 
 // Loads the setup once, takes the run's history replies, folds results in and
 // saves the setup whenever it changed. The frame step.

@@ -22,7 +22,6 @@ struct History;
 
 namespace orv::app {
 
-class App;
 class UiContext;
 struct Chart;
 struct ChartScript;
@@ -71,10 +70,5 @@ void trust_chart_python_script(const std::shared_ptr<ChartScriptsState>& runs, C
                                std::vector<ChartScript>& scripts, core::Workspace& workspace, std::string_view path);
 // A history reply; true when it answered an other-symbol request of a script.
 bool on_script_history(const std::shared_ptr<ChartScriptsState>& runs, const data::ev::History& reply);
-
-// The same over the window's App, on its active chart, for the callers that
-// hold it (the app layer's, in window_actions.cpp).
-bool add_chart_script(App& app, std::string_view path);
-void trust_chart_python_script(App& app, std::string_view path);
 
 }  // namespace orv::app

@@ -8,7 +8,6 @@
 
 namespace orv::app {
 
-class App;
 struct PanelEnv;
 class WidgetUi;
 

@@ -99,7 +99,9 @@ SettingsPagesContext settings_pages_context(App& app) {
                 if (export_import_page(cx, env, ui).restart) app.restart = true;
             },
             [&app](DialogEnv& env, ChartStyle& style, bool& replaced) {
-                return chart_settings_template_menu(env, app, style, replaced);
+                return chart_settings_template_menu(
+                    env, ChartSettingsContext{app.active_slot.chart, app.workspace, app.shell.open_requests}, style,
+                    replaced);
             }};
 }
 

@@ -6,7 +6,6 @@
 
 namespace orv::app {
 
-class App;
 struct DialogEnv;
 
 // Opens the picker at a screen position on `colour`, for `target`.

@@ -13,6 +13,7 @@
 
 #include "app/ui/imgui_painter.hpp"
 #include "app/onboarding/symbol_card.hpp"
+#include "app/active_symbol.hpp"
 
 #include <imgui.h>
 

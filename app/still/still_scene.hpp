@@ -6,16 +6,9 @@
 
 namespace orv::app {
 
-class App;
-
 // The words of an ORVANTIS_STILL value, split at every ",": an empty value is
 // one empty word; none when unset.
 std::vector<std::string_view> still_words(const char* still);
-
-// Applies the comma-separated scene words to the new application, in order,
-// once near the end of its construction. The words no scene takes, joined
-// again, open the dialog they name; any other text is told on standard error.
-void apply_still_scene(App& app, const char* still);
 
 // Every word the scenes take, in table order; a word ending in ":" (and a few
 // others) takes the rest of its word as its value.

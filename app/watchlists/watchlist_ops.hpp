@@ -18,7 +18,6 @@ struct Workspace;
 
 namespace orv::app {
 
-class App;
 struct NotesState;
 
 // What a change to the lists works with besides them: the notices a failure
@@ -85,11 +84,5 @@ std::size_t remove_watchlist_symbols(const WatchlistsContext& cx, std::size_t in
                                      std::span<const std::string> upper_keys);
 // Appends each symbol the list (found by id) does not hold yet, then stores.
 void add_watchlist_symbols(const WatchlistsContext& cx, std::int64_t list_id, std::span<const core::Symbol> symbols);
-
-// For callers that hold the application (app/active_symbol.cpp builds the
-// context): the symbol search's add and toggle.
-WatchlistsContext watchlists_context(App& app);
-void watchlist_add_symbol(App& app, const core::Symbol& symbol);
-void toggle_watchlist_symbol(App& app, const core::Symbol& symbol);
 
 }  // namespace orv::app

@@ -25,7 +25,6 @@ struct IndexDef;
 
 namespace orv::app {
 
-class App;
 struct Chart;
 struct ChartSlot;
 struct LiveQuote;
@@ -73,12 +72,6 @@ std::vector<std::string> quote_focus_ids(std::span<const WatchlistItem> items, s
                                          const QuoteWatchSources& others, std::span<const std::string> alert_symbols);
 // Sends the focus when it changed; once a frame, after the panels were drawn.
 void refresh_quote_focus(const QuoteWatchContext& cx);
-
-// The same for callers that hold the application (app/active_symbol.cpp
-// builds the context).
-QuoteWatchContext quote_watch_context(App& app);
-void refresh_watchlist_quotes(App& app);
-void refresh_quote_focus(App& app);
 
 struct WatchRowTexts {
     std::string price;

@@ -22,6 +22,7 @@
 #include "core/settings.hpp"
 #include "engine/alerts/alert_trigger.hpp"
 #include "app/scripting/compile_env.hpp"
+#include "app/dialog_openers.hpp"
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "pine/compile.hpp"

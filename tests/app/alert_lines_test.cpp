@@ -9,6 +9,7 @@
 #include "app/chart_slot.hpp"
 #include "app/modal_state.hpp"
 #include "app/theme.hpp"
+#include "app/dialog_openers.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/hang.hpp"

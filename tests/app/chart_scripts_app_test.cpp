@@ -12,6 +12,7 @@
 #include "app/main/main.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
+#include "app/window_actions.hpp"
 #include "base/diag.hpp"
 #include "core/settings.hpp"
 #include "engine/lab/param_rows.hpp"

@@ -14,7 +14,6 @@ struct Workspace;
 
 namespace orv::app {
 
-class App;
 struct DialogEnv;
 struct NotesState;
 struct StrategyPropsCache;
@@ -33,9 +32,5 @@ std::string strategy_props_text(const base::json::Value& json);
 void store_strategy_props(const StrategyPropsStore& cx, std::string_view script_id, const base::json::Value& json);
 // Ok stores the overrides and sets `rerun`: the form's script is to run again under them.
 bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, DialogEnv& env, bool& rerun);
-
-// Stores the overrides and reloads every non-Python script with that id on
-// every chart of the layout (the window's, beside the dialogs' openers).
-void apply_strategy_props(App& app, std::string_view script_id, const base::json::Value& json);
 
 }  // namespace orv::app
