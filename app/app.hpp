@@ -226,6 +226,16 @@ std::array<float, 4> clear_color_of(const ThemePalette& palette);
 // dialog they name; any other text is told on standard error.
 void apply_still_scene(App& app, const char* still);
 
+// The script editor over the window: its context, its scripts folder, Run,
+// and a study's script or a script opened with the bottom panel on the
+// editor's tab, so the user sees it.
+struct EditorContext;
+EditorContext editor_context(App& app);
+std::filesystem::path editor_scripts_folder(App& app);
+void run_script_from_editor(App& app);
+void open_study_script_in_editor(App& app, std::uint64_t study_id);
+void show_script_in_editor(App& app, std::string_view path);
+
 // The features' contexts over the window's states, built per call.
 struct AlertDialogContext;
 struct AlertsContext;

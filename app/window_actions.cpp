@@ -92,35 +92,7 @@ void open_indicator_picker(App& app) { open_indicators_dialog(app); }
 
 void toggle_chart_replay(App& app) { toggle_chart_replay(app.active_slot.chart); }
 
-// The editor's and the chart scripts' entries over the App: their contexts
-// built from it for the call, on the active chart.
-
-EditorContext editor_context(App& app) {
-    return EditorContext{app.editor,          app.notes,           app.active_slot.chart,
-                         app.active_slot.scripts, app.chart_scripts, app.folders.scripts,
-                         app.workspace.dir,   [&app] { run_script_from_editor(app); }};
-}
-
-std::filesystem::path editor_scripts_folder(App& app) { return editor_scripts_folder(editor_context(app)); }
-
-void run_script_from_editor(App& app) { run_script_from_editor(editor_context(app), app.workspace); }
-
-namespace {
-
-// A script opened from elsewhere is shown: the bottom panel opens on the editor's tab.
-void bring_editor_tab_forward(App& app) { app.arrangement.tab = app.bottom.shown_tab = BottomTab::Editor; }
-
-}  // namespace
-
-void open_study_script_in_editor(App& app, std::uint64_t study_id) {
-    open_study_script_in_editor(editor_context(app), study_id);
-    bring_editor_tab_forward(app);
-}
-
-void show_script_in_editor(App& app, std::string_view path) {
-    show_script_in_editor(editor_context(app), path);
-    bring_editor_tab_forward(app);
-}
+// The chart scripts' entries over the App, on the active chart.
 
 bool add_chart_script(App& app, std::string_view path) {
     return add_chart_script(app.chart_scripts, app.active_slot.chart, app.active_slot.scripts, path);
