@@ -411,14 +411,5 @@ PaperContext paper_context(App& app) {
 }
 
 bool paper_store_json(App& app) { return paper_store_json(paper_context(app)); }
-std::string symbol_currency(const App& app, std::string_view symbol) {
-    return symbol_currency(app.active_slot.chart, app.watchlists, symbol);
-}
-void paper_move_order(App& app, std::uint64_t id, double price) { paper_move_order(paper_context(app), id, price); }
-void paper_cancel_order(App& app, std::uint64_t id) { paper_cancel_order(paper_context(app), id); }
-void paper_close_position(App& app, std::string_view symbol) { paper_close_position(paper_context(app), symbol); }
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form) {
-    return apply_paper_account_dialog(paper_context(app), form);
-}
 
 }  // namespace orv::app

@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -255,14 +254,7 @@ ScreenerContext screener_context(App& app);
 // Writes the lab's sample strategy when needed and puts it on the active chart.
 bool add_lab_sample_strategy(App& app);
 
-// The paper accounts' operations over the window's states.
-struct PaperAccountForm;
-struct PaperLimited;
+// The paper accounts stored over the window's states.
 bool paper_store_json(App& app);
-std::string symbol_currency(const App& app, std::string_view symbol);
-void paper_move_order(App& app, std::uint64_t id, double price);
-void paper_cancel_order(App& app, std::uint64_t id);
-void paper_close_position(App& app, std::string_view symbol);
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(App& app, const PaperAccountForm& form);
 
 }  // namespace orv::app

@@ -243,10 +243,10 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
             case PaneActionKind::RemoveCompare:
                 if (app.hub) remove_compare(app.active_slot.chart, std::size_t(a.arg), app.hub->requests);
                 break;
-            case PaneActionKind::MovePaperOrder: paper_move_order(app, a.arg, a.value); break;
-            case PaneActionKind::CancelPaperOrder: paper_cancel_order(app, a.arg); break;
+            case PaneActionKind::MovePaperOrder: paper_move_order(paper_context(app), a.arg, a.value); break;
+            case PaneActionKind::CancelPaperOrder: paper_cancel_order(paper_context(app), a.arg); break;
             case PaneActionKind::ClosePaperPosition:
-                paper_close_position(app, app.active_slot.chart.symbol.id);
+                paper_close_position(paper_context(app), app.active_slot.chart.symbol.id);
                 break;
             default:
                 // Dialogs, menus and the chart grid take their

@@ -211,7 +211,7 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
             return;
         case Widget::Dom:
             return dom_widget({app.side.dom, app.active_slot.chart, app.hub, app.hub_state, app.paper,
-                               [&app](std::string_view symbol) { return symbol_currency(app, symbol); },
+                               [&app](std::string_view symbol) { return symbol_currency(app.active_slot.chart, app.watchlists, symbol); },
                                [&app] { paper_store_json(app); }},
                               env, area);
         case Widget::Calendar:
@@ -263,7 +263,7 @@ bool modal_dialog_body(ModalDialog& d, App& app, DialogEnv& env) {
             if (auto* s = dialog_state<PaperAccountForm>(d)) {
                 const PaperAccountChoice choice = paper_account_body(*s, app.paper, env);
                 // The dialog closes once the account was created or saved.
-                if (choice == PaperAccountChoice::Submit) return apply_paper_account_dialog(app, *s).has_value();
+                if (choice == PaperAccountChoice::Submit) return apply_paper_account_dialog(paper_context(app), *s).has_value();
                 return choice == PaperAccountChoice::Cancel;
             }
             return true;
