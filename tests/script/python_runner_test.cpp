@@ -468,6 +468,12 @@ long reaped_child_peak_kb() {
     return u.ru_maxrss;
 }
 
+long own_peak_kb() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
 constexpr const char* kHonestScript = "from orvantis import *\nindicator('honest')\ndef compute(bars):\n"
                                       "    plot([c * 2 for c in bars.close], 'double')\n";
 
@@ -530,8 +536,11 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
         EXPECT_EQ(computed->out.plots[0].values.size(), 200u);
     }
     // Every child ended by now: none grew past twice the budget, the bound and
-    // the interpreter included.
-    EXPECT_LT(reaped_child_peak_kb(), long(2 * kBudget / 1024));
+    // the interpreter included. A spawned child's peak counts ours as well (it
+    // shares this process's memory until it execs), so the bound shows only
+    // while this process stays under it; a sanitizer build does not.
+    const long bound_kb = long(2 * kBudget / 1024);
+    if (own_peak_kb() < bound_kb) EXPECT_LT(reaped_child_peak_kb(), bound_kb);
 }
 
 TEST(PythonRunner, AChildTheSystemEndsLikeTheOutOfMemoryKillerGetsTheMemoryMessage) {
