@@ -540,7 +540,9 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
     // shares this process's memory until it execs), so the bound shows only
     // while this process stays under it; a sanitizer build does not.
     const long bound_kb = long(2 * kBudget / 1024);
-    if (own_peak_kb() < bound_kb) EXPECT_LT(reaped_child_peak_kb(), bound_kb);
+    if (own_peak_kb() < bound_kb) {
+        EXPECT_LT(reaped_child_peak_kb(), bound_kb);
+    }
 }
 
 TEST(PythonRunner, AChildTheSystemEndsLikeTheOutOfMemoryKillerGetsTheMemoryMessage) {
