@@ -23,7 +23,6 @@
 #include "app/dialogs/replay_date/go_to_date.hpp"
 #include "app/active_symbol.hpp"
 #include "app/editor/script_actions.hpp"
-#include "app/hub_events_state.hpp"
 #include "app/layout_ops.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/notes/notes.hpp"

@@ -16,7 +16,6 @@
 #include "app/editor/editor_files.hpp"
 #include "app/editor/script_actions.hpp"
 #include "app/active_symbol.hpp"
-#include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/tool_context.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/dialogs/strategy_props/strategy_props.hpp"

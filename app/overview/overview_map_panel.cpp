@@ -9,7 +9,6 @@
 #include "app/overview/hover_card.hpp"
 #include "app/overview/overview_settings.hpp"
 #include "app/widgets/bar_widgets.hpp"
-#include "app/widgets/panel_env.hpp"
 #include "app/widgets/side_text.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/keys.hpp"

@@ -26,7 +26,6 @@
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "pine/compile.hpp"
-#include "engine/alerts/alert_trigger.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
 

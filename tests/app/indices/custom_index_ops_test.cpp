@@ -3,7 +3,6 @@
 #include "tests/engine/indices/member_symbols.hpp"
 
 #include "app/indices/custom_indices_store.hpp"
-#include "app/indices/custom_indices_store.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/indices/index_editor.hpp"
 #include "app/startup.hpp"

@@ -1,7 +1,6 @@
 #include "app/indices/custom_indices_store.hpp"
 #include "app/layout_ops.hpp"
 
-#include "app/indices/custom_indices_store.hpp"
 #include "data/expr.hpp"
 #include "app/startup.hpp"
 #include "core/settings.hpp"
