@@ -11,7 +11,6 @@
 namespace orv::app {
 
 class App;
-struct ModalDialog;
 struct PanelEnv;
 
 // Opens the settings window on the page, closes it when it shows that page,

@@ -27,7 +27,6 @@ namespace orv::app {
 struct Chart;
 struct NotesState;
 struct PanelEnv;
-struct ThemePalette;
 
 // The sidebar widget's title.
 inline constexpr std::string_view kAlertsTitle = "Alerts";

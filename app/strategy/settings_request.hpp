@@ -7,15 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace orv::app {
 
 struct Chart;
 struct ChartScript;
-struct ChartSlot;
 struct ModalDialog;
-struct StrategyPropsCache;
 
 // What the properties dialog opens with: the script's declared properties
 // alone and with the saved overrides applied.
