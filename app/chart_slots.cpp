@@ -25,7 +25,6 @@
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/modal_state.hpp"
 #include "app/open_requests.hpp"
-#include "app/paper/chart_lines.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/shell_state.hpp"
 #include "app/ui/context.hpp"
@@ -34,6 +33,7 @@
 #include "app/strategy/props_cache.hpp"
 #include "app/scripting/chart_scripts.hpp"
 
+#include <iterator>
 #include <utility>
 
 namespace orv::app {
@@ -203,18 +203,18 @@ std::vector<PaneAction> chart_pane(App& app, UiContext& ui, Painter& painter, Re
     context.now = std::chrono::steady_clock::now();
     context.images = &app.chart_images.host;
     context.logos = &app.logos;
-    // The other charts of a layout take the active place to be drawn: they
-    // get their own symbol's lines.
-    std::vector<PaperMark> own_marks;
+    // The alert lines, then the paper account's over them. The other charts
+    // of a layout take the active place to be drawn: they get their own
+    // symbol's paper lines.
     const Chart& shown = app.active_slot.chart;
+    std::vector<PriceLine> lines = alert_lines_for(app.alerts.runtime.alerts, shown.symbol.id, context.now_ms);
     if (app.paper.marks_symbol == shown.symbol.id) {
-        context.paper_marks = app.paper.marks;
+        lines.insert(lines.end(), app.paper.marks.begin(), app.paper.marks.end());
     } else {
-        own_marks = paper_marks_for(app.paper.active, shown, latest_price(app, shown.symbol.id));
-        context.paper_marks = own_marks;
+        std::vector<PriceLine> own = paper_marks_for(app.paper.active, shown, latest_price(app, shown.symbol.id));
+        lines.insert(lines.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
-    const std::vector<AlertMark> alert_marks = alert_marks_for(app.alerts.runtime.alerts, shown.symbol.id, context.now_ms);
-    context.alert_marks = alert_marks;
+    context.price_lines = lines;
     return chart_pane_view(ui, painter, area, app.active_slot.chart, app.active_slot.ui, context);
 }
 

@@ -1,9 +1,9 @@
 // Price alerts on the chart: one horizontal line per price alert of the
-// chart's symbol at its level, in the colour of the alert's status.
+// chart's symbol at its level, in the colour of the alert's status, with its
+// level on the price axis.
 #pragma once
 
-#include "app/alerts/alert_marks.hpp"
-#include "app/ui/painter.hpp"
+#include "app/chart/ui/price_lines.hpp"
 
 #include <cstdint>
 #include <span>
@@ -16,16 +16,11 @@ struct AlertEntry;
 
 namespace orv::app {
 
-struct PaneLayout;
-struct ThemePalette;
-
 // The price alerts on `symbol_id`, whatever their interval: a level is the
 // same price on every interval. Other conditions have no level of their own.
-std::vector<AlertMark> alert_marks_for(std::span<const engine::AlertEntry> alerts, std::string_view symbol_id,
+// An active alert's line is dashed, any other's dotted; the line's id is the
+// alert's.
+std::vector<PriceLine> alert_lines_for(std::span<const engine::AlertEntry> alerts, std::string_view symbol_id,
                                        std::int64_t now_ms);
-
-// Lines across the main pane; marks outside it are skipped.
-void paint_alert_lines(Painter& painter, const ThemePalette& palette, const PaneLayout& main,
-                       std::span<const AlertMark> marks);
 
 }  // namespace orv::app

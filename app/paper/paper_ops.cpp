@@ -9,6 +9,7 @@
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/setting_text.hpp"
+#include "app/theme.hpp"
 #include "app/ui/icons.hpp"
 #include "base/clock.hpp"
 #include "base/diag.hpp"
@@ -146,28 +147,33 @@ std::string symbol_currency(const Chart& active, const WatchlistsState& watchlis
     return engine::currency_by_exchange(symbol);
 }
 
-std::vector<PaperMark> paper_marks_for(const engine::Account& a, const Chart& chart, std::optional<double> price) {
-    std::vector<PaperMark> marks;
+std::vector<PriceLine> paper_marks_for(const engine::Account& a, const Chart& chart, std::optional<double> price) {
+    std::vector<PriceLine> marks;
     if (chart.replay) return marks;
     const std::string& s = chart.symbol.id;
     if (const engine::Position* p = engine::find_position(a, s)) {
         const double pnl = price ? (*price - p->avg) * p->qty : 0.0;
-        marks.push_back({.order = false,
+        marks.push_back({.price = p->avg,
+                         .colour = p->qty > 0 ? kUp : kDown,
                          .label = fmt::format("{} {}  {}", p->qty > 0 ? "Long" : "Short", engine::format_qty(p->qty),
                                               engine::format_signed_amount(pnl)),
-                         .price = p->avg,
-                         .long_side = p->qty > 0});
+                         .close = {PaneActionKind::ClosePaperPosition, 0},
+                         .on_percent_scale = false});
     }
     for (const engine::PaperOrder& o : a.orders) {
         if (o.symbol != s || o.kind.tag == engine::KindTag::Market) continue;
         const std::string_view tag = !o.reduce_only                           ? engine::kind_label(o.kind.tag)
                                      : o.kind.tag == engine::KindTag::Limit ? std::string_view("TP")
                                                                               : std::string_view("SL");
-        marks.push_back({.order = true,
-                         .id = o.id,
-                         .label = fmt::format("{} {} {}", tag, o.buy ? "buy" : "sell", engine::format_qty(o.qty)),
+        // Working orders are dashed, unlike the position's solid line.
+        marks.push_back({.id = o.id,
                          .price = engine::order_level(o).value_or(0.0),
-                         .long_side = o.buy});
+                         .colour = o.buy ? kUp : kDown,
+                         .stroke = PriceLineStroke::ShortDashed,
+                         .label = fmt::format("{} {} {}", tag, o.buy ? "buy" : "sell", engine::format_qty(o.qty)),
+                         .close = {PaneActionKind::CancelPaperOrder, o.id},
+                         .drop = PaneActionKind::MovePaperOrder,
+                         .on_percent_scale = false});
     }
     return marks;
 }

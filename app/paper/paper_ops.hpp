@@ -71,8 +71,10 @@ void paper_notice_and_save(const PaperContext& cx, std::string text);
 std::string symbol_currency(const Chart& chart, const WatchlistsState& watchlists, std::string_view symbol);
 
 // The active account's lines for `chart`'s symbol: the position, then the
-// working orders but market ones. None while the chart replays.
-std::vector<PaperMark> paper_marks_for(const engine::Account& account, const Chart& chart,
+// working orders but market ones, each in its side's colour with a pill
+// that closes it; an order's pill drags it to a new price. None while the
+// chart replays, and none on a percent scale.
+std::vector<PriceLine> paper_marks_for(const engine::Account& account, const Chart& chart,
                                        std::optional<double> price);
 void paper_trade_marks(const PaperContext& cx);
 

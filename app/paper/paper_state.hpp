@@ -3,6 +3,7 @@
 // per-frame step remembers, and the ticket's and panel's own values.
 #pragma once
 
+#include "app/chart/ui/price_lines.hpp"
 #include "base/unreadable.hpp"
 #include "engine/paper/account.hpp"
 
@@ -42,24 +43,14 @@ struct PaperTicket {
     std::string refusal;
 };
 
-// One line of the active account on a chart: its position or a working order.
-struct PaperMark {
-    bool order = false;
-    std::uint64_t id = 0;
-    std::string label;
-    double price = 0.0;
-    bool long_side = false;
-    friend bool operator==(const PaperMark&, const PaperMark&) = default;
-};
-
 struct PaperState {
     engine::Account active = engine::new_paper_account("Paper account", 100000.0);
     std::vector<engine::Account> others;
     std::string status;  // the last fill, engine message, order or account notice or refusal
     std::map<std::string, double, std::less<>> last_prices;
     std::vector<std::string> quote_symbols;  // sorted, unique: what paper trading needs quoted
-    // The active chart's lines, rebuilt after every step.
-    std::vector<PaperMark> marks;
+    // The active chart's lines (its position, then its working orders), rebuilt after every step.
+    std::vector<PriceLine> marks;
     std::string marks_symbol;
 
     PaperSection section = PaperSection::Positions;

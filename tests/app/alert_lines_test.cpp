@@ -53,30 +53,35 @@ TEST(AlertMarks, PriceAlertsOfTheChartsSymbolInTheirStatusColours) {
         entry(7, btc, condition::Price{AlertOp::Crossing, std::nan("")}, true),
     };
     struct Want {
-        std::int64_t id;
+        std::uint64_t id;
         double price;
         int colour;
-        bool active;
+        PriceLineStroke stroke;
     } want[] = {
-        {1, 56000.0, kUp, true},           // active
-        {2, 57000.0, kFaintText, false},   // stopped
-        {3, 50000.0, kWarning, false},     // a once alert that fired
+        {1, 56000.0, kUp, PriceLineStroke::Dashed},           // active
+        {2, 57000.0, kFaintText, PriceLineStroke::Dotted},    // stopped
+        {3, 50000.0, kWarning, PriceLineStroke::Dotted},      // a once alert that fired
     };
-    const std::vector<AlertMark> marks = alert_marks_for(alerts, btc, 0);
+    const std::vector<PriceLine> marks = alert_lines_for(alerts, btc, 0);
     ASSERT_EQ(marks.size(), std::size(want));
     for (std::size_t i = 0; i < marks.size(); ++i) {
         EXPECT_EQ(marks[i].id, want[i].id);
         EXPECT_EQ(marks[i].price, want[i].price);
         EXPECT_EQ(marks[i].colour, want[i].colour) << want[i].id;
-        EXPECT_EQ(marks[i].active, want[i].active) << want[i].id;
+        EXPECT_EQ(marks[i].stroke, want[i].stroke) << want[i].id;
+        // A bare line with its level on the price axis, shown on a percent scale too.
+        EXPECT_TRUE(marks[i].label.empty()) << want[i].id;
+        EXPECT_FALSE(marks[i].drop) << want[i].id;
+        EXPECT_TRUE(marks[i].axis_badge) << want[i].id;
+        EXPECT_TRUE(marks[i].on_percent_scale) << want[i].id;
     }
     // Past its expiry an active alert reads as expired, as in the list.
     std::vector<AlertEntry> expiring = {entry(8, btc, condition::Price{AlertOp::Crossing, 1.0}, true)};
     expiring[0].alert.expires = 1000;
-    const auto expired = alert_marks_for(expiring, btc, 2000);
+    const auto expired = alert_lines_for(expiring, btc, 2000);
     ASSERT_EQ(expired.size(), 1u);
     EXPECT_EQ(expired[0].colour, kFaintText);
-    EXPECT_FALSE(expired[0].active);
+    EXPECT_EQ(expired[0].stroke, PriceLineStroke::Dotted);
 }
 
 // Vertices of one colour in the last frame's draw data, by the pixel row they lie on.

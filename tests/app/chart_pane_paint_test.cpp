@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace orv::app {
 namespace {
@@ -366,14 +367,14 @@ struct PanePaint {
     PaneBuffers buffers;
     ChartUiState state;
     PaneFrame frame;
-    std::vector<AlertMark> alerts;
+    std::vector<PriceLine> alerts;
     void paint(Chart& chart, std::optional<Vec2> pointer, std::int64_t now_ms = 0) {
         std::vector<PaneAction> actions;
         frame = compute_pane_frame(chart, state, painter, Rect{{0, 0}, {800, 600}}, 1.0f, now_ms, actions);
         settle_pane_frame(chart, frame);
         const ThemePalette palette = theme_by_name("Orvantis Dark");
         paint_chart_pane(painter, buffers, chart, state, frame, chart_colors(chart.style, palette), palette, pointer,
-                         now_ms, false, {}, alerts);
+                         now_ms, false, alerts);
     }
 };
 
@@ -433,12 +434,14 @@ TEST(ChartPanePaint, APriceAlertDrawsItsLineAndItsLevelOnThePriceAxis) {
     const ThemePalette palette = theme_by_name("Orvantis Dark");
     struct Case {
         const char* name;
-        AlertMark mark;
+        PriceLine mark;
         const char* label;
         Kind stroke;  // dashes for an active alert, dots for a stopped one
     } cases[] = {
-        {"active", {.id = 1, .price = 103.37, .colour = app::kUp, .active = true}, "103.37", Kind::Line},
-        {"stopped", {.id = 2, .price = 101.13, .colour = app::kFaintText, .active = false}, "101.13", Kind::CircleFilled},
+        {"active", {.id = 1, .price = 103.37, .colour = app::kUp, .stroke = PriceLineStroke::Dashed, .axis_badge = true},
+         "103.37", Kind::Line},
+        {"stopped", {.id = 2, .price = 101.13, .colour = app::kFaintText, .stroke = PriceLineStroke::Dotted, .axis_badge = true},
+         "101.13", Kind::CircleFilled},
     };
     for (const Case& c : cases) {
         Chart chart = hourly_chart(50);
@@ -509,9 +512,10 @@ TEST(ChartPanePaint, TheLastPriceAndItsCountdownStayInViewAmongOtherBadges) {
     Chart chart = hourly_chart(50);
     chart.style.countdown = true;
     PanePaint p;
-    p.alerts = {{.id = 1, .price = 100.0, .colour = app::kUp, .active = true},
-                {.id = 2, .price = 100.02, .colour = app::kDown, .active = true},
-                {.id = 3, .price = 99.99, .colour = app::kWarning, .active = true}};
+    for (const auto& [id, price, colour] : {std::tuple{1, 100.0, app::kUp}, std::tuple{2, 100.02, app::kDown},
+                                            std::tuple{3, 99.99, app::kWarning}})
+        p.alerts.push_back({.id = std::uint64_t(id), .price = price, .colour = colour,
+                            .stroke = PriceLineStroke::Dashed, .axis_badge = true});
     p.paint(chart, std::nullopt, chart.bars.back().time + 600'000);
     const PaneLayout& main = p.frame.main();
     const float y = main.scale.price_to_y(100.0);

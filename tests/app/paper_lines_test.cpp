@@ -1,6 +1,6 @@
 #include "app/chart/view/frame.hpp"
 #include "app/chart/ui/pane.hpp"
-#include "app/paper/chart_lines.hpp"
+#include "app/chart/ui/price_lines.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "tests/app/app_test_util.hpp"
 
@@ -45,8 +45,12 @@ TEST(PaperMarks, LabelsAndPrices) {
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(marks[0].label, c.label);
         EXPECT_DOUBLE_EQ(marks[0].price, c.price);
-        EXPECT_TRUE(marks[0].order);
         EXPECT_EQ(marks[0].id, c.order.id);
+        EXPECT_EQ(marks[0].stroke, PriceLineStroke::ShortDashed);
+        EXPECT_EQ(marks[0].colour, c.order.buy ? kUp : kDown);
+        EXPECT_EQ(marks[0].close, (PaneAction{PaneActionKind::CancelPaperOrder, c.order.id}));
+        EXPECT_EQ(marks[0].drop, PaneActionKind::MovePaperOrder);
+        EXPECT_FALSE(marks[0].on_percent_scale);
     }
 }
 
@@ -57,13 +61,17 @@ TEST(PaperMarks, PositionFirstWithItsResult) {
     auto marks = paper_marks_for(a, paper_lines_chart("S:X"), 188.5);
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(marks[0].label, "Long 10  +12.50");
-    EXPECT_FALSE(marks[0].order);
+    EXPECT_EQ(marks[0].close, (PaneAction{PaneActionKind::ClosePaperPosition, 0}));
+    EXPECT_FALSE(marks[0].drop) << "a position does not drag";
+    EXPECT_EQ(marks[0].stroke, PriceLineStroke::Solid);
+    EXPECT_EQ(marks[0].colour, kUp);
     EXPECT_DOUBLE_EQ(marks[0].price, 187.25);
     marks = paper_marks_for(a, paper_lines_chart("S:X"), std::nullopt);
     EXPECT_EQ(marks[0].label, "Long 10  0.00");
     a.positions[0] = {.symbol = "S:X", .qty = -2.5, .avg = 100};
     marks = paper_marks_for(a, paper_lines_chart("S:X"), 104);
     EXPECT_EQ(marks[0].label, "Short 2.5  \u221210.00");
+    EXPECT_EQ(marks[0].colour, kDown);
     // A replaying chart shows none.
     Chart replaying = paper_lines_chart("S:X");
     replaying.replay.emplace();
@@ -74,9 +82,13 @@ struct PaperLinesFrame : ::testing::Test {
     test::HeadlessFrame frames{{800, 600}, test::HeadlessFrame::Fonts::Stub};
     RecordingPainter painter;
     PaneLayout main;
-    std::vector<PaperMark> marks = {{.order = false, .label = "Long 1  0.00", .price = 100, .long_side = true},
-                                    {.order = true, .id = 7, .label = "Limit buy 1", .price = 90, .long_side = true}};
-    PaperDrag drag;
+    std::vector<PriceLine> marks = {
+        {.price = 100, .colour = kUp, .label = "Long 1  0.00", .close = {PaneActionKind::ClosePaperPosition, 0},
+         .on_percent_scale = false},
+        {.id = 7, .price = 90, .colour = kUp, .stroke = PriceLineStroke::ShortDashed, .label = "Limit buy 1",
+         .close = {PaneActionKind::CancelPaperOrder, 7}, .drop = PaneActionKind::MovePaperOrder,
+         .on_percent_scale = false}};
+    PriceLineDrag drag;
     std::vector<PaneAction> actions;
     PaperLinesFrame() {
         main.rect = {{0, 0}, {700, 500}};
@@ -85,15 +97,15 @@ struct PaperLinesFrame : ::testing::Test {
     void draw() {
         painter.clear();
         frames.frame([&] {
-            (void)paper_line_controls(painter, main, marks, drag, 0.25, 1, actions);
-            paint_paper_lines(painter, ThemePalette{}, main, marks, drag);
+            (void)price_line_controls(painter, main, marks, drag, 0.25, 1, actions);
+            paint_price_lines(painter, ThemePalette{}, main, marks, drag);
         });
     }
 };
 
 TEST_F(PaperLinesFrame, CloseButtonsCancelAndClose) {
     draw();
-    const auto order = paper_line_geometry(painter, main, marks[1], drag);
+    const auto order = price_line_geometry(painter, main, marks[1], drag);
     ASSERT_TRUE(order);
     EXPECT_NEAR(order->y, 300, 1e-3);  // 90 on a 50..150 scale 500 high
     testing_util::click_at(frames, order->close.center(), [&] { draw(); });
@@ -101,7 +113,7 @@ TEST_F(PaperLinesFrame, CloseButtonsCancelAndClose) {
     EXPECT_EQ(actions[0].kind, PaneActionKind::CancelPaperOrder);
     EXPECT_EQ(actions[0].arg, 7u);
     actions.clear();
-    const auto position = paper_line_geometry(painter, main, marks[0], drag);
+    const auto position = price_line_geometry(painter, main, marks[0], drag);
     ASSERT_TRUE(position);
     testing_util::click_at(frames, position->close.center(), [&] { draw(); });
     ASSERT_EQ(actions.size(), 1u);
@@ -110,7 +122,7 @@ TEST_F(PaperLinesFrame, CloseButtonsCancelAndClose) {
 
 TEST_F(PaperLinesFrame, DraggingAnOrderLandsOnTheTick) {
     draw();
-    const auto order = paper_line_geometry(painter, main, marks[1], drag);
+    const auto order = price_line_geometry(painter, main, marks[1], drag);
     ASSERT_TRUE(order);
     const Vec2 start = order->pill.center();
     frames.pointer_at(start);
@@ -129,19 +141,31 @@ TEST_F(PaperLinesFrame, DraggingAnOrderLandsOnTheTick) {
     EXPECT_FALSE(drag);
 }
 
+TEST_F(PaperLinesFrame, APercentScaleShowsOnlyTheLinesThatAskForIt) {
+    main.percent = true;
+    main.percent_base = 100;
+    EXPECT_FALSE(price_line_geometry(painter, main, marks[0], drag));
+    EXPECT_FALSE(price_line_geometry(painter, main, marks[1], drag));
+    const PriceLine level{.price = 90, .colour = kUp, .stroke = PriceLineStroke::Dashed, .axis_badge = true};
+    const auto bare = price_line_geometry(painter, main, level, drag);
+    ASSERT_TRUE(bare);
+    EXPECT_NEAR(bare->y, 300, 1e-3);
+    EXPECT_EQ(bare->pill, Rect{}) << "a bare line has no pill";
+}
+
 TEST_F(PaperLinesFrame, AnOrderOutsideTheRangeHasNoControls) {
     marks[1].price = 200;
-    EXPECT_FALSE(paper_line_geometry(painter, main, marks[1], drag));
+    EXPECT_FALSE(price_line_geometry(painter, main, marks[1], drag));
 }
 
 TEST_F(PaperLinesFrame, APillUnderALegendRowMovesRightOfIt) {
     // The legend's rows at the top left; the order at 140 lies at y 50, under the second row.
     const std::vector<Rect> legend = {{{4, 4}, {260, 24}}, {{4, 40}, {180, 60}}};
     marks[1].price = 140;
-    const auto free = paper_line_geometry(painter, main, marks[0], drag, legend);
+    const auto free = price_line_geometry(painter, main, marks[0], drag, legend);
     ASSERT_TRUE(free);
     EXPECT_EQ(free->pill.min.x, main.rect.min.x + 8.0f) << "a pill clear of the legend stays at the left";
-    const auto moved = paper_line_geometry(painter, main, marks[1], drag, legend);
+    const auto moved = price_line_geometry(painter, main, marks[1], drag, legend);
     ASSERT_TRUE(moved);
     for (const Rect& row : legend)
         for (const Rect& r : {moved->pill, moved->close}) {

@@ -1,6 +1,5 @@
 #include "app/chart/ui/pane.hpp"
 
-#include "app/alerts/alert_lines.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/data_events.hpp"
@@ -18,7 +17,6 @@
 #include "app/chart/ui/price_scale.hpp"
 #include "app/chart/ui/replay_bar.hpp"
 #include "app/chart/replay/chart_replay.hpp"
-#include "app/paper/chart_lines.hpp"
 #include "app/chart/view/primitives.hpp"
 #include "app/chart/ui/scale_buttons.hpp"
 #include "app/ui/item_log.hpp"
@@ -107,8 +105,7 @@ void settle_pane_frame(Chart& chart, PaneFrame& frame) {
 
 void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, ChartUiState& state, const PaneFrame& frame,
                       const ChartColors& colors, const ThemePalette& palette, std::optional<Vec2> pointer,
-                      std::int64_t now_ms, bool hide_drawings, std::span<const PaperMark> paper_marks,
-                      std::span<const AlertMark> alert_marks) {
+                      std::int64_t now_ms, bool hide_drawings, std::span<const PriceLine> price_lines) {
     painter.push_clip(frame.area);
     if (colors.gradient) {
         Mesh& m = b.scratch.mesh;
@@ -138,10 +135,10 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
     if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
-    // The alert lines, then the paper-trading lines over them (their pills stay
-    // readable): over the corporate events, under the panes below.
-    if (!frame.panes.empty()) paint_alert_lines(painter, palette, frame.main(), alert_marks);
-    if (!frame.panes.empty()) paint_paper_lines(painter, palette, frame.main(), paper_marks, state.paper_drag, frame.legend_rows);
+    // The price lines in the order given (the bare ones first, so the pills
+    // over them stay readable): over the corporate events, under the panes below.
+    if (!frame.panes.empty())
+        paint_price_lines(painter, palette, frame.main(), price_lines, state.price_line_drag, frame.legend_rows);
     paint_study_panes(painter, b.scratch, chart, frame, colors, state.year_curves);
     paint_drawings_layer(painter, b.drawings, chart, state, frame, colors.background, hide_drawings, pointer);
     if (!frame.panes.empty()) {
@@ -156,7 +153,7 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font, colors.scale_text);
     // Over both axes' labels, so a measured time or price is never read through a tick label.
     paint_measure_axes(painter, chart, frame, state.measure);
-    price_axis_badges(painter, chart, frame, palette, now_ms, alert_marks);
+    price_axis_badges(painter, chart, frame, palette, now_ms, price_lines);
     paint_own_scale_badges(painter, chart, frame);
     paint_crosshair(painter, chart, frame, colors, pointer, state);
     if (!frame.panes.empty()) paint_chart_status(painter, chart, palette, frame.main().rect);
@@ -253,17 +250,17 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
     buffers.drawings.images = context.images;
 
-    // The paper lines' close buttons and order pills come before the plot, which they cover.
-    const bool paper_hovered = interactive && !frame.panes.empty() &&
-                               paper_line_controls(painter, frame.main(), context.paper_marks, state.paper_drag,
-                                                   chart.symbol.tick_size, chart.request_id, actions, frame.legend_rows);
+    // The price lines' close buttons and pills come before the plot, which they cover.
+    const bool line_hovered = interactive && !frame.panes.empty() &&
+                              price_line_controls(painter, frame.main(), context.price_lines, state.price_line_drag,
+                                                  chart.symbol.tick_size, chart.request_id, actions, frame.legend_rows);
     // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
     const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
     const bool alt_click = several_charts && plot.clicked && alt_only_held();
     if (alt_click) actions.push_back({PaneActionKind::ToggleGrid});
     // Drawings: hover, select, move, erase and place; a drawing tool keeps the pointer from panning.
     DrawingOutcome drawing;
-    if (interactive && !alt_click && !picking && !paper_hovered && context.tool != DrawTool::Zoom &&
+    if (interactive && !alt_click && !picking && !line_hovered && context.tool != DrawTool::Zoom &&
         !chart.bars.empty()) {
         const DrawingPointer in{pointer, pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
                                 plot.clicked, plot.double_clicked, plot.drag_started, plot.dragged, plot.drag_stopped,
@@ -286,7 +283,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         state.zoom_box.active = false;
         state.tool_finished = true;
     }
-    if (plot.dragged && !boxing && !drawing.taken && !paper_hovered) {
+    if (plot.dragged && !boxing && !drawing.taken && !line_hovered) {
         pan_view(chart, plot.drag_delta.x);
         if (plot.drag_delta.y != 0.0f && pointer) {
             for (std::size_t i = 0; i < frame.panes.size() && i < chart.panes.size(); ++i) {
@@ -308,7 +305,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         const Vec2 scroll = scroll_delta();
         wheel_view(chart, frame.plot.max.x, pointer->x, scroll.x, scroll.y, 1.0f);
     }
-    if (plot.double_clicked && !alt_click && !picking && !paper_hovered && context.tool == DrawTool::Cross) reset = true;
+    if (plot.double_clicked && !alt_click && !picking && !line_hovered && context.tool == DrawTool::Cross) reset = true;
 
     // The main price scale and the own-scale compare axes.
     const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y}, {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};
@@ -392,7 +389,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (countdown_ticking(chart, now_ms)) ui.request_repaint_after(1.0);
 
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
-                     now_ms, context.hide_drawings, context.paper_marks, context.alert_marks);
+                     now_ms, context.hide_drawings, context.price_lines);
     if (picking) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);

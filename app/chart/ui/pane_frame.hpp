@@ -3,15 +3,14 @@
 // in its order. The entry runs the interaction between them.
 #pragma once
 
-#include "app/alerts/alert_marks.hpp"
 #include "app/chart/draw/paint.hpp"
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/view/frame.hpp"
 #include "app/chart/ui/pane.hpp"
 #include "app/chart/ui/price_axis.hpp"
+#include "app/chart/ui/price_lines.hpp"
 #include "app/chart/ui/scratch.hpp"
 #include "app/chart/ui/time_axis.hpp"
-#include "app/paper/paper_state.hpp"
 
 #include <chrono>
 #include <optional>
@@ -57,8 +56,9 @@ struct PaneContext {
     std::chrono::steady_clock::time_point now{};
     ChartImageHost* images = nullptr;  // pictures of Image drawings; none: placeholders only
     const LogoState* logos = nullptr;  // symbol logos for the legend; none: no logo badge
-    std::span<const PaperMark> paper_marks{};  // the active paper account's lines on this symbol
-    std::span<const AlertMark> alert_marks{};  // the price alerts on this symbol
+    // Lines of other parts at prices of this symbol (alert levels, paper
+    // positions and orders), painted in this order over the main pane.
+    std::span<const PriceLine> price_lines{};
 };
 
 // One frame of one chart: replay step, geometry, interaction, painting.
@@ -72,6 +72,6 @@ std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_
 void paint_chart_pane(Painter& painter, PaneBuffers& buffers, const Chart& chart, ChartUiState& state,
                       const PaneFrame& frame, const ChartColors& colors, const ThemePalette& palette,
                       std::optional<Vec2> pointer, std::int64_t now_ms, bool hide_drawings = false,
-                      std::span<const PaperMark> paper_marks = {}, std::span<const AlertMark> alert_marks = {});
+                      std::span<const PriceLine> price_lines = {});
 
 }  // namespace orv::app

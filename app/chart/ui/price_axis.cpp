@@ -167,7 +167,7 @@ void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame&
 }
 
 void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
-                       std::int64_t now_ms, std::span<const AlertMark> alerts) {
+                       std::int64_t now_ms, std::span<const PriceLine> lines) {
     const auto& bars = chart.bars;
     const ChartStyle& st = chart.style;
     const int decimals = chart_price_decimals(chart);
@@ -217,8 +217,9 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
             }
         }
         if (main)
-            for (const AlertMark& a : alerts)
-                badges.push_back({price_text(a.price), pane.scale.price_to_y(a.price), palette[a.colour], std::nullopt, true});
+            for (const PriceLine& a : lines)
+                if (a.axis_badge)
+                    badges.push_back({price_text(a.price), pane.scale.price_to_y(a.price), palette[a.colour], std::nullopt, true});
         if (st.study_labels && !bars.empty()) {
             const std::size_t n = bars.size() - 1;
             for (const StudyEntry& s : chart.studies) {

@@ -4,7 +4,7 @@
 // they never overlap.
 #pragma once
 
-#include "app/alerts/alert_marks.hpp"
+#include "app/chart/ui/price_lines.hpp"
 #include "app/chart/view/frame.hpp"
 #include "app/format.hpp"
 
@@ -65,9 +65,9 @@ void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std
                              const ChartColors& colors);
 void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame& frame, const ChartColors& colors,
                           std::vector<double>& scratch);
-// The main pane's badges include each alert's level in its status colour.
+// The main pane's badges include the price of each line that asks for one, in its colour.
 void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
-                       std::int64_t now_ms, std::span<const AlertMark> alerts = {});
+                       std::int64_t now_ms, std::span<const PriceLine> lines = {});
 void paint_own_scale_badges(Painter& painter, const Chart& chart, const PaneFrame& frame);
 
 }  // namespace orv::app

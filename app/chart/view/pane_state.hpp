@@ -46,7 +46,7 @@ struct ChartUiState {
     std::array<float, 4> selected_drawing_rect{};
     YearCurveCache year_curves;                      // of the seasonality study
     Measurement measure;                             // the measure tool's range
-    std::optional<std::pair<std::uint64_t, double>> paper_drag;  // paper order id and the price it is dragged to
+    std::optional<std::pair<std::uint64_t, double>> price_line_drag;  // the dragged price line's id and its price
 };
 
 }  // namespace orv::app
