@@ -87,7 +87,8 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             if (lab_tab(lab_context(app), env, region)) (void)add_lab_sample_strategy(app);
             break;
         case BottomTab::Report:
-            if (auto settings = strategy_report_panel({app.active_slot, app.strategy_props, app.workspace}, env, region))
+            if (auto settings =
+                    strategy_report_panel({app.active_slot, app.strategy_props, app.workspace}, env, region))
                 open_strategy_settings(app, std::move(*settings));
             break;
         case BottomTab::Screener:

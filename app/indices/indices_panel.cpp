@@ -306,7 +306,8 @@ bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const 
     return rebalance;
 }
 
-void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const IndexDef& def_ref, IndicesTabAction& out) {
+void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const IndexDef& def_ref,
+                 IndicesTabAction& out) {
     const IndexDef def = def_ref;
     const auto result = custom_index_series(cx.indices, def.ticker);
     if (!result) {
@@ -399,7 +400,8 @@ void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, Indi
     const CustomIndicesState& st = cx.indices.indices;
     ClipScope clip_rect(env.painter, rect);
     // An editor the list opened in this call counts as open.
-    if (st.view.every_index_map_on && !st.defs.empty()) every_index_map_view(cx, env, rect, cx.dialog_open || out.open_editor);
+    if (st.view.every_index_map_on && !st.defs.empty())
+        every_index_map_view(cx, env, rect, cx.dialog_open || out.open_editor);
     else if (st.view.compare_on && st.defs.size() >= 2) compare_view(cx, env, rect);
     else if (const IndexDef* d = st.shown_index ? find_def(cx, *st.shown_index) : nullptr)
         detail_view(cx, env, rect, *d, out);

@@ -193,8 +193,8 @@ TEST(IndexPeriodReturns, FourHundredDaysAndOneBarBefore) {
 // The whole tab with the map of every index on.
 struct Tab {
     static void draw(App& app, PanelEnv& env) {
-        if (auto asked = indices_tab({indices_context(app), app.logos, app.modal.has_value()}, env, {{0, 0}, {1200, 500}});
-            asked.open_editor)
+        const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
+        if (auto asked = indices_tab(cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
             open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
     }
 };

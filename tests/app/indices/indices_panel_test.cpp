@@ -35,8 +35,8 @@ constexpr auto symbols = engine::indices::testing::member_symbols;
 
 struct Tab {
     static void draw(App& app, PanelEnv& env) {
-        if (auto asked = indices_tab({indices_context(app), app.logos, app.modal.has_value()}, env, {{0, 0}, {1200, 500}});
-            asked.open_editor)
+        const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
+        if (auto asked = indices_tab(cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
             open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
     }
 };
