@@ -29,8 +29,9 @@ struct HubEventsState;
 
 // What the dialog reads and writes besides its form: the active chart and its
 // scripts (what there is to watch), its latest price, the workspace (the
-// delivery settings; where alerts are stored) and the alerts. Bringing an alert's symbol record up to date and
-// deleting a stored alert belong to the window's alerts; the caller fills them in.
+// delivery settings; where alerts are stored) and the alerts. Bringing an
+// alert's symbol record up to date and deleting a stored alert belong to the
+// window's alerts; the caller fills them in.
 struct AlertDialogContext {
     const Chart& chart;
     const std::vector<ChartScript>& scripts;
