@@ -388,7 +388,6 @@ AlertDialogContext alert_dialog_context(App& app) {
             app.hub_state,
             app.workspace,
             app.alerts.runtime,
-            app.modal,
             [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
             [&app](std::int64_t id) { return remove_alert(alerts_context(app), id); }};
 }

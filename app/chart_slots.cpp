@@ -232,7 +232,9 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
             case PaneActionKind::ChartSettings:
                 app.shell.open_requests.push_back(OpenRequest::of(OpenKind::ChartSettings));
                 break;
-            case PaneActionKind::AddPriceAlert: open_price_alert_dialog(alert_dialog_context(app), a.value); break;
+            case PaneActionKind::AddPriceAlert:
+                app.modal = modal_dialog(price_alert_dialog_frame(alert_dialog_context(app), a.value));
+                break;
             case PaneActionKind::StudyMenu:
                 app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
                 break;
@@ -261,7 +263,8 @@ void show_drawing_bar(App& app, WindowFrame& frame) {
     const DrawingBarHost host{app.active_slot.chart, app.active_slot.ui, app.active_chart_index, covered,
                               app.theme.theme,       app.drawing_bar,     app.chart_images,       app.drawing_styles,
                               app.workspace,         app.notes};
-    if (const auto drawing = show_drawing_bar(host, frame).alert_on_drawing) open_drawing_alert_dialog(alert_dialog_context(app), *drawing);
+    if (const auto drawing = show_drawing_bar(host, frame).alert_on_drawing)
+        app.modal = modal_dialog(drawing_alert_dialog_frame(alert_dialog_context(app), *drawing));
 }
 
 }  // namespace orv::app

@@ -97,17 +97,24 @@ void open_whats_new(App& app, std::vector<std::string> releases) {
 void open_alert_dialog(App& app) { open_alert_dialog(app, std::nullopt); }
 
 void open_alert_dialog(App& app, std::optional<engine::Alert> edit, std::optional<engine::Condition> watch) {
-    open_alert_dialog(alert_dialog_context(app), std::move(edit), std::move(watch));
+    open_dialog(app, modal_dialog(alert_dialog_frame(alert_dialog_context(app), std::move(edit), std::move(watch))));
 }
 void open_study_alert_dialog(App& app, std::uint64_t study_id) {
-    open_study_alert_dialog(alert_dialog_context(app), study_id);
+    open_dialog(app, modal_dialog(study_alert_dialog_frame(alert_dialog_context(app), study_id)));
 }
 void open_drawing_alert_dialog(App& app, std::uint64_t drawing_id) {
-    open_drawing_alert_dialog(alert_dialog_context(app), drawing_id);
+    open_dialog(app, modal_dialog(drawing_alert_dialog_frame(alert_dialog_context(app), drawing_id)));
 }
-void open_price_alert_dialog(App& app, double level) { open_price_alert_dialog(alert_dialog_context(app), level); }
+void open_price_alert_dialog(App& app, double level) {
+    open_dialog(app, modal_dialog(price_alert_dialog_frame(alert_dialog_context(app), level)));
+}
 bool save_alert_dialog(App& app, AlertDialog& d) { return save_alert_dialog(alert_dialog_context(app), d); }
 bool alert_dialog_body(AlertDialogFrame& frame, App& app, DialogEnv& env) {
+    // Opened without a form: it closes, and a fresh one opens next frame.
+    if (!frame.form) {
+        open_alert_dialog(app, std::nullopt);
+        return true;
+    }
     return alert_dialog_body(frame, alert_dialog_context(app), env);
 }
 
@@ -122,6 +129,11 @@ void open_provider_settings(App& app) {
     const bool regular = !app.demo_mode && !headless();
     open_dialog(app, {DialogKind::DataProviders,
                       ProviderDialogFrame{provider_settings_form(app.workspace, platform::system_credential_store(), regular)}});
+}
+
+void open_strategy_settings(App& app, StrategySettingsRequest request) {
+    open_dialog(app, modal_dialog(StrategyPropsForm{std::move(request.script_id), std::move(request.title),
+                                                    request.defaults, request.current}));
 }
 
 void apply_open_requests(App& app) {

@@ -21,6 +21,7 @@
 namespace orv::app {
 
 class App;
+struct StrategySettingsRequest;
 
 void open_dialog(App& app, ModalDialog dialog);
 
@@ -42,6 +43,8 @@ void open_clear_price_cache(App& app);
 void open_python_notice(App& app);
 // The data-provider form as a dialog, filled from the two stores.
 void open_provider_settings(App& app);
+// The strategy properties dialog the tester asked for.
+void open_strategy_settings(App& app, StrategySettingsRequest request);
 
 // Opens what the parts of the window posted in `app.shell.open_requests`, in
 // order, and empties the list. The frame calls it after the steps that draw them.

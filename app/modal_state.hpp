@@ -1,6 +1,7 @@
 // The open modal dialog: which of the fifteen dialogs it is, with the state
-// that dialog edits. Any part of the program opens a dialog by storing one in
-// `App.modal`; the dialog host draws it every frame.
+// that dialog edits. The app layer opens a dialog by storing one in
+// `App.modal` (a feature hands back its dialog's state for that); the dialog
+// host draws it every frame.
 #pragma once
 
 #include "app/chart/mod/dialog_states.hpp"
@@ -11,6 +12,8 @@
 #include "app/dialogs/symbol/symbol_state.hpp"
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 namespace orv::app {
@@ -43,6 +46,34 @@ struct ModalDialog {
     DialogKind kind = DialogKind::SymbolSearch;
     DialogPayload payload{};
 };
+
+template <class>
+inline constexpr bool kNotOneDialogsState = false;
+
+// The dialog a state belongs to: each payload type but the empty one is one dialog's.
+template <class T>
+constexpr DialogKind dialog_kind_of() {
+    if constexpr (std::is_same_v<T, SymbolDialog>) return DialogKind::SymbolSearch;
+    else if constexpr (std::is_same_v<T, IndicatorPicker>) return DialogKind::Indicators;
+    else if constexpr (std::is_same_v<T, StudySettingsState>) return DialogKind::StudySettings;
+    else if constexpr (std::is_same_v<T, ChartSettingsState>) return DialogKind::ChartSettings;
+    else if constexpr (std::is_same_v<T, SaveTemplateState>) return DialogKind::SaveTemplate;
+    else if constexpr (std::is_same_v<T, ChangeIntervalState>) return DialogKind::ChangeInterval;
+    else if constexpr (std::is_same_v<T, GoToDateState>) return DialogKind::GoToDate;
+    else if constexpr (std::is_same_v<T, AlertDialogFrame>) return DialogKind::AlertEditor;
+    else if constexpr (std::is_same_v<T, ProviderDialogFrame>) return DialogKind::DataProviders;
+    else if constexpr (std::is_same_v<T, StrategyPropsForm>) return DialogKind::StrategyProperties;
+    else if constexpr (std::is_same_v<T, PaperAccountForm>) return DialogKind::PaperAccount;
+    else if constexpr (std::is_same_v<T, WhatsNewState>) return DialogKind::WhatsNew;
+    else if constexpr (std::is_same_v<T, IndexDialogFrame>) return DialogKind::Index;
+    else static_assert(kNotOneDialogsState<T>, "not the state of one dialog");
+}
+
+// The dialog holding the state, of the kind its type names.
+template <class T>
+ModalDialog modal_dialog(T state) {
+    return {dialog_kind_of<T>(), DialogPayload(std::move(state))};
+}
 
 // The dialog's state when it is of that type; none otherwise.
 template <class T>

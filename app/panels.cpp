@@ -78,12 +78,18 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
             seasonality_tab({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, app.bottom.seasonality_view,
                             env, region);
             break;
-        case BottomTab::Indices: indices_tab({indices_context(app), app.logos, app.modal}, env, region); break;
+        case BottomTab::Indices:
+            if (auto asked = indices_tab({indices_context(app), app.logos, app.modal.has_value()}, env, region);
+                asked.open_editor)
+                open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
+            break;
         case BottomTab::Lab:
             if (lab_tab(lab_context(app), env, region)) (void)add_lab_sample_strategy(app);
             break;
         case BottomTab::Report:
-            strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env, region);
+            if (auto settings =
+                    strategy_report_panel({app.active_slot, app.strategy_props, app.workspace}, env, region))
+                open_strategy_settings(app, std::move(*settings));
             break;
         case BottomTab::Screener:
             if (auto open = screener_tab(screener_context(app), env, region))
@@ -173,7 +179,7 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
 WatchlistPanelContext watchlist_panel_context(App& app) {
     return {watchlists_context(app), app.hub_state, app.active_slot.chart,
             app.chart_slots,         app.logos,     app.shell.menu_request,
-            app.shell.open_requests, app.modal,     app.demo_mode};
+            app.shell.open_requests, app.demo_mode};
 }
 
 void apply_alert_list_actions(App& app, const AlertListActions& actions) {
@@ -195,10 +201,12 @@ void apply_alert_list_actions(App& app, const AlertListActions& actions) {
 
 void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
     switch (kind) {
-        case Widget::Watchlist:
-            for (const core::Symbol& symbol : watchlist_panel(watchlist_panel_context(app), env, area))
-                set_symbol_in_layout(app, symbol);
+        case Widget::Watchlist: {
+            const WatchlistPanelOut out = watchlist_panel(watchlist_panel_context(app), env, area);
+            if (out.close_dialog) app.modal.reset();
+            for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
             return;
+        }
         case Widget::Alerts: return apply_alert_list_actions(app, alerts_sidebar_panel(app.alerts.runtime, env, area));
         case Widget::ObjectTree: return apply_pane_actions(app, object_tree_panel(app.active_slot, env, area));
         case Widget::Hotlists:

@@ -3,7 +3,6 @@
 #include "app/alerts/alerts.hpp"
 
 #include "app/chart_slot.hpp"
-#include "app/modal_state.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/view/mapping.hpp"
 #include "app/chart_slots.hpp"
@@ -163,8 +162,8 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
     return a;
 }
 
-void open_alert_dialog(const AlertDialogContext& cx, std::optional<Alert> edit,
-                       std::optional<engine::Condition> watch) {
+AlertDialogFrame alert_dialog_frame(const AlertDialogContext& cx, std::optional<Alert> edit,
+                                    std::optional<engine::Condition> watch) {
     const Chart& chart = cx.chart;
     const double price = latest_price(cx.chart, cx.hub_state, chart.symbol.id).value_or(0.0);
     auto form = std::make_shared<AlertDialog>();
@@ -207,40 +206,40 @@ void open_alert_dialog(const AlertDialogContext& cx, std::optional<Alert> edit,
     AlertDialogFrame frame;
     if (d.alert.id != 0) frame.alert_id = std::uint64_t(d.alert.id);
     frame.form = std::move(form);
-    cx.modal = ModalDialog{DialogKind::AlertEditor, std::move(frame)};
+    return frame;
 }
 
-void open_study_alert_dialog(const AlertDialogContext& cx, std::uint64_t study_id) {
+AlertDialogFrame study_alert_dialog_frame(const AlertDialogContext& cx, std::uint64_t study_id) {
     const Chart& chart = cx.chart;
     const auto s = std::ranges::find_if(chart.studies, [&](const StudyEntry& e) { return e.id == study_id; });
-    if (s == chart.studies.end()) return open_alert_dialog(cx, std::nullopt);
+    if (s == chart.studies.end()) return alert_dialog_frame(cx, std::nullopt);
     for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
         if (const auto* p = std::get_if<condition::Plot>(&src.condition); p && p->uid == study_id) {
             // A study's alert compares with a level of the study, starting at its last value (an
             // RSI is never near the price).
             condition::Plot plot = *p;
             plot.value = src.start;
-            return open_alert_dialog(cx, std::nullopt, plot);
+            return alert_dialog_frame(cx, std::nullopt, plot);
         }
     for (const AlertSource& src : alert_sources(chart, cx.scripts, chart.symbol.id, 0.0))
         if (const auto* p = std::get_if<condition::Script>(&src.condition); p && p->uid == study_id)
-            return open_alert_dialog(cx, std::nullopt, src.condition);
-    open_alert_dialog(cx, std::nullopt);
+            return alert_dialog_frame(cx, std::nullopt, src.condition);
+    return alert_dialog_frame(cx, std::nullopt);
 }
 
-void open_drawing_alert_dialog(const AlertDialogContext& cx, std::uint64_t drawing_id) {
+AlertDialogFrame drawing_alert_dialog_frame(const AlertDialogContext& cx, std::uint64_t drawing_id) {
     const Chart& chart = cx.chart;
     const auto d = std::ranges::find_if(chart.drawings, [&](const Drawing& x) { return x.id == drawing_id; });
     if (d != chart.drawings.end())
-        if (const auto line = drawing_line(*d, AlertOp::Crossing)) return open_alert_dialog(cx, std::nullopt, *line);
-    open_alert_dialog(cx, std::nullopt);
+        if (const auto line = drawing_line(*d, AlertOp::Crossing)) return alert_dialog_frame(cx, std::nullopt, *line);
+    return alert_dialog_frame(cx, std::nullopt);
 }
 
-void open_price_alert_dialog(const AlertDialogContext& cx, double level) {
+AlertDialogFrame price_alert_dialog_frame(const AlertDialogContext& cx, double level) {
     // A level read off the pointer's height has more digits than the symbol trades in.
     const double tick = cx.chart.symbol.tick_size;
     if (tick > 0.0 && std::isfinite(level)) level = std::round(level / tick) * tick;
-    open_alert_dialog(cx, std::nullopt, condition::Price{AlertOp::Crossing, level});
+    return alert_dialog_frame(cx, std::nullopt, condition::Price{AlertOp::Crossing, level});
 }
 
 bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d) {
@@ -417,8 +416,7 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
 }  // namespace
 
 bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, DialogEnv& env) {
-    if (!frame.form) open_alert_dialog(cx, std::nullopt);  // opened without a form: a fresh one next frame
-    if (!frame.form) return true;
+    if (!frame.form) return true;  // the window's entry opens a fresh one
     AlertDialog& d = *frame.form;
     // A dialog opened before the first price arrived takes it when it comes,
     // into "Value" only while the price is what is watched (a study's level

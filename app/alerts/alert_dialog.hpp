@@ -24,23 +24,20 @@ namespace orv::app {
 
 struct Chart;
 struct ChartScript;
-struct AlertDialogFrame;
 struct DialogEnv;
 struct HubEventsState;
-struct ModalDialog;
 
 // What the dialog reads and writes besides its form: the active chart and its
 // scripts (what there is to watch), its latest price, the workspace (the
-// delivery settings; where alerts are stored), the alerts and the modal slot
-// the dialog opens in. Bringing an alert's symbol record up to date and
-// deleting a stored alert belong to the window's alerts; the caller fills them in.
+// delivery settings; where alerts are stored) and the alerts. Bringing an
+// alert's symbol record up to date and deleting a stored alert belong to the
+// window's alerts; the caller fills them in.
 struct AlertDialogContext {
     const Chart& chart;
     const std::vector<ChartScript>& scripts;
     const HubEventsState& hub_state;
     core::Workspace& workspace;
     engine::AlertRuntime& alerts;
-    std::optional<ModalDialog>& modal;
     std::function<void(engine::Alert& alert)> refresh_spec;
     // True when the alert went (or was never stored).
     std::function<bool(std::int64_t id)> remove_alert;
@@ -67,15 +64,15 @@ std::string alert_value_text(double v);
 // Steps 1 to 4 of saving: the alert the form describes, or the message why not.
 std::expected<engine::Alert, std::string> alert_from_dialog(const AlertDialog& d, std::int64_t now_ms);
 
-// Builds the dialog for a new alert (none) or a copy of a stored one and puts
-// it in the modal slot. With `watch`, a new alert starts on that source.
-void open_alert_dialog(const AlertDialogContext& cx, std::optional<engine::Alert> edit,
-                       std::optional<engine::Condition> watch = {});
+// The dialog for a new alert (none) or a copy of a stored one, which the
+// caller opens. With `watch`, a new alert starts on that source.
+AlertDialogFrame alert_dialog_frame(const AlertDialogContext& cx, std::optional<engine::Alert> edit,
+                                    std::optional<engine::Condition> watch = {});
 // The dialog for a new alert watching a plot of a chart study.
-void open_study_alert_dialog(const AlertDialogContext& cx, std::uint64_t study_id);
+AlertDialogFrame study_alert_dialog_frame(const AlertDialogContext& cx, std::uint64_t study_id);
 // ... a drawing's line, or the price at a level.
-void open_drawing_alert_dialog(const AlertDialogContext& cx, std::uint64_t drawing_id);
-void open_price_alert_dialog(const AlertDialogContext& cx, double level);
+AlertDialogFrame drawing_alert_dialog_frame(const AlertDialogContext& cx, std::uint64_t drawing_id);
+AlertDialogFrame price_alert_dialog_frame(const AlertDialogContext& cx, double level);
 
 // Saves the dialog's alert; false (with the message in `d.error`) when it was not stored.
 bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ struct AlertDialog {
     float form_height = 420.0f;  // the form's height in the last frame, for its scroll area
     // Where "Create" or "Save" was drawn last (x0, y0, x1, y1): scripted tests press it.
     std::optional<std::array<float, 4>> primary_button;
+};
+
+// The alert dialog as the dialog host holds it: the form stays with its owner
+// through the shared pointer.
+struct AlertDialogFrame {
+    std::optional<std::uint64_t> alert_id;  // set while an existing alert is edited
+    std::string error;
+    std::shared_ptr<AlertDialog> form;
 };
 
 }  // namespace orv::app

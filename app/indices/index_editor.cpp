@@ -7,7 +7,6 @@
 
 #include "app/hub_events_state.hpp"
 #include "app/logos/logo_state.hpp"
-#include "app/modal_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "data/hub.hpp"
 #include "app/widgets/dialog_ui.hpp"
@@ -174,11 +173,11 @@ void weighting_heading(DialogEnv& env) {
 
 }  // namespace
 
-void open_index_editor(std::optional<ModalDialog>& modal, const engine::indices::IndexDef* def) {
+IndexDialogFrame index_editor_dialog(const engine::indices::IndexDef* def) {
     IndexDialogFrame frame;
     frame.existing = def != nullptr;
     frame.form = index_editor_form(def);
-    modal = ModalDialog{.kind = DialogKind::Index, .payload = std::move(frame)};
+    return frame;
 }
 
 bool index_editor_body(IndexForm& f, const IndexEditorContext& cx, DialogEnv& env) {

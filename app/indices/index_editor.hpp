@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "app/indices/index_form.hpp"
@@ -13,7 +12,6 @@ namespace orv::app {
 
 struct DialogEnv;
 struct LogoState;
-struct ModalDialog;
 struct WatchlistsState;
 
 // What the dialog works with besides its form: the indices it saves into (and
@@ -32,7 +30,7 @@ inline constexpr std::string_view kEditIndexTitle = "Edit index";
 // Draws the dialog's body for one frame; true when it is to close.
 bool index_editor_body(IndexForm& form, const IndexEditorContext& cx, DialogEnv& env);
 
-// Opens the editor on the definition, or empty for a new index, replacing any open dialog.
-void open_index_editor(std::optional<ModalDialog>& modal, const engine::indices::IndexDef* def);
+// The editor on the definition, or empty for a new index, for the caller to open.
+IndexDialogFrame index_editor_dialog(const engine::indices::IndexDef* def);
 
 }  // namespace orv::app

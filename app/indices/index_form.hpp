@@ -27,6 +27,12 @@ struct IndexForm {
     std::string error;  // why the last Create or Save was refused
 };
 
+// The index editor as the dialog host holds it.
+struct IndexDialogFrame {
+    bool existing = false;
+    IndexForm form;
+};
+
 // A form holding a copy of the definition, or an empty one for a new index.
 IndexForm index_editor_form(const engine::indices::IndexDef* def);
 // Appends the symbol unless a member with its id is there already.

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "app/modal_state.hpp"
 #include "app/indices/indices_header.hpp"
 #include "app/format.hpp"
 #include "app/indices/custom_index_ops.hpp"
@@ -74,15 +73,15 @@ void apply_index_panel_action(const IndicesPanelContext& cx, const IndexPanelAct
 std::string level_text(double v) { return std::isfinite(v) ? fmt::format("{:.2f}", v) : std::string("\u2014"); }
 
 // The list of indices: "Compare" over one row per index with its level and change.
-void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area) {
+void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area, IndicesTabAction& out) {
     CustomIndicesState& st = cx.indices.indices;
     const ThemePalette& p = env.palette;
     const Rect head{area.min, {area.max.x, area.min.y + kIndicesHeaderHeight}};
-    const IndicesHeaderOut out = indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head,
+    const IndicesHeaderOut head_out = indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head,
                                                        st.view.every_index_map_on);
-    if (out.new_index) open_index_editor(cx.modal, nullptr);
-    if (out.map) st.view.every_index_map_on = !st.view.every_index_map_on;
-    if (out.open_on_chart && st.shown_index)
+    if (head_out.new_index) out.open_editor = index_editor_dialog(nullptr);
+    if (head_out.map) st.view.every_index_map_on = !st.view.every_index_map_on;
+    if (head_out.open_on_chart && st.shown_index)
         if (const IndexDef* d = find_def(cx, *st.shown_index); d && !d->segments.empty())
             cx.indices.set_symbol_in_layout(custom_index_symbol(*d));
     float y = head.max.y + 6.0f;
@@ -243,7 +242,7 @@ void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& me
 // The header of the shown index: name, level and change, weighting note,
 // edit and rebalance; true when a rebalance was asked for.
 bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const IndexDef& def,
-                  const engine::indices::IndexResult& result, bool busy, bool narrow) {
+                  const engine::indices::IndexResult& result, bool busy, bool narrow, IndicesTabAction& out) {
     const ThemePalette& p = env.palette;
     WidgetEnv w = env.widgets();
     RowCursor right(row, true, 6.0f);
@@ -259,7 +258,7 @@ bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const 
     if (icon_button(w, right.take(28.0f, 28.0f), widget_id("index-edit"), icon::text(icon::kPencilSimple), kEditIndex,
                     false)
             .clicked)
-        open_index_editor(cx.modal, &def);
+        out.open_editor = index_editor_dialog(&def);
     const Rect rest = right.rest();
     ClipScope clip_rest(env.painter, rest);
     RowCursor left(rest, false, 10.0f);
@@ -307,7 +306,8 @@ bool index_header(const IndicesPanelContext& cx, PanelEnv& env, Rect row, const 
     return rebalance;
 }
 
-void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const IndexDef& def_ref) {
+void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const IndexDef& def_ref,
+                 IndicesTabAction& out) {
     const IndexDef def = def_ref;
     const auto result = custom_index_series(cx.indices, def.ticker);
     if (!result) {
@@ -317,7 +317,7 @@ void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const 
     const bool busy = shown_index_data_ready(cx.indices, def);
     const bool narrow = rect.width() < 560.0f;
     const Rect head{rect.min, {rect.max.x, rect.min.y + 32.0f}};
-    const bool rebalance = index_header(cx, env, head, def, *result, busy, narrow);
+    const bool rebalance = index_header(cx, env, head, def, *result, busy, narrow, out);
     if (narrow) view_switch(cx, env, {{rect.min.x, rect.min.y + 38.0f}, {rect.max.x, rect.min.y + 70.0f}});
     if (rebalance) rebalance_custom_index(cx.indices, def.ticker);
     float top = rect.min.y + (narrow ? 70.0f : 32.0f) + 8.0f;
@@ -332,14 +332,14 @@ void detail_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, const 
         apply_index_panel_action(cx, *action);
 }
 
-void every_index_map_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
+void every_index_map_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, bool dialog_open) {
     const std::function<std::set<std::string>()> live_ids = [&cx] {
         std::set<std::string> live;
         if (!cx.indices.demo_mode)
             for (const auto& [id, q] : cx.indices.hub_state.live_quotes) live.insert(id);
         return live;
     };
-    const EveryIndexMapContext ctx{cx.indices.indices, cx.logos, live_ids, cx.modal.has_value()};
+    const EveryIndexMapContext ctx{cx.indices.indices, cx.logos, live_ids, dialog_open};
     if (const auto symbol = every_index_map(ctx, env, rect)) cx.indices.set_symbol_in_layout(*symbol);
 }
 
@@ -372,7 +372,7 @@ void compare_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
         apply_index_panel_action(cx, *action);
 }
 
-void empty_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
+void empty_view(PanelEnv& env, Rect rect, IndicesTabAction& out) {
     WidgetUi ui(env.ui, env.painter, {{rect.min.x, rect.min.y + 20.0f}, rect.max}, widget_id("indices-empty"));
     empty_state(ui, env.palette, icon::text(icon::kSquaresFour), kNoIndicesYet);
     const float bw = 130.0f;
@@ -380,7 +380,7 @@ void empty_view(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
                  {{rect.center().x - bw * 0.5f, ui.cursor().y + 8.0f}, {rect.center().x + bw * 0.5f, rect.max.y}},
                  widget_id("indices-empty-new"));
     if (action_button(row, env.palette, "new-index", ActionKind::Secondary, true, icon::text(icon::kPlus), "New index").clicked)
-        open_index_editor(cx.modal, nullptr);
+        out.open_editor = index_editor_dialog(nullptr);
 }
 
 }  // namespace
@@ -396,18 +396,21 @@ int metric_card_columns(float available, float min_card) {
     return 3;
 }
 
-void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect) {
+void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, IndicesTabAction& out) {
     const CustomIndicesState& st = cx.indices.indices;
     ClipScope clip_rect(env.painter, rect);
-    if (st.view.every_index_map_on && !st.defs.empty()) every_index_map_view(cx, env, rect);
+    // An editor the list opened in this call counts as open.
+    if (st.view.every_index_map_on && !st.defs.empty())
+        every_index_map_view(cx, env, rect, cx.dialog_open || out.open_editor);
     else if (st.view.compare_on && st.defs.size() >= 2) compare_view(cx, env, rect);
     else if (const IndexDef* d = st.shown_index ? find_def(cx, *st.shown_index) : nullptr)
-        detail_view(cx, env, rect, *d);
-    else empty_view(cx, env, rect);
+        detail_view(cx, env, rect, *d, out);
+    else empty_view(env, rect, out);
     clip_rect.end();
 }
 
-void indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect a) {
+IndicesTabAction indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect a) {
+    IndicesTabAction out;
     request_index_member_history_when_due(cx.indices);
     compute_custom_indices(cx.indices);
     if (const auto& want = cx.indices.indices.open_when_ready)
@@ -417,9 +420,10 @@ void indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect a) {
             if (cx.indices.chart_symbol.id != sym.id) cx.indices.set_symbol_in_layout(sym);
         }
     const float split = a.min.x + std::min(0.3f * a.width(), 210.0f);
-    index_list(cx, env, {a.min, {split, a.max.y}});
+    index_list(cx, env, {a.min, {split, a.max.y}}, out);
     env.painter.line({split + 8.0f, a.min.y}, {split + 8.0f, a.max.y}, fade(env.palette[kBorder], 0.6f), 1.0f);
-    indices_panel(cx, env, {{split + 16.0f, a.min.y}, a.max});
+    indices_panel(cx, env, {{split + 16.0f, a.min.y}, a.max}, out);
+    return out;
 }
 
 }  // namespace orv::app

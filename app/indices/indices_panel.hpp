@@ -4,6 +4,7 @@
 // the empty state.
 #pragma once
 
+#include "app/indices/index_form.hpp"
 #include "app/indices/indices_context.hpp"
 #include "app/widgets/panel_env.hpp"
 
@@ -14,25 +15,30 @@
 namespace orv::app {
 
 struct LogoState;
-struct ModalDialog;
 
 // What the tab works with besides the indices' own context: the logos it
-// paints, and the window's dialog, in which the index editor opens (the
-// every-index map leaves the keys to an open dialog).
+// paints, and whether a dialog is open (the every-index map leaves the keys
+// to it).
 struct IndicesPanelContext {
     IndicesContext indices;
     LogoState& logos;
-    std::optional<ModalDialog>& modal;
+    bool dialog_open = false;
+};
+
+// What the user asked of the window: the index editor to open, on an index or
+// empty for a new one.
+struct IndicesTabAction {
+    std::optional<IndexDialogFrame> open_editor;
 };
 
 inline constexpr std::string_view kNoIndicesYet = "No indices yet";
 inline constexpr std::string_view kCompareTitle = "Compare indices";
 
 // The whole tab in `region`: requests what its members need, computes, draws.
-void indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect region);
+IndicesTabAction indices_tab(const IndicesPanelContext& cx, PanelEnv& env, Rect region);
 
-// The panel right of the list.
-void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect);
+// The panel right of the list; what the user asked for goes into `out`.
+void indices_panel(const IndicesPanelContext& cx, PanelEnv& env, Rect rect, IndicesTabAction& out);
 
 // The header's warning over members the price service no longer has: their
 // tickers in member order, one or several ("symbol", "symbols").

@@ -3,7 +3,7 @@
 // requests the ticket, the panel and the chart hand over.
 #pragma once
 
-#include "app/dialog_forms_state.hpp"
+#include "app/paper/paper_account_form.hpp"
 #include "app/paper/paper_state.hpp"
 #include "app/workspace_writer.hpp"
 #include "engine/paper/orders.hpp"

@@ -40,6 +40,12 @@ struct ProviderForm {
     TastytradeEnvironment tastytrade = TastytradeEnvironment::Disabled;
 };
 
+// The data-provider form as a dialog of its own; the message of a failed
+// save is the form's.
+struct ProviderDialogFrame {
+    ProviderForm form;
+};
+
 // The outcome of the last test e-mail, shared with the thread that sends it.
 class TestStatus {
 public:

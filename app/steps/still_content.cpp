@@ -362,7 +362,7 @@ bool word_indices(App& app, std::string_view tail) {
     if (tail == ":map") app.custom_indices.view.style = 1;
     if (tail == ":compare") app.custom_indices.view.compare_on = true;
     if (tail == ":editor" && !app.custom_indices.defs.empty())
-        open_index_editor(app.modal, &app.custom_indices.defs.back());
+        open_dialog(app, modal_dialog(index_editor_dialog(&app.custom_indices.defs.back())));
     return true;
 }
 
@@ -375,7 +375,8 @@ bool word_index_chart(App& app, std::string_view) {
 }
 
 bool word_index_edit(App& app, std::string_view) {
-    open_index_editor(app.modal, app.custom_indices.defs.empty() ? nullptr : &app.custom_indices.defs.front());
+    const auto* def = app.custom_indices.defs.empty() ? nullptr : &app.custom_indices.defs.front();
+    open_dialog(app, modal_dialog(index_editor_dialog(def)));
     return true;
 }
 

@@ -134,13 +134,15 @@ void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const 
     }
 }
 
-void strategy_report_panel(ReportPanelContext cx, PanelEnv& env, Rect region) {
+std::optional<StrategySettingsRequest> strategy_report_panel(ReportPanelContext cx, PanelEnv& env, Rect region) {
     std::vector<ReportAction> actions;
     draw_strategy_report(env, region, cx.slot.chart, cx.slot.strategy_state, actions);
-    apply_report_actions(cx, actions);
+    return apply_report_actions(cx, actions);
 }
 
-void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> actions) {
+std::optional<StrategySettingsRequest> apply_report_actions(ReportPanelContext cx,
+                                                            std::span<const ReportAction> actions) {
+    std::optional<StrategySettingsRequest> settings;
     ChartSlot& slot = cx.slot;
     StrategyTesterState& tester = slot.strategy_state;
     for (const ReportAction& a : actions) {
@@ -159,7 +161,7 @@ void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> a
                 const base::json::Value& overrides =
                     cached_strategy_props(cx.strategy_props, cx.workspace, script->path);
                 if (auto request = strategy_settings_request(slot.chart, slot.scripts, run->id, overrides))
-                    open_strategy_settings(cx.modal, std::move(*request));
+                    settings = std::move(*request);
                 break;
             }
             case ReportAction::Kind::ShowTrade:
@@ -177,6 +179,7 @@ void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> a
                 break;
         }
     }
+    return settings;
 }
 
 }  // namespace orv::app

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/strategy/report_header.hpp"
+#include "app/strategy/settings_request.hpp"
 #include "app/ui/painter.hpp"
 
 #include <optional>
@@ -17,32 +18,32 @@ namespace orv::app {
 
 struct Chart;
 struct ChartSlot;
-struct ModalDialog;
 struct PanelEnv;
 struct StrategyPropsCache;
 
 // What the Report tab reads and changes besides its own drawing: the active
-// chart's slot, the saved strategy properties and the dialog it may open.
+// chart's slot and the saved strategy properties.
 struct ReportPanelContext {
     ChartSlot& slot;
     StrategyPropsCache& strategy_props;
     core::Workspace& workspace;
-    std::optional<ModalDialog>& modal;
 };
 
 inline constexpr std::string_view kNoStrategyText = "No strategy on the chart";
 inline constexpr std::string_view kPanelTooLowText = "Make the panel taller to see the equity curve.";
 
-// Draws the panel into `region`, then carries out what the user asked for.
-void strategy_report_panel(ReportPanelContext cx, PanelEnv& env, Rect region);
+// Draws the panel into `region`, then carries out what the user asked for;
+// the properties dialog asked for, which the caller opens.
+std::optional<StrategySettingsRequest> strategy_report_panel(ReportPanelContext cx, PanelEnv& env, Rect region);
 
 // The drawing part alone: reads the chart and its tester fields, appends the
 // user's requests.
 void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const StrategyTesterState& tester,
                           std::vector<ReportAction>& actions);
 
-// Tab choice, strategy choice, the settings dialog and the export.
-void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> actions);
+// Tab choice, strategy choice and the export; the settings dialog comes back.
+std::optional<StrategySettingsRequest> apply_report_actions(ReportPanelContext cx,
+                                                            std::span<const ReportAction> actions);
 
 // The chart's time zone name for trade times ("UTC" without one).
 std::string_view chart_zone_name(const Chart& chart);

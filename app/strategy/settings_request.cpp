@@ -2,7 +2,6 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
-#include "app/modal_state.hpp"
 #include "data/symbol_dir.hpp"
 #include "engine/props.hpp"
 
@@ -27,11 +26,6 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
     out.title = study != chart.studies.end() && study->instance.entry ? study->instance.entry->short_name
                                                                       : script->path;
     return out;
-}
-
-void open_strategy_settings(std::optional<ModalDialog>& modal, StrategySettingsRequest request) {
-    StrategyPropsForm form{std::move(request.script_id), std::move(request.title), request.defaults, request.current};
-    modal = ModalDialog{DialogKind::StrategyProperties, std::move(form)};
 }
 
 }  // namespace orv::app

@@ -1,4 +1,5 @@
-// The strategy tester's way into the strategy properties dialog.
+// The strategy tester's way into the strategy properties dialog: what it
+// opens with, which the window turns into the dialog.
 #pragma once
 
 #include "base/json_value.hpp"
@@ -12,7 +13,6 @@ namespace orv::app {
 
 struct Chart;
 struct ChartScript;
-struct ModalDialog;
 
 // What the properties dialog opens with: the script's declared properties
 // alone and with the saved overrides applied.
@@ -29,8 +29,5 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
                                                                  std::span<const ChartScript> scripts,
                                                                  std::uint64_t run_id,
                                                                  const base::json::Value& overrides);
-
-// Opens the strategy properties dialog for the request (replacing any open dialog).
-void open_strategy_settings(std::optional<ModalDialog>& modal, StrategySettingsRequest request);
 
 }  // namespace orv::app

@@ -2,7 +2,6 @@
 
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
-#include "app/modal_state.hpp"
 #include "app/open_requests.hpp"
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"
@@ -162,13 +161,14 @@ namespace {
 
 // The header row: the list's name (a menu button, or its rename field) on the
 // left, "Search lists" and "Add symbol" on the right.
-void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, HeaderRequests& req) {
+void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, HeaderRequests& req,
+                WatchlistPanelOut& out) {
     WidgetEnv w = env.widgets();
     UiMemory& memory = env.ui.memory();
     RowCursor rc(row, true, 2.0f);
     if (icon_button(w, rc.take(28.0f, 28.0f), widget_id("wl-add"), icon::text(icon::kPlus), kAddSymbolTip, false)
             .clicked) {
-        cx.modal.reset();
+        out.close_dialog = true;
         cx.open_requests.push_back(OpenRequest::of(OpenKind::AddToWatchlistSearch));
     }
     if (cx.store.watchlists.lists.size() > 1) {
@@ -761,22 +761,22 @@ void watchlist_row_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std:
     }
 }
 
-std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area) {
+WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area) {
     using namespace watchlist_panel_parts;
     WatchlistsState& w = cx.store.watchlists;
-    std::vector<core::Symbol> opened;
-    if (w.lists.empty()) return opened;
+    WatchlistPanelOut out;
+    if (w.lists.empty()) return out;
     if (w.active >= w.lists.size()) w.active = 0;
     UiMemory& memory = env.ui.memory();
     const Rect inner{{area.min.x + 8.0f, area.min.y + 4.0f}, {area.max.x - 8.0f, area.max.y}};
     ClipScope clip_area(env.painter, area);
 
     HeaderRequests req;
-    header_row(cx, env, {{inner.min.x, inner.min.y}, {inner.max.x, inner.min.y + kRowHeight}}, req);
+    header_row(cx, env, {{inner.min.x, inner.min.y}, {inner.max.x, inner.min.y + kRowHeight}}, req, out);
     apply_header_requests(cx, memory, req);
     float y = inner.min.y + kRowHeight + 2.0f;
     if (lists_search(cx, env, inner, y)) {
-        return opened;
+        return out;
     }
     list_chips(cx, env, inner, y);
     y += 6.0f;
@@ -845,7 +845,7 @@ std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, Panel
         memory.put(mem("sorted"), WatchSortMark{.list = list.id, .column = *sort_key,
                                                 .descending = (*sort_key == 0) == reversed, .order = list.items,
                                                 .checked = w.revision, .holds = true});
-        return opened;  // the rows draw the new order next frame
+        return out;  // the rows draw the new order next frame
     }
     if (items.empty()) {
         WidgetUi ui(env.ui, env.painter, {{inner.min.x, y}, inner.max}, widget_id("wl-empty"));
@@ -863,7 +863,7 @@ std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, Panel
     bool changed = false;
     for (const WatchlistAction& a : c.actions) {
         if (const auto* open = std::get_if<watch_action::OpenChart>(&a)) {
-            opened.push_back(open->symbol);
+            out.opened.push_back(open->symbol);
             continue;
         }
         changed |= apply_watchlist_action(w.lists[w.active].items, a, rename_text);
@@ -872,7 +872,7 @@ std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, Panel
     }
     if (changed) store_watchlists(cx.store);
     clip_area.end();
-    return opened;
+    return out;
 }
 
 }  // namespace orv::app

@@ -25,15 +25,13 @@ struct Chart;
 struct ChartSlot;
 struct HubEventsState;
 struct LogoState;
-struct ModalDialog;
 struct PanelEnv;
 struct MenuBody;
 
 // What the panel reads and asks with besides the lists: the live quotes and
 // the charts of the layout (a row's price, its staleness, the current
 // symbol), the symbols' logos, the shell's menu request ("watchlist" opens
-// the list menu) and the requests the "Add symbol" button posts after
-// closing the dialog in the modal slot.
+// the list menu) and the requests the "Add symbol" button posts.
 struct WatchlistPanelContext {
     WatchlistsContext store;
     const HubEventsState& hub_state;
@@ -42,13 +40,19 @@ struct WatchlistPanelContext {
     LogoState& logos;
     std::optional<std::string>& menu_request;
     OpenRequests& open_requests;
-    std::optional<ModalDialog>& modal;
     bool demo_mode = false;
 };
 
-// Draws the panel and makes the changes asked for in the lists; the symbols
-// the user opened, in order, which the caller loads into the layout.
-std::vector<core::Symbol> watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area);
+// What the panel hands back: the symbols the user opened, in order, which the
+// caller loads into the layout, and whether the open dialog is to close first
+// ("Add symbol" asks for the symbol search in its place).
+struct WatchlistPanelOut {
+    std::vector<core::Symbol> opened;
+    bool close_dialog = false;
+};
+
+// Draws the panel and makes the changes asked for in the lists.
+WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env, Rect area);
 
 // The list menu of the header: "Rename", "Add section" and "Delete list"
 // become requests the panel carries out after the header; "New list" acts at

@@ -1,4 +1,5 @@
 #include "app/chart/mod/chart.hpp"
+#include "app/dialog_openers.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/report_rows.hpp"
@@ -336,8 +337,9 @@ TEST_F(ReportPanel, TradeRowsShowExitAboveEntryWithRunningSums) {
 // chart, zooming out only when they would not fit.
 struct ReportOnTheChart {
     static void draw(App& app, PanelEnv& env) {
-        strategy_report_panel({app.active_slot, app.strategy_props, app.workspace, app.modal}, env,
-                              {{0, 500}, {1400, 880}});
+        if (auto settings = strategy_report_panel({app.active_slot, app.strategy_props, app.workspace}, env,
+                                                  {{0, 500}, {1400, 880}}))
+            open_strategy_settings(app, std::move(*settings));
     }
 };
 struct ReportListClicks : testing_util::PanelFrame<ReportOnTheChart> {};

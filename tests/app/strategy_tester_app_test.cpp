@@ -1,6 +1,7 @@
 // The strategy tester inside the application: a Pine strategy put on the demo
 // chart runs, marks its fills on the chart and fills the Report tab, and a
 // change of its properties re-runs it.
+#include "app/dialog_openers.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/strategy/props_cache.hpp"
@@ -72,8 +73,9 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     RecordingPainter painter;
     h.frames.frame([&] {
         PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, h.app->theme.theme, 0.0};
-        strategy_report_panel({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal}, env,
-                              {{0, 500}, {1400, 880}});
+        if (auto settings = strategy_report_panel({h.app->active_slot, h.app->strategy_props, h.app->workspace}, env,
+                                                  {{0, 500}, {1400, 880}}))
+            open_strategy_settings(*h.app, std::move(*settings));
     });
     const auto shown = testing_util::texts(painter);
     EXPECT_NE(std::ranges::find(shown, "Swing"), shown.end());
@@ -83,8 +85,8 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     // the export writes the trade list to the workspace's exports folder.
     const ReportAction choose_and_export[] = {{ReportAction::Kind::ChooseRun, ReportTab::Overview, run.id},
                                               {ReportAction::Kind::Export}};
-    apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal},
-                         choose_and_export);
+    EXPECT_FALSE(apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace},
+                                      choose_and_export));
     EXPECT_EQ(slot.strategy_state.selected_run, run.id);
     EXPECT_EQ(slot.strategy_state.run_key, engine::RunKey{});
     const auto file = h.app->workspace.dir / "exports" / "Swing trades.csv";
@@ -100,7 +102,9 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     // The run chosen above is made again off the frame; the button acts on a shown run.
     ASSERT_TRUE(run_until_strategy(h));
     const ReportAction open[] = {{ReportAction::Kind::OpenSettings}};
-    apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace, h.app->modal}, open);
+    auto settings = apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace}, open);
+    ASSERT_TRUE(settings);
+    open_strategy_settings(*h.app, std::move(*settings));
     ASSERT_TRUE(h.app->modal);
     const StrategyPropsForm* form = dialog_state<StrategyPropsForm>(*h.app->modal);
     ASSERT_TRUE(form);

@@ -366,8 +366,9 @@ TEST(WatchlistStale, AgeMarketAndDemo) {
 
 struct WatchlistSidebar {
     static void draw(App& app, PanelEnv& env) {
-        for (const core::Symbol& symbol : watchlist_panel(watchlist_panel_context(app), env, {{1000, 50}, {1300, 880}}))
-            set_symbol_in_layout(app, symbol);
+        const WatchlistPanelOut out = watchlist_panel(watchlist_panel_context(app), env, {{1000, 50}, {1300, 880}});
+        if (out.close_dialog) app.modal.reset();
+        for (const core::Symbol& symbol : out.opened) set_symbol_in_layout(app, symbol);
     }
 };
 struct WatchlistPanel : testing_util::PanelFrame<WatchlistSidebar> {

@@ -1,5 +1,6 @@
 // The map of every index: its model over fixed indices and member data, and
 // the view as a user clicks it.
+#include "app/dialog_openers.hpp"
 #include "app/indices/every_index_map.hpp"
 #include "app/layout_ops.hpp"
 #include "tests/engine/indices/member_symbols.hpp"
@@ -192,7 +193,9 @@ TEST(IndexPeriodReturns, FourHundredDaysAndOneBarBefore) {
 // The whole tab with the map of every index on.
 struct Tab {
     static void draw(App& app, PanelEnv& env) {
-        indices_tab({indices_context(app), app.logos, app.modal}, env, {{0, 0}, {1200, 500}});
+        const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
+        if (auto asked = indices_tab(cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
+            open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
     }
 };
 using EveryIndexMap = PanelFrame<Tab>;

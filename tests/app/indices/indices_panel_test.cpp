@@ -1,5 +1,6 @@
 // The Indices tab as a user sees and clicks it: the empty state, an index in
 // detail with its members, and the comparison of indices.
+#include "app/dialog_openers.hpp"
 #include "app/indices/indices_panel.hpp"
 #include "app/layout_ops.hpp"
 #include "tests/engine/indices/member_symbols.hpp"
@@ -34,7 +35,9 @@ constexpr auto symbols = engine::indices::testing::member_symbols;
 
 struct Tab {
     static void draw(App& app, PanelEnv& env) {
-        indices_tab({indices_context(app), app.logos, app.modal}, env, {{0, 0}, {1200, 500}});
+        const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
+        if (auto asked = indices_tab(cx, env, {{0, 0}, {1200, 500}}); asked.open_editor)
+            open_dialog(app, modal_dialog(std::move(*asked.open_editor)));
     }
 };
 using IndicesTab = PanelFrame<Tab>;
