@@ -1,6 +1,7 @@
 // The window's keyboard outside text fields: typing starts a symbol search
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
+#include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/editor/editor_state.hpp"

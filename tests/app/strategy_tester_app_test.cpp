@@ -3,7 +3,7 @@
 // change of its properties re-runs it.
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/widgets/panel_env.hpp"
-#include "app/strategy/props_cache.hpp"
+#include "app/scripting/props_cache.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/settings_request.hpp"
 #include "core/settings.hpp"
