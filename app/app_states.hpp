@@ -37,7 +37,7 @@
 #include "app/seasonality/seasonality_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/still/still_state.hpp"
-#include "app/strategy/props_cache.hpp"
+#include "app/scripting/props_cache.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/window/window.hpp"

@@ -5,7 +5,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
 #include "app/chart/view/pane_state.hpp"
-#include "app/strategy/tester.hpp"
+#include "app/strategy_tester_state.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // Chart slot exchange, the layout-wide strategy tester step, the chart pane
-// over the active slot, chart closes into the live quotes and the latest price
-// of a symbol.
+// over the active slot, chart closes into the live quotes over every chart and
+// the latest price of a symbol on the active one.
 #include "app/chart_slots.hpp"
 
 #include "app/app.hpp"
@@ -30,7 +30,8 @@
 #include "app/ui/context.hpp"
 #include "base/clock.hpp"
 #include "data/hub.hpp"
-#include "app/strategy/props_cache.hpp"
+#include "app/scripting/props_cache.hpp"
+#include "app/strategy/tester.hpp"
 #include "app/scripting/chart_scripts.hpp"
 
 #include <iterator>
@@ -144,24 +145,6 @@ void remove_compare(App& app, std::size_t index) {
     if (app.hub) remove_compare(app.active_slot.chart, index, app.hub->requests);
 }
 
-std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts, HubEventsState& state) {
-    std::vector<QuoteUpdate> updates;
-    if (state.live_quotes.empty()) return updates;
-    for (const Chart* chart : charts) {
-        if (chart->status.kind == ChartStatus::Kind::Loading) continue;
-        if (!state.quoted_symbols.empty() && state.quoted_symbols.contains(chart->symbol.id)) continue;
-        // In a replay past its start pick the bars end at the replay position.
-        if (chart->replay && !chart->replay->picking_start) continue;
-        if (chart->bars.empty()) continue;
-        const double close = chart->bars.back().close;
-        const auto it = state.live_quotes.find(chart->symbol.id);
-        if (it == state.live_quotes.end() || it->second.last == close) continue;
-        it->second.last = close;
-        updates.push_back(QuoteUpdate{chart->symbol.id, close, it->second.prev_close});
-    }
-    return updates;
-}
-
 std::vector<QuoteUpdate> sync_chart_closes_to_quotes(App& app) {
     apply_hub_events(app);
     if (app.demo_mode) return {};
@@ -169,19 +152,6 @@ std::vector<QuoteUpdate> sync_chart_closes_to_quotes(App& app) {
     std::vector<QuoteUpdate> updates = chart_closes_into_quotes(targets.charts, app.hub_state);
     for (const QuoteUpdate& u : updates) spread_live_price(targets, u.symbol_id, u.last, u.prev_close);
     return updates;
-}
-
-std::optional<double> latest_price(const Chart& active, const HubEventsState& state, std::string_view symbol_id) {
-    if (symbol_id == active.symbol.id) {
-        if (!active.replay || !active.replay->layout) {
-            if (active.bars.empty()) return std::nullopt;
-            return active.bars.back().close;
-        }
-        if (!active.replay->full_bars.empty()) return active.replay->full_bars.back().close;
-    }
-    const auto it = state.live_quotes.find(std::string(symbol_id));
-    if (it == state.live_quotes.end()) return std::nullopt;
-    return it->second.last;
 }
 
 std::optional<double> latest_price(const App& app, std::string_view symbol_id) {

@@ -1,10 +1,10 @@
 // Running an operation on any chart of the layout: the chart is moved into the
-// active slot for the operation and moved back afterwards. Also what the
-// application reads across all its charts: closes into live quotes, the
-// latest price of a symbol.
+// active slot for the operation and moved back afterwards. Also the live
+// prices (live_prices.hpp) over the App's charts: closes into live quotes,
+// the latest price of a symbol.
 #pragma once
 
-#include "app/hub_events_state.hpp"
+#include "app/live_prices.hpp"
 #include "app/chart/mod/saved.hpp"
 #include "app/ui/painter.hpp"
 #include "base/json_value.hpp"
@@ -65,23 +65,12 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions);
 // dialog, the settings or the market map; its alert request opens the dialog.
 void show_drawing_bar(App& app, WindowFrame& frame);
 
-// A chart close that moved a live quote.
-struct QuoteUpdate {
-    std::string symbol_id;
-    double last = 0;
-    double prev_close = 0;
-    friend bool operator==(const QuoteUpdate&, const QuoteUpdate&) = default;
-};
-
-// Each chart's newest close into the live quotes of symbols the hub doesn't
-// quote; only existing entries change. Returns the changes in chart order.
-std::vector<QuoteUpdate> chart_closes_into_quotes(std::span<Chart* const> charts, HubEventsState& state);
-// Hub events first, then the chart closes (none in demo mode).
+// Hub events first, then the chart closes into the live quotes (none in demo
+// mode); `chart_closes_into_quotes` (live_prices.hpp) over every chart.
 std::vector<QuoteUpdate> sync_chart_closes_to_quotes(App& app);
 
-// The latest price of a symbol: the active chart's own close for its symbol,
-// else the live quote; none rather than a made-up price.
-std::optional<double> latest_price(const Chart& active, const HubEventsState& state, std::string_view symbol_id);
+// The latest price of a symbol on the active chart and the hub's quotes
+// (`latest_price` of live_prices.hpp).
 std::optional<double> latest_price(const App& app, std::string_view symbol_id);
 
 }  // namespace orv::app

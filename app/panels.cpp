@@ -322,7 +322,7 @@ void chart_toolbar(App& app, PanelEnv& env, Rect area) {
     const ChartToolbarChoice choice =
         chart_toolbar_panel({app.active_slot.chart, app.arrangement.toolbar, app.shell.popup_request}, env, area);
     if (choice.extended_hours_changed) note_active_symbol(app);
-    if (choice.toggle_drawing_toolbar) toggle_drawing_toolbar(app.arrangement);
+    if (choice.toggle_drawing_toolbar) toggle_drawing_toolbar(app.arrangement.toolbar);
     if (!choice.range) return;
     if (auto tf = core::parse_timeframe_text(choice.range->interval)) {
         set_interval_in_layout(app, tf->count, tf->unit);
@@ -487,7 +487,9 @@ void layout_panels(App& app, WindowFrame& frame) {
         // The toolbar fades with its slide.
         PanelEnv faded = env;
         for (Rgba& c : faded.palette.colours) c = fade(c, std::min(in.d, 1.0f));
-        drawing_toolbar({app.arrangement, app.active_slot.chart, app.active_slot.ui, app.drawing_styles, app.workspace},
+        Arrangement& a = app.arrangement;
+        drawing_toolbar({{a.tool, a.group_tools}, a.magnet, a.stay_drawing, a.lock_drawings, a.hide_drawings,
+                         app.active_slot.chart, app.active_slot.ui, app.drawing_styles, app.workspace},
                         faded, at(*g.drawing_toolbar));
     }
     panel_fill(at(g.chart_grid));

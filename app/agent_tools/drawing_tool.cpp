@@ -12,7 +12,7 @@
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/agent_tools/tool_context.hpp"
-#include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/drawing_delete.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/view/anchors.hpp"
 #include "app/widgets/text_field.hpp"

@@ -9,7 +9,7 @@
 #include "agent/tools/results.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/agent_tools/tool_context.hpp"
-#include "app/strategy/tester.hpp"
+#include "app/scripting/props_cache.hpp"
 #include "base/json_value.hpp"
 #include "engine/props.hpp"
 

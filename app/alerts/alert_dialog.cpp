@@ -5,7 +5,7 @@
 #include "app/chart_slot.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/view/mapping.hpp"
-#include "app/chart_slots.hpp"
+#include "app/live_prices.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/ui/imgui_painter.hpp"
 #include "app/widgets/choices.hpp"

@@ -9,7 +9,7 @@
 #include "app/notes/notes_state.hpp"
 #include "core/workspace.hpp"
 #include "data/hub.hpp"
-#include "app/chart_slots.hpp"
+#include "app/live_prices.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/window.hpp"
 #include "app/window/lock_files.hpp"

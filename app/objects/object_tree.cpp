@@ -1,7 +1,7 @@
 #include "app/objects/object_tree.hpp"
 
 #include "app/chart_slot.hpp"
-#include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/drawing_delete.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/ui/pane.hpp"

@@ -5,7 +5,7 @@
 #include "app/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
 #include "app/watchlists/watchlists_state.hpp"
-#include "app/chart_slots.hpp"
+#include "app/live_prices.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/setting_text.hpp"

@@ -3,7 +3,7 @@
 #include "app/paper/paper_panel.hpp"
 
 #include "app/chart/mod/chart.hpp"
-#include "app/chart_slots.hpp"
+#include "app/live_prices.hpp"
 #include "app/open_requests.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_table.hpp"

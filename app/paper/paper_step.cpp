@@ -1,6 +1,6 @@
 // The frame's paper-trading step: every account against the newest prices.
 #include "app/chart/mod/chart.hpp"
-#include "app/chart_slots.hpp"
+#include "app/live_prices.hpp"
 #include "app/notes/notes.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/ui/icons.hpp"

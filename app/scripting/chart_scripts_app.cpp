@@ -7,7 +7,7 @@
 #include "app/scripting/python_notice.hpp"
 #include "app/scripting/python_watch_state.hpp"
 #include "app/scripting/scripts_folder.hpp"
-#include "app/strategy/props_cache.hpp"
+#include "app/scripting/props_cache.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/icons.hpp"
 #include "app/window/window.hpp"

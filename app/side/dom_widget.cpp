@@ -5,7 +5,7 @@
 #include "app/side/kept_answer.hpp"
 #include "app/widgets/bar_widgets.hpp"
 #include "app/ui/input.hpp"
-#include "app/chart_slots.hpp"
+#include "app/live_prices.hpp"
 #include "app/format.hpp"
 #include "app/paper/paper_state.hpp"
 #include "app/widgets/side_text.hpp"

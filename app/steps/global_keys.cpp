@@ -1,6 +1,7 @@
 // The window's keyboard outside text fields: typing starts a symbol search
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
+#include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/editor/editor_state.hpp"
@@ -12,7 +13,7 @@
 #include "app/chart/drawing_ui/tool_shortcuts.hpp"
 #include "app/ui/keys.hpp"
 #include "app/ui/physical_keys.hpp"
-#include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/drawing_delete.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/chart/ui/price_scale.hpp"
@@ -122,7 +123,8 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
         case ImGuiKey_Escape:
             // One step ends what is under way; choosing the cross tool takes a second.
             end_drawing_interaction(app.active_slot.ui);
-            select_drawing_tool(app.arrangement, app.active_slot.ui, DrawTool::Cross);
+            select_drawing_tool({app.arrangement.tool, app.arrangement.group_tools}, app.active_slot.ui,
+                                DrawTool::Cross);
             return true;
         case ImGuiKey_Backspace:
         case ImGuiKey_Delete: delete_selected_drawing(app.active_slot.chart, app.active_slot.ui); return true;
@@ -132,7 +134,7 @@ bool take_shortcut(App& app, const KeyPress& k, bool text_taken) {
             return true;
         case ImGuiKey_H:
             if (!k.alt || !cmd) return false;
-            toggle_hide_drawings(app.arrangement);
+            toggle_hide_drawings(app.arrangement.hide_drawings);
             return true;
         case ImGuiKey_L:
             if (!k.alt || k.shift || cmd) return false;
@@ -175,7 +177,8 @@ void take_other_key(App& app, const KeyPress& k) {
     if (k.alt && !(k.ctrl || k.super)) {
         const std::string logical = key_text(k.key);
         const std::string text = tool_shortcut_text(logical, k.shift, physical_key_for(logical));
-        if (auto tool = tool_for_shortcut(text)) select_drawing_tool(app.arrangement, app.active_slot.ui, *tool);
+        if (auto tool = tool_for_shortcut(text))
+            select_drawing_tool({app.arrangement.tool, app.arrangement.group_tools}, app.active_slot.ui, *tool);
         return;
     }
     if (k.key == ImGuiKey_LeftArrow) step_view(app.active_slot.chart, -1.0);

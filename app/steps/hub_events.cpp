@@ -1,5 +1,6 @@
 // Every data-hub event waiting, handed to the charts and panels that own it.
 #include "app/app.hpp"
+#include "app/active_symbol.hpp"
 #include "app/active_symbol_state.hpp"
 #include "app/steps/steps.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"

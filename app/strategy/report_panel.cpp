@@ -1,7 +1,7 @@
 #include "app/strategy/report_panel.hpp"
 
 #include "app/chart_slot.hpp"
-#include "app/strategy/props_cache.hpp"
+#include "app/scripting/props_cache.hpp"
 #include "app/chart/ui/navigation.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/strategy/equity_chart.hpp"

@@ -5,22 +5,12 @@
 #include "app/chart/mod/chart_script.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
-#include "core/settings.hpp"
 #include "data/symbol_dir.hpp"
 #include "engine/strategy_study.hpp"
 
 #include <algorithm>
 
 namespace orv::app {
-
-base::json::Value load_strategy_props(core::Workspace& workspace, std::string_view script_id) {
-    std::string key = "strategy_props:";
-    key += script_id;
-    auto text = core::get_setting(workspace, key);
-    if (!text || !*text) return base::json::Value::object();
-    auto value = base::json::parse_value(**text);
-    return value ? std::move(*value) : base::json::Value::object();
-}
 
 bool chart_last_bar_forming(const Chart& chart, std::int64_t now_ms) {
     engine::FormingClock clock;

@@ -1,6 +1,7 @@
 #include "app/chart_slots.hpp"
 
 #include "app/chart_slot.hpp"
+#include "app/live_prices.hpp"
 
 #include "app/chart/mod/data_events.hpp"
 #include "tests/app/chart_test_util.hpp"

@@ -1,4 +1,4 @@
-#include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/drawing_delete.hpp"
 #include "app/chart/view/pane_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
 

@@ -33,8 +33,8 @@ struct Toolbar : ::testing::Test {
     Rect column = kColumn;
 
     DrawingToolbarContext context() {
-        return {h.app->arrangement, h.app->active_slot.chart, h.app->active_slot.ui, h.app->drawing_styles,
-                h.app->workspace};
+        return {{a.tool, a.group_tools}, a.magnet, a.stay_drawing, a.lock_drawings, a.hide_drawings,
+                h.app->active_slot.chart, h.app->active_slot.ui, h.app->drawing_styles, h.app->workspace};
     }
 
     void draw() {
@@ -144,7 +144,7 @@ TEST_F(Toolbar, AClickSelectsTheRememberedToolAndTheCornerOpensThePopupInstead) 
     click(button_centre(1));
     EXPECT_EQ(a.tool, DrawTool::TrendLine);
     const Vec2 corner{6.0f + 36.0f - 3.0f, 44.0f + 6.0f + 38.0f + 36.0f - 3.0f};
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::Cross);
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::Cross);
     click(corner);
     EXPECT_EQ(a.tool, DrawTool::Cross);
     EXPECT_TRUE(popup_open(1));
@@ -167,7 +167,7 @@ TEST_F(Toolbar, ChoosingToolsKeepsOnePairPerGroupTheNewestLast) {
           {ToolGroup::Cursors, DrawTool::Measure}}},
     };
     for (const Step& s : steps) {
-        select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, s.tool);
+        select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, s.tool);
         EXPECT_EQ(a.tool, s.tool);
         EXPECT_EQ(a.group_tools, s.pairs) << drawing_tool_label(s.tool);
     }
@@ -177,11 +177,11 @@ TEST_F(Toolbar, ChoosingToolsKeepsOnePairPerGroupTheNewestLast) {
 
 TEST_F(Toolbar, MeasureLightsCursorsAndDatePriceRangeLightsNoGroup) {
     const ThemePalette& p = h.app->theme.theme;
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::Measure);
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::Measure);
     for (int i = 0; i < 30; ++i) draw();  // the selection fades in
     EXPECT_EQ(faces()[0]->text, icon::text(drawing_tool_icon(DrawTool::Measure)));
     EXPECT_EQ(faces()[0]->colour, p[kAccent]);
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::DatePriceRange);
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::DatePriceRange);
     for (int i = 0; i < 30; ++i) draw();
     for (int i = 0; i < 8; ++i) EXPECT_NE(faces()[std::size_t(i)]->colour, p[kAccent]) << i;
 }
@@ -191,13 +191,13 @@ TEST_F(Toolbar, SelectingEndsWhatTheChartWasDoing) {
     ui.selected_drawing = 5;
     ui.drawing_in_progress = Drawing{};
     ui.measure.phase = Measurement::Phase::Finished;
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::Ray);  // only the measurement goes
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::Ray);  // only the measurement goes
     EXPECT_EQ(ui.measure.phase, Measurement::Phase::None);
     EXPECT_TRUE(ui.drawing_in_progress);
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::Ray);  // then the half-placed drawing
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::Ray);  // then the half-placed drawing
     EXPECT_FALSE(ui.drawing_in_progress);
     EXPECT_EQ(ui.selected_drawing, 5u);
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::Ray);  // then the selection
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::Ray);  // then the selection
     EXPECT_FALSE(ui.selected_drawing);
 }
 
@@ -280,13 +280,13 @@ TEST_F(ToolHandBack, AFinishedDrawingHandsThePointerBackUnlessTheUserStaysInDraw
     chart.bars = testing::bars_from_closes(std::vector<double>(200, 100.0), 0, 3'600'000);
     chart.right_bar = 190.0;
     h.app->hub.reset();  // nothing replaces the bars
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::HorizontalLine);
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::HorizontalLine);
     click_chart({400, 300});
     ASSERT_EQ(chart.drawings.size(), 1u);
     EXPECT_EQ(a.tool, DrawTool::Cross);
     EXPECT_EQ(remembered_tool(a.group_tools, ToolGroup::Lines), DrawTool::HorizontalLine);
     a.stay_drawing = true;
-    select_drawing_tool(h.app->arrangement, h.app->active_slot.ui, DrawTool::HorizontalLine);
+    select_drawing_tool({a.tool, a.group_tools}, h.app->active_slot.ui, DrawTool::HorizontalLine);
     click_chart({400, 400});
     EXPECT_EQ(chart.drawings.size(), 2u);
     EXPECT_EQ(a.tool, DrawTool::HorizontalLine);

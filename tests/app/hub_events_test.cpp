@@ -3,6 +3,7 @@
 #include "app/chart/mod/data_events.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/chart_slots.hpp"
+#include "app/live_prices.hpp"
 #include "app/side/side_state.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"

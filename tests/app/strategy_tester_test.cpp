@@ -2,6 +2,7 @@
 
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
+#include "app/scripting/props_cache.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "pine/compile.hpp"

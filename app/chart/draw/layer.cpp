@@ -5,7 +5,7 @@
 #include "app/chart/draw/labels.hpp"
 #include "app/chart/draw/measuring.hpp"
 #include "app/chart/draw/placing.hpp"
-#include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/drawing_delete.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/view/anchors.hpp"
 #include "app/chart/view/frame.hpp"

@@ -8,6 +8,7 @@
 #include "app/chart/draw/table_cells.hpp"
 #include "app/chart/drawing_ui/bar_controls.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/drawing_delete.hpp"
 #include "app/chart/drawing_ui/post_link.hpp"
 #include "app/chart/drawing_ui/image_pick_apply.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"

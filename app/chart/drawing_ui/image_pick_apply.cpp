@@ -1,7 +1,7 @@
 #include "app/chart/drawing_ui/image_pick_apply.hpp"
 
 #include "app/chart/draw/chart_images_state.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/drawing_edit.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/window.hpp"

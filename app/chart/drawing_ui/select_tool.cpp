@@ -1,7 +1,6 @@
 #include "app/chart/drawing_ui/select_tool.hpp"
 
-#include "app/arrangement_text.hpp"
-#include "app/chart_slot.hpp"
+#include "app/chart/view/pane_state.hpp"
 
 #include <algorithm>
 
@@ -34,13 +33,13 @@ void end_drawing_interaction(ChartUiState& state) {
     state.placement_clicks = 0;
 }
 
-void toggle_hide_drawings(Arrangement& arrangement) { arrangement.hide_drawings = !arrangement.hide_drawings; }
+void toggle_hide_drawings(bool& hidden) { hidden = !hidden; }
 
-void toggle_drawing_toolbar(Arrangement& arrangement) { arrangement.toolbar = !arrangement.toolbar; }
+void toggle_drawing_toolbar(bool& shown) { shown = !shown; }
 
-void select_drawing_tool(Arrangement& arrangement, ChartUiState& active, DrawTool tool) {
-    remember_group_tool(arrangement.group_tools, tool);
-    arrangement.tool = tool;
+void select_drawing_tool(const ToolChoice& choice, ChartUiState& active, DrawTool tool) {
+    remember_group_tool(choice.group_tools, tool);
+    choice.tool = tool;
     end_drawing_interaction(active);
 }
 

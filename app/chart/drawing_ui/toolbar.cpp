@@ -1,8 +1,7 @@
 #include "app/chart/drawing_ui/toolbar.hpp"
 
-#include "app/arrangement_text.hpp"
 #include "app/chart/mod/chart.hpp"
-#include "app/chart/mod/drawing_edit.hpp"
+#include "app/chart/view/drawing_delete.hpp"
 #include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/chart/mod/drawing_defaults.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
@@ -70,17 +69,18 @@ std::optional<Vec2> toolbar_pointer() {
 }
 
 void toolbar_group_button(const DrawingToolbarContext& ctx, PanelEnv& env, WidgetEnv& w, ToolGroup g, Rect r) {
-    Arrangement& a = ctx.arrangement;
-    const DrawTool tool = remembered_tool(a.group_tools, g);
+    const DrawTool tool = remembered_tool(ctx.tools.group_tools, g);
     const std::string tip = std::string(drawing_tool_label(tool)) + " (" + std::string(tool_group_title(g)) + ")";
-    const bool lit = drawing_tool_group(a.tool) == g && a.tool != DrawTool::Zoom && a.tool != DrawTool::DatePriceRange;
+    const DrawTool current = ctx.tools.tool;
+    const bool lit =
+        drawing_tool_group(current) == g && current != DrawTool::Zoom && current != DrawTool::DatePriceRange;
     const Response resp = icon_button(w, r, widget_id("dt-group", int(g)), icon::text(drawing_tool_icon(tool)), tip, lit);
     const std::string caret = icon::text(icon::kCaretDown);
     const FontSpec font{FontFamily::Proportional, 8.0f};
     const Vec2 s = env.painter.text_size(font, caret);
     env.painter.text({r.max.x - 4.5f - s.x * 0.5f, r.max.y - 4.5f - s.y * 0.5f}, font, env.palette[kFaintText], caret);
     const bool corner = in_group_corner_zone(r, toolbar_pointer());
-    if (resp.clicked && !corner) select_drawing_tool(ctx.arrangement, ctx.chart_ui, tool);
+    if (resp.clicked && !corner) select_drawing_tool(ctx.tools, ctx.chart_ui, tool);
     if (resp.secondary_clicked || (resp.clicked && corner)) toggle_menu_beside(env.ui, toolbar_popup_id(g), r);
 }
 
@@ -100,7 +100,7 @@ void toolbar_icon_grid(const DrawingToolbarContext& ctx, MenuBody& menu) {
             style.icon = icon;
             // Lost, the icon picked is only not remembered: the user sees it placed either way.
             (void)save_drawing_style_default(ctx.workspace, ctx.drawing_styles, DrawTool::Icon, style);
-            select_drawing_tool(ctx.arrangement, ctx.chart_ui, DrawTool::Icon);
+            select_drawing_tool(ctx.tools, ctx.chart_ui, DrawTool::Icon);
             menu.close = true;
         }
     }
@@ -123,9 +123,9 @@ void drawing_tool_group_popup(const DrawingToolbarContext& ctx, MenuBody& menu, 
     for (DrawTool t : group_tools(group)) {
         const Rect r = menu.row(kMenuRowHeight);
         if (menu_item(menu.env, r, widget_id("dt-tool", int(t)), icon::text(drawing_tool_icon(t)),
-                      drawing_tool_label(t), drawing_tool_shortcut(t), ctx.arrangement.tool == t)
+                      drawing_tool_label(t), drawing_tool_shortcut(t), ctx.tools.tool == t)
                 .clicked) {
-            select_drawing_tool(ctx.arrangement, ctx.chart_ui, t);
+            select_drawing_tool(ctx.tools, ctx.chart_ui, t);
             menu.close = true;
         }
     }
@@ -178,7 +178,6 @@ float handle_visibility(UiContext& ui, const ScrollView& scroll) {
 }  // namespace
 
 void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area) {
-    Arrangement& a = ctx.arrangement;
     WidgetEnv w = env.widgets();
     const float left = area.min.x;
     // In a short window the column scrolls (wheel over it, or its handle)
@@ -197,26 +196,26 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
     for (int g = 0; g < 8; ++g) toolbar_group_button(ctx, env, w, static_cast<ToolGroup>(g), next());
     toolbar_separator(env.painter, env.palette, left, y);
     if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
-                    a.tool == DrawTool::Measure)
+                    ctx.tools.tool == DrawTool::Measure)
             .clicked)
-        select_drawing_tool(ctx.arrangement, ctx.chart_ui, DrawTool::Measure);
+        select_drawing_tool(ctx.tools, ctx.chart_ui, DrawTool::Measure);
     if (icon_button(w, next(), widget_id("dt-zoom"), icon::text(drawing_tool_icon(DrawTool::Zoom)), kToolbarZoomTip,
-                    a.tool == DrawTool::Zoom)
+                    ctx.tools.tool == DrawTool::Zoom)
             .clicked)
-        select_drawing_tool(ctx.arrangement, ctx.chart_ui, DrawTool::Zoom);
+        select_drawing_tool(ctx.tools, ctx.chart_ui, DrawTool::Zoom);
     toolbar_separator(env.painter, env.palette, left, y);
-    if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, a.magnet).clicked)
-        a.magnet = !a.magnet;
-    if (icon_button(w, next(), widget_id("dt-stay"), icon::text(icon::kPencilSimple), kToolbarStayTip, a.stay_drawing).clicked)
-        a.stay_drawing = !a.stay_drawing;
+    if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, ctx.magnet).clicked)
+        ctx.magnet = !ctx.magnet;
+    if (icon_button(w, next(), widget_id("dt-stay"), icon::text(icon::kPencilSimple), kToolbarStayTip, ctx.stay_drawing).clicked)
+        ctx.stay_drawing = !ctx.stay_drawing;
     if (icon_button(w, next(), widget_id("dt-lock"),
-                    icon::text(a.lock_drawings ? icon::kLockSimple : icon::kLockSimpleOpen), kToolbarLockTip, a.lock_drawings)
+                    icon::text(ctx.lock_drawings ? icon::kLockSimple : icon::kLockSimpleOpen), kToolbarLockTip, ctx.lock_drawings)
             .clicked)
-        a.lock_drawings = !a.lock_drawings;
-    if (icon_button(w, next(), widget_id("dt-hide"), icon::text(a.hide_drawings ? icon::kEyeSlash : icon::kEye),
-                    kToolbarHideTip, a.hide_drawings)
+        ctx.lock_drawings = !ctx.lock_drawings;
+    if (icon_button(w, next(), widget_id("dt-hide"), icon::text(ctx.hide_drawings ? icon::kEyeSlash : icon::kEye),
+                    kToolbarHideTip, ctx.hide_drawings)
             .clicked)
-        toggle_hide_drawings(ctx.arrangement);
+        toggle_hide_drawings(ctx.hide_drawings);
     toolbar_separator(env.painter, env.palette, left, y);
     const Rect remove = next();
     if (icon_button(w, remove, widget_id("dt-remove"), icon::text(icon::kTrash), kToolbarRemoveTip, false).clicked)

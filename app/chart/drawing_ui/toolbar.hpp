@@ -5,6 +5,7 @@
 
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart/mod/drawing_tools.hpp"
+#include "app/chart/drawing_ui/select_tool.hpp"
 #include "app/ui/painter.hpp"
 
 #include <string_view>
@@ -15,7 +16,6 @@ struct Workspace;
 
 namespace orv::app {
 
-struct Arrangement;
 struct Chart;
 struct ChartUiState;
 struct MenuBody;
@@ -26,11 +26,16 @@ inline constexpr float kDrawingToolButton = 36.0f;
 // "Trend line tools", "Gann and Fibonacci tools", ...
 std::string_view tool_group_title(ToolGroup group);
 
-// What the toolbar works on: the tool choice and drawing modes, the active
-// chart with its interface state, and the tools' default styles with the
-// workspace they are saved to (the icon grid stores the Icon tool's).
+// What the toolbar works on: the tool choice and drawing modes (kept with
+// the window's arrangement), the active chart with its interface state, and
+// the tools' default styles with the workspace they are saved to (the icon
+// grid stores the Icon tool's).
 struct DrawingToolbarContext {
-    Arrangement& arrangement;
+    ToolChoice tools;
+    bool& magnet;
+    bool& stay_drawing;
+    bool& lock_drawings;
+    bool& hide_drawings;
     Chart& chart;
     ChartUiState& chart_ui;
     DrawStyleDefaults& drawing_styles;

@@ -5,7 +5,7 @@
 
 #include "app/widgets/dialog_ui.hpp"
 #include "app/format.hpp"
-#include "app/strategy/props_cache.hpp"
+#include "app/scripting/props_cache.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
