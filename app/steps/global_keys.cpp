@@ -2,6 +2,7 @@
 // or an interval change, "/" opens the indicator picker, and fixed key
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/app.hpp"
+#include "app/active_symbol.hpp"
 #include "app/chart_slot.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/shell_state.hpp"

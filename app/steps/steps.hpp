@@ -42,6 +42,10 @@ void logo_intake_step(LogoState& logos, WindowFrame& frame);
 
 // Both routes.
 void hub_events_step(App& app, WindowFrame& frame);
+// The step's work without the quote watch: charts not yet asked for open
+// their data sessions; then the hub's events and the charts' closes go into
+// the live quotes.
+void dispatch_hub_events(App& app);
 
 // The first-run screen.
 void first_run_step(App& app, WindowFrame& frame);
