@@ -216,12 +216,6 @@ std::optional<WindowSize> restart_window_size(const App& app);
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);
 
-// Applies the comma-separated scene words of a still picture to the new
-// application, in order, once near the end of its construction (defined with
-// the still content step). The words no scene takes, joined again, open the
-// dialog they name; any other text is told on standard error.
-void apply_still_scene(App& app, const char* still);
-
 // The script editor over the window: its context, its scripts folder, Run,
 // and a study's script or a script opened with the bottom panel on the
 // editor's tab, so the user sees it.

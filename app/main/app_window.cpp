@@ -21,6 +21,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/startup.hpp"
+#include "app/steps/steps.hpp"
 #include "app/transfer/export_page.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/style.hpp"
