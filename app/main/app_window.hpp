@@ -4,11 +4,17 @@
 // app layer together, so it sits above all of them.
 #pragma once
 
-#include "app/app.hpp"
-
 #include <memory>
 
+namespace orv::core {
+struct Workspace;
+}
+
 namespace orv::app {
+
+class App;
+struct Arrangement;
+struct CreationContext;
 
 // Builds the application from the opened workspace (see app_window.cpp for
 // the steps). Nothing stored can stop it: every setting that is absent or
