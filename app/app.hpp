@@ -1,7 +1,9 @@
-// The application object the window drives: the state of the whole interface,
-// grouped by role, and the operations the window calls (frame, save, exit,
-// clear colour, raw input). The states themselves live in AppStates; this
-// header names their types only, so that it stays cheap to include.
+// The application record: the state of the whole interface, grouped by role,
+// which the operations of the app layer work on. The states themselves live in
+// AppStates; this header names their types only, so that it stays cheap to
+// include. What the window calls (frame, save, exit, clear colour, raw input)
+// and the opening that gives the states their first values are AppWindow's
+// (app/main/app_window.hpp), above every operation.
 #pragma once
 
 #include "app/window/frame_wrapper.hpp"
@@ -82,25 +84,18 @@ struct WatchlistsState;
 class WorkspaceWriter;
 using engine::LabSetup;
 
-class App final : public WindowApp {
+// The window's application is always an AppWindow, which answers the calls
+// of WindowApp; the record itself answers none of them.
+class App : public WindowApp {
     // Taken before anything else is built: the threads detached from here on
-    // are this App's workers, which it waits for when it goes.
+    // are this App's workers, which AppWindow waits for when it goes.
     base::DetachMark workers_mark_ = base::detach_mark();
     // Every feature's state, built before the references below and let go
-    // after the App's own body has ended the workers (see app_states.hpp).
+    // after AppWindow's body has ended the workers (see app_states.hpp).
     std::unique_ptr<AppStates> states_;
 
 public:
-    // Builds the application from the opened workspace (see app.cpp for the steps).
-    App(CreationContext& context, Arrangement arrangement, core::Workspace workspace, bool demo);
-    // Ends the workers before any member goes (see app.cpp).
     ~App() override;
-
-    void update(WindowFrame& frame) override;
-    void save(WindowStore& store) override;
-    void on_exit() override;
-    std::array<float, 4> clear_color() const override;
-    void raw_input_hook(RawInput& input) override;
 
     // Ownership and process.
     std::optional<platform::LockFile>& app_lock;  // orvantis-app.lock while this window owns the workspace
@@ -181,21 +176,23 @@ public:
     std::shared_ptr<ExportImportPage>& export_page;  // the settings' export and import page (app/export)
     std::vector<std::string> dropped_files;          // onto the window in this frame
 
-    // What each frame draws (tests swap it).
+    // What each frame draws: AppWindow's frame (tests swap it).
     using FrameBody = void (*)(App& app, WindowFrame& frame);
-    FrameBody frame_body;
-
-    // Takes every waiting hub event without blocking and hands it on.
-    void dispatch_hub_events();
+    FrameBody frame_body = nullptr;
 
     // Switches the theme with its fade and saves the choice in the workspace.
     void apply_theme(UiContext& ui, std::string_view name);
 
     const FrameWrapper& frames() const { return frame_wrapper_; }
 
-private:
-    void recover_from_panic();
+protected:
+    // Every state at its default, bound to its reference; AppWindow's opening
+    // reads the workspace into them.
+    App(core::Workspace workspace, bool demo);
 
+    const base::DetachMark& workers_mark() const { return workers_mark_; }
+
+    // Runs the frames and counts the ones that broke.
     FrameWrapper frame_wrapper_;
 };
 
@@ -219,12 +216,6 @@ std::optional<WindowSize> restart_window_size(const App& app);
 // The clear colour of a palette: its window background, channel / 255.
 std::array<float, 4> clear_color_of(const ThemePalette& palette);
 
-// Applies the comma-separated scene words of a still picture to the new
-// application, in order, once near the end of its construction (defined with
-// the still content step). The words no scene takes, joined again, open the
-// dialog they name; any other text is told on standard error.
-void apply_still_scene(App& app, const char* still);
-
 // The script editor over the window: its context, its scripts folder, Run,
 // and a study's script or a script opened with the bottom panel on the
 // editor's tab, so the user sees it.
@@ -245,8 +236,7 @@ struct ScreenerContext;
 AlertDialogContext alert_dialog_context(App& app);
 AlertsContext alerts_context(App& app);
 LabContext lab_context(App& app);
-// Defined with the layout operations; the states are the App's references,
-// so a const App gives them too.
+// The states are the App's references, so a const App gives them too.
 LayoutReplayContext layout_replay_context(const App& app);
 PaperContext paper_context(App& app);
 ScreenerContext screener_context(App& app);

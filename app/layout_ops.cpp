@@ -7,6 +7,7 @@
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
 #include "app/arrangement_text.hpp"
+#include "app/bottom_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/layouts/current_layout_state.hpp"
@@ -293,10 +294,6 @@ IndicesContext indices_context(App& app) {
             .set_chart_symbol = [&app](const core::Symbol& symbol) { set_chart_symbol(app, symbol); },
             .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
             .refresh_watchlist_quotes = [&app] { refresh_watchlist_quotes(app); }};
-}
-
-LayoutReplayContext layout_replay_context(const App& app) {
-    return {app.layout_replay, app.active_slot, app.chart_slots, app.active_chart_index, app.notes, app.hub};
 }
 
 bool layout_ready_for_replay(const App& app) { return layout_ready_for_replay(layout_replay_context(app)); }

@@ -20,7 +20,6 @@
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
 #include "core/settings.hpp"
-#include "series/builtins/ma.hpp"
 
 #include <charconv>
 #include <filesystem>
@@ -92,11 +91,6 @@ std::vector<core::Symbol> default_watchlist_items() {
     return symbols;
 }
 
-Chart start_chart() {
-    const auto symbols = default_watchlist_items();
-    return new_chart(0, symbols.empty() ? core::Symbol{} : symbols.front(), 1, core::TimeUnit::Hour);
-}
-
 void apply_default_chart_template(const core::Workspace& ws, Chart& chart) {
     auto it = ws.templates.find("chart");
     if (it == ws.templates.end()) return;
@@ -108,12 +102,6 @@ void apply_default_chart_template(const core::Workspace& ws, Chart& chart) {
         }
         return;  // later defaults are not looked at
     }
-}
-
-void add_volume_study(Chart& chart) {
-    if (const series::BuiltinEntry* volume = series::find_builtin("volume"))
-        add_study(chart, series::create_study(*volume, series::default_inputs(volume->inputs)), StudyLook{},
-                  std::nullopt, true);
 }
 
 WatchlistsState load_watchlists(core::Workspace& ws) {

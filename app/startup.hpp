@@ -45,11 +45,8 @@ struct LayoutChoice {
 };
 LayoutChoice choose_layout(core::Workspace& ws);
 
-// The chart the window opens with: the first starter symbol at one hour.
-Chart start_chart();
 // The first default template of kind "chart", when it reads, styles the chart.
 void apply_default_chart_template(const core::Workspace& ws, Chart& chart);
-void add_volume_study(Chart& chart);
 
 // The twelve symbols of a new watchlist.
 std::vector<core::Symbol> default_watchlist_items();

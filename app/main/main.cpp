@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/arrangement_text.hpp"
+#include "app/main/app_window.hpp"
 #include "app/logos/app_logo.hpp"
 #include "app/main/daemon.hpp"
 #include "app/transfer/import_readers.hpp"
@@ -234,7 +235,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContex
     auto forward_asked = std::make_shared<std::atomic<bool>>(false);
     std::optional<platform::WindowCallListener> second_starts;
     if (lock) second_starts = answer_second_starts(ws->dir, forward_asked);
-    auto app = std::make_unique<App>(context, std::move(arrangement), std::move(*ws), demo);
+    std::unique_ptr<App> app = open_app(context, std::move(arrangement), std::move(*ws), demo);
     app->app_lock = std::move(lock);
     app->forward_asked = std::move(forward_asked);
     app->second_starts = std::move(second_starts);

@@ -3,6 +3,7 @@
 // combinations act on the active chart, the drawing tools and the window.
 #include "app/active_symbol.hpp"
 #include "app/app.hpp"
+#include "app/active_symbol.hpp"
 #include "app/chart_slot.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/shell_state.hpp"

@@ -2,6 +2,7 @@
 #include "app/app.hpp"
 #include "app/active_symbol.hpp"
 #include "app/active_symbol_state.hpp"
+#include "app/chart_slots.hpp"
 #include "app/steps/steps.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
 
@@ -13,7 +14,12 @@ void hub_events_step(App& app, WindowFrame&) {
         app.symbols.rebuild_quote_watch = false;
         refresh_watchlist_quotes(app);
     }
-    app.dispatch_hub_events();
+    dispatch_hub_events(app);
+}
+
+void dispatch_hub_events(App& app) {
+    open_chart_sessions(app);
+    (void)sync_chart_closes_to_quotes(app);
 }
 
 }  // namespace orv::app

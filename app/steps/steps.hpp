@@ -42,12 +42,21 @@ void logo_intake_step(LogoState& logos, WindowFrame& frame);
 
 // Both routes.
 void hub_events_step(App& app, WindowFrame& frame);
+// The step's work without the quote watch: charts not yet asked for open
+// their data sessions; then the hub's events and the charts' closes go into
+// the live quotes.
+void dispatch_hub_events(App& app);
 
 // The first-run screen.
 void first_run_step(App& app, WindowFrame& frame);
 
 // The normal window, in order.
 void still_content_step(App& app, WindowFrame& frame);
+// Applies the comma-separated scene words of a still picture to the new
+// application, in order, once near the end of its opening. The words no scene
+// takes, joined again, open the dialog they name; any other text is told on
+// standard error.
+void apply_still_scene(App& app, const char* still);
 // A replay date's bars loaded (with the charts' older loads and resets the
 // hub reported), then the layout's replay advanced.
 void replay_load_step(App& app, DialogsState& dialogs, HubEventsState& hub, WindowFrame& frame);

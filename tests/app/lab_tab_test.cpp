@@ -33,6 +33,7 @@
 #include "app/lab/lab_setup.hpp"
 #include "app/lab/lab_state.hpp"
 #include "app/notes/notes_state.hpp"
+#include "app/steps/steps.hpp"
 
 namespace orv::app {
 namespace {
@@ -796,7 +797,7 @@ TEST_F(LabTabFrame, APortfolioRunLoadsItsSymbolsThroughTheHubAndCombinesThem) {
     EXPECT_TRUE(app.lab_state.loading->received.empty());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (lab_busy(app.lab_state) && std::chrono::steady_clock::now() < deadline) {
-        app.dispatch_hub_events();
+        dispatch_hub_events(app);
         lab_frame_step(lab_context(app));
         draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -27,6 +27,7 @@
 #include "app/screener/screen_state.hpp"
 #include "app/settings/settings_state.hpp"
 #include "app/shell_state.hpp"
+#include "app/steps/steps.hpp"
 #include "tests/support/file_text.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/temp_dir.hpp"

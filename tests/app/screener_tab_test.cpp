@@ -21,6 +21,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/screener/screen_state.hpp"
 #include "app/theme.hpp"
+#include "app/steps/steps.hpp"
 
 namespace orv::app {
 namespace {
@@ -192,7 +193,7 @@ TEST_F(ScreenerTab, DemoScanFillsTheTableAndARowOpensItsSymbol) {
     ASSERT_EQ(app.screener.rows.size(), 24u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (app.screener.status != "Done." && std::chrono::steady_clock::now() < deadline) {
-        app.dispatch_hub_events();
+        dispatch_hub_events(app);
         draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

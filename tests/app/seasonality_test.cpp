@@ -8,6 +8,7 @@
 #include "app/chart_slot.hpp"
 #include "app/seasonality/seasonality_state.hpp"
 #include "app/theme.hpp"
+#include "app/steps/steps.hpp"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ TEST_F(SeasonTab, TheDemoSymbolsYearsArriveAsATable) {
     // The hub answers on its own thread; wait for the rows (60 s hang deadline).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (h.app->seasonal.loading && std::chrono::steady_clock::now() < until) {
-        h.app->dispatch_hub_events();
+        dispatch_hub_events(*h.app);
         draw();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/alerts/alerts_state.hpp"
+#include "app/steps/steps.hpp"
 #include "base/thread.hpp"
 #include "data/http.hpp"
 #include "engine/alerts/alert_runtime.hpp"
@@ -67,7 +68,7 @@ TEST(Shutdown, EveryWorkerOfTheAppHasEndedWhenItIsGone) {
     const base::DetachMark before = base::detach_mark();
     {
         testing_util::AppHarness h;
-        h.app->dispatch_hub_events();  // the start chart's session opens
+        dispatch_hub_events(*h.app);  // the start chart's session opens
         for (int i = 0; i < 6000 && base::running_detached_threads_since(before).size() < 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_GE(base::running_detached_threads_since(before).size(), 3u) << "the hub runs its workers";

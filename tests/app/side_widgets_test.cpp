@@ -24,6 +24,7 @@
 #include "app/side/side_state.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
+#include "app/steps/steps.hpp"
 #include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -317,7 +318,7 @@ TEST_F(Sidebar, AHotlistRowNobodyWatchesTakesTheLivePrice) {
             app.symbols.rebuild_quote_watch = false;
             refresh_watchlist_quotes(app);
         }
-        app.dispatch_hub_events();
+        dispatch_hub_events(app);
         draw(Widget::Hotlists);
     };
     ASSERT_TRUE(test::wait_until([&] {

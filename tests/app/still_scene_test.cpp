@@ -21,6 +21,7 @@
 #include "app/transfer/export_page.hpp"
 #include "app/settings/provider_form.hpp"
 #include "app/still/still_scene.hpp"
+#include "app/steps/steps.hpp"
 
 #include <gtest/gtest.h>
 
