@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include "app/indices/indices_header.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/format.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/every_index_map.hpp"
