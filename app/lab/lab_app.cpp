@@ -20,7 +20,7 @@
 #include "app/lab/lab_presets.hpp"
 #include "app/notes/notes.hpp"
 #include "app/request_ids.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "core/symbol_text.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/study_maker.hpp"

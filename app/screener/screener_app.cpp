@@ -13,7 +13,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/scripts_folder.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/notes/notes.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"

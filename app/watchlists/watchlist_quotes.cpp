@@ -8,7 +8,7 @@
 #include "app/chart/view/mapping.hpp"
 #include "app/format.hpp"
 #include "app/indices/index_symbols.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/widgets/labels.hpp"
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
