@@ -395,7 +395,7 @@ AlertDialogContext alert_dialog_context(App& app) {
 
 ScreenerContext screener_context(App& app) {
     return {app.screener,      app.workspace, app.notes,     app.watchlists,
-            app.chart_scripts, app.folders,   app.hub_state, app.hub};
+            app.chart_scripts, app.folders.scripts, app.hub_state, app.hub};
 }
 
 LabContext lab_context(App& app) {
