@@ -25,7 +25,6 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/study_maker.hpp"
 #include "app/strategy/props_cache.hpp"
-#include "app/strategy/report_panel.hpp"
 #include "app/strategy/tester.hpp"
 #include "app/ui/icons.hpp"
 #include "base/regular_file.hpp"

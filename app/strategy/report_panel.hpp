@@ -44,7 +44,4 @@ void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const 
 // Tab choice, strategy choice, the settings dialog and the export.
 void apply_report_actions(ReportPanelContext cx, std::span<const ReportAction> actions);
 
-// The chart's time zone name for trade times ("UTC" without one).
-std::string_view chart_zone_name(const Chart& chart);
-
 }  // namespace orv::app
