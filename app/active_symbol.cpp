@@ -10,6 +10,7 @@
 #include "app/notes/notes_state.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "app/indices/custom_indices_state.hpp"
+#include "app/indices/index_symbols.hpp"
 #include "app/paper/paper_state.hpp"
 #include "app/side/side_state.hpp"
 #include "app/chart_slots.hpp"
@@ -89,8 +90,15 @@ void set_interval_in_layout(App& app, std::uint32_t count, core::TimeUnit unit) 
 }
 
 QuoteWatchContext quote_watch_context(App& app) {
-    return {app.watchlists,  app.paper.quote_symbols, app.custom_indices.defs,     app.active_slot.chart,
-            app.chart_slots, app.side.hotlists.rows,  app.symbols.recent_equities, app.alerts.runtime,
+    auto index_symbols = [&defs = app.custom_indices.defs] { return custom_index_quote_symbols(defs); };
+    auto hotlist_symbols = [&rows = app.side.hotlists.rows] {
+        std::vector<core::Symbol> out;
+        out.reserve(rows.size());
+        for (const QuoteRow& row : rows) out.push_back(row.symbol);
+        return out;
+    };
+    return {app.watchlists,  app.paper.quote_symbols, index_symbols,               app.active_slot.chart,
+            app.chart_slots, hotlist_symbols,         app.symbols.recent_equities, app.alerts.runtime,
             app.hub};
 }
 

@@ -165,7 +165,7 @@ LayoutReplayContext layout_replay_context(const App& app) {
 
 ScreenerContext screener_context(App& app) {
     return {app.screener,      app.workspace, app.notes,     app.watchlists,
-            app.chart_scripts, app.folders,   app.hub_state, app.hub};
+            app.chart_scripts, app.folders.scripts, app.hub_state, app.hub};
 }
 
 LabContext lab_context(App& app) {

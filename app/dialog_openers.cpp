@@ -241,8 +241,12 @@ bool change_interval_body(ChangeIntervalState& s, App& app, DialogEnv& env) {
 }
 
 ReplayDateContext replay_date_context(App& app) {
-    return ReplayDateContext{app.dialogs,         app.notes,          app.layout_replay,
-                             app.active_slot,     app.chart_slots,    app.active_chart_index,
+    return ReplayDateContext{app.dialogs,
+                             app.notes,
+                             app.layout_replay.replay.mode != LayoutReplayMode::Off,
+                             app.active_slot,
+                             app.chart_slots,
+                             app.active_chart_index,
                              [&app] { return layout_ready_for_replay(app); }};
 }
 

@@ -37,6 +37,7 @@
 #include "app/side/side_state.hpp"
 #include "app/active_symbol_state.hpp"
 #include "app/paper/paper_state.hpp"
+#include "app/settings/folders_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/shell/bottom_panel.hpp"
 #include "app/shell/editor_tab.hpp"
@@ -164,7 +165,7 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
             case SnapshotMenuChoice::Download: request_window_screenshot(app, SnapshotTarget::File); break;
             case SnapshotMenuChoice::Copy: request_window_screenshot(app, SnapshotTarget::Clipboard); break;
             case SnapshotMenuChoice::OpenFolder:
-                reveal_with_notice(app.notes, snapshots_folder(app.folders, app.workspace));
+                reveal_with_notice(app.notes, snapshots_folder(app.folders.snapshots, app.workspace));
                 break;
         }
     });
@@ -216,7 +217,7 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
                 set_symbol_in_layout(app, *chosen);
             return;
         case Widget::Dom:
-            return dom_widget({app.side.dom, app.active_slot.chart, app.hub, app.hub_state, app.paper,
+            return dom_widget({app.side.dom, app.active_slot.chart, app.hub, app.hub_state, app.paper.active, app.paper.status,
                                [&app](std::string_view symbol) { return symbol_currency(app.active_slot.chart, app.watchlists, symbol); },
                                [&app] { paper_store_json(app); }},
                               env, area);

@@ -3,6 +3,7 @@
 #include "base/text.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace orv::data {
 
@@ -15,7 +16,13 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
            });
 }
 
+constexpr std::array<std::string_view, 3> kMarketKeys = {"us", "india", "crypto"};
+constexpr std::array<std::string_view, 7> kPeriodLabels = {"1D", "1W", "1M", "3M", "6M", "YTD", "1Y"};
+
 }  // namespace
+
+std::string_view market_key(MarketScope m) { return kMarketKeys[static_cast<std::size_t>(m)]; }
+std::string_view period_label(PerfPeriod p) { return kPeriodLabels[static_cast<std::size_t>(p)]; }
 
 std::optional<MarketScope> parse_market_scope(std::string_view text) {
     if (ascii_iequals(text, "us") || ascii_iequals(text, "us markets")) return MarketScope::Us;

@@ -15,4 +15,9 @@ std::optional<MarketScope> parse_market_scope(std::string_view text);
 // "1d", "1w", "1m", "3m", "6m", "ytd", "1y" (trimmed, ASCII case ignored).
 std::optional<PerfPeriod> parse_perf_period(std::string_view text);
 
+// The market's stored key: "us", "india", "crypto".
+std::string_view market_key(MarketScope m);
+// The period as shown and stored: "1D", "1W", "1M", "3M", "6M", "YTD", "1Y".
+std::string_view period_label(PerfPeriod p);
+
 }  // namespace orv::data

@@ -130,7 +130,7 @@ json tool_market_overview(const AgentToolContext& cx, const json& args) {
          {"market", kMarketLabels[m]},
          {"market_change_pct", weighted_change(all, d->size_basis, p)},
          {"members", all.size()},
-         {"period", period_label(period)},
+         {"period", data::period_label(period)},
          {"sector", sector ? json(*sector) : json()},
          {"sectors", std::move(sectors)},
          {"sized_by", sized},
@@ -155,8 +155,8 @@ ToolOutcome market_overview_tool(AgentToolContext& cx, agent::AgentState& state,
         period = *parsed;
     }
     json normal = args;
-    normal["market"] = market_key(market);
-    normal["period"] = period_label(period);
+    normal["market"] = data::market_key(market);
+    normal["period"] = data::period_label(period);
     const auto action = agent::loose_key(agent::arg_str(args, "action"));
     if (action == "close") {
         cx.open_market_overview(false);
@@ -169,7 +169,7 @@ ToolOutcome market_overview_tool(AgentToolContext& cx, agent::AgentState& state,
         cx.open_market_overview(true);
         const auto m = std::size_t(market);
         return agent::tool_text_result("The overview shows " + std::string(kMarketLabels[m]) + " (" + std::string(kUniverses[m]) + "), " +
-                                       std::string(period_label(period)) + (sector ? ", zoomed into " + *sector : std::string()) + ".");
+                                       std::string(data::period_label(period)) + (sector ? ", zoomed into " + *sector : std::string()) + ".");
     }
     if (action != "get") return agent::tool_error_result("action is open, close or get.");
     if (market_data(cx, market)) return tool_market_overview(cx, normal);

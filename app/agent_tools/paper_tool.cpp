@@ -11,7 +11,7 @@
 #include "app/agent_tools/tool_context.hpp"
 #include "app/chart_slots.hpp"
 #include "app/paper/paper_ops.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "base/clock.hpp"
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"

@@ -8,7 +8,7 @@
 #include "app/scripting/pine_libraries.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/script_files.hpp"
-#include "app/strategy/report_panel.hpp"
+#include "app/strategy/report_rows.hpp"
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "engine/report.hpp"

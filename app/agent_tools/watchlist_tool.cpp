@@ -10,6 +10,7 @@
 #include "app/agent_tools/tool_context.hpp"
 #include "app/agent_tools/result_entries.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "base/text.hpp"
 
 #include <cmath>

@@ -4,7 +4,6 @@
 
 #include "app/alerts/alerts_state.hpp"
 #include "app/chart_slot.hpp"
-#include "app/settings/folders_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/notes/notes_state.hpp"
 #include "core/workspace.hpp"

@@ -6,11 +6,11 @@
 #include "app/indices/custom_indices_state.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/overview/heatmap.hpp"
-#include "app/overview/overview_settings.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/keys.hpp"
 #include "app/widgets/spinner.hpp"
 #include "base/clock.hpp"
+#include "data/scopes.hpp"
 #include "data/overview/period_returns.hpp"
 
 namespace orv::app {
@@ -133,7 +133,7 @@ void index_map_header(PanelEnv& env, Rect row, data::PerfPeriod& period, std::op
     float x = row.min.x;
     for (int i = 0; i < 7; ++i) {
         const data::PerfPeriod each = data::PerfPeriod(i);
-        const std::string_view label = period_label(each);
+        const std::string_view label = data::period_label(each);
         const Vec2 size = toolbar_button_size(env.painter, {}, label);
         const Rect r{{x, cy - size.y * 0.5f}, {x + size.x, cy + size.y * 0.5f}};
         x += size.x + 4.0f;

@@ -16,7 +16,7 @@
 #include "app/ui/icons.hpp"
 #include "app/ui/input.hpp"
 #include "app/format.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/widgets/segmented.hpp"
 #include "app/widgets/widget_input.hpp"
 #include "base/text.hpp"

@@ -11,7 +11,7 @@
 #include "app/chart/mod/time_texts.hpp"
 #include "app/lab/band_view.hpp"
 #include "app/strategy/metric_tile.hpp"
-#include "app/strategy/report_panel.hpp"
+#include "app/strategy/report_rows.hpp"
 #include "app/strategy/report_table.hpp"
 #include "app/ui/context.hpp"
 #include "app/widgets/scroll_area.hpp"

@@ -172,7 +172,7 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
     separator();
     for (int i = 0; i < 7; ++i) {
         const data::PerfPeriod period = data::PerfPeriod(i);
-        const std::string_view label = period_label(period);
+        const std::string_view label = data::period_label(period);
         const Vec2 size = toolbar_button_size(painter, {}, label);
         const Rect r{{x, cy - size.y * 0.5f}, {x + size.x, cy + size.y * 0.5f}};
         x += size.x + 4.0f;
@@ -252,7 +252,7 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
         }
         const Rect screen{{0.0f, 0.0f}, {area.max.x + 10000.0f, area.max.y + 8.0f}};
         const MapOutcome out =
-            overview_tiles_layout(painter, env.ui, p, *data, body, params, market_key(market), screen);
+            overview_tiles_layout(painter, env.ui, p, *data, body, params, data::market_key(market), screen);
         std::optional<core::Symbol> chosen;
         if (const auto* sector = std::get_if<MapSector>(&out)) view.sector_filter = sector->name;
         else if (const auto* symbol = std::get_if<core::Symbol>(&out)) chosen = *symbol;

@@ -7,18 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <array>
-
 namespace orv::app {
 
 namespace {
 constexpr std::string_view kOverviewKey = "overview";
-constexpr std::array<std::string_view, 3> kMarketKeys = {"us", "india", "crypto"};
-constexpr std::array<std::string_view, 7> kOverviewPeriods = {"1D", "1W", "1M", "3M", "6M", "YTD", "1Y"};
 }  // namespace
-
-std::string_view market_key(data::MarketScope m) { return kMarketKeys[static_cast<std::size_t>(m)]; }
-std::string_view period_label(data::PerfPeriod p) { return kOverviewPeriods[static_cast<std::size_t>(p)]; }
 
 OverviewSettings parse_overview_settings(const std::optional<std::string>& stored) {
     OverviewSettings s;
@@ -34,8 +27,8 @@ OverviewSettings parse_overview_settings(const std::optional<std::string>& store
 
 std::string overview_settings_text(const OverviewSettings& s) {
     nlohmann::ordered_json v;
-    v["market"] = market_key(s.market);
-    v["period"] = period_label(s.period);
+    v["market"] = data::market_key(s.market);
+    v["period"] = data::period_label(s.period);
     return v.dump();
 }
 

@@ -24,8 +24,6 @@ struct OverviewSettings {
     friend bool operator==(const OverviewSettings&, const OverviewSettings&) = default;
 };
 
-std::string_view market_key(data::MarketScope m);
-std::string_view period_label(data::PerfPeriod p);
 // Anything unreadable falls back to US and 1D, member by member.
 OverviewSettings parse_overview_settings(const std::optional<std::string>& stored);
 std::string overview_settings_text(const OverviewSettings& s);

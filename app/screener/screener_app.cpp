@@ -1,7 +1,6 @@
 #include "app/screener/screener_app.hpp"
 
 #include "app/hub_events_state.hpp"
-#include "app/settings/folders_state.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/window/window.hpp"
@@ -13,7 +12,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/scripts_folder.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/notes/notes.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
@@ -83,7 +82,7 @@ base::Result<void> save_setup_if_changed(const ScreenerContext& cx) {
 
 std::filesystem::path scripts_folder(const ScreenerContext& cx) {
     if (cx.chart_scripts) return cx.chart_scripts->folder;
-    return scripts_folder_in_use(cx.folders.scripts, cx.workspace.dir);
+    return scripts_folder_in_use(cx.own_scripts_folder, cx.workspace.dir);
 }
 
 // The run's Pine column: the file is read once per run (and again only when

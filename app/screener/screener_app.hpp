@@ -5,6 +5,7 @@
 #include "app/screener/screen_setup.hpp"
 #include "base/error.hpp"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,6 @@ struct HubHandles;
 namespace orv::app {
 
 struct ChartScriptsState;
-struct FolderOverrides;
 struct HubEventsState;
 struct NotesState;
 struct ScreenerState;
@@ -34,7 +34,8 @@ struct ScreenerContext {
     NotesState& notes;
     const WatchlistsState& watchlists;
     const std::shared_ptr<ChartScriptsState>& chart_scripts;
-    const FolderOverrides& folders;
+    // The user's own scripts folder; none: the workspace's.
+    const std::optional<std::filesystem::path>& own_scripts_folder;
     HubEventsState& hub_state;
     std::optional<data::HubHandles>& hub;
 };

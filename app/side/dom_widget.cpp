@@ -7,7 +7,6 @@
 #include "app/ui/input.hpp"
 #include "app/live_prices.hpp"
 #include "app/format.hpp"
-#include "app/paper/paper_state.hpp"
 #include "app/widgets/side_text.hpp"
 #include "app/ui/item_log.hpp"
 #include "app/widgets/colour_rules.hpp"
@@ -215,7 +214,7 @@ void dom_widget(const DomContext& cx, PanelEnv& env, Rect area) {
         if (std::isfinite(s.asks[i].size)) ladder.max_size = std::max(ladder.max_size, s.asks[i].size);
     for (std::size_t i = 0; i < bids; ++i)
         if (std::isfinite(s.bids[i].size)) ladder.max_size = std::max(ladder.max_size, s.bids[i].size);
-    for (const engine::PaperOrder& o : cx.paper.active.orders)
+    for (const engine::PaperOrder& o : cx.paper_account.orders)
         if (o.symbol == symbol.id && o.kind.tag != engine::KindTag::Market)
             ladder.markers.push_back({dom_marker_price(o), o.buy, o.qty});
 
@@ -243,7 +242,7 @@ void dom_widget(const DomContext& cx, PanelEnv& env, Rect area) {
         const auto [buy, price] = *ladder.clicked;
         std::optional<double> now_last = latest_price(cx.chart, cx.hub_state, symbol.id);
         if (!now_last || !std::isfinite(*now_last)) {
-            cx.paper.status = std::string(engine::kNoPriceYet);
+            cx.paper_status = std::string(engine::kNoPriceYet);
         } else {
             const bool limit = dom_is_limit(buy, price, *now_last);
             const std::string text = dom_order_text(buy, limit, s.quantity, price, ladder.decimals);
@@ -253,18 +252,18 @@ void dom_widget(const DomContext& cx, PanelEnv& env, Rect area) {
             r.kind = limit ? engine::Kind::limit_at(price) : engine::Kind::stop_at(price);
             r.qty = s.quantity;
             r.buy = buy;
-            const auto placed = engine::place_paper_order(cx.paper.active, r, now_last, base::system_clock().now_ms());
+            const auto placed = engine::place_paper_order(cx.paper_account, r, now_last, base::system_clock().now_ms());
             if (!placed) {
-                cx.paper.status = placed.error();
+                cx.paper_status = placed.error();
             } else {
-                cx.paper.status = fmt::format(fmt::runtime(kDomPlaced), text);
+                cx.paper_status = fmt::format(fmt::runtime(kDomPlaced), text);
                 cx.save_paper();
             }
         }
     }
-    if (!cx.paper.status.empty())
+    if (!cx.paper_status.empty())
         text_at(env.painter, TextAnchor::Left, area.min.x, y + 4.0f + 8.0f, {FontFamily::Proportional, 11.5f},
-                p[kFaintText], cx.paper.status);
+                p[kFaintText], cx.paper_status);
 }
 
 }  // namespace orv::app

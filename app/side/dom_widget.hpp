@@ -18,24 +18,28 @@ struct HubHandles;
 namespace orv::data::ev {
 struct OrderBook;
 }
+namespace orv::engine {
+struct Account;
+}
 
 namespace orv::app {
 
 struct Chart;
 struct HubEventsState;
-struct PaperState;
 struct PanelEnv;
 
 // What the ladder reads and asks with: the active chart (its symbol, its own
-// last price), the hub and its answers, and the paper accounts a click places
-// an order on. The currency of a symbol and the saving of the accounts belong
-// to the paper room; the caller fills them in.
+// last price), the hub and its answers, the paper account a click places an
+// order on and the paper status line that tells how it went. The currency of
+// a symbol and the saving of the accounts belong to the paper room; the
+// caller fills them in.
 struct DomContext {
     DomState& dom;
     const Chart& chart;
     std::optional<data::HubHandles>& hub;
     HubEventsState& hub_state;
-    PaperState& paper;
+    engine::Account& paper_account;
+    std::string& paper_status;
     std::function<std::string(std::string_view symbol)> symbol_currency;
     std::function<void()> save_paper;
 };

@@ -2,7 +2,6 @@
 
 #include "app/chart_slot.hpp"
 #include "app/notes/notes_state.hpp"
-#include "app/settings/folders_state.hpp"
 #include "app/snapshot/snapshot_state.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/icons.hpp"
@@ -16,8 +15,9 @@
 
 namespace orv::app {
 
-std::filesystem::path snapshots_folder(const FolderOverrides& folders, const core::Workspace& workspace) {
-    return folders.snapshots ? *folders.snapshots : workspace.dir / "snapshots";
+std::filesystem::path snapshots_folder(const std::optional<std::filesystem::path>& own_folder,
+                                       const core::Workspace& workspace) {
+    return own_folder ? *own_folder : workspace.dir / "snapshots";
 }
 
 std::string snapshot_file_name(std::string_view symbol_id, core::Timeframe tf, const std::tm& t) {
@@ -71,7 +71,7 @@ RgbaImage scale_down(const RgbaImage& image, int s) {
 namespace {
 
 void save_snapshot_file(SnapshotContext cx, const RgbaImage& image) {
-    const std::filesystem::path folder = snapshots_folder(cx.folders, cx.workspace);
+    const std::filesystem::path folder = snapshots_folder(cx.own_folder, cx.workspace);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {

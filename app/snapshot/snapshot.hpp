@@ -20,18 +20,18 @@ struct Workspace;
 namespace orv::app {
 
 struct Chart;
-struct FolderOverrides;
 struct NotesState;
 
-// The user's snapshots folder, or "snapshots" in the workspace folder.
-std::filesystem::path snapshots_folder(const FolderOverrides& folders, const core::Workspace& workspace);
+// The user's own snapshots folder, or "snapshots" in the workspace folder.
+std::filesystem::path snapshots_folder(const std::optional<std::filesystem::path>& own_folder,
+                                       const core::Workspace& workspace);
 
 // What taking a snapshot reads and tells: the active chart names the file.
 struct SnapshotContext {
     SnapshotState& snapshot;
     NotesState& notes;
     const Chart& chart;
-    const FolderOverrides& folders;
+    const std::optional<std::filesystem::path>& own_folder;  // none: the workspace's
     const core::Workspace& workspace;
 };
 

@@ -16,7 +16,6 @@
 #include "core/workspace.hpp"
 #include "engine/trade_csv.hpp"
 
-#include <date/tz.h>
 
 #include <algorithm>
 #include <array>
@@ -83,10 +82,6 @@ void overview_tab(PanelEnv& env, Rect region, const Chart& chart, const engine::
 }
 
 }  // namespace
-
-std::string_view chart_zone_name(const Chart& chart) {
-    return chart.display_zone ? chart.display_zone->name() : std::string_view("UTC");
-}
 
 void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const StrategyTesterState& tester,
                           std::vector<ReportAction>& actions) {

@@ -45,7 +45,4 @@ void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const 
 std::optional<StrategySettingsRequest> apply_report_actions(ReportPanelContext cx,
                                                             std::span<const ReportAction> actions);
 
-// The chart's time zone name for trade times ("UTC" without one).
-std::string_view chart_zone_name(const Chart& chart);
-
 }  // namespace orv::app

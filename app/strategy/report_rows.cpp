@@ -1,12 +1,14 @@
 // Rows of the report's tables and the Overview's tiles.
 #include "app/strategy/report_rows.hpp"
 
+#include "app/chart/mod/chart.hpp"
 #include "app/format.hpp"
 #include "engine/broker.hpp"
 #include "engine/report.hpp"
 #include "engine/report_format.hpp"
 #include "engine/trade_text.hpp"
 
+#include <date/tz.h>
 #include <fmt/format.h>
 
 #include <cmath>
@@ -63,6 +65,10 @@ struct ReportRowsBuilder {
 }  // namespace
 
 std::string_view report_currency(std::string_view currency) { return currency.empty() ? "USD" : currency; }
+
+std::string_view chart_zone_name(const Chart& chart) {
+    return chart.display_zone ? chart.display_zone->name() : std::string_view("UTC");
+}
 
 Rgba report_sign_colour(const ThemePalette& palette, double value) {
     if (value > 0) return palette[kUp];

@@ -8,7 +8,7 @@
 #include "app/workspace_writer.hpp"
 #include "app/transfer/import_readers.hpp"
 #include "app/window/desktop.hpp"
-#include "app/settings/general_settings.hpp"
+#include "app/home_path.hpp"
 #include "app/theme.hpp"
 #include "app/ui/icons.hpp"
 #include "app/window/window.hpp"

@@ -1,6 +1,7 @@
 #include "app/watchlists/watchlist_ops.hpp"
 
 #include "app/watchlists/symbol_match.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/save_notice.hpp"
 #include "app/ui/icons.hpp"
@@ -30,21 +31,6 @@ constexpr std::string_view kWatchlistKeptBody =
     "It is kept in the workspace as it was, and the other lists are saved beside it. The log says why.";
 
 }  // namespace
-
-std::vector<core::Symbol> watchlist_symbols(std::span<const WatchlistItem> items) {
-    std::vector<core::Symbol> out;
-    out.reserve(items.size());
-    for (const WatchlistItem& item : items)
-        if (const auto* s = std::get_if<core::Symbol>(&item)) out.push_back(*s);
-    return out;
-}
-
-bool watchlist_has_symbol(std::span<const WatchlistItem> items, std::string_view symbol_id) {
-    return std::ranges::any_of(items, [&](const WatchlistItem& item) {
-        const auto* s = std::get_if<core::Symbol>(&item);
-        return s && s->id == symbol_id;
-    });
-}
 
 std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items) {
     std::size_t i = !items.empty() && std::holds_alternative<WatchlistSection>(items.front()) ? 1 : 0;

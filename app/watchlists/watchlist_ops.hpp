@@ -31,10 +31,6 @@ struct WatchlistsContext {
     std::function<void()> refresh_quotes;
 };
 
-// Copies of the symbol items, in order, sections left out.
-std::vector<core::Symbol> watchlist_symbols(std::span<const WatchlistItem> items);
-bool watchlist_has_symbol(std::span<const WatchlistItem> items, std::string_view symbol_id);
-
 // Where the chart's symbol goes: at the end of the first group (before the
 // first section header after a leading one), or at the end.
 std::size_t chart_symbol_insert_at(std::span<const WatchlistItem> items);

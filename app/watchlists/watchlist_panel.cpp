@@ -12,7 +12,6 @@
 #include "app/chart/mod/chart_lookups.hpp"
 #include "app/ui/icons.hpp"
 #include "app/ui/font_atlas.hpp"
-#include "app/dialogs/symbol/symbol_state.hpp"
 #include "app/watchlists/watchlist_actions.hpp"
 #include "app/widgets/sort_orders.hpp"
 #include "app/watchlists/watchlist_ops.hpp"

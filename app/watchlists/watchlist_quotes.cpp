@@ -2,18 +2,15 @@
 
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
-#include "app/side/side_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "data/hub.hpp"
 #include "app/chart/view/mapping.hpp"
 #include "app/format.hpp"
-#include "app/indices/index_symbols.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/widgets/labels.hpp"
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
 #include "engine/alerts/alert_runtime.hpp"
-#include "engine/indices/index_def.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -57,11 +54,11 @@ struct OtherQuoteSymbols {
 
 OtherQuoteSymbols other_quote_symbols(const QuoteWatchContext& cx) {
     OtherQuoteSymbols o;
-    o.index_symbols = custom_index_quote_symbols(cx.index_defs);
+    o.index_symbols = cx.index_symbols();
     o.charts.push_back(cx.chart.symbol);
     for (const auto& slot : cx.chart_slots)
         if (slot) o.charts.push_back(slot->chart.symbol);
-    for (const QuoteRow& row : cx.hotlist_rows) o.hotlist.push_back(row.symbol);
+    o.hotlist = cx.hotlist_symbols();
     return o;
 }
 

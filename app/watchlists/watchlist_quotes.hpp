@@ -7,6 +7,7 @@
 #include "core/symbol.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,28 +20,26 @@ struct HubHandles;
 namespace orv::engine {
 struct AlertRuntime;
 }
-namespace orv::engine::indices {
-struct IndexDef;
-}
 
 namespace orv::app {
 
 struct Chart;
 struct ChartSlot;
 struct LiveQuote;
-struct QuoteRow;
 
 // What the watch and its focus are gathered from besides the lists: the
-// symbols paper trading holds, the custom indices, the charts of the layout
-// (the active one and the others), the hotlists' rows, the recently opened
-// U.S. stocks and the alerts; and the hub they go to.
+// symbols paper trading holds, the custom indices' symbols, the charts of the
+// layout (the active one and the others), the hotlists' rows, the recently
+// opened U.S. stocks and the alerts; and the hub they go to. The indices and
+// the hotlists belong to other rooms: the caller hands in how their symbols
+// are gathered, which runs only when the watch or its focus is built again.
 struct QuoteWatchContext {
     WatchlistsState& watchlists;
     const std::vector<std::string>& paper_symbols;
-    const std::vector<engine::indices::IndexDef>& index_defs;
+    std::function<std::vector<core::Symbol>()> index_symbols;
     const Chart& chart;
     const std::vector<std::optional<ChartSlot>>& chart_slots;
-    const std::vector<QuoteRow>& hotlist_rows;
+    std::function<std::vector<core::Symbol>()> hotlist_symbols;
     const std::vector<core::Symbol>& recent_equities;
     const engine::AlertRuntime& alerts;
     std::optional<data::HubHandles>& hub;

@@ -28,7 +28,7 @@
 #include "app/lab/lab_app.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "engine/lab/lab_setup.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "series/builtins/ma.hpp"
 #include "data/overview/records.hpp"
 #include "tests/agent/fake_program.hpp"

@@ -67,7 +67,7 @@ TEST(Snapshots, ASavedSnapshotIsAValidPngOfTheChartGrid) {
     h.app->snapshot.rect = {100, 50, 400, 250};
     h.app->snapshot.request = SnapshotTarget::File;
     bool wanted = false;
-    const SnapshotContext cx{h.app->snapshot, h.app->notes, h.app->active_slot.chart, h.app->folders, h.app->workspace};
+    const SnapshotContext cx{h.app->snapshot, h.app->notes, h.app->active_slot.chart, h.app->folders.snapshots, h.app->workspace};
     take_snapshot(cx, nullptr, wanted, 1.0f);
     EXPECT_TRUE(wanted);  // the window is asked for its picture
     const RgbaImage shot = gradient(800, 600);
@@ -94,7 +94,7 @@ void snap(App& app, SnapshotTarget target, int picture_size, float pixels_per_po
     app.snapshot.request = target;
     bool wanted = false;
     const RgbaImage shot = gradient(picture_size, picture_size);
-    take_snapshot({app.snapshot, app.notes, app.active_slot.chart, app.folders, app.workspace}, &shot, wanted,
+    take_snapshot({app.snapshot, app.notes, app.active_slot.chart, app.folders.snapshots, app.workspace}, &shot, wanted,
                   pixels_per_point);
 }
 

@@ -22,6 +22,24 @@ TEST(MarketScopes, Keywords) {
     for (auto& c : periods) EXPECT_EQ(parse_perf_period(c.text), c.period) << c.text;
 }
 
+TEST(MarketScopes, EveryLabelAndKeyReadsBackAsItsOwnValue) {
+    struct Case { PerfPeriod period; const char* label; } periods[] = {
+        {PerfPeriod::D1, "1D"}, {PerfPeriod::W1, "1W"}, {PerfPeriod::M1, "1M"}, {PerfPeriod::M3, "3M"},
+        {PerfPeriod::M6, "6M"}, {PerfPeriod::Ytd, "YTD"}, {PerfPeriod::Y1, "1Y"},
+    };
+    for (auto& c : periods) {
+        EXPECT_EQ(period_label(c.period), c.label);
+        EXPECT_EQ(parse_perf_period(period_label(c.period)), c.period) << c.label;
+    }
+    struct M { MarketScope scope; const char* key; } markets[] = {
+        {MarketScope::Us, "us"}, {MarketScope::India, "india"}, {MarketScope::Crypto, "crypto"},
+    };
+    for (auto& c : markets) {
+        EXPECT_EQ(market_key(c.scope), c.key);
+        EXPECT_EQ(parse_market_scope(market_key(c.scope)), c.scope) << c.key;
+    }
+}
+
 TEST(MarketScopes, RebaseMovesPeriodChangesWithThePrice) {
     OverviewQuote row;
     row.last = 100;

@@ -6,7 +6,6 @@
 #include "app/dialogs/dialogs_state.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/ui/input.hpp"
-#include "app/layout_replay/layout_replay.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/context.hpp"
 #include "base/clock.hpp"
@@ -141,7 +140,7 @@ bool next_month_allowed(const CivilDate& shown, const CivilDate& today) {
 
 bool request_replay_from_date(const ReplayDateContext& cx, std::int64_t day_start, std::int64_t next_day_start) {
     // The replay's own test: a chart in replay offers its set-aside bars.
-    if (cx.layout_replay.replay.mode == LayoutReplayMode::Off || !cx.layout_ready()) {
+    if (!cx.layout_replay_on || !cx.layout_ready()) {
         // The dialog stays open: the user may load history and try again.
         cx.dialogs.replay_start.reset();
         post_note(cx.notes, kReplayGlyph, kRefusedTitle, kRefusedText, std::nullopt, true);

@@ -17,15 +17,15 @@ namespace orv::app {
 struct ChartSlot;
 struct DialogEnv;
 struct DialogsState;
-struct LayoutReplayState;
 struct NotesState;
 
-// What a date start reads and posts to: the layout replay and its charts, the
-// dialogs' pending start, the notices.
+// What a date start reads and posts to: whether the layout replay is on and
+// its charts, the dialogs' pending start, the notices.
 struct ReplayDateContext {
     DialogsState& dialogs;
     NotesState& notes;
-    const LayoutReplayState& layout_replay;
+    // The layout's replay is on (choosing its start or playing).
+    bool layout_replay_on = false;
     // The active chart, and the layout's others (the active index's entry empty).
     const ChartSlot& active_slot;
     const std::vector<std::optional<ChartSlot>>& chart_slots;

@@ -3,7 +3,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/dialogs/symbol/symbol_choice.hpp"
-#include "app/watchlists/watchlist_ops.hpp"
+#include "app/watchlists/watchlist_rules.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/format.hpp"
 #include "app/motion.hpp"
