@@ -7,10 +7,12 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # total compile time, and every batch pays again for the headers it parses
 # and for the inline and template code its files share (two batches of 16
 # merged compile in an eighth less time, two of the interface's 32 in a sixth
-# less), so the interface and every test program take batches of 64 and the
-# others 32 (the data tests' two batches, at -O0, took 7% more user CPU than
-# the two as one). Every file-local name of theirs may meet every other
-# in some batch: a new file's helpers need names of their own.
+# less), so every component and test program takes batches of 64 (the data
+# tests' two batches, at -O0, took 7% more user CPU than the two as one; the
+# data component's four of 32 took 11-14% more than two of 64, the script
+# component's two 10% more than one). The Pine interpreter's own parts are
+# the exception (see orv_unity_parts). Every file-local name of theirs may
+# meet every other in some batch: a new file's helpers need names of their own.
 # A batch takes up to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
@@ -20,10 +22,7 @@ if(ORV_HEAVY_JOBS LESS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
 function(orv_unity target)
-  set(batch 32)
-  if(target STREQUAL "orv_app" OR target MATCHES "^test_")
-    set(batch 64)
-  endif()
+  set(batch 64)
   if(ORV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                           JOB_POOL_COMPILE orv_heavy)

@@ -7,7 +7,7 @@ find_package(X11)
 if(ORV_XVFB_RUN AND X11_FOUND AND X11_XTest_FOUND)
   add_executable(x_input_check ${CMAKE_CURRENT_LIST_DIR}/x_input/x_input_check.cpp)
   target_link_libraries(x_input_check PRIVATE orv_engine X11::X11 X11::Xtst)
-  target_compile_options(x_input_check PRIVATE ${ORV_WARN})
+  target_compile_options(x_input_check PRIVATE ${ORV_WARN} ${ORV_TEST_OPT})
   foreach(case alert editor chart dom restart)
     add_test(NAME x_input_${case}
              COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}

@@ -92,10 +92,16 @@ TEST_F(Alpaca, SinceFollowsPageTokens) {
 }
 
 TEST_F(Alpaca, SinceStopsAtTwoHundredThousandBars) {
-    nlohmann::json bars = nlohmann::json::array();
-    for (int i = 0; i < 100'000; ++i)
-        bars.push_back({{"t", format_rfc3339_utc(1'600'000'000'000 + i * 60'000ll)}, {"o", 1}, {"h", 1}, {"l", 1}, {"c", 1}, {"v", 1}});
-    const std::string page = nlohmann::json{{"bars", bars}, {"next_page_token", "more"}}.dump();
+    // The page is written as text: built as a JSON tree, this test's own
+    // unoptimised code took most of its time.
+    std::string page = R"({"bars":[)";
+    for (int i = 0; i < 100'000; ++i) {
+        if (i > 0) page += ',';
+        page += R"({"t":")";
+        page += format_rfc3339_utc(1'600'000'000'000 + i * 60'000ll);
+        page += R"(","o":1,"h":1,"l":1,"c":1,"v":1})";
+    }
+    page += R"(],"next_page_token":"more"})";
     server.route("/v2/stocks/AAPL/bars", Reply::json(page));
     auto r = source().since(symbol("NASDAQ:AAPL"), tf("1m"), 0);
     ASSERT_TRUE(r);
