@@ -2,6 +2,7 @@
 #include "app/frame.hpp"
 
 #include "app/app.hpp"
+#include "app/active_symbol.hpp"
 #include "app/agent_tools/agents.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/indices/index_store.hpp"

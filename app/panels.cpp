@@ -4,6 +4,7 @@
 #include "app/alerts/alert_dialog.hpp"
 #include "app/alerts/alerts.hpp"
 #include "app/alerts/alerts_state.hpp"
+#include "app/chart_slot.hpp"
 #include "app/chart_slots.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"

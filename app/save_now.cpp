@@ -2,6 +2,7 @@
 #include "app/layout_ops.hpp"
 
 #include "app/app.hpp"
+#include "app/active_symbol.hpp"
 #include "app/chart_slot.hpp"
 #include "app/layouts/layout_store.hpp"
 #include "app/chart_slots.hpp"

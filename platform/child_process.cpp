@@ -250,8 +250,10 @@ LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono
     char chunk[8192];
     for (;;) {
         const std::string_view pending(buffer_.data() + start_, buffer_.size() - start_);
-        const auto nl = pending.find('\n');
+        const auto nl = pending.find('\n', std::min(scanned_, pending.size()));
+        scanned_ = nl == std::string_view::npos ? pending.size() : nl;
         if (nl != std::string_view::npos || ended_ || pending.size() > max_line_) {
+            scanned_ = 0;  // what is left starts after the line given now
             if (pending.empty() && ended_) return {Status::Ended};
             bool cut = false;
             std::string_view raw;

@@ -121,6 +121,9 @@ private:
     std::size_t max_line_;
     std::string buffer_;
     std::size_t start_ = 0;
+    // How much of the pending text is known to hold no line feed: a long line
+    // arriving in many reads is searched once, not once a read.
+    std::size_t scanned_ = 0;
     bool ended_ = false;
     bool skipping_ = false;
 };

@@ -6,6 +6,8 @@
 #include "app/screener/screen_state.hpp"
 #include "base/text.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #include "app/shell/settings_pages.hpp"
 
 #include "app/settings/settings_state.hpp"
+#include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_state.hpp"
 #include "app/settings/about_page.hpp"
 #include "app/shell_state.hpp"

@@ -1,4 +1,5 @@
 #include "app/dialogs/chart_settings.hpp"
+#include "app/chart_slots.hpp"
 #include "app/widgets/exact_entry.hpp"
 #include "app/shell/dialog_bodies.hpp"
 #include "app/dialogs/indicator_picker.hpp"

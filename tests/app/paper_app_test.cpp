@@ -1,4 +1,5 @@
 #include "app/hub_events.hpp"
+#include "app/active_symbol.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"

@@ -5,6 +5,7 @@
 #include "app/request_ids.hpp"
 #include "data/hub.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "app/bottom_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/seasonality/seasonality_state.hpp"
 #include "app/theme.hpp"

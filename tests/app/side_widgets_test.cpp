@@ -1,4 +1,5 @@
 #include "app/side/dom_widget.hpp"
+#include "app/active_symbol.hpp"
 #include "app/side/hotlists.hpp"
 #include "app/side/market_calendar.hpp"
 #include "app/side/news_widget.hpp"

@@ -3,6 +3,7 @@
 // as a user clicks it.
 #include "app/widgets/menu_popup.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "app/active_symbol.hpp"
 #include "app/layout_ops.hpp"
 #include "app/panels.hpp"
 #include "app/startup.hpp"

@@ -10,6 +10,7 @@
 #include "app/dialogs/symbol/symbol_results.hpp"
 #include "app/dialogs/symbol/symbol_rows.hpp"
 #include "app/ui/context.hpp"
+#include "app/ui/font_atlas.hpp"
 #include "app/ui/input.hpp"
 #include "app/widgets/list_keys.hpp"
 #include "app/widgets/panel_display.hpp"

@@ -1,4 +1,5 @@
 #include "app/indices/custom_index_ops.hpp"
+#include "app/window_actions.hpp"
 #include "app/layout_ops.hpp"
 #include "tests/engine/indices/member_symbols.hpp"
 
