@@ -9,6 +9,7 @@
 #include "app/dialog_openers.hpp"
 #include "app/layout_replay/layout_replay.hpp"
 #include "app/layout_ops.hpp"
+#include "app/layouts/current_layout_state.hpp"
 #include "app/layouts/layouts_menu.hpp"
 #include "app/objects/object_tree.hpp"
 #include "app/side/dom_widget.hpp"
