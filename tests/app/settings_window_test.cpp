@@ -3,6 +3,7 @@
 #include "tests/app/settings_driver.hpp"
 
 #include "app/format.hpp"
+#include "app/settings/settings_state.hpp"
 #include "app/window_actions.hpp"
 #include "core/settings.hpp"
 

@@ -4,6 +4,7 @@
 #include "app/dialog_openers.hpp"
 #include "app/scripting/chart_scripts_app.hpp"
 #include "app/widgets/panel_env.hpp"
+#include "app/window_actions.hpp"
 #include "app/scripting/props_cache.hpp"
 #include "app/strategy/report_panel.hpp"
 #include "app/strategy/settings_request.hpp"
