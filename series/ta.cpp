@@ -428,7 +428,7 @@ ExtremeState extreme_new(std::size_t length, bool is_max) {
     return s;
 }
 
-namespace {
+namespace detail {
 
 void extreme_grow(ExtremeState& s) {
     const std::size_t cap = s.ring.size();
@@ -438,69 +438,7 @@ void extreme_grow(ExtremeState& s) {
     s.head = 0;
 }
 
-// How many of the queue's last entries `value` outranks (for a maximum, those
-// at or below it). The values fall from front to back (rise, for a minimum),
-// so these are the entries among the last four that it outranks, and four
-// more while all four go: how many go each bar is as good as random, and a
-// branch per entry would be guessed wrong about every other bar.
-template <bool IsMax>
-std::size_t outranked(const ExtremeState::Entry* ring, std::size_t mask, std::size_t head, std::size_t count,
-                      double value) {
-    std::size_t gone = 0;
-    for (;;) {
-        const std::size_t left = count - gone;
-        std::size_t n = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            // A slot before the queue's front is read but not counted.
-            const double v = ring[(head + left - 1 - j) & mask].value;
-            n += std::size_t(j < left) & std::size_t(IsMax ? v <= value : v >= value);
-        }
-        gone += n;
-        if (n < 4) return gone;
-    }
-}
-
-}  // namespace
-
-Extreme extreme_update(ExtremeState& s, double value) {
-    const std::uint64_t bar = s.seen;
-    ++s.seen;
-    // The ring is read below before anything is known about the queue.
-    if (s.ring.empty()) [[unlikely]]
-        extreme_grow(s);
-    // The queue's ends stay in locals: an entry written to the ring could
-    // otherwise be the count itself as far as the compiler knows.
-    std::size_t head = s.head;
-    std::size_t count = s.count;
-    ExtremeState::Entry* ring = s.ring.data();
-    std::size_t mask = s.ring.size() - 1;
-    if (!std::isnan(value)) {
-        if (count != 0)
-            count -= s.is_max ? outranked<true>(ring, mask, head, count, value)
-                              : outranked<false>(ring, mask, head, count, value);
-        if (count == s.ring.size()) {
-            s.count = count;
-            extreme_grow(s);
-            head = s.head;
-            ring = s.ring.data();
-            mask = s.ring.size() - 1;
-        }
-        ring[(head + count) & mask] = ExtremeState::Entry{bar, value};
-        ++count;
-    }
-    const std::uint64_t length = s.length;
-    // Each entry is a bar of its own and one bar passes per update, so only
-    // the front can have left the window since the last one. Taken without
-    // a branch: it leaves whenever the extreme grows old, which no guess foresees.
-    const std::size_t left = std::size_t(count != 0) & std::size_t(ring[head].bar + length <= bar);
-    head = (head + left) & mask;
-    count -= left;
-    s.head = head;
-    s.count = count;
-    if (count == 0 || s.seen < length) return Extreme{kNaN, kNaN};
-    const auto& front = ring[head];
-    return Extreme{front.value, double(bar - front.bar)};
-}
+}  // namespace detail
 
 RsiState rsi_new(std::size_t length) { return RsiState{lag_new(1), rma_new(length), rma_new(length)}; }
 

@@ -78,17 +78,21 @@ void zigzag_tracker_update(ZigzagTracker& t, std::int64_t bar_index, const Bar& 
     window_push(t.volumes, bar.volume);
     t.leg_volume += bar.volume;
     const std::size_t h = t.half;
-    double after = 0.0;
-    const std::size_t held = std::min(h, t.volumes.len);
-    for (std::size_t k = 0; k < held; ++k) {
-        const double v = window_get(t.volumes, k);
-        if (!std::isnan(v)) after += v;
-    }
     if (t.highs.len < 2 * h + 1) return;
+    // The volume since the candidate, summed only for a bar that has a pivot.
+    auto after = [&t, h] {
+        double sum = 0.0;
+        const std::size_t held = std::min(h, t.volumes.len);
+        for (std::size_t k = 0; k < held; ++k) {
+            const double v = window_get(t.volumes, k);
+            if (!std::isnan(v)) sum += v;
+        }
+        return sum;
+    };
     const std::int64_t c = bar_index - std::int64_t(h);
     double price = 0.0;
-    if (pivot_test(t.highs, h, true, price)) accept_pivot(t, c, price, true, after);
-    if (pivot_test(t.lows, h, false, price)) accept_pivot(t, c, price, false, after);
+    if (pivot_test(t.highs, h, true, price)) accept_pivot(t, c, price, true, after());
+    if (pivot_test(t.lows, h, false, price)) accept_pivot(t, c, price, false, after());
 }
 
 // ---------------------------------------------------------------------------
