@@ -47,4 +47,8 @@ add_library(orv_deps_script INTERFACE)
 target_link_libraries(orv_deps_script INTERFACE PkgConfig::LUA orv_quickjs)
 
 add_library(orv_deps_app INTERFACE)
-target_link_libraries(orv_deps_app INTERFACE orv_imgui PkgConfig::NOTIFY PNG::PNG JPEG::JPEG PkgConfig::RSVG)
+target_link_libraries(orv_deps_app INTERFACE orv_imgui PkgConfig::NOTIFY PNG::PNG JPEG::JPEG)
+# The SVG library is opened when the first logo is drawn (app/logos/logo_render.cpp):
+# its headers only, so that a start of the program does not load it and its
+# twenty-odd dependencies.
+target_include_directories(orv_deps_app SYSTEM INTERFACE ${RSVG_INCLUDE_DIRS})

@@ -4,8 +4,11 @@
 
 #include "app/pictures/picture_codecs.hpp"
 #include "base/base64.hpp"
+#include "base/diag.hpp"
 
 #include <cairo.h>
+#include <dlfcn.h>
+#include <fmt/format.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
@@ -25,16 +28,82 @@ constexpr std::uint64_t kMaxDrawnElements = 20'000;
 constexpr std::uint32_t kMonoFallbackDisc = 0x1E222D;
 constexpr std::uint32_t kDiscWhite = 0xFFFFFF;
 
+// The SVG library and the drawing library under it are opened on the first
+// logo drawn, on a logo thread: linked at start they brought some twenty
+// shared libraries into every start of the program (the window-less alert
+// process too) that never shows a logo.
+#define ORV_SVG_CALLS(X) \
+    X(cairo_arc) \
+    X(cairo_create) \
+    X(cairo_destroy) \
+    X(cairo_fill) \
+    X(cairo_get_source) \
+    X(cairo_image_surface_create) \
+    X(cairo_image_surface_get_data) \
+    X(cairo_image_surface_get_height) \
+    X(cairo_image_surface_get_stride) \
+    X(cairo_image_surface_get_width) \
+    X(cairo_pattern_set_filter) \
+    X(cairo_rectangle) \
+    X(cairo_restore) \
+    X(cairo_save) \
+    X(cairo_scale) \
+    X(cairo_set_source_rgb) \
+    X(cairo_set_source_surface) \
+    X(cairo_surface_destroy) \
+    X(cairo_surface_flush) \
+    X(cairo_surface_mark_dirty) \
+    X(cairo_surface_status) \
+    X(cairo_surface_write_to_png_stream) \
+    X(cairo_translate) \
+    X(rsvg_handle_get_intrinsic_dimensions) \
+    X(rsvg_handle_get_intrinsic_size_in_pixels) \
+    X(rsvg_handle_new_from_stream_sync) \
+    X(rsvg_handle_render_document)
+
+struct SvgLibrary {
+#define ORV_SVG_FIELD(name) decltype(&::name) name = nullptr;
+    ORV_SVG_CALLS(ORV_SVG_FIELD)
+#undef ORV_SVG_FIELD
+    bool ready = false;
+};
+
+SvgLibrary open_svg_library() {
+    SvgLibrary lib;
+    // The library's own dependencies (the drawing library among them) come with it.
+    void* handle = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = ::dlerror();
+        base::write_log_line("logos", fmt::format("Logos can't be drawn: {}", why ? why : "the SVG library is missing"));
+        return lib;
+    }
+    bool all = true;
+#define ORV_SVG_LOOKUP(name) \
+    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
+    all = all && lib.name != nullptr;
+    ORV_SVG_CALLS(ORV_SVG_LOOKUP)
+#undef ORV_SVG_LOOKUP
+    if (!all) base::write_log_line("logos", "Logos can't be drawn: the SVG library lacks a function this program calls");
+    lib.ready = all;
+    return lib;  // the handle stays open for the program's life
+}
+
+const SvgLibrary& svg_lib() {
+    static const SvgLibrary lib = open_svg_library();
+    return lib;
+}
+#undef ORV_SVG_CALLS
+
 struct CairoCanvas {
     explicit CairoCanvas(int w = kLogoSide, int h = kLogoSide)
-        : surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(surface)) {}
+        : surface(svg_lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(svg_lib().cairo_create(surface)) {}
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
     cairo_surface_t* surface;
     cairo_t* cr;
     ~CairoCanvas() {
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
+        svg_lib().cairo_destroy(cr);
+        svg_lib().cairo_surface_destroy(surface);
     }
 };
 
@@ -77,7 +146,7 @@ RsvgPtr parse_svg(std::string_view svg) {
         return nullptr;
     GInputStream* stream = g_memory_input_stream_new_from_data(svg.data(), gssize(svg.size()), nullptr);
     GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+    RsvgHandle* handle = svg_lib().rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
     g_object_unref(stream);
     if (error) g_error_free(error);
     return RsvgPtr(handle);
@@ -85,11 +154,11 @@ RsvgPtr parse_svg(std::string_view svg) {
 
 // The artwork's size as the renderer reports it: width and height, else the view box.
 bool svg_size(RsvgHandle* h, double& w, double& height) {
-    if (rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &height) && w > 0 && height > 0) return true;
+    if (svg_lib().rsvg_handle_get_intrinsic_size_in_pixels(h, &w, &height) && w > 0 && height > 0) return true;
     gboolean has_w = false, has_h = false, has_box = false;
     RsvgLength lw{}, lh{};
     RsvgRectangle box{};
-    rsvg_handle_get_intrinsic_dimensions(h, &has_w, &lw, &has_h, &lh, &has_box, &box);
+    svg_lib().rsvg_handle_get_intrinsic_dimensions(h, &has_w, &lw, &has_h, &lh, &has_box, &box);
     if (has_box && box.width > 0 && box.height > 0) {
         w = box.width;
         height = box.height;
@@ -115,26 +184,26 @@ bool draw_svg(CairoCanvas& canvas, std::string_view svg, double target, double s
     const RsvgRectangle viewport{x, y, s * w, s * height};
     GError* error = nullptr;
     // A document that parses but cannot draw (a missing reference) leaves the canvas as it is.
-    rsvg_handle_render_document(h.get(), canvas.cr, &viewport, &error);
+    svg_lib().rsvg_handle_render_document(h.get(), canvas.cr, &viewport, &error);
     if (error) g_error_free(error);
     return true;
 }
 
 void fill_disc(CairoCanvas& canvas, std::uint32_t rgb) {
-    cairo_set_source_rgb(canvas.cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
-    cairo_arc(canvas.cr, kLogoSide / 2.0, kLogoSide / 2.0, kLogoSide / 2.0, 0, 2 * M_PI);
-    cairo_fill(canvas.cr);
+    svg_lib().cairo_set_source_rgb(canvas.cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    svg_lib().cairo_arc(canvas.cr, kLogoSide / 2.0, kLogoSide / 2.0, kLogoSide / 2.0, 0, 2 * M_PI);
+    svg_lib().cairo_fill(canvas.cr);
 }
 
 void draw_raster(CairoCanvas& canvas, const data::LogoRaster& raster, double target) {
-    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(raster.width), int(raster.height));
-    if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(img);
+    cairo_surface_t* img = svg_lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(raster.width), int(raster.height));
+    if (svg_lib().cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
+        svg_lib().cairo_surface_destroy(img);
         return;
     }
-    cairo_surface_flush(img);
-    unsigned char* data = cairo_image_surface_get_data(img);
-    const int stride = cairo_image_surface_get_stride(img);
+    svg_lib().cairo_surface_flush(img);
+    unsigned char* data = svg_lib().cairo_image_surface_get_data(img);
+    const int stride = svg_lib().cairo_image_surface_get_stride(img);
     for (std::uint32_t row = 0; row < raster.height; ++row)
         for (std::uint32_t col = 0; col < raster.width; ++col) {
             const std::uint8_t* p = raster.pixels.data() + (std::size_t(row) * raster.width + col) * 4;
@@ -142,25 +211,25 @@ void draw_raster(CairoCanvas& canvas, const data::LogoRaster& raster, double tar
                                        (std::uint32_t(p[1]) << 8) | p[2];
             std::memcpy(data + std::size_t(row) * stride + col * 4, &argb, 4);
         }
-    cairo_surface_mark_dirty(img);
+    svg_lib().cairo_surface_mark_dirty(img);
     double s = 0, x = 0, y = 0;
     fit(raster.width, raster.height, target, s, x, y);
-    cairo_save(canvas.cr);
-    cairo_translate(canvas.cr, x, y);
-    cairo_scale(canvas.cr, s, s);
-    cairo_set_source_surface(canvas.cr, img, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(canvas.cr), CAIRO_FILTER_BEST);
-    cairo_rectangle(canvas.cr, 0, 0, raster.width, raster.height);
-    cairo_fill(canvas.cr);
-    cairo_restore(canvas.cr);
-    cairo_surface_destroy(img);
+    svg_lib().cairo_save(canvas.cr);
+    svg_lib().cairo_translate(canvas.cr, x, y);
+    svg_lib().cairo_scale(canvas.cr, s, s);
+    svg_lib().cairo_set_source_surface(canvas.cr, img, 0, 0);
+    svg_lib().cairo_pattern_set_filter(svg_lib().cairo_get_source(canvas.cr), CAIRO_FILTER_BEST);
+    svg_lib().cairo_rectangle(canvas.cr, 0, 0, raster.width, raster.height);
+    svg_lib().cairo_fill(canvas.cr);
+    svg_lib().cairo_restore(canvas.cr);
+    svg_lib().cairo_surface_destroy(img);
 }
 
 data::LogoRaster canvas_pixels(CairoCanvas& canvas) {
-    cairo_surface_flush(canvas.surface);
-    const unsigned char* data = cairo_image_surface_get_data(canvas.surface);
-    const int stride = cairo_image_surface_get_stride(canvas.surface);
-    const int w = cairo_image_surface_get_width(canvas.surface), h = cairo_image_surface_get_height(canvas.surface);
+    svg_lib().cairo_surface_flush(canvas.surface);
+    const unsigned char* data = svg_lib().cairo_image_surface_get_data(canvas.surface);
+    const int stride = svg_lib().cairo_image_surface_get_stride(canvas.surface);
+    const int w = svg_lib().cairo_image_surface_get_width(canvas.surface), h = svg_lib().cairo_image_surface_get_height(canvas.surface);
     data::LogoRaster out{std::uint32_t(w), std::uint32_t(h), std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col) {
@@ -207,26 +276,26 @@ cairo_status_t append_png_bytes(void* closure, const unsigned char* data, unsign
 }  // namespace
 
 std::optional<data::LogoRaster> rasterize_svg(std::string_view svg, int side) {
-    if (side <= 0 || side > 2048) return std::nullopt;
+    if (side <= 0 || side > 2048 || !svg_lib().ready) return std::nullopt;
     CairoCanvas canvas(side, side);
-    if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    if (svg_lib().cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     if (!draw_svg(canvas, svg, side, side)) return std::nullopt;
     return canvas_pixels(canvas);
 }
 
 std::optional<std::string> svg_to_png(std::string_view svg, int width, int height) {
-    if (width <= 0 || height <= 0 || width > 2048 || height > 2048) return std::nullopt;
+    if (width <= 0 || height <= 0 || width > 2048 || height > 2048 || !svg_lib().ready) return std::nullopt;
     RsvgPtr h = parse_svg(svg);
     if (!h) return std::nullopt;
     CairoCanvas canvas(width, height);
-    if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    if (svg_lib().cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     const RsvgRectangle viewport{0, 0, double(width), double(height)};
     GError* error = nullptr;
-    rsvg_handle_render_document(h.get(), canvas.cr, &viewport, &error);
+    svg_lib().rsvg_handle_render_document(h.get(), canvas.cr, &viewport, &error);
     if (error) g_error_free(error);
-    cairo_surface_flush(canvas.surface);
+    svg_lib().cairo_surface_flush(canvas.surface);
     std::string png;
-    if (cairo_surface_write_to_png_stream(canvas.surface, append_png_bytes, &png) != CAIRO_STATUS_SUCCESS)
+    if (svg_lib().cairo_surface_write_to_png_stream(canvas.surface, append_png_bytes, &png) != CAIRO_STATUS_SUCCESS)
         return std::nullopt;
     return png;
 }
@@ -301,6 +370,7 @@ void clip_to_disc(std::span<std::uint8_t> rgba) {
 }
 
 std::optional<data::LogoRaster> render_logo_document(std::string_view document) {
+    if (!svg_lib().ready) return std::nullopt;
     std::string text;
     text.reserve(document.size());
     for (std::size_t i = 0; i < document.size(); ++i)
@@ -310,7 +380,7 @@ std::optional<data::LogoRaster> render_logo_document(std::string_view document) 
     const std::string_view kind = std::string_view(text).substr(0, nl);
     const std::string_view rest = std::string_view(text).substr(nl + 1);
     CairoCanvas canvas;
-    if (cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    if (svg_lib().cairo_surface_status(canvas.surface) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     bool clip = false;
     if (kind == "coin" || kind == "square") {
         if (!draw_svg(canvas, rest, kLogoSide)) return std::nullopt;

@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "tests/app/logo_pixels.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -110,6 +115,37 @@ TEST(LogoRender, ExternalImagesNeverLoad) {
         ASSERT_TRUE(img) << href;  // it parses, it just draws nothing
         EXPECT_EQ(at(*img, 48, 48), kClear) << href;
     }
+}
+
+// The SVG library and its twenty-odd dependencies cost every start of the
+// program; they are opened with the first logo drawn instead.
+TEST(LogoRender, TheSvgLibraryIsNotLinkedAndOpensWithTheFirstLogo) {
+    // The test program links the interface's libraries as the program does.
+    // Its own dynamic section names what it needs; the loader may or may not
+    // have moved the string table's address by the load base.
+    ElfW(Addr) base = 0;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            *static_cast<ElfW(Addr)*>(out) = info->dlpi_addr;
+            return 1;  // the first entry is the program itself
+        },
+        &base);
+    std::vector<std::string> needed;
+    const char* strings = nullptr;
+    for (const ElfW(Dyn)* d = _DYNAMIC; d->d_tag != DT_NULL; ++d)
+        if (d->d_tag == DT_STRTAB)
+            strings = reinterpret_cast<const char*>(d->d_un.d_ptr < base ? base + d->d_un.d_ptr : d->d_un.d_ptr);
+    ASSERT_NE(strings, nullptr);
+    for (const ElfW(Dyn)* d = _DYNAMIC; d->d_tag != DT_NULL; ++d)
+        if (d->d_tag == DT_NEEDED) needed.emplace_back(strings + d->d_un.d_val);
+    ASSERT_FALSE(needed.empty());
+    for (const std::string& name : needed) {
+        EXPECT_FALSE(name.starts_with("librsvg")) << name;
+        EXPECT_FALSE(name.starts_with("libcairo")) << name;
+    }
+    ASSERT_TRUE(render_logo_document(
+        "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\"/></svg>"));
+    EXPECT_NE(::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST(LogoRender, HostileInputsAreRefusedCalmly) {
