@@ -11,6 +11,7 @@
 #include "app/dialogs/strategy_props/strategy_props_state.hpp"
 #include "app/dialogs/symbol/symbol_state.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
@@ -47,27 +48,19 @@ struct ModalDialog {
     DialogPayload payload{};
 };
 
-template <class>
-inline constexpr bool kNotOneDialogsState = false;
-
-// The dialog a state belongs to: each payload type but the empty one is one dialog's.
-template <class T>
+// The dialog a state belongs to: the payload's alternatives after the empty
+// one follow the kinds' order, so a state's place there names its dialog.
+template <class T, std::size_t I = 1>
 constexpr DialogKind dialog_kind_of() {
-    if constexpr (std::is_same_v<T, SymbolDialog>) return DialogKind::SymbolSearch;
-    else if constexpr (std::is_same_v<T, IndicatorPicker>) return DialogKind::Indicators;
-    else if constexpr (std::is_same_v<T, StudySettingsState>) return DialogKind::StudySettings;
-    else if constexpr (std::is_same_v<T, ChartSettingsState>) return DialogKind::ChartSettings;
-    else if constexpr (std::is_same_v<T, SaveTemplateState>) return DialogKind::SaveTemplate;
-    else if constexpr (std::is_same_v<T, ChangeIntervalState>) return DialogKind::ChangeInterval;
-    else if constexpr (std::is_same_v<T, GoToDateState>) return DialogKind::GoToDate;
-    else if constexpr (std::is_same_v<T, AlertDialogFrame>) return DialogKind::AlertEditor;
-    else if constexpr (std::is_same_v<T, ProviderDialogFrame>) return DialogKind::DataProviders;
-    else if constexpr (std::is_same_v<T, StrategyPropsForm>) return DialogKind::StrategyProperties;
-    else if constexpr (std::is_same_v<T, PaperAccountForm>) return DialogKind::PaperAccount;
-    else if constexpr (std::is_same_v<T, WhatsNewState>) return DialogKind::WhatsNew;
-    else if constexpr (std::is_same_v<T, IndexDialogFrame>) return DialogKind::Index;
-    else static_assert(kNotOneDialogsState<T>, "not the state of one dialog");
+    static_assert(I < std::variant_size_v<DialogPayload>, "not the state of one dialog");
+    if constexpr (std::is_same_v<T, std::variant_alternative_t<I, DialogPayload>>)
+        return static_cast<DialogKind>(I - 1);
+    else
+        return dialog_kind_of<T, I + 1>();
 }
+static_assert(dialog_kind_of<SymbolDialog>() == DialogKind::SymbolSearch);
+static_assert(dialog_kind_of<AlertDialogFrame>() == DialogKind::AlertEditor);
+static_assert(dialog_kind_of<IndexDialogFrame>() == DialogKind::Index);
 
 // The dialog holding the state, of the kind its type names.
 template <class T>

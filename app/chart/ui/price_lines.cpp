@@ -68,20 +68,22 @@ bool price_line_controls(const Painter& painter, const PaneLayout& main, std::sp
     const double step = tick > 0.0 ? tick : 0.01;
     bool hovered = false;
     int pill = -1;  // the pills' widgets are told apart by their place among the pills
+    if (std::ranges::none_of(lines, [](const PriceLine& m) { return !m.label.empty(); })) return false;
+    const std::string close_key = fmt::format("price-line-x#{}", chart_key);
+    const std::string tag_key = fmt::format("price-line-tag#{}", chart_key);
     for (const PriceLine& m : lines) {
         if (m.label.empty()) continue;
         ++pill;
         const auto g = price_line_geometry(painter, main, m, drag, legend);
         if (!g) continue;
-        const std::string key = fmt::format("#{}", chart_key);
-        const Response x = interact(g->close, widget_id("price-line-x" + key, pill), Sense::Click);
+        const Response x = interact(g->close, widget_id(close_key, pill), Sense::Click);
         if (x.hovered) {
             set_cursor(Cursor::PointingHand);
             hovered = true;
         }
         if (x.clicked) actions.push_back(m.close);
         if (!m.drop) continue;
-        const Response tag = interact(g->pill, widget_id("price-line-tag" + key, pill), Sense::Drag);
+        const Response tag = interact(g->pill, widget_id(tag_key, pill), Sense::Drag);
         if (tag.hovered || tag.dragged) {
             set_cursor(Cursor::ResizeVertical);
             hovered = true;
