@@ -200,6 +200,30 @@ std::optional<std::uint64_t> literal_offset(const Value& v) {
     }
 }
 
+// A tree whose evaluation can neither fail nor change anything: literals,
+// variables, bar fields, past values at a literal offset the check accepts,
+// and comparisons, not, and and or of those (a comparison never fails).
+bool settled(const Expr& x) {
+    const auto all = [&](std::size_t n) {
+        return x.args.size() == n &&
+               std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && settled(*a); });
+    };
+    switch (x.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::BarField: return true;
+        case ExprKind::FrameVarHistory:
+        case ExprKind::BarFieldHistory:
+            return x.args.size() == 1 && x.args[0] && x.args[0]->kind == ExprKind::Literal &&
+                   literal_offset(x.args[0]->value).has_value();
+        case ExprKind::Not: return all(1);
+        case ExprKind::And:
+        case ExprKind::Or: return all(2);
+        case ExprKind::BinaryOp: return is_comparison(x.op) && all(2);
+        default: return false;
+    }
+}
+
 EvalFn pick_history(Expr& e) {
     if (e.args.size() != 1 || !e.args[0]) return nullptr;
     const bool bar = e.kind == ExprKind::BarFieldHistory;
@@ -445,6 +469,13 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
         if (e.args[1] && e.args[1]->kind == ExprKind::Literal) e.value = e.args[1]->value;
     }
     for (std::size_t k = 0; k < std::size(e.kid); ++k) e.kid[k] = k < e.args.size() ? e.args[k].get() : nullptr;
+    // An and or or that evaluates both sides (before version 6) gives what
+    // its left side decides whatever the right one is; a right side that
+    // can neither fail nor change anything is then left out, as version 6
+    // leaves out any.
+    if ((e.kind == ExprKind::And || e.kind == ExprKind::Or) && !e.lazy && e.args.size() == 2 && e.args[1] &&
+        settled(*e.args[1]))
+        e.lazy = true;
     e.flat = (e.kind == ExprKind::And || e.kind == ExprKind::Or) && e.args.size() == 2 && e.kid[0] && e.kid[1] &&
              flat_comparison(*e.kid[0]) && flat_comparison(*e.kid[1]);
     e.eval = pick_eval(e);

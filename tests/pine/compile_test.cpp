@@ -562,9 +562,14 @@ TEST(PineCompile, FoldingAndOperators) {
         ASSERT_TRUE(r) << c.expr << ": " << pine_error_fmt(r.error());
         EXPECT_EQ(render(first_value(*r)), c.want) << c.expr << " v" << c.version;
     }
-    auto lazy5 = compile("indicator(\"A\")\nx = true and false");
-    EXPECT_EQ(first_value(*lazy5).kind, ExprKind::And);
-    EXPECT_FALSE(first_value(*lazy5).lazy);
+    // Version 5 evaluates both sides, but for a right side that can neither
+    // fail nor change anything, which gives the same when left out.
+    auto lazy5 = compile("indicator(\"A\")\nk = 1 - bar_index\nx = close > 1 and close[k] > 1");
+    EXPECT_EQ(first_value(*lazy5, 1).kind, ExprKind::And);
+    EXPECT_FALSE(first_value(*lazy5, 1).lazy);
+    auto settled5 = compile("indicator(\"A\")\nx = close > 1 and close[1] > 1");
+    EXPECT_EQ(first_value(*settled5).kind, ExprKind::And);
+    EXPECT_TRUE(first_value(*settled5).lazy);
     auto lazy6 = compile("//@version=6\nindicator(\"A\")\nx = close > 1 or false");
     EXPECT_EQ(first_value(*lazy6).kind, ExprKind::Or);
     EXPECT_TRUE(first_value(*lazy6).lazy);

@@ -361,6 +361,10 @@ void drop_register_forms(Expr& e) {
     e.reg = nullptr;
     e.num = nullptr;
     e.flat = false;
+    // The table's scripts are of version 5, whose and and or evaluate both
+    // sides: the general walk does, where lowering leaves out a right side
+    // that can't change the outcome.
+    e.lazy = false;
     for (auto& a : e.args)
         if (a) drop_register_forms(*a);
     if (e.receiver) drop_register_forms(*e.receiver);
@@ -369,6 +373,20 @@ void drop_register_forms(Expr& e) {
         drop_register_forms(b.body);
     }
     if (e.else_block) drop_register_forms(*e.else_block);
+}
+
+// The and and or nodes of a block that stop at a left side that decides.
+int count_lazy(const Expr& e);
+int count_lazy(const Block& b) {
+    int n = 0;
+    for (const StmtEntry& entry : b)
+        for_each_part(entry.stmt, [&](const Expr& x) { n += count_lazy(x); }, [&](const Block& x) { n += count_lazy(x); });
+    return n;
+}
+int count_lazy(const Expr& e) {
+    int n = (e.kind == ExprKind::And || e.kind == ExprKind::Or) && e.lazy ? 1 : 0;
+    for_each_part(e, [&](const Expr& x) { n += count_lazy(x); }, [&](const Block& x) { n += count_lazy(x); });
+    return n;
 }
 
 // Every variable of a frame and of its call sites' frames, bit for bit.
@@ -466,6 +484,11 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "k = 2 - bar_index\nr = close > 1 and close[k] > 1\n", "r = f[9] > 1 or close > f\n",
         "r = s == \"a\" and close > 1\n", "r = 9223372036854775807 > i and i != 9223372036854775806\n",
         "r = 0\nfor k = 0 to 3\n    if high[k] >= f and low[k] <= close\n        r += 1\n",
+        // and, or whose right side can neither fail nor change anything stop
+        // at a left side that decides; one whose right side can fail (an
+        // offset in a variable) still reads it.
+        "r = f > i and f[1] <= close[2]\n", "r = i > 2 or not (close[1] > f)\n", "r = b and (f == 1 or i[3] < 2)\n",
+        "k = 1 - bar_index\nr = close < 0 and close[k] > 1\n", "k = 2 - bar_index\nr = close > 0 or f[k] > 1\n",
         // array.get read in place in trees that only read, and array.set of
         // such a tree: indexes inside and outside, na items, texts.
         "var a = array.from(1.0, na, 3.0)\nr = a.get(bar_index % 3) * 2\n",
@@ -482,6 +505,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     std::uint16_t forms = 0;       // the statement forms the table reached
     std::uint16_t loop_forms = 0;  // and those of loop bodies
     bool committed = false, stamped = false;  // the steady body's two history commits
+    int lazy = 0;  // the and and or nodes lowering made stop at their left side
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -490,6 +514,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         ASSERT_TRUE(shaped && general) << body;
         drop_register_forms(const_cast<CompiledScript&>(*general).body);
         for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
+        lazy += count_lazy(shaped->body);
         for (const StmtEntry& entry : shaped->body) {
             forms |= entry.stmt.form;
             for (const StmtEntry& inner : entry.stmt.body) loop_forms |= inner.stmt.form;
@@ -526,6 +551,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     constexpr std::uint16_t kLoopForms = kStmtNum | kStmtNumChecked | kStmtFlag | kStmtStore | kStmtIf;
     EXPECT_EQ(loop_forms & kLoopForms, kLoopForms);
     EXPECT_TRUE(committed && stamped);
+    EXPECT_GT(lazy, 0);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
