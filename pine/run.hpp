@@ -45,10 +45,16 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Error };
 struct StrategyBroker;
 
 // One statement of the steady body and the form it runs in there: its own,
-// less the stamp where the bar's end commits the variable without one.
+// less the stamp where the bar's end commits the variable without one; and
+// for a float tree stored and a plot of a variable, what the steady loop
+// reads without going through the statement: its tree, the variable's slot
+// and the plot's number.
 struct SteadyStep {
     const StmtEntry* entry = nullptr;
+    const Expr* value = nullptr;
     std::uint16_t form = 0;
+    std::uint16_t slot = 0;
+    std::uint16_t number = 0;
 };
 
 class PineRuntime final : public series::Study, public engine::StrategyStudy {

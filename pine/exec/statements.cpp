@@ -668,8 +668,28 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 
 Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
     PineFrame& frame = rt.main;
-    for (const SteadyStep& step : body)
-        if (Flow f = run_stmt(rt, *step.entry, step.form, frame, nullptr, out); f != Flow::Normal) return f;
+    for (const SteadyStep& step : body) {
+        // A float tree stored and a plot of a variable, the commonest
+        // statements, as run_stmt runs them; what those can't finish (a NaN,
+        // a variable holding a text) goes to run_stmt, which reads the tree
+        // again: it changes nothing.
+        const std::uint16_t form = step.form;
+        if ((form & (kStmtStore | kStmtNum)) == (kStmtStore | kStmtNum)) {
+            Value& slot = frame.slots[step.slot];
+            if (!shares(slot.tag)) [[likely]] {
+                const double v = step.value->num(rt, *step.value, frame, nullptr);
+                if (!std::isnan(v)) [[likely]] {
+                    put_reg(slot, form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
+                    if (form & kStmtStamp) frame.stamps[step.slot] = rt.serial;
+                    continue;
+                }
+            }
+        } else if (form & kStmtPlotSlot) {
+            set_plot(rt, step.number, plot_number(frame.slots[step.slot]));
+            continue;
+        }
+        if (Flow f = run_stmt(rt, *step.entry, form, frame, nullptr, out); f != Flow::Normal) return f;
+    }
     return Flow::Normal;
 }
 
@@ -702,7 +722,9 @@ bool steady_statements(PineRuntime& rt) {
             always[s.slot] = 1;
             form &= std::uint16_t(~kStmtStamp);
         }
-        out.push_back(SteadyStep{&entry, form});
+        SteadyStep step{&entry, s.value.get(), form, s.slot, s.number};
+        if ((form & kStmtPlotSlot) && s.value) step.slot = s.value->slot;
+        out.push_back(step);
     }
     for (std::uint16_t slot : frame.history_slots)
         (slot < always.size() && always[slot] ? rt.steady_commits : rt.steady_stamped).push_back(slot);
