@@ -5,7 +5,9 @@
 // calls are defined here and forwarded to the library once it is open; the
 // rest of the program calls them as it would the linked library. Without the
 // library, a transfer cannot start and says so, as it does when libcurl
-// cannot make a handle.
+// cannot make a handle. A function of libcurl called anywhere and not defined
+// here links the library again (and its start-up cost with it): define it
+// here as the others are.
 #include <curl/curl.h>
 
 #include <dlfcn.h>
