@@ -1,5 +1,6 @@
 // Where a warm start's way to the first frame goes, step by step: reading the
-// workspace, baking the fonts, turning the atlas into the pixels the renderer
+// workspace, baking the fonts (or reading back the bake an earlier start
+// kept, as a warm start does), turning the atlas into the pixels the renderer
 // uploads, making the application and drawing its first frame (on a toolkit
 // context without a window or GPU). Where a display is at hand, the whole
 // program to its first shown frame, beside its reference: a bare toolkit
@@ -111,6 +112,40 @@ void BM_StartBakeFonts(benchmark::State& state) {
     state.counters["atlas_height"] = height;
 }
 BENCHMARK(BM_StartBakeFonts)->Unit(benchmark::kMillisecond);
+
+// The same fonts read back from the bake an earlier start kept, as a warm
+// start of the window does (beside BM_StartBakeFonts, the bake it saves).
+void BM_StartReadKeptFonts(benchmark::State& state) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("orv-bench-fonts-" + std::to_string(::getpid()) + ".cache");
+    auto start = [&](app::FontAtlas& fonts) {
+        fonts.install("");
+        fonts.keep_bakes_in(file);
+        return fonts.rebuild_if_needed();
+    };
+    {
+        app::FontAtlas first;
+        start(first);
+    }
+    std::error_code ec;
+    const auto kept = std::filesystem::file_size(file, ec);
+    int glyphs = 0;
+    {
+        app::FontAtlas warm;
+        start(warm);
+        for (ImFont* font : warm.atlas()->Fonts) glyphs += font->Glyphs.Size;
+    }
+    if (bench::work_happened(state, !ec && kept > 0 && glyphs > 0, "no bake was kept or read back")) {
+        for (auto _ : state) {
+            app::FontAtlas fonts;
+            benchmark::DoNotOptimize(start(fonts));
+        }
+        state.counters["kept_bytes"] = double(kept);
+        state.counters["glyphs"] = glyphs;
+    }
+    std::filesystem::remove(file, ec);
+}
+BENCHMARK(BM_StartReadKeptFonts)->Unit(benchmark::kMillisecond);
 
 // The atlas as the renderer takes it at the first frame, on the interface
 // thread: four bytes a pixel, from the one-byte coverage the fonts baked.

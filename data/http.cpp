@@ -219,6 +219,9 @@ struct HttpAgent::Pool {
                 return h;
             }
         }
+        // The library is opened and started with the first transfer, not
+        // with the agent: a start makes agents it may never send through.
+        global_init();
         return curl_easy_init();
     }
     void give_back(CURL* h) {
@@ -228,7 +231,6 @@ struct HttpAgent::Pool {
 };
 
 HttpAgent::HttpAgent(HttpAgentConfig config) : pool_(std::make_shared<Pool>()) {
-    global_init();
     pool_->config = std::move(config);
 }
 

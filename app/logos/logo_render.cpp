@@ -31,7 +31,8 @@ constexpr std::uint32_t kDiscWhite = 0xFFFFFF;
 // The SVG library and the drawing library under it are opened on the first
 // logo drawn, on a logo thread: linked at start they brought some twenty
 // shared libraries into every start of the program (the window-less alert
-// process too) that never shows a logo.
+// process too) that never shows a logo. GLib's few calls come through it as
+// well, so that GLib is not linked either.
 #define ORV_SVG_CALLS(X) \
     X(cairo_arc) \
     X(cairo_create) \
@@ -59,7 +60,10 @@ constexpr std::uint32_t kDiscWhite = 0xFFFFFF;
     X(rsvg_handle_get_intrinsic_dimensions) \
     X(rsvg_handle_get_intrinsic_size_in_pixels) \
     X(rsvg_handle_new_from_stream_sync) \
-    X(rsvg_handle_render_document)
+    X(rsvg_handle_render_document) \
+    X(g_error_free) \
+    X(g_memory_input_stream_new_from_data) \
+    X(g_object_unref)
 
 struct SvgLibrary {
 #define ORV_SVG_FIELD(name) decltype(&::name) name = nullptr;
@@ -108,7 +112,7 @@ struct CairoCanvas {
 };
 
 struct RsvgDeleter {
-    void operator()(RsvgHandle* h) const { g_object_unref(h); }
+    void operator()(RsvgHandle* h) const { svg_lib().g_object_unref(h); }
 };
 using RsvgPtr = std::unique_ptr<RsvgHandle, RsvgDeleter>;
 
@@ -144,11 +148,11 @@ RsvgPtr parse_svg(std::string_view svg) {
         return nullptr;
     if (const auto drawn = svg_drawn_elements(svg, kMaxDrawnElements); !drawn || *drawn > kMaxDrawnElements)
         return nullptr;
-    GInputStream* stream = g_memory_input_stream_new_from_data(svg.data(), gssize(svg.size()), nullptr);
+    GInputStream* stream = svg_lib().g_memory_input_stream_new_from_data(svg.data(), gssize(svg.size()), nullptr);
     GError* error = nullptr;
     RsvgHandle* handle = svg_lib().rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
-    g_object_unref(stream);
-    if (error) g_error_free(error);
+    svg_lib().g_object_unref(stream);
+    if (error) svg_lib().g_error_free(error);
     return RsvgPtr(handle);
 }
 
@@ -185,7 +189,7 @@ bool draw_svg(CairoCanvas& canvas, std::string_view svg, double target, double s
     GError* error = nullptr;
     // A document that parses but cannot draw (a missing reference) leaves the canvas as it is.
     svg_lib().rsvg_handle_render_document(h.get(), canvas.cr, &viewport, &error);
-    if (error) g_error_free(error);
+    if (error) svg_lib().g_error_free(error);
     return true;
 }
 
@@ -292,7 +296,7 @@ std::optional<std::string> svg_to_png(std::string_view svg, int width, int heigh
     const RsvgRectangle viewport{0, 0, double(width), double(height)};
     GError* error = nullptr;
     svg_lib().rsvg_handle_render_document(h.get(), canvas.cr, &viewport, &error);
-    if (error) g_error_free(error);
+    if (error) svg_lib().g_error_free(error);
     svg_lib().cairo_surface_flush(canvas.surface);
     std::string png;
     if (svg_lib().cairo_surface_write_to_png_stream(canvas.surface, append_png_bytes, &png) != CAIRO_STATUS_SUCCESS)

@@ -6,6 +6,7 @@
 #include "app/logos/app_logo.hpp"
 #include "app/main/daemon.hpp"
 #include "app/transfer/import_readers.hpp"
+#include "app/ui/font_atlas_cache.hpp"
 #include "app/main/command_line.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/diagnostics.hpp"
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     }
     window.icon = &window_icon;
     window.persistence_file = folder / kWindowStoreName;
+    window.font_cache_file = folder / kFontCacheName;
     window.typeface = slot->app_settings.font;
 
     const bool demo = options.demo;

@@ -1,5 +1,6 @@
 #include "app/ui/font_atlas.hpp"
 
+#include "app/ui/font_atlas_cache.hpp"
 #include "app/ui/icons.hpp"
 
 #include <imgui.h>
@@ -164,7 +165,13 @@ bool FontAtlas::rebuild_if_needed() {
             baked_[key] = Baked{primary, was != before.end() && was->second.used};
         }
     }
-    atlas->Build();
+    // A bake kept from an earlier start with these very fonts is read back;
+    // any other is made and kept for the next.
+    const std::uint64_t cache_key = cache_file_.empty() ? 0 : atlas_cache_key(*atlas);
+    if (cache_file_.empty() || !read_atlas_cache(*atlas, cache_file_, cache_key)) {
+        atlas->Build();
+        write_atlas_cache(*atlas, cache_file_, cache_key);
+    }
     // The text faces ship without arrows; "→" in a sentence borrows the icon
     // font's arrow where a family carries it instead of showing "?".
     for (auto& [key, baked] : baked_) {

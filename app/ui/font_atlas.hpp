@@ -5,6 +5,7 @@
 
 #include "app/ui/fonts.hpp"
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,6 +34,10 @@ public:
     ImFont* get(FontSpec spec) { return get(font_family_key(spec), spec.size); }
     // Pixels per point of the display: glyphs are rasterised that much finer.
     void set_density(float density);
+    float density() const { return density_; }
+    // Keeps each bake in `file` and reads a bake of the same fonts, sizes and
+    // density back from it instead of rasterising them again.
+    void keep_bakes_in(std::filesystem::path file) { cache_file_ = std::move(file); }
 
     // Called between frames: rebuilds the atlas when something new was asked
     // for. Returns true when the caller must upload the atlas texture again.
@@ -69,6 +74,7 @@ private:
     std::map<Key, bool> wanted_;
     bool dirty_ = true;
     float density_ = 1.0f;
+    std::filesystem::path cache_file_;
 };
 
 }  // namespace orv::app

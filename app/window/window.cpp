@@ -18,6 +18,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <atomic>
@@ -63,13 +64,25 @@ void load_ui_memory(WindowStore* store) {
     if (auto ini = store->get("imgui")) ImGui::LoadIniSettingsFromMemory(ini->data(), ini->size());
 }
 
-// Where the window keeps the font sizes of the last session.
+// Where the window keeps the font sizes and the display density of the last session.
 constexpr std::string_view kFontSizesKey = "font_sizes";
+constexpr std::string_view kFontDensityKey = "font_density";
+
+// The density kept by the last session: its fonts then bake at it while the
+// window opens, instead of once more when the window has told it. Anything
+// else than a plain density is passed over.
+std::optional<float> kept_density(std::string_view text) {
+    float density = 0.0f;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), density);
+    if (error != std::errc() || end != text.data() + text.size() || !(density >= 1.0f && density <= 4.0f)) return std::nullopt;
+    return density;
+}
 
 void save_all(WindowApp& app, WindowStore* store, const FontAtlas& fonts) {
     if (!store) return;
     app.save(*store);
     store->set(kFontSizesKey, fonts.used_sizes());
+    store->set(kFontDensityKey, fmt::format("{}", fonts.density()));
     if (app.persist_ui_memory()) {
         std::size_t size = 0;
         const char* ini = ImGui::SaveIniSettingsToMemory(&size);
@@ -453,16 +466,6 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
 
     const auto started = std::chrono::steady_clock::now();
-    RgbaImage icon;
-    std::thread icon_painter([&] {
-        if (options.icon) icon = options.icon();
-    });
-    struct JoinOnExit {
-        std::thread& t;
-        ~JoinOnExit() {
-            if (t.joinable()) t.join();
-        }
-    } join_icon{icon_painter};
     // The fonts bake while the window system starts; the toolkit context is
     // made only after, so nothing of it is shared meanwhile.
     // The store is read first: the sizes the last session drew with bake
@@ -471,10 +474,26 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
     FontAtlas fonts;
     fonts.install(options.typeface);
-    if (store)
+    fonts.keep_bakes_in(options.font_cache_file);
+    if (store) {
         if (auto kept = store->get(kFontSizesKey)) fonts.want_sizes(*kept);
+        if (auto kept = store->get(kFontDensityKey))
+            if (auto density = kept_density(*kept)) fonts.set_density(*density);
+    }
     NativeWindow w;
     if (auto opened = open_native_window(w, options, fonts); !opened) return std::unexpected(opened.error());
+    // The icon is drawn once the first frame is shown, on a thread, and set
+    // when it is ready: drawing it opens the SVG library, whose loading
+    // beside the window's opening held up the window system's own libraries.
+    RgbaImage icon;
+    std::atomic<bool> icon_drawn{false};
+    std::thread icon_painter;
+    struct JoinOnExit {
+        std::thread& t;
+        ~JoinOnExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_icon{icon_painter};
 
     load_ui_memory(store.get());
 
@@ -492,6 +511,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     auto last_save = std::chrono::steady_clock::now();
     while (!glfwWindowShouldClose(w.window)) {
         const auto reason = wait_for_frame(w, *app, ui, loop, test.active(), last_save);
+        if (icon_painter.joinable() && icon_drawn.load()) {
+            icon_painter.join();
+            if (icon.width > 0) {
+                GLFWimage image{icon.width, icon.height, icon.pixels.data()};
+                glfwSetWindowIcon(w.window, 1, &image);
+            }
+        }
         if (!reason) {
             // Nothing to show anew: only a save that came due is done.
             if (std::chrono::steady_clock::now() - last_save >= app->auto_save_interval()) {
@@ -511,11 +537,13 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             // The first frame counts as shown once the swap has completed, not when it was drawn.
             glFinish();
             note_first_frame(started, test);
-            icon_painter.join();
-            if (icon.width > 0) {
-                GLFWimage image{icon.width, icon.height, icon.pixels.data()};
-                glfwSetWindowIcon(w.window, 1, &image);
-            }
+            // A window closing at once is not given one.
+            if (options.icon && !close_now)
+                icon_painter = std::thread([&] {
+                    icon = options.icon();
+                    icon_drawn.store(true);
+                    glfwPostEmptyEvent();
+                });
         }
         if (close_now) glfwSetWindowShouldClose(w.window, GLFW_TRUE);
         if (loop.quiet_frames_left > 0) --loop.quiet_frames_left;

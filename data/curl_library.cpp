@@ -1,0 +1,144 @@
+// libcurl opened with the first transfer instead of linked: it and the twenty
+// libraries under it (HTTP/2, IDN, Kerberos, LDAP, SSH, GnuTLS, ...) cost
+// every start of the program before its first line ran, a demo or a start
+// without a connection as much as any. The functions of libcurl this program
+// calls are defined here and forwarded to the library once it is open; the
+// rest of the program calls them as it would the linked library. Without the
+// library, a transfer cannot start and says so, as it does when libcurl
+// cannot make a handle. A function of libcurl called anywhere and not defined
+// here links the library again (and its start-up cost with it): define it
+// here as the others are.
+#include <curl/curl.h>
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <mutex>
+#include <type_traits>
+
+namespace {
+
+struct CurlLibrary {
+    decltype(&curl_global_init) global_init = nullptr;
+    decltype(&curl_easy_init) easy_init = nullptr;
+    decltype(&curl_easy_reset) easy_reset = nullptr;
+    decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&curl_easy_perform) easy_perform = nullptr;
+    decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&curl_slist_append) slist_append = nullptr;
+    decltype(&curl_slist_free_all) slist_free_all = nullptr;
+    decltype(&curl_free) free = nullptr;
+    decltype(&curl_url) url = nullptr;
+    decltype(&curl_url_cleanup) url_cleanup = nullptr;
+    decltype(&curl_url_set) url_set = nullptr;
+    decltype(&curl_url_get) url_get = nullptr;
+};
+
+// Opened once, on the first call from any thread, and kept; null when the
+// library or one of its functions is missing.
+const CurlLibrary* curl_library() {
+    static const CurlLibrary* const opened = []() -> const CurlLibrary* {
+        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return nullptr;
+        static CurlLibrary lib;
+        bool complete = true;
+        auto take = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
+            complete = complete && fn != nullptr;
+        };
+        take(lib.global_init, "curl_global_init");
+        take(lib.easy_init, "curl_easy_init");
+        take(lib.easy_reset, "curl_easy_reset");
+        take(lib.easy_cleanup, "curl_easy_cleanup");
+        take(lib.easy_perform, "curl_easy_perform");
+        take(lib.easy_setopt, "curl_easy_setopt");
+        take(lib.easy_strerror, "curl_easy_strerror");
+        take(lib.slist_append, "curl_slist_append");
+        take(lib.slist_free_all, "curl_slist_free_all");
+        take(lib.free, "curl_free");
+        take(lib.url, "curl_url");
+        take(lib.url_cleanup, "curl_url_cleanup");
+        take(lib.url_set, "curl_url_set");
+        take(lib.url_get, "curl_url_get");
+        return complete ? &lib : nullptr;
+    }();
+    return opened;
+}
+
+}  // namespace
+
+extern "C" {
+
+CURLcode curl_global_init(long flags) {
+    const CurlLibrary* lib = curl_library();
+    return lib ? lib->global_init(flags) : CURLE_FAILED_INIT;
+}
+
+CURL* curl_easy_init(void) {
+    const CurlLibrary* lib = curl_library();
+    return lib ? lib->easy_init() : nullptr;
+}
+
+// The calls below take what only the library made, so it is open.
+void curl_easy_reset(CURL* handle) { curl_library()->easy_reset(handle); }
+void curl_easy_cleanup(CURL* handle) {
+    if (handle) curl_library()->easy_cleanup(handle);
+}
+CURLcode curl_easy_perform(CURL* handle) { return curl_library()->easy_perform(handle); }
+
+// The name in parentheses keeps the library's type-checking macro of the
+// same name out of the definition.
+// An option's value is a long, a pointer (to data or to a function) or a
+// curl_off_t, by the range its number lies in, as the library itself reads it.
+CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
+    const CurlLibrary* lib = curl_library();
+    if (!lib) return CURLE_FAILED_INIT;
+    va_list args;
+    va_start(args, option);
+    CURLcode result;
+    if (option < CURLOPTTYPE_OBJECTPOINT) result = lib->easy_setopt(handle, option, va_arg(args, long));
+    else if (option < CURLOPTTYPE_FUNCTIONPOINT) result = lib->easy_setopt(handle, option, va_arg(args, void*));
+    else if (option < CURLOPTTYPE_OFF_T) result = lib->easy_setopt(handle, option, va_arg(args, void (*)()));
+    else if (option < CURLOPTTYPE_BLOB) result = lib->easy_setopt(handle, option, va_arg(args, curl_off_t));
+    else result = lib->easy_setopt(handle, option, va_arg(args, void*));
+    va_end(args);
+    return result;
+}
+
+const char* curl_easy_strerror(CURLcode code) {
+    const CurlLibrary* lib = curl_library();
+    return lib ? lib->easy_strerror(code) : "the network library (libcurl) could not be opened";
+}
+
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
+    const CurlLibrary* lib = curl_library();
+    return lib ? lib->slist_append(list, text) : nullptr;
+}
+
+void curl_slist_free_all(struct curl_slist* list) {
+    if (list) curl_library()->slist_free_all(list);
+}
+
+void curl_free(void* p) {
+    if (p) curl_library()->free(p);
+}
+
+CURLU* curl_url(void) {
+    const CurlLibrary* lib = curl_library();
+    return lib ? lib->url() : nullptr;
+}
+
+void curl_url_cleanup(CURLU* handle) {
+    if (handle) curl_library()->url_cleanup(handle);
+}
+
+CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned int flags) {
+    return curl_library()->url_set(handle, what, part, flags);
+}
+
+CURLUcode curl_url_get(CURLU* handle, CURLUPart what, char** part, unsigned int flags) {
+    return curl_library()->url_get(handle, what, part, flags);
+}
+
+}  // extern "C"
