@@ -2,9 +2,6 @@
 
 #include <curl/curl.h>
 #include <openssl/crypto.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,7 +29,7 @@ std::atomic<unsigned> g_yahoo_index{0};
 
 std::mutex g_settings_mutex;
 std::array<std::string, 2> g_yahoo_bases = {kYahooBases[0], kYahooBases[1]};
-std::shared_ptr<const std::string> g_extra_roots;  // PEM text
+std::shared_ptr<const std::string> g_extra_roots;  // the PEM file's path
 
 std::shared_ptr<const std::string> extra_roots() {
     std::lock_guard lock(g_settings_mutex);
@@ -61,17 +58,22 @@ void global_init() {
     (void)done;
 }
 
-// Adds the extra roots to the store of each new TLS connection.
-CURLcode add_extra_roots(CURL*, void* ssl_ctx, void* user) {
-    const auto* pem = static_cast<const std::string*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        X509_STORE_add_cert(store, cert);  // a duplicate is refused harmlessly
-        X509_free(cert);
-    }
-    BIO_free(bio);
-    return CURLE_OK;
+// The folder of the system's roots that libcurl was built to trust, if any.
+// Beside extra roots it is read one certificate at a time as a chain asks
+// for it, instead of the whole bundle for every new connection.
+const char* system_roots_folder() {
+    static const std::string folder = [] {
+        std::string out;
+#if LIBCURL_VERSION_NUM >= 0x075400
+        if (CURL* h = curl_easy_init()) {
+            char* path = nullptr;
+            if (curl_easy_getinfo(h, CURLINFO_CAPATH, &path) == CURLE_OK && path != nullptr) out = path;
+            curl_easy_cleanup(h);
+        }
+#endif
+        return out;
+    }();
+    return folder.empty() ? nullptr : folder.c_str();
 }
 
 // What one transfer collected through the callbacks.
@@ -376,8 +378,8 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((cfg.stall_timeout.count() + 999) / 1000));
     }
     if (roots && cfg.verify_tls) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_roots);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, roots.get());
+        curl_easy_setopt(h, CURLOPT_CAINFO, roots->c_str());
+        if (const char* folder = system_roots_folder()) curl_easy_setopt(h, CURLOPT_CAPATH, folder);
     }
     if (headers != nullptr) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     if (request.method == "GET") {
@@ -400,7 +402,6 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     stopped = t.stopped;
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, nullptr);
     curl_slist_free_all(headers);
     pool.give_back(h);
 
@@ -594,7 +595,7 @@ bool set_extra_trusted_roots(const std::filesystem::path& pem_file) {
     if (!pem_file.empty()) {
         auto text = base::read_regular_file(pem_file, kMaxReplyBytes);
         ok = text && !text->empty();
-        if (ok) roots = std::make_shared<const std::string>(std::move(*text));
+        if (ok) roots = std::make_shared<const std::string>(pem_file.string());
     }
     std::lock_guard lock(g_settings_mutex);
     g_extra_roots = std::move(roots);

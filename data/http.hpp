@@ -169,6 +169,7 @@ void set_yahoo_host_index(unsigned index);
 
 // A PEM file of root certificates every agent trusts besides the system's
 // (tests trust their own certificate authority); an empty path removes them.
+// The file is read by each new connection, so it stays while it is trusted.
 // False, and nothing more trusted, when the file cannot be read.
 bool set_extra_trusted_roots(const std::filesystem::path& pem_file);
 

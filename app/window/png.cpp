@@ -6,11 +6,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <system_error>
 
 namespace orv::app {
 
-std::vector<std::uint8_t> encode_png(const RgbaImage& image) {
+std::vector<std::uint8_t> encode_png(const RgbaImage& image, PngEffort effort) {
     std::vector<std::uint8_t> out;
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4)
@@ -20,13 +21,18 @@ std::vector<std::uint8_t> encode_png(const RgbaImage& image) {
         const auto* p = static_cast<const std::uint8_t*>(data);
         bytes->insert(bytes->end(), p, p + size);
     };
+    // The encoder takes its row filter from a setting of its own, shared by every call.
+    static std::mutex filter_mutex;
+    std::lock_guard lock(filter_mutex);
+    stbi_write_force_png_filter = effort == PngEffort::Quick ? 0 : -1;
     if (!stbi_write_png_to_func(sink, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4))
         out.clear();
     return out;
 }
 
-std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image) {
-    const std::vector<std::uint8_t> bytes = encode_png(image);
+std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image,
+                                                PngEffort effort) {
+    const std::vector<std::uint8_t> bytes = encode_png(image, effort);
     if (bytes.empty()) return std::unexpected(std::string("the picture is empty"));
     std::filesystem::path temp = path;
     temp += ".part";

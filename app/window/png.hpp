@@ -15,10 +15,17 @@ struct RgbaImage {
     std::vector<std::uint8_t> pixels;  // 8-bit RGBA rows, top row first
 };
 
+// How hard the encoder works for a small file: Quick leaves each row as it is
+// instead of trying every filter on it, in about a third of the time (the test
+// controls' screenshots, read once and removed; for pictures of the window the
+// file comes out about as small).
+enum class PngEffort { Smallest, Quick };
+
 // The image as PNG bytes; empty for an empty or inconsistent image.
-std::vector<std::uint8_t> encode_png(const RgbaImage& image);
+std::vector<std::uint8_t> encode_png(const RgbaImage& image, PngEffort effort = PngEffort::Smallest);
 
 // Writes beside the target and renames, so a failure leaves no partial file.
-std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image);
+std::expected<void, std::string> write_png_file(const std::filesystem::path& path, const RgbaImage& image,
+                                                PngEffort effort = PngEffort::Smallest);
 
 }  // namespace orv::app

@@ -75,7 +75,7 @@ void WindowTestHooks::list_items(std::string& written, float pixels_per_point) c
 }
 
 void WindowTestHooks::save_screenshot(const RgbaImage& image) const {
-    if (auto written = write_png_file(screenshot, image); !written)
+    if (auto written = write_png_file(screenshot, image, PngEffort::Quick); !written)
         std::fprintf(stderr, "orvantis: couldn't write %s: %s\n", screenshot.c_str(), written.error().c_str());
 }
 

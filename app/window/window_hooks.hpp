@@ -6,7 +6,8 @@
 // so that a test driving the window through the X server finds them by what
 // they read (tests/tools/x_input_check.cpp).
 // Under these controls only the frames whose picture is read are painted: the
-// first, the last and any the program reads back itself. The others are laid
+// first, the last and any the program reads back itself (with the controls
+// listed alone, no picture is read: only the first). The others are laid
 // out as usual and followed by a short pause instead, because under the
 // software renderers of test machines painting is nearly all of a run's CPU,
 // and the frame count stays a budget of time for the work being waited on.
@@ -28,7 +29,11 @@ struct WindowTestHooks {
     // While set, the loop never waits for input, so frames follow each other.
     bool active() const { return exit_after_frames > 0; }
     // Whether frame number `frame` (counted from 1) is painted.
-    bool paints(long frame) const { return !active() || frame == 1 || frame >= exit_after_frames; }
+    bool paints(long frame) const {
+        if (frame == 1) return true;
+        if (active()) return frame >= exit_after_frames;
+        return items.empty();
+    }
     // The pause that stands in for painting a frame that isn't.
     static constexpr std::chrono::milliseconds kUnpaintedPause{10};
     // After frame `frames` was drawn with the picture `read_back` would give:

@@ -239,12 +239,13 @@ TEST(DemoSource, EveryIntervalEndsAtTheSymbolsOnePrice) {
 TEST(DemoSource, TheLivePriceMovesLittleAtATime) {
     const std::int64_t monday = kNow + 2 * 86'400'000LL;
     for (const char* id : {"BINANCE:BTCUSDT", "NASDAQ:MSFT", "NASDAQ:GOOGL"}) {
-        const double start = demo_live_price(sym(id), monday);
+        const Symbol s = sym(id);
+        const double start = demo_live_price(s, monday);
         EXPECT_EQ(start, demo_live_price(sym(id), monday));
         double low = start, high = start, prev = start;
-        const core::Market market = core::market_of_symbol(sym(id));
+        const core::Market market = core::market_of_symbol(s);
         for (std::int64_t t = monday; t < monday + 86'400'000; t += 500) {
-            const double p = demo_live_price(sym(id), t);
+            const double p = demo_live_price(s, t);
             // A session opens where the walk has gone overnight.
             if (core::market_session_state(market, t - 500).kind == core::SessionState::Kind::Open) {
                 ASSERT_LT(std::fabs(p / prev - 1.0), 0.002) << id << " at " << t;

@@ -12,12 +12,9 @@ set(orv_costs
   AlertDaemon.FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver 22
   Scenes/ItemSweep.EveryScenesShowsItsContentAndNoWidgetOrTextIsDeadCoveredOrCut/13 21
   ExtremeSizes.EveryStateAtEverySizeFramesFiniteWithoutHanging 19
-  OverviewJobs.StockFaultsSayNoPricesCame 18
   Alpaca.SinceStopsAtTwoHundredThousandBars 16
-  GaussianProcess.AgreesWithScikitLearn 16
   Hostile.EveryShapeEndsAsAScriptError 16
   Scenes/ItemSweep.EveryScenesShowsItsContentAndNoWidgetOrTextIsDeadCoveredOrCut/14 16
-  DemoSource.TheLivePriceMovesLittleAtATime 15
   PointerClicks.EveryBottomTabOpensBesideEverySidebarWidget 15
   FrameOrder.AnIdleWindowAsksForNoFrameButATickingCountdownGetsItsSecond 13
   DemoOneHistory.ACoarseBarIsTheFoldOfTheFinerBars 13
@@ -28,6 +25,7 @@ set(orv_costs
   ExportReader.ASectionOrScriptsBeyondWhatTheirLoadersTakeAreRefusedFromTheDirectory 11
   Scenes/ItemSweep.EveryScenesShowsItsContentAndNoWidgetOrTextIsDeadCoveredOrCut/1 11
   TransferSessions.HostileSendersEndInAClearFailureAndLeaveNoFile 11
+  DemoSource.TheLivePriceMovesLittleAtATime 10
   ScriptEngines.AStateFullToTheLimitFailsCleanly 10)
 while(orv_costs)
   list(POP_FRONT orv_costs name cost)

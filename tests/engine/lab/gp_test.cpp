@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::engine {
@@ -122,28 +124,29 @@ TEST(GaussianProcess, ModelSizeIsCapped) {
     EXPECT_EQ(gp_training_subset(std::vector<double>(5, 0.0), 200).size(), 5u);
 }
 
-// The Python that can import scikit-learn: the system's own first (where
-// Debian's python3-sklearn goes; the bootstrap installs it), then the one on
-// the PATH, which may be a pyenv or venv without it. Empty when neither can.
-std::string python_with_sklearn() {
+// The exit status of the comparison script when its Python has no scikit-learn.
+constexpr int kNoSklearn = 3;
+
+// Runs the script with the Python that can import scikit-learn: the system's
+// own first (where Debian's python3-sklearn goes; the bootstrap installs it),
+// then the one on the PATH, which may be a pyenv or venv without it. Each try
+// is the script itself, so scikit-learn is loaded once, not once more for a
+// probe. The exit status of the run that counted; kNoSklearn when neither can.
+// (The shell's 127 says the Python itself is missing.)
+int run_with_sklearn(const std::filesystem::path& script, const std::filesystem::path& out) {
+    int status = kNoSklearn;
     for (const char* python : {"/usr/bin/python3", "python3"}) {
-        const std::string probe = std::string(python) + " -c 'import sklearn' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return python;
+        const int rc = std::system((std::string(python) + " " + script.string() + " > " + out.string()).c_str());
+        status = rc != -1 && WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        if (status == 127) status = kNoSklearn;  // no such Python
+        if (status != kNoSklearn) break;
     }
-    return {};
+    return status;
 }
 
 // The surrogate against scikit-learn's GaussianProcessRegressor with the
 // same kernel, fixed length scale and noise.
 TEST(GaussianProcess, AgreesWithScikitLearn) {
-    const std::string python = python_with_sklearn();
-    if (python.empty()) {
-        // On Debian the bootstrap installs python3-sklearn, so its absence is a
-        // broken set-up; elsewhere there is no package for it to install.
-        ASSERT_FALSE(std::filesystem::exists("/etc/debian_version"))
-            << "no Python here imports sklearn: run scripts/bootstrap to install python3-sklearn";
-        GTEST_SKIP() << "no Python with scikit-learn: not a Debian system, so the bootstrap cannot install python3-sklearn";
-    }
     const auto pts = known_points();
     const auto ys = known_targets();
     const auto model = gp_fit(pts, ys);
@@ -153,8 +156,9 @@ TEST(GaussianProcess, AgreesWithScikitLearn) {
         for (int j = 0; j <= 4; ++j) grid.push_back({i * 0.25, j * 0.3});
     std::ostringstream py;
     py.precision(17);
-    py << "import numpy as np\nfrom sklearn.gaussian_process import GaussianProcessRegressor\n"
-          "from sklearn.gaussian_process.kernels import RBF\n";
+    py << "import sys\ntry:\n    import numpy as np\n    from sklearn.gaussian_process import GaussianProcessRegressor\n"
+          "    from sklearn.gaussian_process.kernels import RBF\nexcept ImportError:\n    sys.exit("
+       << kNoSklearn << ")\n";
     py << "X=np.array([";
     for (const auto& p : pts) py << "[" << p[0] << "," << p[1] << "],";
     py << "])\ny=np.array([";
@@ -170,7 +174,15 @@ TEST(GaussianProcess, AgreesWithScikitLearn) {
     const auto script = dir / "gp.py";
     const auto out = dir / "gp.txt";
     std::ofstream(script) << py.str();
-    ASSERT_EQ(std::system((python + " " + script.string() + " > " + out.string()).c_str()), 0);
+    const int status = run_with_sklearn(script, out);
+    if (status == kNoSklearn) {
+        // On Debian the bootstrap installs python3-sklearn, so its absence is a
+        // broken set-up; elsewhere there is no package for it to install.
+        ASSERT_FALSE(std::filesystem::exists("/etc/debian_version"))
+            << "no Python here imports sklearn: run scripts/bootstrap to install python3-sklearn";
+        GTEST_SKIP() << "no Python with scikit-learn: not a Debian system, so the bootstrap cannot install python3-sklearn";
+    }
+    ASSERT_EQ(status, 0);
     std::ifstream in(out);
     for (const auto& p : grid) {
         double want_mean = 0, want_var = 0;
