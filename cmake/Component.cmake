@@ -140,15 +140,20 @@ target_include_directories(orv_test_paths PUBLIC ${PROJECT_BINARY_DIR})
 
 # The tests' own code is optimised less than the program: at -O2 most of a
 # test batch's time goes into optimising the expanded GoogleTest macros, and
-# the code under test keeps the libraries' -O2. It has no line tables either:
-# a failed check names its own file and line, and a crash's trace still has the
-# functions' names and the libraries' lines.
-set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>-g0>)
+# the code under test keeps the libraries' -O2. It has no line tables either
+# (a failed check names its own file and line, and a crash's trace still has
+# the functions' names), unless ORV_DEBUG_INFO asks for a build to debug.
+if(ORV_DEBUG_INFO STREQUAL "full")
+  set(orv_test_debug -g)
+else()
+  set(orv_test_debug -g0)
+endif()
+set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>${orv_test_debug}>)
 # The test files themselves are not optimised at all: they are a third of a
 # clean build, and -O0 compiles their batches a fifth faster than -Og. What
 # they test is the libraries' code, optimised as the program ships it; the
 # few support files (loopback servers, the headless frame) keep -Og.
-set(ORV_TEST_FILES_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0$<SEMICOLON>-g0>)
+set(ORV_TEST_FILES_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0$<SEMICOLON>${orv_test_debug}>)
 
 function(orv_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
