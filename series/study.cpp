@@ -165,19 +165,28 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
 
 // Moves the record's flags and colours into element `index` of series of
 // `length` elements, where they still read 0, and resets them in the record.
-// The values are in place already. Inlined into the loop over the bars,
-// which keeps the counts in registers.
+// Only the slots in `may_set` (the state's own `output_slots`) are read: the
+// others are 0 as a step leaves them. The values are in place already.
+// Inlined into the loop over the bars, which keeps the counts and the mask in
+// registers: for the many states whose steps write values only, a bar costs
+// one test of the mask.
 [[gnu::always_inline]] inline void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t length,
-                                                   std::size_t index, StepOutputs& s) {
-    if (any_set(s.plot_flags)) move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, length, index);
-    if (any_set(s.fill_flags)) move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, length, index);
-    if (any_set(s.plot_colors)) move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, length, index);
-    if (any_set(s.fill_colors)) move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, length, index);
-    if (s.bg_color != 0) {
+                                                   std::size_t index, StepOutputs& s, std::uint8_t may_set) {
+    if (may_set == slots::kNone) [[likely]]
+        return;
+    if ((may_set & slots::kPlotFlags) && any_set(s.plot_flags))
+        move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, length, index);
+    if ((may_set & slots::kFillFlags) && any_set(s.fill_flags))
+        move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, length, index);
+    if ((may_set & slots::kPlotColors) && any_set(s.plot_colors))
+        move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, length, index);
+    if ((may_set & slots::kFillColors) && any_set(s.fill_colors))
+        move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, length, index);
+    if ((may_set & slots::kBgColor) && s.bg_color != 0) {
         set_element(o.bg_colors, length, index, s.bg_color);
         s.bg_color = 0;
     }
-    if (s.bar_color != 0) {
+    if ((may_set & slots::kBarColor) && s.bar_color != 0) {
         set_element(o.bar_colors, length, index, s.bar_color);
         s.bar_color = 0;
     }
@@ -266,7 +275,7 @@ void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s
     const std::size_t pv = std::min(c.values, s.values.size());
     for (std::size_t i = 0; i < pv; ++i) o.values[i][index] = stored_value(s.values[i]);
     StepOutputs flags = s;
-    store_and_reset(o, c, outputs_length(o, index), index, flags);
+    store_and_reset(o, c, outputs_length(o, index), index, flags, slots::kEvery);
 }
 
 // ---------------------------------------------------------------------------
@@ -444,6 +453,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
             }
         } hand_back{inst, i, stored, n};
         Study& state = *inst.state;
+        const std::uint8_t may_set = state.output_slots();
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
         std::size_t seen_ahead = i;  // the bars before it have been shown ahead
@@ -460,7 +470,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
             }
             out.values.move_to(i);
             state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
-            store_and_reset(outputs, counts, n, i, out);
+            store_and_reset(outputs, counts, n, i, out, may_set);
             if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
                 (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
                 inst.checkpoints.push_back({i + 1, state.clone_box()});
@@ -479,7 +489,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         throw;
     }
     store_values(outputs.values, last, n);
-    store_and_reset(outputs, counts, n, last, out);
+    store_and_reset(outputs, counts, n, last, out, copy->output_slots());
     std::optional<DrawingOutput> drawn;
     copy->emit_drawings(drawn);
     if (drawn && !drawn->empty()) {

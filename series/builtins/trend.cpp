@@ -12,7 +12,7 @@ using namespace rows;
 
 namespace {
 
-class IchimokuStudy final : public StudyBase<IchimokuStudy> {
+class IchimokuStudy final : public StudyBase<IchimokuStudy, slots::kFillFlags> {
 public:
     IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b)
         : conv_hi_(extreme_new(conv, true)), conv_lo_(extreme_new(conv, false)), base_hi_(extreme_new(base, true)),
@@ -42,7 +42,7 @@ private:
     ExtremeState conv_hi_, conv_lo_, base_hi_, base_lo_, span_hi_, span_lo_;
 };
 
-class PsarStudy final : public StudyBase<PsarStudy> {
+class PsarStudy final : public ValueStudy<PsarStudy> {
 public:
     explicit PsarStudy(SarState s) : sar_(std::move(s)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -53,7 +53,7 @@ private:
     SarState sar_;
 };
 
-class SupertrendStudy final : public StudyBase<SupertrendStudy> {
+class SupertrendStudy final : public ValueStudy<SupertrendStudy> {
 public:
     explicit SupertrendStudy(SupertrendState s) : st_(std::move(s)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -87,7 +87,7 @@ std::int64_t vwap_period_key(VwapAnchor anchor, std::int64_t t) {
     return c.year;
 }
 
-class VwapStudy final : public StudyBase<VwapStudy> {
+class VwapStudy final : public ValueStudy<VwapStudy> {
 public:
     bool band_on[3] = {false, false, false};
     double mult[3] = {0.0, 0.0, 0.0};
@@ -143,7 +143,7 @@ private:
     std::int64_t key_ = std::numeric_limits<std::int64_t>::min();
 };
 
-class AlligatorStudy final : public StudyBase<AlligatorStudy> {
+class AlligatorStudy final : public ValueStudy<AlligatorStudy> {
 public:
     AlligatorStudy(std::size_t jaw, std::size_t teeth, std::size_t lips)
         : jaw_(rma_new(jaw)), teeth_(rma_new(teeth)), lips_(rma_new(lips)) {}
@@ -161,7 +161,7 @@ private:
 // ---------------------------------------------------------------------------
 // Directional group
 
-class DmiStudy final : public StudyBase<DmiStudy> {
+class DmiStudy final : public ValueStudy<DmiStudy> {
 public:
     DmiStudy(DmiState s, bool adx_only) : dmi_(std::move(s)), adx_only_(adx_only) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -177,7 +177,7 @@ private:
     bool adx_only_;
 };
 
-class AroonStudy final : public StudyBase<AroonStudy> {
+class AroonStudy final : public ValueStudy<AroonStudy> {
 public:
     explicit AroonStudy(std::size_t L) : hi_(extreme_new(L + 1, true)), lo_(extreme_new(L + 1, false)), l_(double(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -192,7 +192,7 @@ private:
     double l_;
 };
 
-class VortexStudy final : public StudyBase<VortexStudy> {
+class VortexStudy final : public ValueStudy<VortexStudy> {
 public:
     explicit VortexStudy(std::size_t L)
         : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
@@ -218,7 +218,7 @@ private:
     double prev_low_ = kNaN;
 };
 
-class ChopStudy final : public StudyBase<ChopStudy> {
+class ChopStudy final : public ValueStudy<ChopStudy> {
 public:
     explicit ChopStudy(std::size_t L)
         : tr_(atr_new(1)), tr_sum_(sum_new(L)), hi_(extreme_new(L, true)), lo_(extreme_new(L, false)),
@@ -240,7 +240,7 @@ private:
     double log_l_;  // the same for every bar
 };
 
-class MassStudy final : public StudyBase<MassStudy> {
+class MassStudy final : public ValueStudy<MassStudy> {
 public:
     explicit MassStudy(std::size_t L) : e1_(ema_new(9)), e2_(ema_new(9)), sum_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -255,7 +255,7 @@ private:
     SumState sum_;
 };
 
-class DpoStudy final : public StudyBase<DpoStudy> {
+class DpoStudy final : public ValueStudy<DpoStudy> {
 public:
     DpoStudy(std::size_t L, bool centered)
         : sma_(sma_new(L)), price_lag_(lag_new(L / 2 + 1)), avg_lag_(lag_new(L / 2 + 1)), centered_(centered) {}
@@ -277,7 +277,7 @@ private:
     WindowAhead ahead_;
 };
 
-class TrixStudy final : public StudyBase<TrixStudy> {
+class TrixStudy final : public ValueStudy<TrixStudy> {
 public:
     explicit TrixStudy(std::size_t L) : e1_(ema_new(L)), e2_(ema_new(L)), e3_(ema_new(L)), lag_(lag_new(1)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
