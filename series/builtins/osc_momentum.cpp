@@ -168,10 +168,14 @@ private:
 struct KstComponent {
     LagState lag;
     SmaState sma;
+    WindowAhead ahead;  // the average's sums over the bars ahead
 };
 
+// The rate of change of `c` from `p`, in percent.
+double kst_roc(double c, double p) { return p == 0.0 ? kNaN : (c - p) / p * 100.0; }
+
 KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::string_view sma_key) {
-    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key))};
+    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key)), WindowAhead{}};
 }
 
 class KstStudy final : public ValueStudy<KstStudy> {
@@ -182,13 +186,24 @@ public:
         double kst = 0.0;
         double weight = 1.0;
         for (auto& part : parts_) {
-            const double p = lag_update(part.lag, c);
-            const double r = p == 0.0 ? kNaN : (c - p) / p * 100.0;
-            kst += sma_update(part.sma, r) * weight;
+            const double r = kst_roc(c, lag_update(part.lag, c));
+            kst += sma_update(part.sma, part.ahead, r) * weight;
             weight += 1.0;
         }
         out.values[0] = kst;
         out.values[1] = sma_update(signal_, kst);
+    }
+
+    // The averages are short, but four of them side by side make each bar's
+    // step a few chains of additions long: their sums are worked out ahead,
+    // the rates of change from a copy of each lag.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        for (auto& part : parts_) {
+            if (part.sma.window.max_len != part.sma.length) continue;
+            LagState lag = part.lag;
+            auto roc = [&](std::size_t j) { return kst_roc(bars[j].close, lag_update(lag, bars[j].close)); };
+            if (part.ahead.start(part.sma.window, count, 1, roc)) sums_ahead(part.ahead, &part.sma.length, 1);
+        }
     }
 
 private:
