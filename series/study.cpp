@@ -420,7 +420,9 @@ struct BarTail {
 void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, TimeUnit tf_unit,
                const std::atomic<bool>* cancel) {
     const std::size_t n = t.n;
-    auto session = [&](std::size_t i) { return t.flags != nullptr && i - t.first < t.flags_len && t.flags[i - t.first] != 0; };
+    // The bars before `flagged` have a session flag each.
+    const std::size_t flagged = t.flags == nullptr ? t.first : t.first + std::min(t.flags_len, n - t.first);
+    auto session = [&](std::size_t i) { return i < flagged && t.flags[i - t.first] != 0; };
     // The bars to step start out blank in every series.
     resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
     resize_flags_and_colours(inst.outputs, n);
@@ -457,16 +459,21 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
         std::size_t seen_ahead = i;  // the bars before it have been shown ahead
+        // The next bar that grows the series or is shown ahead: one test a bar for both.
+        std::size_t next_stop = i;
         for (; i < n - 1; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
-            if (i == grown) {
-                store_values(outputs.values, stored, i);
-                stored = i;
-                grown = append_blank(outputs.values, n);
-            }
-            if (i == seen_ahead) {
-                seen_ahead = std::min(i + kLookAheadBars, n - 1);
-                state.look_ahead(t.bars + (i - t.first), seen_ahead - i);
+            if (i == next_stop) [[unlikely]] {
+                if (i == grown) {
+                    store_values(outputs.values, stored, i);
+                    stored = i;
+                    grown = append_blank(outputs.values, n);
+                }
+                if (i == seen_ahead) {
+                    seen_ahead = std::min(i + kLookAheadBars, n - 1);
+                    state.look_ahead(t.bars + (i - t.first), seen_ahead - i);
+                }
+                next_stop = grown > i ? std::min(grown, seen_ahead) : seen_ahead;
             }
             out.values.move_to(i);
             state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
