@@ -150,16 +150,20 @@ private:
 
 class WillrStudy final : public ValueStudy<WillrStudy> {
 public:
-    WillrStudy(std::size_t L, Source source) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)), source_(source) {}
+    WillrStudy(std::size_t L, Source source) : high_low_({L}), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double H = extreme_update(hi_, ctx.bar.high).value;
-        const double L = extreme_update(lo_, ctx.bar.low).value;
+        high_low_.push(ctx.bar.high, ctx.bar.low);
+        const double H = high_low_.high(0);
+        const double L = high_low_.low(0);
         const double range = H - L;
         out.values[0] = range == 0.0 ? kNaN : (source_value(source_, ctx.bar) - H) / range * 100.0;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
 
 private:
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;
     Source source_;
 };
 

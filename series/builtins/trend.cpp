@@ -1,10 +1,7 @@
 #include "series/builtins/trend.hpp"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 #include "series/builtins/common.hpp"
 #include "series/civil_date.hpp"
@@ -15,84 +12,16 @@ using namespace rows;
 
 namespace {
 
-// Of a newer and an older extreme (highest when IsMax, else lowest), the one
-// that stands, a NaN counting as no value: the older only when it outranks
-// the newer, so that of equal values the newest stands, as it does in the
-// monotonic queue of extreme_update.
-template <bool IsMax>
-[[gnu::always_inline]] inline double ichimoku_standing(double newer, double older) {
-    const bool older_wins = !std::isnan(older) && (std::isnan(newer) || (IsMax ? older > newer : older < newer));
-    return older_wins ? older : newer;
-}
-
-// The highest or lowest of the newest `length` values of a window, NaN
-// until as many values came: what extreme_update gives for that length.
-template <bool IsMax>
-double ichimoku_extreme(const RollingWindow& w, std::size_t length) {
-    if (w.push_count < length) return kNaN;
-    double e = kNaN;
-    w.for_each_newest(length, [&](double v) { e = ichimoku_standing<IsMax>(e, v); });
-    return e;
-}
-
-// The three windows' extremes of one series over the bars ahead. Doubling
-// spans give the extreme of the newest 2^k values at every point; a window
-// is two of them that overlap, the newer first, so the newest of equal
-// values stands. No arithmetic: every result is one of the values, the one
-// the queue would give.
-template <bool IsMax>
-void ichimoku_extremes_ahead(WindowAhead& a, const std::array<std::size_t, 3>& lengths,
-                             std::vector<std::vector<double>>& spans) {
-    const std::size_t m = a.kept() + a.count();
-    std::size_t longest = 1;
-    for (std::size_t L : lengths) longest = std::max(longest, L);
-    // spans[k][t]: the extreme of values t - 2^k + 1 to t of the run.
-    spans.resize(1);
-    spans[0].assign(a.run(), a.run() + m);
-    for (std::size_t k = 1; (std::size_t(1) << k) <= longest; ++k) {
-        const std::size_t half = std::size_t(1) << (k - 1);
-        spans.resize(k + 1);
-        const std::vector<double>& prev = spans[k - 1];
-        std::vector<double>& next = spans[k];
-        next.resize(m);
-        for (std::size_t t = half; t < m; ++t) next[t] = ichimoku_standing<IsMax>(prev[t], prev[t - half]);
-    }
-    double* out = a.results();
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::size_t L = lengths[i];
-        std::size_t k = 0;
-        while ((std::size_t(2) << k) <= L) ++k;
-        const std::size_t span = std::size_t(1) << k;
-        const std::vector<double>& e = spans[k];
-        for (std::size_t j = 0; j < a.count(); ++j) {
-            const std::size_t t = a.kept() + j;
-            out[3 * j + i] = ichimoku_standing<IsMax>(e[t], e[t - (L - span)]);
-        }
-    }
-}
-
 class IchimokuStudy final : public StudyBase<IchimokuStudy, slots::kFillFlags> {
 public:
-    // One window of highs and one of lows, as long as the longest line's.
-    IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b)
-        : lengths_{std::max<std::size_t>(conv, 1), std::max<std::size_t>(base, 1), std::max<std::size_t>(span_b, 1)},
-          highs_(window_new(std::max({lengths_[0], lengths_[1], lengths_[2]}))),
-          lows_(window_new(std::max({lengths_[0], lengths_[1], lengths_[2]}))) {}
+    IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b) : high_low_({conv, base, span_b}) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double* hi = highs_ahead_.take(b.high);
-        const double* lo = lows_ahead_.take(b.low);
-        window_push(highs_, b.high);
-        window_push(lows_, b.low);
-        double h[3], l[3];
-        for (std::size_t i = 0; i < 3; ++i) {
-            h[i] = hi ? hi[i] : ichimoku_extreme<true>(highs_, lengths_[i]);
-            l[i] = lo ? lo[i] : ichimoku_extreme<false>(lows_, lengths_[i]);
-        }
-        const double conversion = (l[0] + h[0]) * 0.5;
-        const double base = (l[1] + h[1]) * 0.5;
+        high_low_.push(b.high, b.low);
+        const double conversion = (high_low_.low(0) + high_low_.high(0)) * 0.5;
+        const double base = (high_low_.low(1) + high_low_.high(1)) * 0.5;
         const double span_a = (conversion + base) * 0.5;
-        const double span_b = (l[2] + h[2]) * 0.5;
+        const double span_b = (high_low_.low(2) + high_low_.high(2)) * 0.5;
         out.values[0] = conversion;
         out.values[1] = base;
         out.values[2] = b.close;
@@ -100,21 +29,12 @@ public:
         out.values[4] = span_b;
         out.fill_flags[0] = span_a > span_b ? 0 : 1;
     }
-
-    // Six rolling extremes a bar cost a queue each; over the bars ahead
-    // they take a few comparisons a bar.
     void look_ahead(const Bar* bars, std::size_t count) override {
-        if (highs_ahead_.start(highs_, count, 3, [&](std::size_t j) { return bars[j].high; }))
-            ichimoku_extremes_ahead<true>(highs_ahead_, lengths_, spans_);
-        if (lows_ahead_.start(lows_, count, 3, [&](std::size_t j) { return bars[j].low; }))
-            ichimoku_extremes_ahead<false>(lows_ahead_, lengths_, spans_);
+        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
-    std::array<std::size_t, 3> lengths_;  // conversion, base, span B
-    RollingWindow highs_, lows_;
-    WindowAhead highs_ahead_, lows_ahead_;
-    std::vector<std::vector<double>> spans_;  // scratch of the look-ahead
+    RollingHighLow high_low_;  // conversion, base and span B lines' windows
 };
 
 class PsarStudy final : public ValueStudy<PsarStudy> {
@@ -296,22 +216,25 @@ private:
 class ChopStudy final : public ValueStudy<ChopStudy> {
 public:
     explicit ChopStudy(std::size_t L)
-        : tr_(atr_new(1)), tr_sum_(sum_new(L)), hi_(extreme_new(L, true)), lo_(extreme_new(L, false)),
-          log_l_(std::log10(double(L))) {}
+        : tr_(atr_new(1)), tr_sum_(sum_new(L)), high_low_({L}), log_l_(std::log10(double(L))) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double s = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
-        const double H = extreme_update(hi_, b.high).value;
-        const double L = extreme_update(lo_, b.low).value;
+        high_low_.push(b.high, b.low);
+        const double H = high_low_.high(0);
+        const double L = high_low_.low(0);
         const double range = H - L;
         const double ratio = range == 0.0 ? kNaN : s / range;
         out.values[0] = (std::log10(ratio) * 100.0) / log_l_;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
     AtrState tr_;
     SumState tr_sum_;
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;
     double log_l_;  // the same for every bar
 };
 
