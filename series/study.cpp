@@ -165,19 +165,28 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
 
 // Moves the record's flags and colours into element `index` of series of
 // `length` elements, where they still read 0, and resets them in the record.
-// The values are in place already. Inlined into the loop over the bars,
-// which keeps the counts in registers.
+// Only the slots in `may_set` (the state's own `output_slots`) are read: the
+// others are 0 as a step leaves them. The values are in place already.
+// Inlined into the loop over the bars, which keeps the counts and the mask in
+// registers: for the many states whose steps write values only, a bar costs
+// one test of the mask.
 [[gnu::always_inline]] inline void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t length,
-                                                   std::size_t index, StepOutputs& s) {
-    if (any_set(s.plot_flags)) move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, length, index);
-    if (any_set(s.fill_flags)) move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, length, index);
-    if (any_set(s.plot_colors)) move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, length, index);
-    if (any_set(s.fill_colors)) move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, length, index);
-    if (s.bg_color != 0) {
+                                                   std::size_t index, StepOutputs& s, std::uint8_t may_set) {
+    if (may_set == slots::kNone) [[likely]]
+        return;
+    if ((may_set & slots::kPlotFlags) && any_set(s.plot_flags))
+        move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, length, index);
+    if ((may_set & slots::kFillFlags) && any_set(s.fill_flags))
+        move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, length, index);
+    if ((may_set & slots::kPlotColors) && any_set(s.plot_colors))
+        move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, length, index);
+    if ((may_set & slots::kFillColors) && any_set(s.fill_colors))
+        move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, length, index);
+    if ((may_set & slots::kBgColor) && s.bg_color != 0) {
         set_element(o.bg_colors, length, index, s.bg_color);
         s.bg_color = 0;
     }
-    if (s.bar_color != 0) {
+    if ((may_set & slots::kBarColor) && s.bar_color != 0) {
         set_element(o.bar_colors, length, index, s.bar_color);
         s.bar_color = 0;
     }
@@ -266,7 +275,7 @@ void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s
     const std::size_t pv = std::min(c.values, s.values.size());
     for (std::size_t i = 0; i < pv; ++i) o.values[i][index] = stored_value(s.values[i]);
     StepOutputs flags = s;
-    store_and_reset(o, c, outputs_length(o, index), index, flags);
+    store_and_reset(o, c, outputs_length(o, index), index, flags, slots::kEvery);
 }
 
 // ---------------------------------------------------------------------------
@@ -411,7 +420,9 @@ struct BarTail {
 void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, TimeUnit tf_unit,
                const std::atomic<bool>* cancel) {
     const std::size_t n = t.n;
-    auto session = [&](std::size_t i) { return t.flags != nullptr && i - t.first < t.flags_len && t.flags[i - t.first] != 0; };
+    // The bars before `flagged` have a session flag each.
+    const std::size_t flagged = t.flags == nullptr ? t.first : t.first + std::min(t.flags_len, n - t.first);
+    auto session = [&](std::size_t i) { return i < flagged && t.flags[i - t.first] != 0; };
     // The bars to step start out blank in every series.
     resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
     resize_flags_and_colours(inst.outputs, n);
@@ -444,23 +455,29 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
             }
         } hand_back{inst, i, stored, n};
         Study& state = *inst.state;
+        const std::uint8_t may_set = state.output_slots();
         const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
         std::size_t seen_ahead = i;  // the bars before it have been shown ahead
+        // The next bar that grows the series or is shown ahead: one test a bar for both.
+        std::size_t next_stop = i;
         for (; i < n - 1; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
-            if (i == grown) {
-                store_values(outputs.values, stored, i);
-                stored = i;
-                grown = append_blank(outputs.values, n);
-            }
-            if (i == seen_ahead) {
-                seen_ahead = std::min(i + kLookAheadBars, n - 1);
-                state.look_ahead(t.bars + (i - t.first), seen_ahead - i);
+            if (i == next_stop) [[unlikely]] {
+                if (i == grown) {
+                    store_values(outputs.values, stored, i);
+                    stored = i;
+                    grown = append_blank(outputs.values, n);
+                }
+                if (i == seen_ahead) {
+                    seen_ahead = std::min(i + kLookAheadBars, n - 1);
+                    state.look_ahead(t.bars + (i - t.first), seen_ahead - i);
+                }
+                next_stop = grown > i ? std::min(grown, seen_ahead) : seen_ahead;
             }
             out.values.move_to(i);
             state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
-            store_and_reset(outputs, counts, n, i, out);
+            store_and_reset(outputs, counts, n, i, out, may_set);
             if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
                 (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
                 inst.checkpoints.push_back({i + 1, state.clone_box()});
@@ -479,7 +496,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         throw;
     }
     store_values(outputs.values, last, n);
-    store_and_reset(outputs, counts, n, last, out);
+    store_and_reset(outputs, counts, n, last, out, copy->output_slots());
     std::optional<DrawingOutput> drawn;
     copy->emit_drawings(drawn);
     if (drawn && !drawn->empty()) {

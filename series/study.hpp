@@ -103,6 +103,18 @@ T output_at(const std::vector<T>& series, std::size_t k) {
 // values are stored as NaN.
 void store_step_outputs(StudyOutputs& outputs, std::size_t index, const StepOutputs& step);
 
+// The slots of a step record besides the values, as bits of a mask.
+namespace slots {
+inline constexpr std::uint8_t kNone = 0;
+inline constexpr std::uint8_t kPlotFlags = 1;
+inline constexpr std::uint8_t kFillFlags = 2;
+inline constexpr std::uint8_t kPlotColors = 4;
+inline constexpr std::uint8_t kFillColors = 8;
+inline constexpr std::uint8_t kBgColor = 16;
+inline constexpr std::uint8_t kBarColor = 32;
+inline constexpr std::uint8_t kEvery = 63;
+}  // namespace slots
+
 // A computed indicator state. `clone_box` is a full deep copy so the forming
 // bar never disturbs the committed state.
 class Study {
@@ -110,6 +122,10 @@ public:
     virtual ~Study() = default;
     virtual std::unique_ptr<Study> clone_box() const = 0;
     virtual void step(const BarCtx& ctx, StepOutputs& out) = 0;
+    // The slots besides the values (`slots` bits) this state's steps may set;
+    // an instance reads only those after each step, and a step leaves the
+    // others as it found them, 0. Every slot unless a state says fewer.
+    virtual std::uint8_t output_slots() const { return slots::kEvery; }
     // The committed bars the next `count` steps will see, bars[0] the next
     // one. A state may work out their results ahead, several bars at a time,
     // as long as every step still gives what it would have given without.
@@ -130,14 +146,20 @@ public:
     void step(const BarCtx&, StepOutputs&) override {}
 };
 
-// Helper base for states that are plain copyable values.
-template <class Derived>
+// Helper base for states that are plain copyable values, whose steps set
+// the slots `Slots` names besides the values.
+template <class Derived, std::uint8_t Slots = slots::kEvery>
 class StudyBase : public Study {
 public:
     std::unique_ptr<Study> clone_box() const override {
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
+    std::uint8_t output_slots() const override { return Slots; }
 };
+
+// A plain state whose steps write values only, as most do.
+template <class Derived>
+using ValueStudy = StudyBase<Derived, slots::kNone>;
 
 // ---------------------------------------------------------------------------
 // Description records of a study (catalogue rows and compiled scripts)

@@ -1,6 +1,8 @@
 #include "series/ta_ahead.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "series/lanes.hpp"
@@ -185,6 +187,91 @@ double cci_update(CciState& s, WindowAhead& a, double value) {
         return cci_of(value, Dev{r[1], r[0]});
     }
     return cci_update(s, value);
+}
+
+namespace {
+
+// Of a newer and an older extreme, the one that stands: the older only when
+// it outranks the newer, a NaN counting as no value.
+template <bool IsMax>
+[[gnu::always_inline]] inline double standing(double newer, double older) {
+    const bool older_wins = !std::isnan(older) && (std::isnan(newer) || (IsMax ? older > newer : older < newer));
+    return older_wins ? older : newer;
+}
+
+// The extreme of the newest `length` values of a window, NaN until as many came.
+template <bool IsMax>
+double window_extreme(const RollingWindow& w, std::size_t length) {
+    if (w.push_count < length) return kNaN;
+    double e = kNaN;
+    w.for_each_newest(length, [&](double v) { e = standing<IsMax>(e, v); });
+    return e;
+}
+
+// spans[k][t]: the extreme of values t - 2^k + 1 to t of the run, from t =
+// 2^k - 1 on; a window of L values ending at t is the span of the largest
+// 2^k <= L ending there and the one ending L - 2^k values before, the newer first.
+template <bool IsMax>
+void extremes_of_run(WindowAhead& a, const std::array<std::size_t, 3>& lengths, std::size_t windows,
+                     std::vector<std::vector<double>>& spans) {
+    const std::size_t m = a.kept() + a.count();
+    std::size_t longest = 1;
+    for (std::size_t i = 0; i < windows; ++i) longest = std::max(longest, lengths[i]);
+    if (spans.empty()) spans.emplace_back();
+    spans[0].assign(a.run(), a.run() + m);
+    std::size_t k = 1;
+    for (; (std::size_t(1) << k) <= longest; ++k) {
+        const std::size_t half = std::size_t(1) << (k - 1);
+        if (spans.size() <= k) spans.emplace_back();
+        const std::vector<double>& prev = spans[k - 1];
+        std::vector<double>& next = spans[k];
+        next.resize(m);
+        for (std::size_t t = half; t < m; ++t) next[t] = standing<IsMax>(prev[t], prev[t - half]);
+    }
+    double* out = a.results();
+    for (std::size_t i = 0; i < windows; ++i) {
+        const std::size_t L = lengths[i];
+        std::size_t level = 0;
+        while ((std::size_t(2) << level) <= L) ++level;
+        const double* e = spans[level].data();
+        const std::size_t before = L - (std::size_t(1) << level);
+        for (std::size_t j = 0; j < a.count(); ++j) {
+            const std::size_t t = a.kept() + j;
+            out[windows * j + i] = standing<IsMax>(e[t], e[t - before]);
+        }
+    }
+}
+
+}  // namespace
+
+RollingHighLow::RollingHighLow(std::initializer_list<std::size_t> lengths) {
+    std::size_t longest = 1;
+    for (std::size_t L : lengths) {
+        if (windows_ == lengths_.size()) break;
+        lengths_[windows_++] = std::max<std::size_t>(L, 1);
+        longest = std::max(longest, std::max<std::size_t>(L, 1));
+    }
+    highs_ = window_new(longest);
+    lows_ = window_new(longest);
+}
+
+void RollingHighLow::push(double high, double low) {
+    const double* hi = highs_ahead_.take(high);
+    const double* lo = lows_ahead_.take(low);
+    window_push(highs_, high);
+    window_push(lows_, low);
+    for (std::size_t i = 0; i < windows_; ++i) {
+        highs_now_[i] = hi ? hi[i] : window_extreme<true>(highs_, lengths_[i]);
+        lows_now_[i] = lo ? lo[i] : window_extreme<false>(lows_, lengths_[i]);
+    }
+}
+
+void RollingHighLow::extremes_ahead(WindowAhead& a, bool is_max) {
+    if (is_max) {
+        extremes_of_run<true>(a, lengths_, windows_, spans_);
+    } else {
+        extremes_of_run<false>(a, lengths_, windows_, spans_);
+    }
 }
 
 }  // namespace orv::series

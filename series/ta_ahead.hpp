@@ -7,7 +7,9 @@
 // there, for as long as each bar brings the value they were worked out for.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <vector>
 
 #include "series/ta.hpp"
@@ -142,5 +144,41 @@ void cci_look_ahead(const CciState& s, WindowAhead& a, std::size_t count, Next&&
         dev_ahead(a);
 }
 double cci_update(CciState& s, WindowAhead& a, double value);
+
+// The highest high and the lowest low of the last bars over up to three
+// window lengths: for each, what extreme_update gives (its value) over the
+// same highs and lows. A window of the values stands for the queues; shown
+// the bars ahead, it works their extremes out from doubling spans, a few
+// comparisons a bar, else a bar scans its windows. Every result is one of
+// the values, with no arithmetic: of equal values the newest stands, as in
+// the queues, and a NaN counts as none.
+class RollingHighLow {
+public:
+    explicit RollingHighLow(std::initializer_list<std::size_t> lengths);
+
+    // The bar's high and low; high(i) and low(i) then give window i's extremes.
+    void push(double high, double low);
+    double high(std::size_t i) const { return highs_now_[i]; }
+    double low(std::size_t i) const { return lows_now_[i]; }
+
+    // The highs and lows the next `count` bars push, high(0) and low(0) first.
+    template <class High, class Low>
+    void look_ahead(std::size_t count, High&& high, Low&& low) {
+        const std::size_t per_bar = windows_;
+        if (highs_ahead_.start(highs_, count, per_bar, high)) extremes_ahead(highs_ahead_, true);
+        if (lows_ahead_.start(lows_, count, per_bar, low)) extremes_ahead(lows_ahead_, false);
+    }
+
+private:
+    void extremes_ahead(WindowAhead& a, bool is_max);
+
+    std::array<std::size_t, 3> lengths_{1, 1, 1};
+    std::size_t windows_ = 0;
+    RollingWindow highs_, lows_;
+    WindowAhead highs_ahead_, lows_ahead_;
+    std::array<double, 3> highs_now_{kNaN, kNaN, kNaN};
+    std::array<double, 3> lows_now_{kNaN, kNaN, kNaN};
+    std::vector<std::vector<double>> spans_;  // scratch of the look-ahead
+};
 
 }  // namespace orv::series

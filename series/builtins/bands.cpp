@@ -11,7 +11,7 @@ using namespace rows;
 
 namespace {
 
-class BollingerStudy final : public StudyBase<BollingerStudy> {
+class BollingerStudy final : public ValueStudy<BollingerStudy> {
 public:
     BollingerStudy(StdevState dev, MovingAverage basis, double mult, Source source, std::uint8_t mode)
         : dev_(std::move(dev)), basis_(std::move(basis)), mult_(mult), source_(source), mode_(mode) {}
@@ -51,7 +51,7 @@ private:
     WindowAhead ahead_;  // the mean and variance of the bars ahead
 };
 
-class KeltnerStudy final : public StudyBase<KeltnerStudy> {
+class KeltnerStudy final : public ValueStudy<KeltnerStudy> {
 public:
     KeltnerStudy(std::size_t L, std::size_t A, double mult, bool exp, Source source, std::uint8_t style)
         : sma_(sma_new(L)), ema_(ema_new(L)), atr_(atr_new(A)), range_(rma_new(L)), mult_(mult), exp_(exp),
@@ -90,7 +90,7 @@ private:
     std::uint8_t style_;
 };
 
-class DonchianStudy final : public StudyBase<DonchianStudy> {
+class DonchianStudy final : public ValueStudy<DonchianStudy> {
 public:
     explicit DonchianStudy(std::size_t L) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -106,7 +106,7 @@ private:
     ExtremeState lo_;
 };
 
-class EnvelopeStudy final : public StudyBase<EnvelopeStudy> {
+class EnvelopeStudy final : public ValueStudy<EnvelopeStudy> {
 public:
     EnvelopeStudy(std::size_t L, double k, bool exp, Source source)
         : sma_(sma_new(L)), ema_(ema_new(L)), k_(k), exp_(exp), source_(source) {}

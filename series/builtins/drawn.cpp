@@ -194,7 +194,7 @@ std::string volume_text(double v) {
 // ---------------------------------------------------------------------------
 // Zig Zag
 
-class ZigzagStudy final : public StudyBase<ZigzagStudy> {
+class ZigzagStudy final : public ValueStudy<ZigzagStudy> {
 public:
     ZigzagTracker tracker;
     Rgba color = 0;
@@ -271,7 +271,7 @@ constexpr std::array<FibLevel, 11> kFibLevels = {{{"l0", 0.0, 0x787B86},
                                                   {"l3618", 3.618, 0x9C27B0},
                                                   {"l4236", 4.236, 0xE91E63}}};
 
-class AutoFibStudy final : public StudyBase<AutoFibStudy> {
+class AutoFibStudy final : public ValueStudy<AutoFibStudy> {
 public:
     ZigzagTracker tracker;
     std::array<bool, 11> toggles{};
@@ -475,7 +475,7 @@ std::vector<std::pair<const char*, double>> pivot_levels(const std::string& type
             {"S5", 4.0 * P - (4.0 * H - L)}};
 }
 
-class PivotsStdStudy final : public StudyBase<PivotsStdStudy> {
+class PivotsStdStudy final : public ValueStudy<PivotsStdStudy> {
 public:
     struct Current {
         std::int64_t start;
@@ -555,7 +555,7 @@ private:
 // ---------------------------------------------------------------------------
 // Linear regression channel
 
-class LinregChannelStudy final : public StudyBase<LinregChannelStudy> {
+class LinregChannelStudy final : public ValueStudy<LinregChannelStudy> {
 public:
     std::optional<double> up_mult;
     std::optional<double> dn_mult;

@@ -212,7 +212,7 @@ double average_step(AverageState& state, AverageAhead& ahead, double value, doub
 
 namespace {
 
-class AverageStudy final : public StudyBase<AverageStudy> {
+class AverageStudy final : public ValueStudy<AverageStudy> {
 public:
     AverageStudy(AverageState state, Source source) : state_(std::move(state)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -305,7 +305,7 @@ std::unique_ptr<Study> hamming_factory(const Inputs& in) {
 
 namespace {
 
-class ChannelStudy final : public StudyBase<ChannelStudy> {
+class ChannelStudy final : public ValueStudy<ChannelStudy> {
 public:
     ChannelStudy(std::size_t upper, std::size_t lower) : upper_(sma_new(upper)), lower_(sma_new(lower)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -323,7 +323,7 @@ private:
     WindowAhead upper_ahead_, lower_ahead_;
 };
 
-class CrossStudy final : public StudyBase<CrossStudy> {
+class CrossStudy final : public ValueStudy<CrossStudy> {
 public:
     CrossStudy(AverageState s, AverageState l) : short_(std::move(s)), long_(std::move(l)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {

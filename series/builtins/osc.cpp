@@ -12,7 +12,7 @@ using namespace rows;
 
 namespace {
 
-class MacdStudy final : public StudyBase<MacdStudy> {
+class MacdStudy final : public StudyBase<MacdStudy, slots::kPlotFlags> {
 public:
     MacdStudy(MovingAverage fast, MovingAverage slow, MovingAverage signal, Source source)
         : fast_(std::move(fast)), slow_(std::move(slow)), signal_(std::move(signal)), source_(source) {}
@@ -43,7 +43,7 @@ private:
     Source source_;
 };
 
-class AoStudy final : public StudyBase<AoStudy> {
+class AoStudy final : public StudyBase<AoStudy, slots::kPlotFlags> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double hl2 = source_value(Source::Hl2, ctx.bar);
@@ -66,7 +66,7 @@ private:
     WindowAhead short_ahead_, long_ahead_;
 };
 
-class RsiStudy final : public StudyBase<RsiStudy> {
+class RsiStudy final : public ValueStudy<RsiStudy> {
 public:
     RsiStudy(RsiState rsi, std::optional<MovingAverage> smooth, Source source)
         : rsi_(std::move(rsi)), smooth_(std::move(smooth)), source_(source) {}
@@ -82,7 +82,7 @@ private:
     Source source_;
 };
 
-class StochStudy final : public StudyBase<StochStudy> {
+class StochStudy final : public ValueStudy<StochStudy> {
 public:
     StochStudy(std::size_t len, std::size_t k, std::size_t d, Source source, std::optional<RsiState> rsi)
         : hi_(extreme_new(len, true)), lo_(extreme_new(len, false)), k_(sma_new(k)), d_(sma_new(d)),
@@ -113,7 +113,7 @@ private:
     std::optional<RsiState> rsi_;
 };
 
-class CciStudy final : public StudyBase<CciStudy> {
+class CciStudy final : public ValueStudy<CciStudy> {
 public:
     CciStudy(std::size_t L, Source source) : cci_(cci_new(L)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -129,7 +129,7 @@ private:
     WindowAhead ahead_;
 };
 
-class LagStudy final : public StudyBase<LagStudy> {
+class LagStudy final : public ValueStudy<LagStudy> {
 public:
     LagStudy(std::size_t L, Source source, bool rate) : lag_(lag_new(L)), source_(source), rate_(rate) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -148,18 +148,22 @@ private:
     bool rate_;
 };
 
-class WillrStudy final : public StudyBase<WillrStudy> {
+class WillrStudy final : public ValueStudy<WillrStudy> {
 public:
-    WillrStudy(std::size_t L, Source source) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)), source_(source) {}
+    WillrStudy(std::size_t L, Source source) : high_low_({L}), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double H = extreme_update(hi_, ctx.bar.high).value;
-        const double L = extreme_update(lo_, ctx.bar.low).value;
+        high_low_.push(ctx.bar.high, ctx.bar.low);
+        const double H = high_low_.high(0);
+        const double L = high_low_.low(0);
         const double range = H - L;
         out.values[0] = range == 0.0 ? kNaN : (source_value(source_, ctx.bar) - H) / range * 100.0;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
 
 private:
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;
     Source source_;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 // The buying pressure and true range summed over three lengths: one window
 // of each holds the longest length, whose sum runs through the shorter ones.
-class UoStudy final : public StudyBase<UoStudy> {
+class UoStudy final : public ValueStudy<UoStudy> {
 public:
     explicit UoStudy(std::array<std::size_t, 3> lengths) {
         for (std::size_t i = 0; i < 3; ++i) order_[i] = i;
@@ -68,7 +68,7 @@ private:
     WindowAhead bp_ahead_, tr_ahead_;  // the three sums of each, for the bars ahead
 };
 
-class TsiStudy final : public StudyBase<TsiStudy> {
+class TsiStudy final : public ValueStudy<TsiStudy> {
 public:
     TsiStudy(std::size_t lng, std::size_t shrt, std::size_t signal)
         : lag_(lag_new(1)), change_long_(ema_new(lng)), change_short_(ema_new(shrt)), abs_long_(ema_new(lng)),
@@ -88,7 +88,7 @@ private:
     EmaState change_long_, change_short_, abs_long_, abs_short_, signal_;
 };
 
-class CmoStudy final : public StudyBase<CmoStudy> {
+class CmoStudy final : public ValueStudy<CmoStudy> {
 public:
     CmoStudy(std::size_t L, Source source) : lag_(lag_new(1)), gains_(sum_new(L)), losses_(sum_new(L)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -107,7 +107,7 @@ private:
     Source source_;
 };
 
-class FisherStudy final : public StudyBase<FisherStudy> {
+class FisherStudy final : public ValueStudy<FisherStudy> {
 public:
     explicit FisherStudy(std::size_t L) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -137,7 +137,7 @@ private:
     double prev_fisher_ = kNaN;
 };
 
-class PpoStudy final : public StudyBase<PpoStudy> {
+class PpoStudy final : public ValueStudy<PpoStudy> {
 public:
     PpoStudy(std::size_t s, std::size_t l, bool exp, Source source)
         : sma_s_(sma_new(s)), ema_s_(ema_new(s)), sma_l_(sma_new(l)), ema_l_(ema_new(l)), exp_(exp), source_(source) {}
@@ -168,13 +168,17 @@ private:
 struct KstComponent {
     LagState lag;
     SmaState sma;
+    WindowAhead ahead;  // the average's sums over the bars ahead
 };
 
+// The rate of change of `c` from `p`, in percent.
+double kst_roc(double c, double p) { return p == 0.0 ? kNaN : (c - p) / p * 100.0; }
+
 KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::string_view sma_key) {
-    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key))};
+    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key)), WindowAhead{}};
 }
 
-class KstStudy final : public StudyBase<KstStudy> {
+class KstStudy final : public ValueStudy<KstStudy> {
 public:
     KstStudy(std::vector<KstComponent> parts, std::size_t signal) : parts_(std::move(parts)), signal_(sma_new(signal)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -182,13 +186,24 @@ public:
         double kst = 0.0;
         double weight = 1.0;
         for (auto& part : parts_) {
-            const double p = lag_update(part.lag, c);
-            const double r = p == 0.0 ? kNaN : (c - p) / p * 100.0;
-            kst += sma_update(part.sma, r) * weight;
+            const double r = kst_roc(c, lag_update(part.lag, c));
+            kst += sma_update(part.sma, part.ahead, r) * weight;
             weight += 1.0;
         }
         out.values[0] = kst;
         out.values[1] = sma_update(signal_, kst);
+    }
+
+    // The averages are short, but four of them side by side make each bar's
+    // step a few chains of additions long: their sums are worked out ahead,
+    // the rates of change from a copy of each lag.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        for (auto& part : parts_) {
+            if (part.sma.window.max_len != part.sma.length) continue;
+            LagState lag = part.lag;
+            auto roc = [&](std::size_t j) { return kst_roc(bars[j].close, lag_update(lag, bars[j].close)); };
+            if (part.ahead.start(part.sma.window, count, 1, roc)) sums_ahead(part.ahead, &part.sma.length, 1);
+        }
     }
 
 private:

@@ -11,7 +11,7 @@ using namespace rows;
 
 namespace {
 
-class CoppockStudy final : public StudyBase<CoppockStudy> {
+class CoppockStudy final : public ValueStudy<CoppockStudy> {
 public:
     CoppockStudy(std::size_t nl, std::size_t ns, std::size_t w, Source source)
         : long_(lag_new(nl)), short_(lag_new(ns)), avg_(wma_new(w)), source_(source) {}
@@ -30,7 +30,7 @@ private:
     Source source_;
 };
 
-class BbpStudy final : public StudyBase<BbpStudy> {
+class BbpStudy final : public ValueStudy<BbpStudy> {
 public:
     explicit BbpStudy(std::size_t L) : avg_(ema_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -42,7 +42,7 @@ private:
     EmaState avg_;
 };
 
-class EfiStudy final : public StudyBase<EfiStudy> {
+class EfiStudy final : public ValueStudy<EfiStudy> {
 public:
     explicit EfiStudy(std::size_t L) : lag_(lag_new(1)), avg_(ema_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -55,7 +55,7 @@ private:
     EmaState avg_;
 };
 
-class BopStudy final : public StudyBase<BopStudy> {
+class BopStudy final : public ValueStudy<BopStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double r = ctx.bar.high - ctx.bar.low;
@@ -63,7 +63,7 @@ public:
     }
 };
 
-class AtrStudy final : public StudyBase<AtrStudy> {
+class AtrStudy final : public ValueStudy<AtrStudy> {
 public:
     explicit AtrStudy(MovingAverage avg) : avg_(std::move(avg)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -78,7 +78,7 @@ private:
     double prev_close_ = kNaN;
 };
 
-class HvStudy final : public StudyBase<HvStudy> {
+class HvStudy final : public ValueStudy<HvStudy> {
 public:
     explicit HvStudy(std::size_t L) : dev_(stdev_new(L, true)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -108,7 +108,7 @@ private:
     WindowAhead ahead_;
 };
 
-class StdevStudy final : public StudyBase<StdevStudy> {
+class StdevStudy final : public ValueStudy<StdevStudy> {
 public:
     StdevStudy(std::size_t L, Source source) : dev_(stdev_new(L, true)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {

@@ -12,24 +12,16 @@ using namespace rows;
 
 namespace {
 
-class IchimokuStudy final : public StudyBase<IchimokuStudy> {
+class IchimokuStudy final : public StudyBase<IchimokuStudy, slots::kFillFlags> {
 public:
-    IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b)
-        : conv_hi_(extreme_new(conv, true)), conv_lo_(extreme_new(conv, false)), base_hi_(extreme_new(base, true)),
-          base_lo_(extreme_new(base, false)), span_hi_(extreme_new(span_b, true)),
-          span_lo_(extreme_new(span_b, false)) {}
+    IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b) : high_low_({conv, base, span_b}) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double ch = extreme_update(conv_hi_, b.high).value;
-        const double cl = extreme_update(conv_lo_, b.low).value;
-        const double bh = extreme_update(base_hi_, b.high).value;
-        const double bl = extreme_update(base_lo_, b.low).value;
-        const double sh = extreme_update(span_hi_, b.high).value;
-        const double sl = extreme_update(span_lo_, b.low).value;
-        const double conversion = (cl + ch) * 0.5;
-        const double base = (bl + bh) * 0.5;
+        high_low_.push(b.high, b.low);
+        const double conversion = (high_low_.low(0) + high_low_.high(0)) * 0.5;
+        const double base = (high_low_.low(1) + high_low_.high(1)) * 0.5;
         const double span_a = (conversion + base) * 0.5;
-        const double span_b = (sl + sh) * 0.5;
+        const double span_b = (high_low_.low(2) + high_low_.high(2)) * 0.5;
         out.values[0] = conversion;
         out.values[1] = base;
         out.values[2] = b.close;
@@ -37,12 +29,15 @@ public:
         out.values[4] = span_b;
         out.fill_flags[0] = span_a > span_b ? 0 : 1;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
 
 private:
-    ExtremeState conv_hi_, conv_lo_, base_hi_, base_lo_, span_hi_, span_lo_;
+    RollingHighLow high_low_;  // conversion, base and span B lines' windows
 };
 
-class PsarStudy final : public StudyBase<PsarStudy> {
+class PsarStudy final : public ValueStudy<PsarStudy> {
 public:
     explicit PsarStudy(SarState s) : sar_(std::move(s)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -53,7 +48,7 @@ private:
     SarState sar_;
 };
 
-class SupertrendStudy final : public StudyBase<SupertrendStudy> {
+class SupertrendStudy final : public ValueStudy<SupertrendStudy> {
 public:
     explicit SupertrendStudy(SupertrendState s) : st_(std::move(s)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -87,7 +82,7 @@ std::int64_t vwap_period_key(VwapAnchor anchor, std::int64_t t) {
     return c.year;
 }
 
-class VwapStudy final : public StudyBase<VwapStudy> {
+class VwapStudy final : public ValueStudy<VwapStudy> {
 public:
     bool band_on[3] = {false, false, false};
     double mult[3] = {0.0, 0.0, 0.0};
@@ -143,7 +138,7 @@ private:
     std::int64_t key_ = std::numeric_limits<std::int64_t>::min();
 };
 
-class AlligatorStudy final : public StudyBase<AlligatorStudy> {
+class AlligatorStudy final : public ValueStudy<AlligatorStudy> {
 public:
     AlligatorStudy(std::size_t jaw, std::size_t teeth, std::size_t lips)
         : jaw_(rma_new(jaw)), teeth_(rma_new(teeth)), lips_(rma_new(lips)) {}
@@ -161,7 +156,7 @@ private:
 // ---------------------------------------------------------------------------
 // Directional group
 
-class DmiStudy final : public StudyBase<DmiStudy> {
+class DmiStudy final : public ValueStudy<DmiStudy> {
 public:
     DmiStudy(DmiState s, bool adx_only) : dmi_(std::move(s)), adx_only_(adx_only) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -177,7 +172,7 @@ private:
     bool adx_only_;
 };
 
-class AroonStudy final : public StudyBase<AroonStudy> {
+class AroonStudy final : public ValueStudy<AroonStudy> {
 public:
     explicit AroonStudy(std::size_t L) : hi_(extreme_new(L + 1, true)), lo_(extreme_new(L + 1, false)), l_(double(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -192,7 +187,7 @@ private:
     double l_;
 };
 
-class VortexStudy final : public StudyBase<VortexStudy> {
+class VortexStudy final : public ValueStudy<VortexStudy> {
 public:
     explicit VortexStudy(std::size_t L)
         : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
@@ -218,29 +213,32 @@ private:
     double prev_low_ = kNaN;
 };
 
-class ChopStudy final : public StudyBase<ChopStudy> {
+class ChopStudy final : public ValueStudy<ChopStudy> {
 public:
     explicit ChopStudy(std::size_t L)
-        : tr_(atr_new(1)), tr_sum_(sum_new(L)), hi_(extreme_new(L, true)), lo_(extreme_new(L, false)),
-          log_l_(std::log10(double(L))) {}
+        : tr_(atr_new(1)), tr_sum_(sum_new(L)), high_low_({L}), log_l_(std::log10(double(L))) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double s = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
-        const double H = extreme_update(hi_, b.high).value;
-        const double L = extreme_update(lo_, b.low).value;
+        high_low_.push(b.high, b.low);
+        const double H = high_low_.high(0);
+        const double L = high_low_.low(0);
         const double range = H - L;
         const double ratio = range == 0.0 ? kNaN : s / range;
         out.values[0] = (std::log10(ratio) * 100.0) / log_l_;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
     AtrState tr_;
     SumState tr_sum_;
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;
     double log_l_;  // the same for every bar
 };
 
-class MassStudy final : public StudyBase<MassStudy> {
+class MassStudy final : public ValueStudy<MassStudy> {
 public:
     explicit MassStudy(std::size_t L) : e1_(ema_new(9)), e2_(ema_new(9)), sum_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -255,7 +253,7 @@ private:
     SumState sum_;
 };
 
-class DpoStudy final : public StudyBase<DpoStudy> {
+class DpoStudy final : public ValueStudy<DpoStudy> {
 public:
     DpoStudy(std::size_t L, bool centered)
         : sma_(sma_new(L)), price_lag_(lag_new(L / 2 + 1)), avg_lag_(lag_new(L / 2 + 1)), centered_(centered) {}
@@ -277,7 +275,7 @@ private:
     WindowAhead ahead_;
 };
 
-class TrixStudy final : public StudyBase<TrixStudy> {
+class TrixStudy final : public ValueStudy<TrixStudy> {
 public:
     explicit TrixStudy(std::size_t L) : e1_(ema_new(L)), e2_(ema_new(L)), e3_(ema_new(L)), lag_(lag_new(1)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {

@@ -16,7 +16,7 @@ double money_flow_volume(const Bar& b) {
 
 namespace {
 
-class MfiStudy final : public StudyBase<MfiStudy> {
+class MfiStudy final : public ValueStudy<MfiStudy> {
 public:
     explicit MfiStudy(std::size_t L) : mfi_(mfi_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -28,7 +28,7 @@ private:
     MfiState mfi_;
 };
 
-class CmfStudy final : public StudyBase<CmfStudy> {
+class CmfStudy final : public ValueStudy<CmfStudy> {
 public:
     explicit CmfStudy(std::size_t L) : mf_(sum_new(L)), vol_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -47,7 +47,7 @@ private:
     WindowAhead mf_ahead_, vol_ahead_;
 };
 
-class VoscStudy final : public StudyBase<VoscStudy> {
+class VoscStudy final : public ValueStudy<VoscStudy> {
 public:
     VoscStudy(std::size_t S, std::size_t G) : short_(ema_new(S)), long_(ema_new(G)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -61,7 +61,7 @@ private:
     EmaState long_;
 };
 
-class EomStudy final : public StudyBase<EomStudy> {
+class EomStudy final : public ValueStudy<EomStudy> {
 public:
     EomStudy(std::size_t L, double divisor) : lag_(lag_new(1)), avg_(sma_new(L)), divisor_(divisor) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -78,7 +78,7 @@ private:
     double divisor_;
 };
 
-class VolumeStudy final : public StudyBase<VolumeStudy> {
+class VolumeStudy final : public StudyBase<VolumeStudy, slots::kPlotFlags> {
 public:
     VolumeStudy(std::size_t M, bool prev_close) : avg_(sma_new(M)), by_prev_close_(prev_close) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -100,7 +100,7 @@ private:
     bool by_prev_close_;
 };
 
-class ObvStudy final : public StudyBase<ObvStudy> {
+class ObvStudy final : public ValueStudy<ObvStudy> {
 public:
     explicit ObvStudy(Source s) : lag_(lag_new(1)), source_(s) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -121,7 +121,7 @@ private:
     Source source_;
 };
 
-class AdStudy final : public StudyBase<AdStudy> {
+class AdStudy final : public ValueStudy<AdStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double mfv = money_flow_volume(ctx.bar);
@@ -133,7 +133,7 @@ private:
     double total_ = 0.0;
 };
 
-class PvtStudy final : public StudyBase<PvtStudy> {
+class PvtStudy final : public ValueStudy<PvtStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double pc = prev_close_;

@@ -19,7 +19,7 @@ double window_swma4(const RollingWindow& w) {
 
 namespace {
 
-class ChaikinOscStudy final : public StudyBase<ChaikinOscStudy> {
+class ChaikinOscStudy final : public ValueStudy<ChaikinOscStudy> {
 public:
     ChaikinOscStudy(std::size_t s, std::size_t l) : fast_(ema_new(s)), slow_(ema_new(l)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -37,7 +37,7 @@ private:
     double total_ = 0.0;
 };
 
-class KvoStudy final : public StudyBase<KvoStudy> {
+class KvoStudy final : public ValueStudy<KvoStudy> {
 public:
     KvoStudy(std::size_t f, std::size_t s, std::size_t g) : fast_(ema_new(f)), slow_(ema_new(s)), signal_(ema_new(g)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -55,7 +55,7 @@ private:
     double prev_tp_ = kNaN;
 };
 
-class NetVolumeStudy final : public StudyBase<NetVolumeStudy> {
+class NetVolumeStudy final : public ValueStudy<NetVolumeStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double d = ctx.bar.close - prev_close_;
@@ -67,7 +67,7 @@ private:
     double prev_close_ = kNaN;
 };
 
-class CrsiStudy final : public StudyBase<CrsiStudy> {
+class CrsiStudy final : public ValueStudy<CrsiStudy> {
 public:
     CrsiStudy(std::size_t lenrsi, std::size_t lenupdown, std::size_t lenroc)
         : price_rsi_(rsi_new(lenrsi)), streak_rsi_(rsi_new(lenupdown)), lag_(lag_new(1)),
@@ -106,7 +106,7 @@ private:
     std::size_t n_;
 };
 
-class RvgiStudy final : public StudyBase<RvgiStudy> {
+class RvgiStudy final : public ValueStudy<RvgiStudy> {
 public:
     explicit RvgiStudy(std::size_t L)
         : co_(window_new(4)), hl_(window_new(4)), num_(sum_new(L)), den_(sum_new(L)), rvgi_(window_new(4)) {}
@@ -127,7 +127,7 @@ private:
     RollingWindow rvgi_;
 };
 
-class RviStudy final : public StudyBase<RviStudy> {
+class RviStudy final : public ValueStudy<RviStudy> {
 public:
     RviStudy(std::size_t L, std::size_t smooth, Source source)
         : dev_(stdev_new(L, true)), up_(ema_new(smooth)), down_(ema_new(smooth)), source_(source) {}
@@ -160,7 +160,7 @@ private:
     WindowAhead ahead_;
 };
 
-class SmiErgodicStudy final : public StudyBase<SmiErgodicStudy> {
+class SmiErgodicStudy final : public ValueStudy<SmiErgodicStudy> {
 public:
     SmiErgodicStudy(std::size_t lng, std::size_t shrt, std::size_t signal, bool osc)
         : lag_(lag_new(1)), e1_(ema_new(lng)), e2_(ema_new(shrt)), a1_(ema_new(lng)), a2_(ema_new(shrt)),

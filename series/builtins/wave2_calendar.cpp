@@ -16,7 +16,7 @@ namespace {
 
 bool intraday(TimeUnit u) { return u == TimeUnit::Second || u == TimeUnit::Minute || u == TimeUnit::Hour; }
 
-class TwapStudy final : public StudyBase<TwapStudy> {
+class TwapStudy final : public ValueStudy<TwapStudy> {
 public:
     explicit TwapStudy(Source s) : source_(s) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -35,7 +35,7 @@ private:
     Source source_;
 };
 
-class AdrStudy final : public StudyBase<AdrStudy> {
+class AdrStudy final : public ValueStudy<AdrStudy> {
 public:
     explicit AdrStudy(std::size_t L) : sma_(sma_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -64,7 +64,7 @@ private:
     double last_ = kNaN;
 };
 
-class Volume24hStudy final : public StudyBase<Volume24hStudy> {
+class Volume24hStudy final : public ValueStudy<Volume24hStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const std::int64_t t = ctx.bar.time;
@@ -100,7 +100,7 @@ struct TradingSession {
     Rgba color;
 };
 
-class SessionsStudy final : public StudyBase<SessionsStudy> {
+class SessionsStudy final : public StudyBase<SessionsStudy, slots::kBgColor> {
 public:
     explicit SessionsStudy(std::vector<TradingSession> sessions) : sessions_(std::move(sessions)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -121,7 +121,7 @@ private:
     std::vector<TradingSession> sessions_;
 };
 
-class MoonStudy final : public StudyBase<MoonStudy> {
+class MoonStudy final : public ValueStudy<MoonStudy> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const std::int64_t t = ctx.bar.time;
@@ -138,7 +138,7 @@ private:
     std::uint8_t kind_ = 2;
 };
 
-class FractalsStudy final : public StudyBase<FractalsStudy> {
+class FractalsStudy final : public ValueStudy<FractalsStudy> {
 public:
     explicit FractalsStudy(std::size_t n) : highs_(window_new(2 * n + 1)), lows_(window_new(2 * n + 1)), n_(n) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {

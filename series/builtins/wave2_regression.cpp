@@ -56,7 +56,7 @@ void regression_of(const double* newest, std::size_t l, double sxx, T& line, T& 
     se = lanes::select(missing, splat<T>(kNaN), lanes::sqrt_of(sse / (n - 2.0)));
 }
 
-class StdErrStudy final : public StudyBase<StdErrStudy> {
+class StdErrStudy final : public ValueStudy<StdErrStudy> {
 public:
     StdErrStudy(std::size_t L, Source source, std::optional<StdErrBands> bands)
         : window_(window_new(L)), bands_(std::move(bands)), l_(L), source_(source), scratch_(L) {
@@ -125,7 +125,7 @@ private:
     std::vector<double> scratch_;  // the window oldest first, for a bar on its own
 };
 
-class MedianStudy final : public StudyBase<MedianStudy> {
+class MedianStudy final : public StudyBase<MedianStudy, slots::kPlotFlags | slots::kFillFlags> {
 public:
     MedianStudy(std::size_t L, std::size_t A, double mult, Source source)
         : window_(window_new(L)), atr_(atr_new(A)), ema_(ema_new(L)), l_(L), mult_(mult), source_(source) {}
@@ -167,7 +167,7 @@ private:
     std::vector<double> scratch_;
 };
 
-class MajorityRuleStudy final : public StudyBase<MajorityRuleStudy> {
+class MajorityRuleStudy final : public ValueStudy<MajorityRuleStudy> {
 public:
     MajorityRuleStudy(std::size_t L, Source source) : sum_(sum_new(L)), l_(L), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -184,7 +184,7 @@ private:
     Source source_;
 };
 
-class SmiStudy final : public StudyBase<SmiStudy> {
+class SmiStudy final : public ValueStudy<SmiStudy> {
 public:
     SmiStudy(std::size_t k, std::size_t d, std::size_t e)
         : hi_(extreme_new(k, true)), lo_(extreme_new(k, false)), rel1_(ema_new(d)), rel2_(ema_new(d)),
@@ -236,7 +236,7 @@ void trend_sums(const double* closes, const double* indices, std::size_t l, T& c
     }
 }
 
-class TrendStrengthStudy final : public StudyBase<TrendStrengthStudy> {
+class TrendStrengthStudy final : public ValueStudy<TrendStrengthStudy> {
 public:
     explicit TrendStrengthStudy(std::size_t L) : closes_(window_new(L)), indices_(window_new(L)), l_(L), c_(L), t_(L) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -287,7 +287,7 @@ private:
     WindowAhead closes_ahead_, indices_ahead_;
 };
 
-class WoodiesCciStudy final : public StudyBase<WoodiesCciStudy> {
+class WoodiesCciStudy final : public StudyBase<WoodiesCciStudy, slots::kPlotFlags> {
 public:
     WoodiesCciStudy(std::size_t c, std::size_t t) : cci_(cci_new(c)), turbo_(cci_new(t)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -312,7 +312,7 @@ private:
     WindowAhead cci_ahead_, turbo_ahead_;
 };
 
-class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy> {
+class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy, slots::kPlotFlags> {
 public:
     VolatilityStopStudy(std::size_t L, double factor, Source source) : atr_(atr_new(L)), mult_(factor), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {

@@ -97,7 +97,7 @@ const ChopZoneBands& chop_zone_bands() {
     return bands;
 }
 
-class ChopZoneStudy final : public StudyBase<ChopZoneStudy> {
+class ChopZoneStudy final : public StudyBase<ChopZoneStudy, slots::kPlotFlags> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
@@ -133,7 +133,7 @@ private:
     double prev_ema_ = kNaN;
 };
 
-class CkstopStudy final : public StudyBase<CkstopStudy> {
+class CkstopStudy final : public ValueStudy<CkstopStudy> {
 public:
     CkstopStudy(std::size_t p, double x, std::size_t q)
         : hi_(extreme_new(p, true)), lo_(extreme_new(p, false)), atr_(atr_new(p)), stop_short_(extreme_new(q, true)),
@@ -156,7 +156,7 @@ private:
     double x_;
 };
 
-class MaRibbonStudy final : public StudyBase<MaRibbonStudy> {
+class MaRibbonStudy final : public ValueStudy<MaRibbonStudy> {
 public:
     MaRibbonStudy(std::vector<MovingAverage> mas, Source source) : mas_(std::move(mas)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
@@ -172,7 +172,7 @@ private:
 // The ribbon of simple averages: every average sums the newest values of one
 // window, so one pass gives all four sums, and the bars ahead get theirs
 // worked out side by side.
-class SmaRibbonStudy final : public StudyBase<SmaRibbonStudy> {
+class SmaRibbonStudy final : public ValueStudy<SmaRibbonStudy> {
 public:
     SmaRibbonStudy(std::array<std::size_t, 4> lengths, Source source) : source_(source) {
         for (std::size_t i = 0; i < 4; ++i) order_[i] = i;
@@ -205,7 +205,7 @@ private:
     WindowAhead ahead_;  // the four sums of the bars ahead
 };
 
-class PivotsHlStudy final : public StudyBase<PivotsHlStudy> {
+class PivotsHlStudy final : public ValueStudy<PivotsHlStudy> {
 public:
     PivotsHlStudy(std::size_t left, std::size_t right)
         : highs_(window_new(left + right + 1)), lows_(window_new(left + right + 1)), left_(left), right_(right) {}
@@ -266,7 +266,7 @@ const bool kRciFourWide = lanes::processor_has_avx2();
 }
 #endif
 
-class RciStudy final : public StudyBase<RciStudy> {
+class RciStudy final : public ValueStudy<RciStudy> {
 public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
         : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)),
