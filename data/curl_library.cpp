@@ -25,6 +25,7 @@ struct CurlLibrary {
     decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
     decltype(&curl_easy_perform) easy_perform = nullptr;
     decltype(&curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
     decltype(&curl_easy_strerror) easy_strerror = nullptr;
     decltype(&curl_slist_append) slist_append = nullptr;
     decltype(&curl_slist_free_all) slist_free_all = nullptr;
@@ -53,6 +54,7 @@ const CurlLibrary* curl_library() {
         take(lib.easy_cleanup, "curl_easy_cleanup");
         take(lib.easy_perform, "curl_easy_perform");
         take(lib.easy_setopt, "curl_easy_setopt");
+        take(lib.easy_getinfo, "curl_easy_getinfo");
         take(lib.easy_strerror, "curl_easy_strerror");
         take(lib.slist_append, "curl_slist_append");
         take(lib.slist_free_all, "curl_slist_free_all");
@@ -104,6 +106,15 @@ CURLcode(curl_easy_setopt)(CURL* handle, CURLoption option, ...) {
     else result = lib->easy_setopt(handle, option, va_arg(args, void*));
     va_end(args);
     return result;
+}
+
+// Every kind of information is written through a pointer the caller gives.
+CURLcode(curl_easy_getinfo)(CURL* handle, CURLINFO info, ...) {
+    va_list args;
+    va_start(args, info);
+    void* out = va_arg(args, void*);
+    va_end(args);
+    return curl_library()->easy_getinfo(handle, info, out);
 }
 
 const char* curl_easy_strerror(CURLcode code) {
