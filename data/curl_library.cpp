@@ -8,9 +8,9 @@
 // cannot make a handle. A function of libcurl called anywhere and not defined
 // here links the library again (and its start-up cost with it): define it
 // here as the others are.
-#include <curl/curl.h>
+#include "base/opened_library.hpp"
 
-#include <dlfcn.h>
+#include <curl/curl.h>
 
 #include <cstdarg>
 #include <mutex>
@@ -40,14 +40,9 @@ struct CurlLibrary {
 // library or one of its functions is missing.
 const CurlLibrary* curl_library() {
     static const CurlLibrary* const opened = []() -> const CurlLibrary* {
-        void* handle = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return nullptr;
+        orv::base::OpenedLibrary library("libcurl.so.4");
         static CurlLibrary lib;
-        bool complete = true;
-        auto take = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
-            complete = complete && fn != nullptr;
-        };
+        auto take = [&](auto& fn, const char* name) { library.take(fn, name); };
         take(lib.global_init, "curl_global_init");
         take(lib.easy_init, "curl_easy_init");
         take(lib.easy_reset, "curl_easy_reset");
@@ -63,7 +58,7 @@ const CurlLibrary* curl_library() {
         take(lib.url_cleanup, "curl_url_cleanup");
         take(lib.url_set, "curl_url_set");
         take(lib.url_get, "curl_url_get");
-        return complete ? &lib : nullptr;
+        return library.complete() ? &lib : nullptr;
     }();
     return opened;
 }

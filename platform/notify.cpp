@@ -1,8 +1,8 @@
 #include "platform/notify.hpp"
 
-#include <libnotify/notify.h>
+#include "base/opened_library.hpp"
 
-#include <dlfcn.h>
+#include <libnotify/notify.h>
 
 #include <mutex>
 #include <type_traits>
@@ -29,21 +29,14 @@ struct NotifyLibrary {
     decltype(&g_variant_new_string) variant_string = nullptr;
     decltype(&g_error_free) error_free = nullptr;
     decltype(&g_object_unref) object_unref = nullptr;
-    bool complete() const {
-        return is_initted && init && uninit && notification_new && set_hint && show && variant_string && error_free &&
-               object_unref;
-    }
 };
 
 // Opened once and kept; null when the library or a function of it is missing.
 const NotifyLibrary* notify_library() {
     static const NotifyLibrary* const opened = []() -> const NotifyLibrary* {
-        void* handle = ::dlopen("libnotify.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!handle) return nullptr;
+        base::OpenedLibrary library("libnotify.so.4");
         static NotifyLibrary lib;
-        auto take = [handle](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(handle, name));
-        };
+        auto take = [&](auto& fn, const char* name) { library.take(fn, name); };
         take(lib.is_initted, "notify_is_initted");
         take(lib.init, "notify_init");
         take(lib.uninit, "notify_uninit");
@@ -54,7 +47,7 @@ const NotifyLibrary* notify_library() {
         take(lib.variant_string, "g_variant_new_string");
         take(lib.error_free, "g_error_free");
         take(lib.object_unref, "g_object_unref");
-        return lib.complete() ? &lib : nullptr;
+        return library.complete() ? &lib : nullptr;
     }();
     return opened;
 }

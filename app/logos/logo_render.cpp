@@ -5,9 +5,9 @@
 #include "app/pictures/picture_codecs.hpp"
 #include "base/base64.hpp"
 #include "base/diag.hpp"
+#include "base/opened_library.hpp"
 
 #include <cairo.h>
-#include <dlfcn.h>
 #include <fmt/format.h>
 #include <librsvg/rsvg.h>
 
@@ -75,20 +75,12 @@ struct SvgLibrary {
 SvgLibrary open_svg_library() {
     SvgLibrary lib;
     // The library's own dependencies (the drawing library among them) come with it.
-    void* handle = ::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = ::dlerror();
-        base::write_log_line("logos", fmt::format("Logos can't be drawn: {}", why ? why : "the SVG library is missing"));
-        return lib;
-    }
-    bool all = true;
-#define ORV_SVG_LOOKUP(name) \
-    lib.name = reinterpret_cast<decltype(&::name)>(::dlsym(handle, #name)); \
-    all = all && lib.name != nullptr;
+    base::OpenedLibrary opened("librsvg-2.so.2");
+#define ORV_SVG_LOOKUP(name) opened.take(lib.name, #name);
     ORV_SVG_CALLS(ORV_SVG_LOOKUP)
 #undef ORV_SVG_LOOKUP
-    if (!all) base::write_log_line("logos", "Logos can't be drawn: the SVG library lacks a function this program calls");
-    lib.ready = all;
+    if (!opened.complete()) base::write_log_line("logos", fmt::format("Logos can't be drawn: {}", opened.why()));
+    lib.ready = opened.complete();
     return lib;  // the handle stays open for the program's life
 }
 
