@@ -165,12 +165,16 @@ bool FontAtlas::rebuild_if_needed() {
             baked_[key] = Baked{primary, was != before.end() && was->second.used};
         }
     }
-    // A bake kept from an earlier start with these very fonts is read back;
-    // any other is made and kept for the next.
-    const std::uint64_t cache_key = cache_file_.empty() ? 0 : atlas_cache_key(*atlas);
-    if (cache_file_.empty() || !read_atlas_cache(*atlas, cache_file_, cache_key)) {
+    // The start's bake is read back from an earlier start with these very
+    // fonts, or made and kept for the next. Only the start's: a later bake
+    // (a size first drawn in the session) runs in a frame, where writing a
+    // file of megabytes does not belong, and the next start bakes the sizes
+    // the session used, not this set.
+    const std::filesystem::path cache = std::exchange(cache_file_, {});
+    const std::uint64_t cache_key = cache.empty() ? 0 : atlas_cache_key(*atlas);
+    if (cache.empty() || !read_atlas_cache(*atlas, cache, cache_key)) {
         atlas->Build();
-        write_atlas_cache(*atlas, cache_file_, cache_key);
+        write_atlas_cache(*atlas, cache, cache_key);
     }
     // The text faces ship without arrows; "→" in a sentence borrows the icon
     // font's arrow where a family carries it instead of showing "?".

@@ -35,8 +35,8 @@ public:
     // Pixels per point of the display: glyphs are rasterised that much finer.
     void set_density(float density);
     float density() const { return density_; }
-    // Keeps each bake in `file` and reads a bake of the same fonts, sizes and
-    // density back from it instead of rasterising them again.
+    // Keeps the next bake (the start's) in `file`, or reads a bake of the same
+    // fonts, sizes and density back from it instead of rasterising them again.
     void keep_bakes_in(std::filesystem::path file) { cache_file_ = std::move(file); }
 
     // Called between frames: rebuilds the atlas when something new was asked

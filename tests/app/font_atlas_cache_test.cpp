@@ -120,6 +120,13 @@ TEST(FontAtlasCache, AStartWithTheSameFontsReadsTheBakeBackAndLeavesTheFileAlone
     int w = 0, h = 0;
     next.atlas()->GetTexDataAsRGBA32(&pixels, &w, &h);
     EXPECT_TRUE(pixels && w == baked.atlas()->TexWidth && h == baked.atlas()->TexHeight);
+
+    // A size first drawn later in the session bakes in a frame: it is not
+    // kept (the next start bakes what the session used).
+    next.want("medium", 17.0f);
+    ASSERT_TRUE(next.rebuild_if_needed());
+    EXPECT_NE(next.get("medium", 17.0f), nullptr);
+    EXPECT_EQ(atlas_cache_inode(folder.file), kept) << "a bake in the session wrote the file";
 }
 
 // Another density or another size is another bake: made, drawn with and kept
