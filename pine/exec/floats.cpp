@@ -216,6 +216,26 @@ double num_running_mean(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFr
     return b == 0.0 ? kNaN : a / b;
 }
 
+// a > b and a[1] <= b[1] and the like, a crossing: and of comparison `Now`
+// of two variables and comparison `Before` of two past values, made as
+// num_logic and num_compare make it, with no call between them.
+template <Operator Now, Operator Before>
+double num_crossing(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const double l = num_test<Now, Mode::Slot, Mode::Slot>(rt, *e.kid[0], frame, outer);
+    if (std::isnan(l)) return kNaN;
+    if (e.lazy && l == 0.0) return l;
+    const double r = num_test<Before, Mode::Back, Mode::Back>(rt, *e.kid[1], frame, outer);
+    if (std::isnan(r)) return kNaN;
+    return l * r;
+}
+
+template <Operator Now>
+NumFn crossing_before(Operator before) {
+    if (before == Operator::Le) return num_crossing<Now, Operator::Le>;
+    if (before == Operator::Ge) return num_crossing<Now, Operator::Ge>;
+    return nullptr;
+}
+
 template <Operator C, Mode L, Mode R>
 struct NumBinary {
     static constexpr NumFn fn = num_binary<C, L, R>;
@@ -296,8 +316,22 @@ NumFn running_mean_form(const Expr& e, NumFn choice) {
     return nullptr;
 }
 
+NumFn crossing_form(const Expr& e) {
+    if (e.kind != ExprKind::And || !e.kid[0] || !e.kid[1]) return nullptr;
+    const Expr& now = *e.kid[0];
+    const Expr& before = *e.kid[1];
+    // The nodes' own evaluators are the ones this form makes in line.
+    if (now.kind != ExprKind::BinaryOp || before.kind != ExprKind::BinaryOp || !now.num || !before.num) return nullptr;
+    if (now.num != compare_num_form(now.op, Mode::Slot, Mode::Slot) ||
+        before.num != compare_num_form(before.op, Mode::Back, Mode::Back))
+        return nullptr;
+    if (now.op == Operator::Gt) return crossing_before<Operator::Gt>(before.op);
+    if (now.op == Operator::Lt) return crossing_before<Operator::Lt>(before.op);
+    return nullptr;
+}
+
 bool running_sum_node(const Expr& e) {
-    return e.num && (e.num == running_sum_form(e) || e.num == num_running_mean<Operator::Ge> ||
+    return e.num && (e.num == running_sum_form(e) || e.num == crossing_form(e) || e.num == num_running_mean<Operator::Ge> ||
                      e.num == num_running_mean<Operator::Gt>);
 }
 

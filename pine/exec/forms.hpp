@@ -138,6 +138,9 @@ NumFn running_sum_form(const Expr& e);
 // test ? s / n : na (num_running_mean), for a choice whose float evaluator
 // would be `choice`; none for other nodes.
 NumFn running_mean_form(const Expr& e, NumFn choice);
+// a > b and a[1] <= b[1] and the like (num_crossing), for an and whose
+// comparisons have their float evaluators; none for other nodes.
+NumFn crossing_form(const Expr& e);
 
 // ---- statements (statements.cpp)
 

@@ -368,6 +368,7 @@ NumFn pick_num(const Expr& e) {
             for (int k = 0; k < (e.kind == ExprKind::Not ? 1 : 2); ++k)
                 if (!e.kid[k]->num || !num_flag(*e.kid[k])) return nullptr;
             if (e.kind == ExprKind::Not) return num_not;
+            if (NumFn whole = crossing_form(e)) return whole;
             return logic_num_form(e.kind == ExprKind::And);
         }
         case ExprKind::BinaryOp: {
