@@ -283,7 +283,8 @@ NumFn running_sum_form(const Expr& e) {
     const Expr& a = *e.kid[0];
     const Expr& c = *e.kid[1];
     // The nodes' own evaluators are the ones this form makes in line.
-    if (a.kind != ExprKind::BinaryOp || !plus_minus(a.op) || !a.num || a.num != binary_num_form(a.op, Mode::Slot, Mode::Bar))
+    if (a.kind != ExprKind::BinaryOp || !plus_minus(a.op) || !a.num ||
+        a.num != binary_num_form(a.op, Mode::Slot, Mode::Bar))
         return nullptr;
     if (c.kind != ExprKind::Conditional || !c.num || !c.kid[0] || !c.kid[1] || !c.kid[2]) return nullptr;
     const Expr& test = *c.kid[0];
@@ -331,8 +332,8 @@ NumFn crossing_form(const Expr& e) {
 }
 
 bool running_sum_node(const Expr& e) {
-    return e.num && (e.num == running_sum_form(e) || e.num == crossing_form(e) || e.num == num_running_mean<Operator::Ge> ||
-                     e.num == num_running_mean<Operator::Gt>);
+    return e.num && (e.num == running_sum_form(e) || e.num == crossing_form(e) ||
+                     e.num == num_running_mean<Operator::Ge> || e.num == num_running_mean<Operator::Gt>);
 }
 
 }  // namespace orv::pine::detail
