@@ -110,59 +110,6 @@ function(orv_component name)
   endif()
 endfunction()
 
-# orv_component_cold(<name> COLD <regex> ... KEEP <regex> ...)
-# The parts of a component that only run once a person opens them compile at
-# -O1 (about a third less compile time than -O2), in batches of their own:
-# each source whose path under the repository's top folder matches a COLD
-# regex and no KEEP one moves to an object library whose objects join the component's
-# library. CMake batches no file with options of its own, and a precompiled
-# header has to be built with its users' flags, so the library takes the
-# component's definitions, options, precompiled header and dependencies
-# (read when the build is generated, so later additions count too) and adds
-# the -O1 after them. Only for the optimised configurations: the others keep
-# their own level.
-function(orv_component_cold name)
-  cmake_parse_arguments(ARG "" "" "COLD;KEEP" ${ARGN})
-  set(target orv_${name})
-  get_target_property(srcs ${target} SOURCES)
-  set(cold)
-  foreach(src ${srcs})
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
-    set(is_cold OFF)
-    foreach(re ${ARG_COLD})
-      if(rel MATCHES "${re}")
-        set(is_cold ON)
-      endif()
-    endforeach()
-    foreach(re ${ARG_KEEP})
-      if(rel MATCHES "${re}")
-        set(is_cold OFF)
-      endif()
-    endforeach()
-    if(is_cold)
-      list(APPEND cold ${src})
-    endif()
-  endforeach()
-  if(NOT cold)
-    return()
-  endif()
-  list(REMOVE_ITEM srcs ${cold})
-  set_property(TARGET ${target} PROPERTY SOURCES ${srcs})
-  add_library(${target}_cold OBJECT ${cold})
-  orv_unity(${target}_cold)
-  get_target_property(deps ${target} LINK_LIBRARIES)
-  target_link_libraries(${target}_cold PRIVATE ${deps})
-  foreach(prop INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS)
-    set_property(TARGET ${target}_cold PROPERTY ${prop} "$<TARGET_PROPERTY:${target},${prop}>")
-  endforeach()
-  target_compile_options(${target}_cold PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  get_target_property(pch ${target} PRECOMPILE_HEADERS)
-  if(pch)
-    set_property(TARGET ${target}_cold PROPERTY PRECOMPILE_HEADERS ${pch})
-  endif()
-  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_cold>)
-endfunction()
-
 # One test executable per component folder under tests/.
 # The folders reach the tests through a generated source file rather than -D
 # or a header: ccache's base_dir rewrites absolute paths on the command line,
