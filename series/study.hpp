@@ -180,20 +180,9 @@ public:
     std::uint8_t output_slots() const override { return Slots; }
 };
 
-// A plain state whose steps write values only, as most do. Its runs of bars
-// call its own step directly, with no call through the table a bar: for a
-// final class the compiler may inline the step into the loop.
+// A plain state whose steps write values only, as most do.
 template <class Derived>
-class ValueStudy : public StudyBase<Derived, slots::kNone> {
-public:
-    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) override {
-        Derived& self = static_cast<Derived&>(*this);
-        for (; i < end; ++i) {
-            out.values.move_to(i);
-            self.step(run.at(i), out);
-        }
-    }
-};
+using ValueStudy = StudyBase<Derived, slots::kNone>;
 
 // ---------------------------------------------------------------------------
 // Description records of a study (catalogue rows and compiled scripts)
