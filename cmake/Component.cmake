@@ -21,8 +21,12 @@ if(ORV_HEAVY_JOBS LESS 1)
   set(ORV_HEAVY_JOBS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
+# orv_unity(<target> [<batch size>]): 64 unless told.
 function(orv_unity target)
   set(batch 64)
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
   if(ORV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                           JOB_POOL_COMPILE orv_heavy)
@@ -91,7 +95,7 @@ endfunction()
 # One static library per component folder. Sources are found by glob so that
 # a new module is one new pair of files and no edit here.
 function(orv_component name)
-  cmake_parse_arguments(ARG "PCH" "" "DEPS;PCH_EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "PCH" "BATCH" "DEPS;PCH_EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${name}/*.cpp ${PROJECT_SOURCE_DIR}/${name}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main_entry\\.cpp$")
@@ -101,7 +105,7 @@ function(orv_component name)
     set(srcs ${stub})
   endif()
   add_library(orv_${name} STATIC ${srcs})
-  orv_unity(orv_${name})
+  orv_unity(orv_${name} ${ARG_BATCH})
   target_include_directories(orv_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(orv_${name} PUBLIC ${ARG_DEPS})
   target_compile_options(orv_${name} PRIVATE ${ORV_WARN})
@@ -156,7 +160,7 @@ set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>${orv_test_de
 set(ORV_TEST_FILES_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0$<SEMICOLON>${orv_test_debug}>)
 
 function(orv_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT srcs)
     return()
@@ -166,7 +170,7 @@ function(orv_tests name)
   # parses, so a batch builds several times faster than its files. Helpers in
   # anonymous namespaces must therefore be unique per test executable; a file
   # that cannot be batched is listed in ORV_TEST_UNITY_SKIP.
-  orv_unity(test_${name})
+  orv_unity(test_${name} ${ARG_BATCH})
   foreach(src ${srcs})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
     if(rel IN_LIST ORV_TEST_UNITY_SKIP)
