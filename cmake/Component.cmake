@@ -10,9 +10,14 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # less), so every component and test program takes batches of 64 (the data
 # tests' two batches, at -O0, took 7% more user CPU than the two as one; the
 # data component's four of 32 took 11-14% more than two of 64, the script
-# component's two 10% more than one). The Pine interpreter's own parts are
-# the exception (see orv_unity_parts). Every file-local name of theirs may
-# meet every other in some batch: a new file's helpers need names of their own.
+# component's two 10% more than one). The interface takes batches of 106,
+# four of its 421 files: its seven of 64 took 424 s of CPU, the four 322 s,
+# three of 141 348 s (under a heavier load) but up to 3.7 GB each. Its tests
+# keep three of 64: as two of 96 they took a fifth less CPU, but one needed
+# 3.9 GB, and a machine of 8 GB would then compile one batch at a time. The
+# Pine interpreter's own parts are the exception (see orv_unity_parts). Every
+# file-local name of theirs may meet every other in some batch: a new file's
+# helpers need names of their own.
 # A batch takes up to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
