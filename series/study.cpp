@@ -455,7 +455,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     const std::size_t n = t.n;
     // The bars before `flagged` have a session flag each.
     const std::size_t flagged = t.flags == nullptr ? t.first : t.first + std::min(t.flags_len, n - t.first);
-    auto session = [&](std::size_t i) { return i < flagged && t.flags[i - t.first] != 0; };
+    const BarRun run{t.bars, t.flags, flagged - t.first, t.first, n, tf_count, tf_unit, inst.replay};
     // The bars to step start out blank in every series.
     resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
     resize_flags_and_colours(inst.outputs, n);
@@ -489,7 +489,6 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         } hand_back{inst, i, stored, n};
         Study& state = *inst.state;
         const std::uint8_t may_set = state.output_slots();
-        const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
         std::size_t seen_ahead = i;  // the bars before it have been shown ahead
         // The next bar that grows the series or is shown ahead: one test a bar for both.
@@ -497,7 +496,6 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         // A state whose steps write values only, stepped where nothing can
         // cancel it, steps the bars up to the next stop or checkpoint in one call.
         const bool in_runs = may_set == slots::kNone && cancel == nullptr;
-        const BarRun run{t.bars, t.flags, flagged - t.first, t.first, n, tf_count, tf_unit, replay};
         while (i < n - 1) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
             if (i == next_stop) [[unlikely]] {
@@ -531,7 +529,8 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     const std::size_t last = n - 1;
     out.reset();
     out.values.move_to(last);
-    const BarCtx ctx{last, n, t.bars[last - t.first], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
+    BarCtx ctx = run.at(last);
+    ctx.forming = !inst.replay;
     try {
         copy->step(ctx, out);
     } catch (...) {
