@@ -108,11 +108,12 @@ endfunction()
 # The fuzz target built with the program's compiler against its libraries and
 # run by tests/fuzz/replay_main.cpp over its seeds and mutations for <n> s.
 # Every target goes into the one program fuzz_replay (the test names it), so
-# the driver and the libraries are compiled and linked once: a generated file
-# gives the target's entry points names of their own and adds them to the
-# program's table. At -Og like the other test drivers: a replay runs for a
-# fixed time, and unoptimised, the JSON-heavy targets got through a quarter
-# of the inputs.
+# the driver and the libraries' headers are compiled once and the libraries
+# linked once: a generated file gives the target's entry points names of
+# their own and adds them to the program's table, and the targets compile as
+# one batch (their file-local names must differ, as in the components). At
+# -Og like the other test drivers: a replay runs for a fixed time, and
+# unoptimised, the JSON-heavy targets got through a quarter of the inputs.
 function(orv_fuzz_replay)
   cmake_parse_arguments(F "" "NAME;HARNESS;SECONDS" "LIBS;CORPUS" ${ARGN})
   if(NOT TARGET fuzz_replay)
@@ -120,6 +121,7 @@ function(orv_fuzz_replay)
     target_compile_definitions(fuzz_replay PRIVATE ORV_FUZZ_WITH_RUNTIME=1)
     target_compile_options(fuzz_replay PRIVATE ${ORV_WARN} ${ORV_TEST_OPT})
     target_include_directories(fuzz_replay PRIVATE ${PROJECT_SOURCE_DIR})
+    orv_unity(fuzz_replay)
   endif()
   set(entry ${CMAKE_BINARY_DIR}/tests/fuzz_targets/${F_NAME}.cpp)
   file(CONFIGURE OUTPUT ${entry} CONTENT [==[
@@ -130,9 +132,11 @@ extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** arg
 #include "@F_HARNESS@"
 #include "tests/fuzz/replay_targets.hpp"
 namespace {
-[[maybe_unused]] const bool orv_fuzz_target_added =
+[[maybe_unused]] const bool orv_fuzz_added_@F_NAME@ =
     orv::fuzz::add_replay_target("@F_NAME@", LLVMFuzzerTestOneInput, LLVMFuzzerInitialize);
 }
+#undef LLVMFuzzerTestOneInput
+#undef LLVMFuzzerInitialize
 ]==] @ONLY)
   target_sources(fuzz_replay PRIVATE ${entry})
   target_link_libraries(fuzz_replay PRIVATE ${F_LIBS})
