@@ -9,12 +9,12 @@
 
 namespace {
 
-struct Check {
+struct NamedWindowCheck {
     std::string_view name;
     int (*run)(int, char**);
 };
 
-constexpr Check kWindowChecks[] = {
+constexpr NamedWindowCheck kWindowChecks[] = {
     {"app", orv::tools::app_window_check},           {"chart", orv::tools::chart_window_check},
     {"indices", orv::tools::indices_window_check},   {"lab", orv::tools::lab_window_check},
     {"paper", orv::tools::paper_window_check},       {"scene", orv::tools::scene_window_check},
@@ -28,10 +28,10 @@ constexpr Check kWindowChecks[] = {
 
 int main(int argc, char** argv) {
     if (argc >= 2)
-        for (const Check& c : kWindowChecks)
+        for (const NamedWindowCheck& c : kWindowChecks)
             if (c.name == argv[1]) return c.run(argc - 1, argv + 1);
     std::fprintf(stderr, "usage: window_check <check> <orvantis> [<arguments>]\nchecks:");
-    for (const Check& c : kWindowChecks) std::fprintf(stderr, " %.*s", int(c.name.size()), c.name.data());
+    for (const NamedWindowCheck& c : kWindowChecks) std::fprintf(stderr, " %.*s", int(c.name.size()), c.name.data());
     std::fprintf(stderr, "\n");
     return 2;
 }
