@@ -35,7 +35,7 @@ if(ORV_XVFB_RUN)
     add_test(NAME scene_window_${name}
              COMMAND ${CMAKE_COMMAND} -E env ORVANTIS_CLAUDE=${CMAKE_CURRENT_LIST_DIR}/support/fake_claude.sh
                      ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
-                     $<TARGET_FILE:scene_window_check> $<TARGET_FILE:orvantis> ${scene} ${args})
+                     $<TARGET_FILE:window_check> scene $<TARGET_FILE:orvantis> ${scene} ${args})
     set_tests_properties(scene_window_${name} PROPERTIES TIMEOUT 300)
   endforeach()
 endif()

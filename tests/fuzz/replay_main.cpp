@@ -3,8 +3,9 @@
 // changes, cuts, repeats and splices) from a fixed seed for a bounded time.
 // No coverage guidance and no sanitizers: the libFuzzer builds (`make fuzz`)
 // hunt; this keeps every target's hostile inputs running in `make test`.
+// One program holds every target, so the test build links the libraries once.
 //
-//   <target> <seconds> <corpus folder>...
+//   fuzz_replay <target> <seconds> <corpus folder>...
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,10 +20,21 @@
 #include <thread>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include "tests/fuzz/replay_targets.hpp"
 
 namespace {
+
+struct ReplayTarget {
+    std::string name;
+    orv::fuzz::OneInput one_input;
+    orv::fuzz::Initialize initialize;
+};
+
+// Filled by the targets' initialisers before main().
+std::vector<ReplayTarget>& replay_targets() {
+    static std::vector<ReplayTarget> targets;
+    return targets;
+}
 
 using Input = std::vector<std::uint8_t>;
 constexpr std::size_t kMaxLen = 16384;
@@ -84,12 +96,26 @@ Input mutate(const std::vector<Input>& corpus, std::mt19937_64& rng) {
 
 }  // namespace
 
+bool orv::fuzz::add_replay_target(const char* name, OneInput one_input, Initialize initialize) {
+    replay_targets().push_back({name, one_input, initialize});
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <seconds> <corpus folder>...\n", argv[0]);
+    const ReplayTarget* target = nullptr;
+    for (const ReplayTarget& t : replay_targets())
+        if (argc >= 2 && t.name == argv[1]) target = &t;
+    if (argc < 4 || !target) {
+        std::fprintf(stderr, "usage: %s <target> <seconds> <corpus folder>...\ntargets:", argv[0]);
+        for (const ReplayTarget& t : replay_targets()) std::fprintf(stderr, " %s", t.name.c_str());
+        std::fprintf(stderr, "\n");
         return 2;
     }
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    // From here on the target's arguments: <seconds> <corpus folder>...
+    --argc;
+    ++argv;
+    if (target->initialize) target->initialize(&argc, &argv);
+    const orv::fuzz::OneInput one_input = target->one_input;
     const double seconds = std::atof(argv[1]);
     const std::vector<Input> corpus = read_corpus(argc, argv);
     // One input that never ends is a hang: say which and stop.
@@ -116,7 +142,7 @@ int main(int argc, char** argv) {
     for (const Input& x : corpus) {
         current_size = x.size();
         started = ++runs;
-        LLVMFuzzerTestOneInput(x.data(), x.size());
+        one_input(x.data(), x.size());
     }
     std::mt19937_64 rng(20261217);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -124,7 +150,7 @@ int main(int argc, char** argv) {
         current = mutate(corpus, rng);
         current_size = current.size();
         started = ++runs;
-        LLVMFuzzerTestOneInput(current.data(), current.size());
+        one_input(current.data(), current.size());
     }
     done = true;
     watchdog.join();

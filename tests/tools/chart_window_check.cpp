@@ -8,10 +8,8 @@
 #include "app/theme.hpp"
 
 #include "demo_run.hpp"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "shot.hpp"
+#include "window_checks.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,19 +19,13 @@
 
 namespace {
 
-struct Image {
-    int w = 0, h = 0;
-    unsigned char* px = nullptr;
-    const unsigned char* at(int x, int y) const { return px + (static_cast<std::size_t>(y) * w + x) * 4; }
-};
-
 bool close_to(const unsigned char* p, orv::series::Color c, int tolerance) {
     return std::abs(p[0] - int(c >> 24)) <= tolerance && std::abs(p[1] - int((c >> 16) & 255)) <= tolerance &&
            std::abs(p[2] - int((c >> 8) & 255)) <= tolerance;
 }
 
 // Pixels clearly lighter than the dark background: text of the axes.
-int light_pixels(const Image& img, int x0, int y0, int x1, int y1) {
+int light_pixels(const orv::tools::Shot& img, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
@@ -43,7 +35,7 @@ int light_pixels(const Image& img, int x0, int y0, int x1, int y1) {
     return n;
 }
 
-int pixels_of(const Image& img, orv::series::Color c, int x0, int y0, int x1, int y1) {
+int pixels_of(const orv::tools::Shot& img, orv::series::Color c, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
@@ -53,10 +45,12 @@ int pixels_of(const Image& img, orv::series::Color c, int x0, int y0, int x1, in
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace orv::tools {
+
+int chart_window_check(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: chart_window_check <orvantis>\n");
+        std::fprintf(stderr, "usage: window_check chart <orvantis>\n");
         return 2;
     }
     ::setenv("ORVANTIS_STILL", "snapshot", 1);
@@ -71,12 +65,10 @@ int main(int argc, char** argv) {
     };
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
 
-    Image img;
-    int n = 0;
-    img.px = stbi_load(shot.c_str(), &img.w, &img.h, &n, 4);
-    if (!img.px) {
+    if (const auto shot_img = read_shot(shot); !shot_img) {
         fail("no screenshot was written");
     } else {
+        const Shot& img = *shot_img;
         const orv::app::ChartStyle style;
         // The plot: under the top bar, left of the price axis, above the time axis.
         const int plot_right = img.w - 140, plot_bottom = img.h - 30;
@@ -90,7 +82,6 @@ int main(int argc, char** argv) {
         if (time_labels < 40) fail("no time-axis labels: " + std::to_string(time_labels));
         std::printf("chart_window_check: up %d, down %d, price labels %d, time labels %d pixels\n", up, down,
                     price_labels, time_labels);
-        stbi_image_free(img.px);
     }
 
     // The snapshot: the one picture in the workspace besides the screenshot.
@@ -102,18 +93,17 @@ int main(int argc, char** argv) {
     if (snapshots.size() != 1) {
         fail("expected one saved snapshot, found " + std::to_string(snapshots.size()));
     } else {
-        Image snap;
-        snap.px = stbi_load(snapshots[0].c_str(), &snap.w, &snap.h, &n, 4);
-        if (!snap.px) {
+        const auto snap_img = read_shot(snapshots[0]);
+        if (!snap_img) {
             fail("the snapshot can't be read: " + snapshots[0].string());
         } else {
+            const Shot& snap = *snap_img;
             const orv::app::ChartStyle style;
             const int up = pixels_of(snap, style.up_body, 0, 0, snap.w, snap.h);
             const int down = pixels_of(snap, style.down_body, 0, 0, snap.w, snap.h);
             if (up < 300 || down < 300)
                 fail("the snapshot shows too few candles: up " + std::to_string(up) + ", down " + std::to_string(down));
             std::printf("chart_window_check: snapshot %dx%d, up %d, down %d pixels\n", snap.w, snap.h, up, down);
-            stbi_image_free(snap.px);
         }
     }
     std::error_code ec;
@@ -122,3 +112,5 @@ int main(int argc, char** argv) {
         std::printf("chart_window_check: candles in both colours and both axes' labels are on screen and in the snapshot\n");
     return failures == 0 ? 0 : 1;
 }
+
+}  // namespace orv::tools

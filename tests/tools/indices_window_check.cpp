@@ -4,6 +4,7 @@
 // coloured up and down, which only happens once the members' histories came
 // in, the index was built and its summary was computed.
 #include "demo_run.hpp"
+#include "window_checks.hpp"
 #include "shot_colours.hpp"
 
 #include <cstdio>
@@ -11,10 +12,12 @@
 #include <filesystem>
 #include <string>
 
-int main(int argc, char** argv) {
+namespace orv::tools {
+
+int indices_window_check(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: indices_window_check <orvantis>\n");
+        std::fprintf(stderr, "usage: window_check indices <orvantis>\n");
         return 2;
     }
     ::setenv("ORVANTIS_STILL", "indices", 1);
@@ -37,3 +40,5 @@ int main(int argc, char** argv) {
     if (failures == 0) std::printf("indices_window_check: the Indices tab shows the demo index's figures\n");
     return failures == 0 ? 0 : 1;
 }
+
+}  // namespace orv::tools

@@ -4,6 +4,7 @@
 // screenshot: the Lab tab at the bottom shows a heat map whose best cells are
 // painted in the accent colour and whose others are lighter tints of it.
 #include "demo_run.hpp"
+#include "window_checks.hpp"
 #include "shot_colours.hpp"
 
 #include <cstdio>
@@ -12,10 +13,12 @@
 #include <set>
 #include <string>
 
-int main(int argc, char** argv) {
+namespace orv::tools {
+
+int lab_window_check(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: lab_window_check <orvantis>\n");
+        std::fprintf(stderr, "usage: window_check lab <orvantis>\n");
         return 2;
     }
     ::setenv("ORVANTIS_STILL", "lab:heatmap", 1);
@@ -45,3 +48,5 @@ int main(int argc, char** argv) {
     if (failures == 0) std::printf("lab_window_check: the Strategy Lab tab shows the grid's heat map\n");
     return failures == 0 ? 0 : 1;
 }
+
+}  // namespace orv::tools

@@ -7,10 +7,8 @@
 #include "engine/paper/paper_doc.hpp"
 
 #include "demo_run.hpp"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "shot.hpp"
+#include "window_checks.hpp"
 
 #include <sqlite3.h>
 
@@ -60,9 +58,11 @@ std::optional<std::string> stored_accounts(const fs::path& db_path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace orv::tools {
+
+int paper_window_check(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: paper_window_check <orvantis>\n");
+        std::fprintf(stderr, "usage: window_check paper <orvantis>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-paper-XXXXXX";
@@ -95,12 +95,11 @@ int main(int argc, char** argv) {
         if (!(a.balance <= a.initial)) fail("the balance did not follow the fill");
     }
 
-    int n = 0;
-    int w = 0, h = 0;
-    unsigned char* px = stbi_load((dir / "second.png").c_str(), &w, &h, &n, 4);
-    if (!px) {
+    const auto img = read_shot(dir / "second.png");
+    if (!img) {
         fail("no screenshot was written");
     } else {
+        const int w = img->w, h = img->h;
         const orv::app::Rgba up = orv::app::theme_palettes().front()[orv::app::kUp];
         // The ticket's chosen Buy side, filled with the up colour, and the
         // position's pill at the chart's left edge.
@@ -108,7 +107,7 @@ int main(int argc, char** argv) {
             int c = 0;
             for (int y = y0; y < y1 && y < h; ++y)
                 for (int x = x0; x < x1 && x < w; ++x) {
-                    const unsigned char* p = px + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+                    const unsigned char* p = img->at(x, y);
                     if (std::abs(p[0] - up.r) <= 8 && std::abs(p[1] - up.g) <= 8 && std::abs(p[2] - up.b) <= 8) ++c;
                 }
             return c;
@@ -116,10 +115,11 @@ int main(int argc, char** argv) {
         const int buy = count_up(0, h / 2, 280, h);
         if (buy < 1500) fail("the ticket's Buy side is not on screen: " + std::to_string(buy));
         std::printf("paper_window_check: %d up-coloured pixels in the ticket\n", buy);
-        stbi_image_free(px);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
     if (failures == 0) std::printf("paper_window_check: the position and the order came back after a restart\n");
     return failures == 0 ? 0 : 1;
 }
+
+}  // namespace orv::tools

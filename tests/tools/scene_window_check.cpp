@@ -3,16 +3,14 @@
 // scene opens is drawn, with enough different colours and enough text-light
 // pixels that it cannot be an empty card or a plain background.
 //
-// usage: scene_window_check <orvantis> <scene words> <frames> <x0> <y0> <x1> <y1>
+// usage: window_check scene <orvantis> <scene words> <frames> <x0> <y0> <x1> <y1>
 //                           <least colours> <least light pixels>
 //                           [<ax0> <ay0> <ax1> <ay1> <least accent pixels>]
 // The optional second region must hold pixels of the green accent, as the
 // selected tab of the bottom strip does while the one the scene names is open.
 #include "demo_run.hpp"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "shot.hpp"
+#include "window_checks.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +18,12 @@
 #include <set>
 #include <string>
 
-int main(int argc, char** argv) {
+namespace orv::tools {
+
+int scene_window_check(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc < 10) {
-        std::fprintf(stderr, "usage: scene_window_check <orvantis> <scene> <frames> <x0> <y0> <x1> <y1> <colours> <light>\n");
+        std::fprintf(stderr, "usage: window_check scene <orvantis> <scene> <frames> <x0> <y0> <x1> <y1> <colours> <light>\n");
         return 2;
     }
     const std::string scene = argv[2];
@@ -44,26 +44,25 @@ int main(int argc, char** argv) {
         ++failures;
     };
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(run->shot.c_str(), &w, &h, &n, 4);
-    if (!px) {
+    const auto img = read_shot(run->shot);
+    if (!img) {
         fail("no screenshot was written");
     } else {
+        const int w = img->w, h = img->h;
         std::set<unsigned> colours;
         int light = 0;
         for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
             for (int x = std::max(0, x0); x < std::min(w, x1); ++x) {
-                const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+                const unsigned char* p = img->at(x, y);
                 colours.insert(unsigned(p[0]) << 16 | unsigned(p[1]) << 8 | p[2]);
                 light += p[0] > 150 && p[1] > 150 && p[2] > 150;
             }
         int accent = 0;
         for (int y = std::max(0, ay0); y < std::min(h, ay1); ++y)
             for (int x = std::max(0, ax0); x < std::min(w, ax1); ++x) {
-                const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+                const unsigned char* p = img->at(x, y);
                 accent += p[1] > p[0] + 38 && p[1] > p[2] + 20;
             }
-        stbi_image_free(px);
         if (accent < least_accent)
             fail("the accent region shows " + std::to_string(accent) + " accent pixels, fewer than " +
                  std::to_string(least_accent));
@@ -83,3 +82,5 @@ int main(int argc, char** argv) {
     }
     return failures == 0 ? 0 : 1;
 }
+
+}  // namespace orv::tools

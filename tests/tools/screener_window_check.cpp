@@ -2,6 +2,7 @@
 // under the display it is given, and checks its screenshot: the Screener tab
 // at the bottom shows result rows whose change columns are coloured up and down.
 #include "demo_run.hpp"
+#include "window_checks.hpp"
 #include "shot_colours.hpp"
 
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include <filesystem>
 #include <string>
 
-int main(int argc, char** argv) {
+namespace orv::tools {
+
+int screener_window_check(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: screener_window_check <orvantis>\n");
+        std::fprintf(stderr, "usage: window_check screener <orvantis>\n");
         return 2;
     }
     ::setenv("ORVANTIS_STILL", "screen", 1);
@@ -37,3 +40,5 @@ int main(int argc, char** argv) {
     if (failures == 0) std::printf("screener_window_check: the Screener tab shows the demo scan's rows\n");
     return failures == 0 ? 0 : 1;
 }
+
+}  // namespace orv::tools

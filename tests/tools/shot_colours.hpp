@@ -4,9 +4,7 @@
 
 #include "app/theme.hpp"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include "shot.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,15 +17,14 @@ namespace orv::tools {
 // false when the file can't be read.
 template <class Visit>
 bool visit_pixels(const std::filesystem::path& png, int x0, int x1, int above_bottom, int below_bottom, Visit&& visit) {
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 4);
-    if (!px) return false;
+    const auto img = read_shot(png);
+    if (!img) return false;
+    const int w = img->w, h = img->h;
     for (int y = std::max(0, h - above_bottom); y < h - below_bottom; ++y)
         for (int x = std::max(0, x0); x < x1 && x < w; ++x) {
-            const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
+            const unsigned char* p = img->at(x, y);
             visit(p[0], p[1], p[2]);
         }
-    stbi_image_free(px);
     return true;
 }
 

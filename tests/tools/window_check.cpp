@@ -1,67 +1,37 @@
-// Starts `orvantis --demo` in a fresh workspace under the display it is given
-// (the test runs it under Xvfb), lets it draw a few frames, and checks the
-// screenshot it saved: the window's size, the theme's background in the
-// sidebar's card, the panel colour of the top bar and the bar's controls on it.
-//
-// Test-only controls of the program used here: ORVANTIS_EXIT_AFTER_FRAMES=<n>
-// closes the window after n frames, ORVANTIS_SCREENSHOT=<path> saves the last
-// frame as a PNG picture.
-#include "app/theme.hpp"
-
-#include "demo_run.hpp"
-
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+// The window tests' driver: `window_check <check> <orvantis> [<arguments>]`
+// runs the program under the display it is given (the tests run it under
+// Xvfb) and checks what it drew. The checks share one program so the test
+// build compiles and links them once.
+#include "window_checks.hpp"
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <string_view>
+
+namespace {
+
+struct NamedWindowCheck {
+    std::string_view name;
+    int (*run)(int, char**);
+};
+
+constexpr NamedWindowCheck kWindowChecks[] = {
+    {"app", orv::tools::app_window_check},           {"chart", orv::tools::chart_window_check},
+    {"indices", orv::tools::indices_window_check},   {"lab", orv::tools::lab_window_check},
+    {"paper", orv::tools::paper_window_check},       {"scene", orv::tools::scene_window_check},
+    {"screener", orv::tools::screener_window_check},
+#ifdef ORV_X_INPUT_CHECK
+    {"x_input", orv::tools::x_input_check},
+#endif
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: window_check <orvantis>\n");
-        return 2;
-    }
-    const auto run = orv::tools::run_demo(argv[1], 6, "/tmp/orvantis-window-XXXXXX");
-    if (!run) return 2;
-    const fs::path dir = run->dir;
-    const fs::path shot = run->shot;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "window_check: %s\n", what.c_str());
-        ++failures;
-    };
-    if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
-    if (!fs::is_directory(dir / "data-demo")) fail("demo mode did not use its own folder data-demo");
-    if (fs::exists(dir / "data")) fail("demo mode touched the ordinary workspace folder");
-
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 4);
-    if (!px) {
-        fail("no screenshot was written");
-    } else {
-        if (w != 1440 || h != 900) fail("window is " + std::to_string(w) + "x" + std::to_string(h) + ", not 1440x900");
-        const auto palette = orv::app::theme_by_name("Orvantis Dark");
-        auto is = [&](int x, int y, orv::app::Rgba c) {
-            const unsigned char* p = px + (static_cast<std::size_t>(y) * w + x) * 4;
-            return p[0] == c.r && p[1] == c.g && p[2] == c.b;
-        };
-        // The sidebar's card, left of the 46-point icon rail, is empty.
-        if (!is(w - 46 - 150, h / 2, palette[orv::app::kBackground])) fail("the sidebar card is not the theme background");
-        if (!is(w / 2, 40, palette[orv::app::kPanel])) fail("the top bar is not the panel colour");
-        // The symbol search, compare and interval buttons draw text in the bar's left part.
-        int inked = 0;
-        for (int y = 8; y < 36; ++y)
-            for (int x = 8; x < 360; ++x)
-                if (!is(x, y, palette[orv::app::kPanel])) ++inked;
-        if (inked < 200) fail("the top bar shows no controls");
-        stbi_image_free(px);
-    }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    if (failures == 0) std::printf("window_check: the window painted its top bar and panels\n");
-    return failures == 0 ? 0 : 1;
+    if (argc >= 2)
+        for (const NamedWindowCheck& c : kWindowChecks)
+            if (c.name == argv[1]) return c.run(argc - 1, argv + 1);
+    std::fprintf(stderr, "usage: window_check <check> <orvantis> [<arguments>]\nchecks:");
+    for (const NamedWindowCheck& c : kWindowChecks) std::fprintf(stderr, " %.*s", int(c.name.size()), c.name.data());
+    std::fprintf(stderr, "\n");
+    return 2;
 }

@@ -8,13 +8,14 @@
 // them by their label or key; what the program did is read from its workspace
 // after the window was closed as a window manager closes it.
 //
-// usage: x_input_check <orvantis> <case>
+// usage: window_check x_input <orvantis> <case>
 //   alert   the alert dialog: chords in the name and value fields, a value refused, Create
 //   editor  the script editor: chords, typing, the draft kept at closing
 //   chart   type-to-search, a click on a bottom tab with the sidebar open, a drag on the chart
 //   dom     a click on the depth of market after the pointer rested while new books came
 //   restart the window opens at the size a restart handed it
 #include "engine/alerts/alert_doc.hpp"
+#include "tests/tools/window_checks.hpp"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -649,9 +650,9 @@ void restart_case(const std::string& exe, const fs::path& dir) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int orv::tools::x_input_check(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: x_input_check <orvantis> <alert|editor|chart|dom|restart>\n");
+        std::fprintf(stderr, "usage: window_check x_input <orvantis> <alert|editor|chart|dom|restart>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-xinput-XXXXXX";
