@@ -10,6 +10,7 @@
 #include "core/markets.hpp"
 #include "engine/props.hpp"
 #include "pine/compile_context.hpp"
+#include "pine/exec/steady.hpp"
 #include "pine/strategy_broker.hpp"
 #include "series/civil_date.hpp"
 

@@ -166,9 +166,6 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
 namespace detail {
 // The interpreter (exec/); used by the bar step and request.security.
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
-// The script body's statements (`steady_statements`) in the main frame;
-// `out` is na when called, and the body gives no value.
-Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out);
 // The statements of the script body that still do something on a bar once
 // every var and constant declaration in it has its value, and the lists its
 // history commits by (rt.steady_commits, rt.steady_stamped); false when a

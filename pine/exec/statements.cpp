@@ -2,6 +2,7 @@
 // loop of a block, and the history commit and heap roots of frames.
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "pine/exec/steady.hpp"
 
 namespace orv::pine::detail {
 
@@ -666,36 +667,12 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
     return Flow::Normal;
 }
 
-Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
+Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out) {
     PineFrame& frame = rt.main;
-    for (const SteadyStep& step : body) {
-        // A float tree stored and a plot of a variable, the commonest
-        // statements, as run_stmt runs them; what those can't finish (a NaN,
-        // a variable holding a text) goes to run_stmt, which reads the tree
-        // again: it changes nothing.
-        switch (step.kind) {
-            case SteadyKind::Float:
-                if (!shares(step.place->tag)) [[likely]] {
-                    const double v = step.num(rt, *step.value, frame, nullptr);
-                    if (!std::isnan(v)) [[likely]] {
-                        put_reg(*step.place, reg_float(v));
-                        continue;
-                    }
-                }
-                break;
-            case SteadyKind::Flag:
-                if (!shares(step.place->tag)) [[likely]] {
-                    const double v = step.num(rt, *step.value, frame, nullptr);
-                    if (!std::isnan(v)) [[likely]] {
-                        put_reg(*step.place, reg_bool(v != 0.0));
-                        continue;
-                    }
-                }
-                break;
-            case SteadyKind::PlotSlot: *step.plot = plot_number(*step.place); continue;
-            case SteadyKind::Other: break;
-        }
-        if (Flow f = run_stmt(rt, *step.entry, step.form, frame, nullptr, out); f != Flow::Normal) return f;
+    if (Flow f = run_stmt(rt, *step->entry, step->form, frame, nullptr, out); f != Flow::Normal) return f;
+    for (++step; step != end; ++step) {
+        if (steady_fast(rt, *step, frame)) continue;
+        if (Flow f = run_stmt(rt, *step->entry, step->form, frame, nullptr, out); f != Flow::Normal) return f;
     }
     return Flow::Normal;
 }
