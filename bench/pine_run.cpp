@@ -276,8 +276,13 @@ public:
         auto rt = orv::pine::pine_runtime_new(program_, {});
         rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
         out_.resize(program_->plots.size(), program_->fills.size());
+        // As the host steps a study: the outputs start blank, a step writes
+        // every plot's value, and the other slots are blanked again between
+        // the steps only when the study may set them.
+        const bool sets_slots = rt->output_slots() != orv::series::slots::kNone;
+        out_.reset();
         for (std::size_t i = 0; i < bars_.size(); ++i) {
-            out_.reset();
+            if (sets_slots && i > 0) out_.reset();
             const orv::series::BarCtx ctx{i, bars_.size(), bars_[i], 1, orv::core::TimeUnit::Minute, false, false,
                                           false};
             rt->step(ctx, out_);

@@ -10,6 +10,7 @@
 #include "core/markets.hpp"
 #include "engine/props.hpp"
 #include "pine/compile_context.hpp"
+#include "pine/exec/steady.hpp"
 #include "pine/strategy_broker.hpp"
 #include "series/civil_date.hpp"
 
@@ -37,7 +38,8 @@ PineRuntime::PineRuntime(const PineRuntime& o)
       depth(0),
       bg_color(o.bg_color),
       bar_color(o.bar_color),
-      bar_fields(o.bar_fields) {
+      bar_fields(o.bar_fields),
+      may_set(o.may_set) {
     // The broker is the run's own; a copy must not share it.
     if (o.ctx.broker) ctx.broker = std::make_shared<StrategyBroker>(*o.ctx.broker);
 }
@@ -83,7 +85,8 @@ template <class To, class U, class F = std::identity>
 
 // In line in step, its one caller: a call less on every bar.
 [[gnu::always_inline]] inline void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
-    ctx.push_bar(PineBar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume});
+    const PineBar bar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume};
+    ctx.push_bar(bar);
     ++serial;
     ctx.serial = serial;
     ctx.bar_index = std::int64_t(b.index);
@@ -92,7 +95,8 @@ template <class To, class U, class F = std::identity>
     ctx.replay = b.replay;
     ctx.new_session = b.new_session;
     ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
-    detail::refresh_bar_fields(*this);
+    // The bar just pushed is the newest in view: its fields come from it.
+    detail::set_bar_fields(*this, bar);
     if (b.replay)
         ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
     else
@@ -187,12 +191,19 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
         sample_every = kMinSamplePeriod;
         step_estimate_ns = 0;
     }
-    if (b.index == 0 || caught_up) calc_spent_ns = 0;
+    // The spent time changes only where it is set to 0 and where a step was
+    // timed, so the limit is tested there alone.
+    bool spent_changed = false;
+    if (b.index == 0 || caught_up) {
+        calc_spent_ns = 0;
+        spent_changed = true;
+    }
     const bool timed = caught_up || ++steps_seen >= sample_every;
     clock_read = false;
     step_started_ns = timed ? steady_ns() : 0;
     run_step(b, out);
     if (step_started_ns != 0) {
+        spent_changed = true;
         const std::int64_t spent = steady_ns() - step_started_ns;
         if (caught_up) {
             calc_spent_ns += spent;
@@ -216,7 +227,7 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
             sample_every = kMinSamplePeriod;
         }
     }
-    if (!error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
+    if (spent_changed && !error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
     // The last bar may be a forming one that only copies step, so the bar
     // before it ends the full calculation too.
     if (b.index + 2 >= b.count) caught_up = true;
@@ -364,6 +375,46 @@ void request_depth(const Expr& e, std::uint64_t& depth) {
     }
 }
 
+// The slots besides the values that statements anywhere in a tree may set:
+// a plot's or candle's colour, a fill's colour, the background and the
+// bars' colour.
+void output_slots_of(const Expr& e, std::uint8_t& slots);
+void output_slots_of(const Block& b, std::uint8_t& slots) {
+    for (const StmtEntry& entry : b) {
+        const Stmt& s = entry.stmt;
+        switch (s.kind) {
+            case StmtKind::Plot:
+            case StmtKind::Candle:
+                if (s.color) slots |= series::slots::kPlotFlags | series::slots::kPlotColors;
+                break;
+            case StmtKind::FillColor: slots |= series::slots::kFillFlags | series::slots::kFillColors; break;
+            case StmtKind::BgColor: slots |= series::slots::kBgColor; break;
+            case StmtKind::BarColor: slots |= series::slots::kBarColor; break;
+            default: break;
+        }
+        for_each_part(s, [&](const Expr& x) { output_slots_of(x, slots); },
+                      [&](const Block& x) { output_slots_of(x, slots); });
+    }
+}
+void output_slots_of(const Expr& e, std::uint8_t& slots) {
+    for_each_part(e, [&](const Expr& x) { output_slots_of(x, slots); },
+                  [&](const Block& x) { output_slots_of(x, slots); });
+    if (const SecurityRequest* r = e.security.get()) {
+        for (const ExprPtr* x : {&r->symbol, &r->timeframe, &r->gaps, &r->lookahead, &r->expression})
+            if (*x) output_slots_of(**x, slots);
+    }
+}
+std::uint8_t program_output_slots(const CompiledScript& program) {
+    std::uint8_t slots = series::slots::kNone;
+    output_slots_of(program.body, slots);
+    for (const UserFunction& fn : program.functions) {
+        output_slots_of(fn.body, slots);
+        for (const ExprPtr& d : fn.defaults)
+            if (d) output_slots_of(*d, slots);
+    }
+    return slots;
+}
+
 base::json::Value props_json(const DeclProps& props) {
     base::json::Value j = base::json::Value::object();
     for (const auto& [k, v] : props.entries) {
@@ -432,6 +483,7 @@ std::unique_ptr<PineRuntime> pine_runtime_new(std::shared_ptr<const CompiledScri
     rt->ctx.fill_flags.assign(program->fills.size(), 0);
     rt->ctx.fill_colors.assign(program->fills.size(), 0);
     rt->main = new_frame(program->global_layout);
+    rt->may_set = program_output_slots(*program);
     rt->input_values = std::make_shared<const std::vector<Value>>(std::move(values));
     rt->input_sources = std::make_shared<const std::vector<std::uint8_t>>(std::move(sources));
     rt->program = std::move(program);

@@ -44,17 +44,32 @@ enum class Flow : std::uint8_t { Normal, Break, Continue, Error };
 // The strategy broker that a strategy's context holds.
 struct StrategyBroker;
 
+// How the steady loop runs a statement without going through it: a float
+// tree stored as a float or (Flag) as a condition's bool, a plot of a
+// variable; anything else (Other) through the statement.
+enum class SteadyKind : std::uint8_t { Other, Float, Flag, PlotSlot };
+
 // One statement of the steady body and the form it runs in there: its own,
 // less the stamp where the bar's end commits the variable without one; and
-// for a float tree stored and a plot of a variable, what the steady loop
-// reads without going through the statement: its tree, the variable's slot
-// and the plot's number.
+// for the kinds the steady loop runs itself, what it reads, worked out once:
+// the tree and its float evaluator, the variable's value and the plot's.
+// The main frame's slots and the plot values stay where they are for the
+// runtime's life, and a copy of the runtime works its steady body out anew.
 struct SteadyStep {
     const StmtEntry* entry = nullptr;
     const Expr* value = nullptr;
+    NumFn num = nullptr;
+    Value* place = nullptr;
+    double* plot = nullptr;
     std::uint16_t form = 0;
-    std::uint16_t slot = 0;
-    std::uint16_t number = 0;
+    SteadyKind kind = SteadyKind::Other;
+};
+
+// A variable whose history the steady body's bars commit with no stamp to
+// test: its ring and its value.
+struct SteadyCommit {
+    HistoryRing* ring = nullptr;
+    const Value* value = nullptr;
 };
 
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
@@ -96,9 +111,12 @@ public:
     // others, by their stamps.
     enum class Steady : std::uint8_t { NotYet, InUse, Unused };
     std::vector<SteadyStep> steady_body;
-    std::vector<std::uint16_t> steady_commits;
+    std::vector<SteadyCommit> steady_commits;
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
+    // The slots besides the values that the program's statements may set
+    // (series::slots bits), found once when the runtime is made.
+    std::uint8_t may_set = series::slots::kEvery;
 
     PineRuntime() = default;
     PineRuntime(const PineRuntime& o);
@@ -106,6 +124,7 @@ public:
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& bar, series::StepOutputs& out) override;
     void run_step(const series::BarCtx& bar, series::StepOutputs& out);
+    std::uint8_t output_slots() const override { return may_set; }
     series::Study* as_any() override { return this; }
     // The strategy tester reads the broker through the study.
     const engine::Broker* strategy_broker() const override;
@@ -147,9 +166,6 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
 namespace detail {
 // The interpreter (exec/); used by the bar step and request.security.
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
-// The script body's statements (`steady_statements`) in the main frame;
-// `out` is na when called, and the body gives no value.
-Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out);
 // The statements of the script body that still do something on a bar once
 // every var and constant declaration in it has its value, and the lists its
 // history commits by (rt.steady_commits, rt.steady_stamped); false when a
@@ -172,20 +188,16 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
 // The same for the main frame of a bar that ran the steady body.
 [[gnu::always_inline]] inline void commit_steady_history(PineRuntime& rt) {
     PineFrame& frame = rt.main;
-    for (std::uint16_t slot : rt.steady_commits) frame.rings[slot].push(frame.slots[slot]);
+    for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
     for (std::uint16_t slot : rt.steady_stamped) {
         if (frame.stamps[slot] == rt.serial) frame.rings[slot].push(frame.slots[slot]);
     }
     if (!frame.children.empty()) commit_child_history(frame, rt.serial);
 }
-// Sets rt.bar_fields from the bars in view; called whenever they change.
-// Inline: it runs on every bar.
-[[gnu::always_inline]] inline void refresh_bar_fields(PineRuntime& rt) {
+// Sets rt.bar_fields from `b`, the newest of the bars in view. Inline: it
+// runs on every bar.
+[[gnu::always_inline]] inline void set_bar_fields(PineRuntime& rt, const PineBar& b) {
     auto& f = rt.bar_fields;
-    if (rt.ctx.bar_len() == 0) {
-        f.fill(Value::na());
-        return;
-    }
     // The fields hold only na and numbers, whose other words are all zero:
     // each takes its kind and number over the last bar's. All are written,
     // read or not: a few stores cost less than a test for each.
@@ -194,7 +206,6 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
         f[code].i = bits;
     };
     auto price = [&](std::size_t code, double x) { put(code, ValueTag::Float, std::bit_cast<std::int64_t>(x)); };
-    const PineBar& b = rt.ctx.bar_back(0);
     if (b.time == 0 && std::isnan(b.open)) [[unlikely]] {
         for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, ValueTag::Na, 0);
     } else {
@@ -206,6 +217,14 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
         put(9, ValueTag::Int, b.time);
     }
     put(11, ValueTag::Int, rt.ctx.bar_index);
+}
+// Sets rt.bar_fields from the bars in view; called whenever they change.
+[[gnu::always_inline]] inline void refresh_bar_fields(PineRuntime& rt) {
+    if (rt.ctx.bar_len() == 0) {
+        rt.bar_fields.fill(Value::na());
+        return;
+    }
+    set_bar_fields(rt, rt.ctx.bar_back(0));
 }
 
 void collect_heap_roots(const PineFrame& frame, std::vector<std::uint32_t>& out);

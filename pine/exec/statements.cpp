@@ -2,6 +2,7 @@
 // loop of a block, and the history commit and heap roots of frames.
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "pine/exec/steady.hpp"
 
 namespace orv::pine::detail {
 
@@ -666,29 +667,12 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
     return Flow::Normal;
 }
 
-Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
+Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out) {
     PineFrame& frame = rt.main;
-    for (const SteadyStep& step : body) {
-        // A float tree stored and a plot of a variable, the commonest
-        // statements, as run_stmt runs them; what those can't finish (a NaN,
-        // a variable holding a text) goes to run_stmt, which reads the tree
-        // again: it changes nothing.
-        const std::uint16_t form = step.form;
-        if ((form & (kStmtStore | kStmtNum)) == (kStmtStore | kStmtNum)) {
-            Value& slot = frame.slots[step.slot];
-            if (!shares(slot.tag)) [[likely]] {
-                const double v = step.value->num(rt, *step.value, frame, nullptr);
-                if (!std::isnan(v)) [[likely]] {
-                    put_reg(slot, form & kStmtFlag ? reg_bool(v != 0.0) : reg_float(v));
-                    if (form & kStmtStamp) frame.stamps[step.slot] = rt.serial;
-                    continue;
-                }
-            }
-        } else if (form & kStmtPlotSlot) {
-            set_plot(rt, step.number, plot_number(frame.slots[step.slot]));
-            continue;
-        }
-        if (Flow f = run_stmt(rt, *step.entry, form, frame, nullptr, out); f != Flow::Normal) return f;
+    if (Flow f = run_stmt(rt, *step->entry, step->form, frame, nullptr, out); f != Flow::Normal) return f;
+    for (++step; step != end; ++step) {
+        if (steady_fast(rt, *step, frame)) continue;
+        if (Flow f = run_stmt(rt, *step->entry, step->form, frame, nullptr, out); f != Flow::Normal) return f;
     }
     return Flow::Normal;
 }
@@ -722,12 +706,26 @@ bool steady_statements(PineRuntime& rt) {
             always[s.slot] = 1;
             form &= std::uint16_t(~kStmtStamp);
         }
-        SteadyStep step{&entry, s.value.get(), form, s.slot, s.number};
-        if ((form & kStmtPlotSlot) && s.value) step.slot = s.value->slot;
+        SteadyStep step{&entry, s.value.get(), nullptr, nullptr, nullptr, form, SteadyKind::Other};
+        if ((form & (kStmtStore | kStmtNum)) == (kStmtStore | kStmtNum) && !(form & kStmtStamp) && s.value &&
+            s.value->num && s.slot < frame.slots.size()) {
+            step.kind = form & kStmtFlag ? SteadyKind::Flag : SteadyKind::Float;
+            step.num = s.value->num;
+            step.place = &rt.main.slots[s.slot];
+        } else if ((form & kStmtPlotSlot) && s.value && s.value->slot < frame.slots.size() &&
+                   s.number < rt.ctx.plot_values.size()) {
+            step.kind = SteadyKind::PlotSlot;
+            step.place = &rt.main.slots[s.value->slot];
+            step.plot = &rt.ctx.plot_values[s.number];
+        }
         out.push_back(step);
     }
-    for (std::uint16_t slot : frame.history_slots)
-        (slot < always.size() && always[slot] ? rt.steady_commits : rt.steady_stamped).push_back(slot);
+    for (std::uint16_t slot : frame.history_slots) {
+        if (slot < always.size() && always[slot])
+            rt.steady_commits.push_back({&rt.main.rings[slot], &rt.main.slots[slot]});
+        else
+            rt.steady_stamped.push_back(slot);
+    }
     // Worth it only when the steady body leaves something out.
     if (dropped || !rt.steady_commits.empty()) return true;
     out.clear();

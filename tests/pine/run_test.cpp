@@ -707,6 +707,60 @@ TEST(PineRun, StrategyOverridesMakeACopy) {
     EXPECT_FALSE(pine_runtime_new(script_of("//@version=5\nindicator(\"i\")\n"), {})->ctx.broker);
 }
 
+// A host reads after each step only the slots a study says it may set: each
+// colour a bar works out must be among them, and none said where no bar sets
+// one (a colour that never changes is the plot's own, set by no bar).
+TEST(PineRun, SaysWhichSlotsBesidesTheValuesItsStatementsSet) {
+    namespace sl = series::slots;
+    const struct {
+        const char* body;
+        std::uint8_t slots;
+    } cases[] = {
+        {"plot(close)\n", sl::kNone},
+        {"var n = 0\nn += 1\nplot(n, color = color.red)\nplotshape(close > open)\n", sl::kNone},
+        {"plot(close, color = close > open ? color.green : color.red)\n", sl::kPlotFlags | sl::kPlotColors},
+        {"plotcandle(open, high, low, close, color = close > open ? color.green : color.red)\n",
+         sl::kPlotFlags | sl::kPlotColors},
+        {"p1 = plot(close)\np2 = plot(open)\nfill(p1, p2, color = color.rgb(10, 20, 30 + bar_index))\n",
+         sl::kFillFlags | sl::kFillColors},
+        {"bgcolor(close > open ? color.green : na)\n", sl::kBgColor},
+        {"barcolor(close > open ? color.green : na)\nbgcolor(bar_index % 2 == 0 ? color.blue : na)\n",
+         sl::kBgColor | sl::kBarColor},
+    };
+    for (const auto& c : cases) {
+        const std::string src = std::string("//@version=5\nindicator(\"x\")\n") + c.body;
+        auto p = script_of(src);
+        if (!p) {
+            ADD_FAILURE() << src;
+            continue;
+        }
+        auto rt = pine_runtime_new(p, {});
+        EXPECT_EQ(int(rt->output_slots()), int(c.slots)) << src;
+        // A copy says the same.
+        EXPECT_EQ(int(rt->clone_box()->output_slots()), int(c.slots)) << src;
+    }
+}
+
+// A background set on some bars only, stepped by the host, which reads the
+// slot because the study says it may set it.
+TEST(PineRun, HostKeepsAColourSetOnSomeBars) {
+    CompileEnv env;
+    env.symbol.ticker_id = "NASDAQ:AAPL";
+    auto compiled = compile_script("//@version=5\nindicator(\"x\")\nbgcolor(bar_index % 2 == 1 ? color.red : na)\n"
+                                   "plot(close)\n",
+                                   "t", env);
+    ASSERT_TRUE(compiled);
+    series::BuiltinEntry entry = *compiled->study;
+    series::StudyInstance inst = series::create_study(entry, series::Inputs{}, pine_study_factory(compiled->script));
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 5; ++i) bars.push_back(bar(i, 10 + i));
+    series::compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, core::TimeUnit::Day);
+    ASSERT_EQ(inst.outputs.bg_colors.size(), bars.size());
+    for (std::size_t i = 0; i < bars.size(); ++i)
+        EXPECT_EQ(inst.outputs.bg_colors[i] != 0, i % 2 == 1) << "bar " << i;
+    EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12, 13, 14}));
+}
+
 TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
     CompileEnv env;
     env.symbol.ticker_id = "NASDAQ:AAPL";

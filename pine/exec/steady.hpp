@@ -1,0 +1,56 @@
+// The steady body's loop, in line in the bar's step: on most bars it is all
+// of the script that runs, so it pays no call and no frame of its own.
+// Private to the interpreter's files and the bar's step.
+#pragma once
+
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+// A float tree stored and a plot of a variable, the commonest statements of
+// the steady body, as a block's loop runs them; false for what those can't
+// finish (a NaN, a variable holding a text) and for the other statements,
+// which the block's loop then runs: reading a tree again changes nothing.
+// The commonest kind is tested first.
+[[gnu::always_inline]] inline bool steady_fast(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    if (step.kind == SteadyKind::Float) {
+        if (shares(step.place->tag)) [[unlikely]]
+            return false;
+        const double v = step.num(rt, *step.value, frame, nullptr);
+        if (std::isnan(v)) [[unlikely]]
+            return false;
+        put_reg(*step.place, reg_float(v));
+        return true;
+    }
+    if (step.kind == SteadyKind::PlotSlot) {
+        *step.plot = plot_number_reg(raw_reg(*step.place));
+        return true;
+    }
+    if (step.kind == SteadyKind::Flag) {
+        if (shares(step.place->tag)) [[unlikely]]
+            return false;
+        const double v = step.num(rt, *step.value, frame, nullptr);
+        if (std::isnan(v)) [[unlikely]]
+            return false;
+        put_reg(*step.place, reg_bool(v != 0.0));
+        return true;
+    }
+    return false;
+}
+
+// The steady body from `step`, which steady_fast did not finish, to `end`.
+Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out);
+
+// The script body's statements (`steady_statements`) in the main frame;
+// `out` is na when called, and the body gives no value. The first statement
+// the fast forms don't finish hands the rest to the block's loop, in one call.
+[[gnu::always_inline]] inline Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
+    PineFrame& frame = rt.main;
+    const SteadyStep* end = body.data() + body.size();
+    for (const SteadyStep* step = body.data(); step != end; ++step)
+        if (!steady_fast(rt, *step, frame)) [[unlikely]]
+            return exec_steady_from(rt, step, end, out);
+    return Flow::Normal;
+}
+
+}  // namespace orv::pine::detail
