@@ -9,10 +9,14 @@
 #include "app/app.hpp"
 #include "app/frame.hpp"
 #include "app/main/main.hpp"
+#include "app/onboarding/starter_symbols.hpp"
+#include "app/steps/first_run.hpp"
 #include "app/ui/font_atlas.hpp"
+#include "app/window/window_store.hpp"
 #include "base/diag.hpp"
 #include "bench/bench_check.hpp"
 #include "bench/bench_window.hpp"
+#include "core/settings.hpp"
 #include "core/workspace.hpp"
 #include "orv_test_paths.h"
 
@@ -294,23 +298,78 @@ bool display_at_hand(benchmark::State& state) {
     return false;
 }
 
-// `orvantis --demo` asked to close after its first frame, in a workspace it
-// opened before: from its start to the note on standard error that the first
-// frame was shown; the program's own count from its start is beside it.
+// The first-run screen finished in the workspace `folder` as a user finishes
+// it (the crypto market and its first chart picked), then the application
+// closed as the window closes it: made here as the window makes it, with the
+// first-run decision of a windowed start. Empty, or why it could not be done.
+std::string finish_first_run(const std::filesystem::path& folder) {
+    const char* was_headless = std::getenv("ORVANTIS_HEADLESS");
+    const std::optional<std::string> headless_value = was_headless ? std::optional<std::string>(was_headless) : std::nullopt;
+    ::unsetenv("ORVANTIS_HEADLESS");
+    std::string problem;
+    {
+        bench::BenchToolkit toolkit;
+        app::WindowStore store(folder / app::kWindowStoreName);
+        std::optional<core::Workspace> slot;
+        app::CreationContext context{toolkit.ui, toolkit.fonts, &store};
+        auto made = app::create_app(context, slot, folder, true);
+        if (!made) problem = "the application was not made: " + made.error();
+        else {
+            std::unique_ptr<app::WindowApp> window_app = std::move(*made);
+            auto& app = static_cast<app::App&>(*window_app);
+            // The first start closed before the screen was finished.
+            {
+                app.onboarding.phase = app::OnboardingPhase::Shown;
+                app.onboarding.markets = {app::MarketChoice::Crypto};
+                app.onboarding.symbol = app::first_starter_symbol(app::MarketChoice::Crypto);
+                app::finish_onboarding(app, 0.0);
+                if (!app.onboarding.error.empty()) problem = app.onboarding.error;
+                WarmWorkspace::first_frame(toolkit, app);
+                window_app->save(store);
+                store.flush();
+                window_app->on_exit();
+            }
+        }
+    }
+    if (headless_value) ::setenv("ORVANTIS_HEADLESS", headless_value->c_str(), 1);
+    return problem;
+}
+
+// Whether the workspace in `folder` keeps what finishing the first-run screen
+// stores: the mark that it was finished and the lists made from the picks.
+bool first_run_kept(const std::filesystem::path& folder) {
+    auto ws = core::load_workspace(folder);
+    if (!ws || ws->watchlists.empty()) return false;
+    auto onboarded = core::get_setting(*ws, "onboarded");
+    return onboarded && *onboarded == std::optional<std::string>("1");
+}
+
+// `orvantis --demo` asked to close after its first frame, in a workspace a
+// first start went through: that start showed the first-run screen, which
+// was finished, and two starts since have kept what their session drew with
+// (the fonts' sizes and bake follow the session before).
+// From the start to the note on standard error that the first frame was
+// shown; the program's own count from its start is beside it.
 void BM_StartWholeProgram(benchmark::State& state) {
     if (!display_at_hand(state)) return;
     const std::string program = std::string(ORV_BINARY_DIR) + "/orvantis";
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("orv-bench-start-program-" + std::to_string(::getpid()));
+    // The demo keeps its workspace beside the folder it is given.
+    const std::filesystem::path workspace = dir.string() + "-demo";
     const std::vector<std::string> env{"ORVANTIS_EXIT_AFTER_FRAMES=1", "ORVANTIS_DATA_DIR=" + dir.string()};
     auto once = [&] { return run_child(program, {"--demo"}, env, "first frame"); };
-    const auto warm_up = once();
-    const bool ran = warm_up && warm_up->status == 0 && warm_up->marker_seen;
-    if (bench::work_happened(state, ran, "orvantis --demo did not show a first frame and exit cleanly")) {
+    auto clean = [](const std::optional<ChildRun>& run) { return run && run->status == 0 && run->marker_seen; };
+    const auto first = once();
+    std::string problem = clean(first) ? finish_first_run(workspace) : "the first start did not show a frame and exit cleanly";
+    for (int i = 0; i < 2 && problem.empty(); ++i)
+        if (!clean(once())) problem = "a start after the first run did not show a frame and exit cleanly";
+    if (problem.empty() && !first_run_kept(workspace)) problem = "the workspace does not keep the finished first run";
+    if (bench::work_happened(state, problem.empty(), "orvantis --demo did not make a warm start: " + problem)) {
         double own_ms = 0.0;
         for (auto _ : state) {
             const auto run = once();
-            if (!run || run->status != 0 || !run->marker_seen) {
+            if (!clean(run)) {
                 state.SkipWithError("a run did not show a first frame and exit cleanly");
                 break;
             }
@@ -319,10 +378,9 @@ void BM_StartWholeProgram(benchmark::State& state) {
         }
         state.counters["own_count_ms"] = own_ms;
     }
-    // The demo keeps its workspace beside the folder it is given.
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    std::filesystem::remove_all(dir.string() + "-demo", ec);
+    std::filesystem::remove_all(workspace, ec);
 }
 BENCHMARK(BM_StartWholeProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
