@@ -20,6 +20,7 @@
 #include "core/workspace.hpp"
 #include "orv_test_paths.h"
 
+#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -292,9 +293,19 @@ std::optional<ChildRun> run_child(const std::string& program, const std::vector<
     return run;
 }
 
+// A display with a client of its own for as long as the benchmark runs, as
+// a desktop's has its window manager: an X server left without clients
+// starts over when the last one goes (Xvfb does, unless told not to), and a
+// program started then waits for that before its connection is answered,
+// some 20-40 ms of each start here that no desktop start pays.
 bool display_at_hand(benchmark::State& state) {
-    if (std::getenv("DISPLAY")) return true;
-    state.SkipWithError("no display: run under one (for example xvfb-run) for the whole-program figures");
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no display: run under one (for example xvfb-run) for the whole-program figures");
+        return false;
+    }
+    static const bool held = glfwInit() == GLFW_TRUE;
+    if (held) return true;
+    state.SkipWithError("the display does not answer");
     return false;
 }
 
@@ -385,16 +396,17 @@ void BM_StartWholeProgram(benchmark::State& state) {
 BENCHMARK(BM_StartWholeProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 // The reference: a bare window with an OpenGL 3.3 context drawing one toolkit
-// frame and reading it back, from its start to its end.
+// frame and reading it back, from its start to its note that the frame was
+// shown (its tear-down after is not timed, as the program's is not).
 void BM_StartBareWindowReference(benchmark::State& state) {
     if (!display_at_hand(state)) return;
     const std::string program = std::string(ORV_BINARY_DIR) + "/tests/gl_smoke";
-    const auto warm_up = run_child(program, {}, {}, "\x01");
-    if (!bench::work_happened(state, warm_up && warm_up->status == 0, "gl_smoke did not draw its frame (build it first)"))
-        return;
+    auto once = [&] { return run_child(program, {}, {}, "frame shown"); };
+    auto clean = [](const std::optional<ChildRun>& run) { return run && run->status == 0 && run->marker_seen; };
+    if (!bench::work_happened(state, clean(once()), "gl_smoke did not show its frame (build it first)")) return;
     for (auto _ : state) {
-        const auto run = run_child(program, {}, {}, "\x01");
-        if (!run || run->status != 0) {
+        const auto run = once();
+        if (!clean(run)) {
             state.SkipWithError("a gl_smoke run failed");
             break;
         }

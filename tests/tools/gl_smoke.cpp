@@ -70,6 +70,9 @@ int main() {
     glReadPixels(fb_w - 5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside);
     glReadPixels(fb_w * 100 / kWidth, fb_h - fb_h * 60 / kHeight, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
     glfwSwapBuffers(window);
+    // Shown once the swap has completed; a start-up benchmark times the window to this line.
+    glFinish();
+    std::fprintf(stderr, "frame shown\n");
 
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
