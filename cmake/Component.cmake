@@ -10,14 +10,17 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # less), so every component and test program takes batches of 64 (the data
 # tests' two batches, at -O0, took 7% more user CPU than the two as one; the
 # data component's four of 32 took 11-14% more than two of 64, the script
-# component's two 10% more than one). The interface takes batches of 106,
-# four of its 421 files: its seven of 64 took 424 s of CPU, the four 322 s,
-# three of 141 348 s (under a heavier load) but up to 3.7 GB each. Its tests
-# keep three of 64: as two of 96 they took a fifth less CPU, but one needed
-# 3.9 GB, and a machine of 8 GB would then compile one batch at a time. The
-# Pine interpreter's own parts are the exception (see orv_unity_parts). Every
-# file-local name of theirs may meet every other in some batch: a new file's
-# helpers need names of their own.
+# component's two 10% more than one; the data component as one of 110 took
+# 8% less than its two, but 3.7 GB). The interface's 420 files take three
+# batches by folder (see orv_unity_parts), of 116-167 files and up to 3.4 GB:
+# its seven of 64 took 424 s of CPU, four of 106 290-320 s and the three
+# beside them 6-8% less. Three of 141 in the files' order saved as much, but
+# one took 3.8 GB. Its tests keep three of 64: as two of 96 they took 8-10%
+# less CPU, but 4.0 GB and 3.5 GB, and a machine of 8 GB would then compile
+# one batch at a time; GCC collecting its garbage from 2 GB on left both
+# peaks as they were (what an -O0 batch holds is live), and even halves
+# would take 3.8 GB each. Every file-local name of a component may meet
+# every other in some batch: a new file's helpers need names of their own.
 # A batch takes up to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
@@ -43,7 +46,9 @@ endfunction()
 # source goes to the first part whose regex its path matches (the last part
 # should match everything), and a part's files are batched <n> at a time. For
 # the Pine interpreter, whose one batch of 32 optimised at -O2 cost more than
-# its two halves did and kept the interpreter's files apart from each other.
+# its two halves did and kept the interpreter's files apart from each other,
+# and for the interface, whose batches in the files' order are unequal in
+# memory: the charts' and the agent's files are the heaviest.
 function(orv_unity_parts target)
   cmake_parse_arguments(ARG "" "BATCH" "PARTS" ${ARGN})
   if(NOT ORV_UNITY)

@@ -22,7 +22,7 @@ constexpr std::string_view kIndicesSaveKind = "custom indices";
 
 using engine::indices::IndexDef;
 
-constexpr std::string_view kUnreadableTitle = "Your custom indices couldn't be read";
+constexpr std::string_view kCustomIndicesUnreadableTitle = "Your custom indices couldn't be read";
 
 // The list's text goes aside before anything may write over it; when it
 // can't, nothing is written over it this session.
@@ -32,14 +32,14 @@ void keep_unreadable_indices(const IndicesContext& cx, const base::Unreadable& u
     if (!kept) kept = core::put_setting(cx.workspace, key, u.text).has_value();
     if (kept) {
         base::log_unreadable("indices", kCustomIndicesKey, u);
-        post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
+        post_note(cx.notes, icon::kWarningCircle, kCustomIndicesUnreadableTitle,
                   "Their text is kept in the workspace settings as " + key + " (" + u.error + ").", std::nullopt, true);
         return;
     }
     cx.indices.held = true;
     base::write_log_line("indices", std::string(kCustomIndicesKey) + " couldn't be read (" + u.error +
                                         ") nor kept aside; it is not written");
-    post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
+    post_note(cx.notes, icon::kWarningCircle, kCustomIndicesUnreadableTitle,
               "They are left as they are (" + u.error + "), and indices made now are not saved.", std::nullopt, true);
 }
 
@@ -105,7 +105,7 @@ void load_custom_indices(const IndicesContext& cx) {
         // A locked or failing database is not an empty list: nothing is written over it.
         state.held = true;
         base::write_log_line("indices", "custom_indices couldn't be read: " + stored.error().text());
-        post_note(cx.notes, icon::kWarningCircle, kUnreadableTitle,
+        post_note(cx.notes, icon::kWarningCircle, kCustomIndicesUnreadableTitle,
                   "The workspace didn't answer (" + stored.error().text() + "), and indices made now are not saved.",
                   std::nullopt, true);
     } else {

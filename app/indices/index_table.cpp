@@ -23,8 +23,8 @@ namespace {
 using engine::indices::IndexMetric;
 using engine::indices::kIndexMetricCount;
 
-constexpr FontSpec kHeaderFont{FontFamily::Medium, 12.0f};
-constexpr FontSpec kCellFont{FontFamily::Proportional, 12.5f};
+constexpr FontSpec kIndexHeaderFont{FontFamily::Medium, 12.0f};
+constexpr FontSpec kIndexCellFont{FontFamily::Proportional, 12.5f};
 constexpr float kRowHeight = 32.0f, kBandHeight = 24.0f, kHeadHeight = 32.0f;
 constexpr float kHandleGutter = 10.0f;  // a scroll handle's room, beside the rows or under them
 
@@ -48,10 +48,11 @@ void right_text(Painter& painter, Rect cell, FontSpec f, Rgba c, std::string_vie
 void sort_cell(PanelEnv& env, Rect cell, std::string_view label, std::uint8_t key, std::string_view tip, bool left,
                std::uint8_t current, std::optional<std::uint8_t>& clicked, std::string_view salt) {
     const Rgba c = key == current ? env.palette[kAccent] : env.palette[kFaintText];
-    const std::string text = ellipsize_to_width(PainterTextMeasure(env.painter, kHeaderFont), cell.width() - 16.0f, label);
-    const Vec2 s = env.painter.text_size(kHeaderFont, text);
+    const std::string text =
+        ellipsize_to_width(PainterTextMeasure(env.painter, kIndexHeaderFont), cell.width() - 16.0f, label);
+    const Vec2 s = env.painter.text_size(kIndexHeaderFont, text);
     const float x = left ? cell.min.x + 10.0f : cell.max.x - 10.0f - s.x;
-    env.painter.text({x, cell.center().y - s.y * 0.5f}, kHeaderFont, c, text);
+    env.painter.text({x, cell.center().y - s.y * 0.5f}, kIndexHeaderFont, c, text);
     const Response r = interact(cell, widget_id(fmt::format("{}-head-{}", salt, label)), Sense::Click);
     if (r.hovered) set_cursor(Cursor::PointingHand);
     hover_text(r, tip);
@@ -74,7 +75,7 @@ TableLayout index_table_layout(const Painter& painter, float available, bool mem
     float natural = 0.0f;
     for (std::size_t i = 0; i < kIndexMetricCount; ++i) {
         const auto& info = engine::indices::metric_info(IndexMetric(i));
-        t.metric_width[i] = std::max(painter.text_size(kHeaderFont, info.short_label).x + 26.0f, 76.0f);
+        t.metric_width[i] = std::max(painter.text_size(kIndexHeaderFont, info.short_label).x + 26.0f, 76.0f);
         natural += t.metric_width[i];
     }
     const float spare = std::clamp((available - t.fixed_width - natural) / 14.0f, 0.0f, 40.0f);
@@ -152,7 +153,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         if (c.label == "Weight") {
             sort_cell(env, cell, c.label, 255, kWeightTip, false, sort_key, clicked, salt);
         } else {
-            right_text(env.painter, cell, kHeaderFont, p[kFaintText], c.label);
+            right_text(env.painter, cell, kIndexHeaderFont, p[kFaintText], c.label);
             const Response r = interact(cell, widget_id(fmt::format("{}-col-{}", salt, c.label)), Sense::Hover);
             if (c.label == "1D") hover_text(r, kChangeTip);
             if (c.label == "History") hover_text(r, kHistoryTip);
@@ -237,15 +238,15 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
             const Rect cell{{x, rr.min.y}, {x + c.width, rr.max.y}};
             x += c.width;
             if (c.label == "1D" && std::isfinite(row.change)) {
-                right_text(env.painter, cell, kCellFont, row.change >= 0.0 ? p[kUp] : p[kDown],
+                right_text(env.painter, cell, kIndexCellFont, row.change >= 0.0 ? p[kUp] : p[kDown],
                            fmt::format("{}{:.2f}%", row.change > 0.0 ? "+" : "", row.change));
             } else if ((c.label == "Price" || c.label == "Value") && std::isfinite(row.last) && row.last > 0.0) {
-                right_text(env.painter, cell, kCellFont, p[kStrongText],
+                right_text(env.painter, cell, kIndexCellFont, p[kStrongText],
                            format_price(row.last, row.symbol ? row.symbol->tick_size : 0.0));
             } else if (c.label == "Weight" && std::isfinite(row.weight)) {
                 const std::string text = fmt::format("{:.1f}%", row.weight);
-                const float tw = env.painter.text_size(kCellFont, text).x;
-                right_text(env.painter, cell, kCellFont, p[kWeakText], text);
+                const float tw = env.painter.text_size(kIndexCellFont, text).x;
+                right_text(env.painter, cell, kIndexCellFont, p[kWeakText], text);
                 const float right = cell.max.x - 10.0f - tw - 8.0f;
                 const float room = std::min(right - (cell.min.x + 10.0f), 30.0f);
                 if (room >= 12.0f) {
@@ -257,7 +258,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
                             fade(p[kAccent], 0.7f), 2.0f);
                 }
             } else if (c.label == "History" && row.history_flag < 2) {
-                right_text(env.painter, cell, kCellFont, p[kWeakText],
+                right_text(env.painter, cell, kIndexCellFont, p[kWeakText],
                            history_span_text(row.first_time, row.last_time, row.history_flag == 1));
                 const Response hr = interact(cell, widget_id(fmt::format("{}-hist", salt), int(index)), Sense::Hover);
                 hover_text(hr, "Prices since " + day_month_year(row.first_time));
@@ -280,7 +281,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
                     colour = s < 0.08f ? p[kWeakText]
                                        : mix(p[kWeakText], *tone > 0.0f ? p[kUp] : p[kDown], std::min(1.0f, 0.35f + 0.65f * s));
                 }
-                right_text(env.painter, cell, kCellFont, colour, text);
+                right_text(env.painter, cell, kIndexCellFont, colour, text);
             }
         } else {
             const FontSpec f{FontFamily::Proportional, 12.0f};

@@ -69,7 +69,7 @@ private:
     float k_;
 };
 
-void text_centred_at(Painter& painter, FontSpec font, Rgba colour, Vec2 centre, std::string_view text) {
+void onboarding_text_centred_at(Painter& painter, FontSpec font, Rgba colour, Vec2 centre, std::string_view text) {
     const Vec2 size = painter.text_size(font, text);
     painter.text({centre.x - size.x * 0.5f, centre.y - size.y * 0.5f}, font, colour, text);
 }
@@ -143,14 +143,14 @@ OnboardingOutcome market_page(PageEnv& e) {
         const Vec2 disc{card.center().x, card.min.y + 54.0f};
         e.painter.circle_filled(disc, 28.0f, mix(p[kSubtle], Rgba{6, 33, 19, 46}, s));
         const Rgba icon_colour = mix(p[kWeakText], p.dark ? kOnboardingGreen : rgb(0x07834A), s);
-        text_centred_at(e.painter, kMarketIconFont, icon_colour, disc, icon::text(market_icon(m)));
+        onboarding_text_centred_at(e.painter, kMarketIconFont, icon_colour, disc, icon::text(market_icon(m)));
         text_centred_top(e.painter, kMarketNameFont, p[kStrongText], card.center().x, card.min.y + 100.0f,
                          market_display_name(m));
         paint_market_logos(e, m, card, h);
         if (s >= 0.01f) {
             const Vec2 badge{card.max.x - 18.0f, card.min.y + 18.0f};
             e.painter.circle_filled(badge, 10.0f * overshoot(std::min(s, 1.0f)), kOnboardingGreen);
-            text_centred_at(e.painter, kCheckFont, fade(kOnbWhite, s), badge, icon::text(icon::kCheck));
+            onboarding_text_centred_at(e.painter, kCheckFont, fade(kOnbWhite, s), badge, icon::text(icon::kCheck));
         }
         if (r.hovered && e.live) set_cursor(Cursor::PointingHand);
         if (r.clicked && e.live) {

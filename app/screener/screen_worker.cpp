@@ -15,12 +15,12 @@
 namespace orv::app {
 namespace {
 
-constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+constexpr double kScreenNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t kScreenDayMs = 86'400'000;
 
 double last_plot_value(const series::StudyInstance& inst, std::uint64_t plot) {
     const auto& values = inst.outputs.values;
-    if (plot >= values.size() || values[plot].empty()) return kNoValue;
+    if (plot >= values.size() || values[plot].empty()) return kScreenNoValue;
     return values[plot].back();
 }
 

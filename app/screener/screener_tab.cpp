@@ -201,7 +201,7 @@ void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out
     ui.end_row();
 }
 
-constexpr std::string_view kOpNames[] = {"above", "below"};
+constexpr std::string_view kScreenOpNames[] = {"above", "below"};
 
 // Returns the strip's height.
 float filter_strip(ScreenerState& screener, PanelEnv& env, Rect area) {
@@ -237,10 +237,10 @@ float filter_strip(ScreenerState& screener, PanelEnv& env, Rect area) {
                                screen_field_label(f.field), fields))
             f.field = ScreenField(*k);
         cx += 116;
-        std::vector<DropEntry> ops{{std::string(kOpNames[0]), f.op == ScreenOp::Above},
-                                   {std::string(kOpNames[1]), f.op == ScreenOp::Below}};
+        std::vector<DropEntry> ops{{std::string(kScreenOpNames[0]), f.op == ScreenOp::Above},
+                                   {std::string(kScreenOpNames[1]), f.op == ScreenOp::Below}};
         if (auto k = drop_down(env, Rect{{cx, y + 2}, {cx + 64, y + chip_h - 2}}, widget_id("flt-op", int(i)),
-                               kOpNames[std::size_t(f.op)], ops))
+                               kScreenOpNames[std::size_t(f.op)], ops))
             f.op = ScreenOp(*k);
         cx += 70;
         double v = f.value;
