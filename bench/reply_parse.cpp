@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <malloc.h>
 
