@@ -21,8 +21,9 @@
     EXTERN template bool nlohmann::detail::parser<J, In>::sax_parse_internal(                                \
         nlohmann::detail::json_sax_acceptor<J>*);
 
-// J is the document type, Args its template's arguments (an explicit
-// instantiation has to spell the template, not the alias).
+// J is the document type, the rest its template's arguments (an explicit
+// instantiation names the template, not the alias). The code parses from
+// strings and from views or character ranges: the two inputs below.
 #define ORV_JSON_DOCUMENT(EXTERN, J, ...)                                                                    \
     EXTERN template class nlohmann::basic_json<__VA_ARGS__>;                                                 \
     EXTERN template class nlohmann::detail::serializer<J>;                                                   \
