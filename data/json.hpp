@@ -1,8 +1,10 @@
 // The JSON library (nlohmann/json) as the project includes it: through this
-// header, never <nlohmann/json.hpp> itself. The document types, the parser
-// for the inputs the code reads from and the writer are compiled once, in
-// data/json.cpp; the declarations below keep every other file from compiling
-// and optimising them again (each batch that used JSON did so before).
+// header, never <nlohmann/json.hpp> itself. The parser, for the inputs the
+// code reads from, and the writer of nlohmann::json are compiled once, in
+// data/json.cpp; the declarations below keep every other batch from
+// compiling and optimising them again. The document type itself is left to
+// each batch (compiled whole, its members cost more than the batches saved),
+// as is ordered_json, which few files use.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -21,20 +23,13 @@
     EXTERN template bool nlohmann::detail::parser<J, In>::sax_parse_internal(                                \
         nlohmann::detail::json_sax_acceptor<J>*);
 
-// J is the document type, the rest its template's arguments (an explicit
-// instantiation names the template, not the alias). The code parses from
-// strings and from views or character ranges: the two inputs below.
-#define ORV_JSON_DOCUMENT(EXTERN, J, ...)                                                                    \
-    EXTERN template class nlohmann::basic_json<__VA_ARGS__>;                                                 \
-    EXTERN template class nlohmann::detail::serializer<J>;                                                   \
-    EXTERN template class nlohmann::detail::json_sax_dom_parser<J>;                                          \
-    EXTERN template class nlohmann::detail::json_sax_dom_callback_parser<J>;                                 \
-    EXTERN template class nlohmann::detail::json_sax_acceptor<J>;                                            \
-    ORV_JSON_PARSER(EXTERN, J, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>)        \
-    ORV_JSON_PARSER(EXTERN, J, nlohmann::detail::iterator_input_adapter<const char*>)
-
+// The code parses from strings and from views or character ranges.
 #define ORV_JSON_INSTANCES(EXTERN)                                                                           \
-    ORV_JSON_DOCUMENT(EXTERN, nlohmann::json)                                                                \
-    ORV_JSON_DOCUMENT(EXTERN, nlohmann::ordered_json, nlohmann::ordered_map)
+    EXTERN template class nlohmann::detail::serializer<nlohmann::json>;                                      \
+    EXTERN template class nlohmann::detail::json_sax_dom_parser<nlohmann::json>;                             \
+    EXTERN template class nlohmann::detail::json_sax_dom_callback_parser<nlohmann::json>;                    \
+    EXTERN template class nlohmann::detail::json_sax_acceptor<nlohmann::json>;                               \
+    ORV_JSON_PARSER(EXTERN, nlohmann::json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>) \
+    ORV_JSON_PARSER(EXTERN, nlohmann::json, nlohmann::detail::iterator_input_adapter<const char*>)
 
 ORV_JSON_INSTANCES(extern)
