@@ -12,6 +12,8 @@
 #include "app/indices/custom_indices_state.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/indices/indices_panel.hpp"
+#include "app/layout_ops.hpp"
+#include "app/modal_state.hpp"
 #include "bench/bench_check.hpp"
 #include "bench/bench_demo_app.hpp"
 #include "engine/indices/index_series.hpp"
@@ -169,12 +171,12 @@ void BM_ComputeCustomIndicesNothingChanged(benchmark::State& state) {
     app.custom_indices.defs = t.defs;
     for (const auto& [id, data] : t.members) app.custom_indices.store.members[id].data = data;
     ++app.custom_indices.data_revision;
-    orv::app::compute_custom_indices(app);
-    orv::app::wait_for_custom_indices(app);
-    orv::app::compute_custom_indices(app);
-    const bool computed = orv::app::custom_index_series(app, "I19") != nullptr && !app.custom_indices.store.job;
+    orv::app::compute_custom_indices(orv::app::indices_context(app));
+    orv::app::wait_for_custom_indices(orv::app::indices_context(app));
+    orv::app::compute_custom_indices(orv::app::indices_context(app));
+    const bool computed = orv::app::custom_index_series(orv::app::indices_context(app), "I19") != nullptr && !app.custom_indices.store.job;
     if (!orv::bench::work_happened(state, computed, "every index computed and no pass started again")) return;
-    for (auto _ : state) orv::app::compute_custom_indices(app);
+    for (auto _ : state) orv::app::compute_custom_indices(orv::app::indices_context(app));
 }
 BENCHMARK(BM_ComputeCustomIndicesNothingChanged)->Unit(benchmark::kNanosecond);
 
@@ -220,13 +222,13 @@ void BM_IndicesTabFrame(benchmark::State& state) {
     ++st.data_revision;
     int vertices = 0;
     auto frame = [&] {
-        vertices = demo.panel_frame([&](orv::app::PanelEnv& env) { orv::app::indices_tab(app, env, {{0, 500}, {1440, 900}}); });
+        vertices = demo.panel_frame([&](orv::app::PanelEnv& env) { orv::app::indices_tab({orv::app::indices_context(app), app.logos, app.modal.has_value()}, env, {{0, 500}, {1440, 900}}); });
     };
     frame();
-    orv::app::wait_for_custom_indices(app);
+    orv::app::wait_for_custom_indices(orv::app::indices_context(app));
     for (int i = 0; i < 5; ++i) frame();
     // Five rows with their levels fill the 400-point list at both sizes.
-    const bool computed = orv::app::custom_index_series(app, "IDX0") != nullptr;
+    const bool computed = orv::app::custom_index_series(orv::app::indices_context(app), "IDX0") != nullptr;
     if (!orv::bench::work_happened(state, computed && vertices >= 600, "the index rows were painted with their levels"))
         return;
     for (auto _ : state) frame();

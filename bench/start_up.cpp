@@ -1,7 +1,7 @@
 // Where a warm start's way to the first frame goes, step by step: reading the
 // workspace, baking the fonts (or reading back the bake an earlier start
-// kept, as a warm start does), turning the atlas into the pixels the renderer
-// uploads, making the application and drawing its first frame (on a toolkit
+// kept, as a warm start does), the four-byte atlas pixels the window no longer
+// makes for the renderer, making the application and drawing its first frame (on a toolkit
 // context without a window or GPU). Where a display is at hand, the whole
 // program to its first shown frame, beside its reference: a bare toolkit
 // window drawing one frame (tests/gl_smoke), whose window system and driver
@@ -113,13 +113,21 @@ void BM_StartBakeFonts(benchmark::State& state) {
 }
 BENCHMARK(BM_StartBakeFonts)->Unit(benchmark::kMillisecond);
 
+// The sizes a demo session drew with, as the window keeps them for the next start.
+constexpr std::string_view kSessionSizes =
+    "display 5600;medium 1100;medium 1150;medium 1250;medium 1300;medium 1400;proportional 800;proportional 1150;"
+    "proportional 1300;proportional 1350;proportional 1450;proportional 1550;proportional 1900;proportional 2000;"
+    "semibold 900;semibold 950;semibold 1300;semibold 1400";
+
 // The same fonts read back from the bake an earlier start kept, as a warm
-// start of the window does (beside BM_StartBakeFonts, the bake it saves).
+// start of the window does (beside BM_StartBakeFonts, the bake it saves):
+// the first start's sizes (0) or those a session used (1).
 void BM_StartReadKeptFonts(benchmark::State& state) {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("orv-bench-fonts-" + std::to_string(::getpid()) + ".cache");
     auto start = [&](app::FontAtlas& fonts) {
         fonts.install("");
+        if (state.range(0) == 1) fonts.want_sizes(kSessionSizes);
         fonts.keep_bakes_in(file);
         return fonts.rebuild_if_needed();
     };
@@ -145,10 +153,11 @@ void BM_StartReadKeptFonts(benchmark::State& state) {
     }
     std::filesystem::remove(file, ec);
 }
-BENCHMARK(BM_StartReadKeptFonts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartReadKeptFonts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The atlas as the renderer takes it at the first frame, on the interface
-// thread: four bytes a pixel, from the one-byte coverage the fonts baked.
+// The four bytes a pixel the toolkit's renderer would make of the atlas at
+// the first frame: the window uploads the one-byte coverage the fonts baked
+// as it is (`uploaded_bytes`), which spares this and three quarters of the upload.
 void BM_StartAtlasPixels(benchmark::State& state) {
     app::FontAtlas fonts;
     fonts.install("");
@@ -157,14 +166,15 @@ void BM_StartAtlasPixels(benchmark::State& state) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-    if (!bench::work_happened(state, pixels && w > 0 && h > 0, "the atlas gives no pixels")) return;
+    if (!bench::work_happened(state, pixels && w > 0 && h > 0 && !atlas->TexPixelsUseColors, "the atlas gives no one-byte pixels")) return;
     for (auto _ : state) {
         IM_FREE(atlas->TexPixelsRGBA32);
         atlas->TexPixelsRGBA32 = nullptr;
         atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
         benchmark::DoNotOptimize(pixels);
     }
-    state.counters["bytes"] = double(w) * h * 4;
+    state.counters["spared_bytes"] = double(w) * h * 4;
+    state.counters["uploaded_bytes"] = double(w) * h;
 }
 BENCHMARK(BM_StartAtlasPixels)->Unit(benchmark::kMillisecond);
 

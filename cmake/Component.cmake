@@ -10,9 +10,14 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # less), so every component and test program takes batches of 64 (the data
 # tests' two batches, at -O0, took 7% more user CPU than the two as one; the
 # data component's four of 32 took 11-14% more than two of 64, the script
-# component's two 10% more than one). The Pine interpreter's own parts are
-# the exception (see orv_unity_parts). Every file-local name of theirs may
-# meet every other in some batch: a new file's helpers need names of their own.
+# component's two 10% more than one). The interface takes batches of 106,
+# four of its 421 files: its seven of 64 took 424 s of CPU, the four 322 s,
+# three of 141 348 s (under a heavier load) but up to 3.7 GB each. Its tests
+# keep three of 64: as two of 96 they took a fifth less CPU, but one needed
+# 3.9 GB, and a machine of 8 GB would then compile one batch at a time. The
+# Pine interpreter's own parts are the exception (see orv_unity_parts). Every
+# file-local name of theirs may meet every other in some batch: a new file's
+# helpers need names of their own.
 # A batch takes up to 3.5 GB to compile, so at most one runs for every
 # 3.5 GB of memory, whatever the number of cores.
 cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
@@ -21,8 +26,12 @@ if(ORV_HEAVY_JOBS LESS 1)
   set(ORV_HEAVY_JOBS 1)
 endif()
 set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
+# orv_unity(<target> [<batch size>]): 64 unless told.
 function(orv_unity target)
   set(batch 64)
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
   if(ORV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch}
                           JOB_POOL_COMPILE orv_heavy)
@@ -91,7 +100,7 @@ endfunction()
 # One static library per component folder. Sources are found by glob so that
 # a new module is one new pair of files and no edit here.
 function(orv_component name)
-  cmake_parse_arguments(ARG "PCH" "" "DEPS;PCH_EXTRA" ${ARGN})
+  cmake_parse_arguments(ARG "PCH" "BATCH" "DEPS;PCH_EXTRA" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/${name}/*.cpp ${PROJECT_SOURCE_DIR}/${name}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main_entry\\.cpp$")
@@ -101,7 +110,7 @@ function(orv_component name)
     set(srcs ${stub})
   endif()
   add_library(orv_${name} STATIC ${srcs})
-  orv_unity(orv_${name})
+  orv_unity(orv_${name} ${ARG_BATCH})
   target_include_directories(orv_${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(orv_${name} PUBLIC ${ARG_DEPS})
   target_compile_options(orv_${name} PRIVATE ${ORV_WARN})
@@ -156,7 +165,7 @@ set(ORV_TEST_OPT $<$<CONFIG:RelWithDebInfo,Release>:-Og$<SEMICOLON>${orv_test_de
 set(ORV_TEST_FILES_OPT $<$<CONFIG:RelWithDebInfo,Release>:-O0$<SEMICOLON>${orv_test_debug}>)
 
 function(orv_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT srcs)
     return()
@@ -166,7 +175,7 @@ function(orv_tests name)
   # parses, so a batch builds several times faster than its files. Helpers in
   # anonymous namespaces must therefore be unique per test executable; a file
   # that cannot be batched is listed in ORV_TEST_UNITY_SKIP.
-  orv_unity(test_${name})
+  orv_unity(test_${name} ${ARG_BATCH})
   foreach(src ${srcs})
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
     if(rel IN_LIST ORV_TEST_UNITY_SKIP)

@@ -157,6 +157,10 @@ Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& ou
 bool steady_statements(PineRuntime& rt);
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 void commit_child_history(PineFrame& frame, std::uint32_t serial);
+// Whether lowering gave a node a form that makes a running sum's, its
+// mean's or a crossing's whole tree in one evaluator (for the tests that
+// hold it to the general walk).
+bool running_sum_node(const Expr& e);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
 // history and was given a value this bar keeps it.
 inline void commit_history(PineFrame& frame, std::uint32_t serial) {

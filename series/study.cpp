@@ -1,6 +1,7 @@
 #include "series/study.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
+#include "series/lanes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace orv::series {
@@ -192,6 +196,25 @@ void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std:
     }
 }
 
+#if defined(__x86_64__)
+const bool kScanFourWide = lanes::processor_has_avx2();
+
+// Whether any of the values from p[k] to p[end - 1] is infinite, eight at a
+// time in two independent chains; gives the first not looked at in `k`.
+[[gnu::target("avx2")]] bool any_infinite_four_wide(const double* p, std::size_t& k, std::size_t end) {
+    const __m256d infs = _mm256_set1_pd(std::numeric_limits<double>::infinity());
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    __m256d found_a = _mm256_setzero_pd();
+    __m256d found_b = _mm256_setzero_pd();
+    for (; k + 8 <= end; k += 8) {
+        found_a = _mm256_or_pd(found_a, _mm256_cmp_pd(_mm256_and_pd(_mm256_loadu_pd(p + k), magnitude), infs, _CMP_EQ_OQ));
+        found_b = _mm256_or_pd(found_b,
+                               _mm256_cmp_pd(_mm256_and_pd(_mm256_loadu_pd(p + k + 4), magnitude), infs, _CMP_EQ_OQ));
+    }
+    return _mm256_movemask_pd(_mm256_or_pd(found_a, found_b)) != 0;
+}
+#endif
+
 // The values steps wrote in place into elements `from` to `to` - 1, as the
 // series keep them. Taken a block of bars after the steps rather than after
 // each: reading a value just written would wait for the step's last result.
@@ -199,18 +222,21 @@ void store_values(std::vector<std::vector<double>>& series, std::size_t from, st
     for (auto& s : series) {
         const std::size_t end = std::min(to, s.size());
         if (from >= end) continue;
-        // Infinities are rare: the values are only read, two at a time,
+        // Infinities are rare: the values are only read, several at a time,
         // unless one turns up.
         const double* p = s.data();
         std::size_t k = from;
         bool any = false;
+#if defined(__x86_64__)
+        if (kScanFourWide) any = any_infinite_four_wide(p, k, end);
+#endif
 #if defined(__SSE2__)
         const __m128d infs = _mm_set1_pd(std::numeric_limits<double>::infinity());
         const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
         __m128d found = _mm_setzero_pd();
         for (; k + 2 <= end; k += 2)
             found = _mm_or_pd(found, _mm_cmpeq_pd(_mm_and_pd(_mm_loadu_pd(p + k), magnitude), infs));
-        any = _mm_movemask_pd(found) != 0;
+        any |= _mm_movemask_pd(found) != 0;
 #endif
         for (; k < end; ++k) any |= std::isinf(p[k]);
         if (!any) [[likely]]
@@ -276,6 +302,13 @@ void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s
     for (std::size_t i = 0; i < pv; ++i) o.values[i][index] = stored_value(s.values[i]);
     StepOutputs flags = s;
     store_and_reset(o, c, outputs_length(o, index), index, flags, slots::kEvery);
+}
+
+void Study::step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+    for (; i < end; ++i) {
+        out.values.move_to(i);
+        step(run.at(i), out);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -422,7 +455,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     const std::size_t n = t.n;
     // The bars before `flagged` have a session flag each.
     const std::size_t flagged = t.flags == nullptr ? t.first : t.first + std::min(t.flags_len, n - t.first);
-    auto session = [&](std::size_t i) { return i < flagged && t.flags[i - t.first] != 0; };
+    const BarRun run{t.bars, t.flags, flagged - t.first, t.first, n, tf_count, tf_unit, inst.replay};
     // The bars to step start out blank in every series.
     resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
     resize_flags_and_colours(inst.outputs, n);
@@ -456,12 +489,14 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         } hand_back{inst, i, stored, n};
         Study& state = *inst.state;
         const std::uint8_t may_set = state.output_slots();
-        const bool replay = inst.replay;
         const bool checkpointed = keeps_checkpoints(inst);
         std::size_t seen_ahead = i;  // the bars before it have been shown ahead
         // The next bar that grows the series or is shown ahead: one test a bar for both.
         std::size_t next_stop = i;
-        for (; i < n - 1; ++i) {
+        // A state whose steps write values only, stepped where nothing can
+        // cancel it, steps the bars up to the next stop or checkpoint in one call.
+        const bool in_runs = may_set == slots::kNone && cancel == nullptr;
+        while (i < n - 1) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
             if (i == next_stop) [[unlikely]] {
                 if (i == grown) {
@@ -475,12 +510,18 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
                 }
                 next_stop = grown > i ? std::min(grown, seen_ahead) : seen_ahead;
             }
-            out.values.move_to(i);
-            state.step(BarCtx{i, n, t.bars[i - t.first], tf_count, tf_unit, session(i), false, replay}, out);
-            store_and_reset(outputs, counts, n, i, out, may_set);
-            if (checkpointed && (i + 1) % kCheckpointBars == 0 &&
-                (inst.checkpoints.empty() || inst.checkpoints.back().bars < i + 1))
-                inst.checkpoints.push_back({i + 1, state.clone_box()});
+            if (in_runs) {
+                const std::size_t end = std::min(next_stop, (i / kCheckpointBars + 1) * kCheckpointBars);
+                state.step_run(run, i, end, out);
+            } else {
+                out.values.move_to(i);
+                state.step(run.at(i), out);
+                store_and_reset(outputs, counts, n, i, out, may_set);
+                ++i;
+            }
+            if (checkpointed && i % kCheckpointBars == 0 &&
+                (inst.checkpoints.empty() || inst.checkpoints.back().bars < i))
+                inst.checkpoints.push_back({i, state.clone_box()});
         }
     }
     if (cancel && cancel->load(std::memory_order_relaxed)) return;
@@ -488,7 +529,8 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     const std::size_t last = n - 1;
     out.reset();
     out.values.move_to(last);
-    const BarCtx ctx{last, n, t.bars[last - t.first], tf_count, tf_unit, session(last), !inst.replay, inst.replay};
+    BarCtx ctx = run.at(last);
+    ctx.forming = !inst.replay;
     try {
         copy->step(ctx, out);
     } catch (...) {

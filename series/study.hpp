@@ -115,6 +115,24 @@ inline constexpr std::uint8_t kBarColor = 32;
 inline constexpr std::uint8_t kEvery = 63;
 }  // namespace slots
 
+// A run of committed bars that a state steps in one call: bar `first + k`
+// is bars[k], and the first `flagged` of them have a session flag each.
+struct BarRun {
+    const Bar* bars;
+    const std::uint8_t* flags;
+    std::size_t flagged;
+    std::uint64_t first;
+    std::uint64_t count;
+    std::uint32_t tf_count;
+    TimeUnit tf_unit;
+    bool replay;
+
+    BarCtx at(std::uint64_t i) const {
+        const std::uint64_t k = i - first;
+        return BarCtx{i, count, bars[k], tf_count, tf_unit, k < flagged && flags[k] != 0, false, replay};
+    }
+};
+
 // A computed indicator state. `clone_box` is a full deep copy so the forming
 // bar never disturbs the committed state.
 class Study {
@@ -122,6 +140,11 @@ public:
     virtual ~Study() = default;
     virtual std::unique_ptr<Study> clone_box() const = 0;
     virtual void step(const BarCtx& ctx, StepOutputs& out) = 0;
+    // Steps bars i to end - 1 of the run, each as `step` with its values
+    // aimed at its own element, `i` counting the bars done (a step that
+    // throws leaves it at its bar). Only for states whose steps write values
+    // only: nothing of `out` is read between the steps.
+    virtual void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out);
     // The slots besides the values (`slots` bits) this state's steps may set;
     // an instance reads only those after each step, and a step leaves the
     // others as it found them, 0. Every slot unless a state says fewer.

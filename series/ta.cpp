@@ -191,6 +191,24 @@ Source parse_source(std::string_view name) {
     return Source::Close;
 }
 
+namespace detail {
+
+double source_value_of(Source s, const Bar& b) {
+    switch (s) {
+        case Source::Open: return b.open;
+        case Source::High: return b.high;
+        case Source::Low: return b.low;
+        case Source::Close: return b.close;
+        case Source::Hl2: return (b.high + b.low) * 0.5;
+        case Source::Hlc3: return (b.high + b.low + b.close) / 3.0;
+        case Source::Ohlc4: return (b.open + b.high + b.low + b.close) * 0.25;
+        case Source::Hlcc4: return (b.high + b.low + b.close + b.close) * 0.25;
+    }
+    return b.close;
+}
+
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // Averages
 

@@ -136,18 +136,16 @@ enum class Source : std::uint8_t { Open = 0, High, Low, Close, Hl2, Hlc3, Ohlc4,
 // Exact, case-sensitive names; anything else is the close.
 Source parse_source(std::string_view name);
 
+namespace detail {
+double source_value_of(Source s, const Bar& b);
+}  // namespace detail
+
+// Most studies read the close: that one is a load where the call is, the
+// others a call.
 inline double source_value(Source s, const Bar& b) {
-    switch (s) {
-        case Source::Open: return b.open;
-        case Source::High: return b.high;
-        case Source::Low: return b.low;
-        case Source::Close: return b.close;
-        case Source::Hl2: return (b.high + b.low) * 0.5;
-        case Source::Hlc3: return (b.high + b.low + b.close) / 3.0;
-        case Source::Ohlc4: return (b.open + b.high + b.low + b.close) * 0.25;
-        case Source::Hlcc4: return (b.high + b.low + b.close + b.close) * 0.25;
-    }
-    return b.close;
+    if (s == Source::Close) [[likely]]
+        return b.close;
+    return detail::source_value_of(s, b);
 }
 
 // ---------------------------------------------------------------------------

@@ -61,7 +61,7 @@ std::optional<DT> find_draw_tool(std::string_view text) {
     return std::nullopt;
 }
 
-std::string draw_tool_names() {
+std::string agent_draw_tool_names() {
     std::vector<std::string> names;
     for (DT t : draw_tool_order())
         if (!pointer_tool(t)) names.push_back(snake_case(draw_tool_name(t)));
@@ -87,7 +87,7 @@ std::expected<Drawing, std::string> build_agent_drawing(const json& element, std
     const json& e = element.is_object() ? element : kEmpty;
     const std::string tool_text = agent::arg_string(e, "tool");
     const auto tool = find_draw_tool(tool_text);
-    if (!tool) return std::unexpected("No drawing tool \"" + tool_text + "\". Use one of: " + draw_tool_names() + ".");
+    if (!tool) return std::unexpected("No drawing tool \"" + tool_text + "\". Use one of: " + agent_draw_tool_names() + ".");
     const auto points = e.find("points");
     if (points == e.end() || !points->is_array()) return std::unexpected(std::string("Each drawing needs \"points\"."));
     auto anchors = place_drawing_points(chart.bars, *points);

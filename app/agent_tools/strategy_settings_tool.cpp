@@ -38,7 +38,7 @@ constexpr PropKey kPropKeys[] = {
     {"slippage", PropKind::Whole},         {"process_orders_on_close", PropKind::Flag}, {"margin_long", PropKind::Number},
     {"margin_short", PropKind::Number}};
 
-json to_json(const base::json::Value& v) {
+json settings_value_to_json(const base::json::Value& v) {
     const auto doc = json::parse(base::json::to_compact(v), nullptr, false);
     return doc.is_discarded() ? json::object() : doc;
 }
@@ -110,7 +110,7 @@ ToolOutcome tool_strategy_settings(AgentToolContext& cx, const json& args) {
     } else if (set != args.end() && set->is_object()) {
         auto checked = checked_props(*set);
         if (!checked) return agent::tool_error_result(checked.error());
-        json stored = to_json(load_strategy_props(cx.workspace, path));
+        json stored = settings_value_to_json(load_strategy_props(cx.workspace, path));
         if (!stored.is_object()) stored = json::object();
         for (const auto& [key, value] : checked->items()) stored[key] = value;
         cx.apply_strategy_props(path, to_value(stored));
@@ -120,10 +120,10 @@ ToolOutcome tool_strategy_settings(AgentToolContext& cx, const json& args) {
     const bool fractional = symbol.kind == core::AssetClass::Forex || symbol.kind == core::AssetClass::Crypto;
     const double step = symbol.min_qty > 0 ? symbol.min_qty : (fractional ? 0.0 : 1.0);
     const auto props = engine::strategy_props_from_declaration(engine::effective_strategy_props(declared, overrides), symbol.tick_size, step);
-    return agent::tool_text_result(agent::json_pretty({{"changed_from_script", to_json(overrides)},
+    return agent::tool_text_result(agent::json_pretty({{"changed_from_script", settings_value_to_json(overrides)},
                                                        {"file", path},
                                                        {"note", "Changing settings reruns the strategy; call strategy_report for the new results."},
-                                                       {"settings", to_json(engine::strategy_props_to_json(props))}}));
+                                                       {"settings", settings_value_to_json(engine::strategy_props_to_json(props))}}));
 }
 
 }  // namespace

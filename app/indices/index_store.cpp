@@ -287,6 +287,12 @@ void compute_custom_indices(const IndicesContext& cx) {
     IndexStore& s = st.store;
     take_finished_job(cx);
     if (s.job || s.computed_revision == st.data_revision) return;
+    // No index and none to forget: a pass would find nothing (and the first
+    // one would start the task pool, which the first frame does not need).
+    if (st.defs.empty() && s.cache.results.empty()) {
+        s.computed_revision = st.data_revision;
+        return;
+    }
     auto job = std::make_shared<IndexComputeJob>();
     job->revision = st.data_revision;
     job->defs = st.defs;

@@ -12,7 +12,7 @@ namespace orv::app {
 
 namespace {
 
-constexpr FontSpec kTitleFont{FontFamily::Semibold, 16.0f};
+constexpr FontSpec kAboutTitleFont{FontFamily::Semibold, 16.0f};
 constexpr FontSpec kLineFont{FontFamily::Proportional, 13.0f};
 constexpr FontSpec kLogoFont{FontFamily::Semibold, 30.0f};
 
@@ -32,8 +32,8 @@ void about_settings_page(const LogoState& logos, OpenRequests& open_requests, Pa
     }
     const std::string title = "Orvantis " + std::string(kRunningVersion);
     const float x = logo.max.x + 16.0f;
-    const Vec2 ts = painter.text_size(kTitleFont, title);
-    painter.text({x, row.min.y + 4.0f}, kTitleFont, p[kStrongText], title);
+    const Vec2 ts = painter.text_size(kAboutTitleFont, title);
+    painter.text({x, row.min.y + 4.0f}, kAboutTitleFont, p[kStrongText], title);
     painter.text({x, row.min.y + 4.0f + ts.y + 4.0f}, kLineFont, p[kWeakText], kAboutDescription);
     ui.add_space(18.0f);
     small_text(ui, p[kWeakText], kUpdatesDisabled);

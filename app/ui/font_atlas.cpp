@@ -147,7 +147,11 @@ bool FontAtlas::rebuild_if_needed() {
             auto bytes = font_file_bytes(data->second);
             if (bytes.empty()) continue;
             ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = false;
+            // Handed over as the atlas's own, the toolkit takes the bytes as
+            // they are instead of copying the whole face for every size; they
+            // are the program's (embedded or read once), so the atlas is told
+            // after that it must not free them.
+            cfg.FontDataOwnedByAtlas = true;
             cfg.MergeMode = primary != nullptr;
             cfg.OversampleH = 1;
             cfg.PixelSnapH = false;
@@ -157,6 +161,7 @@ bool FontAtlas::rebuild_if_needed() {
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2f", data_name.c_str(), double(px));
             ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()), baked_px,
                                                     &cfg, icons ? icon_ranges() : kTextRanges);
+            atlas->ConfigData.back().FontDataOwnedByAtlas = false;
             if (!primary) primary = f;
         }
         if (primary) {

@@ -6,7 +6,7 @@ namespace orv::app {
 
 namespace {
 
-constexpr FontSpec kCapFont{FontFamily::Medium, 12.0f};
+constexpr FontSpec kKeyCapFont{FontFamily::Medium, 12.0f};
 
 Vec2 left_centred(const Painter& painter, FontSpec f, std::string_view text, float x, float cy) {
     return {x, cy - painter.text_size(f, text).y * 0.5f};
@@ -49,13 +49,13 @@ void shortcut_row(Painter& painter, const ThemePalette& p, Rect r, std::string_v
     float right = r.max.x - 2.0f;
     const Rgba underline = mix(p[kBorder], p[kFaintText], 0.3f);
     for (auto it = caps.rbegin(); it != caps.rend(); ++it) {
-        const Vec2 s = painter.text_size(kCapFont, *it);
+        const Vec2 s = painter.text_size(kKeyCapFont, *it);
         const float w = std::max(s.x + 14.0f, 24.0f);
         const Rect cap{{right - w, cy - 11.0f}, {right, cy + 11.0f}};
         painter.rect_filled(cap, p[kSubtle], 6.0f);
         painter.rect_stroke(cap, p[kBorder], 6.0f, 1.0f);
         painter.line({cap.min.x + 4.0f, cap.max.y - 0.5f}, {cap.max.x - 4.0f, cap.max.y - 0.5f}, underline, 1.0f);
-        painter.text({cap.center().x - s.x * 0.5f, cy - s.y * 0.5f}, kCapFont, p[kStrongText], *it);
+        painter.text({cap.center().x - s.x * 0.5f, cy - s.y * 0.5f}, kKeyCapFont, p[kStrongText], *it);
         right = cap.min.x - 4.0f;
     }
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <atomic>
 #include <mutex>
@@ -184,6 +185,51 @@ void freeze_raw_input(ImGuiContext* context) {
 
 namespace {
 
+// The font atlas as a one-channel texture whose channel is read as alpha
+// under white: the picture of the toolkit's own four-byte upload with a
+// quarter of the bytes, which a software driver clears and copies at the
+// first frame. An atlas with coloured glyphs keeps four bytes.
+GLuint upload_font_texture(ImFontAtlas& atlas, GLuint texture) {
+    if (texture != 0) glDeleteTextures(1, &texture);
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    if (!atlas.TexPixelsUseColors) atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    else atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+    texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (!atlas.TexPixelsUseColors) {
+        const GLint white_with_alpha[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_alpha);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)));
+    return texture;
+}
+
+// The renderer's shaders and buffers, made before the first frame would make
+// them: the renderer would upload the atlas in four bytes a pixel with them,
+// so it is handed a one-pixel stand-in meanwhile and the fonts' own texture
+// follows in one channel.
+void create_renderer_objects(ImFontAtlas& fonts, GLuint& font_texture) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas stand_in;
+    stand_in.TexWidth = stand_in.TexHeight = 1;
+    stand_in.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(4));
+    *stand_in.TexPixelsRGBA32 = IM_COL32_WHITE;
+    io.Fonts = &stand_in;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts = &fonts;
+    font_texture = upload_font_texture(fonts, font_texture);
+}
+
 // The native window with its OpenGL renderer and the toolkit context, torn
 // down in the reverse order of their making.
 struct NativeWindow {
@@ -191,6 +237,7 @@ struct NativeWindow {
     GLFWwindow* window = nullptr;
     ImGuiContext* context = nullptr;
     bool backend_glfw = false, backend_gl = false;
+    GLuint font_texture = 0;
     float ui_scale = 1.0f;  // pixels of the window per interface point, where the system counts in pixels (X11)
 
     NativeWindow() = default;
@@ -198,6 +245,7 @@ struct NativeWindow {
     NativeWindow& operator=(const NativeWindow&) = delete;
     ~NativeWindow() {
         g_window_open.store(false);
+        if (font_texture != 0) glDeleteTextures(1, &font_texture);
         if (backend_gl) ImGui_ImplOpenGL3_Shutdown();
         if (backend_glfw) ImGui_ImplGlfw_Shutdown();
         if (context) ImGui::DestroyContext(context);
@@ -209,13 +257,7 @@ struct NativeWindow {
 // Window creation: the system window, its OpenGL 3.3 context and the
 // toolkit context on the fonts, which bake on a thread meanwhile.
 std::expected<void, std::string> open_native_window(NativeWindow& w, const WindowOptions& options, FontAtlas& fonts) {
-    std::thread font_baker([&fonts] {
-        fonts.rebuild_if_needed();
-        // The pixels the renderer uploads at the first frame are made here too.
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        fonts.atlas()->GetTexDataAsRGBA32(&pixels, &width, &height);
-    });
+    std::thread font_baker([&fonts] { fonts.rebuild_if_needed(); });
     struct JoinOnExit {
         std::thread& t;
         ~JoinOnExit() {
@@ -278,6 +320,7 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
     w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
     if (!w.backend_glfw || !w.backend_gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
+    create_renderer_objects(*fonts.atlas(), w.font_texture);
     io.FontDefault = fonts.get("proportional", 13.5f);
     return {};
 }
@@ -394,8 +437,7 @@ DrawnFrame draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas&
     ImGuiIO& io = ImGui::GetIO();
     if (w.context->InputEventsQueue.Size > 0) loop.quiet_frames_left = 3;
     if (fonts.rebuild_if_needed()) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
+        w.font_texture = upload_font_texture(*fonts.atlas(), w.font_texture);
         io.FontDefault = fonts.get("proportional", 13.5f);
     }
     ImGui_ImplOpenGL3_NewFrame();

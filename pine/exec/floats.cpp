@@ -168,6 +168,74 @@ double num_past_price_lit(PineRuntime& rt, const Expr& e, PineFrame&, PineFrame*
 
 namespace {
 
+// s + x - (test ? x[n] : 0.0) and the like, a window's running sum kept by
+// hand: operator `Code` (+ or -) of operator `Inner` (+ or -) of a variable
+// and a bar's price, and of a choice, by comparison `Test` of a bar field
+// and a literal, between a past price at a literal offset and a float
+// literal. Each node as its own evaluator makes it (num_binary,
+// num_conditional_cmp, num_past_price_lit), the same operations in the same
+// order, with no call between them.
+template <Operator Code, Operator Inner, Operator Test>
+double num_running_sum(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const Expr& a = *e.kid[0];
+    const Expr& c = *e.kid[1];
+    const double x = num_at<Mode::Slot>(rt, a, 0, frame, outer);
+    const double y = num_at<Mode::Bar>(rt, a, 1, frame, outer);
+    const double s = Inner == Operator::Add ? x + y : x - y;
+    const double t = num_test<Test, Mode::Bar, Mode::Lit>(rt, *c.kid[0], frame, outer);
+    double b = kNaN;
+    if (!std::isnan(t)) [[likely]] {
+        const Expr& taken = t != 0.0 ? *c.kid[1] : *c.kid[2];
+        double p;
+        if (taken.kind == ExprKind::Literal) b = num_of<false>(raw_reg(taken.value));
+        else if (past_price_at(rt, taken.code, taken.offset, p)) b = p;
+    }
+    return Code == Operator::Add ? s + b : s - b;
+}
+
+template <Operator Code, Operator Inner>
+NumFn running_sum_test(Operator test) {
+    if (test == Operator::Ge) return num_running_sum<Code, Inner, Operator::Ge>;
+    if (test == Operator::Gt) return num_running_sum<Code, Inner, Operator::Gt>;
+    return nullptr;
+}
+
+// test ? s / n : na, a running sum's mean once the window is full: the
+// choice by comparison `Test` of a bar field and a literal between a
+// division of a variable by a literal and a literal, made as
+// num_conditional_cmp and num_binary make it, with no call between them.
+template <Operator Test>
+double num_running_mean(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const double t = num_test<Test, Mode::Bar, Mode::Lit>(rt, *e.kid[0], frame, outer);
+    if (std::isnan(t)) [[unlikely]]
+        return kNaN;
+    if (t == 0.0) return num_of<false>(raw_reg(e.kid[2]->value));
+    const Expr& q = *e.kid[1];
+    const double a = num_at<Mode::Slot>(rt, q, 0, frame, outer);
+    const double b = num_at<Mode::Lit>(rt, q, 1, frame, outer);
+    return b == 0.0 ? kNaN : a / b;
+}
+
+// a > b and a[1] <= b[1] and the like, a crossing: and of comparison `Now`
+// of two variables and comparison `Before` of two past values, made as
+// num_logic and num_compare make it, with no call between them.
+template <Operator Now, Operator Before>
+double num_crossing(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const double l = num_test<Now, Mode::Slot, Mode::Slot>(rt, *e.kid[0], frame, outer);
+    if (std::isnan(l)) return kNaN;
+    if (e.lazy && l == 0.0) return l;
+    const double r = num_test<Before, Mode::Back, Mode::Back>(rt, *e.kid[1], frame, outer);
+    if (std::isnan(r)) return kNaN;
+    return l * r;
+}
+
+template <Operator Now>
+NumFn crossing_before(Operator before) {
+    if (before == Operator::Le) return num_crossing<Now, Operator::Le>;
+    if (before == Operator::Ge) return num_crossing<Now, Operator::Ge>;
+    return nullptr;
+}
+
 template <Operator C, Mode L, Mode R>
 struct NumBinary {
     static constexpr NumFn fn = num_binary<C, L, R>;
@@ -207,6 +275,65 @@ NumFn compare_num_form(Operator op, Mode l, Mode r) {
 }
 NumFn choice_num_form(Operator op, Mode l, Mode r) {
     return pick_code<NumChoice, Operator::Eq, Operator::Ge, Forms::InPlace>(op, l, r);
+}
+
+NumFn running_sum_form(const Expr& e) {
+    const auto plus_minus = [](Operator op) { return op == Operator::Add || op == Operator::Sub; };
+    if (e.kind != ExprKind::BinaryOp || !plus_minus(e.op) || !e.kid[0] || !e.kid[1]) return nullptr;
+    const Expr& a = *e.kid[0];
+    const Expr& c = *e.kid[1];
+    // The nodes' own evaluators are the ones this form makes in line.
+    if (a.kind != ExprKind::BinaryOp || !plus_minus(a.op) || !a.num ||
+        a.num != binary_num_form(a.op, Mode::Slot, Mode::Bar))
+        return nullptr;
+    if (c.kind != ExprKind::Conditional || !c.num || !c.kid[0] || !c.kid[1] || !c.kid[2]) return nullptr;
+    const Expr& test = *c.kid[0];
+    if (test.kind != ExprKind::BinaryOp || c.num != choice_num_form(test.op, Mode::Bar, Mode::Lit)) return nullptr;
+    for (const Expr* x : {c.kid[1], c.kid[2]}) {
+        const bool literal = x->kind == ExprKind::Literal && x->value.tag == ValueTag::Float;
+        if (!literal && x->num != num_past_price_lit) return nullptr;
+    }
+    if (e.op == Operator::Add)
+        return a.op == Operator::Add ? running_sum_test<Operator::Add, Operator::Add>(test.op)
+                                     : running_sum_test<Operator::Add, Operator::Sub>(test.op);
+    return a.op == Operator::Add ? running_sum_test<Operator::Sub, Operator::Add>(test.op)
+                                 : running_sum_test<Operator::Sub, Operator::Sub>(test.op);
+}
+
+NumFn running_mean_form(const Expr& e, NumFn choice) {
+    if (e.kind != ExprKind::Conditional || !e.kid[0] || !e.kid[1] || !e.kid[2]) return nullptr;
+    const Expr& test = *e.kid[0];
+    const Expr& q = *e.kid[1];
+    const Expr& other = *e.kid[2];
+    // The nodes' own evaluators are the ones this form makes in line.
+    if (test.kind != ExprKind::BinaryOp || !choice || choice != choice_num_form(test.op, Mode::Bar, Mode::Lit))
+        return nullptr;
+    if (q.kind != ExprKind::BinaryOp || !q.num || q.num != binary_num_form(Operator::Div, Mode::Slot, Mode::Lit))
+        return nullptr;
+    if (other.kind != ExprKind::Literal || (other.value.tag != ValueTag::Na && other.value.tag != ValueTag::Float))
+        return nullptr;
+    if (test.op == Operator::Ge) return num_running_mean<Operator::Ge>;
+    if (test.op == Operator::Gt) return num_running_mean<Operator::Gt>;
+    return nullptr;
+}
+
+NumFn crossing_form(const Expr& e) {
+    if (e.kind != ExprKind::And || !e.kid[0] || !e.kid[1]) return nullptr;
+    const Expr& now = *e.kid[0];
+    const Expr& before = *e.kid[1];
+    // The nodes' own evaluators are the ones this form makes in line.
+    if (now.kind != ExprKind::BinaryOp || before.kind != ExprKind::BinaryOp || !now.num || !before.num) return nullptr;
+    if (now.num != compare_num_form(now.op, Mode::Slot, Mode::Slot) ||
+        before.num != compare_num_form(before.op, Mode::Back, Mode::Back))
+        return nullptr;
+    if (now.op == Operator::Gt) return crossing_before<Operator::Gt>(before.op);
+    if (now.op == Operator::Lt) return crossing_before<Operator::Lt>(before.op);
+    return nullptr;
+}
+
+bool running_sum_node(const Expr& e) {
+    return e.num && (e.num == running_sum_form(e) || e.num == crossing_form(e) ||
+                     e.num == num_running_mean<Operator::Ge> || e.num == num_running_mean<Operator::Gt>);
 }
 
 }  // namespace orv::pine::detail

@@ -132,6 +132,15 @@ NumFn binary_num_form(Operator op, Mode l, Mode r);
 NumFn binary_num_checked_form(Operator op, Mode l, Mode r);
 NumFn compare_num_form(Operator op, Mode l, Mode r);
 NumFn choice_num_form(Operator op, Mode l, Mode r);
+// The whole of s + x - (test ? x[n] : 0.0) and the like (num_running_sum),
+// for a node whose parts have their float evaluators; none for other nodes.
+NumFn running_sum_form(const Expr& e);
+// test ? s / n : na (num_running_mean), for a choice whose float evaluator
+// would be `choice`; none for other nodes.
+NumFn running_mean_form(const Expr& e, NumFn choice);
+// a > b and a[1] <= b[1] and the like (num_crossing), for an and whose
+// comparisons have their float evaluators; none for other nodes.
+NumFn crossing_form(const Expr& e);
 
 // ---- statements (statements.cpp)
 

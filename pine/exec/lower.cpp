@@ -368,6 +368,7 @@ NumFn pick_num(const Expr& e) {
             for (int k = 0; k < (e.kind == ExprKind::Not ? 1 : 2); ++k)
                 if (!e.kid[k]->num || !num_flag(*e.kid[k])) return nullptr;
             if (e.kind == ExprKind::Not) return num_not;
+            if (NumFn whole = crossing_form(e)) return whole;
             return logic_num_form(e.kind == ExprKind::And);
         }
         case ExprKind::BinaryOp: {
@@ -382,6 +383,8 @@ NumFn pick_num(const Expr& e) {
             // neither side is known to be a float, the kinds are tested.
             if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1]))
                 return *l == Mode::Any || *r == Mode::Any ? nullptr : binary_num_checked_form(e.op, *l, *r);
+            if (*l == Mode::Any && *r == Mode::Any)
+                if (NumFn whole = running_sum_form(e)) return whole;
             return binary_num_form(e.op, *l, *r);
         }
         case ExprKind::Conditional: {
@@ -389,7 +392,9 @@ NumFn pick_num(const Expr& e) {
             const Expr& c = *e.kid[0];
             if (c.kind != ExprKind::BinaryOp || c.args.size() != 2 || !is_comparison(c.op)) return num_conditional;
             const auto [l, r] = num_operand_modes(c);
-            return choice_num_form(c.op, l, r);
+            const NumFn choice = choice_num_form(c.op, l, r);
+            const NumFn whole = running_mean_form(e, choice);
+            return whole ? whole : choice;
         }
         default: return nullptr;
     }

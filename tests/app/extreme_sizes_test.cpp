@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -126,6 +127,15 @@ TEST(ExtremeSizes, ShrinkingAndRestoringTheWindowKeepsLayoutAndView) {
         for (int i = 0; i < n; ++i) h.frames.app_frame(app);
     };
     set_layout_grid(app, LayoutGrid::Four);
+    // The demo's bars reach the four charts off the frame, later on a busy
+    // machine: the views are taken once every chart has had its answer,
+    // since a chart whose bars come in later moves its view to them.
+    const auto shows_bars = [](const Chart& c) { return c.status.kind != ChartStatus::Kind::Loading; };
+    ASSERT_TRUE(orv::test::wait_until([&] {
+        frames_at({1440, 900}, 1);
+        return shows_bars(app.active_slot.chart) &&
+               std::ranges::all_of(app.chart_slots, [&](const auto& slot) { return !slot || shows_bars(slot->chart); });
+    })) << "the four charts got their bars";
     frames_at({1440, 900}, 40);
     auto views = [&] {
         std::vector<std::pair<double, float>> out;

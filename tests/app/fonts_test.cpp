@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace orv::app {
 namespace {
@@ -109,6 +111,40 @@ TEST(FontAtlas, BakesOnceAndOnlyAgainForSomethingNew) {
     atlas.install("Outfit");
     EXPECT_TRUE(atlas.rebuild_if_needed());
     EXPECT_EQ(atlas.definitions().font_data.at("ui"), "outfit/files/outfit-latin-400-normal.woff2");
+}
+
+// Every size of a face reads the program's one copy of its bytes, which the
+// atlas must not free: after a rebuild and another atlas's end they still read.
+TEST(FontAtlas, EverySizeReadsTheFacesOneCopyOfItsBytes) {
+    FontAtlas atlas;
+    atlas.install("Geist");
+    ASSERT_TRUE(atlas.rebuild_if_needed());
+    (void)atlas.get("proportional", 20.0f);
+    ASSERT_TRUE(atlas.rebuild_if_needed());
+    const std::span<const std::uint8_t> ui = font_file_bytes(atlas.definitions().font_data.at("ui"));
+    ASSERT_FALSE(ui.empty());
+    const std::vector<std::uint8_t> before(ui.begin(), ui.end());
+    auto sizes_reading_ui = [&] {
+        int n = 0;
+        for (const ImFontConfig& cfg : atlas.atlas()->ConfigData)
+            if (cfg.FontData == ui.data()) {
+                EXPECT_FALSE(cfg.FontDataOwnedByAtlas) << cfg.Name;
+                ++n;
+            }
+        return n;
+    };
+    EXPECT_GE(sizes_reading_ui(), 2);
+    {
+        FontAtlas other;
+        other.install("Geist");
+        ASSERT_TRUE(other.rebuild_if_needed());
+    }
+    (void)atlas.get("proportional", 17.0f);
+    ASSERT_TRUE(atlas.rebuild_if_needed());
+    EXPECT_GE(sizes_reading_ui(), 3);
+    const std::span<const std::uint8_t> after = font_file_bytes(atlas.definitions().font_data.at("ui"));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin(), after.end()));
+    EXPECT_NE(atlas.get("proportional", 17.0f)->FindGlyphNoFallback(ImWchar('g')), nullptr);
 }
 
 // A start bakes the sizes the last session drew with into its first atlas:

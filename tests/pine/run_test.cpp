@@ -375,6 +375,22 @@ void drop_register_forms(Expr& e) {
     if (e.else_block) drop_register_forms(*e.else_block);
 }
 
+// The nodes lowering made running sums of, whole.
+int count_running_sums(const Expr& e);
+int count_running_sums(const Block& b) {
+    int n = 0;
+    for (const StmtEntry& entry : b)
+        for_each_part(entry.stmt, [&](const Expr& x) { n += count_running_sums(x); },
+                      [&](const Block& x) { n += count_running_sums(x); });
+    return n;
+}
+int count_running_sums(const Expr& e) {
+    int n = detail::running_sum_node(e) ? 1 : 0;
+    for_each_part(e, [&](const Expr& x) { n += count_running_sums(x); },
+                  [&](const Block& x) { n += count_running_sums(x); });
+    return n;
+}
+
 // The and and or nodes of a block that stop at a left side that decides.
 int count_lazy(const Expr& e);
 int count_lazy(const Block& b) {
@@ -447,6 +463,17 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = close[9] * 2.0\n", "y = close * 2 + f\nr = y[1] + y\n", "k = bar_index % 3\nr = close[k] * 2.0 - f[k]\n",
         "var v = 0.0\nv := v + close - (bar_index >= 3 ? close[3] : 0.0)\nr = bar_index >= 2 ? v / 3 : na\n",
         "r = b ? close : na\nplot(r * 2 + close)\n", "r = close / z\n", "r = i / z\n",
+        // Running sums, means and crossings made whole: na in the variable,
+        // a price or value past the bars held, each operator and test, a
+        // literal on either side, a division by zero, an offset in a variable.
+        "r = f + close - (bar_index >= 2 ? close[2] : 0.0)\n",
+        "var v = 1.0\nv := v - high + (bar_index > 5 ? 1.5 : low[9])\n",
+        "var v = 0.0\nv := v + open + (bar_index >= 1 ? open[1] : -0.5)\nr = v[1]\n",
+        "r = f - volume - (bar_index > 2 ? 0.25 : close[1])\n",
+        "r = bar_index >= 2 ? f / 3 : na\n", "r = bar_index > 4 ? z / 0.0 : 1.5\n",
+        "var v = 0.0\nv := v + close\nr = bar_index >= 1 ? v / 2 : na\nq = r[1]\n",
+        "r = f > z and f[1] <= z[1]\n", "r = i < f and i[1] >= f[2]\n",
+        "k = bar_index % 2\nr = z > i and z[1] <= i[k]\n", "r = f < z and f[9] >= z[1]\n",
         // Past values read in place by those trees: other bar fields than
         // prices, texts, and offsets held in variables (a negative one fails).
         "r = time[1] < time ? close : open\n", "r = bar_index[1] + 0.5\n", "r = hl2[1] > close ? 1.0 : 2.0\n",
@@ -506,6 +533,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     std::uint16_t loop_forms = 0;  // and those of loop bodies
     bool committed = false, stamped = false;  // the steady body's two history commits
     int lazy = 0;  // the and and or nodes lowering made stop at their left side
+    int running_sums = 0;  // and the running sums it made whole
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -515,6 +543,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         drop_register_forms(const_cast<CompiledScript&>(*general).body);
         for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
         lazy += count_lazy(shaped->body);
+        running_sums += count_running_sums(shaped->body);
         for (const StmtEntry& entry : shaped->body) {
             forms |= entry.stmt.form;
             for (const StmtEntry& inner : entry.stmt.body) loop_forms |= inner.stmt.form;
@@ -552,6 +581,9 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     EXPECT_EQ(loop_forms & kLoopForms, kLoopForms);
     EXPECT_TRUE(committed && stamped);
     EXPECT_GT(lazy, 0);
+    // Each script with a running sum, mean or crossing (one of the and rows
+    // above among them), as the end and followed by a plot.
+    EXPECT_EQ(running_sums, 2 * 14);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the

@@ -7,7 +7,9 @@
 #include <condition_variable>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <tuple>
 
 #include "series/builtins/ma.hpp"
 #include "tests/series/series_support.hpp"
@@ -93,6 +95,91 @@ TEST(StudyInstances, ComputedInfinitiesAreStoredAsNaN) {
         for (std::size_t k = 0; k < n; ++k) {
             const bool infinite = k % 7 == 3 || k % 11 == 5;
             EXPECT_TRUE(same_value(inst.outputs.values[0][k], infinite ? NAN : double(k))) << n << " bars, bar " << k;
+        }
+    }
+}
+
+// Writes the bar's number and records every context it is given; throws on
+// the bar `fail_at` names. Value-only (stepped in runs) or, as `Slots`
+// says, one that may set every slot (stepped bar by bar).
+struct ContextLog {
+    std::vector<BarCtx> seen;
+    std::size_t fail_at = std::numeric_limits<std::size_t>::max();
+};
+template <std::uint8_t Slots>
+struct ContextProbe final : StudyBase<ContextProbe<Slots>, Slots> {
+    explicit ContextProbe(ContextLog* log) : log(log) {}
+    ContextLog* log;
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        if (ctx.index == log->fail_at && !ctx.forming) throw std::runtime_error("probe failed");
+        log->seen.push_back(ctx);
+        out.values[0] = double(ctx.index);
+    }
+};
+struct ValueContextProbe final : ValueStudy<ValueContextProbe> {
+    explicit ValueContextProbe(ContextLog* log) : log(log) {}
+    ContextLog* log;
+    void step(const BarCtx& ctx, StepOutputs& out) override {
+        if (ctx.index == log->fail_at && !ctx.forming) throw std::runtime_error("probe failed");
+        log->seen.push_back(ctx);
+        out.values[0] = double(ctx.index);
+    }
+};
+
+TEST(StudyInstances, ValueOnlyStatesSeeEveryBarAsOthersDo) {
+    const std::size_t n = 2 * kCheckpointBars + 700;
+    const auto bars = wandering_bars(n);
+    std::vector<std::uint8_t> flags(n - 300);  // the last bars have none
+    for (std::size_t k = 0; k < flags.size(); ++k) flags[k] = k % 24 == 5;
+    static BuiltinEntry entry = probe_entry(1);
+    auto run = [&](std::unique_ptr<Study> state) {
+        StudyInstance inst = create_study(entry, {});
+        inst.state = std::move(state);
+        compute_study(inst, bars.data(), n, flags.data(), flags.size(), 4, TimeUnit::Hour);
+        return inst;
+    };
+    ContextLog by_bar, in_runs;
+    const StudyInstance a = run(std::make_unique<ContextProbe<slots::kEvery>>(&by_bar));
+    const StudyInstance b = run(std::make_unique<ValueContextProbe>(&in_runs));
+    ASSERT_EQ(by_bar.seen.size(), n);
+    ASSERT_EQ(in_runs.seen.size(), n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const BarCtx& x = by_bar.seen[k];
+        const BarCtx& y = in_runs.seen[k];
+        EXPECT_EQ(y.index, k);
+        EXPECT_EQ(&y.bar, &bars[k]) << k;
+        EXPECT_EQ(y.new_session, k < flags.size() && flags[k] != 0) << k;
+        EXPECT_EQ(std::tuple(x.index, x.count, &x.bar, x.tf_count, x.tf_unit, x.new_session, x.forming, x.replay),
+                  std::tuple(y.index, y.count, &y.bar, y.tf_count, y.tf_unit, y.new_session, y.forming, y.replay))
+            << k;
+    }
+    EXPECT_TRUE(same_series(a.outputs.values, b.outputs.values, n));
+    EXPECT_EQ(b.outputs.values[0][n - 1], double(n - 1));
+}
+
+TEST(StudyInstances, AStepThatThrowsLeavesTheBarsBeforeIt) {
+    // Bars at the ends and in the middle of the runs a value-only state steps.
+    const std::size_t n = kCheckpointBars + 1000;
+    const auto bars = wandering_bars(n);
+    static BuiltinEntry entry = probe_entry(1);
+    for (std::size_t fail_at : {std::size_t(0), std::size_t(1), std::size_t(511), std::size_t(512),
+                                std::size_t(700), kCheckpointBars - 1, kCheckpointBars, n - 2}) {
+        for (bool value_only : {true, false}) {
+            ContextLog log;
+            log.fail_at = fail_at;
+            StudyInstance inst = create_study(entry, {});
+            if (value_only) {
+                inst.state = std::make_unique<ValueContextProbe>(&log);
+            } else {
+                inst.state = std::make_unique<ContextProbe<slots::kEvery>>(&log);
+            }
+            EXPECT_THROW(compute_study(inst, bars.data(), n, nullptr, 0, 1, TimeUnit::Day), std::runtime_error);
+            const auto what = ::testing::Message() << "bar " << fail_at << (value_only ? " in runs" : " by bar");
+            EXPECT_EQ(inst.computed, fail_at) << what;
+            EXPECT_EQ(log.seen.size(), fail_at) << what;
+            ASSERT_EQ(inst.outputs.values[0].size(), n) << what;
+            for (std::size_t k = 0; k < n; ++k)
+                ASSERT_TRUE(same_value(inst.outputs.values[0][k], k < fail_at ? double(k) : NAN)) << what << ", " << k;
         }
     }
 }

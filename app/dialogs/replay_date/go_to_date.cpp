@@ -32,8 +32,8 @@ constexpr char32_t kReplayGlyph = 0xE6A8;
 constexpr std::string_view kWeekdayHeads[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 constexpr float kDayCellWidth = 38.0f, kDayCellHeight = 24.0f, kDayCellGap = 2.0f;
 constexpr float kMonthTitleWidth = 128.0f, kMonthTitleHeight = 20.0f, kMonthButtonWidth = 24.0f;
-constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                       "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kFullMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
+                                           "July",    "August",   "September", "October", "November", "December"};
 
 std::atomic<std::uint64_t> g_replay_requests{0};
 
@@ -171,7 +171,7 @@ bool go_to_date_body(GoToDateState& s, const ReplayDateContext& cx, DialogEnv& e
     hover_text(Response{.id = ImGui::GetItemID(), .hovered = ImGui::IsItemHovered()}, kPreviousMonthTip);
     same_line();
     dialog_text_in_box(env, {FontFamily::Semibold, 13.0f}, env.palette[kStrongText],
-                       fmt::format("{} {}", kMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year),
+                       fmt::format("{} {}", kFullMonthNames[(s.shown_month.month + 11) % 12], s.shown_month.year),
                        {kMonthTitleWidth, kMonthTitleHeight});
     same_line();
     ImGui::BeginDisabled(!next_month_allowed(s.shown_month, today));

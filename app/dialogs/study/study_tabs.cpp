@@ -21,9 +21,7 @@ constexpr std::array<std::string_view, 3> kLineStyles = {"Solid", "Dashed", "Dot
 constexpr std::string_view kDefaultPrecision = "Default";
 const std::string kPlotWidths[] = {"1px", "2px", "3px", "4px"};
 
-std::vector<std::string> texts(std::span<const std::string_view> items) {
-    return {items.begin(), items.end()};
-}
+std::vector<std::string> option_texts(std::span<const std::string_view> items) { return {items.begin(), items.end()}; }
 
 // A row with a check box labelled by the title at the left and controls from the right edge.
 bool titled_check(DialogEnv& env, std::string_view id, bool& value, std::string_view title) {
@@ -61,7 +59,7 @@ void inputs_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntr
             case series::InputKind::Choice:
                 if (auto* v = std::get_if<std::string>(&value)) {
                     const std::vector<std::string> entries =
-                        spec.kind == series::InputKind::Source ? texts(kSources) : spec.options;
+                        spec.kind == series::InputKind::Source ? option_texts(kSources) : spec.options;
                     std::optional<std::size_t> current;
                     for (std::size_t k = 0; k < entries.size(); ++k)
                         if (entries[k] == *v) current = k;
@@ -109,7 +107,7 @@ void style_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry
         if (lists) {
             same_line();
             const std::size_t style_index = std::min<std::size_t>(static_cast<std::size_t>(pl.style), 11);
-            const std::vector<std::string> styles = texts(std::span(kPlotStyleNames).subspan(0, 8));
+            const std::vector<std::string> styles = option_texts(std::span(kPlotStyleNames).subspan(0, 8));
             if (auto chosen = drop_down(env, fmt::format("plot-style{}", i), 110.0f, kPlotStyleNames[style_index], styles,
                                         style_index < 8 ? std::optional(style_index) : std::nullopt)) {
                 pl.style = static_cast<PlotStyle>(*chosen);
@@ -133,7 +131,8 @@ void style_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry
         changed.look |= titled_check(env, fmt::format("hline-visible-{}", j), hl.visible, entry.levels[j].title);
         right_from(80.0f + 100.0f + 34.0f + 16.0f);
         const std::size_t st = std::min<std::size_t>(static_cast<std::size_t>(hl.style), 2);
-        if (auto chosen = drop_down(env, fmt::format("hline-style{}", j), 80.0f, kLineStyles[st], texts(kLineStyles), st)) {
+        if (auto chosen = drop_down(env, fmt::format("hline-style{}", j), 80.0f, kLineStyles[st],
+                                    option_texts(kLineStyles), st)) {
             hl.style = static_cast<LineStyle>(*chosen);
             changed.look = true;
         }

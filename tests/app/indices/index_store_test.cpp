@@ -125,6 +125,20 @@ TEST(IndexMemberData, NothingChangedStartsNoPass) {
     wait_for_custom_indices(indices_context(*h.app));
 }
 
+TEST(IndexMemberData, WithoutAnIndexNoPassStartsUntilOneIsMade) {
+    Quiet h;
+    compute_custom_indices(indices_context(*h.app));
+    EXPECT_FALSE(h.app->custom_indices.store.job);
+    ASSERT_TRUE(
+        upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"X:A", "X:B"}), Weighting::Equal));
+    on_index_history(indices_context(*h.app), history("X:A", 10, 30));
+    on_index_history(indices_context(*h.app), history("X:B", 50, 30));
+    compute_custom_indices(indices_context(*h.app));
+    EXPECT_TRUE(h.app->custom_indices.store.job);
+    wait_for_custom_indices(indices_context(*h.app));
+    EXPECT_TRUE(custom_index_series(indices_context(*h.app), "PAIR"));
+}
+
 TEST(IndexMemberData, ARebalanceIsUnderWayUntilFreshAnswersAndTheNewPeriod) {
     Quiet h;
     ASSERT_TRUE(
