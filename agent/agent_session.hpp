@@ -5,7 +5,7 @@
 #include "agent/claude_session.hpp"
 #include "agent/codex_client.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <map>

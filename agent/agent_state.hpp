@@ -6,7 +6,7 @@
 #include "agent/agent_session.hpp"
 #include "agent/chats.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "agent/events.hpp"
 #include "agent/programs.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Messages of the Codex app server's JSON-RPC that more than one caller writes.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <string_view>

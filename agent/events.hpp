@@ -2,7 +2,7 @@
 // agent did, in the order it did them.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // gives a neutral value, never a failure.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <optional>

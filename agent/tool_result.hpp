@@ -2,7 +2,7 @@
 // item, marked as an error for a failed or refused call.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <string>
 #include <string_view>

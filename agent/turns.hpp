@@ -5,7 +5,7 @@
 
 #include "agent/agent_state.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <optional>
 #include <string>

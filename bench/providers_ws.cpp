@@ -6,7 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 using namespace orv;
 

@@ -9,7 +9,7 @@
 
 #include "bench/bench_check.hpp"
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 using namespace orv;
 

@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <malloc.h>
 
@@ -38,10 +38,15 @@ void* operator new(std::size_t n) {
     note_alloc(p);
     return p;
 }
+// g++ 12 takes the free() here for a mismatch with operator new once both are
+// inlined into one caller, though this operator new is malloc().
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     if (p) g_live.fetch_sub(malloc_usable_size(p));
     std::free(p);
 }
+#pragma GCC diagnostic pop
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {

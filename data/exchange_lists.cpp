@@ -1,6 +1,6 @@
 #include "data/exchange_lists.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <array>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "base/regular_file.hpp"
 #include "base/thread_end.hpp"

@@ -5,7 +5,7 @@
 #include "data/exchange_lists.hpp"
 #include "data/rotating_hosts.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::data {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "base/percent_encoding.hpp"
 #include "base/thread.hpp"

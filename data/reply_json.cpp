@@ -2,7 +2,7 @@
 
 #include "data/reply_tree.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "data/reply_tree.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "data/rotating_hosts.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <optional>
 

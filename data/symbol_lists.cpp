@@ -3,7 +3,7 @@
 #include "base/thread.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -14,7 +14,7 @@
 #include "data/providers/crypto/binance.hpp"
 #include "data/providers/yahoo_poll.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <cmath>

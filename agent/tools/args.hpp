@@ -3,7 +3,7 @@
 // reads as absent.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <optional>

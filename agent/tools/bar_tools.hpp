@@ -4,7 +4,7 @@
 
 #include "series/bar.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // checked by the tools themselves).
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <string>
 #include <string_view>

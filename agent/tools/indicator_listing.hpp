@@ -1,7 +1,7 @@
 // The built-in indicators whose name or id matches the agent's filter.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <string_view>
 

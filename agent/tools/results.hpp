@@ -2,7 +2,7 @@
 // indented JSON text that tools answer with.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <expected>
 #include <string>

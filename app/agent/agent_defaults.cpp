@@ -5,7 +5,7 @@
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::app {
 

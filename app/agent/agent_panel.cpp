@@ -30,7 +30,7 @@
 #include <imgui.h>
 
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::app {
 

@@ -13,7 +13,7 @@
 #include "base/unreadable.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <condition_variable>
 #include <fstream>

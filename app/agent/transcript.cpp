@@ -10,7 +10,7 @@
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <array>

@@ -6,7 +6,7 @@
 #include "app/screener/screen_state.hpp"
 #include "base/text.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "app/notes/save_notice.hpp"
 #include "core/settings.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::app {
 

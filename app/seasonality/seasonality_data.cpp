@@ -5,7 +5,7 @@
 #include "app/request_ids.hpp"
 #include "data/hub.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "data/http.hpp"
 #include "data/provider_secrets.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <vector>
 

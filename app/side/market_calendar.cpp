@@ -9,7 +9,7 @@
 #include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <array>
 #include <cctype>

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <fstream>
 

@@ -2,7 +2,7 @@
 
 #include "data/http.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <fstream>

@@ -12,7 +12,7 @@
 #include "data/symbol_dir.hpp"
 #include "data/symbol_lists.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "base/text.hpp"
 #include "data/providers/request.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 #include <unicode/uchar.h>
 
 #include <array>

@@ -7,7 +7,7 @@
 #include "data/overview/yahoo_quotes.hpp"
 #include "data/rotating_hosts.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <bit>

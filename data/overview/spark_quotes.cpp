@@ -2,7 +2,7 @@
 
 #include "base/percent_encoding.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <atomic>
 #include <chrono>

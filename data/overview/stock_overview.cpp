@@ -5,7 +5,7 @@
 #include "data/overview/yahoo_quotes.hpp"
 #include "data/reply_json.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "data/providers/yahoo/session.hpp"
 #include "data/reply_json.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::data {
 

@@ -7,7 +7,7 @@
 #include "data/providers/yahoo/ticker.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "data/providers/json_lenient.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <array>
 #include <charconv>

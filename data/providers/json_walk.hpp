@@ -2,7 +2,7 @@
 // of another kind or an empty array all read as nothing.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdint>
 #include <limits>

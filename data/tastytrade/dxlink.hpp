@@ -6,7 +6,7 @@
 #include "data/source.hpp"
 #include "data/ws_connection.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <atomic>
 #include <functional>

@@ -7,7 +7,7 @@
 #include "data/source.hpp"
 #include "data/tastytrade/dxlink.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <array>
 #include <map>

@@ -5,7 +5,7 @@
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/spake2.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 #include <sodium.h>
 
 #include <arpa/inet.h>

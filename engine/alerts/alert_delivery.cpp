@@ -6,7 +6,7 @@
 #include "platform/notify.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <atomic>

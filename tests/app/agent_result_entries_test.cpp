@@ -5,7 +5,7 @@
 #include "app/screener/screen_state.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 #include <limits>

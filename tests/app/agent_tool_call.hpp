@@ -13,7 +13,7 @@
 #include "tests/support/hang.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cstdlib>
 #include <filesystem>

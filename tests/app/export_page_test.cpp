@@ -7,7 +7,7 @@
 
 #include "tests/support/hang.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "app/transfer/export_page.hpp"
 #include "app/transfer/import_readers.hpp"

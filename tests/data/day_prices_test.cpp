@@ -3,7 +3,7 @@
 #include "data/rotating_hosts.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "tests/data/crypto_fixture.hpp"
 

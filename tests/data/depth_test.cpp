@@ -4,7 +4,7 @@
 #include "data/rotating_hosts.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 #include <limits>

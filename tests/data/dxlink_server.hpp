@@ -3,7 +3,7 @@
 // after a FEED_SUBSCRIPTION sends the scripted feed messages.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <atomic>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "data/exchange_lists.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 

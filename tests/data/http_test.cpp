@@ -1,7 +1,7 @@
 #include "data/http.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <atomic>
 #include <optional>

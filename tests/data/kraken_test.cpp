@@ -1,7 +1,7 @@
 #include "data/providers/crypto/kraken.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "tests/data/crypto_fixture.hpp"
 

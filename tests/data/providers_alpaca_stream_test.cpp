@@ -2,7 +2,7 @@
 #include "data/ws_connection.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "tests/data/provider_fixture.hpp"
 #include "tests/support/test_ws.hpp"

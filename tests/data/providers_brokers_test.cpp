@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <chrono>
 #include <cmath>

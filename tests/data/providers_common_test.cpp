@@ -20,7 +20,7 @@
 #include "data/providers/yahoo/chart.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 #include "data/providers/yahoo/session.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 

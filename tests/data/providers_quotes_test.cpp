@@ -2,7 +2,7 @@
 #include "data/providers/quote_poller.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "tests/data/provider_fixture.hpp"
 

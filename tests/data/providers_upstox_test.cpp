@@ -2,7 +2,7 @@
 #include "data/providers/upstox/upstox.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 #include <zlib.h>
 
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "data/providers/yahoo/ticker.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "core/markets.hpp"
 #include "tests/data/provider_fixture.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <thread>

@@ -1,7 +1,7 @@
 #include "data/reply_json.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <string>
 #include <utility>

@@ -3,7 +3,7 @@
 #include "data/providers/crypto/crypto_common.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <thread>
 

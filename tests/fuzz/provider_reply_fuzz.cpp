@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "base/text.hpp"
 #include "core/markets.hpp"

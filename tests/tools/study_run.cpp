@@ -11,7 +11,7 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include "series/builtins/ma.hpp"
 #include "series/profile.hpp"

@@ -6,7 +6,7 @@
 #include "data/providers/request.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include "data/ws_connection.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::data {
 

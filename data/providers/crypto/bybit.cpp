@@ -5,7 +5,7 @@
 #include "data/providers/json_walk.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "data/resample.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <cmath>

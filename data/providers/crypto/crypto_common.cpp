@@ -7,7 +7,7 @@
 
 #include <date/date.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <charconv>

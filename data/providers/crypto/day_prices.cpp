@@ -5,7 +5,7 @@
 #include "data/overview/spark_quotes.hpp"
 #include "data/rotating_hosts.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include "data/providers/crypto/okx.hpp"
 #include "data/rotating_hosts.hpp"
 
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::data::crypto {
 

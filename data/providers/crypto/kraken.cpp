@@ -5,7 +5,7 @@
 #include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::data::crypto {
 

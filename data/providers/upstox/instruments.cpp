@@ -8,7 +8,7 @@
 #include "data/providers/hosts.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 #include <zlib.h>
 
 #include <condition_variable>

@@ -8,7 +8,7 @@
 #include "data/providers/request.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 namespace orv::data {
 

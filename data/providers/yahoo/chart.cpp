@@ -13,7 +13,7 @@
 
 #include <date/tz.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
+#include "data/json.hpp"
 
 #include <algorithm>
 #include <cmath>
