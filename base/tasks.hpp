@@ -7,9 +7,13 @@
 #pragma once
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -100,5 +104,41 @@ inline void wait_tasks(tbb::task_group& group) {
     group.wait();
     detail::handoff_received(&detail::end_tag);
 }
+
+// Tasks that run while their caller goes on, the caller taking their results
+// later (a frame that starts a scan and returns). oneTBB sizes the caller's
+// own arena to the process's cores less the caller, so where the process has
+// one core (a small virtual machine, a container, a pinned process) that
+// arena has no worker and a task nobody waits for never starts. These run in
+// an arena of their own with at least one worker.
+class BackgroundTasks {
+public:
+    BackgroundTasks() = default;
+    BackgroundTasks(const BackgroundTasks&) = delete;
+    BackgroundTasks& operator=(const BackgroundTasks&) = delete;
+    ~BackgroundTasks() { wait(); }
+
+    template <class Fn>
+    void run(Fn fn) {
+        arena().execute([&] { run_task(group_, std::move(fn)); });
+    }
+
+    // Waits for every task run so far, helping with them meanwhile.
+    void wait() {
+        arena().execute([&] { wait_tasks(group_); });
+    }
+
+private:
+    static tbb::task_arena& arena() {
+        static const int threads = std::max(2, tbb::info::default_concurrency());
+        // The process-wide count of workers follows the cores as well: it
+        // has to allow the one worker asked for here.
+        static tbb::global_control workers(tbb::global_control::max_allowed_parallelism, threads);
+        static tbb::task_arena arena(threads);
+        return arena;
+    }
+
+    tbb::task_group group_;
+};
 
 }  // namespace orv::base

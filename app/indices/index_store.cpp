@@ -23,14 +23,13 @@ using engine::indices::IndexDef;
 using engine::indices::PriceState;
 
 struct IndexComputeJob {
-    tbb::task_group group;
+    base::BackgroundTasks tasks;
     std::atomic<bool> done{false};
     std::vector<IndexDef> defs;
     engine::indices::MemberTable members;
     engine::indices::PrevCloses prev_closes;
     engine::indices::IndexCache cache;
     std::uint64_t revision = 0;
-    ~IndexComputeJob() { base::wait_tasks(group); }
 };
 
 namespace {
@@ -73,7 +72,7 @@ std::int64_t now_ms() { return base::system_clock().now_ms(); }
 void take_finished_job(const IndicesContext& cx) {
     IndexStore& s = cx.indices.store;
     if (!s.job || !s.job->done.load(std::memory_order_acquire)) return;
-    base::wait_tasks(s.job->group);
+    s.job->tasks.wait();
     s.cache = std::move(s.job->cache);
     s.job.reset();
     ++s.results_generation;
@@ -304,7 +303,7 @@ void compute_custom_indices(const IndicesContext& cx) {
     job->cache.results = s.cache.results;
     s.computed_revision = st.data_revision;
     IndexComputeJob* j = job.get();
-    base::run_task(j->group, [j] {
+    j->tasks.run([j] {
         engine::indices::compute_index_cache(j->cache, j->defs, j->members, j->prev_closes);
         j->done.store(true, std::memory_order_release);
         wake_window();
@@ -315,7 +314,7 @@ void compute_custom_indices(const IndicesContext& cx) {
 void wait_for_custom_indices(const IndicesContext& cx) {
     IndexStore& s = cx.indices.store;
     if (!s.job) return;
-    base::wait_tasks(s.job->group);
+    s.job->tasks.wait();
     take_finished_job(cx);
 }
 

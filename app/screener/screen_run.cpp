@@ -10,8 +10,7 @@
 namespace orv::app {
 
 struct ScreenPool {
-    tbb::task_group group;
-    ~ScreenPool() { base::wait_tasks(group); }
+    base::BackgroundTasks tasks;
 };
 
 ScreenerState::ScreenerState() : pool(std::make_shared<ScreenPool>()) {
@@ -71,11 +70,11 @@ std::optional<ScreenJob> screener_take_reply(ScreenerState& s, data::ev::History
 
 void screener_spawn(ScreenerState& s, ScreenJob job) {
     // The pool calls its tasks as const; the job moves out of a holder.
-    base::run_task(s.pool->group,
+    s.pool->tasks.run(
                    [held = std::make_shared<ScreenJob>(std::move(job))] { screener_worker(std::move(*held)); });
 }
 
-void screener_settle(ScreenerState& s) { base::wait_tasks(s.pool->group); }
+void screener_settle(ScreenerState& s) { s.pool->tasks.wait(); }
 
 bool poll_screener_results(ScreenerState& s) {
     bool received = false;

@@ -8,7 +8,7 @@
 namespace orv::app {
 
 struct ImageJobs::Pool {
-    tbb::task_group group;
+    base::BackgroundTasks tasks;
 };
 
 ImageJobs::ImageJobs() : pool_(std::make_unique<Pool>()) {}
@@ -16,7 +16,7 @@ ImageJobs::ImageJobs() : pool_(std::make_unique<Pool>()) {}
 ImageJobs::~ImageJobs() { wait(); }
 
 void ImageJobs::run(std::function<void()> job) {
-    base::run_task(pool_->group, [job = std::move(job)] {
+    pool_->tasks.run([job = std::move(job)] {
         // A job that fails leaves its picture loading; it must not take the pool down.
         try {
             job();
@@ -28,6 +28,6 @@ void ImageJobs::run(std::function<void()> job) {
     });
 }
 
-void ImageJobs::wait() { base::wait_tasks(pool_->group); }
+void ImageJobs::wait() { pool_->tasks.wait(); }
 
 }  // namespace orv::app
