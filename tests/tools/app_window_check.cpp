@@ -29,11 +29,7 @@ int app_window_check(int argc, char** argv) {
     if (!run) return 2;
     const fs::path dir = run->dir;
     const fs::path shot = run->shot;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "window_check: %s\n", what.c_str());
-        ++failures;
-    };
+    Failures fail("window_check");
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     if (!fs::is_directory(dir / "data-demo")) fail("demo mode did not use its own folder data-demo");
     if (fs::exists(dir / "data")) fail("demo mode touched the ordinary workspace folder");
@@ -61,8 +57,8 @@ int app_window_check(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (failures == 0) std::printf("window_check: the window painted its top bar and panels\n");
-    return failures == 0 ? 0 : 1;
+    if (fail.none()) std::printf("window_check: the window painted its top bar and panels\n");
+    return fail.none() ? 0 : 1;
 }
 
 }  // namespace orv::tools

@@ -58,11 +58,7 @@ int chart_window_check(int argc, char** argv) {
     if (!run) return 2;
     const fs::path dir = run->dir;
     const fs::path shot = run->shot;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "chart_window_check: %s\n", what.c_str());
-        ++failures;
-    };
+    Failures fail("chart_window_check");
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
 
     if (const auto shot_img = read_shot(shot); !shot_img) {
@@ -108,9 +104,9 @@ int chart_window_check(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (failures == 0)
+    if (fail.none())
         std::printf("chart_window_check: candles in both colours and both axes' labels are on screen and in the snapshot\n");
-    return failures == 0 ? 0 : 1;
+    return fail.none() ? 0 : 1;
 }
 
 }  // namespace orv::tools

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -44,5 +46,20 @@ inline std::optional<DemoRun> run_demo(const std::string& program, int frames, c
     run.exited_cleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
+
+// What a check found wrong, each told on stderr under the check's name.
+class Failures {
+public:
+    explicit Failures(std::string name) : name_(std::move(name)) {}
+    void operator()(const std::string& what) {
+        std::fprintf(stderr, "%s: %s\n", name_.c_str(), what.c_str());
+        ++count_;
+    }
+    bool none() const { return count_ == 0; }
+
+private:
+    std::string name_;
+    int count_ = 0;
+};
 
 }  // namespace orv::tools

@@ -23,11 +23,7 @@ int indices_window_check(int argc, char** argv) {
     ::setenv("ORVANTIS_STILL", "indices", 1);
     const auto run = orv::tools::run_demo(argv[1], 600, "/tmp/orvantis-indices-XXXXXX");
     if (!run) return 2;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "indices_window_check: %s\n", what.c_str());
-        ++failures;
-    };
+    Failures fail("indices_window_check");
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     // The panel right of the list of indices, in the bottom panel.
     const auto px = orv::tools::up_down_pixels(run->shot, 250, 1080, 400, 12);
@@ -37,8 +33,8 @@ int indices_window_check(int argc, char** argv) {
         fail("the Indices tab shows no coloured figures (" + std::to_string(px->up) + " up, " + std::to_string(px->down) + " down pixels)");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
-    if (failures == 0) std::printf("indices_window_check: the Indices tab shows the demo index's figures\n");
-    return failures == 0 ? 0 : 1;
+    if (fail.none()) std::printf("indices_window_check: the Indices tab shows the demo index's figures\n");
+    return fail.none() ? 0 : 1;
 }
 
 }  // namespace orv::tools

@@ -26,11 +26,7 @@ int lab_window_check(int argc, char** argv) {
     // fast as the program paints while the run is in progress.
     const auto run = orv::tools::run_demo(argv[1], 900, "/tmp/orvantis-lab-XXXXXX");
     if (!run) return 2;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "lab_window_check: %s\n", what.c_str());
-        ++failures;
-    };
+    Failures fail("lab_window_check");
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     // The heat map: right of the setup form, below the results header.
     const orv::app::Rgba accent = orv::app::theme_by_name("Orvantis Dark")[orv::app::kAccent];
@@ -45,8 +41,8 @@ int lab_window_check(int argc, char** argv) {
     else if (greens.size() < 5) fail("the heat map shows fewer than five tints (" + std::to_string(greens.size()) + ")");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
-    if (failures == 0) std::printf("lab_window_check: the Strategy Lab tab shows the grid's heat map\n");
-    return failures == 0 ? 0 : 1;
+    if (fail.none()) std::printf("lab_window_check: the Strategy Lab tab shows the grid's heat map\n");
+    return fail.none() ? 0 : 1;
 }
 
 }  // namespace orv::tools

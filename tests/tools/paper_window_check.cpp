@@ -68,11 +68,7 @@ int paper_window_check(int argc, char** argv) {
     std::string tmpl = "/tmp/orvantis-paper-XXXXXX";
     if (!::mkdtemp(tmpl.data())) return 2;
     const fs::path dir = tmpl;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "paper_window_check: %s\n", what.c_str());
-        ++failures;
-    };
+    Failures fail("paper_window_check");
     if (!run_in(argv[1], dir / "data", dir / "first.png", "paper", 300)) fail("the first run did not exit with status 0");
     if (!run_in(argv[1], dir / "data", dir / "second.png", "paper:tab", 60))
         fail("the second run did not exit with status 0");
@@ -118,8 +114,8 @@ int paper_window_check(int argc, char** argv) {
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
-    if (failures == 0) std::printf("paper_window_check: the position and the order came back after a restart\n");
-    return failures == 0 ? 0 : 1;
+    if (fail.none()) std::printf("paper_window_check: the position and the order came back after a restart\n");
+    return fail.none() ? 0 : 1;
 }
 
 }  // namespace orv::tools

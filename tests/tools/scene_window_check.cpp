@@ -38,11 +38,7 @@ int scene_window_check(int argc, char** argv) {
     ::setenv("ORVANTIS_STILL", scene.c_str(), 1);
     const auto run = orv::tools::run_demo(argv[1], frames, "/tmp/orvantis-scene-XXXXXX");
     if (!run) return 2;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "scene_window_check %s: %s\n", scene.c_str(), what.c_str());
-        ++failures;
-    };
+    Failures fail("scene_window_check " + scene);
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     const auto img = read_shot(run->shot);
     if (!img) {
@@ -71,16 +67,16 @@ int scene_window_check(int argc, char** argv) {
                  std::to_string(least_colours));
         if (light < least_light)
             fail("the region shows " + std::to_string(light) + " light pixels, fewer than " + std::to_string(least_light));
-        if (failures == 0)
+        if (fail.none())
             std::printf("scene_window_check %s: %zu colours, %d light pixels\n", scene.c_str(), colours.size(), light);
     }
-    if (failures == 0 || !std::getenv("ORVANTIS_KEEP_SHOT")) {
+    if (fail.none() || !std::getenv("ORVANTIS_KEEP_SHOT")) {
         std::error_code ec;
         fs::remove_all(run->dir, ec);
     } else {
         std::fprintf(stderr, "scene_window_check %s: screenshot kept in %s\n", scene.c_str(), run->shot.c_str());
     }
-    return failures == 0 ? 0 : 1;
+    return fail.none() ? 0 : 1;
 }
 
 }  // namespace orv::tools

@@ -23,11 +23,7 @@ int screener_window_check(int argc, char** argv) {
     // come as fast as the program paints, so this is a few seconds at most.
     const auto run = orv::tools::run_demo(argv[1], 600, "/tmp/orvantis-screener-XXXXXX");
     if (!run) return 2;
-    int failures = 0;
-    auto fail = [&](const std::string& what) {
-        std::fprintf(stderr, "screener_window_check: %s\n", what.c_str());
-        ++failures;
-    };
+    Failures fail("screener_window_check");
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     // The result rows: below the run bar and the filter strip, left of the sidebar.
     const auto px = orv::tools::up_down_pixels(run->shot, 200, 1000, 180, 12);
@@ -37,8 +33,8 @@ int screener_window_check(int argc, char** argv) {
         fail("the screener table shows no coloured changes (" + std::to_string(px->up) + " up, " + std::to_string(px->down) + " down pixels)");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
-    if (failures == 0) std::printf("screener_window_check: the Screener tab shows the demo scan's rows\n");
-    return failures == 0 ? 0 : 1;
+    if (fail.none()) std::printf("screener_window_check: the Screener tab shows the demo scan's rows\n");
+    return fail.none() ? 0 : 1;
 }
 
 }  // namespace orv::tools
