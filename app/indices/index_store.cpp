@@ -30,6 +30,8 @@ struct IndexComputeJob {
     engine::indices::PrevCloses prev_closes;
     engine::indices::IndexCache cache;
     std::uint64_t revision = 0;
+    // The pass reads the fields above: it ends before they go.
+    ~IndexComputeJob() { tasks.wait(); }
 };
 
 namespace {
