@@ -41,7 +41,11 @@ Loaded<T> load_or(std::optional<std::string_view> text, F&& read, T fallback) {
     return {std::move(fallback), Unreadable{std::string(*text), got.error().message}};
 }
 
-inline std::string set_aside_key(std::string_view key) { return std::string(key) + ".bad"; }
+inline std::string set_aside_key(std::string_view key) {
+    std::string aside(key);
+    aside += ".bad";
+    return aside;
+}
 
 // The diagnostics-log line for a text set aside, under the owner's tag:
 // "<key> couldn't be read (<error>); its text is kept as <key>.bad".

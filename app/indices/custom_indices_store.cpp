@@ -3,6 +3,7 @@
 
 #include <array>
 #include <charconv>
+#include <fmt/format.h>
 
 #include "app/indices/custom_indices_state.hpp"
 #include "app/indices/indices_context.hpp"
@@ -37,8 +38,8 @@ void keep_unreadable_indices(const IndicesContext& cx, const base::Unreadable& u
         return;
     }
     cx.indices.held = true;
-    base::write_log_line("indices", std::string(kCustomIndicesKey) + " couldn't be read (" + u.error +
-                                        ") nor kept aside; it is not written");
+    base::write_log_line("indices",
+                         fmt::format("{} couldn't be read ({}) nor kept aside; it is not written", kCustomIndicesKey, u.error));
     post_note(cx.notes, icon::kWarningCircle, kCustomIndicesUnreadableTitle,
               "They are left as they are (" + u.error + "), and indices made now are not saved.", std::nullopt, true);
 }

@@ -5,6 +5,8 @@
 #include "data/http.hpp"
 #include "data/logos/crypto_asset.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -231,10 +233,10 @@ LogoOutcome resolve_logo_document(const core::Symbol& symbol, LogoNet& net) {
         const auto asset = crypto_base_asset(ticker);
         if (!asset) return std::nullopt;
         const PackageFile token = fetch_package_file(
-            net, std::string(kTokenPackage) + "/dist/svgs/tokens/background/" + base::ascii_upper(*asset) + ".svg.js");
+            net, fmt::format("{}/dist/svgs/tokens/background/{}.svg.js", kTokenPackage, base::ascii_upper(*asset)));
         if (!missing(token))
             if (auto svg = token_module_svg(*token.text)) return "square\n" + *svg;
-        const PackageFile coin = fetch_package_file(net, std::string(kCoinPackage) + "/svg/color/" + *asset + ".svg");
+        const PackageFile coin = fetch_package_file(net, fmt::format("{}/svg/color/{}.svg", kCoinPackage, *asset));
         if (!missing(coin)) return "coin\n" + *coin.text;
         name = std::string(trim_space(std::string_view(name).substr(0, name.find('/'))));
     }
@@ -244,7 +246,7 @@ LogoOutcome resolve_logo_document(const core::Symbol& symbol, LogoNet& net) {
     for (std::string& slug : brand_mark_candidates(core::symbol_ticker(symbol.id), name)) {
         if (!slugs.contains(slug) || std::find(tried.begin(), tried.end(), slug) != tried.end()) continue;
         tried.push_back(slug);
-        const PackageFile mark = fetch_package_file(net, std::string(kBrandPackage) + "/dist/" + slug + ".js");
+        const PackageFile mark = fetch_package_file(net, fmt::format("{}/dist/{}.js", kBrandPackage, slug));
         if (missing(mark)) continue;
         if (auto doc = brand_mark_document(*mark.text)) return doc;
     }

@@ -10,37 +10,27 @@ namespace orv::engine {
 namespace {
 
 SymbolOutcome run_symbol(PortfolioInput& input, const PortfolioContext& ctx) {
-    SymbolOutcome out{std::move(input.symbol), std::unexpected(std::string()), std::nullopt};
-    if (!input.reply) {
-        out.bars = std::unexpected(std::move(input.reply.error()));
-        return out;
-    }
-    if (ctx.progress && ctx.progress->stopped()) {
-        out.bars = std::unexpected(std::string("Stopped."));
-        return out;
-    }
+    // Each outcome is made whole where it is known: assigning an error over
+    // the outcome's first one made GCC 12 warn of freeing a vector it holds none of.
+    auto failed = [&](std::string why) {
+        return SymbolOutcome{std::move(input.symbol), std::unexpected(std::move(why)), std::nullopt};
+    };
+    if (!input.reply) return failed(std::move(input.reply.error()));
+    if (ctx.progress && ctx.progress->stopped()) return failed("Stopped.");
     std::expected<MadeStrategy, std::string> made = std::unexpected(std::string("The script failed on this symbol."));
     try {
-        made = ctx.maker(out.symbol, ctx.overrides);
+        made = ctx.maker(input.symbol, ctx.overrides);
     } catch (...) {
         made = std::unexpected(std::string("The script failed on this symbol."));
     }
-    if (!made) {
-        out.bars = std::unexpected(std::move(made.error()));
-        return out;
-    }
-    const auto* zone = core::find_zone(out.symbol.timezone);
-    const std::string zone_name = zone ? out.symbol.timezone : std::string("UTC");
+    if (!made) return failed(std::move(made.error()));
+    const auto* zone = core::find_zone(input.symbol.timezone);
+    const std::string zone_name = zone ? input.symbol.timezone : std::string("UTC");
     const auto inputs = series::resolve_inputs(ctx.base_inputs, made->entry->inputs);
     auto broker = run_strategy_once(*made->entry, inputs, made->factory, *input.reply, ctx.timeframe, zone_name,
                                     std::nullopt);
-    if (!broker) {
-        out.bars = std::unexpected(std::string("The script failed on this symbol."));
-        return out;
-    }
-    out.bars = std::move(*input.reply);
-    out.broker = std::move(broker);
-    return out;
+    if (!broker) return failed("The script failed on this symbol.");
+    return SymbolOutcome{std::move(input.symbol), std::move(*input.reply), std::move(broker)};
 }
 
 }  // namespace
