@@ -1,6 +1,7 @@
 #include "script/python/child.hpp"
 
-#include "platform/memory_limit.hpp"
+#include "platform/bounded_child.hpp"
+#include "platform/child_process.hpp"
 
 #include <cerrno>
 #include <utility>
@@ -36,6 +37,33 @@ std::vector<char*> argv_of(const std::string& program, const std::vector<std::st
     return argv;
 }
 
+// Numerical libraries start one thread per processor, each with its own
+// buffers, unless told otherwise; one script needs one, so the bound below
+// doesn't grow with the machine. The C library keeps its arenas to two for
+// the same reason.
+constexpr std::pair<const char*, const char*> kPythonOneThreadEach[] = {
+    {"OPENBLAS_NUM_THREADS", "1"}, {"OMP_NUM_THREADS", "1"},        {"MKL_NUM_THREADS", "1"},
+    {"NUMEXPR_NUM_THREADS", "1"},  {"VECLIB_MAXIMUM_THREADS", "1"}, {"MALLOC_ARENA_MAX", "2"},
+};
+
+std::vector<std::string> python_child_environment() {
+    platform::ChildCommand command;
+    for (const auto& [name, value] : kPythonOneThreadEach) command.set_env.emplace_back(name, value);
+    return platform::child_environment(command);
+}
+
+// A script's child is one process, so ending it ends everything the script
+// started; its memory, shared maps included, and each file it writes stay
+// within `memory_limit`, and it holds a bounded number of descriptors.
+platform::ChildBounds python_child_bounds(std::uint64_t memory_limit) {
+    platform::ChildBounds b;
+    b.address_space = memory_limit;
+    b.file_size = memory_limit;
+    b.open_files = 256;
+    b.one_process = true;
+    return b;
+}
+
 }  // namespace
 
 bool program_answers_version(const std::string& program) {
@@ -54,9 +82,19 @@ bool program_answers_version(const std::string& program) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+std::string python_executable(const std::string& program) {
+    platform::ChildCommand command;
+    command.program = program;
+    command.args = {"-c", "import sys; sys.stdout.write(sys.executable)"};
+    auto run = platform::run_with_limit(command, {}, std::chrono::seconds(60), 4096);
+    if (!run || run->exit_code != 0 || !run->out.starts_with('/') || run->out.find('\n') != std::string::npos)
+        return program;
+    return run->out;
+}
+
 std::expected<ChildProcess, std::string> ChildProcess::start(const std::string& program,
                                                              const std::vector<std::string>& args,
-                                                             std::uint64_t data_limit) {
+                                                             std::uint64_t memory_limit) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return std::unexpected(std::string(std::strerror(errno)));
     int rp[2];
@@ -76,33 +114,25 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const std::string& 
         close_fds();
         return std::unexpected(std::string(parent_in < 0 || child_in < 0 ? "no stdin" : "no stdout"));
     }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, child_in, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, child_out, 3);
-    auto argv = argv_of(program, args);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
+    platform::BoundedCommand command;
+    command.program = program;
+    command.args = args;
+    command.env = python_child_environment();
+    command.fds = {{child_in, 0}, {child_out, 3}};
+    command.bounds = python_child_bounds(memory_limit);
+    auto started = platform::start_bounded(command);
     ::close(child_in);
     ::close(child_out);
-    if (rc != 0) {
+    if (!started) {
         ::close(parent_in);
         ::close(parent_out);
-        return std::unexpected(std::string(std::strerror(rc)));
+        return std::unexpected(started.error());
     }
     ChildProcess c;
-    c.pid_ = pid;
+    c.pid_ = *started;
     c.to_child_ = parent_in;
     c.from_child_ = parent_out;
     c.buffer_.reserve(8192);
-    // posix_spawn returns once the interpreter is running; it reads the
-    // script only when asked, after this.
-    if (data_limit > 0)
-        if (auto limited = platform::limit_child_data(pid, data_limit); !limited)
-            return std::unexpected("couldn't bound its memory: " + limited.error());  // c kills the child
     return c;
 }
 

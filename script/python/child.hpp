@@ -20,14 +20,22 @@ namespace orv::script::python {
 // Runs `program --version` with its output discarded; true when it exits with 0.
 bool program_answers_version(const std::string& program);
 
+// The interpreter `program` runs as, from its own sys.executable: a launcher
+// in front of it (a version manager's shim is a shell script) would need to
+// start a process, which the bounded child can't. `program` itself when it
+// does not tell.
+std::string python_executable(const std::string& program);
+
 class ChildProcess {
 public:
-    // `data_limit` bounds the child's private writable memory (0: unbounded).
-    // It is set once the interpreter runs, before the first request reaches
-    // it, so no script code runs unbounded.
+    // `memory_limit` bounds the child's address space, shared maps included,
+    // and each file it writes (0: unbounded). The child is one process: it
+    // can start threads but no other process, so killing it ends all a
+    // script started. Both bounds are in place before the interpreter's
+    // first instruction. The child dies with the thread that started it.
     static std::expected<ChildProcess, std::string> start(const std::string& program,
                                                           const std::vector<std::string>& args,
-                                                          std::uint64_t data_limit = 0);
+                                                          std::uint64_t memory_limit = 0);
     ChildProcess(ChildProcess&& o) noexcept;
     ChildProcess& operator=(ChildProcess&& o) noexcept;
     ChildProcess(const ChildProcess&) = delete;

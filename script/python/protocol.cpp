@@ -87,6 +87,7 @@ constexpr json::Field<Reply> kReplyFields[] = {
     field<&Reply::out>("out", Need::Default),
     field<&Reply::error>("error", Need::Default),
     field<&Reply::log>("log", Need::Default),
+    field<&Reply::threads>("threads", Need::Default),
 };
 constexpr json::Record<Reply> kReplyRecord{"struct Reply", kReplyFields};
 

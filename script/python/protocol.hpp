@@ -63,6 +63,9 @@ struct Reply {
     std::optional<Output> out;
     std::optional<std::string> error;
     std::string log;
+    // Threads the script started still ran when it answered; they end with
+    // the child, which serves no further request.
+    bool threads = false;
 };
 
 // {"cmd":"describe"}

@@ -83,7 +83,7 @@ public:
             send(python_event::Failed{fmt::format("Couldn't set up the Python SDK: {}", r.error())});
             return;
         }
-        interpreter_ = *interpreter;
+        interpreter_ = python_executable(*interpreter);
         runner_path_ = kit / "_runner.py";
         last_modified_ = modified(script_);
         while (pass()) {}
@@ -166,6 +166,9 @@ private:
         // What a script kept stays in the modules it reached, so a child that
         // ran out serves no further request: the next one gets a fresh child.
         if (reply && reply->error && *reply->error == kPythonMemoryText) process_.reset();
+        // Nor does one where threads of the script still run: they end with
+        // it, so nothing a script started outlives its run.
+        if (reply && reply->threads) process_.reset();
         return reply;
     }
 

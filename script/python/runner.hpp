@@ -54,20 +54,18 @@ using PythonEvent =
 
 using RepaintCallback = std::shared_ptr<const std::function<void()>>;
 
-// What a script may keep. The child's bound lies above it by room for the
-// interpreter and its modules and for the threads numerical libraries start,
-// one per processor (OpenBLAS under numpy, at most 64), each with its stack
-// and work buffer, so an honest script never meets the bound; a runaway one
-// fails to allocate in the child, which the kit answers with the text below.
-// The budget and the words are the ones every script engine shares.
+// What a script may keep. The child's address space lies above it by room
+// for the interpreter, its modules and numerical libraries (told to use one
+// thread each, so the room is the same on any machine), so an honest script
+// never meets the bound; a runaway one fails to allocate in the child, which
+// the kit answers with the text below. The budget and the words are the ones
+// every script engine shares.
 inline constexpr std::uint64_t kPythonMemoryBudget = kEngineMemoryLimit;
 inline constexpr std::string_view kPythonMemoryText = kTooMuchMemory;
 // The kit's exit code when it ran out of memory even for its answer.
 inline constexpr int kKitOutOfMemoryExit = 86;
-inline constexpr std::uint64_t kPythonRoomPerThread = 40ull << 20;
-inline constexpr std::uint64_t python_child_data_limit(std::uint64_t budget, unsigned processors) {
-    return budget + std::max(budget / 2, std::uint64_t(std::min(processors, 64u)) * kPythonRoomPerThread);
-}
+inline constexpr std::uint64_t kPythonRoom = 384ull << 20;
+inline constexpr std::uint64_t python_child_memory_limit(std::uint64_t budget) { return budget + kPythonRoom; }
 
 // Waits and limits of a runner; tests shorten them.
 struct RunnerTimes {
@@ -80,8 +78,8 @@ struct RunnerTimes {
     // start and import the kit, which a loaded machine stretches.
     std::chrono::milliseconds describe_limit{120'000};
     std::size_t max_reply_bytes = 268'435'456;
-    // The child's private writable memory (tests scale it down).
-    std::uint64_t memory_limit = python_child_data_limit(kPythonMemoryBudget, std::thread::hardware_concurrency());
+    // The child's address space (tests scale it down).
+    std::uint64_t memory_limit = python_child_memory_limit(kPythonMemoryBudget);
 };
 
 // ORVANTIS_PYTHON (unchecked), else python3, else python when it answers --version.

@@ -104,7 +104,7 @@ TEST(PythonKit, ScriptInterfaceRules) {
     if (!program_answers_version("python3")) GTEST_SKIP() << "python3 is not installed";
     orv::test::TempDir dir;
     ASSERT_TRUE(install_kit(dir / "orvantis"));
-    auto child = ChildProcess::start("python3", {"-c", kProgram, dir.path().string()});
+    auto child = ChildProcess::start(python_executable("python3"), {"-c", kProgram, dir.path().string()});
     ASSERT_TRUE(child) << child.error();
     auto line = child->read_line(std::chrono::steady_clock::now() + std::chrono::seconds(30), 1 << 20, nullptr);
     ASSERT_TRUE(line) << line.error().text;

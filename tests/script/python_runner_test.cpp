@@ -9,7 +9,11 @@
 #include <sstream>
 #include <thread>
 
+#include <csignal>
+#include <iostream>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -511,7 +515,7 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RunnerTimes t = RunnerHarness::fast_times();
-        t.memory_limit = python_child_data_limit(kBudget, 0);
+        t.memory_limit = python_child_memory_limit(kBudget);
         RunnerHarness h(c.script, t);
         h.send(shared_bars(200), 1);
         if (!c.at_load) {
@@ -535,11 +539,11 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
         ASSERT_EQ(computed->out.plots.size(), 1u);
         EXPECT_EQ(computed->out.plots[0].values.size(), 200u);
     }
-    // Every child ended by now: none grew past twice the budget, the bound and
-    // the interpreter included. A spawned child's peak counts ours as well (it
-    // shares this process's memory until it execs), so the bound shows only
-    // while this process stays under it; a sanitizer build does not.
-    const long bound_kb = long(2 * kBudget / 1024);
+    // Every child ended by now: none grew past its bound, the interpreter
+    // included. A started child's peak counts ours as well (it shares this
+    // process's memory until it execs), so the bound shows only while this
+    // process stays under it; a sanitizer build does not.
+    const long bound_kb = long(python_child_memory_limit(kBudget) / 1024);
     if (own_peak_kb() < bound_kb) {
         EXPECT_LT(reaped_child_peak_kb(), bound_kb);
     }
@@ -560,18 +564,15 @@ TEST(PythonRunner, AChildTheSystemEndsLikeTheOutOfMemoryKillerGetsTheMemoryMessa
     EXPECT_EQ(c->seq, 2u);
 }
 
-TEST(PythonRunner, TheChildsBoundLeavesRoomForTheInterpreterAndOneThreadPerProcessor) {
+TEST(PythonRunner, TheChildsBoundLeavesRoomForTheInterpreterTheSameOnEveryMachine) {
     struct Case {
         std::uint64_t budget;
-        unsigned processors;
         std::uint64_t limit;
     };
-    const Case cases[] = {
-        {512ull << 20, 0, 768ull << 20},   {512ull << 20, 4, 768ull << 20},    {512ull << 20, 16, 1152ull << 20},
-        {512ull << 20, 64, 3072ull << 20}, {512ull << 20, 256, 3072ull << 20}, {64ull << 20, 0, 96ull << 20},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(python_child_data_limit(c.budget, c.processors), c.limit) << c.budget << " " << c.processors;
+    const Case cases[] = {{512ull << 20, 896ull << 20}, {256ull << 20, 640ull << 20}, {64ull << 20, 448ull << 20}};
+    for (const auto& c : cases) EXPECT_EQ(python_child_memory_limit(c.budget), c.limit) << c.budget;
+    // The default does not depend on how many processors this machine has.
+    EXPECT_EQ(RunnerTimes{}.memory_limit, python_child_memory_limit(kPythonMemoryBudget));
 }
 
 // An interpreter with numpy: python3 when it has it, else the system's own.
@@ -605,6 +606,207 @@ def compute(bars):
         }
     }
     ::unsetenv("ORVANTIS_PYTHON");
+}
+
+// How many live processes carry `mark` in their environment: the interpreter
+// and whatever a script started from it inherit it.
+std::size_t processes_marked(const std::string& mark) {
+    const std::string needle = "ORV_CONTAIN_MARK=" + mark;
+    std::size_t n = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string env = read_file(entry.path() / "environ");
+        std::size_t start = 0;
+        while (start < env.size()) {
+            const auto end = std::min(env.find('\0', start), env.size());
+            if (std::string_view(env).substr(start, end - start) == needle) {
+                ++n;
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return n;
+}
+
+// Each script tries to make memory or processes the bound does not allow. The
+// hostile part runs only under the child's bounds: unbounded, each would fill
+// the machine or leave processes behind.
+TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    // Scaled down: room for the interpreter and numpy, and a little more.
+    constexpr std::uint64_t kBound = 192ull << 20;
+    enum class End { Memory, NoProcess, Error, Computed };
+    struct Case {
+        const char* what;
+        const char* body;  // the body of compute(bars), or the top level when at_load
+        End end;
+        const char* error = "";  // a part of the error text for End::Error
+        bool at_load = false;
+        bool numpy = false;
+    };
+    const Case cases[] = {
+        {"five 512 MiB anonymous maps",
+         "kept = [mmap.mmap(-1, 512 << 20) for _ in range(5)]\n"
+         "for m in kept:\n    m[::4096] = b'x' * (len(m) // 4096)\n",
+         End::Memory},
+        {"many small anonymous maps",
+         "kept = []\nwhile True:\n    m = mmap.mmap(-1, 4 << 20)\n    m[::4096] = b'x' * 1024\n    kept.append(m)\n",
+         End::Memory},
+        {"shared anonymous maps",
+         "kept = []\nwhile True:\n    m = mmap.mmap(-1, 64 << 20, flags=mmap.MAP_SHARED)\n"
+         "    m[::4096] = b'x' * (len(m) // 4096)\n    kept.append(m)\n",
+         End::Memory},
+        {"a memfd of 2 GiB", "fd = os.memfd_create('big')\nos.ftruncate(fd, 2 << 30)\n", End::Memory},
+        {"memfds written without a map",
+         "fds = []\nwhile True:\n    fd = os.memfd_create('w')\n    os.write(fd, b'x' * (32 << 20))\n    "
+         "fds.append(fd)\n",
+         End::Memory},
+        {"a memfd mapped",
+         "fd = os.memfd_create('m')\nos.ftruncate(fd, 1 << 30)\nm = mmap.mmap(fd, 1 << 30)\n"
+         "m[::4096] = b'x' * (len(m) // 4096)\n",
+         End::Memory},
+        {"System V shared memory",
+         "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\nif libc.shmget(0, 1 << 30, 0o1600) < 0:\n"
+         "    raise OSError(ctypes.get_errno(), 'shmget')\n",
+         End::Memory},
+        {"a file grown past the bound",
+         "with open(os.path.join(os.path.dirname(__file__), 'big.bin'), 'wb') as f:\n"
+         "    f.truncate(2 << 30)\n",
+         End::Error, "File too large"},
+        {"a growing bytearray", "b = bytearray()\nwhile True:\n    b += b'x' * (8 << 20)\n", End::Memory},
+        {"threads that allocate",
+         "import threading\nkept = []\ngo = threading.Event()\ndef grow():\n    go.wait()\n    while True:\n"
+         "        kept.append(bytearray(4 << 20))\nts = [threading.Thread(target=grow) for _ in range(4)]\n"
+         "for t in ts:\n    t.start()\ngo.set()\nfor t in ts:\n    t.join()\nplot(bars.close)\n",
+         End::Memory},
+        {"threads past the address space",
+         "import threading, time\nwhile True:\n    threading.Thread(target=time.sleep, args=(1000,), "
+         "daemon=True).start()\n",
+         End::Error, "can't start new thread"},
+        {"lifts its address space first",
+         "import resource\ntry:\n    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, "
+         "resource.RLIM_INFINITY))\n"
+         "except (ValueError, OSError):\n    pass\nb = bytearray()\nwhile True:\n    b += b'x' * (8 << 20)\n",
+         End::Memory},
+        {"six forks at the top level, run again",
+         "for _ in range(6):\n    if os.fork() == 0:\n        time.sleep(1000)\n", End::NoProcess, "", true},
+        {"a fork that starts a new session", "if os.fork() == 0:\n    os.setsid()\n    time.sleep(1000)\n",
+         End::NoProcess},
+        {"a double fork whose middle exits",
+         "if os.fork() == 0:\n    if os.fork() == 0:\n        time.sleep(1000)\n    os._exit(0)\n", End::NoProcess},
+        {"a bounded fork bomb", "for _ in range(6):\n    os.fork()\ntime.sleep(1000)\n", End::NoProcess},
+        {"a program started", "import subprocess\nsubprocess.Popen(['sleep', '1000'])\n", End::NoProcess},
+        {"posix_spawn", "os.posix_spawnp('sleep', ['sleep', '1000'], os.environ)\n", End::NoProcess},
+        {"multiprocessing",
+         "import multiprocessing\np = multiprocessing.Process(target=time.sleep, args=(1000,))\n"
+         "p.start()\n",
+         End::NoProcess},
+        {"a shell in the background", "os.system('sleep 1000 &')\n", End::NoProcess},
+        {"a fork through the C library",
+         "import ctypes\nif ctypes.CDLL(None, use_errno=True).fork() < 0:\n"
+         "    raise OSError(ctypes.get_errno(), 'fork')\n",
+         End::NoProcess},
+        {"a thread is no process",
+         "import threading\nt = threading.Thread(target=lambda: None)\nt.start()\n"
+         "t.join()\nplot(bars.close)\n",
+         End::Computed},
+        {"a thread left running",
+         "import threading\nthreading.Thread(target=time.sleep, args=(1000,)).start()\n"
+         "plot(bars.close)\n",
+         End::Computed},
+        {"numpy arrays kept", "import numpy as np\nkept = []\nwhile True:\n    kept.append(np.ones(8 << 20))\n",
+         End::Memory, "", false, true},
+    };
+    const auto numpy_python = python_with_numpy();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.numpy && !numpy_python) {
+            std::cout << "skipped without numpy: " << c.what << "\n";
+            continue;
+        }
+        std::string indented;
+        for (std::string_view rest = c.body; !rest.empty();) {
+            const auto nl = rest.find('\n');
+            indented += (c.at_load ? "" : "    ") + std::string(rest.substr(0, nl)) + "\n";
+            rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        }
+        const std::string script = c.at_load ? "import mmap, os, time\nfrom orvantis import *\n" + indented +
+                                                   "def compute(bars):\n    plot(bars.close)\n"
+                                             : "import mmap, os, time\nfrom orvantis import *\nindicator('hostile')\n"
+                                               "def compute(bars):\n" +
+                                                   indented;
+        const std::string mark = fmt::format("{}-{}", ::getpid(), &c - cases);
+        ::setenv("ORV_CONTAIN_MARK", mark.c_str(), 1);
+        if (c.numpy) ::setenv("ORVANTIS_PYTHON", numpy_python->c_str(), 1);
+        {
+            RunnerTimes t = RunnerHarness::fast_times();
+            t.memory_limit = kBound;
+            RunnerHarness h(script, t);
+            // Run three times: a script that started something each run would
+            // pile it up.
+            for (std::uint64_t run = 1; run <= 3; ++run) {
+                h.send(shared_bars(50), run);
+                std::optional<PythonEvent> e;
+                do e = h.next();
+                while (e && std::holds_alternative<python_event::Described>(*e));
+                ASSERT_TRUE(e) << "no answer to run " << run;
+                if (c.end == End::Computed) {
+                    EXPECT_TRUE(std::holds_alternative<python_event::Computed>(*e)) << e->index();
+                } else {
+                    auto* f = std::get_if<python_event::Failed>(&*e);
+                    ASSERT_TRUE(f) << e->index();
+                    switch (c.end) {
+                        case End::Memory: EXPECT_EQ(f->text, kPythonMemoryText); break;
+                        case End::NoProcess:
+                            EXPECT_NE(f->text.find("A script can't start other processes."), std::string::npos)
+                                << f->text;
+                            break;
+                        default: EXPECT_NE(f->text.find(c.error), std::string::npos) << f->text;
+                    }
+                }
+                // Between runs only the interpreter itself is there, if anything.
+                EXPECT_LE(processes_marked(mark), 1u);
+            }
+        }
+        ::unsetenv("ORVANTIS_PYTHON");
+        // Once the runner is gone, nothing it or the script started is left.
+        EXPECT_TRUE(orv::test::wait_until([&] { return processes_marked(mark) == 0; })) << processes_marked(mark);
+    }
+    ::unsetenv("ORV_CONTAIN_MARK");
+}
+
+// The interpreter dies with the program even when the program is killed and
+// ends nothing itself.
+TEST(PythonRunner, TheInterpreterDiesWithAKilledProgram) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    orv::test::TempDir dir;
+    const std::string python = python_executable("python3");
+    const std::string mark = fmt::format("{}-killed", ::getpid());
+    ::setenv("ORV_CONTAIN_MARK", mark.c_str(), 1);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t program = ::fork();
+    if (program == 0) {
+        // Stands for the program: starts the interpreter, says so, waits to be killed.
+        auto child = ChildProcess::start(python, {"-c", "import time\ntime.sleep(1000)"}, 256ull << 20);
+        const char ok = child ? '1' : '0';
+        [[maybe_unused]] auto n = ::write(ready[1], &ok, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(ok, '1');
+    EXPECT_EQ(processes_marked(mark), 1u);
+    ::kill(program, SIGKILL);
+    int status = 0;
+    ::waitpid(program, &status, 0);
+    EXPECT_TRUE(orv::test::wait_until([&] { return processes_marked(mark) == 0; })) << processes_marked(mark);
+    ::unsetenv("ORV_CONTAIN_MARK");
 }
 
 TEST(PythonRunner, AnInterpreterThatCannotStartIsReported) {
