@@ -636,8 +636,9 @@ std::size_t processes_marked(const std::string& mark) {
 // the machine or leave processes behind.
 TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    // Scaled down: room for the interpreter and numpy, and a little more.
-    constexpr std::uint64_t kBound = 192ull << 20;
+    // Scaled down: room for the interpreter and numpy with its BLAS buffer,
+    // and a little more.
+    constexpr std::uint64_t kBound = 320ull << 20;
     enum class End { Memory, NoProcess, Error, Computed };
     struct Case {
         const char* what;
