@@ -80,6 +80,7 @@ struct DecodeCase {
 const DecodeCase kDecode[] = {
     {R"({"ok": true, "meta": {"name": "A"}, "log": ""})", nullptr},
     {R"(  {"ok": false, "error": "x", "extra": [1, {"deep": null}]}  )", nullptr},
+    {R"({"ok": true, "meta": {"name": "A"}, "threads": true})", nullptr},
     {R"({"meta": {"name": "A"}})", "missing field `ok`"},
     {R"({"ok": true, "ok": false})", "duplicate field `ok`"},
     {R"({"ok": true, "meta": {"name": "A", "precision": 300}})", "300"},
@@ -101,7 +102,8 @@ TEST(PythonProtocol, RepliesDecodeStrictly) {
         SCOPED_TRACE(c.line);
         auto r = decode_reply(c.line);
         if (!c.error) {
-            EXPECT_TRUE(r) << r.error();
+            ASSERT_TRUE(r) << r.error();
+            EXPECT_EQ(r->threads, std::string_view(c.line).find("\"threads\": true") != std::string_view::npos);
         } else {
             ASSERT_FALSE(r);
             EXPECT_NE(r.error().find(c.error), std::string::npos) << r.error();
