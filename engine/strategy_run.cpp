@@ -3,6 +3,7 @@
 
 #include "engine/props.hpp"
 #include "engine/trade_text.hpp"
+#include "series/display_text.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -50,7 +51,7 @@ StrategyMarks strategy_marks(const Broker& broker) {
     marks.fill_marks.reserve(broker.fills.size());
     for (const auto& f : broker.fills) {
         FillMark m;
-        m.text = f.comment.empty() ? f.id : f.comment;
+        m.text = series::display_text(f.comment.empty() ? f.id : f.comment);
         m.text += f.qty > 0 ? " +" : " -";
         m.text += format_qty(f.qty);
         m.bar_index = f.bar_index;

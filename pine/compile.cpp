@@ -9,6 +9,7 @@
 #include "pine/parser.hpp"
 #include "pine/run.hpp"
 #include "pine/unicode.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::pine {
 
@@ -220,6 +221,7 @@ std::unique_ptr<series::BuiltinEntry> study_description(const std::shared_ptr<co
     entry->decimals = s.decimals;
     entry->placement = s.overlay ? series::Placement::PricePane : series::Placement::OwnPane;
     entry->category = series::StudyCategory::Oscillators;
+    series::cut_display_texts(*entry);
     return entry;
 }
 

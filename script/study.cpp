@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "script/color.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::script {
 
@@ -80,6 +81,7 @@ std::shared_ptr<const series::BuiltinEntry> script_study_entry(const ScriptDecla
     }
     e->placement = d.overlay ? series::Placement::PricePane : series::Placement::OwnPane;
     e->category = series::StudyCategory::Oscillators;
+    series::cut_display_texts(*e);
     return e;
 }
 

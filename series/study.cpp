@@ -1,6 +1,7 @@
 #include "series/study.hpp"
 #include "base/text.hpp"
 #include "base/thread.hpp"
+#include "series/display_text.hpp"
 #include "series/lanes.hpp"
 
 #include <algorithm>
@@ -542,6 +543,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     std::optional<DrawingOutput> drawn;
     copy->emit_drawings(drawn);
     if (drawn && !drawn->empty()) {
+        cut_display_texts(*drawn);
         inst.drawings = std::make_shared<const DrawingOutput>(std::move(*drawn));
     } else {
         inst.drawings.reset();
@@ -922,13 +924,14 @@ std::string study_inputs_text(const std::vector<InputSpec>& specs, const Inputs&
         } else if (const auto* f = std::get_if<double>(v)) {
             piece = format_float_summary(*f);
         } else if (const auto* s = std::get_if<std::string>(v)) {
-            piece = *s;
+            piece = display_text(*s);  // a text input's value may be as long as a script makes it
         } else {
             continue;
         }
         if (!first) out += ' ';
         first = false;
         out += piece;
+        if (display_text_length(out) != out.size()) return display_text(out);
     }
     return out;
 }

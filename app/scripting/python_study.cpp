@@ -4,6 +4,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "script/color.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::app {
 
@@ -96,6 +97,7 @@ std::shared_ptr<const series::BuiltinEntry> python_entry(const ChartScript& scri
     }
     e->placement = m.overlay ? series::Placement::PricePane : series::Placement::OwnPane;
     e->category = series::StudyCategory::Oscillators;
+    series::cut_display_texts(*e);
     return e;
 }
 

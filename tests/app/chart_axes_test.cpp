@@ -172,6 +172,63 @@ TEST(PriceAxis, TheLastPriceHoldsItsPlaceAndTheOthersGiveWay) {
     }
 }
 
+// However short the pane and however many badges, the slots lie inside it
+// and none meets another; the last price is kept first, then the levels of
+// alerts and orders, then the values.
+TEST(PriceAxis, AShortPaneKeepsTheBadgesThatFitBestFirst) {
+    const auto last = [](float y) {
+        PriceBadge b{"last", y, {}, std::string("09:15")};
+        b.holds_place = true;
+        return b;
+    };
+    const auto level = [](float y) {
+        PriceBadge b{"level", y, {}, {}};
+        b.outlined = true;
+        return b;
+    };
+    const auto value = [](float y) { return PriceBadge{"value", y, {}, {}}; };
+    struct Case {
+        float height;
+        std::vector<PriceBadge> badges;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {160, {value(10), value(12), last(60), value(61), value(62), level(63), value(150), value(159)}, 6},
+        {120, {last(5), value(5), value(6), value(7), value(8), value(9), value(10)}, 5},
+        {300, {last(150), value(150), value(150), value(150), level(150), value(150), value(150)}, 7},
+        {40, {value(20), last(20), level(21)}, 1},  // the last price with its countdown fills it
+        {30, {value(20), last(20), level(21)}, 1},
+        {22, {value(2), value(11), value(20)}, 1},
+        {10, {value(5), last(5)}, 0},
+        {160, {value(-50), value(0), value(80), value(161), value(300)}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.height << " px, " << c.badges.size() << " badges");
+        std::vector<BadgeSlot> slots;
+        stack_price_badges(c.badges, 0.0f, c.height, slots);
+        EXPECT_EQ(slots.size(), c.kept);
+        bool any_level = false, any_last = false;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const BadgeSlot& a = slots[i];
+            EXPECT_GE(a.top, 0.0f);
+            EXPECT_LE(a.top + a.height, c.height);
+            for (std::size_t j = i + 1; j < slots.size(); ++j)
+                EXPECT_FALSE(a.top < slots[j].top + slots[j].height && slots[j].top < a.top + a.height)
+                    << a.top << " meets " << slots[j].top;
+            any_level = any_level || c.badges[a.badge].outlined;
+            any_last = any_last || c.badges[a.badge].holds_place;
+        }
+        const bool has_level = std::ranges::any_of(c.badges, [](const PriceBadge& b) { return b.outlined; });
+        const bool has_last = std::ranges::any_of(c.badges, [](const PriceBadge& b) { return b.holds_place; });
+        if (slots.size() >= 1 && has_last) {
+            EXPECT_TRUE(any_last);
+        }
+        if (slots.size() >= 2 && has_level) {
+            EXPECT_TRUE(any_level);
+        }
+    }
+}
+
 // One-minute bars from 23:50 to 00:10 UTC.
 std::vector<Bar> minutes_over_midnight() {
     std::vector<Bar> bars;

@@ -16,6 +16,7 @@
 #include "core/sessions.hpp"
 #include "headless_frame.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -328,6 +329,46 @@ TEST_F(Legend, StudiesAreListedInTheirOwnPane) {
     frame();
     ASSERT_NE(text("RSI"), nullptr);
     EXPECT_FLOAT_EQ(text("RSI")->rect.min.y, 408.0f);
+}
+
+// A sub-pane folds its rows as the main pane does: into one "+N" row once
+// they would take more than their share of a short pane, and whatever it
+// shows stays inside the pane, however short.
+TEST_F(Legend, ASubPaneFoldsItsRowsAndKeepsItsLegendInside) {
+    struct Case {
+        float height;
+        std::size_t studies;
+        std::vector<std::string> shown;  // the pane's texts, top to bottom
+    };
+    const Case cases[] = {
+        {300, 2, {"A", "B"}},  {160, 2, {"A", "B"}}, {160, 4, {"A", "B", "+2"}},
+        {120, 3, {"A", "+2"}}, {60, 1, {"A"}},       {60, 2, {"+2"}},
+        {40, 1, {"+1"}},       {24, 3, {"+3"}},      {18, 1, {"+1"}},
+    };
+    const char* names[] = {"A", "B", "C", "D"};
+    std::vector<LegendStudy> studies;
+    studies.reserve(4);
+    for (const char* n : names) studies.emplace_back(n, n, 1);
+    chart.style.show_study_values = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} px, {} studies", c.height, c.studies));
+        chart.studies.clear();
+        const Rect sub{{0, 400}, {700, 400 + c.height}};
+        panes = {PaneLayout{0, false, 0.0, {}, Rect{{0, 0}, {700, 400}}}, PaneLayout{7, false, 0.0, {}, sub}};
+        for (std::size_t i = 0; i < c.studies; ++i) studies[i].add_to(chart, {{50, 60, 70}}, 7);
+        frame();
+        std::vector<std::string> shown;
+        for (const Shape* t : texts()) {
+            if (t->rect.min.y < sub.min.y) continue;
+            shown.push_back(t->text);
+            EXPECT_LE(t->rect.max.y, sub.max.y) << t->text;
+        }
+        EXPECT_EQ(shown, c.shown);
+        for (const Shape* r : painter.of_kind(Kind::RectFilled))
+            if (r->rect.min.y >= sub.min.y) {
+                EXPECT_LE(r->rect.max.y, sub.max.y);
+            }
+    }
 }
 
 // A row button as the user sees it: a 20 x 18 square from the pen at the

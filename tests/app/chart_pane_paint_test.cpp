@@ -1,6 +1,7 @@
 // What the chart pane paints, read back from the recording painter: which
 // candles in which colours, lines, plots, labels and readouts, in which order.
 #include "app/chart/view/colors.hpp"
+#include "app/chart/mod/data_events.hpp"
 #include "app/chart/ui/crosshair.hpp"
 #include "app/chart/ui/layers.hpp"
 #include "app/chart/ui/main_series.hpp"
@@ -13,6 +14,7 @@
 #include "core/markets.hpp"
 #include "series/builtins/ma.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -552,6 +554,88 @@ TEST(ChartPanePaint, TheLastPriceAndItsCountdownStayInViewAmongOtherBadges) {
     EXPECT_GE(others, 3);
 }
 
+// What a user reads on the price axis: the badges' boxes, and the tick
+// labels painted where no badge is (a badge's own texts are inside it).
+std::vector<Rect> axis_label_boxes(const RecordingPainter& p, const PaneFrame& frame) {
+    const float axis = frame.price_axis_left();
+    const float bottom = frame.panes.back().rect.max.y;
+    std::vector<Rect> badges, out;
+    for (const Shape& s : p.shapes())
+        if ((s.kind == Kind::RectFilled || s.kind == Kind::RectStroke) && s.rect.min.x >= axis &&
+            (s.rect.height() == 18.0f || s.rect.height() == 34.0f) && std::ranges::find(badges, s.rect) == badges.end())
+            badges.push_back(s.rect);
+    out = badges;
+    for (const Shape* t : p.of_kind(Kind::Text)) {
+        if (t->rect.min.x < axis || t->rect.center().y > bottom) continue;
+        if (std::ranges::any_of(badges, [&](const Rect& b) { return b.contains(t->rect.center()); })) continue;
+        out.push_back(t->rect);
+    }
+    return out;
+}
+
+// Short charts with bands, oscillators in their own panes, alert levels and
+// the countdown: every label on the price axis lies inside its pane and none
+// covers another; the last price is always among them.
+TEST(ChartPanePaint, AxisLabelsNeverCoverOneAnotherOrLeaveTheirPane) {
+    struct Case {
+        float height;  // of the chart's cell
+        std::vector<const char*> studies;
+        int alerts;  // levels just above and below the last price
+    };
+    const Case cases[] = {
+        {120, {"bb", "rsi", "macd"}, 2},
+        {160, {"bb", "rsi", "macd"}, 2},
+        {160, {"bb", "sma", "ema"}, 4},
+        {300, {"bb", "rsi", "macd"}, 4},
+        {90, {"bb", "rsi"}, 0},
+        {600, {"bb", "rsi", "macd"}, 4},
+        {160, {}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} px, {} studies, {} alerts", c.height, c.studies.size(), c.alerts));
+        std::vector<Bar> bars = hourly_chart(50).bars;
+        Chart chart = chart_with({});
+        chart.style.countdown = true;
+        for (const char* id : c.studies) {
+            const series::BuiltinEntry* entry = series::find_builtin(id);
+            ASSERT_NE(entry, nullptr) << id;
+            add_study(chart, series::create_study(*entry, series::default_inputs(entry->inputs)), StudyLook{},
+                      std::nullopt, true);
+        }
+        set_chart_bars(chart, std::move(bars), true);
+        PanePaint p;
+        for (int k = 0; k < c.alerts; ++k)
+            p.alerts.push_back({.id = std::uint64_t(k + 1),
+                                .price = 100.0 + (k % 2 ? -0.05 : 0.05) * (k + 1),
+                                .colour = app::kUp,
+                                .stroke = PriceLineStroke::Dashed,
+                                .axis_badge = true});
+        std::vector<PaneAction> actions;
+        const std::int64_t now = chart.bars.back().time + 600'000;
+        p.frame = compute_pane_frame(chart, p.state, p.painter, Rect{{0, 0}, {800, c.height}}, 1.0f, now, actions);
+        settle_pane_frame(chart, p.frame);
+        const ThemePalette palette = theme_by_name("Orvantis Dark");
+        paint_chart_pane(p.painter, p.buffers, chart, p.state, p.frame, chart_colors(chart.style, palette), palette,
+                         std::nullopt, now, false, p.alerts);
+
+        EXPECT_TRUE(has_text(p.painter, "100.00"));  // the last price
+        const std::vector<Rect> labels = axis_label_boxes(p.painter, p.frame);
+        ASSERT_FALSE(labels.empty());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const Rect& a = labels[i];
+            const bool inside = std::ranges::any_of(p.frame.panes, [&](const PaneLayout& pane) {
+                return a.min.y >= pane.rect.min.y && a.max.y <= pane.rect.max.y;
+            });
+            EXPECT_TRUE(inside) << "a label from " << a.min.y << " to " << a.max.y << " leaves its pane";
+            for (std::size_t j = i + 1; j < labels.size(); ++j) {
+                const Rect& b = labels[j];
+                EXPECT_FALSE(a.min.y < b.max.y && b.min.y < a.max.y)
+                    << "labels at " << a.min.y << ".." << a.max.y << " and " << b.min.y << ".." << b.max.y << " meet";
+            }
+        }
+    }
+}
+
 TEST(ChartPanePaint, CrosshairReadsOutPriceAndTimeAndPublishesTheHoveredTime) {
     Chart chart = hourly_chart(50);
     PanePaint p;
@@ -608,7 +692,10 @@ TEST(ChartPanePaint, PercentModeLabelsTheMainAxisInPercent) {
     PanePaint p;
     p.paint(chart, std::nullopt);
     EXPECT_TRUE(p.frame.main().percent);
-    EXPECT_TRUE(has_text(p.painter, "0%") || has_text(p.painter, "0.0%"));
+    // The 0% tick lies under the last price's badge, which reads in percent too.
+    const auto all = texts(p.painter);
+    EXPECT_GE(std::ranges::count_if(all, [](const std::string& t) { return t.ends_with('%'); }), 3);
+    EXPECT_FALSE(has_text(p.painter, "100.00"));
 }
 
 TEST(ChartPanePaint, LargeNumbersFollowTheMarketsGrouping) {

@@ -49,6 +49,7 @@ constexpr SweepScene kSweepScenes[] = {
     {"grid:four", "4*chart-plot#"},
     {"grid:four,trades", "4*chart-plot#|Trade #"},
     {"grid:four,replay", "4*chart-plot#|Click a bar to start from it"},
+    {"grid:four,add:bb,add:rsi,add:macd,tab:strat", "4*chart-plot#|No strategy on the chart"},
     {"script:/no/such/script.pine,colors:custom", "percent-slider"},
     {"light", "Switch to dark theme"},
     {"theme:Nord,note,widget:notifications", "BTCUSDT — Price crossing 81650"},

@@ -7,7 +7,11 @@
 #include "app/chart/ui/study_plots.hpp"
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
+#include "base/text.hpp"
+#include "series/display_text.hpp"
 #include "series/drawing_output.hpp"
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -475,6 +479,70 @@ TEST(ScriptOutputs, APineStudyPaintsItsDrawingsAfterItsPlots) {
     bool red_box = false;
     for (const auto* r : painter.of_kind(Kind::RectFilled)) red_box = red_box || r->colour == color_from_rgba_word(0xFF5252FF);
     EXPECT_TRUE(red_box);
+}
+
+// A script's long texts, through the chart's own path (the study's computed
+// drawings, then the painter): what shows is cut to the display limits with
+// an ellipsis, whole code points, and the frame paints it without stalling.
+TEST(ScriptOutputs, LongTextsOfEveryDrawingShowCutToTheDisplayLimits) {
+    struct Case {
+        const char* name;
+        const char* text;  // a Pine expression
+        bool cut;
+        bool lines_kept;  // the text has no spaces to wrap at: its lines are its own
+    };
+    const Case cases[] = {
+        {"5.2 MB of words", "w + w + w + w + w + w + w + w + w + w + w", true, false},
+        {"a million line feeds", "str.repeat(str.repeat(\"\\n\", 10), 100000)", true, true},
+        {"one long word", "str.repeat(\"W\", 100000)", true, true},
+        {"multi-byte characters", "str.repeat(\"\u00e9\u20ac\U0001F600\", 100000)", true, true},
+        {"lines of words", "str.repeat(\"ab cd\\n\", 100000)", true, false},
+        {"a short text", "\"RSI above 70\"", false, true},
+    };
+    const auto bars = script_paint_bars();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = fmt::format(
+            "//@version=5\nindicator(\"T\", overlay = true)\n"
+            "if barstate.islast\n"
+            "    w = str.repeat(\"word \", 100000)\n"
+            "    s = {}\n"
+            "    t = table.new(position.top_left, 4, 5)\n"
+            "    for col = 0 to 3\n"
+            "        for row = 0 to 4\n"
+            "            table.cell(t, col, row, s, tooltip = s)\n"
+            "    label.new(bar_index - 2, 50, s, tooltip = s, style = label.style_none)\n"
+            "    box.new(bar_index - 40, 80, bar_index - 20, 60, text = s)\n"
+            "plot(close)\n",
+            c.text);
+        auto compiled = pine::compile_script(source, "t", pine::CompileEnv{});
+        ASSERT_TRUE(compiled) << pine::pine_error_fmt(compiled.error());
+        StudyEntry study;
+        study.instance = series::create_study(*compiled->study, {}, pine::pine_study_factory(compiled->script));
+        series::compute_study(study.instance, bars.data(), bars.size(), nullptr, 0, 1, core::TimeUnit::Day);
+        ASSERT_TRUE(study.instance.drawings);
+        ASSERT_EQ(study.instance.drawings->tables.size(), 1u);
+        for (const auto& cell : study.instance.drawings->tables[0].cells)
+            EXPECT_EQ(cell.text.data(), study.instance.drawings->labels[0].text.data());  // one cut for all
+
+        RecordingPainter painter;
+        PaintScratch scratch;
+        for (int frame = 0; frame < 3; ++frame) {
+            painter.clear();
+            paint_study_plots(painter, scratch, bars, study, kScriptScale, kScriptView, 0, bars.size() - 1, 1.0f,
+                              kScriptPane);
+        }
+        const auto texts = painter.of_kind(Kind::Text);
+        ASSERT_GE(texts.size(), 3u);  // the box's, the label's and at least the first cell's
+        for (const auto* t : texts) {
+            EXPECT_LE(base::count_code_points(t->text), series::kDisplayTextChars + 1);
+            EXPECT_TRUE(base::is_valid_utf8(t->text));
+            EXPECT_EQ(t->text.ends_with(series::kDisplayTextEllipsis), c.cut);
+            if (c.lines_kept) {
+                EXPECT_LE(std::size_t(std::ranges::count(t->text, '\n')) + 1, series::kDisplayTextLines);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -64,26 +64,38 @@ void wrap_text(const Painter& painter, FontSpec font, std::string_view text, flo
     out.size = painter.text_size(font, text);
     if (out.size.x <= wrap || text.empty()) return;
     // Greedy breaks between words; a word wider than the wrap stays whole.
+    // Each word is measured once and a line's width is the sum of its words
+    // and spaces, so a long text costs its length, not its length squared.
+    const float space = painter.text_size(font, " ").x;
     out.broken.clear();
-    std::size_t line_start = 0;
+    out.broken.reserve(text.size());
+    bool line_empty = true;
+    float line_width = 0.0f;
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == '\n') {
-            out.broken.append(text.substr(i, 1));
-            line_start = out.broken.size();
+            out.broken.push_back('\n');
+            line_empty = true;
+            line_width = 0.0f;
             ++i;
             continue;
         }
         std::size_t j = i;
         while (j < text.size() && text[j] != ' ' && text[j] != '\n') ++j;
         const std::string_view word = text.substr(i, j - i);
-        const std::size_t before = out.broken.size();
-        if (before > line_start) out.broken.push_back(' ');
-        out.broken.append(word);
-        if (before > line_start &&
-            painter.text_size(font, std::string_view(out.broken).substr(line_start)).x > wrap) {
-            out.broken[before] = '\n';
-            line_start = before + 1;
+        if (!word.empty()) {
+            const float w = painter.text_size(font, word).x;
+            if (line_empty) {
+                line_width = w;
+            } else if (line_width + space + w > wrap) {
+                out.broken.push_back('\n');
+                line_width = w;
+            } else {
+                out.broken.push_back(' ');
+                line_width += space + w;
+            }
+            out.broken.append(word);
+            line_empty = false;
         }
         i = j;
         while (i < text.size() && text[i] == ' ') ++i;

@@ -51,6 +51,8 @@ void paint_script_table(Painter& painter, Rect pane, const series::DrawnTable& t
     const bool any_merge = !t.merges.empty();
     if (any_merge) map_merges(t, cols, rows, s);
     auto covered = [&](std::size_t c, std::size_t r) { return any_merge && s.covered[c + r * cols] != 0; };
+    // Every cell's text is measured for the grid, and laid out again below
+    // only when its cell shows in the pane.
     WrappedText text;
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) {
@@ -108,7 +110,7 @@ void paint_script_table(Painter& painter, Rect pane, const series::DrawnTable& t
             const Rect box{{xs[c], ys[r]}, {xs[last_c + 1], ys[last_r + 1]}};
             painter.rect_filled(box, color_from_rgba_word(cell.bgcolor), 0.0f);
             if (borders) painter.rect_stroke(box, border, 0.0f, float(t.border_width));
-            if (cell.text.empty()) continue;
+            if (cell.text.empty() || !overlaps(box, pane)) continue;
             wrap_text(painter, cell_font(cell), cell.text, kCellWrap, text);
             const Rect inner{{box.min.x + 6.0f, box.min.y + 3.0f}, {box.max.x - 6.0f, box.max.y - 3.0f}};
             const float tx = cell.text_halign == "left"    ? inner.min.x

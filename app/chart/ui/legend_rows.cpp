@@ -180,9 +180,14 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     const bool has_bar = c.in.bar && *c.in.bar < chart.bars.size();
     std::vector<std::pair<std::string, Rgba>> values;
     // A short pane keeps most of its height for the chart: the rows past its
-    // share fold into one "+N" row, its hover text naming them.
+    // share fold into one "+N" row, its hover text naming them. The share is
+    // at least two rows, but never so much that a row is left no room under
+    // it: a pane a little taller than one row folds all its rows, the main
+    // pane's and every other pane's alike.
     const std::size_t in_pane = std::size_t(std::ranges::count_if(chart.studies, [&](const StudyEntry& s) { return s.pane == pane.id; }));
-    const float room = pane.rect.min.y + std::max(2.0f * kLegendRowHeight + 8.0f, kLegendShare * pane.rect.height());
+    const float height = pane.rect.height();
+    const float room = pane.rect.min.y + std::max(kLegendShare * height,
+                                                  std::min(2.0f * kLegendRowHeight + 8.0f, height - kLegendRowHeight));
     std::size_t seen = 0;
     std::string folded;
     for (StudyEntry& study : chart.studies) {
@@ -285,8 +290,11 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     if (!folded.empty()) {
         const std::size_t n = std::size_t(std::ranges::count(folded, '\n')) + 1;
         const std::string text = fmt::format("+{}", n);
+        // In a pane hardly a row high the row moves up to stay inside it.
+        if (y + 17.0f > pane.rect.max.y) y = std::max(pane.rect.min.y + 3.0f, pane.rect.max.y - 17.0f);
         const Vec2 s = p.text_size(kLegendFont, text);
-        const Rect r{{o.x - 6.0f, y - 3.0f}, {o.x + s.x + 6.0f, y + 17.0f}};
+        const Rect r{{o.x - 6.0f, std::max(y - 3.0f, pane.rect.min.y)},
+                     {o.x + s.x + 6.0f, std::min(y + 17.0f, pane.rect.max.y)}};
         paint_legend_pill(c, r, false);
         p.text({o.x, y}, kLegendFont, c.colors.text_weak, text);
         legend_tip(c, legend_sense(c, r, legend_row_id(c, "folded", pane.id), Sense::Hover), folded);

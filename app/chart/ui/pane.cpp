@@ -148,12 +148,13 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
 
     painter.push_clip(frame.area);
     paint_axis_borders(painter, frame.plot, frame.area, frame.area.max.y, frame.pixels_per_point, colors.axis_line);
-    paint_price_tick_labels(painter, frame, b.ticks, colors);
+    place_price_axis_badges(chart, frame, palette, now_ms, price_lines, b.badges);
+    paint_price_tick_labels(painter, frame, b.ticks, colors, b.badges.placed);
     paint_own_scale_axes(painter, chart, frame, colors, b.scratch.ticks);
     paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font, colors.scale_text);
     // Over both axes' labels, so a measured time or price is never read through a tick label.
     paint_measure_axes(painter, chart, frame, state.measure);
-    price_axis_badges(painter, chart, frame, palette, now_ms, price_lines);
+    paint_price_axis_badges(painter, chart, palette, b.badges);
     paint_own_scale_badges(painter, chart, frame);
     paint_crosshair(painter, chart, frame, colors, pointer, state);
     if (!frame.panes.empty()) paint_chart_status(painter, chart, palette, frame.main().rect);

@@ -38,6 +38,7 @@ struct PaneBuffers {
     TimeLabelScratch label_scratch;
     std::vector<TimeLabel> time_labels;
     std::vector<std::vector<PriceTick>> ticks;
+    AxisBadges badges;
     DrawScratch drawings;
 };
 

@@ -71,20 +71,68 @@ void stack_between(std::span<BadgeSlot> s, float top, float bottom, bool raise_f
     for (BadgeSlot& b : s) b.top = std::max(b.top, top);
 }
 
+// Which badges go first when the pane cannot hold them all: the last price,
+// then the levels of alerts and orders, then the values in their order.
+int badge_rank(const PriceBadge& b) { return b.holds_place ? 0 : b.outlined ? 1 : 2; }
+
+// Keeps, from the best ranked down, each slot that lies inside the pane and
+// meets none kept before it; the others are dropped.
+void drop_unfitting_slots(const std::vector<PriceBadge>& badges, float top, float bottom,
+                          std::vector<BadgeSlot>& slots) {
+    std::vector<std::size_t> order(slots.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::stable_sort(order, {}, [&](std::size_t i) { return badge_rank(badges[slots[i].badge]); });
+    std::vector<std::uint8_t> keep(slots.size(), 0);
+    std::vector<std::size_t> kept;
+    for (std::size_t i : order) {
+        const BadgeSlot& s = slots[i];
+        if (s.top < top || s.top + s.height > bottom) continue;
+        const bool meets = std::ranges::any_of(kept, [&](std::size_t k) {
+            return s.top < slots[k].top + slots[k].height + 1.0f && slots[k].top < s.top + s.height + 1.0f;
+        });
+        if (meets) continue;
+        keep[i] = 1;
+        kept.push_back(i);
+    }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (keep[i]) slots[n++] = slots[i];
+    slots.resize(n);
+}
+
 }  // namespace
 
 void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, float pane_bottom,
                         std::vector<BadgeSlot>& out) {
     out.clear();
+    // A pane shorter than a badge with its countdown shows the price alone.
+    const bool countdowns = pane_bottom - pane_top >= 34.0f;
     for (std::size_t i = 0; i < badges.size(); ++i) {
         const float y = badges[i].y;
         if (!(y >= pane_top - 1.0f && y <= pane_bottom + 1.0f)) continue;
-        out.push_back({y - 9.0f, badges[i].countdown ? 34.0f : 18.0f, i});
+        out.push_back({y - 9.0f, badges[i].countdown && countdowns ? 34.0f : 18.0f, i});
     }
+    // A pane too short for all its badges keeps the best ranked that fit in
+    // its height one above the other; the stacking below then has room for them.
+    float room = pane_bottom - pane_top + 1.0f;
+    std::vector<std::size_t> by_rank(out.size());
+    for (std::size_t i = 0; i < by_rank.size(); ++i) by_rank[i] = i;
+    std::ranges::stable_sort(by_rank, {}, [&](std::size_t i) { return badge_rank(badges[out[i].badge]); });
+    std::vector<std::uint8_t> admitted(out.size(), 0);
+    for (std::size_t i : by_rank)
+        if (out[i].height + 1.0f <= room) {
+            room -= out[i].height + 1.0f;
+            admitted[i] = 1;
+        }
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (admitted[i]) out[n++] = out[i];
+    out.resize(n);
     std::stable_sort(out.begin(), out.end(), [](const BadgeSlot& a, const BadgeSlot& b) { return a.top < b.top; });
     const auto held = std::ranges::find_if(out, [&](const BadgeSlot& s) { return badges[s.badge].holds_place; });
     if (held == out.end()) {
         stack_between(out, pane_top, pane_bottom, false);
+        drop_unfitting_slots(badges, pane_top, pane_bottom, out);
         return;
     }
     // The held badge goes last, so that it is painted over anything that still meets it.
@@ -105,6 +153,8 @@ void stack_price_badges(const std::vector<PriceBadge>& badges, float pane_top, f
     else if (above_bottom - pane_top < tallest(others.first(split))) split = 0;
     stack_between(others.first(split), pane_top, above_bottom, false);
     stack_between(others.subspan(split), below_top, pane_bottom, true);
+    // What neither side had room for is dropped, never laid over another badge.
+    drop_unfitting_slots(badges, pane_top, pane_bottom, out);
 }
 
 std::string countdown_text(std::int64_t remaining_ms) {
@@ -131,14 +181,19 @@ bool countdown_ticking(const Chart& chart, std::int64_t now_ms) {
 }
 
 void paint_price_tick_labels(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
-                             const ChartColors& colors) {
-    // A label whose line would cross its pane's edge is left out, never cut.
+                             const ChartColors& colors, std::span<const PlacedBadge> badges) {
+    // A label whose line would cross its pane's edge is left out, never cut,
+    // and so is one a badge would lie over.
     const float half = std::max(6.0f, painter.text_size(frame.axis_font, "0").y * 0.5f);
+    const auto under_badge = [&](float y) {
+        return std::ranges::any_of(
+            badges, [&](const PlacedBadge& b) { return y - half < b.box.max.y && b.box.min.y < y + half; });
+    };
     for (std::size_t i = 0; i < frame.panes.size() && i < ticks.size(); ++i) {
         const PaneLayout& p = frame.panes[i];
         for (const PriceTick& t : ticks[i]) {
             const float y = p.scale.price_to_y(t.price);
-            if (!(y - half >= p.rect.min.y && y + half <= p.rect.max.y)) continue;
+            if (!(y - half >= p.rect.min.y && y + half <= p.rect.max.y) || under_badge(y)) continue;
             paint_text_at(painter, {frame.price_axis_left() + 8.0f, y}, 0.0f, 0.5f, frame.axis_font, colors.scale_text,
                           t.label);
         }
@@ -166,15 +221,15 @@ void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame&
     }
 }
 
-void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
-                       std::int64_t now_ms, std::span<const PriceLine> lines) {
+void place_price_axis_badges(const Chart& chart, const PaneFrame& frame, const ThemePalette& palette,
+                             std::int64_t now_ms, std::span<const PriceLine> lines, AxisBadges& out) {
+    out.placed.clear();
+    out.lines.clear();
     const auto& bars = chart.bars;
     const ChartStyle& st = chart.style;
     const int decimals = chart_price_decimals(chart);
-    const FontSpec font = badge_font(chart);
-    const FontSpec countdown_font{FontFamily::Proportional, 11.5f};
-    std::vector<PriceBadge> badges;
-    std::vector<BadgeSlot> slots;
+    std::vector<PriceBadge>& badges = out.scratch;
+    std::vector<BadgeSlot>& slots = out.slots;
     const float left = frame.price_axis_left();
     for (std::size_t pi = 0; pi < frame.panes.size(); ++pi) {
         const PaneLayout& pane = frame.panes[pi];
@@ -189,10 +244,8 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
             const double ref = st.color_on_prev_close && bars.size() >= 2 ? bars[bars.size() - 2].close : last.open;
             const Rgba fill = color_from_rgba_word(last.close >= ref ? st.up_body : st.down_body);
             const float y = pane.scale.price_to_y(last.close);
-            if (st.last_price_line && y >= pane.rect.min.y && y <= pane.rect.max.y) {
-                const float ys = snap_to_pixel(y, frame.pixels_per_point);
-                for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f) painter.circle_filled({x, ys}, 0.6f, fill);
-            }
+            if (st.last_price_line && y >= pane.rect.min.y && y <= pane.rect.max.y)
+                out.lines.push_back({snap_to_pixel(y, frame.pixels_per_point), pane.rect.min.x, pane.rect.max.x, fill});
             if (st.last_price_label) {
                 PriceBadge b{price_text(last.close), y, fill, std::nullopt};
                 b.holds_place = true;
@@ -208,10 +261,9 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
                     now_ms - q.time_ms < 600'000) {
                     const Rgba ext_fill = q.phase == core::ExtendedPhase::AfterHours ? Rgba{76, 141, 246, 255} : palette[kWarning];
                     const float ey = pane.scale.price_to_y(q.price);
-                    if (st.ext_price_line && ey >= pane.rect.min.y && ey <= pane.rect.max.y) {
-                        const float ys = snap_to_pixel(ey, frame.pixels_per_point);
-                        for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f) painter.circle_filled({x, ys}, 0.6f, ext_fill);
-                    }
+                    if (st.ext_price_line && ey >= pane.rect.min.y && ey <= pane.rect.max.y)
+                        out.lines.push_back(
+                            {snap_to_pixel(ey, frame.pixels_per_point), pane.rect.min.x, pane.rect.max.x, ext_fill});
                     if (st.ext_price_label) badges.push_back({price_text(q.price), ey, ext_fill, std::nullopt});
                 }
             }
@@ -259,19 +311,32 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
                               std::nullopt});
         }
         stack_price_badges(badges, pane.rect.min.y, pane.rect.max.y, slots);
-        for (const BadgeSlot& s : slots) {
-            const PriceBadge& b = badges[s.badge];
-            const Rect box{{left + 1.0f, s.top}, {left + frame.axis_width - 1.0f, s.top + s.height}};
-            if (b.outlined) {
-                painter.rect_filled(box, palette[kBackground], 3.0f);
-                painter.rect_stroke(box, b.fill, 3.0f, 1.0f);
-            } else {
-                painter.rect_filled(box, b.fill, 3.0f);
-            }
-            const Rgba text = b.outlined ? b.fill : text_on_fill(b.fill);
-            paint_text_at(painter, {left + 8.0f, s.top + 9.0f}, 0.0f, 0.5f, font, text, b.text);
-            if (b.countdown) paint_text_at(painter, {left + 8.0f, s.top + 24.0f}, 0.0f, 0.5f, countdown_font, text, *b.countdown);
+        for (const BadgeSlot& s : slots)
+            out.placed.push_back(
+                {badges[s.badge], Rect{{left + 1.0f, s.top}, {left + frame.axis_width - 1.0f, s.top + s.height}}});
+    }
+}
+
+void paint_price_axis_badges(Painter& painter, const Chart& chart, const ThemePalette& palette,
+                             const AxisBadges& badges) {
+    const FontSpec font = badge_font(chart);
+    const FontSpec countdown_font{FontFamily::Proportional, 11.5f};
+    for (const AxisBadges::Line& l : badges.lines)
+        for (float x = l.left; x < l.right; x += 4.0f) painter.circle_filled({x, l.y}, 0.6f, l.colour);
+    for (const PlacedBadge& p : badges.placed) {
+        const PriceBadge& b = p.badge;
+        const Rect& box = p.box;
+        if (b.outlined) {
+            painter.rect_filled(box, palette[kBackground], 3.0f);
+            painter.rect_stroke(box, b.fill, 3.0f, 1.0f);
+        } else {
+            painter.rect_filled(box, b.fill, 3.0f);
         }
+        const Rgba text = b.outlined ? b.fill : text_on_fill(b.fill);
+        const float x = box.min.x + 7.0f;
+        paint_text_at(painter, {x, box.min.y + 9.0f}, 0.0f, 0.5f, font, text, b.text);
+        if (b.countdown && box.height() >= 34.0f)
+            paint_text_at(painter, {x, box.min.y + 24.0f}, 0.0f, 0.5f, countdown_font, text, *b.countdown);
     }
 }
 
