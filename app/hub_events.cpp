@@ -55,7 +55,7 @@ bool takes_quote(const Chart& chart, double price, std::int64_t now_ms) {
     if (chart.replay && !chart.replay->picking_start) return false;
     const series::Bar& last = chart.bars.back();
     if (!(price > 0.0) || !std::isfinite(price) || price == last.close) return false;
-    return now_ms < last.time + quote_bar_length_ms(chart.tf);
+    return now_ms < core::bar_close_ms(chart.tf, last.time);
 }
 
 void on_quote(HubTargets& t, ev::Quote& q) {
@@ -188,19 +188,6 @@ void on_peeked_quotes(HubTargets& t, ev::PeekedQuotes& q) {
 }
 
 }  // namespace
-
-std::int64_t quote_bar_length_ms(core::Timeframe tf) {
-    const std::int64_t n = tf.count;
-    switch (tf.unit) {
-        case core::TimeUnit::Second: return n * 1'000;
-        case core::TimeUnit::Minute: return n * 60'000;
-        case core::TimeUnit::Hour: return n * 3'600'000;
-        case core::TimeUnit::Day: return n * 86'400'000;
-        case core::TimeUnit::Week: return n * 604'800'000;
-        case core::TimeUnit::Month: return 2'678'400'000;
-    }
-    return n * 60'000;
-}
 
 void route_hub_event(HubTargets& t, data::HubEvent event) {
     HubEventsState& s = *t.state;

@@ -41,7 +41,5 @@ void apply_hub_events(App& app);
 // The charts of the application in routing order.
 std::vector<Chart*> charts_in_order(App& app);
 
-// Bar length in ms of an interval as the quote folding counts it (a month is 31 days).
-std::int64_t quote_bar_length_ms(core::Timeframe tf);
 
 }  // namespace orv::app

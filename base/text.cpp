@@ -167,6 +167,17 @@ int hex_digit_value(char c) {
     return -1;
 }
 
+std::optional<std::uint32_t> hex_colour_digits(std::string_view digits) {
+    if (digits.size() != 6 && digits.size() != 8) return std::nullopt;
+    std::uint32_t v = 0;
+    for (char c : digits) {
+        const int d = hex_digit_value(c);
+        if (d < 0) return std::nullopt;
+        v = (v << 4) | std::uint32_t(d);
+    }
+    return digits.size() == 6 ? (v << 8) | 0xFFu : v;
+}
+
 std::vector<std::string_view> text_lines(std::string_view s) {
     std::vector<std::string_view> out;
     std::size_t pos = 0;

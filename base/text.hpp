@@ -40,6 +40,11 @@ std::string integer_text(std::int64_t v);
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 int hex_digit_value(char c);
 
+// A colour from exactly six hexadecimal digits (RRGGBB, alpha FF) or eight
+// (RRGGBBAA), either case; nothing else is one. Every colour text the program
+// reads (scripts, inputs, fields, stored documents) comes down to these digits.
+std::optional<std::uint32_t> hex_colour_digits(std::string_view digits);
+
 // Parses a whole decimal number ("12", "-3.5e2"); nullopt on anything else.
 std::optional<double> parse_number(std::string_view s);
 std::optional<std::int64_t> parse_integer(std::string_view s);

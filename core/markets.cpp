@@ -1,4 +1,5 @@
 #include "core/markets.hpp"
+#include "core/symbol_text.hpp"
 
 #include <date/tz.h>
 
@@ -23,7 +24,7 @@ constexpr Code exchange_codes[] = {
     {"BYBIT", Market::Crypto},        {"OKX", Market::Crypto},          {"NSE", Market::India},
     {"BSE", Market::India},           {"XETR", Market::Frankfurt},      {"SIX", Market::Zurich},
     {"SSE", Market::Shanghai},        {"TWSE", Market::Taipei},         {"ASX", Market::Sydney},
-    {"TSX", Market::Toronto},         {"BMFBOVESPA", Market::SaoPaulo},
+    {"TSX", Market::Toronto},         {"BMFBOVESPA", Market::SaoPaulo}, {"IBKR", Market::UnitedStates},
 };
 
 constexpr Code special_ids[] = {
@@ -80,8 +81,7 @@ Market market_of_symbol_id(std::string_view id, AssetClass kind) {
     for (const auto& s : special_ids) {
         if (s.code == id) return s.market;
     }
-    const auto colon = id.find(':');
-    return market_of_exchange(colon == std::string_view::npos ? std::string_view{} : id.substr(0, colon), kind);
+    return market_of_exchange(symbol_exchange(id), kind);
 }
 
 Market market_of_symbol(const Symbol& symbol) { return market_of_symbol_id(symbol.id, symbol.kind); }

@@ -20,6 +20,38 @@ fs::path scripts_folder_path(const fs::path& workspace_dir, const std::optional<
     return workspace_dir / "scripts";
 }
 
+std::optional<std::string> plain_script_path(std::string_view rel) {
+    if (rel.empty() || rel.find('\0') != std::string_view::npos) return std::nullopt;
+    if (rel.size() >= 2 && rel[1] == ':') return std::nullopt;           // a drive
+    if (rel.front() == '/' || rel.front() == '\\') return std::nullopt;  // a root
+    std::string out;
+    std::size_t start = 0;
+    while (start < rel.size()) {
+        std::size_t end = rel.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = rel.size();
+        const std::string_view part = rel.substr(start, end - start);
+        start = end + 1;
+        if (part.empty()) continue;
+        if (part.front() == '.') return std::nullopt;
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+bool script_path_inside(const fs::path& folder, std::string_view rel) {
+    const auto plain = plain_script_path(rel);
+    if (!plain || *plain != rel) return false;
+    fs::path at = folder;
+    for (const auto& part : fs::path(*plain)) {
+        at /= part;
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(at, ec))) return false;
+    }
+    return true;
+}
+
 bool is_script_file(std::string_view name) {
     if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
     const auto dot = name.rfind('.');

@@ -26,6 +26,17 @@ inline constexpr std::string_view kScriptsFolderSetting = "scripts_dir";
 std::filesystem::path scripts_folder_path(const std::filesystem::path& workspace_dir,
                                           const std::optional<std::string>& setting);
 
+// A script's path as stored or typed, made plain: relative, "/" between its
+// names ("\\" counts as one too, repeated and trailing ones dropped), no name
+// starting with "." (no ".", "..", nor hidden names, which the walk never
+// lists), no drive ("C:") and no NUL. Absent when it is not such a path.
+std::optional<std::string> plain_script_path(std::string_view rel);
+
+// True when `rel` is already a plain script path (as above, unchanged by
+// making it plain) and no step of it inside `folder` is a link, so what it
+// names cannot lie outside the folder.
+bool script_path_inside(const std::filesystem::path& folder, std::string_view rel);
+
 // A script's file name: ".py", ".pine", ".luau", ".lua", ".js" or ".ts" after a name.
 bool is_script_file(std::string_view name);
 

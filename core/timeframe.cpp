@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "base/text.hpp"
 
 namespace orv::core {
@@ -54,6 +56,32 @@ std::optional<Timeframe> parse_timeframe_text(std::string_view text) {
 
 std::string format_timeframe(Timeframe tf) {
     return fmt::format("{}{}", tf.count, unit_letter(tf.unit));
+}
+
+std::int64_t longest_bar_ms(Timeframe tf) {
+    if (tf.unit != TimeUnit::Month) return tf.length_ms();
+    constexpr std::int64_t kLongMonth = 31LL * 86'400'000;
+    return std::int64_t(tf.count) > INT64_MAX / kLongMonth ? INT64_MAX : std::int64_t(tf.count) * kLongMonth;
+}
+
+std::int64_t bar_close_ms(Timeframe tf, std::int64_t open_ms) {
+    constexpr std::int64_t kDay = 86'400'000;
+    // std::chrono's years end at +-32767; far past them the longest length stands in.
+    constexpr std::int64_t kCalendarReach = 30'000LL * 366 * kDay;
+    if (tf.unit != TimeUnit::Month || tf.count > 12 * 30'000 || open_ms > kCalendarReach || open_ms < -kCalendarReach) {
+        const std::int64_t length = longest_bar_ms(tf);
+        return open_ms > INT64_MAX - length ? INT64_MAX : open_ms + length;
+    }
+    using namespace std::chrono;
+    std::int64_t day = open_ms / kDay;
+    if (open_ms % kDay < 0) --day;
+    const std::int64_t in_day = open_ms - day * kDay;
+    const year_month_day opened{sys_days{days{day}}};
+    const year_month month = year_month{opened.year(), opened.month()} + months{tf.count};
+    const unsigned last = unsigned(year_month_day_last{month.year(), month_day_last{month.month()}}.day());
+    const year_month_day closes{month.year(), month.month(), std::chrono::day{std::min(unsigned(opened.day()), last)}};
+    if (!closes.ok()) return INT64_MAX;
+    return std::int64_t(sys_days{closes}.time_since_epoch().count()) * kDay + in_day;
 }
 
 }  // namespace orv::core

@@ -61,6 +61,15 @@ struct Timeframe {
 // A count of at least 1 and a length of at most `kMaxTimeframeMs`.
 constexpr bool timeframe_in_bounds(Timeframe tf) { return tf.count >= 1 && tf.length_ms() <= kMaxTimeframeMs; }
 
+// When the bar that opened at `open_ms` (UTC) closes. Months go by the
+// calendar: a 1M bar of 31 January closes on the last day of February, a 3M
+// bar of 15 November on 15 February. Saturates at the ends of the range.
+std::int64_t bar_close_ms(Timeframe tf, std::int64_t open_ms);
+
+// The most one bar of the interval can span: a month as 31 days. For windows
+// that must hold a number of bars whatever the calendar does.
+std::int64_t longest_bar_ms(Timeframe tf);
+
 // Reads an interval text such as "15", "4h", "1D" or "3M". Absent when the
 // text is not an interval: an empty text, or a count past the bound.
 std::optional<Timeframe> parse_timeframe_text(std::string_view text);

@@ -492,7 +492,7 @@ std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uin
         if (future) copy.symbol.kind = core::AssetClass::Futures;
         else if (core::symbol_exchange(copy.symbol.id) != "TASTYTRADE")
             copy.symbol.id = "TASTYTRADE:" + std::string(core::symbol_ticker(copy.symbol.id));
-        copy.symbol.timezone = "America/New_York";
+        copy.symbol.timezone = std::string(core::exchange_time_zone(copy.symbol.id, copy.symbol.kind));
     }
     auto [tx, rx] = base::make_channel<SessionControl>();
     auto gate = std::make_shared<SessionGate>();

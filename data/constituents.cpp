@@ -1,4 +1,5 @@
 #include "data/constituents.hpp"
+#include "core/markets.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -54,8 +55,7 @@ std::string_view mapped_sector(std::span<const SectorName> table, std::string_vi
     return name;
 }
 
-core::Symbol listed_stock(std::string id, const std::string& name, std::string_view currency, double tick,
-                          std::string_view zone) {
+core::Symbol listed_stock(std::string id, const std::string& name, std::string_view currency, double tick) {
     core::Symbol s;
     s.id = std::move(id);
     s.description = name;
@@ -63,7 +63,7 @@ core::Symbol listed_stock(std::string id, const std::string& name, std::string_v
     s.currency = std::string(currency);
     s.tick_size = tick;
     s.min_qty = 0;
-    s.timezone = std::string(zone);
+    s.timezone = std::string(core::exchange_time_zone(s.id, s.kind));
     return s;
 }
 
@@ -183,11 +183,11 @@ std::string_view nse_industry_sector(std::string_view industry) { return mapped_
 
 core::Symbol constituent_symbol(const Constituent& c, std::string_view exchange) {
     std::string id = std::string(exchange.empty() ? std::string_view("NYSE") : exchange) + ":" + c.symbol;
-    return listed_stock(std::move(id), c.name, "USD", 0.01, "America/New_York");
+    return listed_stock(std::move(id), c.name, "USD", 0.01);
 }
 
 core::Symbol nse_constituent_symbol(const Constituent& c) {
-    return listed_stock("NSE:" + c.symbol, c.name, "INR", 0.05, "Asia/Kolkata");
+    return listed_stock("NSE:" + c.symbol, c.name, "INR", 0.05);
 }
 
 }  // namespace orv::data

@@ -1,4 +1,5 @@
 #include "data/search_forms.hpp"
+#include "core/markets.hpp"
 
 #include <algorithm>
 
@@ -55,7 +56,7 @@ std::optional<core::Symbol> tastytrade_symbol(std::string_view text) {
         sym.kind = core::AssetClass::Futures;
         sym.currency = "USD";
         sym.tick_size = 0.25;
-        sym.timezone = "America/New_York";
+        sym.timezone = std::string(core::exchange_time_zone(sym.id, sym.kind));
         return sym;
     }
     if (s.size() > 16 || !is_upper_letter(s.front())) return std::nullopt;
@@ -65,7 +66,7 @@ std::optional<core::Symbol> tastytrade_symbol(std::string_view text) {
     core::Symbol sym = core::default_symbol_info("TASTYTRADE:" + s);
     sym.description = "Tastytrade \u00b7 U.S. equities";
     sym.currency = "USD";
-    sym.timezone = "America/New_York";
+    sym.timezone = std::string(core::exchange_time_zone(sym.id, sym.kind));
     return sym;
 }
 
@@ -90,14 +91,13 @@ core::Symbol broker_symbol(std::string_view prefix, std::string_view text) {
         else if (text.size() < 3 || (static_cast<unsigned char>(text[3]) & 0xC0) == 0x80) s.currency = "USD";
         else s.currency = std::string(text.substr(3));
         s.tick_size = 0.00001;
-        s.timezone = "UTC";
     } else {
         s.description = "Interactive Brokers";
         s.kind = core::AssetClass::Stock;
         s.currency = "USD";
         s.tick_size = 0.01;
-        s.timezone = "America/New_York";
     }
+    s.timezone = std::string(core::exchange_time_zone(s.id, s.kind));
     return s;
 }
 

@@ -1,6 +1,7 @@
 // The compile entry: front end, version detection, the top-level block, and
 // the packing of the result into the compiled script and its study entry.
 #include "pine/compile.hpp"
+#include "base/text.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -63,17 +64,9 @@ std::vector<series::ColorSlot> palette_labels(const std::vector<std::uint32_t>& 
 std::optional<std::uint32_t> parse_hex_color(std::string_view text) {
     std::string_view t = detail::trim_white(text);
     while (!t.empty() && t.front() == '#') t.remove_prefix(1);
-    if (t.size() != 8 && t.size() != 6) return std::nullopt;
-    std::size_t start = 0;
-    if (t[0] == '+') start = 1;
-    std::uint32_t v = 0;
-    for (std::size_t i = start; i < t.size(); ++i) {
-        char c = t[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (d < 0) return std::nullopt;
-        v = (v << 4) | std::uint32_t(d);
-    }
-    return t.size() == 6 ? (v << 8) | 0xFF : v;
+    // Stored inputs may carry a sign where the first digit belongs ("+1234567"): it reads as a 0.
+    if (t.size() == 8 && t[0] == '+') return base::hex_colour_digits("0" + std::string(t.substr(1)));
+    return base::hex_colour_digits(t);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "core/symbol_text.hpp"
 #include "pine/compile_context.hpp"
 #include "pine/unicode.hpp"
 
@@ -564,9 +565,7 @@ R<ExprPtr> compile_security(CompileContext& ctx, const std::string& name, const 
     if (s.kind == ExprKind::Literal && s.value.tag == ValueTag::String) {
         std::string_view text = s.value.text();
         std::string id = ctx.env ? ctx.env->symbol.ticker_id : std::string();
-        auto colon = id.rfind(':');
-        std::string tail = colon == std::string::npos ? id : id.substr(colon + 1);
-        own_symbol = text.empty() || text == id || text == tail;
+        own_symbol = text.empty() || text == id || text == core::symbol_ticker(id);
     } else if (s.kind == ExprKind::NativeCall && s.native &&
                (s.native->name == "syminfo.tickerid" || s.native->name == "syminfo.ticker")) {
         own_symbol = true;

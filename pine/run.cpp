@@ -8,6 +8,7 @@
 
 #include "base/json_value.hpp"
 #include "core/markets.hpp"
+#include "core/symbol_text.hpp"
 #include "engine/props.hpp"
 #include "pine/compile_context.hpp"
 #include "pine/exec/steady.hpp"
@@ -589,8 +590,6 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
     const double mintick = rt.ctx.env ? rt.ctx.env->symbol.mintick : 0.01;
     const std::string ticker_id = rt.ctx.env ? rt.ctx.env->symbol.ticker_id : std::string();
     auto price = [&](double x) { return value_to_string(Value::floating(x), "format.mintick", mintick); };
-    const auto colon_last = ticker_id.rfind(':');
-    const auto colon_first = ticker_id.find(':');
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
@@ -600,8 +599,8 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
     replace_all(s, "{{high}}", price(bar.high));
     replace_all(s, "{{low}}", price(bar.low));
     replace_all(s, "{{volume}}", float_to_string(bar.volume));
-    replace_all(s, "{{ticker}}", colon_last == std::string::npos ? ticker_id : ticker_id.substr(colon_last + 1));
-    replace_all(s, "{{exchange}}", colon_first == std::string::npos ? std::string() : ticker_id.substr(0, colon_first));
+    replace_all(s, "{{ticker}}", std::string(core::symbol_ticker(ticker_id)));
+    replace_all(s, "{{exchange}}", std::string(core::symbol_exchange(ticker_id)));
     replace_all(s, "{{interval}}", timeframe_text(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, 5));
     replace_all(s, "{{time}}", utc_text(bar.time, false));
     replace_all(s, "{{timenow}}", utc_text(now, true));

@@ -1,4 +1,5 @@
 #include "script/color.hpp"
+#include "base/text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -28,12 +29,7 @@ std::optional<std::uint32_t> parse_script_color(std::string_view t) {
     while (!t.empty() && is_space(t.back())) t.remove_suffix(1);
     if (t.empty()) return std::nullopt;
     if (t[0] == '#') {
-        if (t.size() != 7 && t.size() != 9) return std::nullopt;
-        std::uint32_t v = 0;
-        if (!std::isxdigit(static_cast<unsigned char>(t[1]))) return std::nullopt;
-        auto [end, ec] = std::from_chars(t.data() + 1, t.data() + t.size(), v, 16);
-        if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
-        return t.size() == 7 ? (v << 8) | 0xFF : v;
+        return base::hex_colour_digits(t.substr(1));
     }
     for (const auto& c : kNamedColors)
         if (c.name == t) return (c.rgb << 8) | 0xFF;

@@ -868,14 +868,7 @@ Rgba study_input_color(const Inputs& inputs, std::string_view key, Rgba fallback
     if (!s) return fallback;
     std::string_view t = *s;
     while (!t.empty() && t.front() == '#') t.remove_prefix(1);
-    if (t.size() != 6 && t.size() != 8) return fallback;
-    std::uint32_t x = 0;
-    for (char c : t) {
-        const int d = base::hex_digit_value(c);
-        if (d < 0) return fallback;
-        x = (x << 4) | std::uint32_t(d);
-    }
-    return t.size() == 6 ? (x << 8) | 0xFFu : x;
+    return base::hex_colour_digits(t).value_or(fallback);
 }
 
 void set_study_input(Inputs& inputs, std::string_view key, InputValue value) {

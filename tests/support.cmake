@@ -6,3 +6,9 @@ add_test(NAME app_headers COMMAND sh ${PROJECT_SOURCE_DIR}/tests/checks/app_head
 
 # The program links none of the libraries it opens on first use (see the script).
 add_test(NAME lazy_libraries COMMAND sh ${PROJECT_SOURCE_DIR}/tests/checks/lazy_libraries.sh $<TARGET_FILE:orvantis>)
+
+# Every source file is formatted as .clang-format says, by the formatter's pinned version (see the script).
+add_test(NAME format COMMAND sh ${PROJECT_SOURCE_DIR}/tests/checks/format.sh ${PROJECT_SOURCE_DIR})
+
+# The architecture page's rules on toolkit calls, JSON readers, state headers and threads (see the script).
+add_test(NAME tree_rules COMMAND sh ${PROJECT_SOURCE_DIR}/tests/checks/tree_rules.sh ${PROJECT_SOURCE_DIR})

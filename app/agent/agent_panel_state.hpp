@@ -10,7 +10,7 @@
 #include "app/agent/chat_store.hpp"
 #include "app/agent/message_layout.hpp"
 
-#include "app/ui/painter.hpp"
+#include "app/ui/geometry.hpp"
 #include "base/channel.hpp"
 
 #include <cstdint>

@@ -292,18 +292,10 @@ float chart_plot_width(const ChartSlot& active) {
 }
 
 double chart_bar_ms(const Chart& chart) {
-    const double count = double(chart.tf.count);
-    switch (chart.tf.unit) {
-        case core::TimeUnit::Second: return count * 1'000.0;
-        case core::TimeUnit::Minute: return count * 60'000.0;
-        case core::TimeUnit::Hour: return count * 3'600'000.0;
-        case core::TimeUnit::Day: return count * 86'400'000.0;
-        case core::TimeUnit::Week: return count * 604'800'000.0;
-        default: break;
-    }
+    if (chart.tf.unit != core::TimeUnit::Month) return double(chart.tf.length_ms());
     // Months differ in length: the bars' own mean spacing stands in.
     const auto& bars = chart.bars;
-    if (bars.size() < 2) return 86'400'000.0;
+    if (bars.size() < 2) return double(chart.tf.length_ms());
     return double(bars.back().time - bars.front().time) / double(bars.size() - 1);
 }
 

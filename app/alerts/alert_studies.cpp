@@ -1,4 +1,5 @@
 #include "app/alerts/alert_studies.hpp"
+#include "base/thread.hpp"
 
 #include "app/scripting/script_files.hpp"
 #include "app/scripting/study_maker.hpp"
@@ -186,7 +187,7 @@ void start_build(AlertStudy& entry, const Alert& alert, const engine::AlertSerie
     auto promise = std::make_shared<std::promise<AlertStudyBuild>>();
     entry.pending = promise->get_future();
     try {
-        std::thread([promise, job = std::move(job), wake = env.wake]() mutable {
+        base::NamedThread("alert-study", [promise, job = std::move(job), wake = env.wake]() mutable {
             try {
                 promise->set_value(job());
             } catch (...) {

@@ -47,11 +47,6 @@ Rgba scaled(Rgba c, float k) {
     return Rgba{ch(c.r), ch(c.g), ch(c.b), ch(c.a)};
 }
 
-std::string_view ticker_of(std::string_view symbol) {
-    const std::size_t colon = symbol.rfind(':');
-    return colon == std::string_view::npos ? symbol : symbol.substr(colon + 1);
-}
-
 void text_left(Painter& painter, Vec2 anchor, FontSpec font, Rgba colour, std::string_view text, float max_width) {
     const std::string fitted = ellipsize_text(PainterTextMeasure(painter, font), max_width, text);
     const Vec2 size = painter.text_size(font, fitted);
@@ -95,7 +90,7 @@ std::string alert_status_line(const Alert& a, std::int64_t now_ms) {
                        a.fired);
 }
 
-std::string alert_display_name(const Alert& a) { return a.name.empty() ? std::string(ticker_of(a.symbol)) : a.name; }
+std::string alert_display_name(const Alert& a) { return a.name.empty() ? std::string(core::symbol_ticker(a.symbol)) : a.name; }
 
 AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::AlertEntry> alerts,
                              const std::function<std::string(const engine::Alert&)>& failure, std::int64_t now_ms) {
@@ -185,7 +180,7 @@ void alert_log_table(PanelEnv& env, Rect area, std::size_t first, std::size_t en
         const Response r = interact(row, widget_id("log-row", int(i)), Sense::Hover);
         if (r.hovered) painter.rect_filled(row, scaled(p[kStrongText], p.dark ? 0.075f : 0.06f), 4.0f);
         const std::string time = f.time == 0 ? std::string() : event_time_text(f.time, "%Y-%m-%d %H:%M:%S");
-        const std::string_view cells[] = {time, f.name, ticker_of(f.symbol), f.message};
+        const std::string_view cells[] = {time, f.name, core::symbol_ticker(f.symbol), f.message};
         const int colours[] = {kWeakText, kStrongText, kStrongText, kWeakText};
         float x = row.min.x;
         for (std::size_t c = 0; c < std::size(kAlertLogColumns); ++c) {

@@ -32,6 +32,7 @@
 #include "engine/lab/lab_csv.hpp"
 #include "engine/lab/lab_evaluate.hpp"
 #include "engine/lab/lab_json.hpp"
+#include "core/scripts_tree.hpp"
 #include "engine/lab/param_rows.hpp"
 #include "engine/trade_csv.hpp"
 #include "pine/run.hpp"
@@ -40,7 +41,6 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::size_t kLabMaxScriptBytes = 8u << 20;
 // Each portfolio loading asks with ids from its own block of this many.
 constexpr std::uint64_t kLabLoadIds = 10'000;
 constexpr std::string_view kLabNoteTitle = "Strategy Lab";
@@ -101,7 +101,7 @@ LabScriptSource lab_script_source(const LabContext& cx, const LabStrategy& strat
 
 // The script made into a study maker for any symbol (read on the run thread).
 std::expected<StudyMaker, std::string> lab_script_maker(const LabScriptSource& s) {
-    auto text = base::read_regular_file(s.file, kLabMaxScriptBytes);
+    auto text = base::read_regular_file(s.file, core::kScriptFileMaxBytes);
     if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
     return s.language == ScriptLang::Pine ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries, s.published)
                                           : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));

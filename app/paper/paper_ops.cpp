@@ -1,5 +1,6 @@
 // Reading and saving the paper accounts and carrying out paper requests.
 #include "app/paper/paper_ops.hpp"
+#include "core/symbol_text.hpp"
 #include "app/paper/paper_panel.hpp"
 
 #include "app/arrangement_text.hpp"
@@ -212,7 +213,7 @@ void paper_close_position(const PaperContext& cx, std::string_view symbol_in) {
         cx.paper.status = closed.error();
         return;
     }
-    paper_notice_and_save(cx, fmt::format(kClosed, engine::paper_ticker(symbol)));
+    paper_notice_and_save(cx, fmt::format(kClosed, core::symbol_ticker(symbol)));
 }
 
 engine::OrderRequest ticket_request(const PaperTicket& t, std::string symbol, std::string currency) {

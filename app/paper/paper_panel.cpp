@@ -1,6 +1,7 @@
 // The Paper tab: the ticket, the account bar with its switcher and reset,
 // the four figures, and the positions, orders and history tables.
 #include "app/paper/paper_panel.hpp"
+#include "core/symbol_text.hpp"
 
 #include "app/chart/mod/chart.hpp"
 #include "app/live_prices.hpp"
@@ -241,7 +242,7 @@ std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Re
                 const double* lp = it != prices.end() ? &it->second : nullptr;  // the last price, when known
                 const double pnl = lp ? (*lp - p.avg) * p.qty : 0.0;
                 const PaperCell cells[7] = {
-                    {std::string(engine::paper_ticker(p.symbol)), strong},
+                    {std::string(core::symbol_ticker(p.symbol)), strong},
                     {p.qty > 0 ? "Long" : "Short", pal[p.qty > 0 ? kUp : kDown]},
                     {engine::format_qty(p.qty), strong},
                     {engine::format_price_auto(p.avg), strong},
@@ -263,7 +264,7 @@ std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Re
                 const bool leg = order_rows[i].leg;
                 const auto level = engine::order_level(o);
                 const PaperCell cells[7] = {
-                    {std::string(engine::paper_ticker(o.symbol)), strong},
+                    {std::string(core::symbol_ticker(o.symbol)), strong},
                     {o.buy ? "Buy" : "Sell", pal[o.buy ? kUp : kDown]},
                     {std::string(engine::order_type_label(o)), weak},
                     {engine::format_qty(o.qty), strong},
@@ -287,7 +288,7 @@ std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Re
                 const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
                 const PaperCell cells[7] = {
                     {engine::format_trade_time(f.time, trade_zone(cx.chart)), weak},
-                    {std::string(engine::paper_ticker(f.symbol)), strong},
+                    {std::string(core::symbol_ticker(f.symbol)), strong},
                     {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
                     {engine::format_qty(f.qty), strong},
                     {engine::format_price_auto(f.price), strong},

@@ -1,6 +1,7 @@
 // The order ticket: side, type, quantity, the type's prices, the bracket and
 // the order button, with the paper notice under it.
 #include "app/widgets/dialog_ui.hpp"
+#include "core/symbol_text.hpp"
 #include "app/format.hpp"
 #include "app/paper/paper_ops.hpp"
 #include "app/paper/paper_panel.hpp"
@@ -168,7 +169,7 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     const double tick = symbol.tick_size > 0.0 ? symbol.tick_size : 0.0;
     const double step = std::max(tick, 1e-8);
     const std::optional<double> last = cx.last;
-    const std::string_view ticker = engine::paper_ticker(symbol.id);
+    const std::string_view ticker = core::symbol_ticker(symbol.id);
     ticket_follow_symbol(t, symbol.id, last, tick);
     ticket_follow_market(t, last, tick);
 

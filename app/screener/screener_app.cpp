@@ -8,7 +8,6 @@
 #include "app/screener/screen_run.hpp"
 #include "app/screener/screen_state.hpp"
 #include "app/screener/screen_setup_doc.hpp"
-#include "app/screener/script_path.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/compile_env.hpp"
 #include "app/scripting/scripts_folder.hpp"
@@ -22,13 +21,12 @@
 #include "base/diag.hpp"
 #include "base/unreadable.hpp"
 #include "base/regular_file.hpp"
+#include "core/scripts_tree.hpp"
 #include "core/settings.hpp"
 #include "series/builtins/ma.hpp"
 
 namespace orv::app {
 namespace {
-
-constexpr std::size_t kMaxScriptBytes = 4 << 20;
 
 constexpr std::string_view kSetupUnreadableTitle = "Your screener setup couldn't be read";
 
@@ -91,9 +89,10 @@ std::shared_ptr<PineColumn> pine_column(const ScreenerContext& cx, const ScreenS
     ScreenerState& s = cx.screener;
     if (s.pine && s.pine->name == pine.file) return s.pine;
     s.pine.reset();
-    const auto file = safe_script_path(pine.file);
-    if (!file) return nullptr;
-    auto text = base::read_regular_file(scripts_folder(cx) / *file, kMaxScriptBytes);
+    const auto file = core::plain_script_path(pine.file);
+    const auto folder = scripts_folder(cx);
+    if (!file || !core::script_path_inside(folder, *file)) return nullptr;
+    auto text = base::read_regular_file(folder / *file, core::kScriptFileMaxBytes);
     if (!text) return nullptr;
     auto column = std::make_shared<PineColumn>();
     column->source = std::move(*text);

@@ -24,8 +24,6 @@ std::filesystem::path scripts_folder_in_use(const std::optional<std::filesystem:
 // "py", "pine", "luau", "js", "ts" by the language's ordinal.
 std::string_view script_language_id(ScriptLang lang);
 
-// True when `rel` names a place inside the folder: relative, no "..", no
-// component that is a link.
-bool script_path_inside(const std::filesystem::path& folder, std::string_view rel);
+using core::script_path_inside;
 
 }  // namespace orv::app

@@ -3,7 +3,7 @@
 // calendar's fold keys. The watchlist, object tree and agent keep theirs.
 #pragma once
 
-#include "app/ui/painter.hpp"
+#include "app/ui/geometry.hpp"
 #include "core/symbol.hpp"
 
 #include <chrono>

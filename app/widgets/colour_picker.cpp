@@ -1,4 +1,5 @@
 #include "app/widgets/colour_picker.hpp"
+#include "base/text.hpp"
 
 #include "app/motion.hpp"
 #include "app/ui/input.hpp"
@@ -220,16 +221,10 @@ std::optional<std::uint32_t> parse_hex_rgb(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     while (!text.empty() && text.front() == '#') text.remove_prefix(1);
-    if (text.size() != 6 && text.size() != 3) return std::nullopt;
-    std::uint32_t v = 0;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        const std::uint32_t d = std::uint32_t(std::isdigit(static_cast<unsigned char>(c))
-                                                  ? c - '0'
-                                                  : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
-        v = text.size() == 3 ? (v << 8) | (d << 4) | d : (v << 4) | d;
-    }
-    return v;
+    // The short form doubles each digit ("F80" is "FF8800").
+    if (text.size() == 3) return base::hex_colour_digits(std::string{text[0], text[0], text[1], text[1], text[2], text[2]})
+                                     .transform([](std::uint32_t c) { return c >> 8; });
+    return base::hex_colour_digits(text.size() == 6 ? text : std::string_view()).transform([](std::uint32_t c) { return c >> 8; });
 }
 
 Hsv hsv_of_rgb(std::uint32_t rgb24) {

@@ -1,4 +1,5 @@
 #include "data/logos/logo_workers.hpp"
+#include "base/thread.hpp"
 
 #include "data/http.hpp"
 #include "data/logos/logo_cache.hpp"
@@ -136,14 +137,15 @@ LogoWorkers::LogoWorkers(LogoWorkerConfig config) : shared_(std::make_shared<Sha
     std::error_code ignored;
     std::filesystem::create_directories(shared_->config.folder, ignored);
     // A thread that cannot start is skipped: its queue is served by the others, or not at all.
+    // Named and detached like every worker, so the window's exit waits for them and names any still running.
     try {
-        std::thread(logos_thread_loop, shared_).detach();
+        base::NamedThread("logos", [s = shared_] { logos_thread_loop(s); }).detach();
     } catch (const std::system_error&) {
     }
     if (shared_->config.demo) return;
     for (int i = 0; i < 4; ++i) {
         try {
-            std::thread(logos_net_thread_loop, shared_).detach();
+            base::NamedThread("logos-net-" + std::to_string(i), [s = shared_] { logos_net_thread_loop(s); }).detach();
         } catch (const std::system_error&) {
         }
     }

@@ -1,4 +1,5 @@
 #include "data/overview/movers.hpp"
+#include "core/markets.hpp"
 
 #include "core/catalogues.hpp"
 #include "data/demo.hpp"
@@ -78,7 +79,7 @@ bool plausible_mover(double price, double change_pct) {
 // A company name longer than any real one is not shown; the ticker stands in.
 constexpr std::size_t kMaxMoverName = 200;
 
-core::Symbol mover_stock(std::string id, std::string_view name, const char* currency, double tick, const char* zone) {
+core::Symbol mover_stock(std::string id, std::string_view name, const char* currency, double tick) {
     core::Symbol s;
     s.id = std::move(id);
     s.description = std::string(name);
@@ -86,7 +87,7 @@ core::Symbol mover_stock(std::string id, std::string_view name, const char* curr
     s.currency = currency;
     s.tick_size = tick;
     s.min_qty = 0.0;
-    s.timezone = zone;
+    s.timezone = std::string(core::exchange_time_zone(s.id, s.kind));
     return s;
 }
 
@@ -96,11 +97,11 @@ std::optional<core::Symbol> us_mover_symbol(std::string_view exchange_code, std:
                                             std::string_view name) {
     const std::string_view exchange = yahoo_exchange_name(exchange_code);
     if (exchange.empty()) return std::nullopt;
-    return mover_stock(std::string(exchange) + ":" + std::string(ticker), name, "USD", 0.01, "America/New_York");
+    return mover_stock(std::string(exchange) + ":" + std::string(ticker), name, "USD", 0.01);
 }
 
 core::Symbol nse_mover_symbol(std::string_view ticker) {
-    return mover_stock("NSE:" + std::string(ticker), {}, "INR", 0.05, "Asia/Kolkata");
+    return mover_stock("NSE:" + std::string(ticker), {}, "INR", 0.05);
 }
 
 std::vector<MoverRow> parse_binance_24h_movers(const json& tickers) {

@@ -152,11 +152,9 @@ std::string alert_time_text(std::int64_t ms) {
 std::string alert_message(const Alert& alert, double price, std::int64_t time_ms, std::string_view override_text) {
     if (!override_text.empty()) return std::string(override_text);
     const std::string_view symbol = alert.symbol;
-    const std::size_t last_colon = symbol.rfind(':');
-    const std::string_view ticker = last_colon == std::string_view::npos ? symbol : symbol.substr(last_colon + 1);
+    const std::string_view ticker = core::symbol_ticker(symbol);
     if (blank(alert.message)) return std::string(ticker) + " \u2014 " + alert_condition_text(alert.condition);
-    const std::size_t first_colon = symbol.find(':');
-    const std::string_view exchange = first_colon == std::string_view::npos ? std::string_view() : symbol.substr(0, first_colon);
+    const std::string_view exchange = core::symbol_exchange(symbol);
     // Without a known price the placeholder reads "n/a" rather than a number-like "NaN".
     const std::string price_text = std::isfinite(price) ? alert_number_text(price) : std::string("n/a");
     const std::string time = alert_time_text(time_ms);
@@ -178,9 +176,7 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
     if (stored.freq == AlertFreq::Once) stored.active = false;
     const Alert alert = stored;
 
-    const std::string_view symbol = alert.symbol;
-    const std::size_t colon = symbol.rfind(':');
-    const std::string ticker(colon == std::string_view::npos ? symbol : symbol.substr(colon + 1));
+    const std::string ticker(core::symbol_ticker(alert.symbol));
     Fired fired{alert.id, alert.name.empty() ? ticker : alert.name, alert.symbol, now_ms,
                 alert_message(alert, price, now_ms, override_text)};
     if (auto logged = core::append_alert_log(ws, alert.id, now_ms, fired_json(fired)); !logged)

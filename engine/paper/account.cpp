@@ -2,6 +2,7 @@
 #include "engine/paper/account.hpp"
 
 #include "base/text.hpp"
+#include "core/symbol_text.hpp"
 #include "data/providers/json_lenient.hpp"
 
 #include <algorithm>
@@ -139,10 +140,6 @@ const Position* find_position(const Account& account, std::string_view symbol) {
     return nullptr;
 }
 
-std::string_view paper_ticker(std::string_view symbol) {
-    const auto colon = symbol.rfind(':');
-    return colon == std::string_view::npos ? symbol : symbol.substr(colon + 1);
-}
 
 std::string currency_by_exchange(std::string_view symbol) {
     const auto colon = symbol.find(':');

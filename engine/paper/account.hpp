@@ -123,9 +123,6 @@ std::uint64_t take_paper_id(Account& account);
 Position* find_position(Account& account, std::string_view symbol);
 const Position* find_position(const Account& account, std::string_view symbol);
 
-// The symbol id without its exchange prefix: the text after the last ':'.
-std::string_view paper_ticker(std::string_view symbol);
-
 // Currency of a symbol id told by its exchange prefix alone; empty when it can't be told.
 std::string currency_by_exchange(std::string_view symbol);
 

@@ -1,5 +1,6 @@
 // Triggering, the margin call and the frame's pass over every account.
 #include "engine/paper/step.hpp"
+#include "core/symbol_text.hpp"
 
 #include "base/text.hpp"
 #include "engine/paper/fills.hpp"
@@ -75,7 +76,7 @@ std::string fx_pair_symbol(std::string_view currency, std::string_view account_c
 }
 
 std::string fill_notice_text(const PaperFill& f, std::string_view prefix) {
-    return fmt::format("{}{} {} {} at {}", prefix, f.buy ? "Bought" : "Sold", format_qty(f.qty), paper_ticker(f.symbol),
+    return fmt::format("{}{} {} {} at {}", prefix, f.buy ? "Bought" : "Sold", format_qty(f.qty), core::symbol_ticker(f.symbol),
                        format_price_auto(f.price));
 }
 

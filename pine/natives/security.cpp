@@ -5,6 +5,7 @@
 
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
+#include "core/symbol_text.hpp"
 #include "pine/timeframe_text.hpp"
 #include "series/ta.hpp"
 
@@ -352,9 +353,7 @@ Flow eval_security(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* 
         Value sv;
         if (Flow f = eval_expr(rt, *req.symbol, frame, outer_in, sv); f != Flow::Normal) return f;
         const std::string text(trim(sv.text()));
-        const auto colon = chart_ticker.rfind(':');
-        const std::string bare = colon == std::string::npos ? chart_ticker : chart_ticker.substr(colon + 1);
-        own = text.empty() || text == chart_ticker || text == bare;
+        own = text.empty() || text == chart_ticker || text == core::symbol_ticker(chart_ticker);
         if (!own) ticker = text;
     }
     if (req.lower_tf || !own || nominal_length_ms(tf) < nominal_length_ms(rt.ctx.chart_timeframe))

@@ -3,20 +3,16 @@
 #include "pine/natives/core.hpp"
 #include "pine/natives/handler_support.hpp"
 
+#include "core/symbol_text.hpp"
+
 #include <cmath>
 #include <limits>
 
 namespace orv::pine {
 
-std::string syminfo_ticker(std::string_view id) {
-    const auto colon = id.rfind(':');
-    return std::string(colon == std::string_view::npos ? id : id.substr(colon + 1));
-}
+std::string syminfo_ticker(std::string_view id) { return std::string(core::symbol_ticker(id)); }
 
-std::string syminfo_prefix(std::string_view id) {
-    const auto colon = id.find(':');
-    return std::string(colon == std::string_view::npos ? std::string_view() : id.substr(0, colon));
-}
+std::string syminfo_prefix(std::string_view id) { return std::string(core::symbol_exchange(id)); }
 
 std::string syminfo_basecurrency(std::string_view id, std::string_view currency) {
     const std::string ticker = syminfo_ticker(id);

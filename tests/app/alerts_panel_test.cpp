@@ -91,7 +91,7 @@ TEST_F(AlertLogPanel, EmptyStateThenRowsWithTickersAndClearLog) {
     log.push_front({3, "Gamma", "A:B:C", 1'700'000'120'000, std::string(400, 'x')});
     draw();
     EXPECT_TRUE(shows(painter, "3 alerts fired"));
-    for (std::string_view t : {"Time", "Alert", "Symbol", "Message", "BTCUSDT", "AAPL", "C", "Alpha", "second"})
+    for (std::string_view t : {"Time", "Alert", "Symbol", "Message", "BTCUSDT", "AAPL", "B:C", "Alpha", "second"})
         EXPECT_TRUE(shows(painter, t)) << t;
     // Newest first.
     EXPECT_LT(testing_util::text_rect(painter, "Gamma")->min.y, testing_util::text_rect(painter, "Alpha")->min.y);

@@ -280,10 +280,21 @@ TEST(HubEvents, AChartsNewCloseMovesTheMapTileAndTheSidebarRow) {
     EXPECT_NEAR(app.side.hotlists.rows[0].change, 37.5, 1e-9);
 }
 
-TEST(HubEvents, MonthlyQuoteWindowIsThirtyOneDays) {
-    EXPECT_EQ(quote_bar_length_ms({3, core::TimeUnit::Month}), 31 * 86'400'000LL);
-    EXPECT_EQ(quote_bar_length_ms({1, core::TimeUnit::Month}), 31 * 86'400'000LL);
-    EXPECT_EQ(quote_bar_length_ms({4, core::TimeUnit::Hour}), 4 * kHour);
+TEST(HubEvents, AQuarterlyBarTakesQuotesUntilItsQuarterEnds) {
+    constexpr std::int64_t kDay = 24 * kHour;
+    struct Case {
+        std::int64_t after_open;
+        bool folded;
+    } cases[] = {{40 * kDay, true}, {85 * kDay, true}, {100 * kDay, false}};
+    for (const auto& k : cases) {
+        HubFixture f;
+        f.active.tf = {3, core::TimeUnit::Month};
+        apply_chart_data_event(f.active, ev::ChartBars{hourly(kT0, {100.0}), 1, false});
+        f.now_ms = kT0 + k.after_open;
+        f.send(ev::Quote{"BINANCE:BTCUSDT", 150.0, 99.0, std::nullopt});
+        f.run();
+        EXPECT_EQ(f.active.bars.back().close == 150.0, k.folded) << k.after_open / kDay << " days";
+    }
 }
 
 TEST(HubEvents, WatchSetChangesForgetQuotes) {

@@ -13,7 +13,6 @@
 #include "app/screener/screen_run.hpp"
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/screener/screen_table.hpp"
-#include "app/screener/script_path.hpp"
 #include "app/scripting/security_cache.hpp"
 #include "pine/natives/security.hpp"
 #include "base/fault.hpp"
@@ -99,19 +98,6 @@ TEST(ScreenPresets, ListsAndLooksUpByName) {
     EXPECT_EQ(lab_preset_meta("EURUSD", core::AssetClass::Forex).timezone, "America/New_York");
     EXPECT_EQ(lab_preset_meta("EURUSD", core::AssetClass::Stock).timezone, "UTC");
     EXPECT_TRUE(std::isnan(screener_indicator_value("vwma", std::nullopt, {}, {}, {1, core::TimeUnit::Day})));
-}
-
-TEST(ScreenScriptPath, AcceptsOnlyPlainRelativeNames) {
-    const std::pair<const char*, bool> cases[] = {
-        {"x.pine", true}, {"dir/x.pine", true}, {"", false}, {"../x.pine", false}, {"/x.pine", false},
-        {"C:\\x.pine", false}, {".hidden/x.pine", false}, {"a//b.pine", true}, {"x.py/", true}, {"a/./b.pine", false},
-        {"a\\..\\b", false}, {"/", false}, {"//", false}, {"\\x.pine", false},
-    };
-    for (auto [path, ok] : cases) EXPECT_EQ(safe_script_path(path).has_value(), ok) << path;
-    // The file read is the normalised one.
-    EXPECT_EQ(safe_script_path("a//b.py"), "a/b.py");
-    EXPECT_EQ(safe_script_path("x.py/"), "x.py");
-    EXPECT_EQ(safe_script_path("dir\\x.pine"), "dir/x.pine");
 }
 
 TEST(HistoryRouting, RangesBelongToTheirRequesters) {

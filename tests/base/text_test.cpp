@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -83,6 +84,20 @@ TEST(Text, NumbersRoundTripAndRoundCorrectly) {
     EXPECT_FALSE(parse_number("1.5x"));
     EXPECT_FALSE(parse_integer(" 1"));
     EXPECT_EQ(parse_integer("-42"), -42);
+}
+
+TEST(Text, HexColourDigits) {
+    struct Case {
+        std::string_view digits;
+        std::optional<std::uint32_t> colour;
+    };
+    const Case cases[] = {
+        {"2962FF", 0x2962FFFFu}, {"2962ff80", 0x2962FF80u}, {"000000", 0x000000FFu}, {"FFFFFFFF", 0xFFFFFFFFu},
+        {"", std::nullopt},      {"F00", std::nullopt},     {"2962F", std::nullopt},  {"2962FFF", std::nullopt},
+        {"#2962FF", std::nullopt}, {"GG0000", std::nullopt}, {"+1234567", std::nullopt}, {"-12345", std::nullopt},
+        {" 2962FF", std::nullopt}, {"2962FF 0", std::nullopt}, {"0x1234", std::nullopt}, {"2962FF800", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hex_colour_digits(c.digits), c.colour) << c.digits;
 }
 
 TEST(Clock, ManualClockSleepsInstantly) {

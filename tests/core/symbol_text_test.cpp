@@ -15,6 +15,8 @@ TEST(SymbolText, SplitsAtTheFirstColon) {
         {"NASDAQ:AAPL", "NASDAQ", "AAPL"},
         {"AAPL", "", "AAPL"},
         {"TASTYTRADE:/ES:XCME", "TASTYTRADE", "/ES:XCME"},
+        {"NASDAQ:AAPL/NASDAQ:MSFT", "NASDAQ", "AAPL/NASDAQ:MSFT"},
+        {"A:B:C", "A", "B:C"},
         {":AAPL", "", "AAPL"},
         {"NASDAQ:", "NASDAQ", ""},
         {"", "", ""},

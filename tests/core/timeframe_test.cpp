@@ -103,5 +103,31 @@ TEST(TimeframeText, LengthCountsAMonthAsThirtyDays) {
     EXPECT_TRUE(timeframe_in_bounds({120, U::Month}));
 }
 
+TEST(TimeframeText, ABarClosesByTheCalendar) {
+    constexpr std::int64_t kDay = 86'400'000;
+    // Days since 1970 of a few civil dates, written out so the table reads as dates.
+    constexpr std::int64_t jan31_2024 = 19'753, feb29_2024 = 19'782, nov15_2023 = 19'676, feb15_2024 = 19'768,
+                           jan31_2023 = 19'388, feb28_2023 = 19'416, jan1_1960 = -3'653, feb1_1960 = -3'622;
+    struct Case {
+        Timeframe tf;
+        std::int64_t open, close;
+    };
+    const Case cases[] = {
+        {{1, U::Month}, jan31_2024 * kDay, feb29_2024 * kDay},                 // leap February
+        {{1, U::Month}, jan31_2023 * kDay, feb28_2023 * kDay},                 // common February
+        {{3, U::Month}, nov15_2023 * kDay + 3'600'000, feb15_2024 * kDay + 3'600'000},  // over a year's end, time kept
+        {{12, U::Month}, feb29_2024 * kDay, (feb29_2024 + 365) * kDay},        // 28 February 2025
+        {{1, U::Month}, jan1_1960 * kDay, feb1_1960 * kDay},                   // before 1970
+        {{4, U::Hour}, 1'000, 1'000 + 4 * 3'600'000},
+        {{1, U::Week}, -kDay, 6 * kDay},
+        {{1, U::Day}, INT64_MAX - 5, INT64_MAX},                               // saturates
+        {{1, U::Month}, INT64_MAX - 5, INT64_MAX},
+        {{4294967295u, U::Month}, 0, INT64_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bar_close_ms(c.tf, c.open), c.close) << format_timeframe(c.tf) << " " << c.open;
+    EXPECT_EQ(longest_bar_ms({3, U::Month}), 93 * kDay);
+    EXPECT_EQ(longest_bar_ms({2, U::Hour}), 2 * 3'600'000);
+}
+
 }  // namespace
 }  // namespace orv::core

@@ -1,4 +1,5 @@
 #include "data/search_forms.hpp"
+#include "core/markets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,8 @@ TEST(SearchForms, BrokerRows) {
         EXPECT_EQ(s.id, c.id);
         EXPECT_EQ(s.currency, c.currency);
         EXPECT_EQ(s.kind, c.kind);
+        // The record keeps its exchange's zone, as every other symbol record does.
+        EXPECT_EQ(s.timezone, core::exchange_time_zone(s.id, s.kind));
     }
     auto ib = broker_symbol("IBKR", "ZZZZ");
     EXPECT_EQ(ib.description, "Interactive Brokers");
@@ -99,7 +102,7 @@ TEST(SearchForms, BrokerRows) {
     auto oa = broker_symbol("OANDA", "EURUSD");
     EXPECT_EQ(oa.description, "OANDA");
     EXPECT_EQ(oa.tick_size, 0.00001);
-    EXPECT_EQ(oa.timezone, "UTC");
+    EXPECT_EQ(oa.timezone, "America/New_York");
 }
 
 }  // namespace

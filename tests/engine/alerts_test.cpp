@@ -212,7 +212,7 @@ TEST(AlertMessages, PlaceholdersDefaultsAndOverrides) {
     EXPECT_EQ(alert_message(a, 1, noon, " {{ticker}} "), " {{ticker}} ");
     a.symbol = "A:B:C";
     a.message = "{{ticker}}/{{exchange}}";
-    EXPECT_EQ(alert_message(a, 1, noon, ""), "C/A");
+    EXPECT_EQ(alert_message(a, 1, noon, ""), "B:C/A");  // the ticker is all after the first colon
     EXPECT_EQ(alert_time_text(noon), "2026-12-17T12:00:00Z");
     EXPECT_EQ(alert_time_text(noon + 120), "2026-12-17T12:00:00.12Z");
     EXPECT_EQ(alert_time_text(std::numeric_limits<std::int64_t>::max()), "");

@@ -172,9 +172,6 @@ TEST(PineSyminfo, SymbolTexts) {
     EXPECT_EQ(syminfo_basecurrency("BINANCE:BTCUSDT", "USDT"), "BTC");
     EXPECT_EQ(syminfo_ticker("AAPL"), "AAPL");
     EXPECT_EQ(syminfo_prefix("AAPL"), "");
-    EXPECT_EQ(syminfo_prefix("A:B:C"), "A");
-    EXPECT_EQ(syminfo_ticker("A:B:C"), "C");
-    EXPECT_EQ(syminfo_ticker("X:"), "");
     EXPECT_EQ(syminfo_basecurrency("EURUSD", "JPY"), "");
     EXPECT_EQ(syminfo_basecurrency("USD", "USD"), "");
     EXPECT_EQ(syminfo_basecurrency("FX:EURUSD", ""), "EURUSD");

@@ -11,19 +11,7 @@ namespace orv::app {
 std::uint32_t parse_color_name(std::string_view text) {
     std::string_view digits = base::trim(text);
     while (digits.starts_with('#')) digits.remove_prefix(1);
-    if (digits.size() == 6 || digits.size() == 8) {
-        std::uint32_t x = 0;
-        bool hex = true;
-        for (char c : digits) {
-            const int d = base::hex_digit_value(c);
-            if (d < 0) {
-                hex = false;
-                break;
-            }
-            x = (x << 4) | std::uint32_t(d);
-        }
-        if (hex) return digits.size() == 6 ? (x << 8) | 0xFFu : x;
-    }
+    if (const auto hex = base::hex_colour_digits(digits)) return *hex;
     static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
         {"red", 0xF23645}, {"green", 0x089981},  {"gray", 0x787B86},   {"grey", 0x787B86},
         {"white", 0xFFFFFF}, {"black", 0x363A45}, {"orange", 0xFF9800}, {"purple", 0x9C27B0},

@@ -19,11 +19,8 @@ namespace {
 
 using json_walk::member;
 
-// Window of one since-request: 1000 bars (31 days a month).
-std::int64_t window_ms(Timeframe tf) {
-    if (tf.unit == TimeUnit::Month) return 2'678'400'000'000;
-    return std::max<std::int64_t>(tf.length_ms() * 1000, 1);
-}
+// Window of one since-request: room for 1000 bars however long the months.
+std::int64_t window_ms(Timeframe tf) { return std::max<std::int64_t>(core::longest_bar_ms(tf) * 1000, 1); }
 
 }  // namespace
 

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Every C and C++ file of the project's own is written as .clang-format says.
+# The formatter's output differs between its major versions, so the check
+# runs the one CONTRIBUTING.md names and refuses another.
+root=$1
+cd "$root" || exit 2
+major=14
+if ! command -v clang-format >/dev/null 2>&1; then
+  echo "clang-format is not installed (make setup installs it)"
+  exit 1
+fi
+version=$(clang-format --version)
+case "$version" in
+  *"version $major."*) ;;
+  *) echo "the formatter is $version; the tree is formatted with clang-format $major"; exit 1 ;;
+esac
+jobs=$(nproc 2>/dev/null || echo 2)
+# Each file that would change is named (one line each, whole, whichever
+# of the parallel runs finds it); the check then fails.
+out=$(find base platform core series data engine pine script agent app tests bench \
+        \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.c' \) -type f -print0 |
+      xargs -0 -P "$jobs" -n 20 sh -c 'r=$(clang-format --dry-run --Werror "$@" 2>&1 |
+        sed -n "s/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p" | sort -u)
+        [ -z "$r" ] || printf "%s\n" "$r"' sh |
+      sort)
+if [ -n "$out" ]; then
+  printf '%s\n' "$out" | sed 's/^/not formatted: /'
+  echo "format them with: clang-format -i <file> (clang-format $major)"
+  exit 1
+fi
+echo "every file is formatted"
