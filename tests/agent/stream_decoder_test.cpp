@@ -136,8 +136,10 @@ TEST(ClaudeReader, InvalidBytesAndAHugeLineDoNotEndTheReading) {
     ASSERT_TRUE(run.ended);
     ASSERT_FALSE(run.events.empty());
     EXPECT_EQ(describe(run.events.front()), "TextDelta {\"text\":\"a\xEF\xBF\xBD" "b\"}");
-    // Everything after the bad lines still arrives, then the end with the error tail.
-    std::vector<AgentEvent> golden;
+    // The huge line leaves a note; everything after the bad lines still
+    // arrives, then the end with the error tail.
+    event::Unreadable cut{"", false, nullptr, true, false};
+    std::vector<AgentEvent> golden{cut};
     std::istringstream lines(test::read_all(fixture));
     for (std::string line; std::getline(lines, line);) decode_stream_line(line, golden);
     ASSERT_EQ(run.events.size(), golden.size() + 2);
