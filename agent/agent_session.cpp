@@ -58,14 +58,15 @@ void send_tool_result(AgentSession& session, const std::string& call_key, json r
 void answer_unreadable(AgentSession& session, const event::Unreadable& dropped) {
     auto* claude = std::get_if<ClaudeSession>(&session.kind);
     if (!claude || dropped.call_key.empty()) return;
+    const std::string_view why = dropped.too_long ? detail::kTooLongText : detail::kTooDeepText;
     if (dropped.question) {
-        control_response_json(*claude, dropped.call_key, {{"behavior", "deny"}, {"message", detail::kTooDeepText}});
+        control_response_json(*claude, dropped.call_key, {{"behavior", "deny"}, {"message", why}});
         return;
     }
     control_response_json(*claude, dropped.call_key,
                           {{"mcp_response", {{"jsonrpc", "2.0"},
                                              {"id", dropped.rpc_id},
-                                             {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}}}});
+                                             {"error", {{"code", -32600}, {"message", why}}}}}});
 }
 
 }  // namespace orv::agent

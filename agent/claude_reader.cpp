@@ -74,9 +74,10 @@ void claude_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> event
     for (;;) {
         const auto r = reader.next(line);
         if (r.status != platform::LineReader::Status::Line) break;
-        if (r.cut) continue;  // not a whole JSON object
         decoded.clear();
-        decode_stream_line(line, decoded);
+        // A cut line is no whole JSON object: only its first bytes are read.
+        if (r.cut) decode_cut_line(line, decoded);
+        else decode_stream_line(line, decoded);
         deliver_events(decoded, events, repaint);
     }
     finish_reader(out, events, repaint, error_text);

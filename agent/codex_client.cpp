@@ -169,20 +169,27 @@ void handle_notification(const std::string& method, const json& params, CodexCli
 
 }  // namespace
 
-std::vector<AgentEvent> codex_unreadable_message(std::string_view text, LineWriter& writer, CodexClientState& state) {
+std::vector<AgentEvent> codex_unreadable_message(std::string_view text, LineWriter& writer, CodexClientState& state,
+                                                 bool cut) {
     static const detail::MemberPath paths[] = {{"id"}, {"method"}};
-    auto m = detail::shallow_members(text, paths);
-    if (!m) return {};
-    const json& id = (*m)[0];
-    if (!id.is_string() && !id.is_number_integer()) return {};
-    const json error = {{"code", -32600}, {"message", detail::kTooDeepText}};
+    auto m = cut ? detail::leading_members(text, paths) : detail::shallow_members(text, paths);
+    const json id = m ? (*m)[0] : json();
+    if (!id.is_string() && !id.is_number_integer()) {
+        // Nothing to answer: a notification, or ids past the first bytes.
+        if (cut) return {event::Unreadable{std::string(), false, json(), true, false}};
+        return {};
+    }
+    const json error = {{"code", -32600}, {"message", cut ? detail::kTooLongText : detail::kTooDeepText}};
     const std::string method = text_of((*m)[1]);
-    if (method.empty()) {
+    // A cut line's method may lie past its first bytes: an id that none of
+    // ours carries is taken for a request of the agent's.
+    const bool ours = id.is_number_unsigned() && state.pending_requests.contains(id.get<std::uint64_t>());
+    if (method.empty() && (!cut || ours)) {
         // A reply to one of ours: what waits for it hears it failed.
         return codex_handle_message({{"id", id}, {"error", error}}, writer, state, {});
     }
     writer.send(json_line({{"id", id}, {"error", error}}));
-    return {event::Unreadable{std::string(), is_approval(method), id}};
+    return {event::Unreadable{std::string(), is_approval(method), id, cut}};
 }
 
 void codex_send_request(LineWriter& writer, CodexClientState& state, const std::string& tag, const std::string& method,
@@ -233,13 +240,13 @@ void codex_reader_thread(platform::UniqueFd out, base::Sender<AgentEvent> events
     for (;;) {
         const auto r = reader.next(line);
         if (r.status != platform::LineReader::Status::Line) break;
-        if (r.cut) continue;
-        const json message = detail::parse_agent_line(line);
+        // A cut line is no whole JSON object: only its first bytes are read.
+        const json message = r.cut ? json(json::value_t::discarded) : detail::parse_agent_line(line);
         std::vector<AgentEvent> produced;
         {
             // Held only while the message is handled; writes just queue.
             std::lock_guard lock(shared->m);
-            produced = message.is_discarded() ? codex_unreadable_message(line, *writer, shared->state)
+            produced = message.is_discarded() ? codex_unreadable_message(line, *writer, shared->state, r.cut)
                                               : codex_handle_message(message, *writer, shared->state, line);
         }
         deliver_events(produced, events, repaint);

@@ -60,7 +60,9 @@ std::string describe(const AgentEvent& e) {
             [&](const event::McpRequest& v) { return line("McpRequest", {{"call_key", v.call_key}, {"message", v.message}}); },
             [&](const event::AskCancelled& v) { return line("AskCancelled", {{"call_key", v.call_key}}); },
             [&](const event::Unreadable& v) {
-                return line("Unreadable", {{"call_key", v.call_key}, {"question", v.question}, {"rpc_id", v.rpc_id}});
+                json fields = {{"call_key", v.call_key}, {"question", v.question}, {"rpc_id", v.rpc_id}};
+                if (v.too_long) fields.update({{"too_long", true}, {"request", v.request}});
+                return line("Unreadable", fields);
             },
             [&](const event::Exited& v) { return line("Exited", {{"stderr_tail", v.stderr_tail}}); },
         },

@@ -90,14 +90,18 @@ struct AskCancelled {
     std::string call_key;
     bool operator==(const AskCancelled&) const = default;
 };
-// A line of the agent's too deep to read. When it asked something,
-// `call_key` names the request still owed an answer: a permission question,
-// or a message for the tool server with the JSON-RPC id it carried (null
-// when none could be read). Empty when the reader answered it itself.
+// A line of the agent's too deep to read, or longer than a line may be.
+// When it asked something, `call_key` names the request still owed an
+// answer: a permission question, or a message for the tool server with the
+// JSON-RPC id it carried (null when none could be read). Empty when the
+// reader answered it itself, or when nothing could be answered (`request`
+// false: a notification, or a long line whose ids lie past its first bytes).
 struct Unreadable {
     std::string call_key;
     bool question = false;
     nlohmann::json rpc_id;
+    bool too_long = false;
+    bool request = true;
     bool operator==(const Unreadable&) const = default;
 };
 struct Exited {

@@ -131,6 +131,13 @@ std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line
     return reader.result();
 }
 
+std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths) {
+    ShallowReader reader(paths);
+    // The parse stops where the line was cut; what came before it stands.
+    (void)nlohmann::json::sax_parse(line.begin(), line.end(), &reader);
+    return reader.result();
+}
+
 nlohmann::ordered_json parse_agent_line_in_order(std::string_view line) { return parse_bounded<nlohmann::ordered_json>(line); }
 
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key) { return member_of(v, key); }

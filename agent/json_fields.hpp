@@ -26,6 +26,8 @@ nlohmann::ordered_json parse_agent_line_in_order(std::string_view line);
 
 // What an agent is told of a request it sent in a line too deep to read.
 inline constexpr std::string_view kTooDeepText = "Orvantis couldn't read this request: it nests more than 128 levels deep.";
+// And of one sent in a line longer than a line may be (`kMaxAgentLine`).
+inline constexpr std::string_view kTooLongText = "Orvantis couldn't read this request: it is longer than 32 MiB.";
 
 // A member of a line, named by the keys from its top-level object down.
 using MemberPath = std::vector<std::string_view>;
@@ -35,6 +37,11 @@ using MemberPath = std::vector<std::string_view>;
 // read in one pass that builds nothing else. Nothing unless the whole line
 // is one well-formed JSON object, however deep.
 std::optional<std::vector<nlohmann::json>> shallow_members(std::string_view line, std::span<const MemberPath> paths);
+
+// The same of the first bytes of a line cut at the line bound: the members
+// found before the cut (null for those after it). Nothing unless the line
+// begins as a JSON object.
+std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line, std::span<const MemberPath> paths);
 
 // The member, or null when `v` is not an object or has no such member.
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key);

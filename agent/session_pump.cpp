@@ -131,7 +131,10 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
                         ask->state = AskState::Expired;
             } else if constexpr (std::is_same_v<T, event::Unreadable>) {
                 // A burst of such lines leaves one note.
-                std::string note(e.question ? kUnreadableQuestionNote : kUnreadableCallNote);
+                std::string note(!e.too_long   ? (e.question ? kUnreadableQuestionNote : kUnreadableCallNote)
+                                 : !e.request  ? kTooLongMessageNote
+                                 : e.question  ? kTooLongQuestionNote
+                                               : kTooLongCallNote);
                 const auto* last = items.empty() ? nullptr : std::get_if<item::Note>(&items.back());
                 if (!last || last->text != note) items.push_back(item::Note{std::move(note), true});
             } else if constexpr (std::is_same_v<T, event::Exited>) {

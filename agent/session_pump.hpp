@@ -30,6 +30,14 @@ inline constexpr std::string_view kUnreadableCallNote =
     "The agent sent a request nested too deeply to read; Orvantis answered it with an error.";
 inline constexpr std::string_view kUnreadableQuestionNote =
     "The agent asked for permission in a message nested too deeply to read; Orvantis declined it.";
+// The same of a line longer than 32 MiB, and of such a line that asked nothing
+// Orvantis could answer.
+inline constexpr std::string_view kTooLongCallNote =
+    "The agent sent a request longer than 32 MiB; Orvantis answered it with an error.";
+inline constexpr std::string_view kTooLongQuestionNote =
+    "The agent asked for permission in a message longer than 32 MiB; Orvantis declined it.";
+inline constexpr std::string_view kTooLongMessageNote =
+    "The agent sent a message longer than 32 MiB; Orvantis left it out.";
 
 // The note of an agent that stopped during a turn.
 std::string agent_stopped_note(AgentKind kind, std::string_view error_tail);

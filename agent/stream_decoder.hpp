@@ -25,5 +25,8 @@ std::vector<AgentEvent> stream_json_decoder(const nlohmann::json& line, std::str
 // Parses one line of output and decodes it; a line that is not a JSON object
 // gives no event. Appends to `out` so a reader can reuse one vector.
 void decode_stream_line(std::string_view line, std::vector<AgentEvent>& out);
+// The events of a line cut at the line bound, from its first bytes: a request
+// whose ids they hold is owed its error answer; anything else leaves a note.
+void decode_cut_line(std::string_view first_bytes, std::vector<AgentEvent>& out);
 
 }  // namespace orv::agent

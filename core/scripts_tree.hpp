@@ -16,8 +16,9 @@ namespace orv::core {
 // larger file (or a device named like a script) is refused, not held in memory.
 inline constexpr std::size_t kScriptFileMaxBytes = std::size_t(8) << 20;
 // All the script files of a folder together, as an export carries them and
-// an import writes them: thousands of scripts of a person's typing.
-inline constexpr std::uint64_t kScriptsFolderMaxBytes = std::uint64_t(256) << 20;
+// an import writes them: thousands of scripts of a person's typing, and
+// within what one archive holds in all.
+inline constexpr std::uint64_t kScriptsFolderMaxBytes = std::uint64_t(64) << 20;
 
 // The setting holding the folder the user chose for scripts.
 inline constexpr std::string_view kScriptsFolderSetting = "scripts_dir";

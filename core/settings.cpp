@@ -1,5 +1,7 @@
 #include "core/settings.hpp"
 
+#include "core/row_ids.hpp"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -162,11 +164,13 @@ StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
 
 StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json) {
     if (id == 0) {
-        auto stmt = Statement::prepare(ws.db, "INSERT INTO alerts (json) VALUES (?1)");
+        auto free = next_free_row_id(ws.db, "alerts");
+        if (!free) return std::unexpected(std::move(free.error()));
+        auto stmt = Statement::prepare(ws.db, "INSERT INTO alerts (id, json) VALUES (?1, ?2)");
         if (!stmt) return std::unexpected(std::move(stmt.error()));
-        stmt->bind(1, json);
+        stmt->bind(1, *free).bind(2, json);
         if (auto r = stmt->run(); !r) return std::unexpected(std::move(r.error()));
-        return sqlite3_last_insert_rowid(ws.db.handle());
+        return *free;
     }
     auto stmt = Statement::prepare(
         ws.db, "INSERT INTO alerts (id, json) VALUES (?1, ?2) ON CONFLICT(id) DO UPDATE SET json = excluded.json");

@@ -1,6 +1,7 @@
 #include "app/layouts/layout_store.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/layouts/current_layout_state.hpp"
 #include "app/chart/mod/chart_state.hpp"
@@ -12,6 +13,7 @@
 #include "base/diag.hpp"
 #include "base/text.hpp"
 #include "base/unreadable.hpp"
+#include "core/row_ids.hpp"
 #include "core/settings.hpp"
 
 namespace orv::app {
@@ -79,12 +81,14 @@ void autosave_layout(const LayoutStoreContext& cx, bool forced) {
 }
 
 std::int64_t next_layout_id(const LayoutStoreContext& cx) {
-    std::int64_t top = 0;
-    for (const auto& l : cx.workspace.layouts) top = std::max(top, l.id);
-    top = std::max(top, cx.layout.id);
+    std::vector<std::int64_t> taken;
+    for (const auto& l : cx.workspace.layouts) taken.push_back(l.id);
+    taken.push_back(cx.layout.id);
     if (auto high = read_setting(cx.workspace, kLastLayoutIdKey))
-        if (auto v = base::parse_integer(*high)) top = std::max(top, *v);
-    return top + 1;
+        if (auto v = base::parse_integer(*high)) taken.push_back(*v);
+    // Once the largest id is given, a deleted layout's id is free again. Every
+    // id from 1 up taken cannot happen: no workspace holds 2^63 layouts.
+    return core::next_free_id(taken).value_or(1);
 }
 
 bool copy_layout(const LayoutStoreContext& cx) {

@@ -76,11 +76,10 @@ void finish_onboarding(App& app, double now) {
         lists.lists.clear();
         lists.active = 0;
     }
-    std::int64_t next_id = 1;
-    for (const auto& w : lists.lists) next_id = std::max(next_id, w.id + 1);
     const std::size_t first_new = lists.lists.size();
     for (std::size_t i = 0; i < o.markets.size(); ++i) {
-        Watchlist w{next_id++, std::string(market_display_name(o.markets[i])), {}};
+        Watchlist w{
+            next_watchlist(lists.lists, lists.unreadable).id, std::string(market_display_name(o.markets[i])), {}};
         for (auto& s : starter_symbols(o.markets[i])) w.items.emplace_back(std::move(s));
         lists.lists.push_back(std::move(w));
     }

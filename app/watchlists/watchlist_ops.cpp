@@ -9,6 +9,7 @@
 
 #include "base/diag.hpp"
 #include "base/text.hpp"
+#include "core/row_ids.hpp"
 
 #include <fmt/format.h>
 
@@ -57,19 +58,8 @@ Watchlist next_watchlist(std::span<const Watchlist> lists, std::span<const Watch
     for (const Watchlist& l : lists) taken.push_back(l.id);
     // A kept row that did not read still holds its id in the table.
     for (const WatchlistRow& r : kept) taken.push_back(r.id);
-    const std::int64_t top = std::max<std::int64_t>(0, taken.empty() ? 0 : std::ranges::max(taken));
-    std::int64_t id = 1;
-    if (top < std::numeric_limits<std::int64_t>::max()) {
-        id = top + 1;
-    } else {
-        // Nothing is above the largest id there is: the first free one from 1 instead.
-        std::ranges::sort(taken);
-        for (const std::int64_t t : taken) {
-            if (t < id) continue;
-            if (t > id) break;
-            ++id;
-        }
-    }
+    // Every id from 1 up taken cannot happen: no list of lists holds 2^63 of them.
+    const std::int64_t id = core::next_free_id(taken).value_or(1);
     // "List n+1" for n lists, unless a list already has that number or a
     // higher one: then the number after the highest, so no two share a name.
     std::uint64_t number = lists.size() + 1;

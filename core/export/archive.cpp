@@ -17,6 +17,7 @@
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "core/scripts_tree.hpp"
+#include "core/export/section_shape.hpp"
 #include "core/export/sections.hpp"
 
 namespace orv::core {
@@ -175,14 +176,22 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
     manifest.created = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
+    // What the import reads in all: the manifest's room is kept for it.
+    std::uint64_t written = 0;
+    auto fits = [&](std::uint64_t bytes) {
+        written += bytes;
+        return written <= archive_max_bytes - manifest_max_bytes;
+    };
+    const auto too_big = [] { return StorageError::message("The workspace is too big to export."); };
     for (Section s : sections) {
         auto data = read_export_section(*db, data_folder, s);
         if (!data) return fail(data.error());
         manifest.items[std::string(section_name(s))] = data->count;
         if (s == Section::Alerts && !options.webhooks) data->document = without_webhooks(data->document);
         // An archive the import would refuse is no backup.
-        if (data->document.size() > section_max_bytes(s))
+        if (data->document.size() > section_max_bytes(s) || section_shape(s, data->document).over)
             return fail(StorageError::message("The " + base::to_lower(section_label(s)) + " are too big to export."));
+        if (!fits(data->document.size())) return fail(too_big());
         if (auto r = add_entry(za, "data/" + std::string(section_name(s)) + ".json", data->document); !r)
             return fail(r.error());
         if (s != Section::Scripts) continue;
@@ -201,6 +210,7 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
             if (!bytes) return fail(StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
             total += bytes->size();
             if (total > kScriptsFolderMaxBytes) return fail(StorageError::message("The scripts folder is too big to export."));
+            if (!fits(bytes->size())) return fail(too_big());
             if (rel.size() >= 3 && rel.ends_with(".py")) ++manifest.python;
             if (auto r = add_entry(za, "scripts/" + rel, *bytes); !r) return fail(r.error());
         }

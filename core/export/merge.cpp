@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "core/export/section_shape.hpp"
 #include "core/export/sections.hpp"
+#include "core/row_ids.hpp"
 
 namespace orv::core {
 
@@ -68,14 +70,34 @@ StorageResult<void> merge_setup(Db& tx, std::string_view key, std::string_view t
     return put_setting_on(tx, key, text);
 }
 
+// Reads the array of rows that is the whole of `text` one row at a time into
+// `row`, calling `take` after each: a large section is never held twice.
+template <class T, class F>
+StorageResult<void> each_section_row(std::string_view text, F&& take) {
+    base::json::Reader r(text);
+    T row{};
+    std::optional<StorageError> failed;
+    const bool read = base::json::read_array(r, [&](base::json::Reader& rr) {
+        if (!read_json(rr, row)) return false;
+        if (auto done = take(row); !done) {
+            failed = std::move(done.error());
+            return false;
+        }
+        return true;
+    });
+    if (failed) return std::unexpected(std::move(*failed));
+    if (!read || !r.finish()) return std::unexpected(StorageError::json(r.error().text()));
+    return {};
+}
+
 StorageResult<void> merge_drawings(Db& tx, std::string_view text, bool replace) {
     if (replace) ORV_TRY(run(tx, "DELETE FROM drawings"));
-    ORV_TAKE(rows, read_record_text<std::vector<DrawingRow>>(text));
-    for (const auto& r : *rows)
-        ORV_TRY(run_bound(tx, "INSERT INTO drawings (symbol, json) VALUES (?1, ?2) "
-                              "ON CONFLICT(symbol) DO UPDATE SET json = excluded.json",
-                          std::string_view(r.symbol), std::string_view(r.json)));
-    return {};
+    return each_section_row<DrawingRow>(text, [&](const DrawingRow& r) {
+        return run_bound(tx,
+                         "INSERT INTO drawings (symbol, json) VALUES (?1, ?2) "
+                         "ON CONFLICT(symbol) DO UPDATE SET json = excluded.json",
+                         std::string_view(r.symbol), std::string_view(r.json));
+    });
 }
 
 StorageResult<void> merge_templates(Db& tx, std::string_view text, bool replace) {
@@ -133,6 +155,7 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
         ORV_TRY(run(tx, "DELETE FROM alert_log"));
     }
     std::unordered_map<std::string, std::int64_t> index;
+    FreeIds ids({});
     {
         ORV_TAKE(stmt, Statement::prepare(tx, "SELECT id, json FROM alerts"));
         for (;;) {
@@ -140,6 +163,7 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
             if (!*more) break;
             ORV_TAKE(id, stmt->int_at(0));
             ORV_TAKE(json, stmt->text_at(1));
+            ids.mark_taken(*id);
             if (auto identity = alert_identity(*json)) index.insert_or_assign(std::move(*identity), *id);
         }
     }
@@ -149,7 +173,8 @@ StorageResult<void> merge_alerts(Db& tx, std::string_view text, const MergeOptio
         if (it != index.end()) {
             ORV_TRY(update_alert_json(tx, a, it->second));
         } else {
-            ORV_TRY(run_bound(tx, "INSERT INTO alerts (json) VALUES (?1)", std::string_view(a)));
+            ORV_TAKE(id, ids.take_or_error());
+            ORV_TRY(run_bound(tx, "INSERT INTO alerts (id, json) VALUES (?1, ?2)", *id, std::string_view(a)));
         }
     }
     if (!options.take_delivery) return {};
@@ -223,7 +248,7 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
     if (replace) ORV_TRY(run(tx, fmt::format("DELETE FROM {}", table)));
     std::unordered_map<std::string, std::vector<std::int64_t>> by_name;
     std::unordered_set<std::int64_t> taken;
-    std::int64_t largest = std::numeric_limits<std::int64_t>::min();
+    FreeIds ids({});
     {
         ORV_TAKE(stmt, Statement::prepare(tx, fmt::format("SELECT id, name FROM {} ORDER BY id", table)));
         for (;;) {
@@ -233,7 +258,7 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
             ORV_TAKE(name, stmt->text_at(1));
             by_name[*name].push_back(*id);
             taken.insert(*id);
-            largest = std::max(largest, *id);
+            ids.mark_taken(*id);
         }
     }
     std::int64_t pos = 0;
@@ -252,9 +277,13 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
             if (!watchlists)
                 ORV_TRY(run_bound(tx, "UPDATE layouts SET updated = ?1 WHERE id = ?2", row.updated, id));
         } else {
-            id = taken.contains(row.id) ? largest + 1 : row.id;
+            id = row.id;
+            if (taken.contains(id)) {
+                ORV_TAKE(free, ids.take_or_error());
+                id = *free;
+            }
             taken.insert(id);
-            largest = std::max(largest, id);
+            ids.mark_taken(id);
             if (watchlists) {
                 ORV_TRY(run_bound(tx, "INSERT INTO watchlists (id, pos, name, json) VALUES (?1, ?2, ?3, ?4)", id, pos++,
                                   std::string_view(row.name), std::string_view(row.json)));
@@ -335,33 +364,7 @@ StorageError section_read_error(Section section, const StorageError& error) {
 }
 
 std::uint64_t section_item_count(Section section, std::string_view text, std::uint64_t scripts) {
-    auto rows = [&]<class T>(auto&& count) -> std::uint64_t {
-        auto r = read_section_record<T>(text);
-        return r ? count(*r) : 0;
-    };
-    switch (section) {
-    case Section::Screener:
-    case Section::Lab: return trimmed(text) == "null" || !base::json::parse_value(text) ? 0 : 1;
-    case Section::Watchlists:
-    case Section::Layouts: return rows.template operator()<Lists>([](const Lists& l) { return l.rows.size(); });
-    case Section::Drawings:
-        return rows.template operator()<std::vector<DrawingRow>>([](const std::vector<DrawingRow>& d) {
-            std::uint64_t n = 0;
-            for (const DrawingRow& row : d) n += count_drawings(row.json);
-            return n;
-        });
-    case Section::Templates:
-        return rows.template operator()<Templates>(
-            [](const Templates& t) { return t.templates.size() + t.defaults.size(); });
-    case Section::Favorites:
-        return rows.template operator()<std::vector<FavoriteRow>>([](const std::vector<FavoriteRow>& f) { return f.size(); });
-    case Section::Alerts: return rows.template operator()<Alerts>([](const Alerts& a) { return a.rows.size(); });
-    case Section::Indices:
-        return rows.template operator()<std::vector<Value>>([](const std::vector<Value>& v) { return v.size(); });
-    case Section::Paper: return rows.template operator()<PaperSaved>([](const PaperSaved& p) { return p.accounts.size(); });
-    case Section::Scripts: return scripts;
-    }
-    return 0;
+    return section_shape(section, text, scripts).items;
 }
 
 namespace {
@@ -382,7 +385,11 @@ std::optional<std::string> section_record_problem(Section section, std::string_v
     }
     case Section::Watchlists:
     case Section::Layouts: return check.template operator()<Lists>();
-    case Section::Drawings: return check.template operator()<std::vector<DrawingRow>>();
+    case Section::Drawings: {
+        auto rows = each_section_row<DrawingRow>(text, [](const DrawingRow&) -> StorageResult<void> { return {}; });
+        if (rows) return std::nullopt;
+        return rows.error().detail;
+    }
     case Section::Templates: return check.template operator()<Templates>();
     case Section::Favorites: return check.template operator()<std::vector<FavoriteRow>>();
     case Section::Alerts: return check.template operator()<Alerts>();
@@ -395,7 +402,16 @@ std::optional<std::string> section_record_problem(Section section, std::string_v
 
 }  // namespace
 
+std::optional<StorageError> section_problem_error(Section section, std::string_view text, SectionLoaderCheck loader) {
+    if (auto over = section_shape(section, text).over) return section_read_error(section, StorageError::message(*over));
+    if (auto problem = section_problem(section, text, loader))
+        return section_read_error(section, StorageError::json(*problem));
+    return std::nullopt;
+}
+
 std::optional<std::string> section_problem(Section section, std::string_view text, SectionLoaderCheck loader) {
+    // First what it holds, counted as it streams: more than a workspace holds is refused before any record is built.
+    if (auto over = section_shape(section, text).over) return over;
     if (auto problem = section_record_problem(section, text)) return problem;
     return loader ? loader(section, text) : std::nullopt;
 }

@@ -53,6 +53,8 @@ using SectionLoaderCheck = std::optional<std::string> (*)(Section section, std::
 // Why a section's text cannot be imported, checked in the preview and again
 // when the import is applied; nothing when it reads.
 std::optional<std::string> section_problem(Section section, std::string_view text, SectionLoaderCheck loader);
+// The same as the user reads it, "Couldn't read the <section> in that file: <why>".
+std::optional<StorageError> section_problem_error(Section section, std::string_view text, SectionLoaderCheck loader);
 // The items a section's text holds, counted as the export counts them; a text
 // that does not read holds none. The scripts section counts the `scripts` files.
 std::uint64_t section_item_count(Section section, std::string_view text, std::uint64_t scripts);

@@ -180,8 +180,7 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
         if (!chosen(s) || !archive->manifest.items.contains(std::string(section_name(s))) ||
             text == archive->sections.end())
             continue;
-        if (auto problem = section_problem(s, text->second, loader))
-            return section_read_error(s, StorageError::json(*problem)).text();
+        if (auto problem = section_problem_error(s, text->second, loader)) return problem->text();
         if (auto r = merge_sections(*db, s, text->second, options); !r) return section_read_error(s, r.error()).text();
     }
     const bool scripts = chosen(Section::Scripts) && archive->manifest.items.contains("scripts");

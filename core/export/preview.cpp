@@ -34,8 +34,8 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
     ImportPreview p;
     p.manifest = read->manifest;
     for (const auto& [section, text] : read->sections) {
-        if (auto problem = section_problem(section, text, loader)) {
-            p.problems.emplace(section, section_read_error(section, StorageError::json(*problem)).text());
+        if (auto problem = section_problem_error(section, text, loader)) {
+            p.problems.emplace(section, problem->text());
             continue;
         }
         if (section != Section::Alerts) continue;

@@ -1,6 +1,7 @@
 #include "core/export/reader.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -55,6 +56,58 @@ std::expected<int, std::string> open_regular(const std::filesystem::path& path) 
     return fd;
 }
 
+std::uint64_t le_bytes(const unsigned char* p, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool read_at(int fd, unsigned char* out, std::size_t n, off_t at) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd, out + done, n - done, at + off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
+// A central directory record and an honest name: more per entry is no export.
+constexpr std::uint64_t kDirectoryBytesPerEntry = 1024;
+
+// Whether the entry count and the directory size the end record declares are
+// within `limits`, read before libzip reads the directory: a directory of
+// millions of entries would cost its memory before any count was checked.
+// A file with no end record is left for libzip to refuse.
+bool directory_within(int fd, const ArchiveLimits& limits) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return true;
+    constexpr std::size_t kEnd = 22, kLocator = 20, kEnd64 = 56;
+    const std::size_t tail = std::size_t(std::min<off_t>(st.st_size, off_t(65535 + kEnd + kLocator)));
+    std::vector<unsigned char> buf(tail);
+    if (tail < kEnd || !read_at(fd, buf.data(), tail, st.st_size - off_t(tail))) return true;
+    std::size_t at = tail - kEnd + 1;
+    do {
+        --at;
+        if (std::memcmp(buf.data() + at, "PK\x05\x06", 4) == 0) break;
+    } while (at > 0);
+    if (std::memcmp(buf.data() + at, "PK\x05\x06", 4) != 0) return true;
+    std::uint64_t entries = le_bytes(buf.data() + at + 10, 2);
+    std::uint64_t size = le_bytes(buf.data() + at + 12, 4);
+    if (entries == 0xFFFF || size == 0xFFFFFFFF || le_bytes(buf.data() + at + 16, 4) == 0xFFFFFFFF) {
+        if (at < kLocator || std::memcmp(buf.data() + at - kLocator, "PK\x06\x07", 4) != 0) return true;
+        unsigned char end64[kEnd64];
+        const std::uint64_t where = le_bytes(buf.data() + at - kLocator + 8, 8);
+        if (where > std::uint64_t(st.st_size) - kEnd64 || !read_at(fd, end64, kEnd64, off_t(where)) ||
+            std::memcmp(end64, "PK\x06\x06", 4) != 0)
+            return true;
+        entries = le_bytes(end64 + 32, 8);
+        size = le_bytes(end64 + 40, 8);
+    }
+    return entries <= limits.entries && size <= limits.entries * kDirectoryBytesPerEntry;
+}
+
 // The archive's directory, or nothing when the file is no ZIP archive.
 ZipPtr open_zip(int fd) {
     int err = 0;
@@ -69,7 +122,11 @@ enum class ReadStatus { Ok, Failed, OverLimit };
 // to much stops as soon as it passes the limit. Without `out` the bytes are
 // only counted (their checksum is still checked at the end).
 ReadStatus read_entry(zip_file_t* f, std::uint64_t limit, std::string* out) {
-    if (out) out->clear();
+    if (out) {
+        out->clear();
+        // Grown by doubling, a string would hold up to twice what it reads.
+        out->reserve(static_cast<std::size_t>(limit));
+    }
     char buf[65536];
     std::uint64_t got = 0;
     for (;;) {
@@ -170,6 +227,10 @@ std::optional<std::string> checked_script_entry_name(std::string_view name) {
 StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, const ArchiveLimits& limits) {
     auto fd = open_regular(path);
     if (!fd) return std::unexpected(StorageError::message("Couldn't open that file: " + fd.error()));
+    if (!directory_within(*fd, limits)) {
+        ::close(*fd);
+        return std::unexpected(message(kTooBig));
+    }
     ZipPtr za = open_zip(*fd);
     if (!za) return std::unexpected(message(kNotAnExport));
     zip_int64_t idx = zip_name_locate(za.get(), "manifest.json", ZIP_FL_ENC_RAW);
@@ -205,7 +266,10 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
     // while its bytes stream, so a directory that lies is caught there.
     std::vector<std::uint64_t> declared(static_cast<std::size_t>(count), 0);
     std::vector<std::string> names(static_cast<std::size_t>(count));
+    std::vector<EntryUse> uses;
+    uses.reserve(names.size());
     std::uint64_t declared_total = 0;
+    std::uint64_t scripts_total = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -214,22 +278,20 @@ StorageResult<ImportArchive> read_import_archive(const std::filesystem::path& pa
             return std::unexpected(message(kDamaged));
         declared[i] = st.size;
         names[i] = st.name;  // UTF-8, or CP437 turned into UTF-8
-        if (st.size > limits.bytes - declared_total) return std::unexpected(message(kTooBig));
-        declared_total += st.size;
-    }
-    std::vector<EntryUse> uses;
-    uses.reserve(names.size());
-    std::uint64_t scripts_total = 0;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Each entry against its own bound first, so the message names what is too big.
         EntryUse& use = uses.emplace_back(entry_use(names[i]));
         if (use.kind == EntryUse::Document && declared[i] > limits.section_bytes[static_cast<std::size_t>(use.section)])
             return std::unexpected(section_too_big(use.section));
-        if (use.kind != EntryUse::Script) continue;
-        if (declared[i] > limits.script_bytes)
-            return std::unexpected(
-                StorageError::message("The script " + use.script + " in that file is too big to import."));
-        if (declared[i] > limits.scripts_bytes - scripts_total) return std::unexpected(section_too_big(Section::Scripts));
-        scripts_total += declared[i];
+        if (use.kind == EntryUse::Script) {
+            if (declared[i] > limits.script_bytes)
+                return std::unexpected(
+                    StorageError::message("The script " + use.script + " in that file is too big to import."));
+            if (declared[i] > limits.scripts_bytes - scripts_total)
+                return std::unexpected(section_too_big(Section::Scripts));
+            scripts_total += declared[i];
+        }
+        if (st.size > limits.bytes - declared_total) return std::unexpected(message(kTooBig));
+        declared_total += st.size;
     }
 
     ImportArchive out;

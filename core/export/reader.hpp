@@ -32,10 +32,12 @@ struct ImportArchive {
 // The longest document of each section, in section order.
 std::array<std::uint64_t, 11> section_byte_limits();
 
+// What one import may hold at once: the kept bytes of every entry together,
+// and what they become while they are read, stay within a few hundred MB.
 struct ArchiveLimits {
-    std::uint64_t entries = 100'000;
-    std::uint64_t bytes = 1'073'741'824;  // uncompressed content of all entries together
-    std::uint64_t manifest_bytes = 1'048'576;
+    std::uint64_t entries = 20'000;
+    std::uint64_t bytes = archive_max_bytes;  // uncompressed content of all entries together
+    std::uint64_t manifest_bytes = manifest_max_bytes;
     std::array<std::uint64_t, 11> section_bytes = section_byte_limits();
     std::uint64_t script_bytes = kScriptFileMaxBytes;       // one script
     std::uint64_t scripts_bytes = kScriptsFolderMaxBytes;   // all the scripts together

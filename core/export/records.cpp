@@ -18,19 +18,33 @@ constexpr std::array<std::string_view, 11> kLabels = {
 
 // A large workspace holds a few hundred kilobytes in most sections; drawings
 // carry their pictures (up to 2 MiB each), and paper accounts their history.
+// The sections whose text becomes a tree (indices, paper accounts, the
+// screener and lab setups) cost about ten times their bytes while they are
+// read, so theirs are the smallest; an archive holds 128 MiB in all.
 constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
 constexpr std::array<std::uint64_t, 11> kMaxBytes = {
-    64 * kMiB,  // watchlists
-    64 * kMiB,  // layouts
-    512 * kMiB, // drawings
-    16 * kMiB,  // templates
-    4 * kMiB,   // favorites
-    32 * kMiB,  // alerts
-    16 * kMiB,  // indices
-    64 * kMiB,  // paper
-    16 * kMiB,  // scripts: their strategy properties (the files are bound by the scripts folder's limits)
-    4 * kMiB,   // screener
-    4 * kMiB};  // lab
+    8 * kMiB,   // watchlists
+    32 * kMiB,  // layouts
+    64 * kMiB,  // drawings
+    8 * kMiB,   // templates
+    2 * kMiB,   // favorites
+    16 * kMiB,  // alerts
+    4 * kMiB,   // indices
+    8 * kMiB,   // paper
+    4 * kMiB,   // scripts: their strategy properties (the files are bound by the scripts folder's limits)
+    2 * kMiB,   // screener
+    2 * kMiB};  // lab
+constexpr std::array<std::uint64_t, 11> kMaxRows = {2'000,   // watchlists
+                                                    2'000,   // layouts
+                                                    20'000,  // symbols with drawings
+                                                    20'000,  // templates, and defaults
+                                                    20'000,  // favorites
+                                                    20'000,  // alerts
+                                                    2'000,   // indices
+                                                    1'000,   // paper accounts
+                                                    20'000,  // scripts with strategy properties
+                                                    1,       // screener
+                                                    1};      // lab
 
 constexpr Field<Row> row_fields[] = {field<&Row::id>("id"), field<&Row::name>("name"), field<&Row::json>("json"),
                                      field<&Row::updated>("updated", Need::Default)};
@@ -75,6 +89,7 @@ constexpr Record<ScriptsMeta> meta_record{"struct ScriptsMeta", meta_fields};
 std::string_view section_name(Section s) { return kNames[static_cast<std::size_t>(s)]; }
 std::string_view section_label(Section s) { return kLabels[static_cast<std::size_t>(s)]; }
 std::uint64_t section_max_bytes(Section s) { return kMaxBytes[static_cast<std::size_t>(s)]; }
+std::uint64_t section_max_rows(Section s) { return kMaxRows[static_cast<std::size_t>(s)]; }
 std::span<const std::string_view> variant_names(Section) { return kNames; }
 std::optional<Section> section_from_name(std::string_view name) {
     for (Section s : all_sections)

@@ -35,6 +35,17 @@ std::optional<Section> section_from_name(std::string_view name);
 // reads: many times what a large workspace holds, and far below what the whole
 // archive may, so that one section cannot take an import's memory.
 std::uint64_t section_max_bytes(Section s);
+// The most rows a section may hold (watchlists, symbols with drawings,
+// templates and defaults each, alerts...), and the most drawings of one
+// symbol: many times what a large workspace holds, so that an import's time
+// and its database writes stay bounded too.
+std::uint64_t section_max_rows(Section s);
+inline constexpr std::uint64_t max_drawings_per_symbol = 20'000;
+// All the entries of one archive together, uncompressed, as an import reads
+// them and an export may write them.
+inline constexpr std::uint64_t archive_max_bytes = std::uint64_t(128) << 20;
+// The manifest, within that.
+inline constexpr std::uint64_t manifest_max_bytes = std::uint64_t(1) << 20;
 // The names as a unit enumeration reads and writes them.
 std::span<const std::string_view> variant_names(Section);
 

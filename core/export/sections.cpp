@@ -1,5 +1,6 @@
 #include "core/export/sections.hpp"
 
+#include "core/export/section_shape.hpp"
 #include "core/scripts_tree.hpp"
 
 #include <algorithm>
@@ -166,12 +167,6 @@ StorageResult<SectionData> read_setup(Db& db, std::string_view key) {
 std::string write_paper(const PaperSaved& p) { return write_section_record(p); }
 
 }  // namespace
-
-std::uint64_t count_drawings(std::string_view json) {
-    auto v = base::json::parse_value(json);
-    if (v && v->is_array()) return v->as_array().size();
-    return 1;
-}
 
 StorageResult<std::optional<std::string>> get_setting_on(Db& db, std::string_view key) {
     ORV_TAKE(stmt, Statement::prepare(db, "SELECT value FROM settings WHERE key = ?1"));

@@ -40,9 +40,6 @@ struct LeftOutScript {
 std::vector<std::string> list_script_files(const std::filesystem::path& folder,
                                            std::vector<LeftOutScript>* left_out = nullptr);
 
-// The drawings one stored row holds (a row that is no list counts as one).
-std::uint64_t count_drawings(std::string_view json);
-
 // The workspace's own paper accounts: the list setting, else the legacy single account.
 StorageResult<PaperSaved> read_paper_section(Db& db);
 

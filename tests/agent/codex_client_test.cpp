@@ -582,6 +582,49 @@ TEST(CodexAppServer, AReplyTooDeepToReadFailsWhatWaitedForIt) {
     EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})" "\n") << "a reply is not answered";
 }
 
+// The fault this guards: a line of Codex's longer than the line bound was
+// skipped, so a request in it was never answered and Codex waited for ever.
+// The ids in its first bytes are answered with an error; a line with none
+// there leaves only a note.
+TEST(CodexAppServer, ALineCutAtTheBoundIsAnsweredFromItsFirstBytes) {
+    const std::string big(4096, 'x');
+    const std::string too_long(detail::kTooLongText);
+    auto error_line = [&](const json& id) {
+        return json{{"id", id}, {"error", {{"code", -32600}, {"message", too_long}}}}.dump() + "\n";
+    };
+    auto owed = [](bool question, json id, bool request = true) {
+        event::Unreadable u{"", question, std::move(id)};
+        u.too_long = true;
+        u.request = request;
+        return describe(AgentEvent(u)) + "\n";
+    };
+    const struct {
+        const char* what;
+        std::string line;
+        std::string events;
+        std::string written;  // after the request of ours the table starts with
+    } cases[] = {
+        {"a tool call with a number id", R"({"id":50,"method":"item/tool/call","params":{"arguments":")" + big, owed(false, 50),
+         error_line(50)},
+        {"an approval with a text id", R"({"id":"s-51","method":"execCommandApproval","params":{"command":")" + big,
+         owed(true, "s-51"), error_line("s-51")},
+        {"a request whose method lies past the cut", R"({"id":52,"params":{"x":")" + big, owed(false, 52), error_line(52)},
+        {"a notification", R"({"method":"item/agentMessage/delta","params":{"delta":")" + big, owed(false, nullptr, false), ""},
+        {"an id past the cut", R"({"method":"item/tool/call","params":{"arguments":")" + big, owed(false, nullptr, false), ""},
+        {"an id that is no id", R"({"id":[1],"method":"item/tool/call","params":")" + big, owed(false, nullptr, false), ""},
+        {"no JSON at all", big, owed(false, nullptr, false), ""},
+        {"a reply to ours fails what waited for it", R"({"id":1,"result":{"thread":")" + big,
+         describe(AgentEvent(event::TurnEnded{"Codex couldn't start: " + too_long, {}, 0.0, true})) + "\n", ""},
+    };
+    for (const auto& c : cases) {
+        CodexClientState state;
+        CapturedLines out;
+        codex_send_request(*out.writer, state, "start", "thread/start", json::object());
+        EXPECT_EQ(described(codex_unreadable_message(c.line, *out.writer, state, true)), c.events) << c.what;
+        EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})" "\n" + c.written) << c.what;
+    }
+}
+
 TEST(CodexAppServer, AMissingProgramFailsToStart) {
     CodexLaunch launch;
     launch.program = "/nonexistent/codex";

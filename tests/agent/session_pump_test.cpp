@@ -27,6 +27,36 @@ const T& last_as(const Chat& c) {
     return std::get<T>(c.items.back());
 }
 
+// What the chat says of a line it could not read, by why and by what it asked.
+TEST(ApplyAgentEvent, AnUnreadableLineLeavesTheNoteOfWhatItAsked) {
+    auto unreadable = [](bool question, bool too_long, bool request) {
+        event::Unreadable u{"k", question, nullptr};
+        u.too_long = too_long;
+        u.request = request;
+        return u;
+    };
+    const struct {
+        const char* what;
+        event::Unreadable event;
+        std::string_view note;
+    } cases[] = {
+        {"a deep request", unreadable(false, false, true), kUnreadableCallNote},
+        {"a deep question", unreadable(true, false, true), kUnreadableQuestionNote},
+        {"a long request", unreadable(false, true, true), kTooLongCallNote},
+        {"a long question", unreadable(true, true, true), kTooLongQuestionNote},
+        {"a long line that asked nothing answerable", unreadable(false, true, false), kTooLongMessageNote},
+    };
+    for (const auto& c : cases) {
+        AgentState s;
+        FakeHost h;
+        Chat& chat = add_chat(s, 1);
+        apply_agent_event(s, h, chat, c.event);
+        apply_agent_event(s, h, chat, c.event);  // a burst leaves one note
+        ASSERT_EQ(chat.items.size(), 1u) << c.what;
+        EXPECT_EQ(std::get<item::Note>(chat.items[0]).text, c.note) << c.what;
+    }
+}
+
 TEST(ApplyAgentEvent, BuildsTheTranscriptFromTheStream) {
     AgentState s;
     FakeHost h;

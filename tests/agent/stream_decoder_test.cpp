@@ -136,8 +136,10 @@ TEST(ClaudeReader, InvalidBytesAndAHugeLineDoNotEndTheReading) {
     ASSERT_TRUE(run.ended);
     ASSERT_FALSE(run.events.empty());
     EXPECT_EQ(describe(run.events.front()), "TextDelta {\"text\":\"a\xEF\xBF\xBD" "b\"}");
-    // Everything after the bad lines still arrives, then the end with the error tail.
-    std::vector<AgentEvent> golden;
+    // The huge line leaves a note; everything after the bad lines still
+    // arrives, then the end with the error tail.
+    event::Unreadable cut{"", false, nullptr, true, false};
+    std::vector<AgentEvent> golden{cut};
     std::istringstream lines(test::read_all(fixture));
     for (std::string line; std::getline(lines, line);) decode_stream_line(line, golden);
     ASSERT_EQ(run.events.size(), golden.size() + 2);
@@ -247,6 +249,72 @@ TEST(ClaudeReader, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
                            std::string(125, '[') + std::string(125, ']') + "}}",
                        events);
     EXPECT_EQ(events.size(), 1u);
+}
+
+// The fault this guards: a line longer than the line bound was skipped, so a
+// tool call or a question sent in it was never answered and the agent waited
+// for ever. Its first bytes name what it asked; a line that asked nothing
+// answerable there leaves only a note.
+TEST(StreamDecoder, ALineCutAtTheBoundNamesWhatItsFirstBytesAsked) {
+    const std::string big(4096, 'x');
+    auto call = [&](const std::string& message_head) {
+        return R"({"type":"control_request","request_id":"c7","request":{"subtype":"mcp_message","server_name":"orvantis",)"
+               R"("message":{"jsonrpc":"2.0",)" + message_head + R"("method":"tools/call","params":{"name":"get_chart","arguments":{"x":")" + big;
+    };
+    const std::string note_only = "Unreadable {\"call_key\":\"\",\"question\":false,\"request\":false,\"rpc_id\":null,\"too_long\":true}\n";
+    const DecodeCase cases[] = {
+        {"a permission question",
+         R"({"type":"control_request","request_id":"p1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":")" + big,
+         "Unreadable {\"call_key\":\"p1\",\"question\":true,\"request\":true,\"rpc_id\":null,\"too_long\":true}\n"},
+        {"a tool call with a number id", call(R"("id":12,)"),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"request\":true,\"rpc_id\":12,\"too_long\":true}\n"},
+        {"a tool call with a text id", call(R"("id":"r-1",)"),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"request\":true,\"rpc_id\":\"r-1\",\"too_long\":true}\n"},
+        // The control request is still answered, with no JSON-RPC id to echo.
+        {"a tool call whose id lies past the cut", call(""),
+         "Unreadable {\"call_key\":\"c7\",\"question\":false,\"request\":true,\"rpc_id\":null,\"too_long\":true}\n"},
+        {"a request whose request id lies past the cut",
+         R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + big, note_only},
+        {"a request whose kind lies past the cut", R"({"type":"control_request","request_id":"q","request":{"input":")" + big,
+         note_only},
+        {"a message for another server",
+         R"({"type":"control_request","request_id":"c","request":{"subtype":"mcp_message","server_name":"other","message":")" + big,
+         note_only},
+        {"an assistant message", R"({"type":"assistant","message":{"content":[{"type":"text","text":")" + big, note_only},
+        {"a request id that is a number", R"({"type":"control_request","request_id":5,"request":{"subtype":"can_use_tool","input":")" + big,
+         note_only},
+        {"no JSON at all", big, note_only},
+        {"deep nesting in the first bytes", std::string(100000, '['), note_only},
+    };
+    for (const auto& c : cases) {
+        std::vector<AgentEvent> events;
+        decode_cut_line(c.line, events);
+        EXPECT_EQ(describe_all(events), c.events) << c.name;
+    }
+}
+
+// Through the reader: a 40 MB line is cut at 32 MiB, what it asked comes out
+// owed its answer, and reading goes on.
+TEST(ClaudeReader, ALineLongerThanTheBoundIsReadFromItsFirstBytes) {
+    test::TempDir dir;
+    const auto line_file = dir / "line.json";
+    {
+        std::ofstream out(line_file);
+        out << R"({"type":"control_request","request_id":"c9","request":{"subtype":"mcp_message","server_name":"orvantis",)"
+               R"("message":{"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"get_chart","arguments":{"x":")";
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 40; ++i) out << block;
+        out << "\"}}}}}\n";
+    }
+    const auto run = run_reader("cat '" + line_file.string() +
+                                "'\n"
+                                "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n");
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(run.events.size(), 3u) << describe_all(run.events);
+    event::Unreadable owed{"c9", false, 9};
+    owed.too_long = true;
+    EXPECT_EQ(run.events[0], AgentEvent(owed));
+    EXPECT_EQ(run.events[1], AgentEvent(event::SessionStarted{"s", "m"}));
 }
 
 // The fault this guards: a question's input and suggestions reached the chat

@@ -276,6 +276,23 @@ TEST(LayoutStore, MenuActionsKeepIdsAndNames) {
     EXPECT_EQ(read_setting(app.workspace, "layout_99.bad"), std::optional<std::string>("{not json"));
 }
 
+// Once the largest id there is was given, a new layout takes the first free
+// id from 1 instead of wrapping to a negative one.
+TEST(LayoutStore, PastTheLargestIdANewLayoutTakesTheFirstFreeOne) {
+    AppHarness h;
+    App& app = *h.app;
+    save_layout_now(layout_store_context(app));
+    const std::int64_t first = app.layout.id;
+    ASSERT_TRUE(core::put_setting(app.workspace, "layout_id_high", "9223372036854775807"));
+    ASSERT_TRUE(new_layout(layout_store_context(app)));
+    EXPECT_EQ(app.layout.id, first == 1 ? 2 : 1);
+    const std::int64_t second = app.layout.id;
+    ASSERT_TRUE(new_layout(layout_store_context(app)));
+    EXPECT_GT(app.layout.id, 0);
+    EXPECT_NE(app.layout.id, first);
+    EXPECT_NE(app.layout.id, second);
+}
+
 TEST(LayoutStore, AnUnreadableLayoutAtStartIsNeverOverwritten) {
     test::TempDir dir;
     {

@@ -184,7 +184,8 @@ TEST(ExportReader, AnArchiveThatInflatesFarBeyondTheBudgetIsRefusedFromItsDirect
     EXPECT_LT(fs::file_size(bomb), 200'000u);
     auto a = read_import_archive(bomb);
     ASSERT_FALSE(a);
-    EXPECT_EQ(a.error().text(), "That file is too big to import.");
+    // The first entries past what the scripts may hold together end it.
+    EXPECT_EQ(a.error().text(), "The scripts in that file are too big to import.");
 
     // An entry that inflates past the size its directory declares stops there.
     const fs::path liar = dir / "liar.orvantis";

@@ -135,23 +135,66 @@ TEST(ExportArchive, LinksAndPipesInTheScriptsFolderAreLeftOutWithANote) {
 // An export never writes what the import would refuse: a section larger than
 // its bound fails the export, so no backup is one that cannot be restored.
 TEST(ExportArchive, ASectionLargerThanAnImportTakesIsNotExported) {
+    auto repeated = [](std::string_view item, int n) {
+        std::string out = "[";
+        for (int i = 0; i < n; ++i) out += (i ? "," : "") + std::string(item);
+        return out + "]";
+    };
+    const struct {
+        const char* what;
+        std::string sql;  // run on the workspace before the export
+        Section section;
+        std::string expected;
+    } cases[] = {
+        {"a section over its bytes",
+         "INSERT OR REPLACE INTO settings VALUES ('screener', '" + std::string(section_max_bytes(Section::Screener) + 1, ' ') + "')",
+         Section::Screener, "The screener settings are too big to export."},
+        {"one symbol with more drawings than an import takes",
+         "INSERT INTO drawings VALUES ('NASDAQ:AAPL', '" + repeated("{}", int(max_drawings_per_symbol) + 1) + "')",
+         Section::Drawings, "The drawings are too big to export."},
+        {"more rows than an import takes",
+         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+             std::to_string(section_max_rows(Section::Favorites) + 1) +
+             ") INSERT INTO favorites SELECT 'tf', 'k' || i, i FROM n",
+         Section::Favorites, "The favorites are too big to export."},
+    };
+    for (const auto& c : cases) {
+        test::TempDir dir;
+        const fs::path ws = dir / "ws";
+        fill_workspace(ws);
+        {
+            auto db = open_workspace_db(ws);
+            ASSERT_TRUE(db);
+            exec_or_fail(*db, c.sql);
+        }
+        const fs::path dest = dir / "x.orvantis";
+        const Section one[] = {c.section};
+        auto m = export_workspace(ws, one, dest);
+        ASSERT_FALSE(m) << c.what;
+        EXPECT_EQ(m.error().text(), c.expected) << c.what;
+        EXPECT_FALSE(fs::exists(dest)) << c.what;
+        EXPECT_FALSE(fs::exists(partial_path_of(dest))) << c.what;
+        const Section others[] = {Section::Watchlists, Section::Scripts};
+        EXPECT_TRUE(export_workspace(ws, others, dest)) << c.what << ": the other sections still export";
+    }
+    // Within their bounds, sections together over the archive's fail the export as a whole.
     test::TempDir dir;
     const fs::path ws = dir / "ws";
     fill_workspace(ws);
     {
         auto db = open_workspace_db(ws);
         ASSERT_TRUE(db);
-        auto put = put_setting_on(*db, "screener", std::string(section_max_bytes(Section::Screener) + 1, ' '));
-        ASSERT_TRUE(put) << put.error().text();
+        exec_or_fail(*db, "INSERT INTO drawings VALUES ('A', '[\"" + std::string(62 << 20, 'a') + "\"]')");
+        exec_or_fail(*db, "INSERT INTO layouts VALUES (77, 'L', '" + std::string(31 << 20, 'l') + "', 0)");
+        exec_or_fail(*db, "INSERT INTO alerts VALUES (77, '" + std::string(15 << 20, 'x') + "')");
+        exec_or_fail(*db, "INSERT OR REPLACE INTO settings VALUES ('paper_accounts', '{\"accounts\":[\"" +
+                              std::string(7 << 20, 'p') + "\"],\"active\":0}')");
+        exec_or_fail(*db, "INSERT INTO templates VALUES ('k', 'n', '" + std::string(7 << 20, 't') + "', 0)");
+        exec_or_fail(*db, "INSERT INTO watchlists VALUES (77, 9, 'W', '" + std::string(7 << 20, 'w') + "')");
     }
-    const fs::path dest = dir / "x.orvantis";
-    auto m = export_workspace(ws, all_sections, dest);
+    auto m = export_workspace(ws, all_sections, dir / "x.orvantis");
     ASSERT_FALSE(m);
-    EXPECT_EQ(m.error().text(), "The screener settings are too big to export.");
-    EXPECT_FALSE(fs::exists(dest));
-    EXPECT_FALSE(fs::exists(partial_path_of(dest)));
-    const Section others[] = {Section::Watchlists, Section::Scripts};
-    EXPECT_TRUE(export_workspace(ws, others, dest)) << "the other sections still export";
+    EXPECT_EQ(m.error().text(), "The workspace is too big to export.");
 }
 
 TEST(ExportArchive, OtherToolsTestTheFileWithoutAWarning) {
