@@ -14,6 +14,7 @@ extern "C" {
 
 #include <fmt/format.h>
 
+#include "base/script_memory.hpp"
 #include "script/color.hpp"
 #include "script/host.hpp"
 #include "script/luau/luau_host_fns.hpp"
@@ -42,6 +43,7 @@ struct StateData {
     bool running = false;            // script code may run: the deadline applies
     bool timed_out = false;          // the time limit fired; nothing in the script may go on
     std::uint32_t allocations = 0;
+    base::ScriptMemoryGrant grant;  // the session's share of the process's script memory
 };
 
 // Allocations this large look at the clock every time; smaller ones every
@@ -60,7 +62,8 @@ void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     }
     if (nsize > osize) {
         const std::size_t grow = nsize - osize;
-        if (d->used + grow > d->limit) return nullptr;
+        const std::size_t total = d->used + grow;
+        if (total > d->limit || (total > d->grant.bytes() && !d->grant.cover(total, d->limit))) return nullptr;
         const bool large = grow >= kLargeAllocation;
         if (d->running && (large || (++d->allocations & 0xFF) == 0) && d->deadline.passed()) {
             // The next instruction raises the time limit; a large block is
