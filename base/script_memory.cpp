@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace orv::base {
 
 bool ScriptMemoryAccount::try_take(std::uint64_t n) {
@@ -54,8 +58,16 @@ bool ScriptMemoryGrant::cover(std::uint64_t need, std::uint64_t cap) {
 void ScriptMemoryGrant::trim(std::uint64_t held) {
     const std::uint64_t keep = held + room_ahead(held);
     if (bytes_ <= keep) return;
-    account_->give(bytes_ - keep);
+    give_back(bytes_ - keep);
     bytes_ = keep;
+}
+
+void ScriptMemoryGrant::give_back(std::uint64_t n) {
+    if (n == 0) return;
+    account_->give(n);
+#if defined(__GLIBC__)
+    if (n >= kScriptMemoryReturnBytes) malloc_trim(0);
+#endif
 }
 
 }  // namespace orv::base

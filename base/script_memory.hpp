@@ -18,6 +18,10 @@ inline constexpr std::uint64_t kScriptMemoryBytes = 1280ull << 20;
 // The most and the least room a grant takes ahead of what its script holds.
 inline constexpr std::uint64_t kScriptMemoryChunk = 4ull << 20;
 inline constexpr std::uint64_t kScriptMemoryMinRoom = 64ull << 10;
+// A grant that gives back this much at once has the allocator hand its free
+// pages back to the system: freed on one worker thread they would otherwise
+// stay with that thread's arena while a script on another takes new ones.
+inline constexpr std::uint64_t kScriptMemoryReturnBytes = 64ull << 20;
 
 class ScriptMemoryAccount {
 public:
@@ -62,7 +66,7 @@ public:
     ScriptMemoryGrant& operator=(const ScriptMemoryGrant& o) {
         if (this != &o) {
             o.account_->take_anyway(o.bytes_);
-            account_->give(bytes_);
+            give_back(bytes_);
             account_ = o.account_;
             bytes_ = o.bytes_;
         }
@@ -70,13 +74,14 @@ public:
     }
     ScriptMemoryGrant& operator=(ScriptMemoryGrant&& o) noexcept {
         if (this != &o) {
-            account_->give(bytes_);
+            give_back(bytes_);
             account_ = o.account_;
             bytes_ = std::exchange(o.bytes_, 0);
         }
         return *this;
     }
-    ~ScriptMemoryGrant() { account_->give(bytes_); }
+    // Given back when its holder's memory is freed: the holder frees it first.
+    ~ScriptMemoryGrant() { give_back(bytes_); }
 
     std::uint64_t bytes() const { return bytes_; }
     // Makes the grant cover `need` bytes, with room ahead where the account
@@ -87,6 +92,8 @@ public:
     ScriptMemoryAccount& account() const { return *account_; }
 
 private:
+    void give_back(std::uint64_t n);
+
     ScriptMemoryAccount* account_;
     std::uint64_t bytes_ = 0;
 };

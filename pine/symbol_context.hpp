@@ -50,6 +50,12 @@ struct SeriesRequest {
 struct PublishedBars;
 
 struct SymbolContext {
+    // The script's share of the process's script memory (every script the
+    // process runs draws from one account): taken as the script grows, given
+    // back at collections and when the runtime goes. Taking more changes
+    // nothing the script computes, so a check on a const context may. The
+    // first member, so that it goes last, once what it covered is freed.
+    mutable base::ScriptMemoryGrant memory_grant;
     std::shared_ptr<const CompileEnv> env;
     TimeZone zone;                          // the exchange zone, UTC when its name is unknown
     std::string exchange;                   // ticker id before its first ':'
@@ -87,11 +93,6 @@ struct SymbolContext {
     // heap's count), texts (their account), pending alerts, log lines and the
     // ids and comments its broker keeps.
     std::uint64_t memory_limit = 512ull << 20;
-    // The script's share of the process's script memory (every script the
-    // process runs draws from one account): taken as the script grows, given
-    // back at collections and when the runtime goes. Taking more changes
-    // nothing the script computes, so a check on a const context may.
-    mutable base::ScriptMemoryGrant memory_grant;
     mutable bool memory_shared_out = false;  // the last refusal was the process's account, not the budget
     TextAccountRef texts;           // what the texts the script made hold; copies share it
     std::uint64_t alert_bytes = 0;  // memory the pending alerts hold
