@@ -130,7 +130,7 @@ inline std::uint64_t bar_memory_cap(const SymbolContext& ctx) { return ctx.memor
 // in all; false when over the bar's cap or when the account is used up.
 [[gnu::noinline]] bool memory_grows(const SymbolContext& ctx, std::uint64_t need);
 // Whether the script may take `more` bytes now: within what it holds of the
-// process's account, which grows a chunk at a time up to the bar's cap.
+// process's account, which grows with room ahead up to the bar's cap.
 inline bool memory_allows(const SymbolContext& ctx, std::uint64_t more) {
     const std::uint64_t need = script_memory_bytes(ctx) + more;
     return need <= ctx.memory_grant.bytes() || memory_grows(ctx, need);

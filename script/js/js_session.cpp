@@ -71,8 +71,12 @@ void* mem_calloc(void* opaque, std::size_t count, std::size_t size) {
 }
 void mem_free(void* opaque, void* ptr) {
     if (!ptr) return;
-    static_cast<MemoryState*>(opaque)->used -= malloc_usable_size(ptr);
+    auto* m = static_cast<MemoryState*>(opaque);
+    m->used -= malloc_usable_size(ptr);
     std::free(ptr);
+    // A runtime that freed most of what it held gives its share back.
+    if (m->grant.bytes() > 2 * m->used + base::kScriptMemoryChunk) [[unlikely]]
+        m->grant.trim(m->used);
 }
 void* mem_realloc(void* opaque, void* ptr, std::size_t size) {
     auto* m = static_cast<MemoryState*>(opaque);

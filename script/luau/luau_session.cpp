@@ -58,6 +58,9 @@ void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize == 0) {
         std::free(ptr);
         d->used -= osize;
+        // A state that freed most of what it held gives its share back.
+        if (d->grant.bytes() > 2 * d->used + base::kScriptMemoryChunk) [[unlikely]]
+            d->grant.trim(d->used);
         return nullptr;
     }
     if (nsize > osize) {
