@@ -139,16 +139,25 @@ template <class To, class U, class F = std::identity>
         if (steady == Steady::NotYet) [[unlikely]]
             steady = detail::steady_statements(*this) ? Steady::InUse : Steady::Unused;
     }
-    // Over the limit, garbage is collected first, so only what the script keeps counts.
-    if (heap_should_collect(ctx.heap) || script_memory_bytes(ctx) > ctx.memory_limit) [[unlikely]] {
+    // Over the limit, garbage is collected first, so only what the script
+    // keeps counts; what the collection freed goes back to the process's account.
+    if (const std::uint64_t held = script_memory_bytes(ctx);
+        heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
         std::vector<std::uint32_t> roots;
         detail::collect_heap_roots(main, roots);
         heap_collect(ctx.heap, roots);
-        if (script_memory_bytes(ctx) > ctx.memory_limit) {
-            // Reported at the body's last statement, which ran last.
-            error = RunError{std::string(kMemoryLimitText), program->body.empty() ? line : program->body.back().line};
+        const std::uint64_t kept = script_memory_bytes(ctx);
+        // Reported at the body's last statement, which ran last.
+        const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
+        if (kept > ctx.memory_limit) {
+            error = RunError{std::string(kMemoryLimitText), last};
             return;
         }
+        if (!memory_allows(ctx, 0)) {
+            error = RunError{memory_refused_text(ctx), last};
+            return;
+        }
+        ctx.memory_grant.trim(kept);
     }
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

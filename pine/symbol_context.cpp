@@ -40,9 +40,20 @@ bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event) {
     return true;
 }
 
+bool memory_grows(const SymbolContext& ctx, std::uint64_t need) {
+    const std::uint64_t cap = bar_memory_cap(ctx);
+    if (need > cap) {
+        ctx.memory_shared_out = false;
+        return false;
+    }
+    if (ctx.memory_grant.cover(need, cap)) return true;
+    ctx.memory_shared_out = true;
+    return false;
+}
+
 PineResult<Unit> check_text_room(const SymbolContext& ctx, std::uint64_t bytes) {
     if (bytes > kStringByteLimit) return pine_fail(std::string(kStringTooLongText), 0);
-    if (!memory_allows(ctx, sizeof(TextBlock) + bytes)) return pine_fail(std::string(kMemoryLimitText), 0);
+    if (!memory_allows(ctx, sizeof(TextBlock) + bytes)) return pine_fail(memory_refused_text(ctx), 0);
     return Unit{};
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/script_memory.hpp"
 #include "core/timeframe.hpp"
 #include "pine/error.hpp"
 #include "pine/heap.hpp"
@@ -49,6 +50,12 @@ struct SeriesRequest {
 struct PublishedBars;
 
 struct SymbolContext {
+    // The script's share of the process's script memory (every script the
+    // process runs draws from one account): taken as the script grows, given
+    // back at collections and when the runtime goes. Taking more changes
+    // nothing the script computes, so a check on a const context may. The
+    // first member, so that it goes last, once what it covered is freed.
+    mutable base::ScriptMemoryGrant memory_grant;
     std::shared_ptr<const CompileEnv> env;
     TimeZone zone;                          // the exchange zone, UTC when its name is unknown
     std::string exchange;                   // ticker id before its first ':'
@@ -86,6 +93,7 @@ struct SymbolContext {
     // heap's count), texts (their account), pending alerts, log lines and the
     // ids and comments its broker keeps.
     std::uint64_t memory_limit = 512ull << 20;
+    mutable bool memory_shared_out = false;  // the last refusal was the process's account, not the budget
     TextAccountRef texts;           // what the texts the script made hold; copies share it
     std::uint64_t alert_bytes = 0;  // memory the pending alerts hold
     std::uint64_t log_bytes = 0;    // memory the kept log lines hold
@@ -114,12 +122,18 @@ inline std::uint64_t script_memory_bytes(const SymbolContext& ctx) {
     return heap_bytes(ctx.heap) + ctx.texts.bytes() + ctx.alert_bytes + ctx.log_bytes +
            (ctx.broker ? engine::kBrokerCopies * engine::broker_text_bytes(ctx.broker->broker) : 0);
 }
-// Whether the script may take `more` bytes now. Within a bar the count holds
-// the bar's garbage too, which only the collection at the bar's end can tell
-// apart, so it gets half as much again: a 512 MB budget keeps the process
-// under 1 GB.
+// Within a bar the count holds the bar's garbage too, which only the
+// collection at the bar's end can tell apart, so the bar gets half as much
+// again as the budget.
+inline std::uint64_t bar_memory_cap(const SymbolContext& ctx) { return ctx.memory_limit + ctx.memory_limit / 2; }
+// Takes more of the process's account for a script that needs `need` bytes
+// in all; false when over the bar's cap or when the account is used up.
+[[gnu::noinline]] bool memory_grows(const SymbolContext& ctx, std::uint64_t need);
+// Whether the script may take `more` bytes now: within what it holds of the
+// process's account, which grows with room ahead up to the bar's cap.
 inline bool memory_allows(const SymbolContext& ctx, std::uint64_t more) {
-    return script_memory_bytes(ctx) + more <= ctx.memory_limit + ctx.memory_limit / 2;
+    const std::uint64_t need = script_memory_bytes(ctx) + more;
+    return need <= ctx.memory_grant.bytes() || memory_grows(ctx, need);
 }
 // Queues an alert unless it would take the script over its memory budget;
 // false when refused.
@@ -127,6 +141,12 @@ bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event);
 // Keeps a log line (the newest lines only) and counts what the log holds.
 void keep_log_line(SymbolContext& ctx, std::string line);
 inline constexpr std::string_view kMemoryLimitText = "The script uses more than 512 MB of memory.";
+inline constexpr std::string_view kSharedMemoryText =
+    "Other scripts running at the same time use the memory this script needs.";
+// The text for a request memory_allows refused: the budget's or the account's.
+inline std::string memory_refused_text(const SymbolContext& ctx) {
+    return std::string(ctx.memory_shared_out ? kSharedMemoryText : kMemoryLimitText);
+}
 
 constexpr std::uint64_t kStringByteLimit = 10'000'000;  // one string (the memory budget is the context's)
 inline constexpr std::string_view kStringTooLongText = "A string can't be longer than 10,000,000 bytes.";

@@ -12,7 +12,7 @@ namespace orv::pine::detail {
 }
 
 [[gnu::noinline]] Flow heap_guard_stop(PineRuntime& rt) {
-    if (!memory_allows(rt.ctx, 0)) return rt.fail(std::string(kMemoryLimitText));
+    if (!memory_allows(rt.ctx, 0)) return rt.fail(memory_refused_text(rt.ctx));
     rt.ctx.heap.work = 0;
     return check_time(rt);
 }

@@ -30,8 +30,7 @@ void note_added_items(PineHeap& heap, std::size_t capacity_before, const std::ve
 PineResult<Unit> reserve_items(SymbolContext& c, std::vector<Value>& items, std::uint64_t more) {
     const std::uint64_t want = items.size() + more;
     if (want > items.capacity()) {
-        if (!memory_allows(c, (want - items.capacity()) * sizeof(Value)))
-            return pine_fail(std::string(kMemoryLimitText), 0);
+        if (!memory_allows(c, (want - items.capacity()) * sizeof(Value))) return pine_fail(memory_refused_text(c), 0);
         const std::size_t before = items.capacity();
         items.reserve(std::size_t(want));
         note_added_items(c.heap, before, items);
@@ -192,7 +191,7 @@ NativeResult array_concat(SymbolContext& c, const std::vector<Value>& a, Value&)
 NativeResult array_copy(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, array_param(a, 0));
     if (!arr) return pine_fail(std::move(arr.error()));
-    if (!memory_allows(c, (*arr)->items.size() * sizeof(Value))) return pine_fail(std::string(kMemoryLimitText), 0);
+    if (!memory_allows(c, (*arr)->items.size() * sizeof(Value))) return pine_fail(memory_refused_text(c), 0);
     std::vector<Value> items = (*arr)->items;
     return new_array_value(c.heap, std::move(items));
 }
@@ -202,7 +201,7 @@ NativeResult array_slice(SymbolContext& c, const std::vector<Value>& a, Value&) 
     if (!arr) return pine_fail(std::move(arr.error()));
     const auto& items = (*arr)->items;
     const ItemRange r = item_range(array_param(a, 1), array_param(a, 2), items.size());
-    if (!memory_allows(c, (r.to - r.from) * sizeof(Value))) return pine_fail(std::string(kMemoryLimitText), 0);
+    if (!memory_allows(c, (r.to - r.from) * sizeof(Value))) return pine_fail(memory_refused_text(c), 0);
     std::vector<Value> part(items.begin() + std::ptrdiff_t(r.from), items.begin() + std::ptrdiff_t(r.to));
     return new_array_value(c.heap, std::move(part));
 }

@@ -346,7 +346,7 @@ template <BuiltinName N>
 Out h_strategy(SymbolContext& c, const Args& a, Value&) {
     const double close = c.bar_len() > 0 ? c.bar_back(0).close : std::numeric_limits<double>::quiet_NaN();
     // Within a bar the budget has room for the bar's garbage too (see memory_allows).
-    const std::uint64_t budget = c.memory_limit + c.memory_limit / 2;
+    const std::uint64_t budget = bar_memory_cap(c);
     const std::uint64_t used = script_memory_bytes(c);
     return strategy_call(N.view(), c.broker ? &c.broker->broker : nullptr, a, close,
                          used < budget ? budget - used : 0);

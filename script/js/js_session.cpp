@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "base/script_memory.hpp"
+
 #include "script/color.hpp"
 #include "script/host.hpp"
 #include "script/js/js_host_fns.hpp"
@@ -32,17 +34,23 @@ constexpr const char* kBarFields[14] = {"time",  "open",  "high",  "low",   "clo
                                         "hlc3",  "ohlc4", "hlcc4", "index", "is_last", "is_forming",
                                         "is_new_session"};
 
-// The runtime's allocator: the memory limit, and a mark when an allocation
-// was refused, so that a failure in the wake of the limit reads as the memory
-// text even when the engine could not build its own error object.
+// The runtime's allocator: the memory limit, the session's share of the
+// process's script memory, and a mark when an allocation was refused, so that
+// a failure in the wake of the limit reads as the memory text even when the
+// engine could not build its own error object.
 struct MemoryState {
     std::size_t used = 0;
     std::size_t limit = kEngineMemoryLimit;
     bool refused = false;
+    base::ScriptMemoryGrant grant;
 };
+// Whether the runtime may hold `total` bytes: within its limit and its share.
+bool memory_room(MemoryState* m, std::size_t total) {
+    return total <= m->limit && (total <= m->grant.bytes() || m->grant.cover(total, m->limit));
+}
 void* mem_malloc(void* opaque, std::size_t size) {
     auto* m = static_cast<MemoryState*>(opaque);
-    if (m->used + size > m->limit) {
+    if (!memory_room(m, m->used + size)) {
         m->refused = true;
         return nullptr;
     }
@@ -52,7 +60,8 @@ void* mem_malloc(void* opaque, std::size_t size) {
 }
 void* mem_calloc(void* opaque, std::size_t count, std::size_t size) {
     auto* m = static_cast<MemoryState*>(opaque);
-    if (size != 0 && count > (m->limit - std::min(m->used, m->limit)) / size) {
+    if (size != 0 &&
+        (count > (m->limit - std::min(m->used, m->limit)) / size || !memory_room(m, m->used + count * size))) {
         m->refused = true;
         return nullptr;
     }
@@ -62,8 +71,12 @@ void* mem_calloc(void* opaque, std::size_t count, std::size_t size) {
 }
 void mem_free(void* opaque, void* ptr) {
     if (!ptr) return;
-    static_cast<MemoryState*>(opaque)->used -= malloc_usable_size(ptr);
+    auto* m = static_cast<MemoryState*>(opaque);
+    m->used -= malloc_usable_size(ptr);
     std::free(ptr);
+    // A runtime that freed most of what it held gives its share back.
+    if (m->grant.bytes() > 2 * m->used + base::kScriptMemoryChunk) [[unlikely]]
+        m->grant.trim(m->used);
 }
 void* mem_realloc(void* opaque, void* ptr, std::size_t size) {
     auto* m = static_cast<MemoryState*>(opaque);
@@ -72,7 +85,7 @@ void* mem_realloc(void* opaque, void* ptr, std::size_t size) {
         mem_free(opaque, ptr);
         return nullptr;
     }
-    if (size > old && m->used - old + size > m->limit) {
+    if (size > old && !memory_room(m, m->used - old + size)) {
         m->refused = true;
         return nullptr;
     }

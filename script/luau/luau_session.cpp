@@ -14,6 +14,7 @@ extern "C" {
 
 #include <fmt/format.h>
 
+#include "base/script_memory.hpp"
 #include "script/color.hpp"
 #include "script/host.hpp"
 #include "script/luau/luau_host_fns.hpp"
@@ -42,6 +43,7 @@ struct StateData {
     bool running = false;            // script code may run: the deadline applies
     bool timed_out = false;          // the time limit fired; nothing in the script may go on
     std::uint32_t allocations = 0;
+    base::ScriptMemoryGrant grant;  // the session's share of the process's script memory
 };
 
 // Allocations this large look at the clock every time; smaller ones every
@@ -56,11 +58,15 @@ void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
     if (nsize == 0) {
         std::free(ptr);
         d->used -= osize;
+        // A state that freed most of what it held gives its share back.
+        if (d->grant.bytes() > 2 * d->used + base::kScriptMemoryChunk) [[unlikely]]
+            d->grant.trim(d->used);
         return nullptr;
     }
     if (nsize > osize) {
         const std::size_t grow = nsize - osize;
-        if (d->used + grow > d->limit) return nullptr;
+        const std::size_t total = d->used + grow;
+        if (total > d->limit || (total > d->grant.bytes() && !d->grant.cover(total, d->limit))) return nullptr;
         const bool large = grow >= kLargeAllocation;
         if (d->running && (large || (++d->allocations & 0xFF) == 0) && d->deadline.passed()) {
             // The next instruction raises the time limit; a large block is

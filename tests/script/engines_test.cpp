@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "base/script_memory.hpp"
 #include "script/runner.hpp"
 #include "series/ta.hpp"
 #include "tests/script/script_support.hpp"
@@ -277,6 +278,44 @@ TEST(ScriptEngines, MemoryLimitEndsTheScriptAndALaterBarRuns) {
         EXPECT_EQ(r.error().message, kTooMuchMemory);
         host_push_bar(e.st, bars[1], 1, 2);
         EXPECT_TRUE(inproc_run_bar(e.slot, *e.cell, e.st)) << "the session stays usable";
+    }
+}
+
+// Luau and JavaScript sessions draw from the process's one account of script
+// memory: with the account nearly used up by other scripts, a script that a
+// free account lets run ends with the memory text, and a session that ended
+// gives back all it took.
+TEST(ScriptEngines, SessionsDrawFromTheProcessAccount) {
+    const LangSource scripts[] = {
+        {kLuau,
+         "function on_bar(bar)\n  local t = {}\n  for i = 1, 20 do t[i] = string.rep('x', 1e6) .. i end\n"
+         "  plot(#t)\nend\n"},
+        {kJs,
+         "function onBar(bar) {\n  const t = []\n  for (let i = 0; i < 20; i++) t.push('x'.repeat(1e6) + i)\n"
+         "  plot(t.length)\n}\n"},
+    };
+    auto bars = test::make_bars(2);
+    test::ShortBudgets long_bars(30'000'000'000ULL, 30'000'000'000ULL);
+    base::ScriptMemoryAccount& account = base::script_memory_account();
+    for (const auto& s : scripts) {
+        SCOPED_TRACE(s.kind);
+        const std::uint64_t before = account.used();
+        for (bool crowded : {false, true}) {
+            base::ScriptMemoryGrant others;
+            const std::uint64_t left = 8ull << 20;
+            if (crowded) {
+                const std::uint64_t take = account.capacity() - account.used() - left;
+                ASSERT_TRUE(others.cover(take, take));
+            }
+            ScriptRun run = run_script(s.kind, s.source, "share.script", bars);
+            if (crowded) {
+                ASSERT_TRUE(run.error);
+                EXPECT_EQ(run.error->message, kTooMuchMemory);
+            } else {
+                EXPECT_FALSE(run.error) << run.error->text();
+            }
+        }
+        EXPECT_EQ(account.used(), before);
     }
 }
 

@@ -3,12 +3,19 @@
 // then the drawings it left, then the compile or run error if any.
 //
 //   pine_run <script.pine> <bars.csv> [--tf 60|1D|...] [--symbol EX:TICKER] [--type stock] [--zone IANA]
+//            [--copies N]
+//
+// With --copies, N copies of the script run at once, each on its own thread
+// as the charts of a layout run them, and only each copy's error is printed:
+// a driver for what many scripts cost one process.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/trade_csv.hpp"
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string tf_text = "1D";
+    int copies = 0;
     pine::CompileEnv env;
     env.symbol.ticker_id = "TEST:DEMO";
     env.symbol.type = "crypto";
@@ -77,6 +85,7 @@ int main(int argc, char** argv) {
         else if (opt == "--symbol") env.symbol.ticker_id = argv[k + 1];
         else if (opt == "--type") env.symbol.type = argv[k + 1];
         else if (opt == "--zone") env.symbol.timezone = argv[k + 1];
+        else if (opt == "--copies") copies = std::atoi(argv[k + 1]);
     }
     std::string source, csv;
     if (!read_file(argv[1], source) || !read_file(argv[2], csv)) {
@@ -95,6 +104,27 @@ int main(int argc, char** argv) {
     }
     const auto& script = *compiled->script;
     const std::vector<series::Bar> bars = read_bars(csv);
+    if (copies > 0) {
+        std::vector<std::string> errors(static_cast<std::size_t>(copies));
+        std::vector<std::thread> threads;
+        for (int c = 0; c < copies; ++c) {
+            threads.emplace_back([&, c] {
+                auto copy = pine::pine_runtime_new(compiled->script, series::Inputs{});
+                copy->time_limit_ms = 600'000;
+                series::StepOutputs copy_out;
+                copy_out.resize(script.plots.size(), script.fills.size());
+                for (std::size_t i = 0; i < bars.size() && !copy->error; ++i) {
+                    copy_out.reset();
+                    copy->step(series::BarCtx{i, bars.size(), bars[i], tf->count, tf->unit, false, false, false},
+                               copy_out);
+                }
+                if (copy->error) errors[std::size_t(c)] = pine::run_error_text(*copy->error);
+            });
+        }
+        for (auto& t : threads) t.join();
+        for (int c = 0; c < copies; ++c) std::cout << "copy " << c << ": " << errors[std::size_t(c)] << "\n";
+        return 0;
+    }
     auto rt = pine::pine_runtime_new(compiled->script, series::Inputs{});
     // A golden run checks what a script computes: the wall-clock limit would make
     // its output depend on how busy the machine is (the loop and memory limits stay).

@@ -1,0 +1,87 @@
+#include "base/script_memory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace orv::base {
+namespace {
+
+constexpr std::uint64_t kMB = 1ull << 20;
+
+// Requests of two scripts on one 10 MB account, in order: each is granted
+// with room ahead where there is room, just what it needs where there is
+// not, and refused past its cap or past what the other left.
+TEST(ScriptMemoryGrant, CoversWhatTheAccountHasLeftAndGivesItBack) {
+    struct Case {
+        const char* name;
+        int grant;           // 0 or 1
+        std::uint64_t need;  // 0: trim to `held` instead
+        std::uint64_t held;
+        std::uint64_t cap;
+        bool granted;
+        std::uint64_t bytes;  // the grant afterwards
+    };
+    const Case cases[] = {
+        {"nothing needed", 0, 0, 0, 6 * kMB, true, 0},
+        {"a small need takes the least room ahead", 0, 1000, 0, 6 * kMB, true, 1000 + kScriptMemoryMinRoom},
+        {"within the grant", 0, 2000, 0, 6 * kMB, true, 1000 + kScriptMemoryMinRoom},
+        {"half as much again ahead", 0, 2 * kMB, 0, 6 * kMB, true, 3 * kMB},
+        {"never past the cap", 0, 5 * kMB, 0, 6 * kMB, true, 6 * kMB},
+        {"over the cap", 0, 7 * kMB, 0, 6 * kMB, false, 6 * kMB},
+        {"the other takes what is left, without room ahead", 1, 4 * kMB, 0, 20 * kMB, true, 4 * kMB},
+        {"the account is used up", 1, 4 * kMB + 1, 0, 20 * kMB, false, 4 * kMB},
+        {"trimmed to what it holds and room ahead", 0, 0, kMB, 0, true, kMB + kMB / 2},
+        {"then the other has room again", 1, 7 * kMB, 0, 20 * kMB, true, 7 * kMB},
+        {"a trim never grows a grant", 1, 0, 8 * kMB, 0, true, 7 * kMB},
+    };
+    ScriptMemoryAccount account(10 * kMB);
+    {
+        ScriptMemoryGrant grants[2] = {ScriptMemoryGrant(account), ScriptMemoryGrant(account)};
+        for (const auto& c : cases) {
+            ScriptMemoryGrant& g = grants[c.grant];
+            if (c.need == 0 && c.held != 0) g.trim(c.held);
+            else EXPECT_EQ(g.cover(c.need, c.cap), c.granted) << c.name;
+            EXPECT_EQ(g.bytes(), c.bytes) << c.name;
+            EXPECT_EQ(account.used(), grants[0].bytes() + grants[1].bytes()) << c.name;
+            EXPECT_LE(account.used(), account.capacity()) << c.name;
+        }
+        // A copy of a running script holds what it holds, even past the account.
+        ScriptMemoryGrant copy = grants[1];
+        EXPECT_EQ(account.used(), grants[0].bytes() + 2 * grants[1].bytes());
+        EXPECT_FALSE(copy.cover(copy.bytes() + 1, 20 * kMB));
+        ScriptMemoryGrant moved = std::move(copy);
+        EXPECT_EQ(copy.bytes(), 0u);
+        copy = moved;
+        moved = ScriptMemoryGrant(account);
+        EXPECT_EQ(account.used(), grants[0].bytes() + 2 * grants[1].bytes());
+    }
+    EXPECT_EQ(account.used(), 0u);
+    EXPECT_GE(account.peak(), 10 * kMB);
+}
+
+// Scripts on many threads growing at once never take more than the account holds in all.
+TEST(ScriptMemoryGrant, ThreadsGrowingAtOnceStayWithinTheAccount) {
+    ScriptMemoryAccount account(64 * kMB);
+    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<ScriptMemoryGrant>> grants;
+    for (int t = 0; t < 8; ++t) grants.push_back(std::make_unique<ScriptMemoryGrant>(account));
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&g = *grants[std::size_t(t)]] {
+            for (std::uint64_t need = 4096; g.cover(need, 32 * kMB); need += 4096) {}
+        });
+    }
+    for (auto& t : threads) t.join();
+    std::uint64_t granted = 0;
+    for (const auto& g : grants) granted += g->bytes();
+    EXPECT_EQ(account.used(), granted);
+    EXPECT_LE(account.peak(), account.capacity());
+    EXPECT_GT(account.used(), account.capacity() - 32 * kMB);
+    grants.clear();
+    EXPECT_EQ(account.used(), 0u);
+}
+
+}  // namespace
+}  // namespace orv::base
