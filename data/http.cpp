@@ -25,6 +25,7 @@ constexpr std::array<const char*, 2> kYahooBases = {"https://query1.finance.yaho
                                                     "https://query2.finance.yahoo.com"};
 
 std::atomic<std::int64_t> g_last_success_ms{0};
+std::atomic<bool> g_transfers_stopped{false};
 std::atomic<unsigned> g_yahoo_index{0};
 
 std::mutex g_settings_mutex;
@@ -137,7 +138,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->cancelled && (*t->cancelled)()) {
+    if (transfers_stopped() || (t->cancelled && (*t->cancelled)())) {
         t->was_cancelled = true;
         return 1;
     }
@@ -333,6 +334,7 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
                                                 const HttpStreamHooks* hooks, bool& stopped) {
     const HttpAgentConfig& cfg = agent.config();
     HttpAgent::Pool& pool = agent.pool();
+    if (transfers_stopped()) return std::unexpected(ReplyError::cancelled());
     CURL* h = pool.take();
     if (h == nullptr) return std::unexpected(ReplyError::other("The HTTP client could not start."));
 
@@ -367,12 +369,17 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, cfg.verify_tls ? 2L : 0L);
     if (!cfg.verify_tls && cfg.loopback_only) curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
     if (request.cancelled) t.cancelled = &request.cancelled;
-    if (hooks != nullptr || t.cancelled != nullptr) {
-        t.next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    }
+    // Every transfer is asked whether to go on, so that a closing program ends
+    // it (its name lookup and connect too) instead of waiting out its limits.
+    t.next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    // An ended transfer leaves a name lookup still under way to finish on the
+    // resolver's own thread rather than waiting for it.
+#if LIBCURL_VERSION_NUM >= 0x075700
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
     if (cfg.stall_timeout.count() > 0) {
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((cfg.stall_timeout.count() + 999) / 1000));
@@ -563,6 +570,12 @@ std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent
 }
 
 // --- process-wide state --------------------------------------------------------------
+
+void stop_all_transfers() { g_transfers_stopped.store(true); }
+
+void allow_transfers() { g_transfers_stopped.store(false); }
+
+bool transfers_stopped() { return g_transfers_stopped.load(std::memory_order_relaxed); }
 
 std::int64_t last_data_success_ms() { return g_last_success_ms.load(); }
 

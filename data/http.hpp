@@ -100,7 +100,7 @@ struct HttpRequest {
     std::string body;
     std::chrono::milliseconds timeout{0};  // 0: the agent's request limit
     // Asked about once a second at least while the request runs; true ends it
-    // at once with `ReplyError::cancelled`.
+    // at once with `ReplyError::cancelled`, as `stop_all_transfers` does.
     std::function<bool()> cancelled{};
 };
 
@@ -151,6 +151,15 @@ std::expected<std::string, ReplyError> classify_data_reply_text(const HttpAgent&
 std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, std::string_view url);
 // The same GET giving the checked reply text, for replies that can be large.
 std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent, std::string_view url);
+
+// The process is closing: every transfer of the process, HTTP and WebSocket,
+// ends at its next check (a running one, a name lookup or a connect included,
+// within about a tenth of a second) with `ReplyError::cancelled` or as
+// unreachable, and one asked for later fails at once. Nothing is retried after.
+void stop_all_transfers();
+// Transfers may run again (a window opening anew, tests that stopped them).
+void allow_transfers();
+bool transfers_stopped();
 
 // Time of the last data reply read in full (ms since 1970 UTC); 0 before any.
 std::int64_t last_data_success_ms();

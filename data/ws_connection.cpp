@@ -23,7 +23,10 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace orv::data {
 
@@ -40,6 +43,48 @@ constexpr std::size_t kBufferBytes = 128u * 1024;
 constexpr std::chrono::milliseconds kCloseWait{1'000};
 // A ping that cannot be written within this long counts as a failed write.
 constexpr std::chrono::milliseconds kPingWriteLimit{10'000};
+// How often a wait looks whether the process stops its transfers.
+constexpr std::chrono::milliseconds kStopCheck{50};
+
+// The addresses of `host`, looked up on a thread of its own and waited for in
+// short slices: a closing program does not wait out a lookup that the network
+// never answers, and the thread finishes that lookup alone. None on failure or stop.
+std::optional<std::vector<tcp::endpoint>> lookup_host(const std::string& host, std::uint16_t port) {
+    error_code addr_ec;
+    if (const auto literal = asio::ip::make_address(host, addr_ec); !addr_ec)
+        return std::vector<tcp::endpoint>{tcp::endpoint(literal, port)};
+    struct Lookup {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+        std::vector<tcp::endpoint> found;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host, port] {
+            asio::io_context ioc{1};
+            tcp::resolver resolver(ioc);
+            error_code ec;
+            const auto results = resolver.resolve(host, std::to_string(port), ec);
+            std::vector<tcp::endpoint> found;
+            if (!ec)
+                for (const auto& entry : results) found.push_back(entry.endpoint());
+            {
+                std::lock_guard lock(lookup->m);
+                lookup->found = std::move(found);
+                lookup->done = true;
+            }
+            lookup->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    std::unique_lock lock(lookup->m);
+    while (!lookup->cv.wait_for(lock, kStopCheck, [&] { return lookup->done; }))
+        if (transfers_stopped()) return std::nullopt;
+    if (lookup->found.empty()) return std::nullopt;
+    return std::move(lookup->found);
+}
 
 // The compiled-in roots as one TLS context, built on first use and shared.
 struct RootStore {
@@ -128,12 +173,15 @@ struct WsConnection::Impl {
     }
 
     // Runs the io_context until `done` holds or `limit` has passed (real time,
-    // since the socket waits in real time). False on time-out.
-    bool run_until(const bool& done, std::chrono::milliseconds limit) {
+    // since the socket waits in real time), or, when `stoppable`, the process
+    // stops its transfers. False on time-out or stop.
+    bool run_until(const bool& done, std::chrono::milliseconds limit, bool stoppable = true) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done) {
+            if (stoppable && transfers_stopped()) return false;
             ioc.restart();
-            if (ioc.run_one_until(deadline) == 0 && (ioc.stopped() || std::chrono::steady_clock::now() >= deadline))
+            const auto slice = std::min(deadline, std::chrono::steady_clock::now() + kStopCheck);
+            if (ioc.run_one_until(slice) == 0 && (ioc.stopped() || std::chrono::steady_clock::now() >= deadline))
                 return done;  // out of time, or nothing left that could finish it
         }
         return true;
@@ -150,9 +198,12 @@ struct WsConnection::Impl {
             done = true;
         });
         if (run_until(done, limit)) return result;
+        // The closed socket ends the operation at once; its handler runs
+        // here, while what it writes to still exists, stop or no stop.
         error_code ignored;
         beast::get_lowest_layer(ws).close(ignored);
-        run_until(done, std::chrono::milliseconds(2'000));
+        run_until(done, std::chrono::milliseconds(2'000), false);
+        if (!done) failed = true;  // its handler must never run in a later call
         return asio::error::timed_out;
     }
 
@@ -188,19 +239,19 @@ Fetched<WsConnection> connect_websocket(std::string_view host, std::uint16_t por
     const std::string host_text(host);
 
     // 1. Resolution (an address text is used as it stands).
-    error_code ec;
-    tcp::resolver resolver(impl->ioc);
-    auto endpoints = resolver.resolve(host_text, std::to_string(port), ec);
-    if (ec || endpoints.empty()) return unreachable();
+    if (transfers_stopped()) return unreachable();
+    const auto endpoints = lookup_host(host_text, port);
+    if (!endpoints) return unreachable();
 
     // 2. Each address in turn, with its own connect limit.
     tcp::socket& socket = beast::get_lowest_layer(impl->ws);
     bool connected = false;
-    for (const auto& entry : endpoints) {
+    for (const tcp::endpoint& endpoint : *endpoints) {
+        if (transfers_stopped()) return unreachable();
         error_code open_ec;
         socket.close(open_ec);
-        error_code r = impl->run_op(options.connect_timeout,
-                                    [&](auto handler) { socket.async_connect(entry.endpoint(), handler); });
+        error_code r =
+            impl->run_op(options.connect_timeout, [&](auto handler) { socket.async_connect(endpoint, handler); });
         if (!r) {
             connected = true;
             break;

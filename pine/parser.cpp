@@ -65,6 +65,9 @@ struct Cursor {
         auto t = peek(ahead);
         return t && t->kind == TokenKind::Name && !is_reserved(t->text);
     }
+    // A name being declared after its type: `method` too, which begins a
+    // declaration only at the start of a statement.
+    bool declared_name(std::size_t ahead = 0) const { return plain_name(ahead) || peek_name("method", ahead); }
     bool eat_punct(std::string_view p) {
         if (peek_punct(p)) {
             ++pos;
@@ -484,7 +487,7 @@ std::optional<std::string> parse_type_annotation(Cursor& c) {
         c.pos += 2;
         text = "array<" + text + ">";
     }
-    if (!c.plain_name()) return fail();
+    if (!c.declared_name()) return fail();
     return text;
 }
 

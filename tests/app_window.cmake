@@ -6,3 +6,14 @@ if(ORV_XVFB_RUN)
            COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX} $<TARGET_FILE:window_check> app $<TARGET_FILE:orvantis>)
   set_tests_properties(app_window_demo_screenshot PROPERTIES TIMEOUT 120)
 endif()
+# The program without --demo on a machine whose network answers nothing,
+# closed at its first frame and again once name lookups are under way: every
+# worker ends with the window (tests/tools/offline_window_check.cpp).
+if(ORV_XVFB_RUN)
+  foreach(frames 1 60)
+    add_test(NAME offline_window_close_after_${frames}_frames
+             COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
+                     $<TARGET_FILE:window_check> offline $<TARGET_FILE:orvantis> ${frames})
+    set_tests_properties(offline_window_close_after_${frames}_frames PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
+  endforeach()
+endif()

@@ -30,6 +30,7 @@
 #include "core/export/pending.hpp"
 #include "core/settings.hpp"
 #include "data/bar_cache.hpp"
+#include "data/http.hpp"
 #include "data/provider_secrets.hpp"
 #include "platform/message_box.hpp"
 #include "platform/process.hpp"
@@ -73,6 +74,8 @@ private:
 // The opening, in its fixed order.
 AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core::Workspace workspace_in, bool demo)
     : App(std::move(workspace_in), demo) {
+    // A window opened again in this process (a second attempt, a test) fetches anew.
+    data::allow_transfers();
     frame_body = &app_frame_update;
     const bool no_window_extras = headless();
     const char* still = std::getenv("ORVANTIS_STILL");
@@ -152,6 +155,9 @@ AppWindow::~AppWindow() {
     // A lab run ends at its next check instead of running on after the window;
     // told first, it stops while the rest shuts down.
     if (lab_state.job) lab_state.job->progress->stop.store(true);
+    // Name lookups, connects and replies under way end now rather than at
+    // their time limits, whatever the network does; nothing fetches after.
+    data::stop_all_transfers();
     hub.reset();
     stop_chart_scripts(active_slot.chart, active_slot.scripts);
     for (auto& slot : chart_slots)

@@ -108,9 +108,23 @@ std::string renderer_fallback_text(std::string_view error, bool direct3d_exists)
         error);
 }
 
+std::string window_failure_text(std::string_view error, bool renderer_existed) {
+    // A renderer pinned that this system lacks is the setting's fault, not the driver's.
+    if (!renderer_existed)
+        return fmt::format(
+            "Orvantis couldn't open its window:\n{}\n\nORVANTIS_RENDERER=dx12 asks for Direct3D, which exists only on "
+            "Windows. Remove the setting to draw with OpenGL.",
+            error);
+    return fmt::format(
+        "Orvantis couldn't open its window:\n{}\n\nThis usually means the graphics driver is missing or out of date.",
+        error);
+}
+
 void open_window(const WindowOptions& options, const std::vector<Renderer>& order, const AppCreator& creator) {
     std::expected<void, std::string> result;
+    Renderer last = order.empty() ? Renderer::OpenGl : order.front();
     for (std::size_t i = 0; i < order.size(); ++i) {
+        last = order[i];
         result = run_window(options, order[i], creator);
         if (result) return;
         if (i + 1 == order.size()) break;
@@ -119,9 +133,7 @@ void open_window(const WindowOptions& options, const std::vector<Renderer>& orde
         // A renderer this system lacks is not tried: OpenGL's own error is the one the user reads.
         if (!next_exists) break;
     }
-    fatal_startup_error(fmt::format(
-        "Orvantis couldn't open its window:\n{}\n\nThis usually means the graphics driver is missing or out of date.",
-        result.error()));
+    fatal_startup_error(window_failure_text(result.error(), renderer_exists(last)));
 }
 
 int main(int argc, char** argv) {

@@ -38,6 +38,11 @@ std::vector<Renderer> renderer_order(const char* env_value);
 // is, and the entry says so.
 std::string renderer_fallback_text(std::string_view error, bool direct3d_exists);
 
+// The start-up failure message when the window could not open with the last
+// renderer tried: a renderer this system lacks is named as the cause, any
+// other failure points at the graphics driver.
+std::string window_failure_text(std::string_view error, bool renderer_existed);
+
 // Opens the window with the renderer order and returns when it closes; on
 // failure ends the process through the start-up failure message, with the
 // error of the last renderer tried.

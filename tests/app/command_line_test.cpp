@@ -236,7 +236,18 @@ TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
             << c.renderer << "\n" << log;
         EXPECT_EQ(count_of(log, "==== COULDN'T START \u00b7 "), 1u) << c.renderer;
         EXPECT_NE(log.find("Orvantis couldn't open its window:\n"), std::string::npos);
-        EXPECT_NE(log.find("\n\nThis usually means the graphics driver is missing or out of date.\n"), std::string::npos);
+        // Direct3D asked for where it does not exist is the setting's fault, not the driver's.
+        EXPECT_EQ(
+            log.find("\n\nThis usually means the graphics driver is missing or out of date.\n") != std::string::npos,
+            !c.direct3d_error)
+            << c.renderer << "\n"
+            << log;
+        EXPECT_EQ(
+            log.find("\n\nORVANTIS_RENDERER=dx12 asks for Direct3D, which exists only on Windows. Remove the setting "
+                     "to draw with OpenGL.\n") != std::string::npos,
+            c.direct3d_error)
+            << c.renderer << "\n"
+            << log;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "pine/run.hpp"
 #include "pine/strategy_broker.hpp"
 #include "pine/timeframe_text.hpp"
+#include "series/profile.hpp"
 
 namespace {
 
@@ -135,9 +136,13 @@ int main(int argc, char** argv) {
     std::cout << "\n";
     series::StepOutputs out;
     out.resize(script.plots.size(), script.fills.size());
+    // The chart's rule for where a session begins, in the symbol's zone: anchored
+    // built-ins (ta.vwap without an anchor) start again there as they do on a chart.
+    const std::vector<std::uint8_t> new_day =
+        series::new_day_flags(bars.data(), bars.size(), tf->unit, env.symbol.timezone);
     for (std::size_t i = 0; i < bars.size(); ++i) {
         out.reset();
-        const series::BarCtx ctx{i, bars.size(), bars[i], tf->count, tf->unit, false, false, false};
+        const series::BarCtx ctx{i, bars.size(), bars[i], tf->count, tf->unit, new_day[i] != 0, false, false};
         rt->step(ctx, out);
         std::cout << bars[i].time;
         for (std::size_t k = 0; k < out.values.size(); ++k) {

@@ -1,0 +1,144 @@
+// A closing program stops every transfer of the process: one waiting on a
+// connect that the network never answers ends at the stop, HTTP and
+// WebSocket alike, and none starts after it until transfers are allowed again.
+#include "data/http.hpp"
+#include "data/ws_connection.hpp"
+#include "tests/support/hang.hpp"
+#include "tests/support/test_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orv::data {
+namespace {
+
+// A loopback port that answers no connection: it listens with no room for
+// waiting connections and one already fills that room, so the system drops
+// every later connect's first packet and the connect waits.
+class BlackholePort {
+public:
+    BlackholePort() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return;
+        port_ = ntohs(addr.sin_port);
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
+            fillers_.push_back(fd);
+        }
+    }
+    ~BlackholePort() {
+        for (int fd : fillers_) ::close(fd);
+        if (listener_ >= 0) ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::vector<int> fillers_;
+    std::uint16_t port_ = 0;
+};
+
+// Stops the process's transfers for one test and lets them run again after it.
+struct StoppedTransfers {
+    ~StoppedTransfers() { allow_transfers(); }
+};
+
+struct StopCase {
+    const char* name;
+    bool stop_before;  // stopped before the transfer starts rather than while it waits
+    // The transfer, answering whether it ended as a stopped one does.
+    std::function<bool(std::uint16_t port)> run;
+};
+
+TEST(TransferStop, AWaitingConnectEndsAtTheStopAndNothingStartsAfterIt) {
+    BlackholePort hole;
+    ASSERT_NE(hole.port(), 0);
+    auto http = [](std::uint16_t port) {
+        HttpAgentConfig config;
+        config.request_timeout = std::chrono::minutes(10);
+        config.connect_timeout = std::chrono::minutes(10);
+        HttpRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(port) + "/v8/finance/chart/AAPL";
+        const auto reply = http_perform(HttpAgent(config), request);
+        return !reply && reply.error() == ReplyError::cancelled();
+    };
+    auto http_stream_hooks = [](std::uint16_t port) {
+        HttpAgentConfig config;
+        config.request_timeout = std::chrono::minutes(10);
+        config.connect_timeout = std::chrono::minutes(10);
+        HttpRequest request;
+        request.url = "http://127.0.0.1:" + std::to_string(port) + "/stream";
+        const auto reply = http_stream(HttpAgent(config), request,
+                                       HttpStreamHooks{[](std::string_view) { return true; }, [] { return true; }});
+        return !reply && reply.error() == ReplyError::cancelled();
+    };
+    auto websocket = [](std::uint16_t port) {
+        WsOptions options;
+        options.connect_timeout = std::chrono::minutes(10);
+        options.handshake_timeout = std::chrono::minutes(10);
+        const auto connection = connect_websocket("127.0.0.1", port, "/ws", options);
+        return !connection && connection.error().kind == FetchError::Kind::Unreachable;
+    };
+    const StopCase cases[] = {
+        {"HTTP request", false, http},
+        {"HTTP request asked for after the stop", true, http},
+        {"streamed HTTP request", false, http_stream_hooks},
+        {"WebSocket connect", false, websocket},
+        {"WebSocket connect asked for after the stop", true, websocket},
+    };
+    for (const StopCase& c : cases) {
+        StoppedTransfers restore;
+        if (c.stop_before) stop_all_transfers();
+        std::atomic<bool> ended{false}, as_stopped{false};
+        std::thread t([&] {
+            as_stopped = c.run(hole.port());
+            ended = true;
+        });
+        // Whether the stop meets the transfer in its connect or before it, it ends the transfer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop_all_transfers();
+        const bool finished = test::wait_until([&] { return ended.load(); });
+        if (!finished) {
+            t.detach();  // the transfer's own limit ends it long after the test
+            ADD_FAILURE() << c.name << ": still waiting at the hang deadline after the stop";
+            continue;
+        }
+        t.join();
+        EXPECT_TRUE(as_stopped) << c.name;
+    }
+}
+
+// Allowed again, transfers reach their services as before the stop.
+TEST(TransferStop, AllowedAgainARequestIsAnswered) {
+    test::TestServer server;
+    server.route("/q", test::Reply::json(R"({"ok":true})"));
+    {
+        StoppedTransfers restore;
+        stop_all_transfers();
+        EXPECT_FALSE(http_get_text(data_http_agent(), server.url("/q")));
+    }
+    const auto body = http_get_text(data_http_agent(), server.url("/q"));
+    ASSERT_TRUE(body) << static_cast<int>(body.error().kind);
+    EXPECT_EQ(*body, R"({"ok":true})");
+}
+
+}  // namespace
+}  // namespace orv::data

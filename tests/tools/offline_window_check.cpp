@@ -1,0 +1,151 @@
+// The program started without --demo on a machine whose network answers
+// nothing: it runs in namespaces of its own with only the loopback device,
+// and its name server (127.0.0.53, as /etc/resolv.conf says there) takes the
+// questions and never answers, so every name lookup waits as on a machine
+// whose connection has gone. The window is closed after a number of frames
+// (the first, or once lookups and connects are under way), and the check
+// asks that the program end of itself with status 0 and that its log never
+// says workers were still running after the window closed.
+//
+//   window_check offline <orvantis> <frames> [<screenshot.png>]
+//
+// Ends with 77 (skipped) where the system does not let a user make the namespaces.
+#include "window_checks.hpp"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace orv::tools {
+namespace {
+
+constexpr int kSkipped = 77;
+constexpr auto kHangDeadline = std::chrono::seconds(60);
+
+bool write_text(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// In the child: a user, network and mount namespace with the loopback device
+// up, a name server that never answers and /etc/resolv.conf naming it. Exit
+// status kSkipped when the namespaces cannot be made.
+void enter_offline_world(const std::filesystem::path& resolv) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0) ::_exit(kSkipped);
+    (void)write_text("/proc/self/setgroups", "deny");
+    if (!write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        ::_exit(kSkipped);
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+    if (s < 0 || ::ioctl(s, SIOCGIFFLAGS, &lo) != 0) ::_exit(kSkipped);
+    lo.ifr_flags |= IFF_UP;
+    if (::ioctl(s, SIOCSIFFLAGS, &lo) != 0) ::_exit(kSkipped);
+    ::close(s);
+    // The silent name server: it stays open in the program, which never reads it.
+    const int dns = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(53);
+    addr.sin_addr.s_addr = inet_addr("127.0.0.53");
+    if (dns < 0 || ::bind(dns, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) ::_exit(kSkipped);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
+        ::_exit(kSkipped);
+}
+
+std::string read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+int offline_window_check(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: window_check offline <orvantis> <frames> [<screenshot.png>]\n");
+        return 2;
+    }
+    std::string tmpl = "/tmp/orvantis-offline-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return 2;
+    const fs::path dir = tmpl;
+    const fs::path resolv = dir / "resolv.conf";
+    std::ofstream(resolv) << "nameserver 127.0.0.53\noptions timeout:30 attempts:5\n";
+    const std::string shot = argc >= 4 ? std::string(argv[3]) : (dir / "shot.png").string();
+    const std::string frames = argv[2];
+
+    const pid_t pid = ::fork();
+    if (pid < 0) return 2;
+    if (pid == 0) {
+        enter_offline_world(resolv);
+        ::setenv("ORVANTIS_HEADLESS", "", 1);
+        ::setenv("ORVANTIS_DATA_DIR", (dir / "data").c_str(), 1);
+        ::setenv("ORVANTIS_EXIT_AFTER_FRAMES", frames.c_str(), 1);
+        ::setenv("ORVANTIS_SCREENSHOT", shot.c_str(), 1);
+        ::unsetenv("ORVANTIS_RENDERER");
+        ::unsetenv("ORVANTIS_DEMO");
+        char* args[] = {argv[1], nullptr};
+        ::execv(argv[1], args);
+        ::_exit(127);
+    }
+    // The program ends of itself; one still there at the hang deadline is a hang.
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + kHangDeadline;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < until) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    std::error_code ec;
+    if (ended && WIFEXITED(status) && WEXITSTATUS(status) == kSkipped) {
+        std::printf("window_check offline: no user namespaces here; skipped\n");
+        fs::remove_all(dir, ec);
+        return kSkipped;
+    }
+    Failures fail("window_check offline");
+    if (!ended) fail("the program was still running at the hang deadline after its window was to close");
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("the program did not exit with status 0");
+    const std::string log = read_text(dir / "data" / "orvantis-diagnostics.log");
+    if (log.find("still running") != std::string::npos) fail("the log says workers were still running:\n" + log);
+    if (!fs::exists(shot)) fail("the window drew no frame (no screenshot was written)");
+    fs::remove_all(dir, ec);
+    if (fail.none())
+        std::printf("window_check offline: closed after %s frames with every worker ended\n", frames.c_str());
+    return fail.none() ? 0 : 1;
+}
+
+}  // namespace orv::tools
