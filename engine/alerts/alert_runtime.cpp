@@ -50,7 +50,8 @@ bool same_value(double x, double y) { return x == y; }  // NaN never equal
 std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, std::size_t hint) {
     if (hint < rt.alerts.size() && rt.alerts[hint].alert.id == id)
         return rt.alerts.begin() + std::ptrdiff_t(hint);
-    return std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+    // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
+    return std::ranges::find_if(rt.alerts, [&id = id](const AlertEntry& e) { return e.alert.id == id; });
 }
 
 base::Result<void> store_alert(AlertRuntime& rt, core::Workspace& ws, Alert alert, bool firing, std::size_t hint);
