@@ -49,22 +49,30 @@ inline const char start_tag = 0;
 // A task body as oneTBB stores it. The library copies or moves the body into
 // its task objects before it spawns them, so each copy takes the mark before
 // it reads its source or writes itself, and marks itself as sent once written.
+// The library also gives a finished task's memory to a later task, of any
+// kind: the memory itself is the mark of that hand-over.
 template <class Fn>
 class Handed {
 public:
-    Handed(Fn fn, const void* end_tag) : fn_(std::move(fn)), end_tag_(end_tag) { handoff_sent(&start_tag<Fn>); }
-    Handed(const Handed& other) : fn_((handoff_received(&start_tag<Fn>), other.fn_)), end_tag_(other.end_tag_) {
+    Handed(Fn fn, const void* end_tag) : fn_((reused(), std::move(fn))), end_tag_(end_tag) {
+        handoff_sent(&start_tag<Fn>);
+    }
+    Handed(const Handed& other)
+        : fn_((reused(), handoff_received(&start_tag<Fn>), other.fn_)), end_tag_(other.end_tag_) {
         handoff_sent(&start_tag<Fn>);
     }
     Handed(Handed&& other) noexcept(std::is_nothrow_move_constructible_v<Fn>)
-        : fn_((handoff_received(&start_tag<Fn>), std::move(other.fn_))), end_tag_(other.end_tag_) {
+        : fn_((reused(), handoff_received(&start_tag<Fn>), std::move(other.fn_))), end_tag_(other.end_tag_) {
         handoff_sent(&start_tag<Fn>);
     }
     Handed& operator=(const Handed&) = delete;
     Handed& operator=(Handed&&) = delete;
     // The library gives the task's memory to its next task: that one's
     // writes come after this one's reads.
-    ~Handed() { handoff_sent(&start_tag<Fn>); }
+    ~Handed() {
+        handoff_sent(&start_tag<Fn>);
+        handoff_sent(this);
+    }
 
     template <class... Args>
     void operator()(Args&&... args) const {
@@ -74,6 +82,8 @@ public:
     }
 
 private:
+    void reused() const noexcept { handoff_received(this); }
+
     Fn fn_;
     const void* end_tag_;
 };

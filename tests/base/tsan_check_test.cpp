@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,41 +34,50 @@ bool planted_run() {
     return v && std::string(v) == "1";
 }
 
+// The planted accesses, by name in the checker's report.
+[[gnu::noinline]] void planted_write(int& value) { value = 42; }
+[[gnu::noinline]] int planted_read(const int& value) { return value; }
+
 // A background task writes, and the caller reads once it has seen (through a
 // relaxed flag, which orders nothing) that the write is done. `own_wait`:
-// the caller waits for the task's own tasks first; otherwise only for an
-// unrelated group's task, which must not order the write before the read.
+// the caller waits for the background tasks first; otherwise only for an
+// unrelated group's task. That one is handed over first (so it never takes
+// the background task's memory, which would order the two) and runs in an
+// arena without workers, on the caller's thread (a worker that ran both
+// tasks would order them by itself).
 int write_in_background_then_read(bool own_wait) {
     int value = 0;
+    int unrelated = 0;
     std::atomic<bool> written{false};
+    tbb::task_arena alone(1, 1);
+    tbb::task_group other;
+    alone.execute([&] { run_task(other, [&] { unrelated = 1; }); });
     BackgroundTasks tasks;
     tasks.run([&] {
-        value = 42;
+        planted_write(value);
         written.store(true, std::memory_order_relaxed);
     });
     test::wait_until([&] { return written.load(std::memory_order_relaxed); });
-    if (own_wait) {
-        tasks.wait();
-    } else {
-        tbb::task_group other;
-        int unrelated = 0;
-        run_task(other, [&] { unrelated = 1; });
-        wait_tasks(other);
-        EXPECT_EQ(unrelated, 1);
-    }
-    const int seen = value;
+    alone.execute([&] { wait_tasks(other); });
+    EXPECT_EQ(unrelated, 1);
+    if (own_wait) tasks.wait();
+    const int seen = planted_read(value);
     tasks.wait();
     return seen;
 }
 
+// Many times over: the threads' timing decides whether the checker still
+// holds the write when the read comes (it did about every second time).
+constexpr int kPlantedRounds = 40;
+
 TEST(TsanPlanted, ReadAfterAnUnrelatedWait) {
     if (!planted_run()) GTEST_SKIP() << "run by TsanChecker in a child";
-    EXPECT_EQ(write_in_background_then_read(false), 42);
+    for (int i = 0; i < kPlantedRounds; ++i) EXPECT_EQ(write_in_background_then_read(false), 42);
 }
 
 TEST(TsanPlanted, ReadAfterTheTasksOwnWait) {
     if (!planted_run()) GTEST_SKIP() << "run by TsanChecker in a child";
-    EXPECT_EQ(write_in_background_then_read(true), 42);
+    for (int i = 0; i < kPlantedRounds; ++i) EXPECT_EQ(write_in_background_then_read(true), 42);
 }
 
 #if defined(__SANITIZE_THREAD__)
@@ -84,8 +94,12 @@ ChildOutcome run_planted(const std::string& name) {
     const std::string out = (dir / "out.txt").string();
     const std::string filter = "--gtest_filter=TsanPlanted." + name;
     std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with("TSAN_OPTIONS=")) env_text.emplace_back(*e);
     env_text.push_back(std::string(kPlantedEnv) + "=1");
+    // Every report of the child, not only its first: the planted one must be among them.
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    env_text.push_back(std::string("TSAN_OPTIONS=") + (tsan ? tsan : "") + ":halt_on_error=0");
     std::vector<char*> envp;
     for (auto& e : env_text) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -116,6 +130,8 @@ TEST(TsanChecker, ReportsAWriteOfABackgroundTaskReadAfterAnUnrelatedWait) {
     const auto child = run_planted("ReadAfterAnUnrelatedWait");
     ASSERT_TRUE(child.ended) << child.output;
     EXPECT_NE(child.output.find("WARNING: ThreadSanitizer: data race"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("planted_write"), std::string::npos) << child.output;
+    EXPECT_NE(child.output.find("planted_read"), std::string::npos) << child.output;
 }
 
 TEST(TsanChecker, StaysQuietWhenTheReadFollowsTheTasksOwnWait) {
