@@ -60,8 +60,15 @@ struct WsFuzzPeer {
     }
 };
 
+// The test server keeps every connection's thread until it stops, so a new
+// one takes over every few hundred inputs.
 WsFuzzPeer& ws_fuzz_peer() {
-    static auto* peer = new WsFuzzPeer;  // left to the process's end: its threads serve every input
+    static std::unique_ptr<WsFuzzPeer> peer;
+    static unsigned served = 0;
+    if (!peer || ++served % 256 == 0) {
+        peer.reset();
+        peer = std::make_unique<WsFuzzPeer>();
+    }
     return *peer;
 }
 
