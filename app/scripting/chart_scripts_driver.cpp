@@ -42,8 +42,7 @@ base::json::Value inputs_json(const series::Inputs& in) {
         std::visit(
             [&o, &k = k](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, double>)
-                    o.set(k, std::isfinite(x) ? base::json::Value(x) : base::json::Value());
+                if constexpr (std::is_same_v<T, double>) o.set(k, std::isfinite(x) ? base::json::Value(x) : base::json::Value());
                 else o.set(k, base::json::Value(x));
             },
             v);

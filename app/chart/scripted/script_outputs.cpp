@@ -80,7 +80,8 @@ void wrap_text(const Painter& painter, FontSpec font, std::string_view text, flo
         const std::size_t before = out.broken.size();
         if (before > line_start) out.broken.push_back(' ');
         out.broken.append(word);
-        if (before > line_start && painter.text_size(font, std::string_view(out.broken).substr(line_start)).x > wrap) {
+        if (before > line_start &&
+            painter.text_size(font, std::string_view(out.broken).substr(line_start)).x > wrap) {
             out.broken[before] = '\n';
             line_start = before + 1;
         }

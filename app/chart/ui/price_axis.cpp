@@ -191,8 +191,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
             const float y = pane.scale.price_to_y(last.close);
             if (st.last_price_line && y >= pane.rect.min.y && y <= pane.rect.max.y) {
                 const float ys = snap_to_pixel(y, frame.pixels_per_point);
-                for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f)
-                    painter.circle_filled({x, ys}, 0.6f, fill);
+                for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f) painter.circle_filled({x, ys}, 0.6f, fill);
             }
             if (st.last_price_label) {
                 PriceBadge b{price_text(last.close), y, fill, std::nullopt};
@@ -211,8 +210,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
                     const float ey = pane.scale.price_to_y(q.price);
                     if (st.ext_price_line && ey >= pane.rect.min.y && ey <= pane.rect.max.y) {
                         const float ys = snap_to_pixel(ey, frame.pixels_per_point);
-                        for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f)
-                            painter.circle_filled({x, ys}, 0.6f, ext_fill);
+                        for (float x = pane.rect.min.x; x < pane.rect.max.x; x += 4.0f) painter.circle_filled({x, ys}, 0.6f, ext_fill);
                     }
                     if (st.ext_price_label) badges.push_back({price_text(q.price), ey, ext_fill, std::nullopt});
                 }
@@ -272,8 +270,7 @@ void price_axis_badges(Painter& painter, const Chart& chart, const PaneFrame& fr
             }
             const Rgba text = b.outlined ? b.fill : text_on_fill(b.fill);
             paint_text_at(painter, {left + 8.0f, s.top + 9.0f}, 0.0f, 0.5f, font, text, b.text);
-            if (b.countdown)
-                paint_text_at(painter, {left + 8.0f, s.top + 24.0f}, 0.0f, 0.5f, countdown_font, text, *b.countdown);
+            if (b.countdown) paint_text_at(painter, {left + 8.0f, s.top + 24.0f}, 0.0f, 0.5f, countdown_font, text, *b.countdown);
         }
     }
 }
