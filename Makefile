@@ -53,15 +53,21 @@ tsan: setup
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app orvantis
 	cd $(TSAN_BUILD) && export TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 && \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^(base|data|script|engine)$$' && \
-	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^app$$' -R '$(TSAN_APP_TESTS)'
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^app$$' -R '$(TSAN_APP_TESTS)' && \
+	  ctest --output-on-failure -R '^lazy_libraries$$'
 
 # The fuzz targets under clang's libFuzzer with the sanitizers, in their own
-# build folder; each runs for its bounded time (`make test` replays them).
+# build folder where everything is built with clang (each fuzzer links the
+# libraries its replay in `make test` links); each runs for FUZZ_SECONDS,
+# FUZZ_JOBS at once.
 FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_JOBS ?= $(JOBS)
 fuzz: setup
-	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_LIBFUZZER=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DORV_LIBFUZZER=ON -DORV_FUZZ_SECONDS=$(FUZZ_SECONDS) -DORV_PCH=OFF -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	cd $(FUZZ_BUILD) && ctest --output-on-failure -R '_fuzz$$' --timeout 600
+	cd $(FUZZ_BUILD) && ctest --output-on-failure -j $(FUZZ_JOBS) -L '^fuzz$$'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -172,7 +172,9 @@ CaughtFault describe_current_exception() {
 // Every throw in the process passes here first, so the stack of its throw
 // point can be shown when a boundary catches it.
 namespace __cxxabiv1 {
-extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
+// The attribute in GCC's own spelling: clang wants the standard one on the
+// first declaration only, which <cxxabi.h> gives in this spelling.
+extern "C" __attribute__((noreturn)) void __cxa_throw(void* object, std::type_info* type, void (*destroy)(void*)) {
     auto& site = orv::base::t_throw_site;
     site.object = object;
     site.depth = ::backtrace(site.frames, orv::base::kMaxFrames);

@@ -42,38 +42,50 @@ inline void handoff_received([[maybe_unused]] const void* tag) noexcept {
 // captures before it has taken the mark, so the mark cannot live in them.
 template <class Fn>
 inline const char start_tag = 0;
-// One mark for every task's end, which the waits take.
-inline const char end_tag = 0;
+// The way out is marked on what the caller waits for (the task group, or the
+// parallel loop's own mark): one mark for every task's end would order a
+// task before every wait for anything else, and hide its races with them.
 
 // A task body as oneTBB stores it. The library copies or moves the body into
 // its task objects before it spawns them, so each copy takes the mark before
 // it reads its source or writes itself, and marks itself as sent once written.
+// The library also gives a finished task's memory to a later task, of any
+// kind: the memory itself is the mark of that hand-over.
 template <class Fn>
 class Handed {
 public:
-    explicit Handed(Fn fn) : fn_(std::move(fn)) { handoff_sent(&start_tag<Fn>); }
-    Handed(const Handed& other) : fn_((handoff_received(&start_tag<Fn>), other.fn_)) {
+    Handed(Fn fn, const void* end_tag) : fn_((reused(), std::move(fn))), end_tag_(end_tag) {
+        handoff_sent(&start_tag<Fn>);
+    }
+    Handed(const Handed& other)
+        : fn_((reused(), handoff_received(&start_tag<Fn>), other.fn_)), end_tag_(other.end_tag_) {
         handoff_sent(&start_tag<Fn>);
     }
     Handed(Handed&& other) noexcept(std::is_nothrow_move_constructible_v<Fn>)
-        : fn_((handoff_received(&start_tag<Fn>), std::move(other.fn_))) {
+        : fn_((reused(), handoff_received(&start_tag<Fn>), std::move(other.fn_))), end_tag_(other.end_tag_) {
         handoff_sent(&start_tag<Fn>);
     }
     Handed& operator=(const Handed&) = delete;
     Handed& operator=(Handed&&) = delete;
     // The library gives the task's memory to its next task: that one's
     // writes come after this one's reads.
-    ~Handed() { handoff_sent(&start_tag<Fn>); }
+    ~Handed() {
+        handoff_sent(&start_tag<Fn>);
+        handoff_sent(this);
+    }
 
     template <class... Args>
     void operator()(Args&&... args) const {
         handoff_received(&start_tag<Fn>);
         fn_(std::forward<Args>(args)...);
-        handoff_sent(&end_tag);
+        handoff_sent(end_tag_);
     }
 
 private:
+    void reused() const noexcept { handoff_received(this); }
+
     Fn fn_;
+    const void* end_tag_;
 };
 
 }  // namespace detail
@@ -81,8 +93,9 @@ private:
 // tbb::parallel_for over a range, with the hand-overs marked.
 template <class Range, class Body>
 void parallel_for(const Range& range, const Body& body) {
-    tbb::parallel_for(range, detail::Handed([&body](const Range& part) { body(part); }));
-    detail::handoff_received(&detail::end_tag);
+    const char end_tag = 0;
+    tbb::parallel_for(range, detail::Handed([&body](const Range& part) { body(part); }, &end_tag));
+    detail::handoff_received(&end_tag);
 }
 
 // tbb::parallel_for over the indices [first, last), with the hand-overs marked.
@@ -96,13 +109,14 @@ void parallel_for(Index first, Index last, const Fn& fn) {
 // group.run(fn), with the hand-over of what fn captured marked.
 template <class Fn>
 void run_task(tbb::task_group& group, Fn fn) {
-    group.run(detail::Handed(std::move(fn)));
+    group.run(detail::Handed(std::move(fn), &group));
 }
 
-// group.wait(), after which the caller reads what the tasks wrote.
+// group.wait(), after which the caller reads what the group's tasks wrote
+// (and only those: what another group's tasks wrote needs that group's wait).
 inline void wait_tasks(tbb::task_group& group) {
     group.wait();
-    detail::handoff_received(&detail::end_tag);
+    detail::handoff_received(&group);
 }
 
 // Tasks that run while their caller goes on, the caller taking their results

@@ -215,7 +215,9 @@ std::vector<Bar> assemble_expression_bars(const std::vector<ExpressionSegment>& 
         const ExpressionSegment* seg = &segments.front();
         for (const auto& s : segments)
             if (s.start <= t) seg = &s;
-        bool any_used = std::any_of(seg->used.begin(), seg->used.end(), [&](std::size_t i) { return row[i].has_value(); });
+        // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
+        bool any_used =
+            std::any_of(seg->used.begin(), seg->used.end(), [&row = row](std::size_t i) { return row[i].has_value(); });
         for (std::size_t i = 0; i < n; ++i) {
             if (row[i]) last_close[i] = row[i]->close;
             else if (last_close[i]) row[i] = flat_bar(t, *last_close[i]);

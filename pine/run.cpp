@@ -428,8 +428,9 @@ std::uint8_t program_output_slots(const CompiledScript& program) {
 base::json::Value props_json(const DeclProps& props) {
     base::json::Value j = base::json::Value::object();
     for (const auto& [k, v] : props.entries) {
+        // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
         std::visit(
-            [&](const auto& x) {
+            [&j, &k = k](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, std::monostate>) j.set(k, base::json::Value());
                 else j.set(k, base::json::Value(x));

@@ -261,7 +261,8 @@ void chat_history_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPa
     // From the row just above the view (its group heading may reach in) to the first below it.
     auto first = std::ranges::upper_bound(layout.entries, scroll.offset, {}, &HistoryLayout::Entry::top);
     if (first != layout.entries.begin()) --first;
-    for (const auto& e : std::ranges::subrange(first, layout.entries.end())) {
+    for (auto it = first; it != layout.entries.end(); ++it) {
+        const auto& e = *it;
         const float top = view.min.y - scroll.offset + e.top;
         if (top - kHistorySpacing - 2.0f - kHistoryHeading >= view.max.y) break;
         if (!e.group.empty()) {

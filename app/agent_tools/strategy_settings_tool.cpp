@@ -53,7 +53,8 @@ std::expected<json, std::string> checked_props(const json& set) {
     std::string keys;
     for (const auto& k : kPropKeys) keys += (keys.empty() ? "" : ", ") + std::string(k.key);
     for (const auto& [key, value] : set.items()) {
-        const auto* known = std::ranges::find_if(kPropKeys, [&](const PropKey& k) { return k.key == key; });
+        // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
+        const auto* known = std::ranges::find_if(kPropKeys, [&key = key](const PropKey& k) { return k.key == key; });
         if (known == std::end(kPropKeys))
             return std::unexpected("\"" + key.substr(0, 40) + "\" isn't a strategy setting. Settings: " + keys + ".");
         bool fits = false;

@@ -38,8 +38,9 @@ bool inputs_differ(const series::Inputs& a, const series::Inputs& b) {
 base::json::Value inputs_json(const series::Inputs& in) {
     base::json::Value o = base::json::Value::object();
     for (const auto& [k, v] : in.values) {
+        // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
         std::visit(
-            [&](const auto& x) {
+            [&o, &k = k](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
                 if constexpr (std::is_same_v<T, double>) o.set(k, std::isfinite(x) ? base::json::Value(x) : base::json::Value());
                 else o.set(k, base::json::Value(x));

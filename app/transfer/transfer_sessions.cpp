@@ -50,9 +50,10 @@ void delete_outgoing(const std::filesystem::path& data_dir) {
 void start_send_loop(SendSession& s, const std::filesystem::path& data_dir, const std::string& device_name,
                      std::uint16_t port) {
     auto [tx, rx] = base::make_channel<tr::SendEvent>();
+    // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     tr::SendSessionArgs args;
-    args.post = [tx](tr::SendEvent e) {
+    args.post = [tx = tx](tr::SendEvent e) {
         tx.send(std::move(e));
         wake_window();
     };
@@ -195,9 +196,10 @@ void start_receive_session(ReceiveState& r, const std::filesystem::path& data_di
     r.error.reset();
     r.peer = peer_state(PeerState::Kind::Looking);
     auto [tx, rx] = base::make_channel<tr::ReceiveEvent>();
+    // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     tr::ReceiveSessionArgs args;
-    args.post = [tx](tr::ReceiveEvent e) {
+    args.post = [tx = tx](tr::ReceiveEvent e) {
         tx.send(std::move(e));
         wake_window();
     };

@@ -291,7 +291,8 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
     }
     // Every new call of a script fires, also after a one-time alert went off with the first.
     for (const auto& [id, message] : script_fire) {
-        const auto it = std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
+        // A structured binding is captured by name: clang 14 (the fuzz build) cannot capture it otherwise.
+        const auto it = std::ranges::find_if(rt.alerts, [&id = id](const AlertEntry& e) { return e.alert.id == id; });
         if (it == rt.alerts.end()) continue;
         const std::size_t index = std::size_t(it - rt.alerts.begin());
         out.push_back(alert_fire(rt, ws, index, price(it->alert), message, now_ms));

@@ -9,19 +9,6 @@
 #include "pine/run.hpp"
 #include "pine/timeframe_text.hpp"
 
-// The libFuzzer build compiles without the interpreter (which does not build
-// with clang's view of the standard library here): the runtime pieces that a
-// compiled script's description refers to are stand-ins that never run. The
-// replay build links the real ones.
-#ifndef ORV_FUZZ_WITH_RUNTIME
-namespace orv::pine {
-series::SharedFactory pine_study_factory(std::shared_ptr<const CompiledScript>) { return {}; }
-Value script_input_value(const ScriptInput&, const series::Inputs&) { return Value::na(); }
-// Nothing runs here, so the nodes keep no evaluators.
-void detail::lower_program(CompiledScript&) {}
-}  // namespace orv::pine
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto lines = orv::pine::pine_lex(text);

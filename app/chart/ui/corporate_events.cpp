@@ -138,10 +138,12 @@ std::optional<std::string> paint_corporate_events(Painter& painter, const Chart&
             if (dx * dx + dy * dy <= 81.0f) tip = text_of();
         }
     };
+    // The structured bindings are captured by name: clang 14 (the fuzz build) cannot capture them otherwise.
     for (const auto& [t, amount] : events.dividends)
-        marker(t, "D", kDividendFill, [&] { return dividend_event_text(amount, chart.symbol.currency, t); });
+        marker(t, "D", kDividendFill,
+               [&, &t = t, &amount = amount] { return dividend_event_text(amount, chart.symbol.currency, t); });
     for (const auto& [t, ratio] : events.splits)
-        marker(t, "S", kSplitFill, [&] { return split_event_text(ratio, t, indian); });
+        marker(t, "S", kSplitFill, [&, &t = t, &ratio = ratio] { return split_event_text(ratio, t, indian); });
     for (const data::EarningsRow& row : events.earnings)
         marker(row.date, "E", earnings_event_fill(row), [&] { return earnings_event_text(row); });
     painter.pop_clip();

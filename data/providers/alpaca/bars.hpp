@@ -60,4 +60,13 @@ std::optional<std::string> alpaca_timeframe(core::Timeframe tf);
 // One element of a reply's `bars`; nothing when it can't be read.
 std::optional<Bar> parse_alpaca_bar(const nlohmann::json& element, bool daily, const date::time_zone* zone);
 
+struct AlpacaTrade {
+    std::int64_t time;
+    double price;
+    double size;
+};
+// One message of the trades stream: its trades are added to `trades`; an
+// error message from the service is the error.
+Fetched<void> read_alpaca_stream_message(std::string_view text, std::vector<AlpacaTrade>& trades);
+
 }  // namespace orv::data

@@ -18,12 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-struct AlpacaTrade {
-    std::int64_t time;
-    double price;
-    double size;
-};
-
 // "wss://host[:port]" as host and port (443 unless given).
 std::pair<std::string, std::uint16_t> stream_endpoint(std::string_view base) {
     if (auto scheme = base.find("://"); scheme != std::string_view::npos) base.remove_prefix(scheme + 3);
@@ -38,6 +32,30 @@ std::pair<std::string, std::uint16_t> stream_endpoint(std::string_view base) {
 }
 
 }  // namespace
+
+Fetched<void> read_alpaca_stream_message(std::string_view text, std::vector<AlpacaTrade>& trades) {
+    json message = reply_json_or_discarded(text);
+    if (!message.is_array()) return {};
+    for (const json& e : message) {
+        if (!e.is_object()) continue;
+        auto type = e.find("T");
+        if (type == e.end() || !type->is_string()) continue;
+        if (*type == "error") {
+            auto msg = e.find("msg");
+            std::string what = msg != e.end() && msg->is_string() ? msg->get<std::string>() : "stream error";
+            return std::unexpected(FetchError::failed(fmt::format("Alpaca: {}", what)));
+        }
+        if (*type != "t") continue;
+        auto t = e.find("t");
+        auto p = e.find("p");
+        auto s = e.find("s");
+        if (t == e.end() || !t->is_string() || p == e.end() || !p->is_number() || s == e.end() || !s->is_number())
+            continue;
+        auto ms = rfc3339_to_ms(t->get_ref<const std::string&>());
+        if (ms) trades.push_back(AlpacaTrade{*ms, p->get<double>(), s->get<double>()});
+    }
+    return {};
+}
 
 Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe tf, const StreamSink& sink) const {
     auto seed = latest(symbol, tf, 1);
@@ -63,28 +81,8 @@ Fetched<void> AlpacaSource::stream(const core::Symbol& symbol, core::Timeframe t
         if (!read) return std::unexpected(std::move(read.error()));
         trades.clear();
         if (read->kind == WsRead::Kind::Text) {
-            json message = reply_json_or_discarded(read->text);
-            if (message.is_array()) {
-                for (const json& e : message) {
-                    if (!e.is_object()) continue;
-                    auto type = e.find("T");
-                    if (type == e.end() || !type->is_string()) continue;
-                    if (*type == "error") {
-                        auto msg = e.find("msg");
-                        std::string text = msg != e.end() && msg->is_string() ? msg->get<std::string>() : "stream error";
-                        return std::unexpected(FetchError::failed(fmt::format("Alpaca: {}", text)));
-                    }
-                    if (*type != "t") continue;
-                    auto t = e.find("t");
-                    auto p = e.find("p");
-                    auto s = e.find("s");
-                    if (t == e.end() || !t->is_string() || p == e.end() || !p->is_number() || s == e.end() ||
-                        !s->is_number())
-                        continue;
-                    auto ms = rfc3339_to_ms(t->get_ref<const std::string&>());
-                    if (ms) trades.push_back(AlpacaTrade{*ms, p->get<double>(), s->get<double>()});
-                }
-            }
+            auto read_trades = read_alpaca_stream_message(read->text, trades);
+            if (!read_trades) return std::unexpected(std::move(read_trades.error()));
         }
         bool declined = false;
         if (trades.empty()) {

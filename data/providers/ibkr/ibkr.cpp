@@ -43,7 +43,9 @@ std::optional<std::string> conid_text(const json& v) {
     return std::nullopt;
 }
 
-std::optional<Bar> history_row(const json& row, bool daily, const date::time_zone* zone) {
+}  // namespace
+
+std::optional<Bar> ibkr_history_row(const json& row, bool daily, const date::time_zone* zone) {
     if (!row.is_object()) return std::nullopt;
     auto t = json_walk::int64_of(json_walk::member(&row, "t"));
     if (!t) return std::nullopt;
@@ -61,30 +63,25 @@ std::optional<Bar> history_row(const json& row, bool daily, const date::time_zon
     return history_bar(daily ? local_day_stamp(ms, zone) : ms, p[0], p[1], p[2], p[3], volume);
 }
 
-// The snapshot's last price: field 31, a number after any "C" (closing) and "H" (halted) marks.
-std::optional<double> snapshot_price(const json& reply) {
+std::optional<IbkrSnapshot> read_ibkr_snapshot(const json& reply) {
     if (!reply.is_array() || reply.empty() || !reply[0].is_object()) return std::nullopt;
     auto f = reply[0].find("31");
     if (f == reply[0].end() || !f->is_string()) return std::nullopt;
     std::string_view s = f->get_ref<const std::string&>();
     while (!s.empty() && (s.front() == 'C' || s.front() == 'H')) s.remove_prefix(1);
-    return base::parse_number(s);
-}
-
-double snapshot_volume(const json& reply) {
+    const auto price = base::parse_number(s);
+    if (!price) return std::nullopt;
+    // Field 87, the day's volume: the raw number where the reply has it.
     const json& o = reply[0];
-    auto raw = o.find("87_raw");
-    if (raw != o.end() && raw->is_number()) return raw->get<double>();
-    auto f = o.find("87");
-    if (f != o.end()) {
-        if (f->is_number()) return f->get<double>();
-        if (f->is_string())
-            if (auto v = base::parse_number(f->get_ref<const std::string&>())) return *v;
+    double volume = 0.0;
+    if (auto raw = o.find("87_raw"); raw != o.end() && raw->is_number()) {
+        volume = raw->get<double>();
+    } else if (auto v = o.find("87"); v != o.end()) {
+        if (v->is_number()) volume = v->get<double>();
+        else if (v->is_string()) volume = base::parse_number(v->get_ref<const std::string&>()).value_or(0.0);
     }
-    return 0.0;
+    return IbkrSnapshot{*price, volume};
 }
-
-}  // namespace
 
 void clear_ibkr_conid_cache() {
     std::lock_guard lock(g_conid_lock);
@@ -198,7 +195,7 @@ Fetched<std::vector<Bar>> IbkrSource::history(const core::Symbol& symbol, Timefr
     if (data == reply->end() || !data->is_array()) return out;
     const bool daily = !intraday_unit(tf.unit);
     for (const json& row : *data)
-        if (auto b = history_row(row, daily, zone)) out.push_back(*b);
+        if (auto b = ibkr_history_row(row, daily, zone)) out.push_back(*b);
     std::stable_sort(out.begin(), out.end(), [](const Bar& a, const Bar& b) { return a.time < b.time; });
     return out;
 }
@@ -247,11 +244,11 @@ Fetched<void> IbkrSource::stream(const core::Symbol& symbol, Timeframe tf, const
             last_poll = clock.mono();
             auto reply = get(path);
             if (!reply) return std::unexpected(std::move(reply.error()));
-            if (auto price = snapshot_price(*reply)) {
-                const double volume = snapshot_volume(*reply);
+            if (auto snapshot = read_ibkr_snapshot(*reply)) {
+                const double volume = snapshot->volume;
                 const double step =
                     previous_volume && volume - *previous_volume > 0 ? volume - *previous_volume : 0.0;
-                fold_live_price(bar, bar_bucket_start(grid, clock.now_ms()), *price, step);
+                fold_live_price(bar, bar_bucket_start(grid, clock.now_ms()), snapshot->price, step);
                 if (bar) {
                     StreamItem item = StreamItem::update(*bar);
                     if (!sink(item)) return {};

@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+namespace date {
+class time_zone;
+}
+
 namespace orv::data {
 
 class IbkrSource final : public DataSource {
@@ -40,6 +44,14 @@ private:
 std::optional<std::string> ibkr_bar_size(core::Timeframe tf);
 // The `period` value for n bars of the timeframe ("4d", "2m", "4y").
 std::string ibkr_period(core::Timeframe tf, std::uint64_t count);
+// One row of a history reply's "data", or nothing.
+std::optional<Bar> ibkr_history_row(const nlohmann::json& row, bool daily, const date::time_zone* zone);
+struct IbkrSnapshot {
+    double price = 0.0;   // field 31, after any "C" (closing) and "H" (halted) marks
+    double volume = 0.0;  // field 87; 0 when the reply has none
+};
+// The market-data snapshot of one contract, or nothing when it has no price.
+std::optional<IbkrSnapshot> read_ibkr_snapshot(const nlohmann::json& reply);
 // Forgets every cached contract id (tests).
 void clear_ibkr_conid_cache();
 

@@ -49,4 +49,12 @@ std::string oanda_instrument(std::string_view symbol_id);
 std::optional<std::string_view> oanda_granularity(core::Timeframe tf);
 std::optional<Bar> parse_oanda_candle(const nlohmann::json& element);
 
+struct OandaPrice {
+    double mid;
+    std::int64_t time;
+};
+// One line of the pricing stream: a price with both sides, or nothing
+// (heartbeats, other messages, damage).
+std::optional<OandaPrice> read_oanda_price_line(std::string_view line);
+
 }  // namespace orv::data

@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view kRefusedToken = "OANDA refused the token. Check it in Settings \u2192 Data providers.";
 
-struct OandaPrice {
-    double mid;
-    std::int64_t time;
-};
-
 std::optional<double> first_price(const json& o, const char* side) {
     auto it = o.find(side);
     if (it == o.end() || !it->is_array() || it->empty() || !(*it)[0].is_object()) return std::nullopt;
@@ -32,7 +27,9 @@ std::optional<double> first_price(const json& o, const char* side) {
     return json_f64_lenient(*p);
 }
 
-std::optional<OandaPrice> read_price(std::string_view line) {
+}  // namespace
+
+std::optional<OandaPrice> read_oanda_price_line(std::string_view line) {
     json o = reply_json_or_discarded(line);
     if (!o.is_object()) return std::nullopt;
     auto type = o.find("type");
@@ -45,8 +42,6 @@ std::optional<OandaPrice> read_price(std::string_view line) {
     if (!t) return std::nullopt;
     return OandaPrice{(*bid + *ask) * 0.5, *t};
 }
-
-}  // namespace
 
 Fetched<void> OandaSource::stream(const core::Symbol& symbol, core::Timeframe tf, const StreamSink& sink) const {
     auto seed = candles(symbol, tf, "&count=1");
@@ -77,7 +72,7 @@ Fetched<void> OandaSource::stream(const core::Symbol& symbol, core::Timeframe tf
             broken = true;
             return false;
         }
-        auto price = read_price(line);
+        auto price = read_oanda_price_line(line);
         if (!price) return hand(StreamItem::idle());
         fold_live_price(bar, bar_bucket_start(grid, price->time), price->mid, 1.0);
         if (!bar) return hand(StreamItem::idle());

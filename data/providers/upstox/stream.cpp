@@ -14,6 +14,21 @@ namespace orv::data {
 
 using nlohmann::json;
 
+std::optional<UpstoxQuote> read_upstox_quote(const json& reply) {
+    // The members are named by Upstox's own symbol text; the first one is ours.
+    const json* quote = nullptr;
+    if (auto data = reply.find("data");
+        reply.is_object() && data != reply.end() && data->is_object() && !data->empty() && data->begin()->is_object())
+        quote = &*data->begin();
+    if (quote == nullptr) return std::nullopt;
+    std::optional<double> price;
+    if (auto lp = quote->find("last_price"); lp != quote->end()) price = json_f64_lenient(*lp);
+    if (!price) return std::nullopt;
+    double volume = 0.0;
+    if (auto v = quote->find("volume"); v != quote->end()) volume = json_f64_lenient(*v).value_or(0.0);
+    return UpstoxQuote{*price, volume};
+}
+
 Fetched<void> UpstoxSource::stream(const core::Symbol& symbol, core::Timeframe tf, const StreamSink& sink) const {
     auto key = instrument_key(symbol.id);
     if (!key) return std::unexpected(std::move(key.error()));
@@ -35,20 +50,12 @@ Fetched<void> UpstoxSource::stream(const core::Symbol& symbol, core::Timeframe t
         next_poll = clock.mono() + std::chrono::seconds(1);
         auto reply = get_json(url);
         if (!reply) return std::unexpected(std::move(reply.error()));
-        // The members are named by Upstox's own symbol text; the first one is ours.
-        const json* quote = nullptr;
-        if (auto data = reply->find("data"); reply->is_object() && data != reply->end() && data->is_object() &&
-                                             !data->empty() && data->begin()->is_object())
-            quote = &*data->begin();
-        std::optional<double> price;
-        if (quote != nullptr) {
-            if (auto lp = quote->find("last_price"); lp != quote->end()) price = json_f64_lenient(*lp);
-        }
-        if (!price) return std::unexpected(FetchError::failed("Upstox: no quote for this symbol."));
-        double volume = 0.0;
-        if (auto v = quote->find("volume"); v != quote->end()) volume = json_f64_lenient(*v).value_or(0.0);
+        const auto quote = read_upstox_quote(*reply);
+        if (!quote) return std::unexpected(FetchError::failed("Upstox: no quote for this symbol."));
+        const double price = quote->price;
+        const double volume = quote->volume;
         const double step = previous_volume && volume - *previous_volume > 0 ? volume - *previous_volume : 0.0;
-        fold_live_price(bar, bar_bucket_start(grid, clock.now_ms()), *price, step);
+        fold_live_price(bar, bar_bucket_start(grid, clock.now_ms()), price, step);
         if (bar) {
             StreamItem item = StreamItem::update(*bar);
             if (!sink(item)) return {};

@@ -59,6 +59,12 @@ Fetched<std::vector<Bar>> parse_upstox_candles(const nlohmann::json& reply, bool
 std::optional<std::string> gunzip_bounded(std::string_view compressed, std::size_t max_text);
 // "YYYY-MM-DD" of the instant in Kolkata.
 std::string upstox_date_text(std::int64_t ms);
+struct UpstoxQuote {
+    double price = 0.0;
+    double volume = 0.0;  // the day's so far; 0 when the reply has none
+};
+// The quote of a market-quote reply (the first member of its "data"), or nothing.
+std::optional<UpstoxQuote> read_upstox_quote(const nlohmann::json& reply);
 // Empties the process-wide instrument map (tests).
 void reset_upstox_instruments();
 
