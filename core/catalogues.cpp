@@ -1,6 +1,7 @@
 #include "core/catalogues.hpp"
 
 #include "core/markets.hpp"
+#include "core/symbol_text.hpp"
 
 #include <algorithm>
 
@@ -198,6 +199,26 @@ std::vector<Symbol> popular_symbols() {
     return symbols_from(popular_rows, [](const PopularRow& r) {
         return catalogue_symbol_info(r.id, r.description, r.kind, r.currency, r.tick);
     });
+}
+
+namespace {
+constexpr std::string_view kCryptoMajorBases[] = {"BTC",  "ETH", "SOL", "BNB", "XRP", "ADA",  "DOGE", "AVAX",
+                                                  "LINK", "DOT", "TRX", "LTC", "BCH", "NEAR", "ATOM", "UNI",
+                                                  "ETC",  "APT", "ARB", "OP",  "SUI", "FIL",  "INJ",  "AAVE"};
+}  // namespace
+
+std::span<const std::string_view> crypto_major_bases() { return kCryptoMajorBases; }
+
+std::vector<Symbol> crypto_major_pairs() {
+    std::vector<Symbol> out;
+    out.reserve(std::size(kCryptoMajorBases));
+    for (std::string_view base : kCryptoMajorBases) {
+        Symbol s = default_symbol_info("BINANCE:" + std::string(base) + "USDT");
+        s.currency = "USDT";
+        s.tick_size = crypto_pair_tick(base);
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 double crypto_pair_tick(std::string_view base) {

@@ -46,6 +46,12 @@ std::vector<Symbol> popular_symbols();
 // pair carries one tick, and the demo one price, in every list it is in.
 double crypto_pair_tick(std::string_view base);
 
+// The base assets of the crypto majors (the lab's and screener's universe),
+// and their pairs against USDT on Binance, which the symbol search knows
+// without the exchange's list (the demo, before the first download).
+std::span<const std::string_view> crypto_major_bases();
+std::vector<Symbol> crypto_major_pairs();
+
 // The keyword of a commodity's built-in icon ("gold", "wti", ...), or nothing.
 std::optional<std::string_view> commodity_icon_keyword(const Symbol& symbol);
 

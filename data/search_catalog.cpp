@@ -31,6 +31,11 @@ std::vector<core::Symbol> search_catalog(const std::optional<BarCacheHandle>& ca
         if (auto rows = load_symbol_directory(*cache))
             out.insert(out.end(), std::make_move_iterator(rows->begin()), std::make_move_iterator(rows->end()));
     }
+    // The crypto majors the screener and the lab list are found before any
+    // exchange list was downloaded (and in the demo, which downloads none);
+    // a downloaded row of the same pair comes first and is the one kept.
+    std::vector<core::Symbol> majors = core::crypto_major_pairs();
+    out.insert(out.end(), std::make_move_iterator(majors.begin()), std::make_move_iterator(majors.end()));
     std::stable_sort(out.begin(), out.end(), [](const core::Symbol& a, const core::Symbol& b) { return a.id < b.id; });
     auto last = std::unique(out.begin(), out.end(), [](const core::Symbol& a, const core::Symbol& b) { return a.id == b.id; });
     out.erase(last, out.end());

@@ -431,7 +431,8 @@ bool alert_dialog_body(AlertDialogFrame& frame, const AlertDialogContext& cx, Di
                 }
             }
     const float scroll_h = std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f);
-    ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, d.form_height)}, false);
+    // Flattened, so that Tab walks the form's fields and not the form as one block.
+    ImGui::BeginChild("##alert-form", {0.0f, std::min(scroll_h, d.form_height)}, false, ImGuiWindowFlags_NavFlattened);
     alert_dialog_form(d, env);
     d.form_height = std::max(120.0f, ImGui::GetCursorPosY() + 4.0f);
     ImGui::EndChild();

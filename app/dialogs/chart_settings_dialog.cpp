@@ -242,7 +242,7 @@ bool chart_settings_body(ChartSettingsState& s, const ChartSettingsContext& cx, 
         ImGui::Dummy({17.0f, 440.0f});
     }
     ImGui::SameLine(0.0f, 0.0f);
-    ImGui::BeginChild("##chart-page", {0.0f, 440.0f});
+    ImGui::BeginChild("##chart-page", {0.0f, 440.0f}, ImGuiChildFlags_None, ImGuiWindowFlags_NavFlattened);
     ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x - 12.0f);
     changed |= chart_style_page(env, s.page, s.working_style, chart.exchange_zone);
     ImGui::PopItemWidth();

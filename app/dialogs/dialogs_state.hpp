@@ -50,6 +50,11 @@ struct DialogsState {
     // whether a pop-up was open in it (Escape then closes only the pop-up).
     float frame_x = 0.0f, frame_y = 0.0f, frame_w = 0.0f, frame_h = 0.0f;
     bool popup_was_open = false;
+    // Frames the open dialog has been shown: centred while it takes its
+    // size, it then keeps its top, so that a line appearing in it does not
+    // move it under the pointer.
+    int shown_frames = 0;
+    std::uint8_t shown_kind = 0;
     // The newest symbol search serial sent: each dialog counts on from it, so an
     // answer to an earlier dialog's search never matches a newer one.
     std::uint64_t last_search_serial = 0;

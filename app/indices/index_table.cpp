@@ -46,13 +46,13 @@ void right_text(Painter& painter, Rect cell, FontSpec f, Rgba c, std::string_vie
 
 // A header cell that sorts: accent while its key is in force.
 void sort_cell(PanelEnv& env, Rect cell, std::string_view label, std::uint8_t key, std::string_view tip, bool left,
-               std::uint8_t current, std::optional<std::uint8_t>& clicked, std::string_view salt) {
+               std::uint8_t current, std::optional<std::uint8_t>& clicked, std::string_view salt, bool shown = true) {
     const Rgba c = key == current ? env.palette[kAccent] : env.palette[kFaintText];
     const std::string text =
         ellipsize_to_width(PainterTextMeasure(env.painter, kIndexHeaderFont), cell.width() - 16.0f, label);
     const Vec2 s = env.painter.text_size(kIndexHeaderFont, text);
     const float x = left ? cell.min.x + 10.0f : cell.max.x - 10.0f - s.x;
-    env.painter.text({x, cell.center().y - s.y * 0.5f}, kIndexHeaderFont, c, text);
+    if (shown) env.painter.text({x, cell.center().y - s.y * 0.5f}, kIndexHeaderFont, c, text);
     const Response r = interact(cell, widget_id(fmt::format("{}-head-{}", salt, label)), Sense::Click);
     if (r.hovered) set_cursor(Cursor::PointingHand);
     hover_text(r, tip);
@@ -133,12 +133,19 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         const Rect box{{x0 + t.metric_left[i] + 3.0f, area.min.y},
                        {x0 + t.metric_left[j] + t.metric_width[j] - 3.0f, area.min.y + 22.0f}};
         env.painter.rect_filled(box, band_fill, 6.0f);
-        // The name centred in the part of the band in view, not in its scrolled-away width.
+        // The name centred in the part of the band in view, kept whole: where
+        // less of the band is in view than the name needs, the name stays at
+        // the band's edge and scrolls away with it instead of shrinking to "V…".
         const Rect seen{{std::max(box.min.x, area.min.x), box.min.y}, {std::min(box.max.x, area.max.x), box.max.y}};
         const FontSpec gf{FontFamily::Medium, 11.5f};
-        const std::string text = ellipsize_text(PainterTextMeasure(env.painter, gf), seen.width() - 12.0f, group);
+        const std::string text = ellipsize_text(PainterTextMeasure(env.painter, gf), box.width() - 12.0f, group);
         const Vec2 s = env.painter.text_size(gf, text);
-        if (!text.empty() && seen.width() > s.x + 12.0f) env.painter.text(centred_text_pos(seen, s), gf, p[kWeakText], text);
+        if (!text.empty() && seen.width() > 0.0f) {
+            const float half = s.x * 0.5f;
+            const float mid = std::clamp(seen.center().x, box.min.x + 6.0f + half,
+                                         std::max(box.min.x + 6.0f + half, box.max.x - 6.0f - half));
+            env.painter.text({mid - half, box.center().y - s.y * 0.5f}, gf, p[kWeakText], text);
+        }
         i = j + 1;
     }
 
@@ -147,13 +154,24 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
     std::optional<std::uint8_t> clicked;
     sort_cell(env, {{x0, hy}, {x0 + t.name_width, hy + kHeadHeight}}, members ? "Symbol" : "Index", 255,
               members ? kSortByWeight : kSortByName, true, sort_key, clicked, salt);
+    // A number column partly scrolled out of view shows none of its texts,
+    // rather than numbers cut short ("+33.") under a header out of view.
+    const float view_right = area.max.x - side_gutter;
+    const auto in_view = [&](float left, float right) {
+        return left >= area.min.x - 0.5f && right <= view_right + 0.5f;
+    };
+    const auto metric_in_view = [&](std::size_t m) {
+        return in_view(x0 + t.metric_left[m], x0 + t.metric_left[m] + t.metric_width[m]);
+    };
     float cx = x0 + t.name_width;
     for (const auto& c : t.fixed) {
         const Rect cell{{cx, hy}, {cx + c.width, hy + kHeadHeight}};
         if (c.label == "Weight") {
-            sort_cell(env, cell, c.label, 255, kWeightTip, false, sort_key, clicked, salt);
+            sort_cell(env, cell, c.label, 255, kWeightTip, false, sort_key, clicked, salt,
+                      in_view(cell.min.x, cell.max.x));
         } else {
-            right_text(env.painter, cell, kIndexHeaderFont, p[kFaintText], c.label);
+            if (in_view(cell.min.x, cell.max.x))
+                right_text(env.painter, cell, kIndexHeaderFont, p[kFaintText], c.label);
             const Response r = interact(cell, widget_id(fmt::format("{}-col-{}", salt, c.label)), Sense::Hover);
             if (c.label == "1D") hover_text(r, kChangeTip);
             if (c.label == "History") hover_text(r, kHistoryTip);
@@ -164,7 +182,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         const auto& info = engine::indices::metric_info(IndexMetric(i));
         sort_cell(env, {{x0 + t.metric_left[i], hy}, {x0 + t.metric_left[i] + t.metric_width[i], hy + kHeadHeight}},
                   info.short_label, std::uint8_t(i), fmt::format("{}: {}", info.label, info.description), false,
-                  sort_key, clicked, salt);
+                  sort_key, clicked, salt, metric_in_view(i));
     }
     if (clicked) click_sort(sort_key, sort_direction, *clicked);
     const float line_y = hy + kHeadHeight;
@@ -237,6 +255,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         for (const auto& c : t.fixed) {
             const Rect cell{{x, rr.min.y}, {x + c.width, rr.max.y}};
             x += c.width;
+            if (!in_view(cell.min.x, cell.max.x)) continue;
             if (c.label == "1D" && std::isfinite(row.change)) {
                 right_text(env.painter, cell, kIndexCellFont, row.change >= 0.0 ? p[kUp] : p[kDown],
                            fmt::format("{}{:.2f}%", row.change > 0.0 ? "+" : "", row.change));
@@ -266,6 +285,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         }
         if (!row.note || row.metrics.any()) {
             for (std::size_t m = 0; m < kIndexMetricCount; ++m) {
+                if (!metric_in_view(m)) continue;
                 const Rect cell{{x0 + t.metric_left[m], rr.min.y}, {x0 + t.metric_left[m] + t.metric_width[m], rr.max.y}};
                 const double v = row.metrics.v[m];
                 const std::string text = engine::indices::format_signed_change(IndexMetric(m), v);

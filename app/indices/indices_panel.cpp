@@ -21,6 +21,7 @@
 #include "app/ui/input.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/buttons.hpp"
+#include "app/widgets/held_order.hpp"
 #include "app/widgets/icon_buttons.hpp"
 #include "app/indices/index_note.hpp"
 #include "app/widgets/labels.hpp"
@@ -164,7 +165,10 @@ std::optional<IndexPanelAction> rows_view(const IndicesPanelContext& cx, PanelEn
         for (std::size_t i = 0; i < rows.size(); ++i) tiles.push_back({&rows[i], sizes[i]});
         return member_heat_map(env, cx.logos, area, tiles, v.metric, loading);
     }
-    const auto sorted = sorted_rows(rows, v.sort_key, v.sort_direction, members);
+    auto sorted = sorted_rows(rows, v.sort_key, v.sort_direction, members);
+    keep_row_order(env.ui, widget_id(members ? "index-order" : "compare-order"), area,
+                   (std::uint64_t(v.sort_key) << 8) | v.sort_direction, sorted,
+                   [](const IndexRow& r) { return r.symbol ? r.symbol->id : r.name; });
     return index_rows_table(env, cx.logos, area, pinned, sorted, v.sort_key, v.sort_direction, members,
                             members ? "index" : "compare");
 }

@@ -382,7 +382,14 @@ void start_lab_run_now(const LabContext& cx) {
         start_lab_portfolio_loading(cx, *strategy);
         return;
     }
-    auto params = engine::ticked_params(engine::lab_param_rows(cx.lab, *strategy->entry));
+    const auto& rows = engine::lab_param_rows(cx.lab, *strategy->entry);
+    for (const engine::ParamRow& row : rows)
+        if (row.on)
+            if (auto problem = engine::lab_range_problem(row)) {
+                set_lab_status(cx, std::move(*problem));
+                return;
+            }
+    auto params = engine::ticked_params(rows);
     if (params.empty()) {
         set_lab_status(cx, std::string(kLabTickInputs));
         return;

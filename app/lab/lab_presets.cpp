@@ -11,9 +11,6 @@
 namespace orv::app {
 namespace {
 
-constexpr std::string_view kCryptoBases[] = {"BTC",  "ETH", "SOL", "BNB",  "XRP",  "ADA", "DOGE", "AVAX",
-                                             "LINK", "DOT", "TRX", "LTC",  "BCH",  "NEAR", "ATOM", "UNI",
-                                             "ETC",  "APT", "ARB", "OP",   "SUI",  "FIL", "INJ",  "AAVE"};
 constexpr std::string_view kUsIds[] = {"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:NVDA", "NASDAQ:AMZN", "NASDAQ:GOOGL",
                                        "NASDAQ:META", "NASDAQ:TSLA", "NASDAQ:AVGO", "NASDAQ:NFLX", "NASDAQ:AMD",
                                        "NASDAQ:COST", "NYSE:JPM",    "NYSE:V",      "NYSE:UNH",    "NYSE:XOM",
@@ -45,7 +42,7 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
 std::vector<SymbolPreset> lab_symbol_presets() {
     std::vector<SymbolPreset> out(3);
     out[0].name = "Crypto majors";
-    for (auto base : kCryptoBases)
+    for (auto base : core::crypto_major_bases())
         out[0].symbols.push_back(lab_preset_meta("BINANCE:" + std::string(base) + "USDT", core::AssetClass::Crypto));
     out[1].name = "US large caps";
     for (auto id : kUsIds) out[1].symbols.push_back(lab_preset_meta(id, core::AssetClass::Stock));

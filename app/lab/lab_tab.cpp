@@ -224,6 +224,12 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui, const std
                 lab_summary_line(s, ticked, cx.slot.chart.bars.size()));
 }
 
+bool lab_has_strategy_script(const LabContext& cx) {
+    for (const auto& s : cx.slot.scripts)
+        if (s.kind_text == "strategy") return true;
+    return false;
+}
+
 // Run or Stop with the progress track, the exports, then the status line.
 void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
     WidgetUi ui(env.ui, env.painter, area, widget_id("lab-export-bar"));
@@ -240,10 +246,12 @@ void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
         if (f > 0.0f) env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
         env.ui.request_repaint_after(0.1);
     } else {
-        // A range field that refuses its text holds the run back.
-        if (action_button(ui, p, "run", ActionKind::Primary, !number_refused(env.ui), icon::text(icon::kReplayPlay), "Run")
-                .clicked &&
-            !number_refused(env.ui))
+        // A range field that refuses its text holds the run back, and so
+        // does a chart without a strategy (Monte Carlo reads the last run's trades).
+        const bool can_run =
+            !number_refused(env.ui) && (lab_has_strategy_script(cx) || cx.lab.mode == LabMode::MonteCarlo);
+        if (action_button(ui, p, "run", ActionKind::Primary, can_run, icon::text(icon::kReplayPlay), "Run").clicked &&
+            can_run)
             start_lab_run(cx);
         const bool has = (cx.lab.mode == LabMode::Optimize && st.optimizer) ||
                          (cx.lab.mode == LabMode::WalkForward && st.walk_forward) ||
@@ -267,12 +275,6 @@ std::vector<LabRunTitle> lab_run_titles(const LabContext& cx) {
     std::vector<LabRunTitle> out;
     for (const auto& r : cx.slot.strategy_state.runs) out.push_back({r.id, r.name});
     return out;
-}
-
-bool lab_has_strategy_script(const LabContext& cx) {
-    for (const auto& s : cx.slot.scripts)
-        if (s.kind_text == "strategy") return true;
-    return false;
 }
 
 }  // namespace
@@ -312,12 +314,11 @@ bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region) {
     if (!lab_has_strategy_script(cx) && cx.lab.mode != LabMode::MonteCarlo) {
         WidgetUi ui(env.ui, env.painter, r, widget_id("lab-empty"));
         empty_state(ui, p, "\xEE\x9E\x9E", kLabNoStrategyOnChart);
-        ui.add_space(8.0f);
-        ui.begin_row(28.0f);
-        ui.add_space(std::max(0.0f, (r.width() - 200.0f) * 0.5f));
-        const bool add_sample = pill_button(ui, p, "add-sample", kLabAddSample, false).clicked;
-        ui.end_row();
-        return add_sample;
+        // A framed button centred under the title, as other empty states have.
+        const float bw = action_button_width(env.painter, {}, kLabAddSample);
+        WidgetUi row(env.ui, env.painter, Rect{{r.center().x - bw * 0.5f, ui.cursor().y + 8.0f}, r.max},
+                     widget_id("lab-empty-add"));
+        return action_button(row, p, "add-sample", ActionKind::Secondary, true, {}, kLabAddSample).clicked;
     }
     const auto strategy = lab_strategy_source(cx);
     const float left_w = lab_setup_width(r.width());

@@ -133,7 +133,7 @@ void map_nothing_to_show(const OverviewMapContext& cx, PanelEnv& env, Rect body)
     empty_state(ui, env.palette, icon::text(icon::kMagnifier), message);
     if (view.sector_filter) {
         const Vec2 c = ui.cursor();
-        const float bw = env.painter.text_size({FontFamily::Medium, 13.0f}, kAllSectorsButton).x + 32.0f;
+        const float bw = action_button_width(env.painter, {}, kAllSectorsButton);
         WidgetUi row(env.ui, env.painter, Rect{{lower.center().x - bw * 0.5f, c.y + 8.0f}, lower.max},
                      widget_id("ov-all-sectors"));
         if (action_button(row, env.palette, "all-sectors", ActionKind::Secondary, true, {}, kAllSectorsButton).clicked)

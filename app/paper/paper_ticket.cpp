@@ -192,6 +192,10 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
                     (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap +
                     lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
     if (number_refused(env.ui)) content += kTicketRefusedRoom;  // a field's line under it
+    // The order button stays where the user clicked it when a refusal line
+    // comes or goes above it, and in view.
+    const float button_at = content - 34.0f - lines_height(status_lines);
+    scroll_keep_in_place(env.ui, widget_id("paper-ticket"), button_at, button_at + 34.0f, column.height());
     ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
     float y = column.min.y - sv.offset;

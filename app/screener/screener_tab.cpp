@@ -22,6 +22,7 @@
 #include "app/widgets/buttons.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "app/widgets/drag_field.hpp"
+#include "app/widgets/held_order.hpp"
 #include "app/widgets/number_text.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "app/widgets/sort_orders.hpp"
@@ -290,7 +291,10 @@ void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) 
     // The columns keep clear of the rows' scroll handle at the right edge.
     const float w = float(screen_column_width(area.width() - kRowsHandleRoom, columns.size()));
     const float line_w = kSymbolW + w * float(columns.size()) + kRowsHandleRoom;
-    const std::vector<const ScreenRow*>& rows = listed_rows(env.ui.memory(), s);
+    std::vector<const ScreenRow*> rows = listed_rows(env.ui.memory(), s);
+    keep_row_order(env.ui, widget_id("screener-order"), area,
+                   (std::uint64_t(s.sort.column) << 1) | std::uint64_t(s.sort.descending), rows,
+                   [](const ScreenRow* r) { return r->symbol.id; });
     const float content_h = kRowH * float(rows.size() + 1);
     ScrollView hs = scroll_area(env.ui, widget_id("screener-h"), area, line_w, ScrollAxis::Horizontal);
     // Rows stop above the sideways scroll handle when there is one.

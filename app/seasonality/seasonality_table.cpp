@@ -123,9 +123,10 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
     const FontSpec count{FontFamily::Semibold, 12.0f};
     for (int k = 0; k < 13; ++k) {
         float x = col_right(k);
+        // A cell with years shows both counts, a zero too ("▲6 ▼0"); one without stays empty.
+        if (stats[k].rises <= 0 && stats[k].falls <= 0) continue;
         for (const bool rise : {false, true}) {
-            const int n = rise ? stats[k].rises : stats[k].falls;
-            if (n <= 0) continue;
+            const int n = std::max(rise ? stats[k].rises : stats[k].falls, 0);
             const Rect r = text_at(painter, TextAnchor::Right, x - 10.0f, cy, count, p[kStrongText], std::to_string(n));
             const float tx = r.min.x - 6.0f;
             const std::array<Vec2, 3> shape =

@@ -127,7 +127,7 @@ bool data_providers_body(ProviderDialogFrame& s, const ProviderSaveContext& cx, 
     const float frame_margins = 2.0f * 22.0f;
     ImGui::SetNextWindowSizeConstraints({0.0f, 0.0f},
                                         {FLT_MAX, std::max(200.0f, form_scroll_height() - frame_margins - message_h)});
-    ImGui::BeginChild("##provider-form", {0.0f, 0.0f}, ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild("##provider-form", {0.0f, 0.0f}, ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NavFlattened);
     place_widget(env, "provider-form", [&](WidgetUi& w) {
         const float top = w.cursor().y;
         provider_settings_page(f, w, env.palette);

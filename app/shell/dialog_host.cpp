@@ -9,6 +9,7 @@
 #include "app/ui/imgui_painter.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -163,10 +164,16 @@ void revert_dialog(ModalDialog& d, Chart& chart) {
     }
 }
 
+namespace {
+// Frames a dialog that opened is centred for while it takes its size.
+constexpr int kDialogSettleFrames = 4;
+}  // namespace
+
 void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     cx.hub_state.search_dialog_open = cx.modal && cx.modal->kind == DialogKind::SymbolSearch;
     if (!cx.modal) {
         cx.dialogs.popup_was_open = false;
+        cx.dialogs.shown_frames = 0;
         return;
     }
     ModalDialog dialog = std::move(*cx.modal);
@@ -198,11 +205,23 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     ImGui::PopStyleColor();
 
     const float width = dialog_content_width(dialog.kind);
-    ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f}, ImGuiCond_Always,
-                            {0.5f, 0.5f});
+    if (ds.shown_kind != std::uint8_t(dialog.kind)) ds.shown_frames = 0;
+    ds.shown_kind = std::uint8_t(dialog.kind);
+    if (ds.shown_frames < kDialogSettleFrames) {
+        ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f}, ImGuiCond_Always,
+                                {0.5f, 0.5f});
+    } else {
+        // Its top stays; it rises only as far as the window's bottom edge asks.
+        const float top = std::max(vp->Pos.y, std::min(ds.frame_y, vp->Pos.y + vp->Size.y - ds.frame_h));
+        ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, top}, ImGuiCond_Always, {0.5f, 0.0f});
+    }
     ImGui::SetNextWindowContentSize({width, 0.0f});
     const bool popup_open = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
-    if (!popup_open) ImGui::SetNextWindowFocus();
+    // The dialog takes the keyboard, but not back from its own form: Tab
+    // into a form's region (a child window) would otherwise be undone.
+    const ImGuiWindow* keys_in = ImGui::GetCurrentContext()->NavWindow;
+    const ImGuiWindow* shown = ImGui::FindWindowByName("##modal");
+    if (!popup_open && !(keys_in && shown && keys_in->RootWindow == shown)) ImGui::SetNextWindowFocus();
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kFrameMargin, kFrameMargin});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 16.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -239,17 +258,21 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     ds.frame_y = pos.y;
     ds.frame_w = size.x;
     ds.frame_h = size.y;
+    ds.shown_frames = std::min(ds.shown_frames + 1, kDialogSettleFrames);
 
     if (closed) {
         ds.popup_was_open = false;
+        ds.shown_frames = 0;
         return;
     }
     if (backdrop_clicked || escape) {
         ds.popup_was_open = false;
+        ds.shown_frames = 0;
         revert_dialog(dialog, cx.chart);
         return;
     }
     if (!cx.modal) cx.modal = std::move(dialog);
+    else ds.shown_frames = 0;  // another dialog opened from this one is centred afresh
 }
 
 }  // namespace orv::app

@@ -5,6 +5,7 @@
 #include "app/widgets/bar_widgets.hpp"
 #include "app/widgets/panel_env.hpp"
 #include "app/ui/input.hpp"
+#include "app/widgets/held_order.hpp"
 #include "app/widgets/side_list.hpp"
 #include "app/widgets/side_text.hpp"
 #include "app/widgets/colour_rules.hpp"
@@ -146,13 +147,17 @@ std::optional<core::Symbol> hotlists_widget(HotlistsContext cx, PanelEnv& env, R
 
     std::optional<core::Symbol> clicked;
     {
-        SideList list(env, widget_id("hot"), Rect{{area.min.x, y}, area.max},
-                      kHotRowHeight * float(s.rows.size()));
+        const Rect rows_area{{area.min.x, y}, area.max};
+        // A fresher list keeps the rows' places while the pointer is over them.
+        std::vector<QuoteRow> rows = s.rows;
+        keep_row_order(env.ui, widget_id("hot-order"), rows_area, (std::uint64_t(s.market) << 8) | s.list, rows,
+                       [](const QuoteRow& r) { return r.symbol.id; });
+        SideList list(env, widget_id("hot"), rows_area, kHotRowHeight * float(rows.size()));
         const FontSpec tick{FontFamily::Medium, 12.5f};
-        for (std::size_t i = 0; i < s.rows.size(); ++i) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             const Rect r = list.next(kHotRowHeight);
             if (!list.visible(r)) continue;
-            const QuoteRow& row = s.rows[i];
+            const QuoteRow& row = rows[i];
             const Response resp = interact(r, widget_id("hot-row", int(i)), Sense::Click);
             if (resp.hovered) env.painter.rect_filled(r, hover_wash(p, 1.0f), 6.0f);
             const float rcy = r.center().y;

@@ -324,7 +324,7 @@ bool word_scroll(App& app, std::string_view tail) {
 
 bool word_watch_sections(App& app, std::string_view) {
     constexpr std::pair<std::string_view, std::string_view> kSections[] = {
-        {"Indian Markets", "NIFTY"}, {"US Markets", ":SPY"}, {"Crypto", "BTCUSDT"}};
+        {"Indian Markets", "NIFTY"}, {"US Markets", ":SPY"}, {"Crypto", "BTCUSDT"}, {"Forex & Commodities", "EURUSD"}};
     for (auto [title, ending] : kSections) insert_watchlist_section_before(app.watchlists, ending, title);
     return true;
 }

@@ -84,11 +84,11 @@ void overview_tab(PanelEnv& env, Rect region, const Chart& chart, const engine::
 }  // namespace
 
 void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const StrategyTesterState& tester,
-                          std::vector<ReportAction>& actions) {
+                          std::vector<ReportAction>& actions, bool first_run_due) {
     const engine::StrategyRun* run = shown_run(tester);
     if (!run) {
         WidgetUi ui(env.ui, env.painter, region, widget_id("report-empty"));
-        empty_state(ui, env.palette, icon::text(kNoStrategyGlyph), kNoStrategyText);
+        empty_state(ui, env.palette, icon::text(kNoStrategyGlyph), first_run_due ? kFirstRunText : kNoStrategyText);
         return;
     }
     const bool narrow = region.width() < kReportNarrowWidth;
@@ -131,7 +131,13 @@ void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const 
 
 std::optional<StrategySettingsRequest> strategy_report_panel(ReportPanelContext cx, PanelEnv& env, Rect region) {
     std::vector<ReportAction> actions;
-    draw_strategy_report(env, region, cx.slot.chart, cx.slot.strategy_state, actions);
+    // A strategy still compiling or computing has no run yet, but it is on the chart.
+    const bool first_run_due = std::ranges::any_of(cx.slot.scripts, [](const ChartScript& s) {
+        if (s.error || s.compile_error) return false;
+        if (s.kind_text == "strategy") return true;
+        return s.kind_text.empty() && (s.compiling || s.starting);
+    });
+    draw_strategy_report(env, region, cx.slot.chart, cx.slot.strategy_state, actions, first_run_due);
     return apply_report_actions(cx, actions);
 }
 

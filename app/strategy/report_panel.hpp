@@ -30,6 +30,7 @@ struct ReportPanelContext {
 };
 
 inline constexpr std::string_view kNoStrategyText = "No strategy on the chart";
+inline constexpr std::string_view kFirstRunText = "Working out the strategy's first run\u2026";
 inline constexpr std::string_view kPanelTooLowText = "Make the panel taller to see the equity curve.";
 
 // Draws the panel into `region`, then carries out what the user asked for;
@@ -38,8 +39,9 @@ std::optional<StrategySettingsRequest> strategy_report_panel(ReportPanelContext 
 
 // The drawing part alone: reads the chart and its tester fields, appends the
 // user's requests.
+// `first_run_due`: a strategy is on the chart whose first run is not done yet.
 void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const StrategyTesterState& tester,
-                          std::vector<ReportAction>& actions);
+                          std::vector<ReportAction>& actions, bool first_run_due = false);
 
 // Tab choice, strategy choice and the export; the settings dialog comes back.
 std::optional<StrategySettingsRequest> apply_report_actions(ReportPanelContext cx,

@@ -117,8 +117,11 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
 
 using Counts = std::optional<std::array<std::uint64_t, 11>>;
 
-void start_counting(ExportImportPage& page, const std::filesystem::path& folder) {
-    page.counting = on_worker<Counts>("export-count", [folder]() -> Counts {
+// Counted once what is on screen is written: the window's lists, layouts and
+// settings live in memory first.
+void start_counting(ExportImportPage& page, const std::filesystem::path& folder, WrittenMark written) {
+    page.counting = on_worker<Counts>("export-count", [folder, written]() -> Counts {
+        if (!written.wait(kWorkspaceWriterWait)) return std::nullopt;
         auto counts = core::workspace_section_counts(folder);
         if (!counts) return std::nullopt;
         std::array<std::uint64_t, 11> out{};
@@ -494,7 +497,7 @@ void stage_transfer_page(std::shared_ptr<ExportImportPage>& shown, const std::fi
 ExportPageChoice export_import_page(const ExportPageContext& cx, PanelEnv& env, WidgetUi& ui) {
     if (!cx.page) {
         cx.page = std::make_shared<ExportImportPage>();
-        start_counting(*cx.page, cx.folder);
+        start_counting(*cx.page, cx.folder, cx.save_now ? cx.save_now() : WrittenMark{});
     }
     ExportImportPage& page = *cx.page;
     if (page.device_name.empty()) page.device_name = this_device_name();

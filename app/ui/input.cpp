@@ -53,6 +53,8 @@ Response interact(Rect rect, WidgetId id, Sense sense, bool enabled) {
     ImRect bb({rect.min.x, rect.min.y}, {rect.max.x, rect.max.y});
     ImGuiItemFlags item_flags = enabled ? ImGuiItemFlags_None : ImGuiItemFlags_Disabled;
     if (under_later_zone(bb)) item_flags |= ImGuiItemFlags_AllowOverlap;
+    // What only shows a hover text is no stop of the keyboard's walk.
+    if (sense == Sense::Hover) item_flags |= ImGuiItemFlags_NoNav | ImGuiItemFlags_NoTabStop;
     if (!ImGui::ItemAdd(bb, id, nullptr, item_flags)) return r;
     if (sense == Sense::Hover || !enabled) {
         // Letting later widgets overlap, when the caller or a zone asked for it.
@@ -65,6 +67,8 @@ Response interact(Rect rect, WidgetId id, Sense sense, bool enabled) {
     // A release clears the active widget and its button, so note the button first.
     const int button_before = g.ActiveId == id ? g.ActiveIdMouseButton : -1;
     bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
+    // The ring that shows where Tab has taken the keyboard.
+    ImGui::RenderNavHighlight(bb, id);
     const int button = g.ActiveId == id ? g.ActiveIdMouseButton : button_before;
     r.hovered = hovered;
     r.held = held && button == 0;

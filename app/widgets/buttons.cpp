@@ -119,11 +119,14 @@ void paint_action_button(Painter& painter, const ThemePalette& palette, Rect rec
     painter.text(centred_text_pos(rect, painter.text_size(kButtonFont, text)), kButtonFont, c.text, text);
 }
 
+float action_button_width(const Painter& painter, std::string_view icon, std::string_view label) {
+    return std::max(painter.text_size(kButtonFont, button_text(icon, label)).x + 28.0f, 72.0f);
+}
+
 Response action_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, ActionKind kind, bool enabled,
                        std::string_view icon, std::string_view label) {
     const std::string text = button_text(icon, label);
-    const Vec2 size = ui.painter().text_size(kButtonFont, text);
-    const Rect rect = ui.allocate({std::max(size.x + 28.0f, 72.0f), 32.0f});
+    const Rect rect = ui.allocate({action_button_width(ui.painter(), icon, label), 32.0f});
     const WidgetId id = ui.id(key);
     note_item_label(id, label);
     Response r = interact_at(ui, rect, id, enabled ? Sense::Click : Sense::Hover, enabled);

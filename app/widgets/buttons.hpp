@@ -26,6 +26,8 @@ Response toolbar_button(WidgetUi& ui, const ThemePalette& palette, std::string_v
                         std::string_view label, std::string_view tooltip, bool active);
 Response action_button(WidgetUi& ui, const ThemePalette& palette, std::string_view key, ActionKind kind, bool enabled,
                        std::string_view icon, std::string_view label);
+// The width `action_button` takes for its icon and label (to centre it).
+float action_button_width(const Painter& painter, std::string_view icon, std::string_view label);
 
 // The looks of the buttons at hover amount h, over their allocated rectangles.
 void paint_pill_button(Painter& painter, const ThemePalette& palette, Rect rect, std::string_view label, bool selected,

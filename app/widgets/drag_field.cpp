@@ -19,6 +19,7 @@ namespace {
 // What is being typed into a field.
 struct DragTyping {
     std::string text;
+    double before = 0.0;      // the value when the typing began
     std::uint64_t drawn = 0;  // the memory frame the field was last drawn in
     bool refused = false;     // the text is no number of the field's kind
 };
@@ -65,25 +66,27 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
     if (auto* t = ui.memory().find<DragTyping>(typing)) {
         t->drawn = ui.memory().frame();
         const FieldEnd end = inline_text_field(ui, fonts, box, key, t->text, look.font);
+        const double was = value;
         if (end == FieldEnd::Cancelled) {
+            value = t->before;
             ui.memory().forget<DragTyping>(typing);
-            return false;
+            return value != was;
         }
+        // A number is taken as it is typed; while the text is refused the
+        // value is the one the typing began from.
         const auto typed = drag_typed_value(t->text, rule);
         t->refused = !typed;
+        value = typed ? *typed : t->before;
         if (!typed) {
             // Text that is no number stays in the field, which says so until it is one.
             painter.rect_stroke(box, palette[kDown], 3.0f, 1.0f);
             const std::string_view why = refused_number_text(rule.whole ? NumberKind::Whole : NumberKind::Decimal);
             painter.text({box.min.x, box.max.y + 2.0f}, kDragRefusedFont, palette[kDown], why);
             note_refused_number(ui);
-            return false;
+        } else if (end == FieldEnd::Committed) {
+            ui.memory().forget<DragTyping>(typing);
         }
-        if (end == FieldEnd::Editing) return false;
-        ui.memory().forget<DragTyping>(typing);
-        if (*typed == value) return false;
-        value = *typed;
-        return true;
+        return value != was;
     }
     const Response r = interact(box, id, Sense::ClickAndDrag);
     if (r.hovered || r.dragged) set_cursor(Cursor::ResizeHorizontal);
@@ -93,7 +96,7 @@ bool drag_number_field(UiContext& ui, FontAtlas& fonts, Painter& painter, const 
     const Vec2 s = painter.text_size(look.font, look.text);
     painter.text(centred_text_pos(box, s), look.font, palette[kStrongText], look.text);
     if (r.clicked) {
-        ui.memory().put(typing, DragTyping{drag_edit_text(value), ui.memory().frame()});
+        ui.memory().put(typing, DragTyping{drag_edit_text(value), value, ui.memory().frame()});
         ui.request_repaint();
         return false;
     }

@@ -1,7 +1,8 @@
 // A number in a framed box that changes when dragged sideways and is typed
-// after one click: Enter (or a click elsewhere) keeps what was typed, Escape
-// keeps the old value, and text that is no number stays in the field, which
-// says so under itself until it is one.
+// after one click: each number typed is taken at once, Enter (or a click
+// elsewhere) ends the typing, Escape puts back the value it began from, and
+// text that is no number stays in the field, which says so under itself
+// until it is one (the value meanwhile is the one the typing began from).
 #pragma once
 
 #include "app/ui/painter.hpp"

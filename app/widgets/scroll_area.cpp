@@ -17,6 +17,11 @@ struct ScrollAreaMemory {
     float offset = 0.0f;
 };
 
+// Where the span kept in place began in the content last frame.
+struct ScrollKeptSpan {
+    float from = 0.0f;
+};
+
 constexpr float kScrollHandleThickness = 6.0f;
 constexpr float kScrollHandleMinLength = 12.0f;
 
@@ -72,6 +77,18 @@ ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, Scr
         yield_to_later_widget(handle_grip(out));
     }
     return out;
+}
+
+void scroll_keep_in_place(UiContext& ui, WidgetId id, float from, float to, float length) {
+    const WidgetId kept = id ^ 0x6b707370u;
+    const ScrollKeptSpan* was = ui.memory().find<ScrollKeptSpan>(kept);
+    if (was && was->from != from) {
+        const ScrollAreaMemory* memory = ui.memory().find<ScrollAreaMemory>(id);
+        float offset = (memory ? memory->offset : 0.0f) + (from - was->from);
+        offset = std::min(std::max(offset, to - length), from);  // all of it in view, its start first
+        ui.memory().put(id, ScrollAreaMemory{std::max(0.0f, offset)});
+    }
+    ui.memory().put(kept, ScrollKeptSpan{from});
 }
 
 void scroll_handle_drag(UiContext& ui, ScrollView& scroll) {

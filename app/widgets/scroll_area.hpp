@@ -27,6 +27,11 @@ struct ScrollView {
 // along `axis` and applies this frame's wheel. Call before laying the content
 // out; after it, `scroll_handle_drag`, then paint the handle.
 ScrollView scroll_area(UiContext& ui, WidgetId id, Rect view, float content, ScrollAxis axis);
+// Keeps the span [from, to] of the content (a button under a form whose
+// messages come and go) where it was in the region when what lies before it
+// grows or shrinks, and wholly in view then: the region scrolls by as much.
+// Call before `scroll_area` with the same id; `length` is the region's.
+void scroll_keep_in_place(UiContext& ui, WidgetId id, float from, float to, float length);
 // The handle's hover and drag, taken after the content: the first widget
 // under the pointer takes it, so the controls beside the handle keep their
 // whole rectangle, and rows under the handle let it take the pointer over

@@ -266,6 +266,25 @@ std::optional<std::string> lab_number_problem(LabField field, double value) {
 
 }  // namespace
 
+std::optional<std::string> lab_range_problem(const ParamRow& row) {
+    double from = 0, to = 0, step = 0;
+    if (const auto* i = std::get_if<IntRange>(&row.range)) {
+        from = double(i->from), to = double(i->to), step = double(i->step);
+    } else if (const auto* f = std::get_if<FloatRange>(&row.range)) {
+        from = f->from, to = f->to, step = f->step;
+    } else {
+        return std::nullopt;
+    }
+    if (!std::isfinite(from) || !std::isfinite(to) || from > to)
+        return fmt::format("The range of {} runs backwards: \"from\" has to be at most \"to\".", row.title);
+    if (!(step > 0.0) || !std::isfinite(step))
+        return fmt::format("The range of {} needs a step above zero.", row.title);
+    if (std::floor((to - from) / step) + 1.0 > kLabMaxRangeValues)
+        return fmt::format("The range of {} holds more than 1,000,000 values: take a larger step or a shorter range.",
+                           row.title);
+    return std::nullopt;
+}
+
 std::optional<std::string> lab_setup_problem(const LabSetup& s) {
     const std::pair<LabField, double> fields[] = {
         {LabField::Trials, double(s.trials)},        {LabField::MinTrades, double(s.min_trades)},

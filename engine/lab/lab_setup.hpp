@@ -136,6 +136,13 @@ LabSetup lab_setup_within_limits(LabSetup setup);
 // a run or to the store is checked so.
 std::optional<std::string> lab_setup_problem(const LabSetup& setup);
 
+// A varied input's range holds at most this many values: an input without a
+// maxval would otherwise offer a trillion.
+inline constexpr double kLabMaxRangeValues = 1'000'000;  // as the text says
+// Why a ticked input's range cannot be run (it runs backwards, its step is not
+// above zero, or it holds too many values); none when it can.
+std::optional<std::string> lab_range_problem(const ParamRow& row);
+
 // The ticked rows of one strategy, in row order.
 std::vector<LabParam> ticked_params(const std::vector<ParamRow>& rows);
 

@@ -26,10 +26,12 @@
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "pine/compile.hpp"
+#include "base/text.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <limits>
@@ -592,6 +594,53 @@ TEST_F(AlertDialogInTheWindow, TheValueFollowsWhatIsWatchedUntilTyped) {
     watch("RSI: RSI");
     EXPECT_EQ(form()->value, 70.0);
     EXPECT_EQ(form()->value_text, "70");
+}
+
+// Tab walks the whole dialog in reading order, one field at a time: the
+// form's drop-downs and fields (not the form as one block), then its buttons.
+TEST_F(AlertDialogInTheWindow, TabReachesEveryFieldInReadingOrder) {
+    App& app = *h.app;
+    test::UiDriver ui(h.frames, [&] { frame(); });
+    open_price_alert_dialog(app, 199.24);
+    ui.step(3);
+    ASSERT_TRUE(form());
+    std::vector<LoggedItem> reached;
+    for (int i = 0; i < 40; ++i) {
+        ui.press(ImGuiKey_Tab, 0, 2);
+        const ImGuiID nav = ImGui::GetCurrentContext()->NavId;
+        const auto it = std::ranges::find_if(ui.items(), [&](const LoggedItem& item) { return item.id == nav; });
+        ASSERT_NE(it, ui.items().end()) << "Tab went to no control of the dialog";
+        if (!reached.empty() && reached.front().id == it->id) break;
+        reached.push_back(*it);
+    }
+    const auto place = [&](std::string_view key) {
+        const auto at = std::ranges::find_if(reached, [&](const LoggedItem& r) {
+            return r.key == key || r.key == "##" + std::string(key) || base::trim(r.label) == key;
+        });
+        return at == reached.end() ? -1 : int(at - reached.begin());
+    };
+    for (const std::string_view key : {"alert-watch", "alert-op", "alert-value", "alert-freq", "check:alert-expires",
+                                       "alert-name", "alert-webhook", "Cancel", "Create"})
+        EXPECT_GE(place(key), 0) << key << " is never reached; Tab walks " << [&] {
+            std::string walk;
+            for (const LoggedItem& r : reached) walk += " [" + r.key + "|" + r.label + "]";
+            return walk;
+        }();
+    EXPECT_LT(place("alert-watch"), place("alert-op"));
+    EXPECT_LT(place("alert-op"), place("alert-value"));
+    EXPECT_LT(place("alert-value"), place("alert-freq"));
+    EXPECT_LT(place("alert-name"), place("Cancel"));
+    EXPECT_LT(place("Cancel"), place("Create"));
+    // Reading order: from the first control after the close button, each one
+    // lies below the one before or to its right on the same line.
+    const int first = place("alert-watch");
+    ASSERT_GE(first, 0);
+    for (std::size_t k = std::size_t(first) + 1; k < reached.size(); ++k) {
+        const Rect a = reached[k - 1].rect, b = reached[k].rect;
+        const bool same_line = b.min.y < a.max.y && a.min.y < b.max.y;
+        EXPECT_TRUE(same_line ? b.min.x >= a.max.x - 1.0f : b.min.y >= a.min.y)
+            << reached[k - 1].key << " then " << reached[k].key;
+    }
 }
 
 }  // namespace

@@ -221,6 +221,24 @@ TEST(ExportImportPage, CountsShowInFolderAndTheOtherWindowCheck) {
     EXPECT_FALSE(app.export_page->staging);
 }
 
+// The counts beside the sections are those of what is on screen: a new
+// workspace's watchlist and its open layout count before anything was saved.
+TEST(ExportImportPage, TheCountsHoldWhatIsOnScreen) {
+    AppHarness h;
+    App& app = *h.app;
+    ASSERT_FALSE(app.watchlists.lists.empty());
+    app.shell.settings_page = kExportImportPage;
+    PageDriver d(h, 2000.0f);
+    d.draw();
+    ASSERT_TRUE(test::wait_until([&] {
+        d.draw();
+        return !app.export_page->counting;
+    })) << "the counts never came";
+    const auto& counts = app.export_page->counts;
+    EXPECT_GE(counts[std::size_t(core::Section::Watchlists)], 1u) << "the watchlist on screen is not counted";
+    EXPECT_GE(counts[std::size_t(core::Section::Layouts)], 1u) << "the open layout is not counted";
+}
+
 // The desktop's file chooser as the page finds it on the search path: it
 // prints the path it is given; ORVANTIS_HEADLESS is cleared meanwhile.
 struct FakeChooser {

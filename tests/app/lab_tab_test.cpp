@@ -510,6 +510,27 @@ bool frames_until(LabTabFrame& f, Done&& done) {
     return done();
 }
 
+// Without a strategy on the chart the lab offers the sample as a framed
+// button centred under its title, and Run stays off.
+TEST_F(LabTabFrame, TheEmptyStateOffersAFramedCentredButtonAndRunWaits) {
+    App& app = *h.app;
+    draw();
+    const auto title = text_rect(painter, kLabNoStrategyOnChart);
+    const auto label = text_rect(painter, kLabAddSample);
+    ASSERT_TRUE(title && label);
+    EXPECT_NEAR(label->center().x, title->center().x, 1.0f) << "the button is not centred under the title";
+    const auto framed = std::ranges::any_of(painter.of_kind(RecordingPainter::Kind::RectStroke), [&](const auto* s) {
+        return s->rect.contains(label->min) && s->rect.contains({label->max.x - 0.5f, label->max.y - 0.5f});
+    });
+    EXPECT_TRUE(framed) << "the button has no frame";
+    const std::string run = button_text(icon::text(icon::kReplayPlay), "Run");
+    ASSERT_TRUE(text_rect(painter, run));
+    const std::string before = app.lab_state.status;
+    click(run);
+    EXPECT_EQ(app.lab_state.status, before) << "Run started with no strategy on the chart";
+    EXPECT_FALSE(lab_busy(app.lab_state));
+}
+
 TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOnTheChart) {
     App& app = *h.app;
     draw();

@@ -227,6 +227,8 @@ TEST(PaperApp, TheNewAccountDialogRefusesACapitalOfZeroUnderItsField) {
     ASSERT_TRUE(app.modal);
     const Rgba warning = app.theme.theme[kWarning];
     EXPECT_TRUE(rows_in_colour(warning).empty()) << "nothing to explain yet";
+    const auto field_before = ui.find("paper-initial");
+    ASSERT_TRUE(field_before);
     ASSERT_TRUE(ui.click("paper-initial"));
     ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "one click puts the caret in the field";
     ui.press(ImGuiKey_A, ImGuiMod_Ctrl);
@@ -243,6 +245,7 @@ TEST(PaperApp, TheNewAccountDialogRefusesACapitalOfZeroUnderItsField) {
     const auto field = ui.find("paper-initial");
     const auto next = ui.find("paper-currency");
     ASSERT_TRUE(field && next);
+    EXPECT_FLOAT_EQ(field->rect.min.y, field_before->rect.min.y) << "the dialog moved as its refusal line appeared";
     const std::vector<float> rows = rows_in_colour(warning);
     ASSERT_GT(rows.size(), 40u) << "the refusal is shown";
     for (float y : rows) {
@@ -658,10 +661,20 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     };
     test::UiDriver ui(h.frames, draw);
     ui.step(2);
+    const auto before = ui.find("paper-place");
+    ASSERT_TRUE(before);
     ASSERT_TRUE(ui.click("paper-place"));
     constexpr std::string_view kRefused = "The take-profit has to be above the entry price.";
     ASSERT_EQ(app.paper.status, kRefused);
     ui.step();
+    // The order button stays in view, where the pointer left it.
+    const auto after = ui.find("paper-place");
+    ASSERT_TRUE(after);
+    EXPECT_GE(after->rect.min.y, column->min.y);
+    EXPECT_LE(after->rect.max.y, column->max.y) << "the refusal pushed the order button out of view";
+    if (before->rect.max.y <= column->max.y) {
+        EXPECT_NEAR(after->rect.min.y, before->rect.min.y, 1.0f) << "the order button moved under the pointer";
+    }
     // Wrapped into the column's width: every line of it lies inside the column.
     std::vector<Rect> lines;
     for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))

@@ -2,6 +2,8 @@
 // fills the tab's table, and a row click that opens the symbol.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
 #include <imgui.h>
@@ -154,6 +156,72 @@ TEST_F(ScreenerTab, AFiltersValueIsTypedAfterOneClick) {
     draw();
     EXPECT_GT(app.screener.setup.filters[0].value, -7);
     EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+}
+
+// A filter's value is taken as it is typed: the table lists what passes it
+// before Enter, text that is no number leaves the value the typing began
+// from, and Escape puts that value back.
+TEST_F(ScreenerTab, AFiltersValueAppliesAsItIsTyped) {
+    App& app = *h.app;
+    draw();
+    testing_util::click_at(h.frames, text_rect(painter, button_text(icon::text(icon::kReplayPlay), "Run"))->center(),
+                           [&] { draw(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (app.screener.status != "Done." && std::chrono::steady_clock::now() < deadline) {
+        dispatch_hub_events(app);
+        draw();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(app.screener.status, "Done.");
+    // Two neighbouring gains far enough apart, and a level between them.
+    const auto all = listed_screen_rows(app.screener.rows, {}, app.screener.sort);
+    std::size_t k = 1;
+    while (k < all.size() &&
+           all[k - 1]->values.at(ScreenField::Change) - all[k]->values.at(ScreenField::Change) <= 0.05)
+        ++k;
+    ASSERT_LT(k, all.size()) << "no two gains far enough apart";
+    const std::vector<const ScreenRow*> listed = {all[k - 1], all[k]};
+    const double first = listed[0]->values.at(ScreenField::Change);
+    const double second = listed[1]->values.at(ScreenField::Change);
+    const std::string level = fmt::format("{:.2f}", std::floor((first + second) * 50.0) / 100.0);
+    const auto ticker = [](const ScreenRow* r) { return r->symbol.id.substr(r->symbol.id.find(':') + 1); };
+    app.screener.setup.filters.push_back({ScreenField::Change, ScreenOp::Above, -1000});
+    draw();
+    ASSERT_TRUE(text_rect(painter, ticker(listed[1])));
+    const auto box = text_rect(painter, "-1000");
+    ASSERT_TRUE(box);
+    for (int i = 0; i < 40; ++i) draw();
+    testing_util::click_at(h.frames, box->center(), [&] { draw(); });
+    draw();
+    draw();
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    h.frames.key_press(ImGuiKey_A, ImGuiMod_Ctrl);
+    draw();
+    struct Case {
+        std::string typed;
+        double value;
+        bool second_listed;
+    };
+    const Case cases[] = {{level, std::stod(level), false}, {"x", -1000, true}, {"", std::stod(level), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.typed.empty()) {
+            h.frames.key_press(ImGuiKey_Backspace);
+        } else {
+            h.frames.type(c.typed);
+        }
+        draw();
+        draw();
+        EXPECT_TRUE(ImGui::GetIO().WantTextInput) << "still typing";
+        EXPECT_EQ(app.screener.setup.filters[0].value, c.value);
+        EXPECT_TRUE(text_rect(painter, ticker(listed[0])));
+        EXPECT_EQ(text_rect(painter, ticker(listed[1])).has_value(), c.second_listed);
+    }
+    h.frames.key_press(ImGuiKey_Escape);
+    draw();
+    draw();
+    EXPECT_EQ(app.screener.setup.filters[0].value, -1000) << "Escape puts back the value the typing began from";
+    EXPECT_TRUE(text_rect(painter, ticker(listed[1])));
 }
 
 // A filter value that refuses its text says so under its chip, and the

@@ -5,6 +5,7 @@
 #include "app/request_ids.hpp"
 #include "data/hub.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/support/headless_frame.hpp"
 #include "app/bottom_state.hpp"
 #include "app/chart_slot.hpp"
 #include "app/seasonality/seasonality_state.hpp"
@@ -69,6 +70,30 @@ TEST(SeasonalityTable, NarrowColumnsDropDecimalsAndNames) {
     EXPECT_FALSE(narrow.wide);
     EXPECT_GE(narrow.col_w, 52.0f);
     EXPECT_GE(narrow.col_w, seasonal_label_width(painter, ptrs, narrow.decimals) + 20.0f);
+}
+
+// The rises-and-falls cell of a month with years shows both counts, a zero
+// one too; a month without any value stays empty.
+TEST(SeasonalityTable, AnUpDownCellShowsAZeroCountBesideTheOther) {
+    test::HeadlessFrame frames{{1400, 600}, test::HeadlessFrame::Fonts::Stub};
+    const std::vector<series::SeasonalityRow> rows = {row(2024, 2, 10), row(2023, 3, 5)};
+    std::vector<const series::SeasonalityRow*> ptrs;
+    for (const auto& r : rows) ptrs.push_back(&r);
+    RecordingPainter painter;
+    const auto layout = seasonal_table_layout(painter, ptrs, 1400);
+    frames.frame([&] {
+        seasonality_table(frames.ui(), painter, theme_palettes().front(), layout, {0, 0}, {{0, 0}, {1400, 600}});
+    });
+    const FontSpec count{FontFamily::Semibold, 12.0f};
+    int twos = 0, zeros = 0;
+    for (const auto* t : painter.of_kind(RecordingPainter::Kind::Text)) {
+        if (!(t->font == count)) continue;
+        twos += t->text == "2";
+        zeros += t->text == "0";
+    }
+    // Eleven months and the year rose twice and fell never; December has no values.
+    EXPECT_EQ(twos, 12);
+    EXPECT_EQ(zeros, 12) << "a zero count is left out";
 }
 
 TEST(SeasonalityData, DefaultWindowAndTheStillsYearCount) {

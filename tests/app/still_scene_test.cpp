@@ -219,6 +219,16 @@ TEST(StillScene, WatchlistSectionsGoBeforeTheirFirstSymbol) {
     for (const auto& item : items) sections += std::holds_alternative<WatchlistSection>(item);
     EXPECT_EQ(items.size(), before + sections);
     EXPECT_GE(sections, 1u);
+    // Under each market's section only that market's symbols.
+    std::string_view title;
+    for (const auto& item : items) {
+        if (const auto* section = std::get_if<WatchlistSection>(&item)) {
+            title = section->title;
+        } else if (title == "Indian Markets") {
+            const std::string& id = std::get<core::Symbol>(item).id;
+            EXPECT_TRUE(id.starts_with("NSE:") || id.starts_with("BSE:")) << id << " under " << title;
+        }
+    }
 }
 
 TEST(StillScene, LeftoverWordsNameTheirSceneOnStandardError) {

@@ -1,3 +1,4 @@
+#include "app/app.hpp"
 #include "app/chart/mod/chart.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/widgets/panel_env.hpp"
@@ -472,6 +473,29 @@ TEST_F(ReportPanel, OverviewLaysTheSixthTileOnASecondRow) {
     // A low panel has no room for the chart.
     draw({{0, 0}, {980, 150}});
     EXPECT_EQ(count_text(kPanelTooLowText), 1u);
+}
+
+// A strategy just put on the chart says its first run is under way, not
+// that there is no strategy.
+TEST(StrategyReportPanel, AStrategyWorkingOutItsFirstRunSaysSo) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    RecordingPainter painter;
+    const auto draw = [&] {
+        painter.clear();
+        h.frames.frame([&] {
+            PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
+            (void)strategy_report_panel({app.active_slot, app.strategy_props, app.workspace}, env,
+                                        {{0, 500}, {1400, 880}});
+        });
+    };
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, kNoStrategyText));
+    ASSERT_TRUE(add_lab_sample_strategy(app));
+    app.active_slot.strategy_state.runs.clear();
+    draw();
+    EXPECT_TRUE(testing_util::text_rect(painter, kFirstRunText));
+    EXPECT_FALSE(testing_util::text_rect(painter, kNoStrategyText));
 }
 
 }  // namespace

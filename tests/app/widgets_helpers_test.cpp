@@ -12,6 +12,7 @@
 #include "app/theme.hpp"
 #include "app/agent/agent_lists.hpp"
 #include "app/widgets/drag_field.hpp"
+#include "app/widgets/held_order.hpp"
 #include "app/widgets/list_helpers.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/steps/first_run.hpp"
@@ -317,6 +318,28 @@ TEST(DragField, TypedTextIsHeldWithinTheBounds) {
         const char* text;
     } edits[] = {{1000, "1000"}, {0.1, "0.1"}, {-0.0, "0"}, {1.23456789, "1.234568"}, {-2.5, "-2.5"}};
     for (const auto& e : edits) EXPECT_EQ(drag_edit_text(e.value), e.text) << e.value;
+}
+
+// A list held under the pointer: the rows it showed keep their places, rows
+// that went away drop out, new ones follow in their fresh order.
+TEST(HeldOrder, ShownRowsKeepTheirPlaces) {
+    using Keys = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Keys shown, sorted;
+        std::vector<std::size_t> order;
+    };
+    const Case cases[] = {
+        {"nothing shown yet", {}, {"a", "b", "c"}, {0, 1, 2}},
+        {"a row sorted away", {"a", "b", "c"}, {"b", "c", "a"}, {2, 0, 1}},
+        {"a row gone", {"a", "b", "c"}, {"c", "a"}, {1, 0}},
+        {"a new row", {"b", "a"}, {"c", "a", "b"}, {2, 1, 0}},
+        {"all new", {"x", "y"}, {"b", "a"}, {0, 1}},
+        {"equal keys pair up in order", {"a", "b", "a"}, {"a", "a", "b"}, {0, 2, 1}},
+        {"more of a key than shown", {"a"}, {"a", "b", "a"}, {0, 1, 2}},
+        {"empty list", {"a"}, {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(held_row_order(c.shown, c.sorted), c.order) << c.what;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "core/catalogues.hpp"
 #include "data/constituents.hpp"
 #include "data/symbol_dir.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -21,6 +22,7 @@ const core::Symbol* find_id(const std::vector<core::Symbol>& list, std::string_v
 std::size_t distinct_builtin_ids() {
     std::set<std::string> ids;
     for (const auto& s : builtin_search_symbols()) ids.insert(s.id);
+    for (const auto& s : core::crypto_major_pairs()) ids.insert(s.id);
     return ids.size();
 }
 
@@ -80,8 +82,13 @@ TEST(Constituents, SeriesAndSuffixes) {
 TEST(SearchCatalog, BuiltInCatalogue) {
     auto cat = search_catalog(std::nullopt);
     EXPECT_EQ(cat.size(), distinct_builtin_ids());
-    // Built-in sources give six ids twice; the first record of each is kept.
-    EXPECT_EQ(builtin_search_symbols().size(), cat.size() + 6);
+    // Built-in sources give six ids twice, and some crypto majors are among
+    // them; the first record of each is kept.
+    std::set<std::string> builtin_ids;
+    for (const auto& s : builtin_search_symbols()) builtin_ids.insert(s.id);
+    std::size_t known_majors = 0;
+    for (const auto& pair : core::crypto_major_pairs()) known_majors += builtin_ids.count(pair.id);
+    EXPECT_EQ(builtin_search_symbols().size() + core::crypto_major_pairs().size(), cat.size() + 6 + known_majors);
     EXPECT_TRUE(std::is_sorted(cat.begin(), cat.end(), [](const auto& a, const auto& b) { return a.id < b.id; }));
     struct Kept {
         const char* id;
@@ -105,6 +112,14 @@ TEST(SearchCatalog, BuiltInCatalogue) {
         EXPECT_EQ(s->timezone, k.zone);
     }
     EXPECT_EQ(find_id(cat, "NSE:EMBASSY"), nullptr);  // REIT series rows stay out
+    // Every crypto major of the screener's universe is found without the exchange's list.
+    for (const auto& pair : core::crypto_major_pairs()) {
+        const core::Symbol* s = find_id(cat, pair.id);
+        ASSERT_NE(s, nullptr) << pair.id;
+        EXPECT_EQ(s->kind, core::AssetClass::Crypto) << pair.id;
+    }
+    ASSERT_NE(find_id(cat, "BINANCE:DOGEUSDT"), nullptr);
+    EXPECT_EQ(find_id(cat, "BINANCE:DOGEUSDT")->tick_size, 0.0001);
 }
 
 TEST(SearchCatalog, DirectoryRowsJoinWithoutReplacingBuiltIns) {
@@ -123,9 +138,14 @@ TEST(SearchCatalog, DirectoryRowsJoinWithoutReplacingBuiltIns) {
     pepe.id = "BINANCE:PEPEUSDT";
     pepe.description = "PEPE / USDT";
     pepe.kind = core::AssetClass::Crypto;
-    ASSERT_TRUE(replace_source_rows(*cache, "binance", {btc, pepe}));
+    core::Symbol doge;
+    doge.id = "BINANCE:DOGEUSDT";
+    doge.description = "DOGE / USDT";
+    doge.kind = core::AssetClass::Crypto;
+    ASSERT_TRUE(replace_source_rows(*cache, "binance", {btc, pepe, doge}));
     auto cat = search_catalog(handle);
     EXPECT_EQ(cat.size(), builtin + 1);
+    EXPECT_EQ(find_id(cat, "BINANCE:DOGEUSDT")->description, "DOGE / USDT") << "the downloaded row is kept";
     EXPECT_EQ(find_id(cat, "BINANCE:BTCUSDT")->description, "Bitcoin / TetherUS");
     EXPECT_EQ(find_id(cat, "BINANCE:BTCUSDT")->kind, core::AssetClass::Crypto);
     EXPECT_NE(find_id(cat, "BINANCE:PEPEUSDT"), nullptr);

@@ -92,7 +92,7 @@ bool study_settings_body(StudySettingsState& s, const StudySettingsContext& cx, 
         kept = &env.ui.memory().put(heights_key, StudyTabHeights{s.study_id, tallest_study_tab(env, s, entry)});
     const float least = std::min(kept->tallest, kBodyMostHeight);
     ImGui::SetNextWindowSizeConstraints({kBodyWidth, least}, {kBodyWidth, kBodyMostHeight});
-    ImGui::BeginChild("##study-body", {kBodyWidth, 0.0f}, ImGuiChildFlags_AutoResizeY);
+    ImGui::BeginChild("##study-body", {kBodyWidth, 0.0f}, ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NavFlattened);
     draw_study_tab(env, s, entry, changed);
     ImGui::EndChild();
 

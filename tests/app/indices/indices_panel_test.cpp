@@ -15,6 +15,7 @@
 #include "app/request_ids.hpp"
 #include "app/ui/icons.hpp"
 #include "data/history.hpp"
+#include "engine/indices/index_metrics.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/data/fake_source.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -182,6 +183,110 @@ TEST_F(IndicesTab, TheCheckBoxAndHistoryCellOfAMemberRowTakeThePointer) {
     ASSERT_TRUE(ui.click("index-row#1"));
     EXPECT_NE(h.app->active_slot.chart.symbol.id, before);
     EXPECT_TRUE(h.app->active_slot.chart.symbol.id.starts_with("X:")) << h.app->active_slot.chart.symbol.id;
+}
+
+// The member rows keep their places while the pointer is over the table: a
+// second click on the box that left a member out counts it back in, instead
+// of leaving out the member that sorted into its place. They sort anew once
+// the pointer leaves.
+TEST_F(IndicesTab, MemberRowsStayUnderThePointerBetweenTwoClicks) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
+                                    Weighting::Equal));
+    feed(*h.app, "X:AAA", 10);
+    feed(*h.app, "X:BBB", 20);
+    feed(*h.app, "X:CCC", 30);
+    draw();
+    wait_for_custom_indices(indices_context(*h.app));
+    h.frames.set_frame_seconds(0.25);
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    const auto row_y = [&](std::string_view ticker) {
+        const auto r = testing_util::text_rect(painter, ticker);
+        return r ? r->min.y : -1.0f;
+    };
+    const auto& off = h.app->custom_indices.defs.front().off;
+    // Row 0 is the index itself; row 1 is AAA, the first of three equal weights.
+    const auto box = ui.find("index-check#1");
+    ASSERT_TRUE(box);
+    const Vec2 at = *test::UiDriver::reachable_point(*box);
+    const float aaa_y = row_y("AAA");
+    ASSERT_GE(aaa_y, 0.0f);
+    ui.click_at(at);
+    wait_for_custom_indices(indices_context(*h.app));
+    ui.step(4);
+    ASSERT_EQ(off, std::vector<std::string>{"X:AAA"});
+    EXPECT_FLOAT_EQ(row_y("AAA"), aaa_y) << "the row left its place under the pointer";
+    ui.click_at(at);
+    wait_for_custom_indices(indices_context(*h.app));
+    ui.step(4);
+    EXPECT_TRUE(off.empty()) << "the second click left out another member";
+    // Left out again, the member sorts to the bottom once the pointer is away.
+    ui.click_at(at);
+    wait_for_custom_indices(indices_context(*h.app));
+    ASSERT_EQ(off, std::vector<std::string>{"X:AAA"});
+    h.frames.pointer_away();
+    ui.step(4);
+    EXPECT_GT(row_y("AAA"), row_y("CCC"));
+    // A click on a header sorts at once, pointer over the table or not.
+    ASSERT_TRUE(ui.click("index-head-Symbol"));
+    ui.step(2);
+    EXPECT_LT(row_y("AAA"), row_y("CCC"));
+}
+
+// Scrolled sideways or not, the table shows no number cut short at its edge
+// and no band name shrunk to its first letters.
+TEST_F(IndicesTab, TheTableCutsNoNumberNorBandName) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
+                                    Weighting::Equal));
+    feed(*h.app, "X:AAA", 10);
+    feed(*h.app, "X:BBB", 20);
+    feed(*h.app, "X:CCC", 30);
+    draw();
+    wait_for_custom_indices(indices_context(*h.app));
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    const auto row = ui.find("index-row#1");
+    const auto head = ui.find("index-head-Symbol");
+    ASSERT_TRUE(row && head);
+    const float table_top = head->rect.min.y - 26.0f;  // the band of groups over the headers
+    std::vector<std::string_view> groups;
+    for (std::size_t m = 0; m < engine::indices::kIndexMetricCount; ++m)
+        groups.push_back(engine::indices::metric_info(engine::indices::IndexMetric(m)).group);
+    for (const float sideways : {0.0f, -90.0f, -260.0f}) {
+        SCOPED_TRACE(sideways);
+        h.frames.pointer_at(row->rect.center());
+        if (sideways != 0.0f) h.frames.scroll(sideways, 0.0f);
+        ui.step(3);
+        // Each text against the clip it was painted under.
+        std::vector<Rect> clips{{{-1e9f, -1e9f}, {1e9f, 1e9f}}};
+        for (const auto& shape : painter.shapes()) {
+            if (shape.kind == RecordingPainter::Kind::Clip) {
+                const Rect c = clips.back();
+                clips.push_back({{std::max(c.min.x, shape.rect.min.x), std::max(c.min.y, shape.rect.min.y)},
+                                 {std::min(c.max.x, shape.rect.max.x), std::min(c.max.y, shape.rect.max.y)}});
+            } else if (shape.kind == RecordingPainter::Kind::Unclip && clips.size() > 1) {
+                clips.pop_back();
+            } else if (shape.kind == RecordingPainter::Kind::Text) {
+                const Rect clip = clips.back();
+                const Rect& r = shape.rect;
+                if (r.max.y <= clip.min.y || r.min.y >= clip.max.y || r.max.x <= clip.min.x || r.min.x >= clip.max.x ||
+                    r.min.y < table_top)
+                    continue;  // wholly out of view, or above the table
+                const bool cut = r.max.x > clip.max.x + 0.5f || r.min.x < clip.min.x - 0.5f;
+                const std::string& text = shape.text;
+                const char first = text.empty() ? ' ' : text.front();
+                const bool number =
+                    first == '+' || first == '-' || (first >= '0' && first <= '9') || text.starts_with("\u2212");
+                EXPECT_FALSE(cut && number) << "cut number " << text;
+                if (text.ends_with("\u2026")) {
+                    const std::string_view head(text.data(), text.size() - 3);
+                    for (std::string_view g : groups) EXPECT_FALSE(g.starts_with(head)) << "band name cut to " << text;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 #include <limits>
 
@@ -150,6 +152,50 @@ TEST(LabSetupStore, AFailedSaveIsToldToTheUser) {
     sqlite3_close(other);
     ASSERT_FALSE(saved);
     EXPECT_TRUE(saved.error().message.starts_with("Couldn't save the lab setup: ")) << saved.error().message;
+}
+
+// A ticked input's range runs forwards, by a step above zero, over a number
+// of values a run can try; anything else is refused with its reason.
+TEST(LabRange, BackwardsZeroStepsAndHugeRangesAreRefused) {
+    struct Case {
+        const char* what;
+        Range range;
+        const char* problem;  // the start of the reason, or none
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"an integer range", IntRange{5, 20, 1}, nullptr},
+        {"one value", IntRange{7, 7, 1}, nullptr},
+        {"a million values", IntRange{1, 1'000'000, 1}, nullptr},
+        {"a million and one", IntRange{0, 1'000'000, 1}, "The range of Len holds more than 1,000,000 values"},
+        {"no maxval, step 1", IntRange{1, 1'000'000'000'000, 1}, "The range of Len holds more than"},
+        {"the widest integers", IntRange{INT64_MIN, INT64_MAX, 1}, "The range of Len holds more than"},
+        {"the widest by the largest step", IntRange{INT64_MIN, INT64_MAX, INT64_MAX}, nullptr},
+        {"backwards", IntRange{20, 5, 1}, "The range of Len runs backwards"},
+        {"step 0", IntRange{5, 20, 0}, "The range of Len needs a step above zero."},
+        {"negative step", IntRange{5, 20, -3}, "The range of Len needs a step above zero."},
+        {"a float range", FloatRange{0.5, 2.0, 0.1}, nullptr},
+        {"float backwards", FloatRange{2.0, 0.5, 0.1}, "The range of Len runs backwards"},
+        {"float step 0", FloatRange{0.5, 2.0, 0.0}, "The range of Len needs a step above zero."},
+        {"float step NaN", FloatRange{0.5, 2.0, nan}, "The range of Len needs a step above zero."},
+        {"float step infinite", FloatRange{0.5, 2.0, inf}, "The range of Len needs a step above zero."},
+        {"float end NaN", FloatRange{nan, 2.0, 0.1}, "The range of Len runs backwards"},
+        {"float end infinite", FloatRange{0.5, inf, 0.1}, "The range of Len runs backwards"},
+        {"float tiny step", FloatRange{0.0, 1.0, 1e-9}, "The range of Len holds more than"},
+        {"on and off", BoolRange{}, nullptr},
+        {"choices", ChoiceRange{{"a", "b"}}, nullptr},
+    };
+    for (const auto& c : cases) {
+        const ParamRow row{"len", "Len", true, c.range};
+        const auto problem = lab_range_problem(row);
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << c.what << ": " << problem.value_or("");
+        } else {
+            ASSERT_TRUE(problem) << c.what;
+            EXPECT_TRUE(problem->starts_with(c.problem)) << c.what << ": " << *problem;
+        }
+    }
 }
 
 }  // namespace
