@@ -158,6 +158,6 @@ void BM_ScreenerTabFrame(benchmark::State& state) {
 
 BENCHMARK(BM_ScreenerTabFrame)->Arg(20)->Arg(5'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenScanPool)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScreenScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ScreenScanPoolCompileEachJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenTableFrame)->Unit(benchmark::kMicrosecond);
