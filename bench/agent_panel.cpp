@@ -136,7 +136,7 @@ void BM_ChatStoreWrite20MB(benchmark::State& state) {
     if (!orv::bench::work_happened(state, size >= (20u << 20), "the store was not written")) return;
     state.counters["MB"] = double(size) / double(1 << 20);
 }
-BENCHMARK(BM_ChatStoreWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChatStoreWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ChatStoreTextAndWrite20MB(benchmark::State& state) {
     const ChatStoreDoc doc = store_of_20mb();
@@ -148,7 +148,7 @@ void BM_ChatStoreTextAndWrite20MB(benchmark::State& state) {
     std::filesystem::remove_all(dir, ec);
     orv::bench::work_happened(state, ok, "the store was not written");
 }
-BENCHMARK(BM_ChatStoreTextAndWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChatStoreTextAndWrite20MB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ChatHistoryFrame(benchmark::State& state) {
     orv::bench::DemoApp demo("chat-history");

@@ -39,6 +39,6 @@ void BM_StreamDecoderLongTurn(benchmark::State& state) {
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(events.size()));
 }
-BENCHMARK(BM_StreamDecoderLongTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamDecoderLongTurn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -66,7 +66,7 @@ void BM_WriteBars(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kBars);
 }
-BENCHMARK(BM_WriteBars)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBars)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReadLatestBars(benchmark::State& state) {
     Folder dir;

@@ -107,7 +107,7 @@ void BM_FirstLiveBarAfterHistory(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_FirstLiveBarAfterHistory)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstLiveBarAfterHistory)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The newest value of each study's first plot.
 std::vector<double> newest_values(const app::Chart& chart) {

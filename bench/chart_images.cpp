@@ -105,6 +105,6 @@ void BM_PaintShownImage(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DecodePng2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePng2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeJpeg2000Turned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintShownImage);

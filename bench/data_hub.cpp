@@ -95,11 +95,12 @@ void BM_Expression50Members(benchmark::State& state) {
         return;
     for (auto _ : state) benchmark::DoNotOptimize(data::assemble_expression_bars(segs, lists));
 }
-BENCHMARK(BM_Expression50Members)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Expression50Members)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_EventsEightProducers(benchmark::State& state) {
     constexpr int kPerProducer = 10'000;
-    for (auto _ : state) {
+    // One run: the events drained, and (with `rest`) any that came after the count was reached.
+    auto run = [](std::size_t* rest) {
         auto [tx, rx] = base::make_channel<data::HubEvent>();
         data::HubEventSink sink{tx, nullptr, nullptr};
         std::vector<std::thread> producers;
@@ -110,9 +111,17 @@ void BM_EventsEightProducers(benchmark::State& state) {
         std::size_t got = 0;
         while (got < 8 * kPerProducer) got += data::drain_hub_events(rx).size();
         for (auto& t : producers) t.join();
-    }
+        if (rest) *rest = data::drain_hub_events(rx).size();
+        return got;
+    };
+    std::size_t rest = 0;
+    const std::size_t got = run(&rest);
+    if (!bench::work_happened(state, got == 8 * kPerProducer && rest == 0,
+                              "the consumer did not get every event exactly once"))
+        return;
+    for (auto _ : state) benchmark::DoNotOptimize(run(nullptr));
     state.SetItemsProcessed(state.iterations() * 8 * kPerProducer);
 }
-BENCHMARK(BM_EventsEightProducers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EventsEightProducers)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

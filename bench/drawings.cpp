@@ -202,6 +202,12 @@ BENCHMARK(BM_DragClosedPolylineAtTheFillCap)->Unit(benchmark::kMicrosecond);
 void BM_DrawingsToJson500(benchmark::State& state) {
     Scene scene;
     std::size_t bytes = 0;
+    {
+        const auto back = drawings_from_json(drawings_to_json(scene.drawings));
+        if (!orv::bench::work_happened(state, back && back->size() == scene.drawings.size(),
+                                       "the written list does not read back whole"))
+            return;
+    }
     for (auto _ : state) {
         const std::string text = drawings_to_json(scene.drawings);
         bytes = text.size();

@@ -75,7 +75,7 @@ void BM_FullRebuild20x50x10000(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_FullRebuild20x50x10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRebuild20x50x10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A new last bar: only the bars from its time on are computed again.
 void BM_ExtendByTheLastBar(benchmark::State& state) {

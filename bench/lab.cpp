@@ -140,8 +140,13 @@ void BM_ChooseBatch(benchmark::State& state) {
         benchmark::DoNotOptimize(chosen);
     }
 }
-BENCHMARK(BM_ChooseBatch)->Args({1'000, 1})->Args({5'000, 1})->Args({1'000, 8})->Args({5'000, 8})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseBatch)
+    ->Args({1'000, 1})
+    ->Args({5'000, 1})
+    ->Args({1'000, 8})
+    ->Args({5'000, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_MonteCarlo(benchmark::State& state) {
     std::vector<double> trades(1'000);
@@ -159,7 +164,7 @@ void BM_MonteCarlo(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
 }
-BENCHMARK(BM_MonteCarlo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MonteCarlo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
 
@@ -185,6 +190,6 @@ void BM_CombinePortfolio(benchmark::State& state) {
         benchmark::DoNotOptimize(r);
     }
 }
-BENCHMARK(BM_CombinePortfolio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CombinePortfolio)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -43,7 +43,7 @@ void BM_ParseRssItems8MiB(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
     state.counters["kept"] = static_cast<double>(kept);
 }
-BENCHMARK(BM_ParseRssItems8MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRssItems8MiB)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PeriodReturns500(benchmark::State& state) {
     constexpr int kRows = 500, kBars = 504;

@@ -153,7 +153,7 @@ void BM_ScriptOutputsPaintAllVisibleImGui(benchmark::State& state) { paint_frame
 
 }  // namespace
 
-BENCHMARK(BM_PineDrawingsRun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineDrawingsRun)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ScriptOutputsPaintAllVisible)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptOutputsPaintZoomedIn)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScriptOutputsPaintAllVisibleImGui)->Unit(benchmark::kMicrosecond);

@@ -5,6 +5,7 @@
 
 #include "bench/bench_check.hpp"
 
+#include <cmath>
 #include <vector>
 
 #include "pine/natives/calendar.hpp"
@@ -38,6 +39,16 @@ BENCHMARK(BM_TaSmaCall)->Arg(14)->Arg(200);
 void BM_SeriesSma(benchmark::State& state) {
     auto s = orv::series::sma_new(std::size_t(state.range(0)));
     double x = 100;
+    {
+        // The closes 1, 2, ..., n average to (n + 1) / 2.
+        const auto n = std::size_t(state.range(0));
+        auto probe = orv::series::sma_new(n);
+        double v = 0;
+        for (std::size_t k = 1; k <= n; ++k) v = orv::series::sma_update(probe, double(k));
+        if (!orv::bench::work_happened(state, std::abs(v - double(n + 1) / 2) < 1e-9,
+                                       "the average is not the window's mean"))
+            return;
+    }
     for (auto _ : state) {
         x += 0.5;
         benchmark::DoNotOptimize(orv::series::sma_update(s, x));
@@ -48,6 +59,10 @@ BENCHMARK(BM_SeriesSma)->Arg(14)->Arg(200);
 void BM_HourInZone(benchmark::State& state) {
     const Value zone = Value::string("America/New_York");
     std::int64_t t = 1'705'329'000'000;
+    // 14:30 UTC on 15 January 2024 is 9:30 in New York.
+    const Value hour = calendar_field(CalendarField::Hour, Value::integer(t), zone, t, TimeZone::utc());
+    if (!orv::bench::work_happened(state, hour.tag == ValueTag::Int && hour.i == 9, "the hour is not New York's"))
+        return;
     for (auto _ : state) {
         t += 3'600'000;
         benchmark::DoNotOptimize(calendar_field(CalendarField::Hour, Value::integer(t), zone, t, TimeZone::utc()));

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 
@@ -271,8 +273,9 @@ public:
     // Whether any bar plotted a finite value (after run(true)).
     bool plotted() const { return plotted_; }
 
-    // Runs every bar in a new runtime; false (and the benchmark skipped) on a run error.
-    bool run(bool watch = false) {
+    // Runs every bar in a new runtime; false (and the benchmark skipped) on a
+    // run error. With `trace`, every bar's plotted values, one row a plot.
+    bool run(bool watch = false, std::vector<std::vector<double>>* trace = nullptr) {
         auto rt = orv::pine::pine_runtime_new(program_, {});
         rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
         out_.resize(program_->plots.size(), program_->fills.size());
@@ -281,11 +284,15 @@ public:
         // the steps only when the study may set them.
         const bool sets_slots = rt->output_slots() != orv::series::slots::kNone;
         out_.reset();
+        if (trace) trace->assign(program_->plots.size(), std::vector<double>(bars_.size()));
         for (std::size_t i = 0; i < bars_.size(); ++i) {
             if (sets_slots && i > 0) out_.reset();
             const orv::series::BarCtx ctx{i, bars_.size(), bars_[i], 1, orv::core::TimeUnit::Minute, false, false,
                                           false};
             rt->step(ctx, out_);
+            if (trace)
+                for (std::size_t p = 0; p < trace->size() && p < out_.values.size(); ++p)
+                    (*trace)[p][i] = out_.values[p];
             if (watch)
                 for (std::size_t p = 0; p < out_.values.size(); ++p)
                     plotted_ = plotted_ || std::isfinite(out_.values[p]);
@@ -359,13 +366,14 @@ void BM_SmaCrossHandLoop(benchmark::State& state) {
     ScriptRun script(state, kSmaCross, 100'000);
     if (!script.compiled()) return;
     std::vector<double> fast, slow;
-    hand_sma_cross(script.bars(), fast, slow);
+    const std::size_t crosses = hand_sma_cross(script.bars(), fast, slow);
     if (!same_as_script(state, script, fast, slow)) return;
     for (auto _ : state) {
         benchmark::DoNotOptimize(hand_sma_cross(script.bars(), fast, slow));
         benchmark::ClobberMemory();
     }
     report_per_bar(state, script.bars().size());
+    state.counters["crossings"] = double(crosses);
 }
 
 // The script and the loop timed in turn, so that a loaded machine slows both
@@ -394,7 +402,45 @@ void BM_PineSmaCrossOverHandLoop(benchmark::State& state) {
     state.counters["x hand loop"] = double(pine.count()) / double(std::max<Clock::rep>(1, hand.count()));
 }
 
-void BM_PineSmaCross(benchmark::State& state) { run_script(state, kSmaCross); }
+// Crossings of `fast` above `slow` counted as the script defines them; NaN
+// compares false, so a bar next to a missing average never counts.
+std::size_t count_crossings(const std::vector<double>& fast, const std::vector<double>& slow) {
+    std::size_t crosses = 0;
+    for (std::size_t i = 1; i < fast.size() && i < slow.size(); ++i)
+        crosses += fast[i] > slow[i] && fast[i - 1] <= slow[i - 1];
+    return crosses;
+}
+
+// Equal bit for bit, missing on the same bars.
+bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::isnan(a[i]) != std::isnan(b[i]) || (!std::isnan(a[i]) && a[i] != b[i])) return false;
+    return true;
+}
+
+// Before timing, every bar's two plots are the hand loop's on the same bars,
+// and so is the count of crossings worked out from them.
+void BM_PineSmaCross(benchmark::State& state) {
+    ScriptRun script(state, kSmaCross, 100'000);
+    if (!script.compiled()) return;
+    std::vector<double> fast, slow;
+    const std::size_t hand_crosses = hand_sma_cross(script.bars(), fast, slow);
+    std::vector<std::vector<double>> plotted;
+    if (!script.run(false, &plotted)) return;
+    const bool same = plotted.size() == 2 && same_values(plotted[0], fast) && same_values(plotted[1], slow);
+    if (!orv::bench::work_happened(state, same, "the plotted averages are not the hand loop's on every bar")) return;
+    const std::size_t crosses = count_crossings(plotted[0], plotted[1]);
+    if (!orv::bench::work_happened(state, hand_crosses > 0 && crosses == hand_crosses,
+                                   fmt::format("{} crossings plotted, the hand loop counts {}", crosses, hand_crosses)))
+        return;
+    for (auto _ : state) {
+        if (!script.run()) return;
+        benchmark::DoNotOptimize(script.out());
+    }
+    report_per_bar(state, script.bars().size());
+    state.counters["crossings"] = double(crosses);
+}
 // A script that only plots the close: what every bar costs before the script's own work.
 void BM_PinePlotClose(benchmark::State& state) { run_script(state, "//@version=5\nindicator(\"x\")\nplot(close)\n"); }
 void BM_PinePivotScanner2000(benchmark::State& state) { run_script(state, kPivotScanner, 2'000); }
@@ -406,6 +452,11 @@ void BM_PineStringAppend(benchmark::State& state) { run_script(state, kAppend); 
 void BM_PineRollingArray(benchmark::State& state) { run_script(state, kRollingArray); }
 void BM_PineCountMap(benchmark::State& state) { run_script(state, kCountMap); }
 void BM_PineMatrix4(benchmark::State& state) { run_script(state, kMatrix); }
+
+// A run of a loop-heavy script (over 2,000 bars, or the heavier ones over
+// 100,000) takes long enough that the command line's short minimum time
+// gives one to three iterations: five repetitions of it, and their median.
+void median_of_runs(benchmark::internal::Benchmark* b) { b->Repetitions(5)->ReportAggregatesOnly(true); }
 
 // The test scripts that loop on every bar, over 2,000 bars of their own.
 constexpr const char* kLoopingTestScripts[] = {"pine/scripts/arrays_and_maps.pine", "pine/run/loops.pine",
@@ -429,7 +480,8 @@ std::string read_text(const std::filesystem::path& p) {
                                              return;
                                          run_script(state, source, 2'000);
                                      })
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Apply(median_of_runs);
     }
     return true;
 }();
@@ -440,12 +492,12 @@ BENCHMARK(BM_SmaCrossHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineVolumeProfile2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineHurst2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineArrayLoops2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
+BENCHMARK(BM_PineVolumeProfile2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
+BENCHMARK(BM_PineHurst2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
+BENCHMARK(BM_PineArrayLoops2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
+BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineCountMap)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PineMatrix4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineMatrix4)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);

@@ -61,6 +61,11 @@ BENCHMARK(BM_YahooChartReply2MB)->Unit(benchmark::kMillisecond);
 // The reference: the JSON library's own tree of the same reply, no rows read.
 void BM_YahooChartLibraryTree2MB(benchmark::State& state) {
     const std::string text = chart_text();
+    {
+        const auto tree = nlohmann::json::parse(text, nullptr, false);
+        const bool whole = !tree.is_discarded() && tree["chart"]["result"][0]["timestamp"].size() > 10'000;
+        if (!bench::work_happened(state, whole, "the library's tree does not hold the reply's rows")) return;
+    }
     for (auto _ : state) {
         auto reply = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(reply);

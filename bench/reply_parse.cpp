@@ -119,7 +119,7 @@ void BM_ReplyTree(benchmark::State& state) {
         benchmark::DoNotOptimize(tree);
     });
 }
-BENCHMARK(BM_ReplyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReplyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReplyCheck(benchmark::State& state) {
     if (!orv::bench::work_happened(state, check_reply_json(body_of(int(state.range(0)))).has_value(), "the reply did not check"))
@@ -128,7 +128,7 @@ void BM_ReplyCheck(benchmark::State& state) {
         benchmark::DoNotOptimize(check_reply_json(body));
     });
 }
-BENCHMARK(BM_ReplyCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReplyCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 template <class Take>
 auto stream(const std::string& body, bool top_level, Take take) {
@@ -150,16 +150,21 @@ void BM_ReplyStream(benchmark::State& state) {
         benchmark::DoNotOptimize(parsed);
     });
 }
-BENCHMARK(BM_ReplyStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReplyStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The library's own tree of the instrument list, for comparison (of the empty
 // objects it takes about 27 times the reply).
 void BM_LibraryTree(benchmark::State& state) {
+    {
+        const json tree = json::parse(instrument_list(), nullptr, false);
+        const bool whole = tree.is_object() && tree.contains("symbols") && tree["symbols"].size() == 10'000;
+        if (!orv::bench::work_happened(state, whole, "the library's tree does not hold every instrument")) return;
+    }
     measure(state, instrument_list(), [](const std::string& body) {
         json tree = json::parse(body);
         benchmark::DoNotOptimize(tree);
     });
 }
-BENCHMARK(BM_LibraryTree)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LibraryTree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

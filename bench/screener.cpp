@@ -17,7 +17,8 @@
 #include <tbb/global_control.h>
 #include <tbb/task_arena.h>
 
-#include <stdexcept>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -69,9 +70,9 @@ void scan(benchmark::State& state, std::size_t threads, bool shared = true) {
         screener_settle(s);
         poll_screener_results(s);
         // The work really happened: every row has its five measured columns.
-        if (s.status != "Done." || !s.rows.back().values.contains(ScreenField::Script) ||
-            !s.rows.back().values.contains(ScreenField::Sma200))
-            throw std::runtime_error("the scan did not complete");
+        const bool complete = s.status == "Done." && s.rows.back().values.contains(ScreenField::Script) &&
+                              s.rows.back().values.contains(ScreenField::Sma200);
+        if (!orv::bench::work_happened(state, complete, "the scan did not give every row its measured columns")) break;
     }
     state.counters["symbols"] = kSymbols;
 }
@@ -92,9 +93,26 @@ void BM_ScreenTableFrame(benchmark::State& state) {
     }
     const std::vector<Filter> filters{{ScreenField::Change, ScreenOp::Above, -40}, {ScreenField::Rsi, ScreenOp::Below, 140}};
     const auto columns = shown_screen_columns(ScreenSetup{});
+    {
+        // The rows the two filters pass, counted here, ordered by their change.
+        std::size_t passing = 0;
+        for (const auto& r : rows)
+            passing += r.values.at(ScreenField::Change) > -40 && r.values.at(ScreenField::Rsi) < 140;
+        const auto listed = listed_screen_rows(rows, filters, {ScreenField::Change, true});
+        auto change = [](const ScreenRow* r) { return r->values.at(ScreenField::Change); };
+        const bool ordered =
+            std::is_sorted(listed.begin(), listed.end(), [&](auto* x, auto* y) { return change(x) < change(y); }) ||
+            std::is_sorted(listed.begin(), listed.end(), [&](auto* x, auto* y) { return change(x) > change(y); });
+        if (!orv::bench::work_happened(state, passing > 0 && listed.size() == passing && ordered,
+                                       "the listed rows are not the filtered ones in order"))
+            return;
+    }
     for (auto _ : state) {
         auto listed = listed_screen_rows(rows, filters, {ScreenField::Change, true});
-        if (listed.empty()) throw std::runtime_error("no rows listed");
+        if (listed.empty()) {
+            state.SkipWithError("no rows listed");
+            break;
+        }
         // The rows a 400-point panel shows.
         std::size_t chars = 0;
         for (std::size_t k = 0; k < 17 && k < listed.size(); ++k)
@@ -140,6 +158,6 @@ void BM_ScreenerTabFrame(benchmark::State& state) {
 
 BENCHMARK(BM_ScreenerTabFrame)->Arg(20)->Arg(5'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScreenScanPool)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScreenScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScreenScanOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ScreenScanPoolCompileEachJob)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScreenTableFrame)->Unit(benchmark::kMicrosecond);

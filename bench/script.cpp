@@ -275,7 +275,7 @@ BENCHMARK(BM_TypeScriptLiveBar)->Unit(benchmark::kMicrosecond)->Iterations(2000)
 BENCHMARK(BM_LuauLiveTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_JavaScriptLiveTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(BM_TypeScriptLiveTick)->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK(BM_LuauSmaCross)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_JavaScriptSmaCross)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_TypeScriptSmaCross)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PythonSmaCross)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LuauSmaCross)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_JavaScriptSmaCross)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TypeScriptSmaCross)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PythonSmaCross)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -97,13 +97,13 @@ void BM_LiveTick20(benchmark::State& state) {
     for (const auto& entry : builtin_catalog()) {
         benchmark::RegisterBenchmark(("Builtin/" + entry.id).c_str(), BM_Builtin, &entry)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->Repetitions(1);
+            ->Iterations(5);
     }
-    benchmark::RegisterBenchmark("WholeCatalogue", BM_WholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(2);
+    benchmark::RegisterBenchmark("WholeCatalogue", BM_WholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("WholeCataloguePool", BM_WholeCataloguePool)
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Iterations(5);
     benchmark::RegisterBenchmark("LiveTick20", BM_LiveTick20)->Unit(benchmark::kMicrosecond);
     return true;
 }();

@@ -11,7 +11,9 @@
 // each run also copies the file through a plain loopback TCP connection
 // ("loopback_MBps", up to the last byte received, before its flush;
 // "body_x_loopback" the body's rate as a share of it), and "sha256_MBps" is
-// SHA-256 of the same bytes in memory, the ceiling of "hash_MBps".
+// SHA-256 of the same bytes in memory, the ceiling of "hash_MBps", and
+// "seal_1core_MBps" sealing on one core. Each runs five times; "median_ms"
+// is the middle run's span, "loopback_median_ms" the plain copy's.
 // Beside it: the plain copy on its own (read, send, receive, write, flush),
 // and sealing 200 MiB in the transfer's chunks on one core.
 #include "bench/bench_check.hpp"
@@ -134,6 +136,64 @@ double sha256_in_memory_MBps(const std::filesystem::path& dir) {
     return best;
 }
 
+constexpr std::size_t kChunk = 262'144;
+
+// The middle of the runs' times (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// A whole transfer is long: the command line's short minimum time would give
+// one run, and a figure of one run is no median.
+constexpr int kRuns = 5;
+
+// One 256 KiB chunk of the transfer's kind of bytes, with room for its tag.
+std::vector<std::uint8_t> plain_chunk() {
+    std::vector<std::uint8_t> chunk(kChunk + 16);
+    for (std::size_t i = 0; i < kChunk; ++i) chunk[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    return chunk;
+}
+
+// 200 MiB sealed in the transfer's chunks, one after another, in place.
+void seal_200MiB(const Key32& key, std::uint64_t& n, std::vector<std::uint8_t>& chunk) {
+    for (std::size_t done = 0; done < kSize; done += kChunk)
+        seal_frame_at(key, ++n, std::span(chunk.data(), kChunk), chunk.data());
+}
+
+// Whether a chunk sealed as frame 0 opens again, with the other side's
+// cipher, to the same bytes: the sealing really happened.
+bool seal_opens(const Key32& key) {
+    const std::vector<std::uint8_t> plain = plain_chunk();
+    std::vector<std::uint8_t> sealed = plain;
+    seal_frame_at(key, 0, std::span(sealed.data(), kChunk), sealed.data());
+    if (std::equal(plain.begin(), plain.begin() + kChunk, sealed.begin())) return false;
+    FrameCipher c;
+    c.key = key;
+    c.counter = 0;
+    const auto opened = open_frame(c, sealed);
+    return opened && opened->size() == kChunk && std::equal(opened->begin(), opened->end(), plain.begin());
+}
+
+// Sealing on one core in MB/s, the best of three passes over 200 MiB.
+double seal_one_core_MBps() {
+    Key32 key{};
+    key[0] = 7;
+    std::vector<std::uint8_t> chunk = plain_chunk();
+    std::uint64_t n = 0;
+    double best = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        seal_200MiB(key, n, chunk);
+        benchmark::DoNotOptimize(chunk.data());
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        best = std::max(best, double(kSize) / took.count() / 1e6);
+    }
+    return best;
+}
+
 void BM_LoopbackTransfer200MiB(benchmark::State& state) {
     const auto dir = outgoing_folder("orv-bench-transfer");
     // One whole transfer, timed into `span`: true only when the sender saw it
@@ -207,12 +267,14 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         orv::bench::work_happened(state, tcp_copy_once(dir, copy), "the plain copy did not arrive whole")) {
         hash_s = body_s = flush_s = 0;
         double loopback_s = 0;
+        std::vector<double> spans, loopback_spans;
         for (auto _ : state) {
             if (!run_once(span)) {
                 state.SkipWithError("a transfer did not arrive whole");
                 break;
             }
             state.SetIterationTime(span.count());
+            spans.push_back(span.count());
             // The reference, outside the timed span, after each run so both
             // meet the machine in the same state.
             if (!tcp_copy_once(dir, copy)) {
@@ -220,6 +282,7 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
                 break;
             }
             loopback_s += copy.socket_s;
+            loopback_spans.push_back(copy.socket_s);
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
         const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
@@ -231,11 +294,14 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         state.counters["body_MBps"] = rate(body_s);
         state.counters["loopback_MBps"] = rate(loopback_s);
         state.counters["body_x_loopback"] = body_s > 0 ? loopback_s / body_s : 0.0;
+        state.counters["median_ms"] = median(spans) * 1e3;
+        state.counters["loopback_median_ms"] = median(loopback_spans) * 1e3;
         state.counters["sha256_MBps"] = sha256_in_memory_MBps(dir);
+        state.counters["seal_1core_MBps"] = seal_one_core_MBps();
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoopbackTransfer200MiB)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoopbackTransfer200MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRuns);
 
 // The plain copy on its own, from the connection's start to the flush;
 // "socket_MBps" is its rate up to the last byte received, before the flush.
@@ -244,41 +310,39 @@ void BM_LoopbackTcpCopy200MiB(benchmark::State& state) {
     TcpCopy copy;
     if (orv::bench::work_happened(state, tcp_copy_once(dir, copy), "the file was not copied whole")) {
         double socket_s = 0;
+        std::vector<double> spans;
         for (auto _ : state) {
             if (!tcp_copy_once(dir, copy)) {
                 state.SkipWithError("a copy was not whole");
                 break;
             }
             state.SetIterationTime(copy.span_s);
+            spans.push_back(copy.span_s);
             socket_s += copy.socket_s;
         }
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
         const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["median_ms"] = median(spans) * 1e3;
         state.counters["socket_MBps"] = socket_s > 0 ? double(kSize) * runs / socket_s / 1e6 : 0.0;
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoopbackTcpCopy200MiB)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_LoopbackTcpCopy200MiB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kRuns);
 
 // The other reference: 200 MiB sealed in the transfer's 256 KiB chunks, one
 // after another on one core, in place.
 void BM_SealChunks200MiBOneCore(benchmark::State& state) {
-    constexpr std::size_t kChunk = 262'144;
-    std::vector<std::uint8_t> chunk(kChunk + 16);
-    for (std::size_t i = 0; i < kChunk; ++i) chunk[i] = static_cast<std::uint8_t>(i * 2654435761u >> 13);
+    std::vector<std::uint8_t> chunk = plain_chunk();
     Key32 key{};
     key[0] = 7;
     std::uint64_t n = 0;
-    seal_frame_at(key, n, std::span(chunk.data(), kChunk), chunk.data());
-    const bool sealed = std::any_of(chunk.begin() + kChunk, chunk.end(), [](std::uint8_t b) { return b != 0; });
-    if (!orv::bench::work_happened(state, sealed, "no tag was written")) return;
+    if (!orv::bench::work_happened(state, seal_opens(key), "a sealed chunk does not open to its bytes")) return;
     for (auto _ : state) {
-        for (std::size_t done = 0; done < kSize; done += kChunk)
-            seal_frame_at(key, ++n, std::span(chunk.data(), kChunk), chunk.data());
+        seal_200MiB(key, n, chunk);
         benchmark::DoNotOptimize(chunk.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
-BENCHMARK(BM_SealChunks200MiBOneCore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SealChunks200MiBOneCore)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 }  // namespace

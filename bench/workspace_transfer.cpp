@@ -121,6 +121,6 @@ void BM_ReadImportArchive100k(benchmark::State& state) {
         benchmark::DoNotOptimize(a);
     }
 }
-BENCHMARK(BM_ReadImportArchive100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadImportArchive100k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
