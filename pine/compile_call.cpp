@@ -371,10 +371,11 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
     }
     bool source = false;
     std::string source_name;
+    const bool names_field = def->kind == AstExprKind::Name && series_var_index(def->text) != series::bar_field::None;
     if (name == "input.source") {
         source = true;
-        source_name = def->kind == AstExprKind::Name && series_var_index(def->text) != 255 ? def->text : "close";
-    } else if (name == "input" && def->kind == AstExprKind::Name && series_var_index(def->text) != 255) {
+        source_name = names_field ? def->text : "close";
+    } else if (name == "input" && names_field) {
         source = true;
         source_name = def->text;
     }

@@ -14,6 +14,7 @@
 #include "pine/builtin_table.hpp"
 #include "pine/compile.hpp"
 #include "pine/ir.hpp"
+#include "series/bar_fields.hpp"
 
 namespace orv::pine::detail {
 
@@ -131,6 +132,7 @@ void pop_scope(CompileContext& ctx);
 std::string type_base_name(const std::string& type_text);
 std::optional<std::uint16_t> find_user_type(const CompileContext& ctx, const std::string& name);
 std::string qualify_library_name(const CompileContext& ctx, const std::string& name);
+// The bar field code of a built-in series name; bar_field::None for others.
 std::uint8_t series_var_index(std::string_view name);
 bool has_user_function(const CompileContext& ctx, const std::string& name);
 

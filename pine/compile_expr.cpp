@@ -59,13 +59,7 @@ std::string qualify_library_name(const CompileContext& ctx, const std::string& n
     return name;
 }
 
-std::uint8_t series_var_index(std::string_view n) {
-    static constexpr std::string_view names[] = {"open", "high", "low", "close", "volume", "hl2",
-                                                 "hlc3", "ohlc4", "hlcc4", "time", "time_close", "bar_index"};
-    for (std::uint8_t i = 0; i < 12; ++i)
-        if (names[i] == n) return i;
-    return 255;
-}
+std::uint8_t series_var_index(std::string_view n) { return series::bar_field_named(n); }
 
 bool has_user_function(const CompileContext& ctx, const std::string& name) {
     return ctx.function_table.count(name) > 0;
@@ -485,7 +479,7 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
         }
         return fail(ctx, "A function can't use another function's variables.");
     }
-    if (auto code = series_var_index(name); code != 255) {
+    if (auto code = series_var_index(name); code != series::bar_field::None) {
         auto e = Expr::make(ExprKind::BarField);
         e->code = code;
         e->number = code;
@@ -495,8 +489,8 @@ R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
         std::vector<ExprPtr> args;
         if (name == "ta.vwap") {
             auto hlc3 = Expr::make(ExprKind::BarField);
-            hlc3->code = 6;
-            hlc3->number = 6;
+            hlc3->code = series::bar_field::Hlc3;
+            hlc3->number = series::bar_field::Hlc3;
             args.push_back(std::move(hlc3));
         } else {
             for (std::size_t i = 0; i < entry->params.size(); ++i) args.push_back(Expr::literal(Value::na()));
@@ -584,7 +578,7 @@ R<ExprPtr> compile_var_ref(CompileContext& ctx, const AstExpr& target, const Ast
     if (target.kind == AstExprKind::Name) {
         auto b = lookup_binding(ctx, target.text);
         if (!b) {
-            if (auto code = series_var_index(target.text); code != 255) {
+            if (auto code = series_var_index(target.text); code != series::bar_field::None) {
                 raise_bar_history(ctx, n);
                 auto e = history_node(ExprKind::BarFieldHistory, std::move(*offset));
                 e->code = code;

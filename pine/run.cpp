@@ -460,10 +460,10 @@ std::unique_ptr<PineRuntime> pine_runtime_new(std::shared_ptr<const CompiledScri
     std::vector<std::uint8_t> sources;
     for (const ScriptInput& in : program->inputs) {
         values.push_back(input_value(in, inputs));
-        std::uint8_t code = 3;
+        std::uint8_t code = series::bar_field::Close;
         if (in.kind == InputKind::Source) {
             code = detail::series_var_index(input_value_text(in, inputs));
-            if (code == 255) code = 3;
+            if (code == series::bar_field::None) code = series::bar_field::Close;
         }
         sources.push_back(code);
     }

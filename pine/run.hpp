@@ -17,6 +17,7 @@
 #include "pine/frame.hpp"
 #include "pine/symbol_context.hpp"
 #include "engine/strategy_study.hpp"
+#include "series/bar_fields.hpp"
 #include "series/study.hpp"
 
 namespace orv::base::json {
@@ -99,7 +100,7 @@ public:
     std::uint32_t bar_color = 0;
     // The newest bar's fields by bar field code, made once per bar rather
     // than on every read; time_close (code 10) is worked out when read.
-    std::array<Value, 12> bar_fields{};
+    std::array<Value, series::bar_field::Count> bar_fields{};
     // Reused argument lists, one per nesting level of calls.
     std::deque<std::vector<Value>> arg_pool;
     std::size_t arg_top = 0;
@@ -197,6 +198,7 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
 // Sets rt.bar_fields from `b`, the newest of the bars in view. Inline: it
 // runs on every bar.
 [[gnu::always_inline]] inline void set_bar_fields(PineRuntime& rt, const PineBar& b) {
+    using namespace series::bar_field;
     auto& f = rt.bar_fields;
     // The fields hold only na and numbers, whose other words are all zero:
     // each takes its kind and number over the last bar's. All are written,
@@ -207,16 +209,16 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
     };
     auto price = [&](std::size_t code, double x) { put(code, ValueTag::Float, std::bit_cast<std::int64_t>(x)); };
     if (b.time == 0 && std::isnan(b.open)) [[unlikely]] {
-        for (std::uint8_t code : {0, 1, 2, 3, 4, 9}) put(code, ValueTag::Na, 0);
+        for (std::uint8_t code : {Open, High, Low, Close, Volume, Time}) put(code, ValueTag::Na, 0);
     } else {
-        price(0, b.open);
-        price(1, b.high);
-        price(2, b.low);
-        price(3, b.close);
-        price(4, b.volume);
-        put(9, ValueTag::Int, b.time);
+        price(Open, b.open);
+        price(High, b.high);
+        price(Low, b.low);
+        price(Close, b.close);
+        price(Volume, b.volume);
+        put(Time, ValueTag::Int, b.time);
     }
-    put(11, ValueTag::Int, rt.ctx.bar_index);
+    put(BarIndex, ValueTag::Int, rt.ctx.bar_index);
 }
 // Sets rt.bar_fields from the bars in view; called whenever they change.
 [[gnu::always_inline]] inline void refresh_bar_fields(PineRuntime& rt) {

@@ -1,5 +1,6 @@
 #include "series/ta.hpp"
 
+#include "series/bar_fields.hpp"
 #include "series/lanes.hpp"
 
 #include <algorithm>
@@ -179,16 +180,17 @@ std::vector<double> window_values(const RollingWindow& w, std::size_t n) {
 // ---------------------------------------------------------------------------
 // Sources
 
-Source parse_source(std::string_view name) {
-    if (name == "open") return Source::Open;
-    if (name == "high") return Source::High;
-    if (name == "low") return Source::Low;
-    if (name == "close") return Source::Close;
-    if (name == "hl2") return Source::Hl2;
-    if (name == "hlc3") return Source::Hlc3;
-    if (name == "ohlc4") return Source::Ohlc4;
-    if (name == "hlcc4") return Source::Hlcc4;
-    return Source::Close;
+Source parse_price_source(std::string_view name) {
+    switch (bar_field_named(name)) {
+        case bar_field::Open: return Source::Open;
+        case bar_field::High: return Source::High;
+        case bar_field::Low: return Source::Low;
+        case bar_field::Hl2: return Source::Hl2;
+        case bar_field::Hlc3: return Source::Hlc3;
+        case bar_field::Ohlc4: return Source::Ohlc4;
+        case bar_field::Hlcc4: return Source::Hlcc4;
+        default: return Source::Close;
+    }
 }
 
 namespace detail {
@@ -199,10 +201,10 @@ double source_value_of(Source s, const Bar& b) {
         case Source::High: return b.high;
         case Source::Low: return b.low;
         case Source::Close: return b.close;
-        case Source::Hl2: return (b.high + b.low) * 0.5;
-        case Source::Hlc3: return (b.high + b.low + b.close) / 3.0;
-        case Source::Ohlc4: return (b.open + b.high + b.low + b.close) * 0.25;
-        case Source::Hlcc4: return (b.high + b.low + b.close + b.close) * 0.25;
+        case Source::Hl2: return hl2_of(b.high, b.low);
+        case Source::Hlc3: return hlc3_of(b.high, b.low, b.close);
+        case Source::Ohlc4: return ohlc4_of(b.open, b.high, b.low, b.close);
+        case Source::Hlcc4: return hlcc4_of(b.high, b.low, b.close);
     }
     return b.close;
 }

@@ -133,8 +133,9 @@ void window_values_into(const RollingWindow& w, std::size_t n, std::vector<doubl
 
 enum class Source : std::uint8_t { Open = 0, High, Low, Close, Hl2, Hlc3, Ohlc4, Hlcc4 };
 
-// Exact, case-sensitive names; anything else is the close.
-Source parse_source(std::string_view name);
+// A price source input's text: the bar field names of the prices (exact,
+// case-sensitive); anything else, volume too, is the close.
+Source parse_price_source(std::string_view name);
 
 namespace detail {
 double source_value_of(Source s, const Bar& b);

@@ -56,7 +56,7 @@ bool flat_read(const Expr& x) {
         case ExprKind::Literal: return !shares(x.value.tag);
         case ExprKind::FrameVar: return true;
         case ExprKind::BarField: return kept_bar_field(x.code);
-        case ExprKind::BarFieldHistory: return x.code <= 4 && direct_history(x);
+        case ExprKind::BarFieldHistory: return series::is_bar_price(x.code) && direct_history(x);
         case ExprKind::FrameVarHistory: return direct_history(x);
         default: return false;
     }
@@ -308,8 +308,8 @@ RegFn pick_reg(const Expr& e) {
 bool num_float(const Expr& x) {
     switch (x.kind) {
         case ExprKind::Literal: return x.value.tag == ValueTag::Float;
-        case ExprKind::BarField: return x.code <= 4;
-        case ExprKind::BarFieldHistory: return x.code <= 4 && direct_history(x);
+        case ExprKind::BarField: return series::is_bar_price(x.code);
+        case ExprKind::BarFieldHistory: return series::is_bar_price(x.code) && direct_history(x);
         case ExprKind::BinaryOp: return x.op <= Operator::Div && x.num != nullptr;
         case ExprKind::Conditional:
         case ExprKind::Neg: return x.num != nullptr;
@@ -324,7 +324,7 @@ bool num_flag(const Expr& x) { return x.test != nullptr; }
 // How a float tree reads an operand that `m` reads elsewhere: a bar's past
 // in place for its prices only, the other fields through their evaluators.
 Mode num_mode(Mode m, const Expr& x) {
-    return m == Mode::Back && x.kind == ExprKind::BarFieldHistory && x.code > 4 ? Mode::Any : m;
+    return m == Mode::Back && x.kind == ExprKind::BarFieldHistory && !series::is_bar_price(x.code) ? Mode::Any : m;
 }
 // A comparison's operand forms in a float tree.
 std::pair<Mode, Mode> num_operand_modes(const Expr& c) {
@@ -355,10 +355,10 @@ NumFn pick_num(const Expr& e) {
     if (!e.reg) return nullptr;
     switch (e.kind) {
         case ExprKind::FrameVar: return leaf_num_form(Mode::Slot);
-        case ExprKind::BarField: return e.code <= 4 ? leaf_num_form(Mode::Bar) : nullptr;
+        case ExprKind::BarField: return series::is_bar_price(e.code) ? leaf_num_form(Mode::Bar) : nullptr;
         case ExprKind::FrameVarHistory: return direct_history(e) ? leaf_num_form(Mode::Back) : nullptr;
         case ExprKind::BarFieldHistory:
-            if (e.code > 4 || !direct_history(e)) return nullptr;
+            if (!series::is_bar_price(e.code) || !direct_history(e)) return nullptr;
             return e.operand_at[0] ? num_past_price : num_past_price_lit;
         case ExprKind::Neg: return num_branch_ok(*e.kid[0]) && e.kid[0]->kind != ExprKind::Literal ? num_neg : nullptr;
         case ExprKind::And:

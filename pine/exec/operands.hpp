@@ -94,13 +94,13 @@ Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, s
 [[gnu::noinline]] Value bar_value_worked_out(const PineRuntime& rt, const PineBar& b, std::uint8_t code,
                                              std::uint64_t n);
 
-// The prices (codes 0 to 4) are read in place; the rest are worked out.
+// The bar's own prices are read in place; the rest are worked out.
 [[gnu::always_inline]] inline Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
     static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
                                                     &PineBar::volume};
     if (n >= rt.ctx.bar_len()) return Value::na();
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
-    if (code > 4 || (b.time == 0 && std::isnan(b.open))) [[unlikely]]
+    if (!series::is_bar_price(code) || (b.time == 0 && std::isnan(b.open))) [[unlikely]]
         return bar_value_worked_out(rt, b, code, n);
     return Value::floating(b.*kPrices[code]);
 }
@@ -139,12 +139,11 @@ constexpr std::uint64_t kWorkPerClockRead = 1u << 22;
     return nullptr;
 }
 
-// Whether rt.bar_fields holds the bar field `code`: open, high, low, close,
-// volume, time and bar_index; the derived prices and time_close are worked
-// out when read.
-[[gnu::always_inline]] inline bool kept_bar_field(std::uint8_t code) { return code <= 4 || code == 9 || code == 11; }
+// Whether rt.bar_fields holds the bar field `code` (the kept fields of
+// series::kBarFields); the derived ones are worked out when read.
+[[gnu::always_inline]] inline bool kept_bar_field(std::uint8_t code) { return series::is_kept_bar_field(code); }
 
-// The current bar's field `code` (bar_index for 11); na before the first bar.
+// The current bar's field `code`; na before the first bar.
 [[gnu::noinline]] Value bar_field_worked_out(const PineRuntime& rt, std::uint8_t code);
 [[gnu::always_inline]] inline const Value& kept_field(const PineRuntime& rt, std::uint8_t code) {
     return rt.bar_fields[code];
@@ -325,7 +324,7 @@ template <Mode L, Mode R>
     return !std::isnan(p);
 }
 [[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {
-    if (x.kind != ExprKind::BarFieldHistory || x.code > 4) return false;
+    if (x.kind != ExprKind::BarFieldHistory || !series::is_bar_price(x.code)) return false;
     std::uint64_t n;
     return in_place_offset(x, frame, n) && past_price_at(rt, x.code, n, p);
 }

@@ -8,19 +8,22 @@ namespace orv::pine::detail {
 
 Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, std::uint64_t n) {
     if (b.time == 0 && std::isnan(b.open)) return Value::na();
+    using namespace series::bar_field;
     switch (code) {
-        case 0: return Value::floating(b.open);
-        case 1: return Value::floating(b.high);
-        case 2: return Value::floating(b.low);
-        case 3: return Value::floating(b.close);
-        case 4: return Value::floating(b.volume);
-        case 5: return Value::floating((b.high + b.low) * 0.5);
-        case 6: return Value::floating(((b.high + b.low) + b.close) / 3.0);
-        case 7: return Value::floating((((b.open + b.high) + b.low) + b.close) * 0.25);
-        case 8: return Value::floating((((b.high + b.low) + b.close) + b.close) * 0.25);
-        case 9: return Value::integer(b.time);
-        case 10: return Value::integer(add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, b.time, rt.ctx.zone));
-        case 11: return Value::integer(std::int64_t(std::uint64_t(rt.ctx.bar_index) - n));
+        case Open: return Value::floating(b.open);
+        case High: return Value::floating(b.high);
+        case Low: return Value::floating(b.low);
+        case Close: return Value::floating(b.close);
+        case Volume: return Value::floating(b.volume);
+        case Hl2:
+        case Hlc3:
+        case Ohlc4:
+        case Hlcc4: return Value::floating(series::derived_price(code, b.open, b.high, b.low, b.close));
+        case Time: return Value::integer(b.time);
+        case TimeClose:
+            return Value::integer(
+                add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, b.time, rt.ctx.zone));
+        case BarIndex: return Value::integer(std::int64_t(std::uint64_t(rt.ctx.bar_index) - n));
         default: return Value::na();
     }
 }
@@ -51,7 +54,7 @@ Flow field_index_of(PineRuntime& rt, std::uint16_t type, std::string_view name, 
     return rt.fail("This object has no field called \"" + std::string(name) + "\".");
 }
 
-// The current bar's field `code` (bar_index for 11); na before the first bar.
+// The current bar's field `code`; na before the first bar.
 [[gnu::noinline]] Value bar_field_worked_out(const PineRuntime& rt, std::uint8_t code) {
     if (rt.ctx.bar_len() == 0) return Value::na();
     return field_of_bar(rt, rt.ctx.bar_back(0), code, 0);
@@ -322,7 +325,7 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
             const std::uint8_t code = (*rt.input_sources)[e.number];
             if (rt.ctx.bar_len() == 0) {
                 out = Value::na();
-            } else if (code == 11) {
+            } else if (code == series::bar_field::BarIndex) {
                 out = Value::integer(rt.ctx.bar_index);
             } else {
                 out = field_of_bar(rt, rt.ctx.bar_back(0), code, 0);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "series/bar_fields.hpp"
 #include "series/study.hpp"
 #include "series/ta.hpp"
 #include "series/ta_ahead.hpp"
@@ -163,7 +164,7 @@ inline double real(const Inputs& in, std::string_view key) { return study_input_
 inline bool flag(const Inputs& in, std::string_view key) { return study_input_bool(in, key); }
 inline std::string text(const Inputs& in, std::string_view key) { return study_input_text(in, key); }
 inline Source source(const Inputs& in, std::string_view key = "source") {
-    return parse_source(study_input_text(in, key));
+    return parse_price_source(study_input_text(in, key));
 }
 
 }  // namespace orv::series::read

@@ -111,7 +111,7 @@ class FisherStudy final : public ValueStudy<FisherStudy> {
 public:
     explicit FisherStudy(std::size_t L) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double m = (ctx.bar.high + ctx.bar.low) * 0.5;
+        const double m = hl2_of(ctx.bar.high, ctx.bar.low);
         const double H = extreme_update(hi_, m).value;
         const double L = extreme_update(lo_, m).value;
         const double range = H - L;

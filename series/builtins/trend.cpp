@@ -143,7 +143,7 @@ public:
     AlligatorStudy(std::size_t jaw, std::size_t teeth, std::size_t lips)
         : jaw_(rma_new(jaw)), teeth_(rma_new(teeth)), lips_(rma_new(lips)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double m = (ctx.bar.high + ctx.bar.low) * 0.5;
+        const double m = hl2_of(ctx.bar.high, ctx.bar.low);
         out.values[0] = ema_update(jaw_, m);
         out.values[1] = ema_update(teeth_, m);
         out.values[2] = ema_update(lips_, m);

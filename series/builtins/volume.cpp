@@ -21,7 +21,7 @@ public:
     explicit MfiStudy(std::size_t L) : mfi_(mfi_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        out.values[0] = mfi_update(mfi_, (b.high + b.low + b.close) / 3.0, b.volume);
+        out.values[0] = mfi_update(mfi_, hlc3_of(b.high, b.low, b.close), b.volume);
     }
 
 private:
@@ -66,7 +66,7 @@ public:
     EomStudy(std::size_t L, double divisor) : lag_(lag_new(1)), avg_(sma_new(L)), divisor_(divisor) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double hl2 = (b.high + b.low) * 0.5;
+        const double hl2 = hl2_of(b.high, b.low);
         const double p = lag_update(lag_, hl2);
         const double raw = b.volume == 0.0 ? kNaN : (b.high - b.low) * ((hl2 - p) * divisor_) / b.volume;
         out.values[0] = sma_update(avg_, raw);

@@ -42,7 +42,7 @@ public:
     KvoStudy(std::size_t f, std::size_t s, std::size_t g) : fast_(ema_new(f)), slow_(ema_new(s)), signal_(ema_new(g)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double t = (b.high + b.low + b.close) / 3.0;
+        const double t = hlc3_of(b.high, b.low, b.close);
         const double sv = (t - prev_tp_) >= 0.0 ? b.volume : -b.volume;
         prev_tp_ = t;
         const double kvo = ema_update(fast_, sv) - ema_update(slow_, sv);

@@ -306,7 +306,7 @@ public:
     }
 
 private:
-    static double typical(const Bar& b) { return (b.high + b.low + b.close) / 3.0; }
+    static double typical(const Bar& b) { return hlc3_of(b.high, b.low, b.close); }
 
     CciState cci_, turbo_;
     WindowAhead cci_ahead_, turbo_ahead_;

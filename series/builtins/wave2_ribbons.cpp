@@ -105,7 +105,7 @@ public:
         const double ll = extreme_update(lo_, b.low).value;
         const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
         const double e = ema_update(ema_, b.close);
-        const double avg = (b.high + b.low + b.close) / 3.0;
+        const double avg = hlc3_of(b.high, b.low, b.close);
         const double y = avg == 0.0 ? kNaN : (prev_ema_ - e) / avg * span;
         prev_ema_ = e;
         out.values[0] = 1.0;

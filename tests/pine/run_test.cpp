@@ -11,6 +11,7 @@
 #include "pine/natives/math.hpp"
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
+#include "series/bar_fields.hpp"
 #include "tests/support/hang.hpp"
 
 namespace orv::pine {
@@ -341,6 +342,46 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         ASSERT_FALSE(rt->error) << c.body << run_error_text(*rt->error);
         if (std::isnan(c.want)) EXPECT_TRUE(std::isnan(v.back())) << c.body;
         else EXPECT_EQ(v.back(), c.want) << c.body;
+    }
+}
+
+// Every bar field read every way a script reads one (alone, as an operand,
+// as a past value, as a source input) gives the number of the one field
+// list, on a bar where each derived price differs.
+TEST(PineRun, BarFieldsReadTheSameEveryWay) {
+    const series::Bar b{1704067200000, 1.0, 8.0, 2.0, 4.0, 7.0};
+    struct Case {
+        const char* name;
+        double want;
+    };
+    const Case cases[] = {
+        {"open", 1.0},
+        {"high", 8.0},
+        {"low", 2.0},
+        {"close", 4.0},
+        {"volume", 7.0},
+        {"hl2", series::hl2_of(8.0, 2.0)},
+        {"hlc3", series::hlc3_of(8.0, 2.0, 4.0)},
+        {"ohlc4", series::ohlc4_of(1.0, 8.0, 2.0, 4.0)},
+        {"hlcc4", series::hlcc4_of(8.0, 2.0, 4.0)},
+        {"time", double(b.time)},
+        {"time_close", double(b.time + 86400000)},
+        {"bar_index", 0.0},
+    };
+    ASSERT_EQ(std::size(cases), std::size(series::kBarFields));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = c.name;
+        auto p = script_of("//@version=5\nindicator(\"x\")\ns = input.source(" + f + ", \"S\")\nplot(" + f +
+                           ")\nplot(" + f + " + 0)\nplot(" + f + "[0])\nplot(s)\nplot(s[0])\n");
+        ASSERT_TRUE(p);
+        auto rt = pine_runtime_new(p, {});
+        series::StepOutputs row;
+        row.resize(rt->program->plots.size(), rt->program->fills.size());
+        rt->step(series::BarCtx{0, 1, b, 1, core::TimeUnit::Day, false, false, false}, row);
+        ASSERT_FALSE(rt->error) << run_error_text(*rt->error);
+        ASSERT_EQ(row.values.size(), 5u);
+        for (std::size_t k = 0; k < row.values.size(); ++k) EXPECT_EQ(row.values[k], c.want) << "plot " << k;
     }
 }
 

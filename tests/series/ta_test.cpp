@@ -157,9 +157,9 @@ TEST(MovingAverages, ChosenByExactName) {
                               {"SMMA (RMA)", MaKind::Rma}, {"WMA", MaKind::Wma}, {"VWMA", MaKind::Vwma},
                               {"SMA", MaKind::Sma},  {"", MaKind::Sma}};
     for (const auto& c : cases) EXPECT_EQ(ma_new_by_name(c.name, 3).kind, c.kind) << c.name;
-    EXPECT_EQ(parse_source("Close"), Source::Close);
-    EXPECT_EQ(parse_source("HL2"), Source::Close);
-    EXPECT_EQ(parse_source("hlcc4"), Source::Hlcc4);
+    EXPECT_EQ(parse_price_source("Close"), Source::Close);
+    EXPECT_EQ(parse_price_source("HL2"), Source::Close);
+    EXPECT_EQ(parse_price_source("hlcc4"), Source::Hlcc4);
 }
 
 TEST(IndicatorStates, AtrMfiSarSupertrend) {

@@ -1,6 +1,6 @@
 // U.S. stocks from Alpaca's market-data service for users with an Alpaca key:
 // the bars request with its paging, and the history operations on it. The
-// live side follows the trades stream (alpaca_stream.cpp).
+// live side follows the trades stream (stream.cpp beside this file).
 #pragma once
 
 #include "data/http.hpp"

@@ -1,7 +1,7 @@
 // The Yahoo chart source: history for every supported interval from the one
 // chart request, the clean-up of its last bar, the completion of Indian daily
 // charts from the quote, the repair of unadjusted split jumps and the corporate
-// events of a chart reply. Its live side polls the same request (yahoo_stream.cpp).
+// events of a chart reply. Its live side polls the same request (stream.cpp beside this file).
 #pragma once
 
 #include "data/http.hpp"
