@@ -366,7 +366,13 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, cfg.verify_tls ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, cfg.verify_tls ? 2L : 0L);
     if (!cfg.verify_tls && cfg.loopback_only) curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, open_loopback_socket);
-    if (request.cancelled) t.cancelled = &request.cancelled;
+    if (request.cancelled) {
+        t.cancelled = &request.cancelled;
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // A cancel during a name lookup that hangs does not wait for the lookup's thread.
+        curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
+    }
     if (hooks != nullptr || t.cancelled != nullptr) {
         t.next_tick = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
