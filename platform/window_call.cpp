@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -46,13 +48,14 @@ struct CallFd {
     }
 };
 
-// An address in the abstract namespace: a leading zero byte, then the name.
-socklen_t abstract_address(const std::string& name, sockaddr_un& addr) {
+// The address of a socket file; none when the path is too long for one.
+std::optional<socklen_t> file_address(const std::string& path, sockaddr_un& addr) {
     std::memset(&addr, 0, sizeof addr);
     addr.sun_family = AF_UNIX;
-    const std::size_t n = std::min(name.size(), sizeof addr.sun_path - 1);
-    std::memcpy(addr.sun_path + 1, name.data(), n);
-    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
+    if (path.empty() || path.size() >= sizeof addr.sun_path || path.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    return socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 }
 
 // Reads until `want` arrived, the peer closed, or `limit` ran out.
@@ -98,7 +101,63 @@ std::string window_call_name(const std::filesystem::path& folder) {
     return fmt::format("orvantis-window-{}-{:016x}", current_user_id(), stable_hash(full.lexically_normal().string()));
 }
 
+std::optional<std::string> private_folder_problem(const struct stat& st, std::uint32_t uid, std::string_view shown) {
+    if (S_ISLNK(st.st_mode)) return fmt::format("{} is a link, not a folder of its own", shown);
+    if (!S_ISDIR(st.st_mode)) return fmt::format("{} is not a folder", shown);
+    if (std::uint32_t(st.st_uid) != uid)
+        return fmt::format("{} belongs to another user (user id {})", shown, std::uint32_t(st.st_uid));
+    if ((st.st_mode & 0077) != 0 || (st.st_mode & 0700) != 0700)
+        return fmt::format("{} is not the user's alone (mode {:04o}, not 0700)", shown, unsigned(st.st_mode & 07777));
+    return std::nullopt;
+}
+
+std::expected<void, std::string> check_private_folder(const std::filesystem::path& folder, std::uint32_t uid,
+                                                      bool make) {
+    const std::string shown = folder.string();
+    struct stat st {};
+    if (::lstat(shown.c_str(), &st) != 0) {
+        if (errno != ENOENT || !make) return std::unexpected(fmt::format("{}: {}", shown, std::strerror(errno)));
+        // Made open to its owner alone; whatever is found there after is checked as any other.
+        if (::mkdir(shown.c_str(), 0700) != 0 && errno != EEXIST)
+            return std::unexpected(fmt::format("couldn't make {}: {}", shown, std::strerror(errno)));
+        if (::lstat(shown.c_str(), &st) != 0)
+            return std::unexpected(fmt::format("{}: {}", shown, std::strerror(errno)));
+    }
+    if (auto problem = private_folder_problem(st, uid, shown)) return std::unexpected(std::move(*problem));
+    return {};
+}
+
+std::expected<std::filesystem::path, std::string> window_call_folder(const char* runtime_dir,
+                                                                     const std::filesystem::path& fallback) {
+    const std::uint32_t uid = current_user_id();
+    // Room for the socket's own name after the folder's.
+    constexpr std::size_t kMaxFolderLength = sizeof(sockaddr_un::sun_path) - 48;
+    std::string refused;
+    if (runtime_dir != nullptr && *runtime_dir != '\0') {
+        const std::filesystem::path run(runtime_dir);
+        if (!run.is_absolute()) refused = fmt::format("{} is not an absolute path", run.string());
+        else if (run.string().size() > kMaxFolderLength) refused = fmt::format("{} is too long a path", run.string());
+        else if (auto ok = check_private_folder(run, uid, false); !ok) refused = ok.error();
+        else return run;
+    }
+    if (fallback.string().size() > kMaxFolderLength)
+        return std::unexpected(fmt::format("{} is too long a path", fallback.string()));
+    if (auto ok = check_private_folder(fallback, uid, true); !ok)
+        return std::unexpected(refused.empty() ? ok.error() : refused + "; " + ok.error());
+    return fallback;
+}
+
+std::expected<std::string, std::string> window_call_socket(const std::filesystem::path& folder) {
+    auto calls = window_call_folder(std::getenv("XDG_RUNTIME_DIR"),
+                                    std::filesystem::path("/tmp") / fmt::format("orvantis-{}", current_user_id()));
+    if (!calls) return std::unexpected(std::move(calls.error()));
+    return (*calls / window_call_name(folder)).string();
+}
+
 struct WindowCallListener::Shared {
+    std::string path;
+    dev_t device = 0;  // of the socket file this listener made, removed only while it is still that one
+    ino_t inode = 0;
     int listen_fd = -1;
     int wake[2] = {-1, -1};
     std::function<void()> on_call;
@@ -107,6 +166,9 @@ struct WindowCallListener::Shared {
     ~Shared() {
         for (const int fd : {listen_fd, wake[0], wake[1]})
             if (fd >= 0) ::close(fd);
+        struct stat st {};
+        if (inode != 0 && ::lstat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
+            ::unlink(path.c_str());
     }
 };
 
@@ -191,10 +253,17 @@ void serve_calls(WindowCallListener::Shared& s) {
     for (const WaitingCaller& c : waiting) ::close(c.fd);
 }
 
-// Who holds a call name, as far as a connection to it tells.
-std::optional<std::uint32_t> name_holder(const sockaddr_un& addr, socklen_t len) {
+// Who holds a call socket, as far as a connection to it tells: a user id,
+// or none when no one listens on it (`stale`: the file is left from a
+// process that ended).
+std::optional<std::uint32_t> name_holder(const sockaddr_un& addr, socklen_t len, bool& stale) {
+    stale = false;
     CallFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd.fd < 0 || ::connect(fd.fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) return std::nullopt;
+    if (fd.fd < 0) return std::nullopt;
+    if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+        stale = errno == ECONNREFUSED;
+        return std::nullopt;
+    }
     return peer_uid(fd.fd);
 }
 
@@ -209,14 +278,29 @@ std::expected<WindowCallListener, std::string> WindowCallListener::start(const s
     shared->listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (shared->listen_fd < 0) return std::unexpected(std::string(std::strerror(errno)));
     sockaddr_un addr{};
-    const socklen_t len = abstract_address(name, addr);
-    if (::bind(shared->listen_fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
-        const int err = errno;
-        if (err == EADDRINUSE)
-            if (const auto holder = name_holder(addr, len); holder && *holder != options.trusted_uid.value_or(current_user_id()))
-                return std::unexpected(
-                    fmt::format("another user of this computer (user id {}) holds the name it is called by", *holder));
-        return std::unexpected(std::string(std::strerror(err)));
+    const auto len = file_address(name, addr);
+    if (!len) return std::unexpected(fmt::format("{} is too long a path for a socket", name));
+    const auto bind_here = [&] {
+        return ::bind(shared->listen_fd, reinterpret_cast<const sockaddr*>(&addr), *len) == 0;
+    };
+    bool bound = bind_here();
+    if (!bound && errno == EADDRINUSE) {
+        bool stale = false;
+        if (const auto holder = name_holder(addr, *len, stale);
+            holder && *holder != options.trusted_uid.value_or(current_user_id()))
+            return std::unexpected(
+                fmt::format("another user of this computer (user id {}) holds the name it is called by", *holder));
+        // Left by a window that crashed: no one answers on it, and only a socket is taken away.
+        struct stat st {};
+        if (stale && ::lstat(name.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && ::unlink(name.c_str()) == 0)
+            bound = bind_here();
+        else errno = EADDRINUSE;
+    }
+    if (!bound) return std::unexpected(fmt::format("{}: {}", name, std::strerror(errno)));
+    shared->path = name;
+    if (struct stat st{}; ::lstat(name.c_str(), &st) == 0) {
+        shared->device = st.st_dev;
+        shared->inode = st.st_ino;
     }
     if (::listen(shared->listen_fd, 16) != 0) return std::unexpected(std::string(std::strerror(errno)));
     if (::pipe2(shared->wake, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
@@ -255,8 +339,8 @@ WindowCall call_window(const std::string& name, std::chrono::milliseconds limit,
     CallFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.fd < 0) return WindowCall::NoListener;
     sockaddr_un addr{};
-    const socklen_t len = abstract_address(name, addr);
-    if (::connect(fd.fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) return WindowCall::NoListener;
+    const auto len = file_address(name, addr);
+    if (!len || ::connect(fd.fd, reinterpret_cast<const sockaddr*>(&addr), *len) != 0) return WindowCall::NoListener;
     // Only a window of this user is trusted to have taken the call.
     if (peer_uid(fd.fd) != trusted_uid.value_or(current_user_id())) return WindowCall::OtherUser;
     return send_all(fd.fd, kWindowCall) && read_answer(fd.fd, kWindowAnswer, limit) ? WindowCall::Answered

@@ -1,10 +1,10 @@
 // A call from a second start of the program to the window already open on
 // the same workspace, so that the second start can bring that window forward
 // and end instead of opening another on the same files. The call goes over a
-// local socket in the abstract namespace named after the workspace: nothing
-// is left in the folder, and a crashed window leaves no stale name behind.
-// Such a name is open to every local user, so each end checks that the other
-// runs as the same user.
+// local socket file named after the workspace, in a folder only the user can
+// enter (the runtime folder, or one the program makes), so that no other
+// local user can take the name first or reach the window; each end also
+// checks that the other runs as the same user.
 #pragma once
 
 #include <chrono>
@@ -15,14 +15,33 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+
+struct stat;
 
 namespace orv::platform {
 
 // The user id this process runs as.
 std::uint32_t current_user_id();
 
-// The socket name of the window on `folder` (the same for every spelling of the folder).
+// The socket's file name for the window on `folder` (the same for every spelling of the folder).
 std::string window_call_name(const std::filesystem::path& folder);
+
+// What a folder must be to hold the socket, told by its lstat: a folder (not
+// a link), owned by `uid`, open to its owner and to no one else. The refusal
+// names the folder as `shown`.
+std::optional<std::string> private_folder_problem(const struct stat& st, std::uint32_t uid, std::string_view shown);
+// The same rules applied to `folder` as it is on the disk; with `make`, a
+// missing folder is made first (mode 0700).
+std::expected<void, std::string> check_private_folder(const std::filesystem::path& folder, std::uint32_t uid,
+                                                      bool make);
+// The folder the call sockets live in: $XDG_RUNTIME_DIR when it keeps the
+// rules above (given as `runtime_dir`), else `fallback`, made when missing.
+std::expected<std::filesystem::path, std::string> window_call_folder(const char* runtime_dir,
+                                                                     const std::filesystem::path& fallback);
+// The socket of the window on `folder`, in this user's call folder
+// ($XDG_RUNTIME_DIR, else /tmp/orvantis-<user id>).
+std::expected<std::string, std::string> window_call_socket(const std::filesystem::path& folder);
 
 struct WindowCallOptions {
     // The one user whose calls are taken; none: this process's.
@@ -32,9 +51,11 @@ struct WindowCallOptions {
     std::chrono::milliseconds caller_wait{2000};
 };
 
-// Answers calls on a name while it lives: each call of the trusted user runs
-// `on_call` on the listener's own thread and is then answered; a caller of
-// another user is hung up on at once. Ends (and stops answering) when destroyed.
+// Answers calls on a socket file (a path) while it lives: each call of the
+// trusted user runs `on_call` on the listener's own thread and is then
+// answered; a caller of another user is hung up on at once. A socket file
+// no one listens on any more (left by a crash) is taken over. Ends (stops
+// answering and removes its file) when destroyed.
 class WindowCallListener {
 public:
     static std::expected<WindowCallListener, std::string> start(const std::string& name, std::function<void()> on_call,
@@ -58,8 +79,8 @@ enum class WindowCall : std::uint8_t {
     NoAnswer,    // the listener did not answer within the limit
 };
 
-// Calls the listener on `name`, which must run as `trusted_uid` (none: this
-// process's user), and waits at most `limit` for its answer.
+// Calls the listener on the socket file `name`, which must run as
+// `trusted_uid` (none: this process's user), and waits at most `limit` for its answer.
 WindowCall call_window(const std::string& name, std::chrono::milliseconds limit,
                        std::optional<std::uint32_t> trusted_uid = std::nullopt);
 

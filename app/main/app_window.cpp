@@ -35,6 +35,7 @@
 #include "platform/message_box.hpp"
 #include "platform/process.hpp"
 #include "platform/relaunch.hpp"
+#include "platform/stop_signals.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -229,7 +230,8 @@ void AppWindow::on_exit() {
     finish_workspace_writes(*this);
     if (const std::string lost = drawings_left_unsaved(*this); !lost.empty()) {
         base::write_log_line("WORKSPACE", lost);
-        if (!headless()) platform::show_error_box("Couldn't save the drawings", lost);
+        // Not at a logout or shutdown (a signal closed the window): no one is there to answer a box.
+        if (!headless() && platform::stop_signal() == 0) platform::show_error_box("Couldn't save the drawings", lost);
     }
     // A start from here on opens its own window once the lock is let go,
     // rather than asking this closing one to come forward.

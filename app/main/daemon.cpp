@@ -18,11 +18,13 @@
 #include "engine/alerts/alert_delivery.hpp"
 #include "engine/alerts/alert_runtime.hpp"
 #include "engine/alerts/alert_series.hpp"
+#include "platform/stop_signals.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 namespace orv::app {
@@ -42,9 +44,20 @@ bool any_active(const engine::AlertRuntime& rt) {
 
 // Delivery ends before the lock goes, so the window never loads alerts whose
 // firings are still on their way; a delivery that hangs is given up on.
-void finish(engine::AlertRuntime& rt) {
-    if (!engine::finish_delivery(rt, kDaemonDeliveryFinish))
-        base::note_action("alerts: deliveries still running at the hand-over were given up");
+void finish(engine::AlertRuntime& rt, std::chrono::milliseconds limit) {
+    if (!engine::finish_delivery(rt, limit))
+        base::note_action("alerts: deliveries still running at the end were given up");
+}
+
+// A signal that ends the process (a logout, a shutdown): said once in the log.
+bool stop_asked() {
+    const int signal = platform::stop_signal();
+    if (signal == 0) return false;
+    static std::once_flag told;
+    std::call_once(told, [signal] {
+        base::write_log_line("ALERTS", fmt::format("the background process ends on {}", platform::signal_name(signal)));
+    });
+    return true;
 }
 
 }  // namespace
@@ -58,6 +71,11 @@ std::uint64_t fired_away_count(std::optional<std::string_view> stored) {
 }
 
 int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
+    // Each wait below ends early when a signal asks the process to end.
+    auto wake = std::make_shared<base::Waker>();
+    if (auto installed = platform::install_stop_signals([wake] { wake->wake(); }); !installed)
+        base::write_log_line("ALERTS", "couldn't take the signals that end the process: " + installed.error());
+    if (stop_asked()) return 0;
     if (core::import_is_pending(folder)) return 0;  // the next window applies it first
     auto alerts_lock = open_lock_file(folder, kAlertsLockName);
     if (!alerts_lock) return 1;
@@ -66,7 +84,8 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     const auto wait_start = std::chrono::steady_clock::now();
     while (lock_is_held(folder, kAppLockName)) {
         if (std::chrono::steady_clock::now() - wait_start > kWindowWait) return 0;
-        std::this_thread::sleep_for(kWindowProbe);
+        (void)wake->wait_for(kWindowProbe);
+        if (stop_asked()) return 0;
     }
 
     auto opened = core::load_workspace(folder);
@@ -80,12 +99,11 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     const FolderOverrides folders = folder_settings(ws);
     engine::AlertRuntime rt = engine::load_alert_runtime(ws, scripts_folder_in_use(folders.scripts, folder));
     if (!headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
-    if (!any_active(rt)) {
-        finish(rt);
+    if (!any_active(rt) || stop_asked()) {
+        finish(rt, kDaemonDeliveryFinish);
         return 0;
     }
 
-    auto wake = std::make_shared<base::Waker>();
     std::optional<data::ProviderSettings> provider_settings;
     if (!demo) provider_settings = data::load_provider_settings(ws);
     data::HubHandles hub = data::start_data_hub(data::bar_cache_folder(folder), demo, [wake] { wake->wake(); },
@@ -103,12 +121,19 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     studies.libraries = read_pine_libraries(rt.scripts_dir);
 
     auto probed = std::chrono::steady_clock::now();
+    // A hand-over or a signal gives queued deliveries what a window's close gives them.
+    std::chrono::milliseconds finish_limit = kDaemonDeliveryFinish;
     for (;;) {
         wake->wait_for(kTickWait);
+        if (stop_asked()) {
+            finish_limit = kDaemonDeliveryStop;
+            break;
+        }
         if (const auto now = std::chrono::steady_clock::now(); now - probed >= kAppLockProbe) {
             probed = now;
             if (lock_is_held(folder, kAppLockName)) {
                 base::note_action("alerts: the app opened, handing over");
+                finish_limit = kDaemonDeliveryStop;
                 break;
             }
         }
@@ -134,7 +159,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         for (std::size_t i = 0; i < fired.size(); ++i)
             (void)core::put_setting(ws, "alerts_fired_away", std::to_string(++fired_away));
     }
-    finish(rt);
+    finish(rt, finish_limit);
     alerts_lock.reset();  // the window may load alerts from here on
     return 0;
 }

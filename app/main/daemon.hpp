@@ -12,12 +12,16 @@
 
 namespace orv::app {
 
-// Longest wait at the end for deliveries still queued. A delivery that hangs
-// cannot keep the alerts lock (and so the window's alerts) for longer.
+// Longest wait for deliveries still queued when nothing is left to watch.
 inline constexpr std::chrono::seconds kDaemonDeliveryFinish{25};
+// The same at a hand-over to a window and on a signal that ends the process
+// (a logout, a shutdown): what a window's close gives them, so a delivery
+// that hangs holds back neither the window's alerts nor the session's end.
+// What is under way then is cancelled and named in the log.
+inline constexpr std::chrono::seconds kDaemonDeliveryStop{3};
 
-// The process body; 0 for every orderly end, 1 when the alerts lock file or
-// the workspace cannot be opened.
+// The process body; 0 for every orderly end (a SIGTERM, SIGINT or SIGHUP
+// among them), 1 when the alerts lock file or the workspace cannot be opened.
 int run_alert_daemon(const std::filesystem::path& folder, bool demo);
 
 // `alerts_fired_away` as stored: '+' and digits only, anything else 0.

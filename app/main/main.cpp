@@ -22,6 +22,7 @@
 #include "data/bar_cache.hpp"
 #include "data/cache_lock.hpp"
 #include "platform/process.hpp"
+#include "platform/stop_signals.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -154,6 +155,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const StartOptions options = std::get<StartOptions>(parsed);
+    // From here a logout's or shutdown's signal is kept until the background
+    // process can end in order; it never ends it on the spot.
+    if (options.daemon) (void)platform::install_stop_signals({});
 
     const std::filesystem::path folder = choose_workspace_folder(options, core::data_dir());
     if (is_earlier_product_workspace(folder))
@@ -214,6 +218,9 @@ int main(int argc, char** argv) {
     window.persistence_file = folder / kWindowStoreName;
     window.font_cache_file = folder / kFontCacheName;
     window.typeface = slot->app_settings.font;
+    // A logout's or shutdown's signal closes the window as its close does.
+    if (auto installed = platform::install_stop_signals(&wake_window); !installed)
+        base::write_log_line("SHUTDOWN", "couldn't take the signals that end the process: " + installed.error());
 
     const bool demo = options.demo;
     AppCreator creator = [&](CreationContext& context) {

@@ -30,11 +30,14 @@ std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& 
 
 SecondStart bring_open_window_forward(const std::filesystem::path& folder, const base::Clock& clock,
                                       std::uint32_t own_uid) {
-    const std::string name = platform::window_call_name(folder);
+    const auto name = platform::window_call_socket(folder);
+    if (!name) base::write_log_line("WORKSPACE", "a second start can't reach the open window: " + name.error());
     const auto start = clock.mono();
     for (;;) {
         if (!lock_is_held(folder, kAppLockName)) return SecondStart::Free;
-        switch (platform::call_window(name, std::chrono::seconds(2), own_uid)) {
+        // With no folder to call in there is no one to call: the window is waited for as one that does not answer.
+        switch (name ? platform::call_window(*name, std::chrono::seconds(2), own_uid)
+                     : platform::WindowCall::NoAnswer) {
             case platform::WindowCall::Answered: return SecondStart::Forwarded;
             // The window could not take its name, and waiting will not give it back.
             case platform::WindowCall::OtherUser: return SecondStart::NameTaken;
@@ -48,7 +51,12 @@ SecondStart bring_open_window_forward(const std::filesystem::path& folder, const
 
 std::optional<platform::WindowCallListener> answer_second_starts(const std::filesystem::path& folder,
                                                                  std::shared_ptr<std::atomic<bool>> asked) {
-    auto listener = platform::WindowCallListener::start(platform::window_call_name(folder), [asked] {
+    const auto name = platform::window_call_socket(folder);
+    if (!name) {
+        base::write_log_line("WORKSPACE", "a second start can't reach this window: " + name.error());
+        return std::nullopt;
+    }
+    auto listener = platform::WindowCallListener::start(*name, [asked] {
         asked->store(true);
         wake_window();
     });

@@ -8,6 +8,7 @@
 #include "app/ui/physical_keys.hpp"
 #include "app/ui/typing_queue.hpp"
 #include "base/diag.hpp"
+#include "platform/stop_signals.hpp"
 
 #include <GLFW/glfw3.h>
 #include <GL/gl.h>
@@ -556,8 +557,17 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     if (!test.items.empty()) start_item_log();
     LoopState loop;
     auto last_save = std::chrono::steady_clock::now();
+    // A signal that ends the process (a logout, a shutdown) closes the window
+    // as the user's close does: everything is saved and handed on below.
+    const auto stop_asked = [] {
+        const int signal = platform::stop_signal();
+        if (signal != 0) base::write_log_line("SHUTDOWN", "the window closes on " + platform::signal_name(signal));
+        return signal != 0;
+    };
     while (!glfwWindowShouldClose(w.window)) {
+        if (stop_asked()) break;
         const auto reason = wait_for_frame(w, *app, ui, loop, test.active(), last_save);
+        if (stop_asked()) break;
         if (icon_painter.joinable() && icon_drawn.load()) {
             icon_painter.join();
             if (icon.width > 0) {

@@ -19,26 +19,71 @@
 namespace orv::engine {
 
 // Set by a finish that gives up on what is left; the worker and its places
-// then start nothing more, and name each delivery they did not make.
+// then start nothing more, and name each delivery they did not make. Every
+// step handed to a place is kept here until it is done, so that one held up
+// in a step that cannot be cancelled (or queued behind it) is named too.
 struct DeliveryStop {
     std::atomic<bool> stopping{false};
     std::mutex m;
     std::vector<std::string> not_delivered;  // under m
+    struct Outstanding {
+        std::string line;
+        bool under_way = false;
+    };
+    std::map<std::uint64_t, Outstanding> outstanding;  // under m, by ticket
+    std::uint64_t next_ticket = 1;                     // under m
+    bool abandoned = false;                            // under m: the list went to the log with what was left
 
     bool stopped() const { return stopping.load(std::memory_order_acquire); }
     // `target` names the place as the failure notes do: a host, never a path, token or password.
-    void give_up(const DeliveryJob& job, std::string_view target) {
-        std::string line = job.alert_id != 0 ? fmt::format("alert {} (\"{}\"): {}", job.alert_id, job.title, target)
-                                             : fmt::format("\"{}\": {}", job.title, target);
-        std::lock_guard lock(m);
-        not_delivered.push_back(std::move(line));
+    static std::string line_of(const DeliveryJob& job, std::string_view target) {
+        return job.alert_id != 0 ? fmt::format("alert {} (\"{}\"): {}", job.alert_id, job.title, target)
+                                 : fmt::format("\"{}\": {}", job.title, target);
     }
-    // One log entry for the deliveries given up since the last one.
-    void log_given_up() {
+    // A step handed to its place; the ticket follows it.
+    std::uint64_t queued(const DeliveryJob& job, std::string_view target) {
+        std::lock_guard lock(m);
+        const std::uint64_t ticket = next_ticket++;
+        outstanding.emplace(ticket, Outstanding{line_of(job, target)});
+        return ticket;
+    }
+    void started(std::uint64_t ticket) {
+        std::lock_guard lock(m);
+        if (auto it = outstanding.find(ticket); it != outstanding.end()) it->second.under_way = true;
+    }
+    // Made, or failed with a note of its own.
+    void done(std::uint64_t ticket) {
+        std::lock_guard lock(m);
+        outstanding.erase(ticket);
+    }
+    // Not made because delivery stopped: never started, or cancelled while under way.
+    void give_up(std::uint64_t ticket) {
+        std::lock_guard lock(m);
+        auto it = outstanding.find(ticket);
+        if (it == outstanding.end()) return;
+        not_delivered.push_back(it->second.under_way ? it->second.line + " (cancelled while under way)"
+                                                     : std::move(it->second.line));
+        outstanding.erase(it);
+    }
+    void give_up(const DeliveryJob& job, std::string_view target) {
+        std::lock_guard lock(m);
+        not_delivered.push_back(line_of(job, target));
+    }
+    // One log entry for the deliveries given up since the last one. With
+    // `abandon` the steps still outstanding (a worker that did not let go)
+    // are named too, and nothing after is logged.
+    void log_given_up(bool abandon = false) {
         std::vector<std::string> lines;
         {
             std::lock_guard lock(m);
+            if (abandoned) return;
             lines.swap(not_delivered);
+            if (abandon) {
+                abandoned = true;
+                for (auto& [ticket, o] : outstanding)
+                    lines.push_back(o.under_way ? o.line + " (under way, could not be cancelled)" : o.line);
+                outstanding.clear();
+            }
         }
         if (lines.empty()) return;
         constexpr std::size_t kListed = 100;
@@ -161,59 +206,64 @@ std::string webhook_target(std::string_view address) {
 
 std::string email_target(const EmailSettings& email) { return "email to " + email.host; }
 
-void webhook_step(const DeliveryJob& job, const StepEnv& env) {
+// Each network step: true when it was not made because delivery stopped
+// (the request under way was cancelled); any other failure is noted here.
+bool webhook_step(const DeliveryJob& job, const StepEnv& env) {
     const std::string_view address = trim_blank(job.webhook);
-    if (address.empty()) return;
+    if (address.empty()) return false;
     const std::string target = webhook_target(address);
     // Rows brought in by an import never passed the dialog's test: the same
     // rule holds here before anything leaves the machine.
     if (auto problem = webhook_address_problem(address)) {
         base::note_action(fmt::format("{} failed: {}", target, mask_secret(*problem, address)));
-        return;
+        return false;
     }
     auto failed = post(env, std::string(address), std::string(webhook_content_type(job.message)), job.message);
-    if (!failed) return;
-    if (env.stopped()) return env.stop->give_up(job, target);
+    if (!failed) return false;
+    if (env.stopped()) return true;
     // The client's text can carry the whole address, and its path is often the secret.
     std::string text = mask_secret(std::move(*failed), address);
     const std::size_t scheme = address.find("://");
     const std::size_t path = address.find_first_of("/?#", scheme == std::string_view::npos ? 0 : scheme + 3);
     if (path != std::string_view::npos && address.size() - path > 1) text = mask_secret(std::move(text), address.substr(path));
     base::note_action(fmt::format("{} failed: {}", target, text));
+    return false;
 }
 
-void telegram_step(const DeliveryJob& job, const StepEnv& env) {
-    if (!job.telegram_chat_id) return;
+bool telegram_step(const DeliveryJob& job, const StepEnv& env) {
+    if (!job.telegram_chat_id) return false;
     const DeliverySetup& setup = env.setup;
     const auto token = read_secret(setup, core::secret_entry::telegram_bot_token);
     if (!token) {
         base::note_action("telegram: no bot token in the keychain");
-        return;
+        return false;
     }
     const std::string url = setup.telegram_base + "/bot" + *token + "/sendMessage";
     const std::string body =
         "chat_id=" + form_encode(*job.telegram_chat_id) + "&text=" + form_encode(job.title + "\n" + job.message);
     auto failed = post(env, url, "application/x-www-form-urlencoded", body);
-    if (!failed) return;
-    if (env.stopped()) return env.stop->give_up(job, "telegram");
+    if (!failed) return false;
+    if (env.stopped()) return true;
     base::note_action("telegram failed: " + mask_secret(std::move(*failed), *token));
+    return false;
 }
 
-void email_step(const DeliveryJob& job, const StepEnv& env) {
-    if (!job.email) return;
+bool email_step(const DeliveryJob& job, const StepEnv& env) {
+    if (!job.email) return false;
     const DeliverySetup& setup = env.setup;
     const auto password = read_secret(setup, core::secret_entry::email_smtp_password);
     if (!password) {
         base::note_action("email: no password in the keychain");
-        return;
+        return false;
     }
     SmtpOptions options;
     if (env.stop != nullptr) options.cancelled = [stop = env.stop] { return stop->stopped(); };
     auto sent = setup.send_email ? setup.send_email(*job.email, *password, job.title, job.message)
                                  : send_alert_email(*job.email, *password, job.title, job.message, options);
-    if (sent) return;
-    if (env.stopped()) return env.stop->give_up(job, email_target(*job.email));
+    if (sent) return false;
+    if (env.stopped()) return true;
     base::note_action(fmt::format("{} failed: {}", email_target(*job.email), mask_secret(std::move(sent.error()), *password)));
+    return false;
 }
 
 }  // namespace
@@ -264,24 +314,25 @@ std::string form_encode(std::string_view text) {
 void deliver_alert(const DeliveryJob& job, const DeliverySetup& setup) {
     const StepEnv env{setup};
     notify_step(job, setup);
-    webhook_step(job, env);
-    telegram_step(job, env);
-    email_step(job, env);
+    (void)webhook_step(job, env);
+    (void)telegram_step(job, env);
+    (void)email_step(job, env);
 }
 
 namespace {
 
-enum class NetStep : std::uint8_t { Webhook, Telegram, Email };
+enum class NetStep : std::uint8_t { Notify, Webhook, Telegram, Email };
 
 struct TargetJob {
     std::shared_ptr<const DeliveryJob> job;
     NetStep step = NetStep::Webhook;
-    std::string target;  // as the log names it when the delivery is given up
+    std::uint64_t ticket = 0;  // in the stop's list of what is outstanding
 };
 
-// One worker and one bounded queue per place a delivery goes to (a webhook
-// host, Telegram, an SMTP server): a host that never answers holds back only
-// its own deliveries, and its backlog cannot grow without end.
+// One worker and one bounded queue per place a delivery goes to (the
+// notification service, a webhook host, Telegram, an SMTP server): a place
+// that never answers holds back only its own deliveries, and its backlog
+// cannot grow without end.
 class Targets {
 public:
     Targets(const DeliverySetup& setup, DeliveryStop& stop) : setup_(setup), stop_(stop) {}
@@ -302,9 +353,12 @@ public:
             it = lanes_.find(lane_key);
             if (it == lanes_.end()) it = start(lane_key);
         }
-        if (!it->second.tx.send(TargetJob{.job = job, .step = step, .target = name}))
+        const std::uint64_t ticket = stop_.queued(*job, name);
+        if (!it->second.tx.send(TargetJob{.job = job, .step = step, .ticket = ticket})) {
+            stop_.done(ticket);
             base::note_action(fmt::format("{} dropped an alert: {} deliveries are already waiting", name,
                                           kDeliveryQueuePerTarget));
+        }
     }
 
 private:
@@ -320,14 +374,19 @@ private:
                       while (auto t = rx.recv()) {
                           // Given up: what is still queued here is named, not sent.
                           if (env.stopped()) {
-                              env.stop->give_up(*t->job, t->target);
+                              env.stop->give_up(t->ticket);
                               continue;
                           }
+                          env.stop->started(t->ticket);
+                          bool cancelled = false;
                           switch (t->step) {
-                              case NetStep::Webhook: webhook_step(*t->job, env); break;
-                              case NetStep::Telegram: telegram_step(*t->job, env); break;
-                              case NetStep::Email: email_step(*t->job, env); break;
+                              case NetStep::Notify: notify_step(*t->job, env.setup); break;
+                              case NetStep::Webhook: cancelled = webhook_step(*t->job, env); break;
+                              case NetStep::Telegram: cancelled = telegram_step(*t->job, env); break;
+                              case NetStep::Email: cancelled = email_step(*t->job, env); break;
                           }
+                          if (cancelled) env.stop->give_up(t->ticket);
+                          else env.stop->done(t->ticket);
                       }
                   })};
         return lanes_.insert_or_assign(key, std::move(lane)).first;
@@ -354,8 +413,8 @@ void notify_all(base::Receiver<DeliveryJob>& jobs, const DeliverySetup& setup, D
             if (job->email) stop.give_up(*job, email_target(*job->email));
             continue;
         }
-        // The notification is local: it never waits behind the network.
-        notify_step(*job, setup);
+        // The notification never waits behind the network, nor the network behind a notification service that hangs.
+        if (job->notify && setup.notify) targets.send("notification", "desktop notification", job, NetStep::Notify);
         if (!address.empty()) targets.send("webhook " + webhook_host(address), webhook_target(address), job, NetStep::Webhook);
         if (job->telegram_chat_id) targets.send("telegram", "telegram", job, NetStep::Telegram);
         if (job->email) targets.send("email " + job->email->host, email_target(*job->email), job, NetStep::Email);
@@ -395,7 +454,7 @@ void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup) {
         });
 }
 
-bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit) {
+bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit, std::chrono::milliseconds cancel_wait) {
     rt.notifier.reset();
     DeliveryThread& d = rt.delivery;
     if (!d.thread.joinable()) return true;
@@ -409,13 +468,14 @@ bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit) {
         return true;
     }
     if (d.stop) d.stop->stopping.store(true, std::memory_order_release);
-    if (ended_within(kDeliveryCancelWait)) {
+    if (ended_within(cancel_wait)) {
         d.thread.join();
         return false;
     }
     // A step that cannot be cancelled (a notification service that hangs)
-    // still holds the worker: what was given up so far is logged now.
-    if (d.stop) d.stop->log_given_up();
+    // still holds the worker: what was given up so far is logged now, with
+    // that step and whatever waits behind it.
+    if (d.stop) d.stop->log_given_up(true);
     d.thread.detach();
     return false;
 }

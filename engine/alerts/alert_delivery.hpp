@@ -55,7 +55,8 @@ struct DeliverySetup {
 DeliverySetup system_delivery_setup();
 
 // How long deliveries given up at a finish have to let go: a request in
-// flight ends at its next check of the stop, which comes about once a second.
+// flight (whatever it waits for: a name lookup, a connection, a handshake, a
+// reply) ends at its next check of the stop, which comes about once a second.
 inline constexpr std::chrono::milliseconds kDeliveryCancelWait{5'000};
 
 // Starts the delivery thread and gives the runtime the sending end.
@@ -64,9 +65,11 @@ void start_alert_delivery(AlertRuntime& rt, DeliverySetup setup);
 // still under way then is given up: requests in flight are cancelled, queued
 // ones are not started, and each delivery not made (which alert, to where) is
 // written to the diagnostics log. The worker is then waited for, at most
-// `kDeliveryCancelWait` more (one still busy then, in a step that cannot be
-// cancelled, is left to run). True when every job was handled within `limit`.
-bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit);
+// `cancel_wait` more; one still busy then, in a step that cannot be
+// cancelled, is left to run, and it and every step queued behind it are
+// logged as not made. True when every job was handled within `limit`.
+bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit,
+                     std::chrono::milliseconds cancel_wait = kDeliveryCancelWait);
 
 // The thread body: returns once the channel is closed and empty and every
 // place's worker has handled its queue.

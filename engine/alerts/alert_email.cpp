@@ -204,15 +204,30 @@ bool starts_with_word(std::string_view line, std::string_view word) {
     return line.size() == word.size() || line[word.size()] == ' ';
 }
 
-// The newest reply line of the server, so a refusal can be told in its words.
-// A server may quote what it was sent, whole, in part or over several lines:
-// no reply of the sign-in (from AUTH to its final reply) is kept at all, and
-// every line of the sign-in (the user name and the password in base64, alone
-// or together) is masked in later replies.
+// What the refusal of a command sent after the sign-in says in place of the server's words.
+enum class AfterSignIn : std::uint8_t { Request, Sender, Recipient, Message };
+
+std::string_view refusal_words(AfterSignIn step) {
+    switch (step) {
+        case AfterSignIn::Sender: return "the server refused the sender";
+        case AfterSignIn::Recipient: return "the server refused the recipient";
+        case AfterSignIn::Message: return "the server refused the message";
+        case AfterSignIn::Request: break;
+    }
+    return "the server refused the request";
+}
+
+// The newest reply line of the server, so a refusal can be told in its words
+// while nothing secret has been sent. A server may quote what it was sent,
+// whole, in part, altered or over several lines, in any later reply: from the
+// moment AUTH goes out no reply text is kept at all, only its code, and the
+// refusal is told in fixed words for the step it answers.
 struct Replies {
     int code = 0;
     std::string text;
     bool sign_in_reply = false;  // the newest reply belongs to the sign-in: only its code is kept
+    bool auth_sent = false;      // AUTH went out: no server text is kept for the rest of the session
+    AfterSignIn step = AfterSignIn::Request;  // what the newest command after the sign-in asked
     std::size_t bytes = 0;  // of the reply being read, which may span many lines
     std::size_t continuation_lines = 0;  // of the reply being read
     bool answering_ehlo = false;  // the last command sent was EHLO
@@ -296,8 +311,13 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
     if (type == CURLINFO_HEADER_OUT) {
         r->answering_ehlo = starts_with_word(line, "EHLO");
         if (starts_with_word(line, "QUIT")) r->quitting = true;
+        if (starts_with_word(line, "MAIL")) r->step = AfterSignIn::Sender;
+        else if (starts_with_word(line, "RCPT")) r->step = AfterSignIn::Recipient;
+        else if (starts_with_word(line, "DATA") || starts_with_word(line, "BDAT")) r->step = AfterSignIn::Message;
+        else r->step = AfterSignIn::Request;
         if (starts_with_word(line, "AUTH")) {
             r->signing_in = true;
+            r->auth_sent = true;
             // "AUTH <mechanism> [initial response]": the response is a secret.
             const std::size_t mech = line.find(' ', 5);
             if (mech != std::string_view::npos) line.remove_prefix(mech + 1);
@@ -320,6 +340,10 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
             return 0;
         }
         r->sign_in_reply = false;
+        if (r->auth_sent) {
+            r->text = std::string(refusal_words(r->step));
+            return 0;
+        }
         r->text = std::string(mail_trim(line.substr(std::min<std::size_t>(4, line.size()))));
         r->mask(r->text);
         if (r->text.size() > 512) r->text.resize(512);  // a reply is quoted, never kept whole
@@ -448,6 +472,10 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kSmtpReadBuffer);
     if (options.cancelled) {
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // A cancel during a name lookup that hangs does not wait for the lookup's thread.
+        curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+#endif
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancelled);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::function<bool()>*>(&options.cancelled));

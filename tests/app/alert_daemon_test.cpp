@@ -4,6 +4,7 @@
 #include "app/alerts/alerts.hpp"
 #include "app/main/daemon.hpp"
 #include "app/frame.hpp"
+#include "app/window/diagnostics.hpp"
 #include "app/window/lock_files.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -88,6 +90,9 @@ public:
         return status_;
     }
     bool running() { return !wait(0ms).has_value(); }
+    void signal(int s) {
+        if (pid_ > 0 && !status_) ::kill(pid_, s);
+    }
 
 private:
     pid_t pid_ = -1;
@@ -153,6 +158,10 @@ protected:
     }
     std::vector<std::string> daemon_args() { return {"--daemon", "--data-dir", dir.path().string(), "--demo"}; }
     bool alerts_lock_held() { return lock_is_held(dir.path(), kAlertsLockName); }
+    std::string log_text() {
+        std::ifstream in(dir / kLogName);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 
     test::TempDir dir;
 };
@@ -217,6 +226,11 @@ TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0) << "the hung delivery kept the background process alive";
     EXPECT_FALSE(alerts_lock_held());
     EXPECT_LT(Clock::now() - asked, 100s);
+    // The request under way was cancelled at the hand-over, not left to run to its own limit.
+    const std::string log = log_text();
+    EXPECT_NE(log.find("): webhook to 127.0.0.1:" + std::to_string(peer.port()) + " (cancelled while under way)"),
+              std::string::npos)
+        << log;
 
     // Nothing fired after the hand-over: the count stands still.
     const auto count = fired_away_count(setting("alerts_fired_away"));
@@ -235,6 +249,57 @@ TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {
     auto app_lock = acquire_app_lock(dir.path());
     ASSERT_TRUE(app_lock);
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
+}
+
+// A logout's, a shutdown's or a terminal's signal ends the background
+// process as a hand-over does: the queued deliveries get their time, the
+// request under way (to a host that takes the connection and never answers
+// the handshake) is cancelled, every delivery not made is logged with its
+// alert and place, and the process ends with status 0, its lock let go.
+class AlertDaemonSignal : public AlertDaemon, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AlertDaemonSignal, EndsInOrderAndLogsEachDeliveryNotMade) {
+    const int sig = GetParam();
+    SilentPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    add_alert(0.0, engine::AlertFreq::EveryTime, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook/s3cret");
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+        << "the alert never fired in the background";
+    ASSERT_TRUE(daemon.running());
+    daemon.signal(sig);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0) << "the signal did not end the process in order";
+    EXPECT_FALSE(alerts_lock_held());
+    const std::string log = log_text();
+    const std::string name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+    EXPECT_NE(log.find("the background process ends on " + name), std::string::npos) << log;
+    EXPECT_NE(log.find("not made before delivery stopped:"), std::string::npos) << log;
+    EXPECT_NE(log.find("): webhook to 127.0.0.1:" + std::to_string(peer.port()) + " (cancelled while under way)"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("  alert "), std::string::npos) << "each line names its alert: " << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(LogoutAndShutdownSignals, AlertDaemonSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(p.param == SIGTERM ? "Term" : p.param == SIGINT ? "Int" : "Hup");
+                         });
+
+// A signal that comes before anything is watched (the window still holds
+// the workspace) ends the process at once, in order, with nothing left behind.
+TEST_F(AlertDaemon, ASignalBeforeTheWatchStartsEndsItInOrder) {
+    add_alert(1e12, engine::AlertFreq::EveryTime);
+    auto app_lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(60s, [&] { return alerts_lock_held(); })) << "the background process never took the alerts lock";
+    daemon.signal(SIGTERM);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
+    EXPECT_FALSE(alerts_lock_held());
+    EXPECT_NE(log_text().find("the background process ends on SIGTERM"), std::string::npos) << log_text();
 }
 
 using testing_util::AppHarness;

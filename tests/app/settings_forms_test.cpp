@@ -266,12 +266,12 @@ TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
         std::string mail_reply;
         std::string status;
     };
-    // A sign-in refusal is told without the server's words; a later one that
-    // repeats the password shows it masked.
+    // A sign-in refusal is told without the server's words, and so is a later
+    // one that repeats the password.
     const Case cases[] = {
         {"235 welcome", "250 ok", std::string(kTestSent)},
         {"535 5.7.8 wrong password s3cret-pw", "250 ok", "permanent error (535): the server refused the sign-in"},
-        {"235 welcome", "550 5.7.1 not from s3cret-pw", "permanent error (550): 5.7.1 not from \u2026"},
+        {"235 welcome", "550 5.7.1 not from s3cret-pw", "permanent error (550): the server refused the sender"},
     };
     for (const Case& c : cases) {
         test::FakeSmtp server("220 fake ESMTP", [&](const std::string& command) -> std::string {

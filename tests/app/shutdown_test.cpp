@@ -107,7 +107,7 @@ TEST(Shutdown, DeliveriesLeftWhenTheAppGoesAreEndedAndLogged) {
         EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{});
         const std::string target = "webhook to 127.0.0.1:" + std::to_string(host.port());
         EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
-                           "  alert 11 (\"Orvantis: A11\"): " + target + "\n"
+                           "  alert 11 (\"Orvantis: A11\"): " + target + " (cancelled while under way)\n"
                            "  alert 12 (\"Orvantis: A12\"): " + target + "\n"
                            "  alert 13 (\"Orvantis: A13\"): " + target + "\n"),
                   std::string::npos)

@@ -4,14 +4,22 @@
 #include "engine/alerts/alert_delivery.hpp"
 #include "platform/credentials.hpp"
 #include "platform/notify.hpp"
+#include "tests/support/fake_smtp.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace orv::engine {
 namespace {
@@ -410,9 +418,14 @@ TEST_F(Delivery, FinishingCancelsWhatIsLeftAfterItsLimitAndLogsIt) {
     const std::string target = "webhook to 127.0.0.1:" + std::to_string(silent.server.port());
     EXPECT_NE(log.find("==== ALERTS \u00b7 "), std::string::npos) << log;
     EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
-                       "  alert 7 (\"Orvantis: A7\"): " + target + "\n"
-                       "  alert 8 (\"Orvantis: A8\"): " + target + "\n"
-                       "  alert 9 (\"Orvantis: A9\"): " + target + "\n"),
+                       "  alert 7 (\"Orvantis: A7\"): " +
+                       target +
+                       " (cancelled while under way)\n"
+                       "  alert 8 (\"Orvantis: A8\"): " +
+                       target +
+                       "\n"
+                       "  alert 9 (\"Orvantis: A9\"): " +
+                       target + "\n"),
               std::string::npos)
         << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
@@ -435,6 +448,210 @@ TEST_F(Delivery, FinishingWithinTheLimitLogsNothing) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.find("==== ALERTS"), std::string::npos) << log;
     EXPECT_EQ(server.request_count(), 2u);
+}
+
+// The server's words never reach the note, only its status: a refusal may
+// quote the bot token or the webhook's secret path whole, in part, altered
+// or spread over its reason, headers and body.
+TEST_F(Delivery, ARefusalIsToldByItsStatusAloneWhateverItQuotes) {
+    const std::string token = "123456:AAH-secret_bot_token";
+    const std::string path = "/hooks/T0K3N-path-secret";
+    ASSERT_TRUE(core::set_secret(store, core::secret_entry::telegram_bot_token, token));
+    const struct {
+        const char* what;
+        test::Reply reply;
+        std::string note;  // after "<place> failed: "
+    } cases[] = {
+        {"the token minus its last character in the body",
+         test::Reply::json("{\"ok\":false,\"description\":\"bad bot " + token.substr(0, token.size() - 1) + "\"}", 401),
+         "the server answered with status 401"},
+        {"the token in the reason phrase",
+         [&] {
+             test::Reply r = test::Reply::status_only(403);
+             r.reason = "Forbidden " + token.substr(2);
+             return r;
+         }(),
+         "the server answered with status 403"},
+        {"the path in a header", test::Reply::text("no", 404).with_header("X-Echo", path.substr(1)),
+         "the server answered with status 404"},
+        {"a redirect to the token", test::Reply::text("moved", 301).with_header("Location", "https://x/" + token),
+         "the server answered with status 301 (a redirect, not followed)"},
+        {"pieces over several lines", test::Reply::text(token.substr(0, 8) + "\n" + token.substr(8) + "\n" + path, 500),
+         "the server answered with status 500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TestServer peer{test::TestCertificates::shared()};
+        peer.set_default(c.reply);
+        setup.telegram_base = peer.base_url();
+        DeliveryJob job = quiet_job();
+        job.webhook = peer.url(path);
+        job.telegram_chat_id = "42";
+        deliver_alert(job, setup);
+        EXPECT_EQ(peer.request_count(), 2u);
+        EXPECT_EQ(last_note("telegram failed: "), "telegram failed: " + c.note);
+        const std::string hook = "webhook to 127.0.0.1:" + std::to_string(peer.port()) + " failed: ";
+        EXPECT_EQ(last_note(hook), hook + c.note);
+    }
+}
+
+// A port that takes connections and never says a word: a TLS handshake or an
+// SMTP greeting waited for there never comes.
+class MuteListener {
+public:
+    MuteListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 64) != 0) return;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_.load()) {
+                pollfd p{fd_, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0) continue;
+                if (const int c = ::accept(fd_, nullptr, nullptr); c >= 0) {
+                    std::lock_guard lock(m_);
+                    open_.push_back(c);
+                }
+            }
+        });
+    }
+    ~MuteListener() {
+        stop_.store(true);
+        if (thread_.joinable()) thread_.join();
+        for (const int c : open_) ::close(c);
+        ::close(fd_);
+    }
+    std::uint16_t port() const { return port_; }
+    std::size_t accepted() {
+        std::lock_guard lock(m_);
+        return open_.size();
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::vector<int> open_;
+    std::thread thread_;
+};
+
+// Whatever a delivery waits for when a finish gives up on it (a handshake, a
+// reply, the rest of a body, an SMTP greeting or answer, a notification
+// service), the request in flight is cancelled and each delivery not made is
+// logged with its alert and place; only a notification service that hangs
+// cannot be cancelled, and it and the ones behind it are still named.
+TEST_F(Delivery, AFinishCancelsWhatEveryKindOfPlaceHoldsUp) {
+    data::HttpAgentConfig slow;
+    slow.request_timeout = 600s;  // only the finish ends a request
+    slow.connect_timeout = 600s;
+    setup.http = data::HttpAgent(slow);
+    ASSERT_TRUE(core::set_secret(store, core::secret_entry::telegram_bot_token, "123:SECRET"));
+    ASSERT_TRUE(core::set_secret(store, core::secret_entry::email_smtp_password, "hunter2"));
+    MuteListener mute;
+    ASSERT_NE(mute.port(), 0);
+    SilentHost silent;
+    test::TestServer stalls(test::TestCertificates::shared());
+    {
+        test::Reply head_only = test::Reply::text(std::string(1000, 'x'));
+        head_only.body_delay = std::chrono::minutes(10);
+        stalls.set_default(head_only);
+    }
+    test::FakeSmtp silent_after_greeting("220 fake ESMTP", [](const std::string&) { return std::string(); });
+    std::promise<void> notify_release;
+    std::shared_future<void> notify_gate = notify_release.get_future().share();
+    auto notify_entered = std::make_shared<std::atomic<bool>>(false);
+    std::size_t mute_before = 0;  // connections the mute port took before the case
+    const std::string mute_host = "127.0.0.1:" + std::to_string(mute.port());
+
+    struct Case {
+        const char* what;
+        std::function<void(DeliveryJob&)> aim;
+        std::function<bool()> under_way;  // the first delivery has reached its place
+        std::string target;
+        bool cancellable = true;
+    };
+    const Case cases[] = {
+        {"webhook: TLS never answered", [&](DeliveryJob& j) { j.webhook = "https://" + mute_host + "/hook/s3cret"; },
+         [&] { return mute.accepted() > mute_before; }, "webhook to " + mute_host},
+        {"webhook: no answer to the request", [&](DeliveryJob& j) { j.webhook = silent.server.url("/hook/s3cret"); },
+         [&] { return silent.server.request_count() >= 1; },
+         "webhook to 127.0.0.1:" + std::to_string(silent.server.port())},
+        {"webhook: the headers, then a body that stalls",
+         [&](DeliveryJob& j) { j.webhook = stalls.url("/hook/s3cret"); }, [&] { return stalls.request_count() >= 1; },
+         "webhook to 127.0.0.1:" + std::to_string(stalls.port())},
+        {"telegram: TLS never answered", [&](DeliveryJob& j) { j.telegram_chat_id = "42"; },
+         [&] { return mute.accepted() > mute_before; }, "telegram"},
+        {"email: no greeting",
+         [&](DeliveryJob& j) {
+             j.email = EmailSettings{"127.0.0.1", mute.port(), "me@example.org", "you@example.org"};
+         },
+         [&] { return mute.accepted() > mute_before; }, "email to 127.0.0.1"},
+        {"email: no answer after the greeting",
+         [&](DeliveryJob& j) {
+             j.email = EmailSettings{"127.0.0.1", silent_after_greeting.port(), "me@example.org", "you@example.org"};
+         },
+         [&] { return !silent_after_greeting.commands().empty(); }, "email to 127.0.0.1"},
+        {"a notification service that hangs", [&](DeliveryJob& j) { j.notify = true; },
+         [&] { return notify_entered->load(); }, "desktop notification", false},
+    };
+    const base::DetachMark cases_start = base::detach_mark();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const base::DetachMark before = base::detach_mark();
+        DeliverySetup here = setup;
+        here.telegram_base = "https://" + mute_host;
+        here.notify = [notify_gate,
+                       notify_entered](const platform::DesktopNotification&) -> std::expected<void, std::string> {
+            notify_entered->store(true);
+            (void)notify_gate.wait_for(std::chrono::minutes(5));
+            return {};
+        };
+        mute_before = mute.accepted();
+        AlertRuntime rt;
+        start_alert_delivery(rt, here);
+        for (const std::int64_t id : {1, 2, 3}) {
+            DeliveryJob job = quiet_job();
+            c.aim(job);
+            job.alert_id = id;
+            job.title = "Orvantis: A" + std::to_string(id);
+            rt.notifier->send(job);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!c.under_way() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(c.under_way()) << "the first delivery never reached its place";
+        ::testing::internal::CaptureStderr();
+        // Generous for letting go: the check is that the request is cancelled, not how soon.
+        EXPECT_FALSE(finish_delivery(rt, 100ms, c.cancellable ? 120s : 1s));
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        const std::string first_end =
+            c.cancellable ? " (cancelled while under way)" : " (under way, could not be cancelled)";
+        EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
+                           "  alert 1 (\"Orvantis: A1\"): " +
+                           c.target + first_end +
+                           "\n"
+                           "  alert 2 (\"Orvantis: A2\"): " +
+                           c.target +
+                           "\n"
+                           "  alert 3 (\"Orvantis: A3\"): " +
+                           c.target + "\n"),
+                  std::string::npos)
+            << log;
+        for (const char* secret : {"s3cret", "SECRET", "hunter2"})
+            EXPECT_EQ(log.find(secret), std::string::npos) << log;
+        if (c.cancellable) {
+            EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{})
+                << "the worker has ended";
+        }
+    }
+    // The worker held up by the notification service ends once it lets go.
+    notify_release.set_value();
+    EXPECT_TRUE(base::wait_for_detached_threads_since(cases_start, 120s))
+        << "the worker never ended after the service let go";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <thread>
 
@@ -279,22 +281,114 @@ TEST(AlertEmail, ASignInRefusalNeverQuotesTheServer) {
         EXPECT_TRUE(std::ranges::any_of(commands, [&](const std::string& x) { return x == plain || x == pass; }))
             << "the sign-in really carried the password";
     }
+}
 
-    // Past the sign-in the server's words are told again, with what it was sent masked.
-    test::FakeSmtp server("220 fake ESMTP", [&](const std::string& cmd) -> std::string {
-        if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN";
-        if (cmd == "STARTTLS") return "220 go ahead";
-        if (cmd == "QUIT") return "221 bye";
-        if (cmd == "AUTH PLAIN") return "334 ";
-        if (cmd == plain || cmd == "AUTH PLAIN " + plain) return "235 welcome";
-        if (cmd.starts_with("MAIL")) return "550 5.7.1 no mail from you after " + plain;
-        return "250 ok";
-    }, test::FakeSmtp::Tls::StartTls);
+// Once AUTH has gone out, a server may quote the sign-in in any later reply,
+// in a form no mask would find (a piece of the PLAIN line, the password short
+// of a character, spread over lines): for the rest of the session no reply
+// text is told, only its code and fixed words for the step it refused.
+TEST(AlertEmail, NoServerTextIsToldOnceTheSignInWasSent) {
+    const std::string password = "correct-horse-battery-staple";
+    const std::string plain = base::encode_base64(std::string("\0me@example.org\0", 16) + password);
+    const std::string user = base::encode_base64("me@example.org");
+    const std::string pass = base::encode_base64(password);
+    struct Case {
+        const char* what;
+        std::string auth;                                      // what the server offers
+        std::string refused;                                   // the command refused: MAIL, RCPT, DATA or <end of data>
+        std::function<std::string(const std::string&)> reply;  // the refusal, given the sign-in line(s)
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"MAIL: PLAIN line without its last 6", "AUTH PLAIN", "MAIL",
+         [&](const std::string&) { return "550 5.7.1 not you " + plain.substr(0, plain.size() - 6); },
+         "permanent error (550): the server refused the sender"},
+        {"MAIL: PLAIN line without its first character", "AUTH PLAIN", "MAIL",
+         [&](const std::string&) { return "550 5.7.1 not you " + plain.substr(1); },
+         "permanent error (550): the server refused the sender"},
+        {"MAIL: PLAIN line without its first 2 characters", "AUTH PLAIN", "MAIL",
+         [&](const std::string&) { return "553 " + plain.substr(2); },
+         "permanent error (553): the server refused the sender"},
+        {"MAIL: the whole password, transient", "AUTH PLAIN", "MAIL",
+         [&](const std::string&) { return "451 4.3.0 try later " + password; },
+         "transient error (451): the server refused the sender"},
+        {"RCPT: the password without its last character", "AUTH PLAIN", "RCPT",
+         [&](const std::string&) { return "550 5.1.1 " + password.substr(0, password.size() - 1); },
+         "permanent error (550): the server refused the recipient"},
+        {"RCPT: the password split over two lines", "AUTH PLAIN", "RCPT",
+         [&](const std::string&) {
+             return "550-5.1.1 " + password.substr(0, 9) + "\r\n550 5.1.1 " + password.substr(9);
+         },
+         "permanent error (550): the server refused the recipient"},
+        {"RCPT: the password in capitals", "AUTH PLAIN", "RCPT",
+         [&](const std::string&) {
+             std::string up = password;
+             for (char& ch : up) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+             return "550 " + up;
+         },
+         "permanent error (550): the server refused the recipient"},
+        {"DATA: the PLAIN line, transient", "AUTH PLAIN", "DATA",
+         [&](const std::string&) { return "452 4.3.1 " + plain; },
+         "transient error (452): the server refused the message"},
+        {"end of data: a piece of the PLAIN line, transient", "AUTH PLAIN", "<end of data>",
+         [&](const std::string&) { return "451 4.7.1 " + plain.substr(3, 20); },
+         "transient error (451): the server refused the message"},
+        {"end of data: the base64 password", "AUTH PLAIN", "<end of data>",
+         [&](const std::string&) { return "554 5.6.0 " + pass; },
+         "permanent error (554): the server refused the message"},
+        {"LOGIN: the password line without its first character", "AUTH LOGIN", "MAIL",
+         [&](const std::string&) { return "550 " + pass.substr(1); },
+         "permanent error (550): the server refused the sender"},
+        {"LOGIN: the user line, in a reply to RCPT", "AUTH LOGIN", "RCPT",
+         [&](const std::string&) { return "550 " + user + " and " + password.substr(3); },
+         "permanent error (550): the server refused the recipient"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeSmtp server(
+            "220 fake ESMTP",
+            [&](const std::string& cmd) -> std::string {
+                if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 " + c.auth;
+                if (cmd == "STARTTLS") return "220 go ahead";
+                if (cmd == "QUIT") return "221 bye";
+                if (cmd == "AUTH PLAIN") return "334 ";
+                if (cmd == "AUTH LOGIN") return "334 VXNlcm5hbWU6";
+                if (cmd == user) return "334 UGFzc3dvcmQ6";
+                if (cmd == plain || cmd == "AUTH PLAIN " + plain || cmd == pass) return "235 welcome";
+                if (cmd.starts_with(c.refused)) return c.reply(cmd);
+                if (cmd == "DATA") return "354 go on";
+                return "250 ok";
+            },
+            test::FakeSmtp::Tls::StartTls);
+        EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
+        const auto sent =
+            send_alert_email(s, password, "s", "b",
+                             {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+        ASSERT_FALSE(sent);
+        EXPECT_EQ(sent.error(), c.expected);
+        const auto commands = server.commands();
+        EXPECT_TRUE(std::ranges::any_of(commands, [&](const std::string& x) { return x.starts_with(c.refused); }))
+            << "the refusal came after the sign-in";
+    }
+}
+
+// Before anything secret went out (no sign-in offered) the server's words are still told.
+TEST(AlertEmail, WithoutASignInRefusalsKeepTheServersWords) {
+    test::FakeSmtp server(
+        "220 fake ESMTP",
+        [&](const std::string& cmd) -> std::string {
+            if (cmd.starts_with("EHLO")) return "250-fake\r\n250 STARTTLS";
+            if (cmd == "STARTTLS") return "220 go ahead";
+            if (cmd == "QUIT") return "221 bye";
+            if (cmd.starts_with("MAIL")) return "550 5.7.1 relaying denied";
+            return "250 ok";
+        },
+        test::FakeSmtp::Tls::StartTls);
     EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
-    const auto sent = send_alert_email(s, password, "s", "b",
-                                       {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+    const auto sent = send_alert_email(
+        s, "pw", "s", "b", {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
     ASSERT_FALSE(sent);
-    EXPECT_EQ(sent.error(), "permanent error (550): 5.7.1 no mail from you after \u2026");
+    EXPECT_EQ(sent.error(), "permanent error (550): 5.7.1 relaying denied");
 }
 
 // An exchange under way ends as soon as its caller gives up on it.

@@ -10,10 +10,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -34,7 +38,7 @@ TEST(WindowCall, OneNamePerWorkspaceFolder) {
 // started, or gone) the call is answered by no one.
 TEST(WindowCall, ACallIsAnsweredOnlyWhileTheListenerLives) {
     test::TempDir dir;
-    const std::string name = window_call_name(dir.path());
+    const std::string name = (dir / window_call_name(dir.path())).string();
     EXPECT_EQ(call_window(name, std::chrono::seconds(60)), WindowCall::NoListener);
     std::atomic<int> calls{0};
     {
@@ -50,16 +54,20 @@ TEST(WindowCall, ACallIsAnsweredOnlyWhileTheListenerLives) {
     EXPECT_EQ(calls.load(), 2);
 }
 
+sockaddr_un file_address(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), std::min(path.size(), sizeof addr.sun_path - 1));
+    return addr;
+}
+
 // A connection to the name, made as a caller would make it.
 struct RawCaller {
     int fd = -1;
     explicit RawCaller(const std::string& name) {
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path + 1, name.data(), std::min(name.size(), sizeof addr.sun_path - 1));
-        const auto len = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::min(name.size(), sizeof addr.sun_path - 1));
-        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0;
+        const sockaddr_un addr = file_address(name);
+        connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
     }
     ~RawCaller() { ::close(fd); }
     RawCaller(const RawCaller&) = delete;
@@ -76,7 +84,7 @@ struct RawCaller {
 // next: a real second start is answered while they still hang on.
 TEST(WindowCall, SilentCallersHoldBackNoRealCall) {
     test::TempDir dir;
-    const std::string name = window_call_name(dir.path());
+    const std::string name = (dir / window_call_name(dir.path())).string();
     std::atomic<int> calls{0};
     // Long enough that no silent caller is dropped while the test runs.
     auto listener = WindowCallListener::start(name, [&] { ++calls; }, {.caller_wait = std::chrono::minutes(10)});
@@ -96,7 +104,7 @@ TEST(WindowCall, SilentCallersHoldBackNoRealCall) {
 // name first, raises nothing.
 TEST(WindowCall, AnotherUsersCallOrListenerIsRefused) {
     test::TempDir dir;
-    const std::string name = window_call_name(dir.path());
+    const std::string name = (dir / window_call_name(dir.path())).string();
     const std::uint32_t me = current_user_id();
     const std::uint32_t other = me + 1;
     std::atomic<int> calls{0};
@@ -119,6 +127,142 @@ TEST(WindowCall, AnotherUsersCallOrListenerIsRefused) {
     EXPECT_EQ(second.error(), fmt::format("another user of this computer (user id {}) holds the name it is called by", me));
     EXPECT_EQ(call_window(name, std::chrono::seconds(60)), WindowCall::Answered);
     EXPECT_EQ(calls.load(), 1);
+}
+
+// The folder the sockets live in is the user's alone: a link, something
+// other than a folder, another user's folder, or one others may enter is
+// refused, whatever the way it came to be so.
+TEST(WindowCall, TheCallFolderMustBeTheUsersAlone) {
+    const std::uint32_t me = current_user_id();
+    const auto st = [](mode_t mode, std::uint32_t uid) {
+        struct stat out {};
+        out.st_mode = mode;
+        out.st_uid = uid_t(uid);
+        return out;
+    };
+    const struct {
+        const char* what;
+        struct stat st;
+        const char* problem;  // the start of the refusal; none: taken
+    } cases[] = {
+        {"own folder 0700", st(S_IFDIR | 0700, me), nullptr},
+        {"own folder 0700, sticky", st(S_IFDIR | 01700, me), nullptr},
+        {"own folder 0755", st(S_IFDIR | 0755, me), "/r is not the user's alone (mode 0755"},
+        {"own folder 0750", st(S_IFDIR | 0750, me), "/r is not the user's alone (mode 0750"},
+        {"own folder 0701", st(S_IFDIR | 0701, me), "/r is not the user's alone"},
+        {"own folder 0777", st(S_IFDIR | 0777, me), "/r is not the user's alone"},
+        {"own folder 0500 (no writing)", st(S_IFDIR | 0500, me), "/r is not the user's alone (mode 0500"},
+        {"another user's folder 0700", st(S_IFDIR | 0700, me + 1), "/r belongs to another user"},
+        {"root's folder 0700", st(S_IFDIR | 0700, 0), me == 0 ? nullptr : "/r belongs to another user (user id 0)"},
+        {"a link", st(S_IFLNK | 0777, me), "/r is a link"},
+        {"a file", st(S_IFREG | 0700, me), "/r is not a folder"},
+        {"a socket", st(S_IFSOCK | 0700, me), "/r is not a folder"},
+    };
+    for (const auto& c : cases) {
+        const auto problem = private_folder_problem(c.st, me, "/r");
+        if (c.problem == nullptr) EXPECT_FALSE(problem) << c.what << ": " << *problem;
+        else EXPECT_TRUE(problem && problem->starts_with(c.problem)) << c.what << ": " << problem.value_or("(taken)");
+    }
+}
+
+// $XDG_RUNTIME_DIR is used while it keeps those rules; otherwise (unset,
+// relative, missing, open to others, a link) the program's own folder is,
+// made when missing; and when that one breaks them too there is none.
+TEST(WindowCall, TheRuntimeFolderOrAPrivateFolderOfItsOwn) {
+    test::TempDir dir;
+    ::chmod(dir.path().c_str(), 0700);
+    const std::filesystem::path run = dir / "run", open = dir / "open", link = dir / "link", fallback = dir / "own";
+    std::filesystem::create_directory(run);
+    ::chmod(run.c_str(), 0700);
+    std::filesystem::create_directory(open);
+    ::chmod(open.c_str(), 0755);
+    std::filesystem::create_directory_symlink(run, link);
+    const struct {
+        const char* what;
+        std::optional<std::string> runtime;
+        std::filesystem::path want;
+    } cases[] = {
+        {"private runtime folder", run.string(), run},
+        {"no runtime folder", std::nullopt, fallback},
+        {"empty runtime folder", std::string(), fallback},
+        {"relative runtime folder", std::string("run"), fallback},
+        {"missing runtime folder", (dir / "missing").string(), fallback},
+        {"runtime folder open to others", open.string(), fallback},
+        {"runtime folder a link", link.string(), fallback},
+        {"runtime folder too long", run.string() + std::string(200, '/'), fallback},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(fallback);
+        const auto got = window_call_folder(c.runtime ? c.runtime->c_str() : nullptr, fallback);
+        ASSERT_TRUE(got) << c.what << ": " << got.error();
+        EXPECT_EQ(*got, c.want) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(got->c_str(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "missing")) << c.what << ": a runtime folder is never made";
+    }
+
+    // The program's own folder when someone else put it there first, or opened it.
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* problem;
+    } taken[] = {
+        {"open to others",
+         [](const auto& p) {
+             std::filesystem::create_directory(p);
+             ::chmod(p.c_str(), 0755);
+         },
+         "is not the user's alone"},
+        {"a link to a private folder", [&](const auto& p) { std::filesystem::create_directory_symlink(run, p); },
+         "is a link"},
+        {"a file", [](const auto& p) { std::ofstream(p) << "x"; }, "is not a folder"},
+    };
+    for (const auto& c : taken) {
+        const auto p = dir / "taken";
+        std::filesystem::remove(p);
+        c.make(p);
+        const auto got = window_call_folder(open.c_str(), p);
+        ASSERT_FALSE(got) << c.what;
+        EXPECT_NE(got.error().find(c.problem), std::string::npos) << c.what << ": " << got.error();
+        EXPECT_NE(got.error().find("is not the user's alone (mode 0755"), std::string::npos)
+            << "the runtime folder's refusal is told too";
+    }
+    // Another user's folder: the check is made for a user id other than the
+    // folder's owner (a test cannot hand a folder to someone else).
+    const auto other = check_private_folder(run, current_user_id() + 1, false);
+    ASSERT_FALSE(other);
+    EXPECT_NE(other.error().find("belongs to another user"), std::string::npos) << other.error();
+}
+
+// A socket file left by a window that crashed is taken over; anything else
+// at the name is left alone and refused; a listener that ends removes its file.
+TEST(WindowCall, AStaleSocketIsTakenOverAndAnEndedListenerLeavesNone) {
+    test::TempDir dir;
+    const std::string name = (dir / window_call_name(dir.path())).string();
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un addr = file_address(name);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::listen(fd, 1), 0);
+        ::close(fd);  // as a crash leaves it: the file stays, no one listens
+    }
+    ASSERT_TRUE(std::filesystem::exists(name));
+    EXPECT_EQ(call_window(name, std::chrono::seconds(60)), WindowCall::NoListener);
+    std::atomic<int> calls{0};
+    {
+        auto listener = WindowCallListener::start(name, [&] { ++calls; });
+        ASSERT_TRUE(listener) << listener.error();
+        EXPECT_EQ(call_window(name, std::chrono::seconds(60)), WindowCall::Answered);
+    }
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_FALSE(std::filesystem::exists(name)) << "the ended listener's socket file stays behind";
+
+    std::ofstream(name) << "not a socket";
+    const auto refused = WindowCallListener::start(name, [] {});
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(std::filesystem::is_regular_file(name)) << "a file that is no socket was taken away";
+    EXPECT_FALSE(WindowCallListener::start(name + std::string(200, 'x'), [] {})) << "a path too long for a socket";
 }
 
 }  // namespace
