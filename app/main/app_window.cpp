@@ -160,6 +160,8 @@ AppWindow::~AppWindow() {
     // their time limits, whatever the network does; nothing fetches after.
     data::stop_all_transfers();
     hub.reset();
+    // The logo workers end once their queue closes, which letting them go does.
+    logos.workers.reset();
     stop_chart_scripts(active_slot.chart, active_slot.scripts);
     for (auto& slot : chart_slots)
         if (slot) stop_chart_scripts(slot->chart, slot->scripts);

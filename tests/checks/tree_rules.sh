@@ -5,8 +5,12 @@
 #   named in json_files.txt;
 # - a state header (*_state.hpp) includes no painter, toolkit, JSON reader or App;
 # - a thread that is let go (detached) is a base::NamedThread, whose end the
-#   window's exit waits for; only the reapers of programs the user opened
-#   (platform/process.cpp, platform/relaunch.cpp) detach a plain std::thread.
+#   window's exit waits for. A plain std::thread is let go only where waiting
+#   for it is what must not happen: the reapers of programs the user opened
+#   (platform/process.cpp, platform/relaunch.cpp), the watcher of the ending
+#   signals, which lasts as long as the process (platform/stop_signals.cpp),
+#   and a WebSocket's name lookup, which cannot be cut short and is left to
+#   end on its own (data/ws_connection.cpp).
 # A file that leaves a list goes out of it in the same change (the check says so).
 root=$1
 here=$(dirname "$0")
@@ -34,7 +38,7 @@ if [ -n "$bad" ]; then echo "state headers with a painter, the toolkit, JSON or 
 
 detached=$(grep -rlE 'std::thread' base platform core series data engine pine script agent app --include='*.cpp' |
            xargs grep -lE '\.detach\(\)' 2>/dev/null |
-           grep -vxE 'base/thread\.cpp|platform/process\.cpp|platform/relaunch\.cpp')
+           grep -vxE 'base/thread\.cpp|platform/process\.cpp|platform/relaunch\.cpp|platform/stop_signals\.cpp|data/ws_connection\.cpp')
 if [ -n "$detached" ]; then echo "a plain std::thread let go (make it a base::NamedThread):"; echo "$detached"; fail=1; fi
 
 [ $fail = 0 ] && echo "toolkit calls, JSON readers, state headers and threads keep their rules"
