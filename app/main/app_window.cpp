@@ -156,6 +156,10 @@ AppWindow::~AppWindow() {
     // A lab run ends at its next check instead of running on after the window;
     // told first, it stops while the rest shuts down.
     if (lab_state.job) lab_state.job->progress->stop.store(true);
+    // Deliveries still queued get their time to go out, or are logged as not
+    // made, never dropped without a word; the delivery thread ends here, not
+    // after the App. Before every transfer is stopped, which would end them unlogged.
+    finish_alert_delivery(alerts);
     // Name lookups, connects and replies under way end now rather than at
     // their time limits, whatever the network does; nothing fetches after.
     data::stop_all_transfers();
@@ -165,9 +169,6 @@ AppWindow::~AppWindow() {
     stop_chart_scripts(active_slot.chart, active_slot.scripts);
     for (auto& slot : chart_slots)
         if (slot) stop_chart_scripts(slot->chart, slot->scripts);
-    // Deliveries still queued go out or are logged as not made, never
-    // dropped without a word; the delivery thread ends here, not after the App.
-    finish_alert_delivery(alerts);
     // Every write handed over is written before the workspace's connection
     // closes; what the disk refused is logged by its feature.
     workspace_writer->close();
