@@ -14,7 +14,8 @@ namespace orv::agent {
 
 // The home folder's ".claude" or ".codex"; none without a home folder (HOME,
 // else USERPROFILE).
-std::optional<std::filesystem::path> agent_home_config_dir(AgentKind kind, const EnvLookup& env = process_environment());
+std::optional<std::filesystem::path> agent_home_config_dir(AgentKind kind,
+                                                           const EnvLookup& env = process_environment());
 
 // The text trimmed and without trailing separators; the empty path when it
 // names the kind's default folder (compared part by part, '/' and '\' alike).

@@ -14,7 +14,8 @@ base::Receiver<AgentEvent>& AgentSession::events() {
 json codex_tool_response(const json& codex_id, const json& reply) {
     const json result = reply.is_object() && reply.contains("result") ? reply["result"] : json();
     static const json kNone = json::array();
-    const json& content = result.is_object() && result.contains("content") && result["content"].is_array() ? result["content"] : kNone;
+    const json& content =
+        result.is_object() && result.contains("content") && result["content"].is_array() ? result["content"] : kNone;
     std::string text;
     bool first = true;
     for (const auto& item : content) {
@@ -28,15 +29,14 @@ json codex_tool_response(const json& codex_id, const json& reply) {
         if (!item.is_object() || item.value("type", json()) != "image") continue;
         const json mime = item.value("mimeType", json());
         const json data = item.value("data", json());
-        items.push_back({{"type", "inputImage"},
-                         {"imageUrl", "data:" + (mime.is_string() ? mime.get<std::string>() : std::string("image/png")) +
-                                          ";base64," + (data.is_string() ? data.get<std::string>() : std::string())}});
+        items.push_back(
+            {{"type", "inputImage"},
+             {"imageUrl", "data:" + (mime.is_string() ? mime.get<std::string>() : std::string("image/png")) +
+                              ";base64," + (data.is_string() ? data.get<std::string>() : std::string())}});
     }
     bool success = true;
-    if (result.is_object() && result.value("isError", json()) == json(true))
-        success = false;
-    else if (reply.is_object() && reply.contains("error"))
-        success = false;
+    if (result.is_object() && result.value("isError", json()) == json(true)) success = false;
+    else if (reply.is_object() && reply.contains("error")) success = false;
     return {{"id", codex_id}, {"result", {{"contentItems", std::move(items)}, {"success", success}}}};
 }
 
@@ -63,10 +63,10 @@ void answer_unreadable(AgentSession& session, const event::Unreadable& dropped) 
         control_response_json(*claude, dropped.call_key, {{"behavior", "deny"}, {"message", why}});
         return;
     }
-    control_response_json(*claude, dropped.call_key,
-                          {{"mcp_response", {{"jsonrpc", "2.0"},
-                                             {"id", dropped.rpc_id},
-                                             {"error", {{"code", -32600}, {"message", why}}}}}});
+    control_response_json(
+        *claude, dropped.call_key,
+        {{"mcp_response",
+          {{"jsonrpc", "2.0"}, {"id", dropped.rpc_id}, {"error", {{"code", -32600}, {"message", why}}}}}});
 }
 
 }  // namespace orv::agent

@@ -4,7 +4,8 @@
 
 namespace orv::agent {
 
-bool answer_permission(AgentState& state, std::uint64_t chat_id, const std::string& request, bool allow, bool for_chat) {
+bool answer_permission(AgentState& state, std::uint64_t chat_id, const std::string& request, bool allow,
+                       bool for_chat) {
     Chat* chat = state.book.find(chat_id);
     if (!chat) return false;
     item::Ask* ask = nullptr;
@@ -15,7 +16,8 @@ bool answer_permission(AgentState& state, std::uint64_t chat_id, const std::stri
     if (session == state.sessions.end()) return false;
     bool sent = false;
     if (auto* claude = std::get_if<ClaudeSession>(&session->second.kind))
-        sent = control_response_json(*claude, request, permission_response(allow, for_chat, ask->input, ask->suggestions));
+        sent =
+            control_response_json(*claude, request, permission_response(allow, for_chat, ask->input, ask->suggestions));
     else {
         auto& codex = std::get<CodexConnection>(session->second.kind);
         sent = codex_answer_approval(*codex.writer, *codex.shared, request, allow, allow && for_chat);
@@ -32,8 +34,7 @@ void stop_chat_turn(AgentState& state, std::uint64_t chat_id) {
     if (session == state.sessions.end()) return;
     if (auto* claude = std::get_if<ClaudeSession>(&session->second.kind))
         control_request_json(*claude, {{"subtype", "interrupt"}});
-    else
-        codex_interrupt(std::get<CodexConnection>(session->second.kind));
+    else codex_interrupt(std::get<CodexConnection>(session->second.kind));
 }
 
 void set_chat_mode(AgentState& state, std::uint64_t chat_id, ChatMode mode) {
@@ -44,7 +45,8 @@ void set_chat_mode(AgentState& state, std::uint64_t chat_id, ChatMode mode) {
     auto session = state.sessions.find(chat_id);
     if (session == state.sessions.end()) return;
     if (auto* claude = std::get_if<ClaudeSession>(&session->second.kind)) {
-        control_request_json(*claude, {{"subtype", "set_permission_mode"}, {"mode", mode == ChatMode::Auto ? "auto" : "manual"}});
+        control_request_json(
+            *claude, {{"subtype", "set_permission_mode"}, {"mode", mode == ChatMode::Auto ? "auto" : "manual"}});
         return;
     }
     auto& codex = std::get<CodexConnection>(session->second.kind);

@@ -88,7 +88,8 @@ std::string path_file_name(std::string_view path) {
 std::string tool_file_name(const json& args) {
     if (!args.is_object()) return {};
     for (const char* key : {"file", "path", "file_path"})
-        if (const auto it = args.find(key); it != args.end() && it->is_string()) return path_file_name(it->get_ref<const std::string&>());
+        if (const auto it = args.find(key); it != args.end() && it->is_string())
+            return path_file_name(it->get_ref<const std::string&>());
     return {};
 }
 
@@ -120,7 +121,8 @@ Forms both(std::string text) { return {text, text}; }
 std::optional<Forms> fixed_wording(std::string_view name, const json& args) {
     const auto arg = [&](std::string_view key) { return tool_arg_text(args, key); };
     if (name == "Read") return Forms{"Read " + path_file_name(arg("file_path")), "Read " + arg("file_path")};
-    if (name == "Write") return Forms{"Wrote " + path_file_name(arg("file_path")), "Create " + path_file_name(arg("file_path"))};
+    if (name == "Write")
+        return Forms{"Wrote " + path_file_name(arg("file_path")), "Create " + path_file_name(arg("file_path"))};
     if (name == "Edit" || name == "MultiEdit" || name == "NotebookEdit")
         return Forms{"Edited " + path_file_name(arg("file_path")), "Edit " + path_file_name(arg("file_path"))};
     if (name == "Bash" || name == "PowerShell") {
@@ -129,7 +131,8 @@ std::optional<Forms> fixed_wording(std::string_view name, const json& args) {
     }
     if (name == "Glob") return Forms{"Found files: " + arg("pattern"), "Find files: " + arg("pattern")};
     if (name == "Grep") return Forms{"Searched for " + arg("pattern"), "Search for " + arg("pattern")};
-    if (name == "Task" || name == "Agent") return Forms{"Started a helper: " + arg("description"), "Start a helper: " + arg("description")};
+    if (name == "Task" || name == "Agent")
+        return Forms{"Started a helper: " + arg("description"), "Start a helper: " + arg("description")};
     if (name == "WebFetch") return Forms{"Read " + arg("url"), "Open " + arg("url")};
     if (name == "WebSearch") return Forms{"Searched the web: " + arg("query"), "Search the web: " + arg("query")};
     if (name == "TodoWrite") return Forms{"Updated its plan", "Update its plan"};
@@ -168,7 +171,8 @@ std::optional<Forms> action_wording(std::string_view name, const json& args) {
         return Forms{"Changed the " + what, "Change the " + what};
     }
     if (name == "indicator") {
-        if (action == "set") return Forms{"Changed " + arg("name") + "'s inputs", "Change " + arg("name") + "'s inputs"};
+        if (action == "set")
+            return Forms{"Changed " + arg("name") + "'s inputs", "Change " + arg("name") + "'s inputs"};
         if (action == "get") return Forms{"Looked at " + arg("name"), "Look at " + arg("name")};
         return both(action + " " + arg("name"));
     }
@@ -184,7 +188,9 @@ std::optional<Forms> action_wording(std::string_view name, const json& args) {
         return both("Replay: " + action);
     }
     if (name == "watchlist") return both("Watchlist: " + action);
-    if (name == "screener") return action == "run" ? Forms{"Ran the screener", "Run the screener"} : Forms{"Used the screener", "Use the screener"};
+    if (name == "screener")
+        return action == "run" ? Forms{"Ran the screener", "Run the screener"}
+                               : Forms{"Used the screener", "Use the screener"};
     if (name == "strategy_lab") {
         if (action == "apply") return Forms{"Applied a lab result", "Apply a lab result"};
         if (action == "run") return Forms{"Ran the Strategy Lab", "Run the Strategy Lab"};

@@ -114,7 +114,8 @@ void drop_empty_notes(std::vector<ChatItem>& items);
 // What one message keeps: an answer that streams on beyond this (or a stored
 // one that holds more) is cut there, with a line that says so.
 inline constexpr std::size_t kMessageTextCap = 1'000'000;
-inline constexpr std::string_view kMessageCutNote = "\n\n[This message was cut here: a message keeps at most 1 MB of text.]";
+inline constexpr std::string_view kMessageCutNote =
+    "\n\n[This message was cut here: a message keeps at most 1 MB of text.]";
 // Appends `more` to a message's text up to the cap; past it, nothing.
 void append_message_text(std::string& text, std::string_view more);
 // Cuts a message's text (a stored one) to the cap.

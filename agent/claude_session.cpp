@@ -49,7 +49,8 @@ std::expected<ClaudeSession, std::string> start_claude_session(const ClaudeLaunc
     base::NamedThread("claude-err", [pipe = child->take_stderr(), error_text]() mutable {
         pipe_drain_thread(std::move(pipe), error_text);
     }).detach();
-    base::NamedThread("claude", [out = child->take_stdout(), tx = std::move(tx), repaint = std::move(repaint), error_text]() mutable {
+    base::NamedThread("claude", [out = child->take_stdout(), tx = std::move(tx), repaint = std::move(repaint),
+                                 error_text]() mutable {
         claude_reader_thread(std::move(out), std::move(tx), std::move(repaint), std::move(error_text));
     }).detach();
     return ClaudeSession{std::move(*child), std::move(writer), std::move(rx), 0};
@@ -71,11 +72,13 @@ bool control_request_json(ClaudeSession& session, json request) {
 
 bool control_response_json(ClaudeSession& session, const std::string& request_id, json response) {
     return write_claude_line(
-        session, {{"type", "control_response"},
-                  {"response", {{"subtype", "success"}, {"request_id", request_id}, {"response", std::move(response)}}}});
+        session,
+        {{"type", "control_response"},
+         {"response", {{"subtype", "success"}, {"request_id", request_id}, {"response", std::move(response)}}}});
 }
 
-json claude_user_message(const std::string& context_block, const std::vector<json>& attachments, const std::string& text) {
+json claude_user_message(const std::string& context_block, const std::vector<json>& attachments,
+                         const std::string& text) {
     json content = json::array({{{"type", "text"}, {"text", context_block}}});
     for (const auto& item : attachments) content.push_back(item);
     if (!text.empty()) content.push_back({{"type", "text"}, {"text", text}});

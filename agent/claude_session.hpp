@@ -55,6 +55,7 @@ nlohmann::json claude_user_message(const std::string& context_block, const std::
 
 // The answer to a permission question. The suggested rules are granted only
 // when the user allowed the question for the whole chat after seeing them.
-nlohmann::json permission_response(bool allow, bool for_chat, const nlohmann::json& input, const nlohmann::json& suggestions);
+nlohmann::json permission_response(bool allow, bool for_chat, const nlohmann::json& input,
+                                   const nlohmann::json& suggestions);
 
 }  // namespace orv::agent

@@ -11,9 +11,9 @@
 
 namespace orv::agent {
 
-using nlohmann::json;
 using detail::member;
 using detail::text_of;
+using nlohmann::json;
 
 namespace {
 
@@ -90,12 +90,15 @@ void handle_request(const json& message, std::string_view text, const std::strin
     if (method == "item/tool/call") {
         state.pending_server_requests[key] = id;
         out.emplace_back(event::McpRequest{
-            key, {{"jsonrpc", "2.0"},
-                  {"id", key},
-                  {"method", "tools/call"},
-                  {"params", {{"name", member(params, "tool")}, {"arguments", member(params, "arguments")}}}}});
+            key,
+            {{"jsonrpc", "2.0"},
+             {"id", key},
+             {"method", "tools/call"},
+             {"params", {{"name", member(params, "tool")}, {"arguments", member(params, "arguments")}}}}});
     } else if (method == "currentTime/read") {
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        const auto now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         writer.send(json_line({{"id", id}, {"result", {{"currentTimeAt", std::int64_t(now)}}}}));
     } else if (is_approval(method)) {
         state.pending_server_requests[key] = id;
@@ -106,15 +109,18 @@ void handle_request(const json& message, std::string_view text, const std::strin
         const nlohmann::ordered_json files =
             file && !text.empty() ? member(member(detail::parse_agent_line_in_order(text), "params"), "fileChanges")
                                   : nlohmann::ordered_json();
-        auto tool = codex_approval_tool(file ? ApprovalKind::FileChange : ApprovalKind::Command, params, state.items, files);
+        auto tool =
+            codex_approval_tool(file ? ApprovalKind::FileChange : ApprovalKind::Command, params, state.items, files);
         out.emplace_back(event::PermissionAsk{key, tool.name, text_of(member(params, "reason")), std::move(tool.input),
                                               json::array({"session"})});
     } else {
-        writer.send(json_line({{"id", id}, {"error", {{"code", -32601}, {"message", "Orvantis doesn't support this."}}}}));
+        writer.send(
+            json_line({{"id", id}, {"error", {{"code", -32601}, {"message", "Orvantis doesn't support this."}}}}));
     }
 }
 
-void handle_notification(const std::string& method, const json& params, CodexClientState& state, std::vector<AgentEvent>& out) {
+void handle_notification(const std::string& method, const json& params, CodexClientState& state,
+                         std::vector<AgentEvent>& out) {
     if (method == "error") {
         if (member(params, "willRetry") == true) return;
         const json& text = member(member(params, "error"), "message");
@@ -127,12 +133,11 @@ void handle_notification(const std::string& method, const json& params, CodexCli
     } else if (method == "item/started") {
         const json& item = member(params, "item");
         const std::string type = text_of(member(item, "type"));
-        if (type == "reasoning")
-            out.emplace_back(event::Thinking{});
-        else if (type == "agentMessage")
-            out.emplace_back(event::MessageStarted{});
+        if (type == "reasoning") out.emplace_back(event::Thinking{});
+        else if (type == "agentMessage") out.emplace_back(event::MessageStarted{});
         else if (auto tool = codex_item_tool(item, state.items))
-            out.emplace_back(event::ToolStarted{text_of(member(item, "id")), std::move(tool->name), std::move(tool->input)});
+            out.emplace_back(
+                event::ToolStarted{text_of(member(item, "id")), std::move(tool->name), std::move(tool->input)});
     } else if (method == "item/completed") {
         if (auto e = codex_item_done(member(params, "item"), state.items)) out.push_back(std::move(*e));
     } else if (method == "item/agentMessage/delta") {
@@ -148,7 +153,8 @@ void handle_notification(const std::string& method, const json& params, CodexCli
             ended.failed = true;
         } else if (status == "failed") {
             const json& text = member(member(turn, "error"), "message");
-            ended.note = text.is_string() ? text.get<std::string>() : state.last_error.value_or("Codex couldn't finish.");
+            ended.note =
+                text.is_string() ? text.get<std::string>() : state.last_error.value_or("Codex couldn't finish.");
             ended.failed = true;
         }
         if (status == "failed") state.last_error.reset();
@@ -209,14 +215,13 @@ std::vector<AgentEvent> codex_handle_message(const json& message, LineWriter& wr
         return out;
     }
     const json& id = member(message, "id");
-    if (!id.is_null())
-        handle_request(message, text, method, writer, state, out);
-    else
-        handle_notification(method, member(message, "params"), state, out);
+    if (!id.is_null()) handle_request(message, text, method, writer, state, out);
+    else handle_notification(method, member(message, "params"), state, out);
     return out;
 }
 
-bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow, bool for_session) {
+bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow,
+                           bool for_session) {
     std::lock_guard lock(shared.m);
     auto it = shared.state.pending_server_requests.find(key);
     if (it == shared.state.pending_server_requests.end()) return false;
@@ -226,7 +231,9 @@ bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::s
     const json decision = legacy ? (!allow        ? json{{"denied", {{"rejection", kCodexRejection}}}}
                                     : for_session ? json("approved_for_session")
                                                   : json("approved"))
-                                 : json(!allow ? "decline" : for_session ? "acceptForSession" : "accept");
+                                 : json(!allow        ? "decline"
+                                        : for_session ? "acceptForSession"
+                                                      : "accept");
     if (!writer.send(json_line({{"id", it->second}, {"result", {{"decision", decision}}}}))) return false;
     shared.state.pending_server_requests.erase(it);
     shared.state.legacy_approvals.erase(key);
@@ -285,8 +292,8 @@ std::expected<CodexConnection, std::string> codex_app_server(const CodexLaunch& 
     base::NamedThread("codex-err", [pipe = child->take_stderr(), error_text]() mutable {
         pipe_drain_thread(std::move(pipe), error_text);
     }).detach();
-    base::NamedThread("codex", [out = child->take_stdout(), tx = std::move(tx), writer, shared, repaint = std::move(repaint),
-                                error_text]() mutable {
+    base::NamedThread("codex", [out = child->take_stdout(), tx = std::move(tx), writer, shared,
+                                repaint = std::move(repaint), error_text]() mutable {
         codex_reader_thread(std::move(out), std::move(tx), std::move(writer), std::move(shared), std::move(repaint),
                             std::move(error_text));
     }).detach();
@@ -297,10 +304,8 @@ bool codex_send_turn(CodexConnection& connection, json input) {
     if (connection.writer->failed()) return false;
     std::lock_guard lock(connection.shared->m);
     auto& state = connection.shared->state;
-    if (!state.thread_id)
-        state.queued_inputs.push_back(std::move(input));
-    else
-        send_turn(*connection.writer, state, std::move(input));
+    if (!state.thread_id) state.queued_inputs.push_back(std::move(input));
+    else send_turn(*connection.writer, state, std::move(input));
     return !connection.writer->failed();
 }
 

@@ -43,8 +43,8 @@ struct CodexClientState {
     std::optional<std::string> last_error;
     nlohmann::json thread_params;  // null once there is no thread request
     std::optional<std::string> resume_thread;
-    std::map<std::uint64_t, std::string> pending_requests;            // id -> purpose tag
-    std::map<std::string, nlohmann::json> pending_server_requests;    // call key -> Codex's id
+    std::map<std::uint64_t, std::string> pending_requests;          // id -> purpose tag
+    std::map<std::string, nlohmann::json> pending_server_requests;  // call key -> Codex's id
     std::set<std::string> legacy_approvals;  // call keys of the older approval requests, answered with review decisions
     CodexItemBook items;
     std::uint64_t request_counter = 0;
@@ -78,7 +78,8 @@ std::vector<AgentEvent> codex_unreadable_message(std::string_view text, LineWrit
 inline constexpr std::string_view kCodexRejection = "The user declined this.";
 // Answers an approval request once; a key not pending writes nothing. False
 // when nothing was sent.
-bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow, bool for_session);
+bool codex_answer_approval(LineWriter& writer, CodexShared& shared, const std::string& key, bool allow,
+                           bool for_session);
 
 // Reads the server's output to its end, handing each message to the handler;
 // ends with `Exited`.

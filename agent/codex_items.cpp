@@ -8,9 +8,9 @@
 
 namespace orv::agent {
 
-using nlohmann::json;
 using detail::member;
 using detail::text_of;
+using nlohmann::json;
 
 namespace {
 
@@ -51,14 +51,10 @@ std::string diff_text(const json& changes) {
                     continue;
                 }
                 if (line.starts_with("+++") || line.starts_with("---") || line.starts_with("@@")) continue;
-                if (line.starts_with('-'))
-                    out.push_back("- " + line.substr(1));
-                else if (line.starts_with('+'))
-                    out.push_back("+ " + line.substr(1));
-                else if (line.starts_with(' '))
-                    out.push_back("  " + line.substr(1));
-                else
-                    out.push_back("  " + line);
+                if (line.starts_with('-')) out.push_back("- " + line.substr(1));
+                else if (line.starts_with('+')) out.push_back("+ " + line.substr(1));
+                else if (line.starts_with(' ')) out.push_back("  " + line.substr(1));
+                else out.push_back("  " + line);
             }
         }
     }
@@ -109,8 +105,10 @@ std::optional<ToolEntry> codex_item_tool(const json& item, CodexItemBook& book) 
         return ToolEntry{all_added(changes) ? "Write" : "Edit", {{"file_path", text_of(member(first, "path"))}}};
     }
     if (type == "mcpToolCall")
-        return ToolEntry{"mcp__" + text_of(member(item, "server")) + "__" + text_of(member(item, "tool")), member(item, "arguments")};
-    if (type == "dynamicToolCall") return ToolEntry{"mcp__orvantis__" + text_of(member(item, "tool")), member(item, "arguments")};
+        return ToolEntry{"mcp__" + text_of(member(item, "server")) + "__" + text_of(member(item, "tool")),
+                         member(item, "arguments")};
+    if (type == "dynamicToolCall")
+        return ToolEntry{"mcp__orvantis__" + text_of(member(item, "tool")), member(item, "arguments")};
     if (type == "webSearch") return ToolEntry{"WebSearch", {{"query", member(item, "query")}}};
     return std::nullopt;
 }
@@ -126,7 +124,8 @@ std::optional<AgentEvent> codex_item_done(const json& item, CodexItemBook& book)
     const bool failed = status == "failed" || status == "declined";
     if (type == "commandExecution") {
         const json& code = member(item, "exitCode");
-        const bool nonzero = code.is_number_integer() && !(code.is_number_unsigned() ? code.get<std::uint64_t>() == 0 : code.get<std::int64_t>() == 0);
+        const bool nonzero = code.is_number_integer() && !(code.is_number_unsigned() ? code.get<std::uint64_t>() == 0
+                                                                                     : code.get<std::int64_t>() == 0);
         return event::ToolFinished{std::move(id), text_of(member(item, "aggregatedOutput")), failed || nonzero};
     }
     if (type == "fileChange") {
@@ -134,7 +133,8 @@ std::optional<AgentEvent> codex_item_done(const json& item, CodexItemBook& book)
         const json& changes = member(item, "changes");
         if (changes.is_array())
             for (const auto& c : changes)
-                if (const json& p = member(c, "path"); p.is_string()) paths += (paths.empty() ? "" : "\n") + p.get<std::string>();
+                if (const json& p = member(c, "path"); p.is_string())
+                    paths += (paths.empty() ? "" : "\n") + p.get<std::string>();
         return event::ToolFinished{std::move(id), std::move(paths), failed};
     }
     if (type == "mcpToolCall") {
@@ -163,12 +163,9 @@ ToolEntry codex_approval_tool(ApprovalKind kind, const json& params, const Codex
         return ToolEntry{all_added(changes) ? "Write" : "Edit", {{"diff", diff_text(changes)}, {"file_path", path}}};
     }
     std::string command;
-    if (const json& c = member(params, "command"); c.is_string())
-        command = shell_command_display(c.get<std::string>());
-    else if (c.is_array())
-        command = argv_command_display(c);
-    else if (auto it = book.commands_by_item.find(item); it != book.commands_by_item.end())
-        command = it->second;
+    if (const json& c = member(params, "command"); c.is_string()) command = shell_command_display(c.get<std::string>());
+    else if (c.is_array()) command = argv_command_display(c);
+    else if (auto it = book.commands_by_item.find(item); it != book.commands_by_item.end()) command = it->second;
     return ToolEntry{"Bash", {{"command", command}, {"description", text_of(member(params, "reason"))}}};
 }
 

@@ -20,7 +20,8 @@ std::vector<Window> codex_rate_limits(const nlohmann::json& value) {
         const auto& w = member(value, key);
         if (!w.is_object()) continue;
         windows.push_back({"w" + std::to_string(detail::signed_of(member(w, "windowDurationMins"))),
-                           detail::number_of(member(w, "usedPercent")) / 100.0, detail::signed_of(member(w, "resetsAt"))});
+                           detail::number_of(member(w, "usedPercent")) / 100.0,
+                           detail::signed_of(member(w, "resetsAt"))});
     }
     return windows;
 }
@@ -52,8 +53,10 @@ std::string shell_command_display(std::string_view command) {
     if (name.size() < 2 || !name.ends_with("sh") || (flag != "-c" && flag != "-lc")) return std::string(command);
     const std::string_view script = base::trim(trimmed.substr(second_space + 1));
     if (script.size() >= 2 && script.front() == '"' && script.back() == '"')
-        return detail::replace_all(detail::replace_all(std::string(script.substr(1, script.size() - 2)), "\\\"", "\""), "\\$", "$");
-    if (script.size() >= 2 && script.front() == '\'' && script.back() == '\'') return std::string(script.substr(1, script.size() - 2));
+        return detail::replace_all(detail::replace_all(std::string(script.substr(1, script.size() - 2)), "\\\"", "\""),
+                                   "\\$", "$");
+    if (script.size() >= 2 && script.front() == '\'' && script.back() == '\'')
+        return std::string(script.substr(1, script.size() - 2));
     return std::string(script);
 }
 
@@ -61,10 +64,12 @@ std::string argv_command_display(const nlohmann::json& words) {
     if (!words.is_array()) return {};
     std::vector<std::string> texts;
     for (const auto& w : words)
-        texts.push_back(w.is_string() ? w.get<std::string>() : w.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        texts.push_back(w.is_string() ? w.get<std::string>()
+                                      : w.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (texts.size() == 3) {
         const std::string& shell = texts[0];
-        const std::string name = shell.substr(shell.find_last_of('/') == std::string::npos ? 0 : shell.find_last_of('/') + 1);
+        const std::string name =
+            shell.substr(shell.find_last_of('/') == std::string::npos ? 0 : shell.find_last_of('/') + 1);
         if (name.size() >= 2 && name.ends_with("sh") && (texts[1] == "-c" || texts[1] == "-lc")) return texts[2];
     }
     std::string out;

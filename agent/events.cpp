@@ -21,13 +21,18 @@ Overload(F...) -> Overload<F...>;
 std::string describe(const AgentEvent& e) {
     using nlohmann::json;
     auto line = [](std::string_view name, const json& fields) {
-        return std::string(name) + (fields.is_null() ? "" : " " + fields.dump(-1, ' ', false, json::error_handler_t::replace));
+        return std::string(name) +
+               (fields.is_null() ? "" : " " + fields.dump(-1, ' ', false, json::error_handler_t::replace));
     };
     return std::visit(
         Overload{
-            [&](const event::SessionStarted& v) { return line("SessionStarted", {{"session_id", v.session_id}, {"model", v.model}}); },
+            [&](const event::SessionStarted& v) {
+                return line("SessionStarted", {{"session_id", v.session_id}, {"model", v.model}});
+            },
             [&](const event::MessageStarted&) { return line("MessageStarted", nullptr); },
-            [&](const event::TextDelta& v) { return line("TextDelta", {{"text", v.text}}); },
+            [&](const event::TextDelta& v) {
+                return line("TextDelta", {{"text", v.text}});
+            },
             [&](const event::Thinking&) { return line("Thinking", nullptr); },
             [&](const event::ToolStarted& v) {
                 return line("ToolStarted", {{"id", v.id}, {"name", v.name}, {"input", v.input}});
@@ -42,7 +47,8 @@ std::string describe(const AgentEvent& e) {
             },
             [&](const event::Limits& v) {
                 json windows = json::array();
-                for (const auto& w : v.windows) windows.push_back({{"name", w.name}, {"used", w.used}, {"resets", w.resets}});
+                for (const auto& w : v.windows)
+                    windows.push_back({{"name", w.name}, {"used", w.used}, {"resets", w.resets}});
                 return line("Limits", {{"windows", windows}});
             },
             [&](const event::Models& v) {
@@ -57,14 +63,20 @@ std::string describe(const AgentEvent& e) {
                                               {"input", v.input},
                                               {"suggestions", v.suggestions}});
             },
-            [&](const event::McpRequest& v) { return line("McpRequest", {{"call_key", v.call_key}, {"message", v.message}}); },
-            [&](const event::AskCancelled& v) { return line("AskCancelled", {{"call_key", v.call_key}}); },
+            [&](const event::McpRequest& v) {
+                return line("McpRequest", {{"call_key", v.call_key}, {"message", v.message}});
+            },
+            [&](const event::AskCancelled& v) {
+                return line("AskCancelled", {{"call_key", v.call_key}});
+            },
             [&](const event::Unreadable& v) {
                 json fields = {{"call_key", v.call_key}, {"question", v.question}, {"rpc_id", v.rpc_id}};
                 if (v.too_long) fields.update({{"too_long", true}, {"request", v.request}});
                 return line("Unreadable", fields);
             },
-            [&](const event::Exited& v) { return line("Exited", {{"stderr_tail", v.stderr_tail}}); },
+            [&](const event::Exited& v) {
+                return line("Exited", {{"stderr_tail", v.stderr_tail}});
+            },
         },
         e);
 }

@@ -110,10 +110,10 @@ struct Exited {
 };
 }  // namespace event
 
-using AgentEvent = std::variant<event::SessionStarted, event::MessageStarted, event::TextDelta, event::Thinking,
-                                event::ToolStarted, event::ToolFinished, event::UsageUpdate, event::TurnEnded,
-                                event::Limits, event::Models, event::PermissionAsk, event::McpRequest,
-                                event::AskCancelled, event::Unreadable, event::Exited>;
+using AgentEvent =
+    std::variant<event::SessionStarted, event::MessageStarted, event::TextDelta, event::Thinking, event::ToolStarted,
+                 event::ToolFinished, event::UsageUpdate, event::TurnEnded, event::Limits, event::Models,
+                 event::PermissionAsk, event::McpRequest, event::AskCancelled, event::Unreadable, event::Exited>;
 
 // One line of text per event, for logs and golden files.
 std::string describe(const AgentEvent& e);

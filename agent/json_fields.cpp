@@ -30,7 +30,8 @@ Json parse_bounded(std::string_view line) {
 class ShallowReader {
 public:
     using json = nlohmann::json;
-    explicit ShallowReader(std::span<const MemberPath> paths) : paths_(paths), values_(paths.size()), seen_(paths.size(), 0) {
+    explicit ShallowReader(std::span<const MemberPath> paths)
+        : paths_(paths), values_(paths.size()), seen_(paths.size(), 0) {
         for (const MemberPath& p : paths) longest_ = std::max(longest_, p.size());
     }
 
@@ -138,17 +139,22 @@ std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line
     return reader.result();
 }
 
-nlohmann::ordered_json parse_agent_line_in_order(std::string_view line) { return parse_bounded<nlohmann::ordered_json>(line); }
+nlohmann::ordered_json parse_agent_line_in_order(std::string_view line) {
+    return parse_bounded<nlohmann::ordered_json>(line);
+}
 
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key) { return member_of(v, key); }
 
-const nlohmann::ordered_json& member(const nlohmann::ordered_json& v, std::string_view key) { return member_of(v, key); }
+const nlohmann::ordered_json& member(const nlohmann::ordered_json& v, std::string_view key) {
+    return member_of(v, key);
+}
 
 std::string text_of(const nlohmann::json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
     if (from.empty()) return text;
-    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) text.replace(pos, from.size(), to);
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size())
+        text.replace(pos, from.size(), to);
     return text;
 }
 

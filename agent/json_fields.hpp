@@ -25,7 +25,8 @@ nlohmann::json parse_agent_line(std::string_view line);
 nlohmann::ordered_json parse_agent_line_in_order(std::string_view line);
 
 // What an agent is told of a request it sent in a line too deep to read.
-inline constexpr std::string_view kTooDeepText = "Orvantis couldn't read this request: it nests more than 128 levels deep.";
+inline constexpr std::string_view kTooDeepText =
+    "Orvantis couldn't read this request: it nests more than 128 levels deep.";
 // And of one sent in a line longer than a line may be (`kMaxAgentLine`).
 inline constexpr std::string_view kTooLongText = "Orvantis couldn't read this request: it is longer than 32 MiB.";
 
@@ -46,10 +47,10 @@ std::optional<std::vector<nlohmann::json>> leading_members(std::string_view line
 // The member, or null when `v` is not an object or has no such member.
 const nlohmann::json& member(const nlohmann::json& v, std::string_view key);
 const nlohmann::ordered_json& member(const nlohmann::ordered_json& v, std::string_view key);
-std::string text_of(const nlohmann::json& v);            // "" unless a string
-std::uint64_t unsigned_of(const nlohmann::json& v);      // 0 unless a non-negative integer
-std::int64_t signed_of(const nlohmann::json& v);         // 0 unless an integer in range
-double number_of(const nlohmann::json& v);               // 0.0 unless a number
+std::string text_of(const nlohmann::json& v);        // "" unless a string
+std::uint64_t unsigned_of(const nlohmann::json& v);  // 0 unless a non-negative integer
+std::int64_t signed_of(const nlohmann::json& v);     // 0 unless an integer in range
+double number_of(const nlohmann::json& v);           // 0.0 unless a number
 // `text` with every `from` replaced by `to`, never rescanning a replacement.
 std::string replace_all(std::string text, std::string_view from, std::string_view to);
 

@@ -9,9 +9,9 @@
 
 namespace orv::agent {
 
-using nlohmann::json;
 using detail::member;
 using detail::text_of;
+using nlohmann::json;
 
 namespace {
 
@@ -33,8 +33,8 @@ SignInStatus read_sign_in_status(AgentKind kind, std::optional<int> exit_code, s
     if (!exit_code) return unknown(kind, "did not say in time whether it is signed in.");
     if (kind == AgentKind::Claude) {
         const auto brace = output.find('{');
-        const json status =
-            detail::parse_agent_line(platform::repair_utf8(brace == std::string_view::npos ? output : output.substr(brace)));
+        const json status = detail::parse_agent_line(
+            platform::repair_utf8(brace == std::string_view::npos ? output : output.substr(brace)));
         const json& logged_in = member(status, "loggedIn");
         if (logged_in.is_boolean())
             return {logged_in.get<bool>() ? SignInAnswer::SignedIn : SignInAnswer::SignedOut, {}};
@@ -71,7 +71,8 @@ base::Receiver<SignInStatus> agent_auth_status(AgentKind kind, const std::filesy
     return std::move(rx);
 }
 
-std::vector<ModelChoice> parse_claude_models(const json& models, const std::function<std::string(const std::string&)>& name_of) {
+std::vector<ModelChoice> parse_claude_models(const json& models,
+                                             const std::function<std::string(const std::string&)>& name_of) {
     std::vector<ModelChoice> out;
     if (!models.is_array()) return out;
     for (const auto& m : models) {
@@ -82,7 +83,9 @@ std::vector<ModelChoice> parse_claude_models(const json& models, const std::func
         const std::string resolved = text_of(member(m, "resolvedModel"));
         if (resolved.empty()) continue;
         const json& label = member(m, "displayName");
-        out.push_back({resolved, label.is_string() ? label.get<std::string>() : name_of ? name_of(resolved) : resolved});
+        out.push_back({resolved, label.is_string() ? label.get<std::string>()
+                                 : name_of         ? name_of(resolved)
+                                                   : resolved});
     }
     return out;
 }
@@ -117,16 +120,15 @@ std::vector<ModelChoice> codex_model_choices(const json& data) {
     return model_choice_list(kept);
 }
 
-std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::path& program, const std::string& config_dir,
-                                      const std::filesystem::path& working_dir, std::string_view client_version,
-                                      std::chrono::milliseconds limit) {
+std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::path& program,
+                                      const std::string& config_dir, const std::filesystem::path& working_dir,
+                                      std::string_view client_version, std::chrono::milliseconds limit) {
     std::error_code ec;
     std::filesystem::create_directories(working_dir, ec);
     auto cmd = agent_cli_command(kind, program, config_dir);
     if (kind == AgentKind::Claude)
         cmd.args = {"-p", "--input-format", "stream-json", "--output-format", "stream-json", "--verbose"};
-    else
-        cmd.args = {"app-server"};
+    else cmd.args = {"app-server"};
     cmd.working_dir = working_dir.string();
     cmd.in = platform::StreamSetting::Pipe;
     cmd.out = platform::StreamSetting::Pipe;
@@ -134,9 +136,10 @@ std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::pat
     if (!child) return {};
     platform::UniqueFd in = child->take_stdin();
     platform::UniqueFd out = child->take_stdout();
-    const json request = kind == AgentKind::Claude
-                             ? json{{"type", "control_request"}, {"request_id", "models"}, {"request", {{"subtype", "initialize"}}}}
-                             : codex_initialize_request(1, client_version);
+    const json request =
+        kind == AgentKind::Claude
+            ? json{{"type", "control_request"}, {"request_id", "models"}, {"request", {{"subtype", "initialize"}}}}
+            : codex_initialize_request(1, client_version);
     platform::write_all(in.get(), json_line(request));
 
     const auto deadline = std::chrono::steady_clock::now() + limit;

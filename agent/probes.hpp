@@ -65,8 +65,9 @@ std::vector<ModelChoice> codex_model_choices(const nlohmann::json& data);
 
 // Starts the program only to list its models; an empty list on any failure.
 // `limit` covers the whole probe, silence included.
-std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::path& program, const std::string& config_dir,
-                                      const std::filesystem::path& working_dir, std::string_view client_version,
+std::vector<ModelChoice> probe_models(AgentKind kind, const std::filesystem::path& program,
+                                      const std::string& config_dir, const std::filesystem::path& working_dir,
+                                      std::string_view client_version,
                                       std::chrono::milliseconds limit = kModelProbeLimit);
 
 // The same on a thread named "claude-models" or "codex-models"; the receiver gets one list.

@@ -47,12 +47,9 @@ std::vector<std::filesystem::path> agent_search_folders(const EnvLookup& env) {
             current.clear();
         };
         for (char c : *path) {
-            if (c == '"')
-                quoted = !quoted;
-            else if (c == ':' && !quoted)
-                flush();
-            else
-                current += c;
+            if (c == '"') quoted = !quoted;
+            else if (c == ':' && !quoted) flush();
+            else current += c;
         }
         flush();
     }
@@ -93,10 +90,8 @@ platform::ChildCommand agent_cli_command(AgentKind kind, const std::filesystem::
     platform::ChildCommand cmd;
     cmd.program = program.string();
     const std::string var(config_variable(kind));
-    if (config_dir.empty())
-        cmd.unset_env.push_back(var);
-    else
-        cmd.set_env.emplace_back(var, config_dir);
+    if (config_dir.empty()) cmd.unset_env.push_back(var);
+    else cmd.set_env.emplace_back(var, config_dir);
     cmd.drop_env = [](std::string_view name) { return is_claude_session_variable(name); };
     return cmd;
 }

@@ -15,7 +15,7 @@ namespace orv::agent {
 
 enum class AgentKind { Claude, Codex };
 
-std::string_view program_name(AgentKind kind);     // "claude", "codex"
+std::string_view program_name(AgentKind kind);       // "claude", "codex"
 std::string_view override_variable(AgentKind kind);  // ORVANTIS_CLAUDE, ORVANTIS_CODEX
 std::string_view config_variable(AgentKind kind);    // CLAUDE_CONFIG_DIR, CODEX_HOME
 std::string_view display_name(AgentKind kind);       // "Claude Code", "Codex"

@@ -38,11 +38,14 @@ std::string trim_end(std::string s) {
     return s;
 }
 
-bool is_word_char(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (unsigned char)c >= 0x80; }
+bool is_word_char(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (unsigned char)c >= 0x80;
+}
 
 void expire_asks(Chat& chat) {
     for (auto& i : chat.items)
-        if (auto* ask = std::get_if<item::Ask>(&i); ask && ask->state == AskState::Waiting) ask->state = AskState::Expired;
+        if (auto* ask = std::get_if<item::Ask>(&i); ask && ask->state == AskState::Waiting)
+            ask->state = AskState::Expired;
 }
 
 }  // namespace
@@ -123,18 +126,19 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
             } else if constexpr (std::is_same_v<T, event::PermissionAsk>) {
                 auto label = tool_activity_text(e.tool, e.input, true).value_or(e.tool);
                 auto detail = permission_detail(e.tool, e.input, e.reason);
-                items.emplace_back(item::Ask{e.call_key, e.tool, std::move(label), std::move(detail), std::move(e.input),
-                                             std::move(e.suggestions), AskState::Waiting});
+                items.emplace_back(item::Ask{e.call_key, e.tool, std::move(label), std::move(detail),
+                                             std::move(e.input), std::move(e.suggestions), AskState::Waiting});
             } else if constexpr (std::is_same_v<T, event::AskCancelled>) {
                 for (auto& i : items)
-                    if (auto* ask = std::get_if<item::Ask>(&i); ask && ask->request == e.call_key && ask->state == AskState::Waiting)
+                    if (auto* ask = std::get_if<item::Ask>(&i);
+                        ask && ask->request == e.call_key && ask->state == AskState::Waiting)
                         ask->state = AskState::Expired;
             } else if constexpr (std::is_same_v<T, event::Unreadable>) {
                 // A burst of such lines leaves one note.
-                std::string note(!e.too_long   ? (e.question ? kUnreadableQuestionNote : kUnreadableCallNote)
-                                 : !e.request  ? kTooLongMessageNote
-                                 : e.question  ? kTooLongQuestionNote
-                                               : kTooLongCallNote);
+                std::string note(!e.too_long  ? (e.question ? kUnreadableQuestionNote : kUnreadableCallNote)
+                                 : !e.request ? kTooLongMessageNote
+                                 : e.question ? kTooLongQuestionNote
+                                              : kTooLongCallNote);
                 const auto* last = items.empty() ? nullptr : std::get_if<item::Note>(&items.back());
                 if (!last || last->text != note) items.push_back(item::Note{std::move(note), true});
             } else if constexpr (std::is_same_v<T, event::Exited>) {
@@ -148,7 +152,8 @@ void apply_agent_event(AgentState& state, AgentHost& host, Chat& chat, AgentEven
     state.book.changed = true;
 }
 
-void handle_agent_events(AgentState& state, AgentHost& host, std::vector<std::pair<std::uint64_t, AgentEvent>>& drained) {
+void handle_agent_events(AgentState& state, AgentHost& host,
+                         std::vector<std::pair<std::uint64_t, AgentEvent>>& drained) {
     for (auto& [id, ev] : drained) {
         if (auto* mcp = std::get_if<event::McpRequest>(&ev)) {
             answer_tool_request(state, host, id, *mcp);
@@ -158,7 +163,8 @@ void handle_agent_events(AgentState& state, AgentHost& host, std::vector<std::pa
             if (auto it = state.sessions.find(id); it != state.sessions.end()) answer_unreadable(it->second, *dropped);
         if (auto* limits = std::get_if<event::Limits>(&ev)) {
             const Chat* chat = state.book.find(id);
-            (chat && chat->agent == AgentKind::Codex ? state.book.codex_limits : state.book.limits) = std::move(limits->windows);
+            (chat && chat->agent == AgentKind::Codex ? state.book.codex_limits : state.book.limits) =
+                std::move(limits->windows);
             state.book.limits_at = host.now_ms();
             state.book.changed = true;
             continue;

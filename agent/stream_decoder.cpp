@@ -7,12 +7,13 @@
 
 namespace orv::agent {
 
-using nlohmann::json;
 using detail::member;
 using detail::text_of;
+using nlohmann::json;
 
 Usage claude_usage_from_json(const json& usage) {
-    return Usage{detail::unsigned_of(member(usage, "input_tokens")), detail::unsigned_of(member(usage, "output_tokens")),
+    return Usage{detail::unsigned_of(member(usage, "input_tokens")),
+                 detail::unsigned_of(member(usage, "output_tokens")),
                  detail::unsigned_of(member(usage, "cache_read_input_tokens")),
                  detail::unsigned_of(member(usage, "cache_creation_input_tokens"))};
 }
@@ -65,14 +66,16 @@ void decode_control_request(const json& line, std::string_view text, std::vector
     std::string id = text_of(member(line, "request_id"));
     const std::string subtype = text_of(member(r, "subtype"));
     if (subtype == "mcp_message") {
-        if (member(r, "server_name") == "orvantis") out.emplace_back(event::McpRequest{std::move(id), member(r, "message")});
+        if (member(r, "server_name") == "orvantis")
+            out.emplace_back(event::McpRequest{std::move(id), member(r, "message")});
     } else if (subtype == "can_use_tool") {
         // The chat keeps the input and suggestions as the agent wrote them;
         // `line` has its object keys sorted, so they are read again from the text.
         const auto in_order = text.empty() ? nlohmann::ordered_json(line) : detail::parse_agent_line_in_order(text);
         const auto& request = member(in_order, "request");
-        out.emplace_back(event::PermissionAsk{std::move(id), text_of(member(r, "tool_name")), text_of(member(r, "description")),
-                                              member(request, "input"), member(request, "permission_suggestions")});
+        out.emplace_back(event::PermissionAsk{std::move(id), text_of(member(r, "tool_name")),
+                                              text_of(member(r, "description")), member(request, "input"),
+                                              member(request, "permission_suggestions")});
     }
 }
 
@@ -83,16 +86,15 @@ json rpc_id_of(json id) { return id.is_string() || id.is_number_integer() ? std:
 // owed its answer: its request id, and a tool message's JSON-RPC id, lie near
 // the top of the line. A cut line that asked nothing answerable leaves a note.
 void decode_unreadable_line(std::string_view line, bool cut, std::vector<AgentEvent>& out) {
-    static const detail::MemberPath paths[] = {{"type"}, {"request_id"}, {"request", "subtype"}, {"request", "server_name"},
-                                               {"request", "message", "id"}};
+    static const detail::MemberPath paths[] = {
+        {"type"}, {"request_id"}, {"request", "subtype"}, {"request", "server_name"}, {"request", "message", "id"}};
     auto m = cut ? detail::leading_members(line, paths) : detail::shallow_members(line, paths);
     const bool request = m && (*m)[0] == "control_request" && (*m)[1].is_string();
     if (request && (*m)[2] == "can_use_tool")
         out.emplace_back(event::Unreadable{(*m)[1].get<std::string>(), true, json(), cut});
     else if (request && (*m)[2] == "mcp_message" && (*m)[3] == "orvantis")
         out.emplace_back(event::Unreadable{(*m)[1].get<std::string>(), false, rpc_id_of(std::move((*m)[4])), cut});
-    else if (cut)
-        out.emplace_back(event::Unreadable{std::string(), false, json(), true, false});
+    else if (cut) out.emplace_back(event::Unreadable{std::string(), false, json(), true, false});
 }
 
 }  // namespace
@@ -119,7 +121,8 @@ std::vector<AgentEvent> stream_json_decoder(const json& line, std::string_view t
 
     if (type == "system") {
         if (member(line, "subtype") == "init")
-            out.emplace_back(event::SessionStarted{text_of(member(line, "session_id")), text_of(member(line, "model"))});
+            out.emplace_back(
+                event::SessionStarted{text_of(member(line, "session_id")), text_of(member(line, "model"))});
     } else if (type == "stream_event") {
         if (!sub_agent) decode_stream_event(member(line, "event"), out);
     } else if (type == "assistant") {
@@ -131,7 +134,8 @@ std::vector<AgentEvent> stream_json_decoder(const json& line, std::string_view t
                 if (member(block, "type") == "tool_use")
                     out.emplace_back(event::ToolStarted{text_of(member(block, "id")), text_of(member(block, "name")),
                                                         member(block, "input")});
-        if (m.is_object() && m.contains("usage")) out.emplace_back(event::UsageUpdate{claude_usage_from_json(m["usage"])});
+        if (m.is_object() && m.contains("usage"))
+            out.emplace_back(event::UsageUpdate{claude_usage_from_json(m["usage"])});
     } else if (type == "user") {
         if (sub_agent) return out;
         const json& content = member(member(line, "message"), "content");

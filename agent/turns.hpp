@@ -34,7 +34,7 @@ std::optional<std::string> image_media_type(std::string_view path);
 std::vector<nlohmann::json> build_user_content(const std::vector<std::string>& attachments);
 // The input array of a Codex turn.
 nlohmann::json codex_turn_input(const std::string& context, const std::vector<std::string>& attachments,
-                                 const std::string& text);
+                                const std::string& text);
 
 // True when the turn reached the chat's session and was recorded in the chat.
 bool agent_send_turn(AgentState& state, AgentHost& host, std::uint64_t chat_id, std::string text,

@@ -27,7 +27,6 @@ namespace {
 
 bool us_market(const core::Symbol& s) { return core::market_of_symbol(s) == core::Market::UnitedStates; }
 
-
 void send(App& app, data::HubRequest request) {
     if (app.hub) data::send_hub_request(app.hub->requests, std::move(request));
 }
@@ -97,8 +96,14 @@ QuoteWatchContext quote_watch_context(App& app) {
         for (const QuoteRow& row : rows) out.push_back(row.symbol);
         return out;
     };
-    return {app.watchlists,  app.paper.quote_symbols, index_symbols,               app.active_slot.chart,
-            app.chart_slots, hotlist_symbols,         app.symbols.recent_equities, app.alerts.runtime,
+    return {app.watchlists,
+            app.paper.quote_symbols,
+            index_symbols,
+            app.active_slot.chart,
+            app.chart_slots,
+            hotlist_symbols,
+            app.symbols.recent_equities,
+            app.alerts.runtime,
             app.hub};
 }
 

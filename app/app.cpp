@@ -123,9 +123,9 @@ AlertsContext alerts_context(App& app) {
 }
 
 EditorContext editor_context(App& app) {
-    return EditorContext{app.editor,          app.notes,           app.active_slot.chart,
-                         app.active_slot.scripts, app.chart_scripts, app.folders.scripts,
-                         app.workspace.dir,   [&app] { run_script_from_editor(app); }};
+    return EditorContext{
+        app.editor,        app.notes,           app.active_slot.chart, app.active_slot.scripts,
+        app.chart_scripts, app.folders.scripts, app.workspace.dir,     [&app] { run_script_from_editor(app); }};
 }
 
 std::filesystem::path editor_scripts_folder(App& app) { return editor_scripts_folder(editor_context(app)); }
@@ -164,13 +164,13 @@ LayoutReplayContext layout_replay_context(const App& app) {
 }
 
 ScreenerContext screener_context(App& app) {
-    return {app.screener,      app.workspace, app.notes,     app.watchlists,
+    return {app.screener,      app.workspace,       app.notes,     app.watchlists,
             app.chart_scripts, app.folders.scripts, app.hub_state, app.hub};
 }
 
 LabContext lab_context(App& app) {
-    return {app.lab,    app.lab_state,      app.workspace, app.notes,     app.active_slot,
-            app.chart_scripts, app.strategy_props, app.hub,  app.hub_state, app.watchlists};
+    return {app.lab,           app.lab_state,      app.workspace, app.notes,     app.active_slot,
+            app.chart_scripts, app.strategy_props, app.hub,       app.hub_state, app.watchlists};
 }
 
 bool add_lab_sample_strategy(App& app) {
@@ -179,7 +179,7 @@ bool add_lab_sample_strategy(App& app) {
 }
 
 PaperContext paper_context(App& app) {
-    return {app.paper,       app.workspace,   app.workspace_writer, app.notes, app.active_slot.chart,
+    return {app.paper,       app.workspace, app.workspace_writer, app.notes, app.active_slot.chart,
             app.chart_slots, app.hub_state, app.watchlists};
 }
 

@@ -102,7 +102,7 @@ public:
     // Set when a second start on the workspace asked this window to come forward.
     std::shared_ptr<std::atomic<bool>>& forward_asked;
     std::optional<platform::WindowCallListener>& second_starts;  // answers them while the window owns the workspace
-    std::vector<std::string> launch_args;        // this process's arguments, for a relaunch
+    std::vector<std::string> launch_args;                        // this process's arguments, for a relaunch
     core::Workspace& workspace;
     // Writes the rows too large for a frame (a symbol's drawings, the paper
     // accounts, the editor's drafts) on a thread of its own; tests swap it.

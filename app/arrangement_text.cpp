@@ -50,7 +50,8 @@ bool read_pairs(base::StructTextReader& r, std::vector<std::pair<ToolGroup, Draw
     if (!r.expect('[') || !r.enter()) return false;
     bool ok = r.items_until(']', [&] {
         std::pair<ToolGroup, DrawTool> p;
-        if (!r.expect('(') || !r.enter() || !r.read_enum(p.first) || !r.expect(',') || !r.read_enum(p.second)) return false;
+        if (!r.expect('(') || !r.enter() || !r.read_enum(p.first) || !r.expect(',') || !r.read_enum(p.second))
+            return false;
         r.eat(',');
         if (!r.expect(')')) return false;
         r.leave();
@@ -63,10 +64,9 @@ bool read_pairs(base::StructTextReader& r, std::vector<std::pair<ToolGroup, Draw
 }
 
 // The fields in the order they are written.
-constexpr std::string_view field_names[] = {"widget",        "widget_w",      "tab",           "panel_h",
-                                            "tool",          "group_tools",   "magnet",        "stay_drawing",
-                                            "lock_drawings", "hide_drawings", "panel_max",     "toolbar",
-                                            "overview"};
+constexpr std::string_view field_names[] = {"widget",      "widget_w", "tab",          "panel_h",       "tool",
+                                            "group_tools", "magnet",   "stay_drawing", "lock_drawings", "hide_drawings",
+                                            "panel_max",   "toolbar",  "overview"};
 
 // A size in points; one no window can have (negative, infinite, not a
 // number, beyond the float range) leaves the field at its default.
@@ -177,9 +177,9 @@ base::Result<Arrangement> read_arrangement(std::string_view text, std::vector<st
 Arrangement load_arrangement(WindowStore& store) {
     const auto stored = store.get(kArrangementKey);
     std::vector<std::string> fallbacks;
-    auto loaded = base::load_or(stored ? std::optional<std::string_view>(*stored) : std::nullopt,
-                                [&](std::string_view text) { return read_arrangement(text, &fallbacks); },
-                                Arrangement{});
+    auto loaded = base::load_or(
+        stored ? std::optional<std::string_view>(*stored) : std::nullopt,
+        [&](std::string_view text) { return read_arrangement(text, &fallbacks); }, Arrangement{});
     for (const auto& f : fallbacks) base::write_log_line(kWindowLogTag, fmt::format("{}: {}", kArrangementKey, f));
     if (loaded.unreadable) {
         // Kept before anything is saved: the exit save writes the defaults under the key.

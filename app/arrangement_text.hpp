@@ -23,7 +23,17 @@
 
 namespace orv::app {
 
-enum class Widget : std::uint8_t { Watchlist, Alerts, ObjectTree, Hotlists, Dom, Calendar, News, Notifications, Claude };
+enum class Widget : std::uint8_t {
+    Watchlist,
+    Alerts,
+    ObjectTree,
+    Hotlists,
+    Dom,
+    Calendar,
+    News,
+    Notifications,
+    Claude
+};
 enum class BottomTab : std::uint8_t { Screener, Seasonality, Indices, Editor, Report, Lab, Paper, AlertLog };
 std::span<const std::string_view> variant_names(Widget);
 std::span<const std::string_view> variant_names(BottomTab);

@@ -12,9 +12,9 @@
 namespace orv::app {
 
 // The tabs' labels on the strip, in the order of BottomTab.
-inline constexpr std::array<std::string_view, 8> kBottomTabLabels{
-    "Screener", "Seasonality", "Indices", "Script Editor", "Strategy Report", "Strategy Lab", "Paper Trading",
-    "Alerts log"};
+inline constexpr std::array<std::string_view, 8> kBottomTabLabels{"Screener",      "Seasonality",     "Indices",
+                                                                  "Script Editor", "Strategy Report", "Strategy Lab",
+                                                                  "Paper Trading", "Alerts log"};
 
 struct BottomPanelState {
     BottomTab shown_tab = BottomTab::Editor;

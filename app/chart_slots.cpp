@@ -120,7 +120,8 @@ void open_chart_sessions(App& app) {
     if (!app.hub) return;
     open_slot_sessions(app.active_slot, app.hub->requests);
     for (std::uint64_t i = 0; i < app.chart_slots.size(); ++i)
-        if (i != app.active_chart_index && app.chart_slots[i]) open_slot_sessions(*app.chart_slots[i], app.hub->requests);
+        if (i != app.active_chart_index && app.chart_slots[i])
+            open_slot_sessions(*app.chart_slots[i], app.hub->requests);
 }
 
 std::uint64_t add_study_with_defaults(App& app, const series::BuiltinEntry& entry) {
@@ -195,7 +196,9 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
                 if (app.hub) app.hub->requests.send(data::req::LoadMoreHistory{app.active_slot.chart.request_id});
                 break;
             case PaneActionKind::RemoveStudy: remove_study(app.active_slot.chart, a.arg); break;
-            case PaneActionKind::LayoutReplayStart: pick_layout_replay_candle(layout_replay_context(app), std::int64_t(a.arg)); break;
+            case PaneActionKind::LayoutReplayStart:
+                pick_layout_replay_candle(layout_replay_context(app), std::int64_t(a.arg));
+                break;
             case PaneActionKind::OpenStudySettings:
                 app.shell.open_requests.push_back(OpenRequest::study_settings(a.arg));
                 break;
@@ -205,9 +208,7 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
             case PaneActionKind::AddPriceAlert:
                 app.modal = modal_dialog(price_alert_dialog_frame(alert_dialog_context(app), a.value));
                 break;
-            case PaneActionKind::StudyMenu:
-                app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y};
-                break;
+            case PaneActionKind::StudyMenu: app.dialogs.study_menu = StudyMenuRequest{a.arg, a.pos.x, a.pos.y}; break;
             case PaneActionKind::CompareMenu:
                 app.dialogs.compare_menu = CompareMenuRequest{std::size_t(a.arg), a.pos.x, a.pos.y};
                 break;
@@ -231,7 +232,7 @@ void apply_pane_actions(App& app, const std::vector<PaneAction>& actions) {
 void show_drawing_bar(App& app, WindowFrame& frame) {
     const bool covered = app.modal || app.shell.settings_page || app.arrangement.overview;
     const DrawingBarHost host{app.active_slot.chart, app.active_slot.ui, app.active_chart_index, covered,
-                              app.theme.theme,       app.drawing_bar,     app.chart_images,       app.drawing_styles,
+                              app.theme.theme,       app.drawing_bar,    app.chart_images,       app.drawing_styles,
                               app.workspace,         app.notes};
     if (const auto drawing = show_drawing_bar(host, frame).alert_on_drawing)
         app.modal = modal_dialog(drawing_alert_dialog_frame(alert_dialog_context(app), *drawing));

@@ -127,8 +127,8 @@ void open_python_notice(App& app) { open_dialog(app, {DialogKind::PythonNotice, 
 
 void open_provider_settings(App& app) {
     const bool regular = !app.demo_mode && !headless();
-    open_dialog(app, {DialogKind::DataProviders,
-                      ProviderDialogFrame{provider_settings_form(app.workspace, platform::system_credential_store(), regular)}});
+    open_dialog(app, {DialogKind::DataProviders, ProviderDialogFrame{provider_settings_form(
+                                                     app.workspace, platform::system_credential_store(), regular)}});
 }
 
 void open_strategy_settings(App& app, StrategySettingsRequest request) {
@@ -165,9 +165,8 @@ bool open_still_dialog(App& app, std::string_view name) {
     else if (name.starts_with("study:")) {
         const std::string_view id = name.substr(6);
         const auto& studies = app.active_slot.chart.studies;
-        const auto it = std::ranges::find_if(studies, [&](const StudyEntry& s) {
-            return s.instance.entry && s.instance.entry->id == id;
-        });
+        const auto it = std::ranges::find_if(
+            studies, [&](const StudyEntry& s) { return s.instance.entry && s.instance.entry->id == id; });
         app.modal.reset();
         if (it != studies.end()) open_study_settings(app, it->id);
     } else if (name == "study" || name == "study-style") {
@@ -180,7 +179,8 @@ bool open_still_dialog(App& app, std::string_view name) {
     else if (name == "template" || name == "save-template") open_save_template(app, true);
     else if (name == "date") open_go_to_date(app, "UTC");
     else if (name == "strategy")
-        open_dialog(app, {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
+        open_dialog(app,
+                    {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
     else if (name == "python" || name == "python-notice") open_python_notice(app);
     else if (name == "cache") open_clear_price_cache(app);
     else if (name == "whats-new" || name == "whatsnew") open_whats_new(app, {std::string(kRunningVersion)});
@@ -207,7 +207,8 @@ void carry_out_symbol_choice(App& app, const SymbolChoice& choice) {
 bool symbol_search_body(SymbolDialog& d, App& app, DialogEnv& env) {
     SymbolSearchOut out;
     const bool closed = symbol_search_body(
-        d, SymbolSearchContext{app.dialogs, app.workspace, app.hub, app.hub_state, app.watchlists, app.logos}, env, out);
+        d, SymbolSearchContext{app.dialogs, app.workspace, app.hub, app.hub_state, app.watchlists, app.logos}, env,
+        out);
     if (out.toggle_star) toggle_watchlist_symbol(app, *out.toggle_star);
     if (out.chosen) carry_out_symbol_choice(app, *out.chosen);
     return closed;
@@ -250,11 +251,14 @@ ReplayDateContext replay_date_context(App& app) {
                              [&app] { return layout_ready_for_replay(app); }};
 }
 
-bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) { return go_to_date_body(s, replay_date_context(app), env); }
+bool go_to_date_body(GoToDateState& s, App& app, DialogEnv& env) {
+    return go_to_date_body(s, replay_date_context(app), env);
+}
 
 bool strategy_props_body(StrategyPropsForm& s, App& app, DialogEnv& env) {
     bool rerun = false;
-    const bool closed = strategy_props_body(s, StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, env, rerun);
+    const bool closed =
+        strategy_props_body(s, StrategyPropsStore{app.workspace, app.notes, app.strategy_props}, env, rerun);
     if (rerun) rerun_strategy_scripts(app, s.script_id);
     return closed;
 }
@@ -268,9 +272,10 @@ bool clear_price_cache_body(App& app, DialogEnv& env) {
 bool python_notice_body(App&, DialogEnv& env) { return python_notice_body(env); }
 
 void show_chart_menus(App& app, DialogEnv& env) {
-    const std::optional<ChartMenuAction> action = show_chart_menus(
-        ChartMenusContext{app.dialogs, app.active_slot.chart, app.workspace, app.notes, app.hub, app.shell.open_requests},
-        env);
+    const std::optional<ChartMenuAction> action =
+        show_chart_menus(ChartMenusContext{app.dialogs, app.active_slot.chart, app.workspace, app.notes, app.hub,
+                                           app.shell.open_requests},
+                         env);
     if (!action) return;
     switch (action->kind) {
         case ChartMenuActionKind::StudyAlert: open_study_alert_dialog(app, action->study_id); break;

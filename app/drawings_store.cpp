@@ -97,7 +97,8 @@ void drawings_store_read(App& app) {
                 store.kept.erase(symbol);
             } else {
                 base::write_log_line("drawings", "drawings_" + symbol + ": " + std::to_string(read->kept.size()) +
-                                                     " record(s) couldn't be read (" + read->error + "); they are kept");
+                                                     " record(s) couldn't be read (" + read->error +
+                                                     "); they are kept");
                 tell_once(app, symbol,
                           std::to_string(read->kept.size()) + " of the stored drawings of " + symbol +
                               " couldn't be read (" + read->error +
@@ -112,7 +113,9 @@ void drawings_store_read(App& app) {
     slot.drawings_saved_revision = slot.chart.drawings_revision;
 }
 
-void drawings_store_write(App& app, bool forced) { drawings_store_write(app, forced, std::chrono::steady_clock::now()); }
+void drawings_store_write(App& app, bool forced) {
+    drawings_store_write(app, forced, std::chrono::steady_clock::now());
+}
 
 void drawings_store_write(App& app, bool forced, std::chrono::steady_clock::time_point now) {
     ChartSlot& slot = app.active_slot;

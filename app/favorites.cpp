@@ -12,9 +12,7 @@
 
 namespace orv::app {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 core::StorageResult<void> toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key) {
     std::vector<std::string> keys = core::favorites_of(ws, kind);
@@ -46,8 +44,8 @@ core::StorageResult<void> toggle_favorite_interval(core::Workspace& ws, core::Ti
     return core::replace_favorites(ws, "interval", keys);
 }
 
-core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
-                         const StudyLook& look) {
+core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id,
+                                              const series::Inputs& inputs, const StudyLook& look) {
     return core::put_indicator_default(ws, study_id, study_default_to_json(StudyDefault{inputs, look}));
 }
 

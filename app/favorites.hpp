@@ -21,7 +21,8 @@ namespace orv::app {
 
 struct StudyLook;
 
-[[nodiscard]] core::StorageResult<void> toggle_favorite(core::Workspace& ws, std::string_view kind, std::string_view key);
+[[nodiscard]] core::StorageResult<void> toggle_favorite(core::Workspace& ws, std::string_view kind,
+                                                        std::string_view key);
 
 // The favourite intervals that parse, shortest first with months last in their
 // stored order; the six defaults when none are stored.
@@ -30,7 +31,7 @@ std::vector<core::Timeframe> favorite_intervals(const core::Workspace& ws);
 [[nodiscard]] core::StorageResult<void> toggle_favorite_interval(core::Workspace& ws, core::Timeframe tf);
 
 // Stores the inputs and look as the defaults of every new study of that id.
-[[nodiscard]] core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id, const series::Inputs& inputs,
-                                                            const StudyLook& look);
+[[nodiscard]] core::StorageResult<void> save_study_defaults(core::Workspace& ws, std::string_view study_id,
+                                                            const series::Inputs& inputs, const StudyLook& look);
 
 }  // namespace orv::app

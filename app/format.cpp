@@ -68,9 +68,7 @@ std::string trim_trailing_zeros(std::string text) {
     return text;
 }
 
-std::string_view noun_for_count(double n, std::string_view one, std::string_view many) {
-    return n == 1 ? one : many;
-}
+std::string_view noun_for_count(double n, std::string_view one, std::string_view many) { return n == 1 ? one : many; }
 
 std::string count_with_noun(std::uint64_t n, std::string_view one, std::string_view many) {
     return fmt::format("{} {}", n, noun_for_count(n, one, many));

@@ -24,9 +24,15 @@ inline constexpr std::string_view kMissing = "\u2014";
 enum class MarketGroup : std::uint8_t { Ordinary = 0, India = 1, Crypto = 2 };
 
 // One chart value's display rule.
-struct Decimals { std::uint64_t count; };
-struct Precision { std::uint8_t count; };
-struct Large { MarketGroup group; };
+struct Decimals {
+    std::uint64_t count;
+};
+struct Precision {
+    std::uint8_t count;
+};
+struct Large {
+    MarketGroup group;
+};
 using ValueFormat = std::variant<Decimals, Precision, Large>;
 
 std::string format_decimals(double x, std::uint64_t decimals);

@@ -143,11 +143,12 @@ void on_search(HubTargets& t, ev::SearchResults& r) {
 // A market's new tiles and the live quotes agree: see apply_overview_quotes.
 void overview_into_quotes(HubTargets& t, data::MarketScope market) {
     HubEventsState& s = *t.state;
-    const std::span<const std::string> watched = t.quote_ids ? std::span<const std::string>(*t.quote_ids)
-                                                             : std::span<const std::string>();
-    apply_overview_quotes(s.overview_data, market, watched, s.live_quotes, [&](std::string_view id, double last, double prev) {
-        if (t.hotlists) update_quote_row(*t.hotlists, id, last, prev);
-    });
+    const std::span<const std::string> watched =
+        t.quote_ids ? std::span<const std::string>(*t.quote_ids) : std::span<const std::string>();
+    apply_overview_quotes(s.overview_data, market, watched, s.live_quotes,
+                          [&](std::string_view id, double last, double prev) {
+                              if (t.hotlists) update_quote_row(*t.hotlists, id, last, prev);
+                          });
 }
 
 void on_overview(HubTargets& t, ev::MarketOverview& o) {
@@ -256,8 +257,13 @@ void apply_hub_events(App& app) {
     if (!app.hub) return;
     std::vector<data::HubEvent> events = data::drain_hub_events(app.hub->events);
     if (events.empty()) return;
-    HubTargets targets{charts_in_order(app), &app.hub_state, app.demo_mode, base::system_clock().now_ms(),
-                       std::chrono::steady_clock::now(), &app.side.hotlists, &app.watchlists.quote_ids};
+    HubTargets targets{charts_in_order(app),
+                       &app.hub_state,
+                       app.demo_mode,
+                       base::system_clock().now_ms(),
+                       std::chrono::steady_clock::now(),
+                       &app.side.hotlists,
+                       &app.watchlists.quote_ids};
     for (data::HubEvent& e : events) {
         // Alerts' own bar series take their events first; the rest go on.
         auto rest = engine::apply_series_event(app.alerts.runtime.series, std::move(e));

@@ -41,5 +41,4 @@ void apply_hub_events(App& app);
 // The charts of the application in routing order.
 std::vector<Chart*> charts_in_order(App& app);
 
-
 }  // namespace orv::app

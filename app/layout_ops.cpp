@@ -185,7 +185,8 @@ LayoutState layout_state_of_app(const App& app) {
     s.active = app.active_chart_index;
     for (std::uint64_t i = 0; i < layout_width(app); ++i) {
         if (i == app.active_chart_index) s.charts.push_back(chart_state_of(app.active_slot.chart));
-        else if (i < app.chart_slots.size() && app.chart_slots[i]) s.charts.push_back(chart_state_of(app.chart_slots[i]->chart));
+        else if (i < app.chart_slots.size() && app.chart_slots[i])
+            s.charts.push_back(chart_state_of(app.chart_slots[i]->chart));
     }
     s.charts.insert(s.charts.end(), app.layout.unshown.begin(), app.layout.unshown.end());
     return s;
@@ -197,7 +198,8 @@ void set_symbol_in_layout(App& app, const core::Symbol& symbol) {
         set_chart_symbol(app, symbol);
         return;
     }
-    for (std::uint64_t i = 0; i < layout_width(app); ++i) with_chart_at(app, i, [&](App& a) { set_chart_symbol(a, symbol); });
+    for (std::uint64_t i = 0; i < layout_width(app); ++i)
+        with_chart_at(app, i, [&](App& a) { set_chart_symbol(a, symbol); });
 }
 
 void apply_layout(App& app, LayoutState state) {
@@ -258,7 +260,8 @@ void sync_views_from_chart(App& app, std::uint64_t lead) {
     if (!sync.time && !sync.date_range) return;
     std::optional<std::pair<std::int64_t, std::int64_t>> span;
     if (lead == app.active_chart_index) span = visible_time_span(app.active_slot.chart);
-    else if (lead < app.chart_slots.size() && app.chart_slots[lead]) span = visible_time_span(app.chart_slots[lead]->chart);
+    else if (lead < app.chart_slots.size() && app.chart_slots[lead])
+        span = visible_time_span(app.chart_slots[lead]->chart);
     if (!span || app.layout.last_synced_view == span) return;
     app.layout.last_synced_view = span;
     const std::int64_t right = span->first, left = right - span->second;

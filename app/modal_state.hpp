@@ -55,8 +55,7 @@ constexpr DialogKind dialog_kind_of() {
     static_assert(I < std::variant_size_v<DialogPayload>, "not the state of one dialog");
     if constexpr (std::is_same_v<T, std::variant_alternative_t<I, DialogPayload>>)
         return static_cast<DialogKind>(I - 1);
-    else
-        return dialog_kind_of<T, I + 1>();
+    else return dialog_kind_of<T, I + 1>();
 }
 static_assert(dialog_kind_of<SymbolDialog>() == DialogKind::SymbolSearch);
 static_assert(dialog_kind_of<AlertDialogFrame>() == DialogKind::AlertEditor);

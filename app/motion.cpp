@@ -28,7 +28,8 @@ float animate_value(UiContext& ui, WidgetId id, float target, float duration) {
 
 std::chrono::nanoseconds replay_speed_interval(std::size_t index) {
     if (index >= kReplaySpeeds.size()) base::panic("replay speed index out of range");
-    return std::chrono::nanoseconds(static_cast<std::int64_t>(std::llround(1e9 / kReplaySpeeds[index].bars_per_second)));
+    return std::chrono::nanoseconds(
+        static_cast<std::int64_t>(std::llround(1e9 / kReplaySpeeds[index].bars_per_second)));
 }
 
 }  // namespace orv::app

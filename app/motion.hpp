@@ -30,7 +30,12 @@ struct ReplaySpeed {
     const char* label;
 };
 inline constexpr std::array<ReplaySpeed, 6> kReplaySpeeds{{
-    {0.1, "10s"}, {0.33, "3s"}, {1.0, "1s"}, {3.0, "0.3s"}, {10.0, "0.1s"}, {30.0, "0.03s"},
+    {0.1, "10s"},
+    {0.33, "3s"},
+    {1.0, "1s"},
+    {3.0, "0.3s"},
+    {10.0, "0.1s"},
+    {30.0, "0.03s"},
 }};
 std::chrono::nanoseconds replay_speed_interval(std::size_t index);
 

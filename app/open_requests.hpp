@@ -13,11 +13,11 @@
 namespace orv::app {
 
 enum class OpenKind : std::uint8_t {
-    StudySettings,         // `id`: the study on the active chart
-    ChartSettings,         // the active chart's settings
-    SaveTemplate,          // a chart template (an indicator template when `flag`)
-    GoToDate,              // `text`: the zone; `month_of_ms`: the month shown (today's without it)
-    WhatsNew,              // `text`: the release to show
+    StudySettings,  // `id`: the study on the active chart
+    ChartSettings,  // the active chart's settings
+    SaveTemplate,   // a chart template (an indicator template when `flag`)
+    GoToDate,       // `text`: the zone; `month_of_ms`: the month shown (today's without it)
+    WhatsNew,       // `text`: the release to show
     ClearPriceCache,
     PaperAccount,          // a new account when `flag`, else the active one
     AddToWatchlistSearch,  // the symbol search that adds to the active watchlist

@@ -95,8 +95,7 @@ void bottom_tab_view(App& app, PanelEnv& env, BottomTab tab, Rect region) {
                 open_strategy_settings(app, std::move(*settings));
             break;
         case BottomTab::Screener:
-            if (auto open = screener_tab(screener_context(app), env, region))
-                set_symbol_in_layout(app, *open);
+            if (auto open = screener_tab(screener_context(app), env, region)) set_symbol_in_layout(app, *open);
             break;
         case BottomTab::AlertLog:
             apply_alert_list_actions(app, alert_log_tab({app.alerts.runtime, app.workspace, app.notes}, env, region));
@@ -171,18 +170,15 @@ void top_bar_with_menus(App& app, PanelEnv& env, Rect area) {
                 break;
         }
     });
-    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false, [&](MenuBody& m) {
-        apply_layouts_menu_actions(app, layouts_menu(app.layout, app.workspace, m));
-    });
-    menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false, [&](MenuBody& m) {
-        apply_layouts_menu_actions(app, window_charts_options(app.layout, m));
-    });
+    menu_popup(env.ui, env.fonts, p, ids.layouts, 250.0f, false,
+               [&](MenuBody& m) { apply_layouts_menu_actions(app, layouts_menu(app.layout, app.workspace, m)); });
+    menu_popup(env.ui, env.fonts, p, ids.grid, 250.0f, false,
+               [&](MenuBody& m) { apply_layouts_menu_actions(app, window_charts_options(app.layout, m)); });
 }
 
 WatchlistPanelContext watchlist_panel_context(App& app) {
-    return {watchlists_context(app), app.hub_state, app.active_slot.chart,
-            app.chart_slots,         app.logos,     app.shell.menu_request,
-            app.shell.open_requests, app.demo_mode};
+    return {watchlists_context(app), app.hub_state,           app.active_slot.chart, app.chart_slots, app.logos,
+            app.shell.menu_request,  app.shell.open_requests, app.demo_mode};
 }
 
 void apply_alert_list_actions(App& app, const AlertListActions& actions) {
@@ -219,12 +215,16 @@ void sidebar_widget_body(App& app, PanelEnv& env, Widget kind, Rect area) {
                 set_symbol_in_layout(app, *chosen);
             return;
         case Widget::Dom:
-            return dom_widget({app.side.dom, app.active_slot.chart, app.hub, app.hub_state, app.paper.active, app.paper.status,
-                               [&app](std::string_view symbol) { return symbol_currency(app.active_slot.chart, app.watchlists, symbol); },
-                               [&app] { paper_store_json(app); }},
-                              env, area);
+            return dom_widget(
+                {app.side.dom, app.active_slot.chart, app.hub, app.hub_state, app.paper.active, app.paper.status,
+                 [&app](std::string_view symbol) {
+                     return symbol_currency(app.active_slot.chart, app.watchlists, symbol);
+                 },
+                 [&app] { paper_store_json(app); }},
+                env, area);
         case Widget::Calendar:
-            return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env, area);
+            return calendar_body({app.side.calendar_folded, app.workspace, app.notes, app.active_slot.chart}, env,
+                                 area);
         case Widget::News:
             return news_widget({app.side.news, app.active_slot.chart.symbol, app.hub, app.hub_state}, env, area);
         case Widget::Notifications: return notifications_body(app.notes, env, area);
@@ -263,7 +263,8 @@ bool modal_dialog_body(ModalDialog& d, App& app, DialogEnv& env) {
             if (auto* s = dialog_state<AlertDialogFrame>(d)) return alert_dialog_body(*s, app, env);
             return true;
         case DialogKind::DataProviders:
-            if (auto* s = dialog_state<ProviderDialogFrame>(d)) return data_providers_body(*s, {app.workspace, app.hub, app.demo_mode}, env);
+            if (auto* s = dialog_state<ProviderDialogFrame>(d))
+                return data_providers_body(*s, {app.workspace, app.hub, app.demo_mode}, env);
             return true;
         case DialogKind::StrategyProperties:
             if (auto* s = dialog_state<StrategyPropsForm>(d)) return strategy_props_body(*s, app, env);
@@ -272,7 +273,8 @@ bool modal_dialog_body(ModalDialog& d, App& app, DialogEnv& env) {
             if (auto* s = dialog_state<PaperAccountForm>(d)) {
                 const PaperAccountChoice choice = paper_account_body(*s, app.paper, env);
                 // The dialog closes once the account was created or saved.
-                if (choice == PaperAccountChoice::Submit) return apply_paper_account_dialog(paper_context(app), *s).has_value();
+                if (choice == PaperAccountChoice::Submit)
+                    return apply_paper_account_dialog(paper_context(app), *s).has_value();
                 return choice == PaperAccountChoice::Cancel;
             }
             return true;
@@ -289,12 +291,9 @@ bool modal_dialog_body(ModalDialog& d, App& app, DialogEnv& env) {
 }
 
 DialogHostContext dialog_host_context(App& app) {
-    return {app.modal,
-            app.dialogs,
-            app.hub_state,
-            app.active_slot.chart,
-            app.theme.theme,
-            [&app](ModalDialog& d, DialogEnv& env) { return modal_dialog_body(d, app, env); }};
+    return {app.modal,       app.dialogs,
+            app.hub_state,   app.active_slot.chart,
+            app.theme.theme, [&app](ModalDialog& d, DialogEnv& env) { return modal_dialog_body(d, app, env); }};
 }
 
 AgentPanelState& agent_panel(App& app) {
@@ -396,9 +395,10 @@ void paint_card_outlines(Painter& painter, const ThemePalette& p, const std::vec
             for (int i = 0; i < 10; ++i) {
                 const float a0 = start + float(i) * std::numbers::pi_v<float> / 20.0f;
                 const float a1 = a0 + std::numbers::pi_v<float> / 20.0f;
-                const Vec2 tri[3] = {corners[c],
-                                     {centres[c].x + kCardRadius * std::cos(a0), centres[c].y + kCardRadius * std::sin(a0)},
-                                     {centres[c].x + kCardRadius * std::cos(a1), centres[c].y + kCardRadius * std::sin(a1)}};
+                const Vec2 tri[3] = {
+                    corners[c],
+                    {centres[c].x + kCardRadius * std::cos(a0), centres[c].y + kCardRadius * std::sin(a0)},
+                    {centres[c].x + kCardRadius * std::cos(a1), centres[c].y + kCardRadius * std::sin(a1)}};
                 painter.convex_filled(tri, p[kPanel]);
             }
         }
@@ -491,8 +491,15 @@ void layout_panels(App& app, WindowFrame& frame) {
         PanelEnv faded = env;
         for (Rgba& c : faded.palette.colours) c = fade(c, std::min(in.d, 1.0f));
         Arrangement& a = app.arrangement;
-        drawing_toolbar({{a.tool, a.group_tools}, a.magnet, a.stay_drawing, a.lock_drawings, a.hide_drawings,
-                         app.active_slot.chart, app.active_slot.ui, app.drawing_styles, app.workspace},
+        drawing_toolbar({{a.tool, a.group_tools},
+                         a.magnet,
+                         a.stay_drawing,
+                         a.lock_drawings,
+                         a.hide_drawings,
+                         app.active_slot.chart,
+                         app.active_slot.ui,
+                         app.drawing_styles,
+                         app.workspace},
                         faded, at(*g.drawing_toolbar));
     }
     panel_fill(at(g.chart_grid));

@@ -6,7 +6,14 @@
 
 namespace orv::app {
 
-enum class HistoryRequester : std::uint8_t { Screener, LabPortfolio, ChartScripts, Onboarding, Seasonality, IndexMembers };
+enum class HistoryRequester : std::uint8_t {
+    Screener,
+    LabPortfolio,
+    ChartScripts,
+    Onboarding,
+    Seasonality,
+    IndexMembers
+};
 
 inline constexpr std::uint64_t kLabHistoryIdBase = std::uint64_t(1) << 41;
 inline constexpr std::uint64_t kScriptHistoryIdBase = std::uint64_t(1) << 42;

@@ -53,8 +53,8 @@ bool finish_workspace_writes(App& app) { return finish_workspace_writes(app, std
 bool finish_workspace_writes(App& app, std::chrono::steady_clock::time_point now) {
     const bool done = app.workspace_writer->flush();
     if (!done)
-        base::write_log_line("WORKSPACE", fmt::format("Some workspace writes were not done after {} s.",
-                                                      kWorkspaceWriterWait.count()));
+        base::write_log_line(
+            "WORKSPACE", fmt::format("Some workspace writes were not done after {} s.", kWorkspaceWriterWait.count()));
     take_workspace_writes(app, now);
     return done;
 }

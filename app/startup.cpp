@@ -145,7 +145,6 @@ std::int64_t revision_sum(const App& app) {
     return static_cast<std::int64_t>(sum);
 }
 
-
 OnboardingState first_run_decision(core::Workspace& ws, bool layout_applied, const char* still, bool headless) {
     OnboardingState o;  // hidden
     if (still) {
@@ -225,7 +224,8 @@ void import_result_notice(App& app) {
         const std::filesystem::path folder = std::filesystem::path(*backup).parent_path();
         action = folder.empty() ? std::string(".") : folder.string();
     }
-    if (!error) post_note(app.notes, 0xE184, "Import finished", "What was here is saved in the backups folder.", action, true);
+    if (!error)
+        post_note(app.notes, 0xE184, "Import finished", "What was here is saved in the backups folder.", action, true);
     else post_note(app.notes, 0xE4E0, "Couldn't import", *error, action, true);
 }
 

@@ -38,8 +38,8 @@ LogoState make_logo_store(core::Workspace& ws, bool demo);
 struct LayoutChoice {
     std::int64_t id = 1;
     std::string name = "Untitled";
-    bool chosen = false;                 // the workspace has a saved layout
-    std::optional<LayoutState> state;    // it read
+    bool chosen = false;               // the workspace has a saved layout
+    std::optional<LayoutState> state;  // it read
     // The stored text and why it did not read, when it did not.
     std::optional<std::pair<std::string, std::string>> unreadable;
 };

@@ -14,7 +14,12 @@ namespace orv::app {
 
 // The report panel's tabs, by their stored number.
 enum class ReportTab : std::uint8_t {
-    Overview = 0, Performance = 1, TradesAnalysis = 2, Ratios = 3, ListOfTrades = 4, Properties = 5
+    Overview = 0,
+    Performance = 1,
+    TradesAnalysis = 2,
+    Ratios = 3,
+    ListOfTrades = 4,
+    Properties = 5
 };
 
 struct StrategyTesterState {

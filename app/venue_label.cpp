@@ -9,7 +9,10 @@ namespace orv::app {
 
 std::pair<std::string, std::string> venue_label(const core::Symbol& symbol) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kVenueNames{{
-        {"KRAKEN", "Kraken"}, {"BYBIT", "Bybit"}, {"COINBASE", "Coinbase"}, {"BINANCE", "Binance"},
+        {"KRAKEN", "Kraken"},
+        {"BYBIT", "Bybit"},
+        {"COINBASE", "Coinbase"},
+        {"BINANCE", "Binance"},
     }};
     const std::string_view code = core::symbol_exchange(symbol.id);
     std::string venue(code);

@@ -74,48 +74,49 @@ WorkspaceWriter::WorkspaceWriter(StoreMaker make_store, std::function<void()> wa
     auto [out_tx, out_rx] = base::make_channel<RowWritten>();
     to_writer_ = std::move(tx);
     outcomes_ = std::move(out_rx);
-    base::NamedThread thread("workspace-writer", [rx = std::move(rx), out = std::move(out_tx), progress = progress_,
-                                                  make_store = std::move(make_store),
-                                                  wake = std::move(wake)]() mutable {
-        std::unique_ptr<RowStore> store;
-        while (auto first = rx.recv()) {
-            std::vector<RowWrite> batch;
-            batch.push_back(std::move(*first));
-            for (RowWrite& w : rx.drain()) batch.push_back(std::move(w));
-            // Of several writes of one row waiting together only the newest goes to the disk.
-            std::vector<bool> newest(batch.size(), false);
-            {
-                std::map<std::pair<StoredRow, std::string_view>, std::size_t> last;
-                for (std::size_t i = 0; i < batch.size(); ++i) last[{batch[i].table, batch[i].key}] = i;
-                for (const auto& [row, i] : last) newest[i] = true;
-            }
-            const std::uint64_t top = batch.back().seq;
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                if (!newest[i]) continue;
-                core::StorageResult<void> result;
-                try {
-                    if (!store) store = make_store();
-                    result = store->write(batch[i]);
-                } catch (const std::exception& e) {
-                    result = std::unexpected(core::StorageError::message(e.what()));
-                }
-                out.send(RowWritten{std::move(batch[i]), std::move(result), false});
-                if (wake) wake();
-            }
-            {
-                std::lock_guard lock(progress->m);
-                progress->written = top;
-            }
-            progress->changed.notify_all();
-        }
-        // The connection closes before the thread counts as ended.
-        store.reset();
-        {
-            std::lock_guard lock(progress->m);
-            progress->ended = true;
-        }
-        progress->changed.notify_all();
-    });
+    base::NamedThread thread("workspace-writer",
+                             [rx = std::move(rx), out = std::move(out_tx), progress = progress_,
+                              make_store = std::move(make_store), wake = std::move(wake)]() mutable {
+                                 std::unique_ptr<RowStore> store;
+                                 while (auto first = rx.recv()) {
+                                     std::vector<RowWrite> batch;
+                                     batch.push_back(std::move(*first));
+                                     for (RowWrite& w : rx.drain()) batch.push_back(std::move(w));
+                                     // Of several writes of one row waiting together only the newest goes to the disk.
+                                     std::vector<bool> newest(batch.size(), false);
+                                     {
+                                         std::map<std::pair<StoredRow, std::string_view>, std::size_t> last;
+                                         for (std::size_t i = 0; i < batch.size(); ++i)
+                                             last[{batch[i].table, batch[i].key}] = i;
+                                         for (const auto& [row, i] : last) newest[i] = true;
+                                     }
+                                     const std::uint64_t top = batch.back().seq;
+                                     for (std::size_t i = 0; i < batch.size(); ++i) {
+                                         if (!newest[i]) continue;
+                                         core::StorageResult<void> result;
+                                         try {
+                                             if (!store) store = make_store();
+                                             result = store->write(batch[i]);
+                                         } catch (const std::exception& e) {
+                                             result = std::unexpected(core::StorageError::message(e.what()));
+                                         }
+                                         out.send(RowWritten{std::move(batch[i]), std::move(result), false});
+                                         if (wake) wake();
+                                     }
+                                     {
+                                         std::lock_guard lock(progress->m);
+                                         progress->written = top;
+                                     }
+                                     progress->changed.notify_all();
+                                 }
+                                 // The connection closes before the thread counts as ended.
+                                 store.reset();
+                                 {
+                                     std::lock_guard lock(progress->m);
+                                     progress->ended = true;
+                                 }
+                                 progress->changed.notify_all();
+                             });
     end_ = thread.end();
     thread.detach();
 }
@@ -123,8 +124,9 @@ WorkspaceWriter::WorkspaceWriter(StoreMaker make_store, std::function<void()> wa
 WorkspaceWriter::~WorkspaceWriter() {
     close();
     if (!wait_ended())
-        base::write_log_line("WORKSPACE", fmt::format("The workspace writer was still writing {} s after it was closed.",
-                                                      kWorkspaceWriterWait.count()));
+        base::write_log_line("WORKSPACE",
+                             fmt::format("The workspace writer was still writing {} s after it was closed.",
+                                         kWorkspaceWriterWait.count()));
 }
 
 std::uint64_t WorkspaceWriter::put(StoredRow table, std::string key, std::shared_ptr<const std::string> text) {
@@ -134,8 +136,8 @@ std::uint64_t WorkspaceWriter::put(StoredRow table, std::string key, std::shared
     if (to_writer_.send(row)) {
         handed_ = row.seq;
     } else {
-        refused_.push_back(
-            RowWritten{std::move(row), std::unexpected(core::StorageError::message(std::string(kWriterClosed))), false});
+        refused_.push_back(RowWritten{std::move(row),
+                                      std::unexpected(core::StorageError::message(std::string(kWriterClosed))), false});
     }
     return seq_;
 }

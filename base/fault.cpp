@@ -16,8 +16,7 @@
 
 namespace orv::base {
 
-Fault::Fault(std::string message, std::string trace)
-    : message_(std::move(message)), trace_(std::move(trace)) {}
+Fault::Fault(std::string message, std::string trace) : message_(std::move(message)), trace_(std::move(trace)) {}
 
 namespace {
 
@@ -39,7 +38,8 @@ std::string demangle_frame(const char* raw) {
 // Names come from the program's own debug and symbol tables, so functions the
 // dynamic symbol table does not list (all of the executable's) are named too.
 backtrace_state* symbol_state() {
-    static backtrace_state* state = ::backtrace_create_state(nullptr, 1, [](void*, const char*, int) {}, nullptr);
+    static backtrace_state* state = ::backtrace_create_state(
+        nullptr, 1, [](void*, const char*, int) {}, nullptr);
     return state;
 }
 
@@ -135,8 +135,7 @@ void panic(std::string message) {
     if (auto hook = g_hook.load()) {
         try {
             hook(message, trace);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     throw Fault(std::move(message), std::move(trace));
 }

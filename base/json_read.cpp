@@ -29,8 +29,7 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;
         cp = cp << 6 | (b(i + k) & 0x3F);
     }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return n;
 }
@@ -86,9 +85,7 @@ std::string quoted(std::string_view s) {
 
 }  // namespace
 
-std::string ReadError::text() const {
-    return fmt::format("{} at line {} column {}", message, line, column);
-}
+std::string ReadError::text() const { return fmt::format("{} at line {} column {}", message, line, column); }
 
 Reader::Reader(std::string_view text) : text_(text) {}
 
@@ -560,10 +557,8 @@ bool Reader::read_unsigned(std::uint64_t& v, std::uint64_t max, std::string_view
             if (n.u > max) return fail(fmt::format("invalid value: integer `{}`, expected {}", n.u, type_name));
             v = n.u;
             return true;
-        case Number::Signed:
-            return fail(fmt::format("invalid value: integer `{}`, expected {}", n.i, type_name));
-        case Number::Float:
-            return fail(fmt::format("invalid type: {}, expected {}", describe(n), type_name));
+        case Number::Signed: return fail(fmt::format("invalid value: integer `{}`, expected {}", n.i, type_name));
+        case Number::Float: return fail(fmt::format("invalid type: {}, expected {}", describe(n), type_name));
     }
     return false;
 }
@@ -584,8 +579,7 @@ bool Reader::read_signed(std::int64_t& v, std::int64_t min, std::int64_t max, st
             if (n.i < min) return fail(fmt::format("invalid value: integer `{}`, expected {}", n.i, type_name));
             v = n.i;
             return true;
-        case Number::Float:
-            return fail(fmt::format("invalid type: {}, expected {}", describe(n), type_name));
+        case Number::Float: return fail(fmt::format("invalid type: {}, expected {}", describe(n), type_name));
     }
     return false;
 }
@@ -654,8 +648,7 @@ bool read_json(Reader& r, std::int32_t& v) {
 }
 
 bool read_json(Reader& r, std::int64_t& v) {
-    return r.read_signed(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                         "i64");
+    return r.read_signed(v, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), "i64");
 }
 
 bool read_json(Reader& r, double& v) { return r.read_f64(v); }

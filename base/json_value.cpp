@@ -38,8 +38,8 @@ Value& Value::set(std::string_view key, Value v) {
 
 const Value* Value::find(std::string_view key) const {
     const auto& o = std::get<Object>(data_);
-    auto it = std::lower_bound(o.begin(), o.end(), key,
-                               [](const Member& m, std::string_view k) { return m.first < k; });
+    auto it =
+        std::lower_bound(o.begin(), o.end(), key, [](const Member& m, std::string_view k) { return m.first < k; });
     return it != o.end() && it->first == key ? &it->second : nullptr;
 }
 
@@ -108,8 +108,7 @@ bool read_json(Reader& r, Value& v) {
             v = std::move(o);
             return true;
         }
-        default:
-            break;
+        default: break;
     }
     if (c == '-' || (c >= '0' && c <= '9')) {
         // Whole numbers keep their integer form; the reader tells which by
@@ -139,8 +138,6 @@ bool read_json(Reader& r, Value& v) {
     return r.invalid_type("any valid JSON value");
 }
 
-Result<Value> parse_value(std::string_view text) {
-    return from_json<Value>(text);
-}
+Result<Value> parse_value(std::string_view text) { return from_json<Value>(text); }
 
 }  // namespace orv::base::json

@@ -64,7 +64,8 @@ public:
     }
 
     void ws() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r')) ++pos_;
+        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+            ++pos_;
     }
 
     int peek() {
@@ -185,9 +186,9 @@ public:
             auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v);
             if (res.ec == std::errc::result_out_of_range) {
                 // Beyond the float range: the magnitude decides between infinity and zero.
-                v = std::copysign(struct_text::beyond_range_is_large(digits) ? std::numeric_limits<float>::infinity()
-                                                                              : 0.0f,
-                                  negative ? -1.0f : 1.0f);
+                v = std::copysign(
+                    struct_text::beyond_range_is_large(digits) ? std::numeric_limits<float>::infinity() : 0.0f,
+                    negative ? -1.0f : 1.0f);
             } else if (res.ec != std::errc{} || res.ptr != digits.data() + digits.size()) {
                 pos_ = start;
                 return fail("expected a float");

@@ -32,14 +32,14 @@ std::mutex g_detached_lock;
 std::condition_variable g_detached_changed;
 int g_detached_running = 0;
 std::vector<const NamedThread::State*> g_detached;  // running detached threads
-std::uint64_t g_detach_count = 0;                  // detaches so far, under g_detached_lock
+std::uint64_t g_detach_count = 0;                   // detaches so far, under g_detached_lock
 }  // namespace
 
 struct NamedThread::State {
     std::string name;
     std::atomic<bool> failed{false};
-    bool detached = false;  // under g_detached_lock
-    bool finished = false;  // under g_detached_lock
+    bool detached = false;           // under g_detached_lock
+    bool finished = false;           // under g_detached_lock
     std::uint64_t detach_order = 0;  // under g_detached_lock: 1 for the first thread detached
 };
 
@@ -77,8 +77,8 @@ NamedThread::NamedThread(std::string name, std::move_only_function<void()> body)
             state->failed = true;
             // Faults were logged by the panic hook where they were thrown.
             if (!caught.fault)
-                write_log_line("PANIC", fmt::format("thread '{}' ended: {}\nstack backtrace:\n{}", name,
-                                                    caught.message, caught.trace));
+                write_log_line("PANIC", fmt::format("thread '{}' ended: {}\nstack backtrace:\n{}", name, caught.message,
+                                                    caught.trace));
         }
         // What the body holds (connections, library handles) goes before the
         // thread counts as ended, and so does the libraries' state of the thread.

@@ -35,7 +35,8 @@ namespace item = orv::agent::item;
 
 std::string long_answer(int n) {
     std::string s = fmt::format("Answer {}: the **trend** is up and `ta.rsi` agrees.\n\n```pine\n", n);
-    for (int i = 0; i < 60; ++i) s += fmt::format("x{} = ta.sma(close, {}) + ta.ema(open, {}) // line {}\n", i, i + 2, i + 3, i);
+    for (int i = 0; i < 60; ++i)
+        s += fmt::format("x{} = ta.sma(close, {}) + ta.ema(open, {}) // line {}\n", i, i + 2, i + 3, i);
     s += "```\n\n| Symbol | Close | Change | Volume |\n|---|---|---|---|\n";
     for (int i = 0; i < 40; ++i) s += fmt::format("| SYM{} | {}.25 | +{}.1% | {}k |\n", i, 100 + i, i % 7, 10 * i);
     return s;
@@ -46,7 +47,8 @@ orv::agent::Chat big_chat() {
     c.id = 1;
     for (int i = 0; i < 500; ++i) {
         c.items.push_back(item::User{fmt::format("Question {} about the chart and its indicators", i)});
-        c.items.push_back(item::Tool{fmt::format("t{}", i), "mcp__orvantis__get_bars", "Read the chart's bars", std::string("rows"), false});
+        c.items.push_back(item::Tool{fmt::format("t{}", i), "mcp__orvantis__get_bars", "Read the chart's bars",
+                                     std::string("rows"), false});
         c.items.push_back(item::Assistant{long_answer(i)});
         c.items.push_back(item::Note{"Turn finished", false});
     }

@@ -16,11 +16,14 @@ std::vector<std::string> long_turn() {
     std::vector<std::string> lines;
     lines.reserve(kDeltas + 3);
     lines.push_back(R"({"type":"system","subtype":"init","session_id":"s-1","model":"claude-sonnet-4-5"})");
-    lines.push_back(R"({"type":"stream_event","event":{"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}}})");
+    lines.push_back(
+        R"({"type":"stream_event","event":{"type":"content_block_start","index":0,"content_block":{"type":"text","text":""}}})");
     for (int i = 0; i < kDeltas; ++i)
-        lines.push_back(R"({"type":"stream_event","session_id":"s-1","parent_tool_use_id":null,"event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"word )" +
-                        std::to_string(i) + R"( and some more text "}}})");
-    lines.push_back(R"({"type":"result","subtype":"success","is_error":false,"result":"ok","usage":{"input_tokens":10,"output_tokens":20},"total_cost_usd":0.5})");
+        lines.push_back(
+            R"({"type":"stream_event","session_id":"s-1","parent_tool_use_id":null,"event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"word )" +
+            std::to_string(i) + R"( and some more text "}}})");
+    lines.push_back(
+        R"({"type":"result","subtype":"success","is_error":false,"result":"ok","usage":{"input_tokens":10,"output_tokens":20},"total_cost_usd":0.5})");
     return lines;
 }
 

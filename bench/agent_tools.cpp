@@ -28,7 +28,9 @@ public:
     std::filesystem::path workspace_dir() override { return {}; }
     std::string config_dir(agent::AgentKind) override { return {}; }
     agent::ChartContext chart_context() override { return {}; }
-    agent::Repaint repaint() override { return [] {}; }
+    agent::Repaint repaint() override {
+        return [] {};
+    }
     std::int64_t now_ms() override { return 0; }
     std::chrono::steady_clock::time_point mono() override { return {}; }
     const agent::ToolTable& tools() override { return tools_; }
@@ -53,12 +55,14 @@ void BM_PumpTextDeltasOfOneFrame(benchmark::State& state) {
     std::vector<std::pair<std::uint64_t, agent::AgentEvent>> frame;
     auto fill = [&] {
         frame.clear();
-        for (int i = 0; i < kDeltasPerFrame; ++i) frame.emplace_back(1, agent::event::TextDelta{"word and some more text "});
+        for (int i = 0; i < kDeltasPerFrame; ++i)
+            frame.emplace_back(1, agent::event::TextDelta{"word and some more text "});
     };
     fill();
     agent::handle_agent_events(agents, host, frame);
     const auto* text = std::get_if<agent::item::Assistant>(&agents.book.chats[0].items.back());
-    if (!bench::work_happened(state, text && text->text.size() == 24u * kDeltasPerFrame, "every delta appended")) return;
+    if (!bench::work_happened(state, text && text->text.size() == 24u * kDeltasPerFrame, "every delta appended"))
+        return;
     for (auto _ : state) {
         state.PauseTiming();
         agents.book.chats[0].items.clear();
@@ -73,10 +77,12 @@ BENCHMARK(BM_PumpTextDeltasOfOneFrame)->Unit(benchmark::kMicrosecond);
 void BM_GetBarsThousandRowsCsv(benchmark::State& state) {
     std::vector<series::Bar> bars;
     for (int i = 0; i < 20'000; ++i)
-        bars.push_back({1'600'000'000'000 + std::int64_t(i) * 60'000, 100.25 + i * 0.01, 101.5, 99.75, 100.5 + i * 0.01, 1234.5});
+        bars.push_back(
+            {1'600'000'000'000 + std::int64_t(i) * 60'000, 100.25 + i * 0.01, 101.5, 99.75, 100.5 + i * 0.01, 1234.5});
     const auto request = agent::bars_request({{"count", 1000}});
     const auto csv = agent::bars_csv(bars, request, 2);
-    if (!bench::work_happened(state, std::count(csv.begin(), csv.end(), '\n') == 1001, "1,000 rows and the header")) return;
+    if (!bench::work_happened(state, std::count(csv.begin(), csv.end(), '\n') == 1001, "1,000 rows and the header"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(agent::bars_csv(bars, request, 2));
     state.SetItemsProcessed(std::int64_t(state.iterations()) * 1000);
 }
@@ -87,10 +93,12 @@ void BM_GetChartJson(benchmark::State& state) {
     if (!bench::work_happened(state, demo.app != nullptr, "the demo application started: " + demo.error)) return;
     auto& chart = demo.app->active_slot.chart;
     if (chart.bars.empty())
-        for (int i = 0; i < 500; ++i) chart.bars.push_back({1'600'000'000'000 + std::int64_t(i) * 60'000, 1, 2, 0, 1, 1});
+        for (int i = 0; i < 500; ++i)
+            chart.bars.push_back({1'600'000'000'000 + std::int64_t(i) * 60'000, 1, 2, 0, 1, 1});
     const app::AgentToolContext& tools = *app::app_agents(*demo.app).tool_context;
     const auto first = app::get_chart_json(tools);
-    if (!bench::work_happened(state, first["bars_loaded"].get<std::size_t>() > 0 && first["last_bars"].size() == 3, "the chart described"))
+    if (!bench::work_happened(state, first["bars_loaded"].get<std::size_t>() > 0 && first["last_bars"].size() == 3,
+                              "the chart described"))
         return;
     for (auto _ : state) benchmark::DoNotOptimize(app::get_chart_json(tools).dump(2));
 }
@@ -101,12 +109,16 @@ void BM_ParkedCallPassOf1000(benchmark::State& state) {
     agent::AgentState agents;
     std::uint64_t polls = 0;
     for (int i = 0; i < 1000; ++i)
-        agents.pending.push_back({{1, "k" + std::to_string(i), i}, {}, agent::DataWait{std::chrono::seconds(30), [&polls](bool) -> std::optional<json> {
-                                                                          ++polls;
-                                                                          return std::nullopt;
-                                                                      }}});
+        agents.pending.push_back({{1, "k" + std::to_string(i), i},
+                                  {},
+                                  agent::DataWait{std::chrono::seconds(30), [&polls](bool) -> std::optional<json> {
+                                                      ++polls;
+                                                      return std::nullopt;
+                                                  }}});
     agent::resume_pending_calls(agents, host);
-    if (!bench::work_happened(state, polls == 1000 && agents.pending.size() == 1000, "every parked call looked at and kept")) return;
+    if (!bench::work_happened(state, polls == 1000 && agents.pending.size() == 1000,
+                              "every parked call looked at and kept"))
+        return;
     for (auto _ : state) agent::resume_pending_calls(agents, host);
 }
 BENCHMARK(BM_ParkedCallPassOf1000);
@@ -117,13 +129,17 @@ void BM_ScreenerResultsOf2000Rows(benchmark::State& state) {
     for (int i = 0; i < 2000; ++i) {
         core::Symbol symbol;
         symbol.id = "X:S" + std::to_string(i);
-        s.rows.push_back({std::move(symbol), std::nullopt,
-                          {{app::ScreenField::Change, double((i * 37) % 101) / 7.0}, {app::ScreenField::Rsi, double(i % 100)},
+        s.rows.push_back({std::move(symbol),
+                          std::nullopt,
+                          {{app::ScreenField::Change, double((i * 37) % 101) / 7.0},
+                           {app::ScreenField::Rsi, double(i % 100)},
                            {app::ScreenField::Last, 100.0 + i}},
                           true});
     }
     const auto first = app::screener_results_json(s, "Bench", 50);
-    if (!bench::work_happened(state, first["passing_filters"] == 1400 && first["rows"].size() == 50, "1,400 rows pass, 50 listed")) return;
+    if (!bench::work_happened(state, first["passing_filters"] == 1400 && first["rows"].size() == 50,
+                              "1,400 rows pass, 50 listed"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(app::screener_results_json(s, "Bench", 50));
 }
 BENCHMARK(BM_ScreenerResultsOf2000Rows);
@@ -133,10 +149,13 @@ void BM_PlaceDrawingPointsOn100000Bars(benchmark::State& state) {
     bars.reserve(100'000);
     for (std::int64_t i = 0; i < 100'000; ++i) bars.push_back({1'600'000'000'000 + i * 60'000, 1, 2, 0.5, 1.5, 10});
     json points = json::array();
-    for (int i = 0; i < 7; ++i) points.push_back({{"time", 1'600'000'000'000 + std::int64_t(i) * 700'000'000 + 30'000}, {"price", "high"}});
+    for (int i = 0; i < 7; ++i)
+        points.push_back({{"time", 1'600'000'000'000 + std::int64_t(i) * 700'000'000 + 30'000}, {"price", "high"}});
     points.push_back({{"bars_ago", 99'999}, {"price", "close"}});
     const auto first = app::place_drawing_points(bars, points);
-    if (!bench::work_happened(state, first && first->size() == 8 && (*first)[0].p == 2.0, "eight points snapped to their bars")) return;
+    if (!bench::work_happened(state, first && first->size() == 8 && (*first)[0].p == 2.0,
+                              "eight points snapped to their bars"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(app::place_drawing_points(bars, points));
 }
 BENCHMARK(BM_PlaceDrawingPointsOn100000Bars);

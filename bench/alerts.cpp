@@ -32,7 +32,8 @@ using namespace orv::engine;
 class BenchWorkspace {
 public:
     explicit BenchWorkspace(std::string_view name)
-        : dir_(std::filesystem::temp_directory_path() / ("orv-bench-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        : dir_(std::filesystem::temp_directory_path() /
+               ("orv-bench-" + std::string(name) + "-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(dir_);
         if (auto ws = orv::core::load_workspace(dir_)) ws_.emplace(std::move(*ws));
     }
@@ -215,7 +216,9 @@ void BM_AlertFiringStorm60s(benchmark::State& state) {
         rt.notifier = jobs_tx;
         std::int64_t now = 1'800'000'000'000;
         double close = 100.0;
-        const AlertValues values = [&](const AlertEntry&) { return std::optional<WatchedPair>(WatchedPair{close, 0.0, now - now % 60'000, 0}); };
+        const AlertValues values = [&](const AlertEntry&) {
+            return std::optional<WatchedPair>(WatchedPair{close, 0.0, now - now % 60'000, 0});
+        };
         const AlertPrice price = [&](const Alert&) { return close; };
         for (int i = 0; i < 2'000; ++i) {  // fill the log to its cap first
             now += 1'000;

@@ -81,7 +81,8 @@ void BM_AnimateSixtyWidgets(benchmark::State& state) {
     }
     for (auto _ : state) {
         ui.begin_frame(now);
-        for (WidgetId id = 1; id <= 60; ++id) benchmark::DoNotOptimize(animate_value(ui, id, (id % 2) ? 1.0f : 0.0f, 0.12f));
+        for (WidgetId id = 1; id <= 60; ++id)
+            benchmark::DoNotOptimize(animate_value(ui, id, (id % 2) ? 1.0f : 0.0f, 0.12f));
         ui.end_frame();
         now += 1.0 / 144.0;
     }

@@ -75,8 +75,7 @@ void BM_ReadLatestBars(benchmark::State& state) {
     if (!h) return state.SkipWithError(h.error().message.c_str());
     const Timeframe tf{1, TimeUnit::Minute};
     // A longer history than is read, so the read stops inside the series.
-    if (!write_bars(*h, "BENCH:X", tf, minute_bars(2 * kBars)))
-        return state.SkipWithError("write failed");
+    if (!write_bars(*h, "BENCH:X", tf, minute_bars(2 * kBars))) return state.SkipWithError("write failed");
     for (auto _ : state) {
         auto bars = read_latest_bars(*h, "BENCH:X", tf, kBars);
         if (!bars || bars->size() != std::size_t(kBars)) return state.SkipWithError("read failed");
@@ -210,7 +209,8 @@ BENCHMARK(BM_ReadLatestBarsBesideRaw)->Unit(benchmark::kMillisecond);
 void BM_ResampleMinutesToHours(benchmark::State& state) {
     const auto bars = minute_bars(kBars);
     const auto* zone = date::locate_zone("America/New_York");
-    if (!orv::bench::work_happened(state, !resample_bars(bars, 1, TimeUnit::Hour, zone).empty(), "no hour bars")) return;
+    if (!orv::bench::work_happened(state, !resample_bars(bars, 1, TimeUnit::Hour, zone).empty(), "no hour bars"))
+        return;
     for (auto _ : state) {
         auto out = resample_bars(bars, 1, TimeUnit::Hour, zone);
         benchmark::DoNotOptimize(out.data());

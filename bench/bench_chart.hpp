@@ -24,8 +24,8 @@ inline app::Chart pane_bench_chart(bool with_studies = true, bool with_compares 
         if (!with_studies) break;
         const auto* entry = series::find_builtin(id);
         if (!entry) continue;
-        app::add_study(chart, series::create_study(*entry, series::default_inputs(entry->inputs)),
-                       app::StudyLook{}, std::nullopt, true);
+        app::add_study(chart, series::create_study(*entry, series::default_inputs(entry->inputs)), app::StudyLook{},
+                       std::nullopt, true);
     }
     // The history arrives after the studies, as on a chart: every study is computed over it.
     app::set_chart_bars(chart, random_walk(100'000), false);

@@ -23,7 +23,8 @@ namespace orv::bench {
 class DemoApp : public BenchToolkit {
 public:
     explicit DemoApp(std::string_view name)
-        : dir_(std::filesystem::temp_directory_path() / ("orv-bench-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        : dir_(std::filesystem::temp_directory_path() /
+               ("orv-bench-" + std::string(name) + "-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(dir_);
         base::set_log_path(dir_ / "log");
         ::setenv("ORVANTIS_HEADLESS", "", 1);

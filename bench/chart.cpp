@@ -18,8 +18,8 @@ namespace {
 
 using namespace orv;
 
-constexpr const char* kStudies[] = {"sma",  "ema", "rsi",  "macd", "bb",   "atr", "stoch", "cci", "wma", "obv",
-                                    "vwma", "adx", "dema", "tema", "hma",  "roc", "mom",   "mfi", "kc",  "willr"};
+constexpr const char* kStudies[] = {"sma",  "ema", "rsi",  "macd", "bb",  "atr", "stoch", "cci", "wma", "obv",
+                                    "vwma", "adx", "dema", "tema", "hma", "roc", "mom",   "mfi", "kc",  "willr"};
 
 app::Chart chart_with(std::size_t studies) {
     core::Symbol symbol;
@@ -50,9 +50,9 @@ void BM_BuildAdjustedBars(benchmark::State& state) {
     chart.corporate_events = data::ChartEventsData{};
     for (int i = 1; i <= 50; ++i) chart.corporate_events->dividends.push_back({std::int64_t(i) * 2'000 * 60'000, 0.05});
     const auto adjusted = app::build_adjusted_bars(chart);
-    const bool changed = adjusted.size() == chart.raw_bars.size() && adjusted.front().close != chart.raw_bars.front().close;
-    if (!bench::work_happened(state, changed, "the dividends adjusted nothing"))
-        return;
+    const bool changed =
+        adjusted.size() == chart.raw_bars.size() && adjusted.front().close != chart.raw_bars.front().close;
+    if (!bench::work_happened(state, changed, "the dividends adjusted nothing")) return;
     for (auto _ : state) benchmark::DoNotOptimize(app::build_adjusted_bars(chart));
 }
 BENCHMARK(BM_BuildAdjustedBars)->Unit(benchmark::kMillisecond);

@@ -56,8 +56,8 @@ std::string bench_jpeg() {
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 80, TRUE);
     jpeg_start_compress(&c, TRUE);
-    const unsigned char exif[] = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
-                                  0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0};
+    const unsigned char exif[] = {'E',  'x',  'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1,
+                                  0x01, 0x12, 0,   3,   0, 0, 0,   1,   0, 6,  0, 0, 0, 0, 0, 0};
     jpeg_write_marker(&c, JPEG_APP0 + 1, exif, sizeof exif);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(&px[std::size_t(c.next_scanline) * kSide * 3]);
@@ -96,7 +96,8 @@ void BM_PaintShownImage(benchmark::State& state) {
     host.textures = &textures;
     const auto image = make_decoded_image("p.png", "", DecodedPicture{4, 4, std::vector<std::uint8_t>(64, 255)});
     orv::bench::CountingPainter painter;
-    const ImagePaintInput in{{{100, 100}, {400, 300}}, {{0, 0}, {1200, 800}}, 200, {2.5f, Rgba{41, 98, 255, 255}}, true};
+    const ImagePaintInput in{
+        {{100, 100}, {400, 300}}, {{0, 0}, {1200, 800}}, 200, {2.5f, Rgba{41, 98, 255, 255}}, true};
     paint_image_drawing(painter, image, in, host);  // uploads once
     if (!orv::bench::work_happened(state, painter.shapes > 0, "the picture painted nothing")) return;
     for (auto _ : state) paint_image_drawing(painter, image, in, host);

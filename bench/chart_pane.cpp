@@ -71,7 +71,8 @@ bool chart_work_happens(benchmark::State& state, const Chart& chart, float spaci
     const std::size_t all = PaneBench(pane_bench_chart(), spacing, width).shapes_of_one_frame();
     const std::size_t without_studies = PaneBench(pane_bench_chart(false, true), spacing, width).shapes_of_one_frame();
     const std::size_t lines = PaneBench(pane_bench_chart(), spacing, width).long_lines_of_one_frame();
-    const std::size_t lines_without_compares = PaneBench(pane_bench_chart(true, false), spacing, width).long_lines_of_one_frame();
+    const std::size_t lines_without_compares =
+        PaneBench(pane_bench_chart(true, false), spacing, width).long_lines_of_one_frame();
     return work_happened(state, all > without_studies, "the studies paint nothing") &&
            work_happened(state, lines == lines_without_compares + kPaneCompares, "a compare draws no line");
 }

@@ -29,10 +29,16 @@ struct Script {
 };
 const Script kScripts[] = {
     {"rsi.pine", "//@version=5\nindicator(\"R\")\nplot(ta.rsi(close, 14))\nplot(ta.sma(close, 20))\n"},
-    {"rsi.luau", "indicator('R')\nfunction on_bar(bar)\n  plot(ta.rsi(bar.close, 14))\n  plot(ta.sma(bar.close, 20))\nend\n"},
-    {"rsi.js", "indicator('R')\nfunction onBar(bar) {\n  plot(ta.rsi(bar.close, 14))\n  plot(ta.sma(bar.close, 20))\n}\n"},
-    {"rsi.ts", "indicator('R')\nfunction onBar(bar: any): void {\n  plot(ta.rsi(bar.close, 14) as number)\n  plot(ta.sma(bar.close, 20))\n}\n"},
-    {"rsi.py", "from orvantis import *\nindicator('R')\ndef compute(bars):\n    plot(ta.rsi(bars.close, 14))\n    plot(ta.sma(bars.close, 20))\n"},
+    {"rsi.luau",
+     "indicator('R')\nfunction on_bar(bar)\n  plot(ta.rsi(bar.close, 14))\n  plot(ta.sma(bar.close, 20))\nend\n"},
+    {"rsi.js",
+     "indicator('R')\nfunction onBar(bar) {\n  plot(ta.rsi(bar.close, 14))\n  plot(ta.sma(bar.close, 20))\n}\n"},
+    {"rsi.ts",
+     "indicator('R')\nfunction onBar(bar: any): void {\n  plot(ta.rsi(bar.close, 14) as number)\n  "
+     "plot(ta.sma(bar.close, 20))\n}\n"},
+    {"rsi.py",
+     "from orvantis import *\nindicator('R')\ndef compute(bars):\n    plot(ta.rsi(bars.close, 14))\n    "
+     "plot(ta.sma(bars.close, 20))\n"},
 };
 
 struct Bench {
@@ -97,7 +103,8 @@ void BM_LiveBarInProcess(benchmark::State& state) {
             state.SkipWithError("a script did not load");
             return;
         }
-    if (!bench::work_happened(state, b.chart.studies.size() == 4, "the in-process scripts are not studies of the chart"))
+    if (!bench::work_happened(state, b.chart.studies.size() == 4,
+                              "the in-process scripts are not studies of the chart"))
         return;
     auto all = bench::random_walk(kBars + 200'000);
     std::size_t n = kBars;

@@ -16,9 +16,9 @@ using orv::core::AssetClass;
 
 std::vector<orv::core::Symbol> watchlist() {
     const std::pair<const char*, AssetClass> ids[] = {
-        {"NASDAQ:AAPL", AssetClass::Stock},   {"NYSE:IBM", AssetClass::Stock},       {"NSE:RELIANCE", AssetClass::Stock},
-        {"BINANCE:BTCUSDT", AssetClass::Crypto}, {"FX:EURUSD", AssetClass::Forex},   {"TVC:NI225", AssetClass::Index},
-        {"TVC:UKX", AssetClass::Index},       {"XETR:DAX", AssetClass::Index},       {"TVC:HSI", AssetClass::Index},
+        {"NASDAQ:AAPL", AssetClass::Stock},      {"NYSE:IBM", AssetClass::Stock},  {"NSE:RELIANCE", AssetClass::Stock},
+        {"BINANCE:BTCUSDT", AssetClass::Crypto}, {"FX:EURUSD", AssetClass::Forex}, {"TVC:NI225", AssetClass::Index},
+        {"TVC:UKX", AssetClass::Index},          {"XETR:DAX", AssetClass::Index},  {"TVC:HSI", AssetClass::Index},
         {"COMEX:GC1!", AssetClass::Commodity},
     };
     std::vector<orv::core::Symbol> rows;
@@ -36,7 +36,8 @@ using Kind = orv::core::SessionState::Kind;
 // Each row's state at `now`, as the timed loop works it out.
 std::vector<Kind> states_at(const std::vector<orv::core::Symbol>& rows, std::int64_t now) {
     std::vector<Kind> kinds;
-    for (const auto& row : rows) kinds.push_back(orv::core::market_session_state(orv::core::market_of_symbol(row), now).kind);
+    for (const auto& row : rows)
+        kinds.push_back(orv::core::market_session_state(orv::core::market_of_symbol(row), now).kind);
     return kinds;
 }
 
@@ -54,8 +55,8 @@ void run(benchmark::State& state, std::int64_t now, const std::array<Kind, 10>& 
         }
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
-    state.counters["ns_per_row"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * rows.size()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_row"] = benchmark::Counter(static_cast<double>(state.iterations() * rows.size()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // A Tuesday 15:00 UTC: U.S., London and Frankfurt open, Asia closed until tomorrow.

@@ -25,7 +25,8 @@ core::Symbol sym(std::string id) {
 
 void BM_DemoBars20k(benchmark::State& state) {
     auto s = sym("NASDAQ:AAPL");
-    if (!bench::work_happened(state, !data::demo_bars(s, {1, core::TimeUnit::Minute}, 1'765'000'000'000).empty(), "no demo bars"))
+    if (!bench::work_happened(state, !data::demo_bars(s, {1, core::TimeUnit::Minute}, 1'765'000'000'000).empty(),
+                              "no demo bars"))
         return;
     for (auto _ : state) benchmark::DoNotOptimize(data::demo_bars(s, {1, core::TimeUnit::Minute}, 1'765'000'000'000));
 }
@@ -51,19 +52,23 @@ public:
                                                  std::uint64_t) const override {
         return std::vector<data::Bar>{};
     }
-    data::Fetched<void> stream(const core::Symbol&, core::Timeframe, const data::StreamSink&) const override { return {}; }
+    data::Fetched<void> stream(const core::Symbol&, core::Timeframe, const data::StreamSink&) const override {
+        return {};
+    }
 
 private:
     std::vector<data::Bar> bars_;
 };
 
 void BM_LoadHistoryWarmCache(benchmark::State& state) {
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::system_clock::now().time_since_epoch()).count();
+    auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     auto s = sym("NASDAQ:BENCH");
     auto bars = data::demo_series(s, {1, core::TimeUnit::Minute}, 20'000, now);
     // Another symbol's minutes up to the first of these: one series of 40,000 in time order.
-    std::vector<data::Bar> longer = data::demo_bars(sym("NASDAQ:BENCH2"), {1, core::TimeUnit::Minute}, bars.front().time - 60'000);
+    std::vector<data::Bar> longer =
+        data::demo_bars(sym("NASDAQ:BENCH2"), {1, core::TimeUnit::Minute}, bars.front().time - 60'000);
     longer.insert(longer.end(), bars.begin(), bars.end());
     auto src = std::make_shared<FixedSource>(longer);
     const data::SourceFactory sources = [&](const core::Symbol&, bool) { return src; };
@@ -82,8 +87,8 @@ void BM_Expression50Members(benchmark::State& state) {
     std::vector<std::vector<data::Bar>> lists;
     for (int i = 0; i < 50; ++i) {
         formula += (i ? " + " : "") + std::to_string(i + 1) + "*M" + std::to_string(i);
-        lists.push_back(data::demo_series(sym("X:M" + std::to_string(i)), {1, core::TimeUnit::Day}, 5'000,
-                                          1'765'000'000'000));
+        lists.push_back(
+            data::demo_series(sym("X:M" + std::to_string(i)), {1, core::TimeUnit::Day}, 5'000, 1'765'000'000'000));
     }
     auto parsed = data::parse_expression(formula);
     if (!bench::work_happened(state, parsed.has_value(), "the formula did not parse")) return;
@@ -91,7 +96,8 @@ void BM_Expression50Members(benchmark::State& state) {
     std::vector<std::size_t> used(50);
     for (std::size_t i = 0; i < 50; ++i) used[i] = i;
     segs.push_back({used, std::move(parsed->root), 0});
-    if (!bench::work_happened(state, !data::assemble_expression_bars(segs, lists).empty(), "the expression made no bars"))
+    if (!bench::work_happened(state, !data::assemble_expression_bars(segs, lists).empty(),
+                              "the expression made no bars"))
         return;
     for (auto _ : state) benchmark::DoNotOptimize(data::assemble_expression_bars(segs, lists));
 }

@@ -24,8 +24,8 @@ Workspace make_workspace() {
     w.layout.grid = LayoutGrid::Eight;
     for (int c = 0; c < 8; ++c) {
         ChartState chart;
-        chart.symbol = {"BINANCE:BTCUSDT", "Bitcoin / TetherUS", orv::core::AssetClass::Crypto, "USDT", 0.01, 0.00001,
-                        "UTC"};
+        chart.symbol = {
+            "BINANCE:BTCUSDT", "Bitcoin / TetherUS", orv::core::AssetClass::Crypto, "USDT", 0.01, 0.00001, "UTC"};
         chart.tf = {std::uint32_t(c + 1), orv::core::TimeUnit::Hour};
         chart.panes = {Pane{0, 3.0f, {}}, Pane{1, 1.0f, {}}};
         for (int s = 0; s < 10; ++s) {

@@ -55,7 +55,8 @@ struct Scene {
                 d.pts.push_back({b.time, j % 2 ? b.high : b.low});
             }
             if (d.tool == DrawTool::Polyline) d.closed = true;
-            if (d.tool == DrawTool::Text || d.tool == DrawTool::Note || d.tool == DrawTool::Callout) d.text = "Resistance";
+            if (d.tool == DrawTool::Text || d.tool == DrawTool::Note || d.tool == DrawTool::Callout)
+                d.text = "Resistance";
             if (d.tool == DrawTool::BarsPattern)
                 d.bars_pattern = std::make_shared<const std::vector<PatternBar>>(20, PatternBar{0, 2, -2, 1});
             if (d.tool == DrawTool::TrendLine && k % 2) d.style.extend_right = true;
@@ -118,9 +119,9 @@ void BM_HitTest500(benchmark::State& state) {
         const Vec2 at = scene.mapping.time_price_to_screen(a.t, a.p);
         hit_on_anchor = hit_test_drawing(scene.drawings, scene.mapping, at, text, scratch).has_value();
     }
-    if (!orv::bench::work_happened(state,
-                                   !hit_test_drawing(scene.drawings, scene.mapping, pointer, text, scratch) && hit_on_anchor,
-                                   "the hit test does not tell a drawing from empty space"))
+    if (!orv::bench::work_happened(
+            state, !hit_test_drawing(scene.drawings, scene.mapping, pointer, text, scratch) && hit_on_anchor,
+            "the hit test does not tell a drawing from empty space"))
         return;
     std::size_t hits = 0;
     for (auto _ : state) {
@@ -188,7 +189,8 @@ void BM_DragClosedPolylineAtTheFillCap(benchmark::State& state) {
     CountingPainter painter;
     DrawScratch scratch;
     paint_drawings(painter, scratch, d, scene.mapping, true, Rgba{19, 23, 34, 255});
-    if (!orv::bench::work_happened(state, painter.shapes > 0 && scratch.polygons.computed() > 0, "the outline was not filled"))
+    if (!orv::bench::work_happened(state, painter.shapes > 0 && scratch.polygons.computed() > 0,
+                                   "the outline was not filled"))
         return;
     for (auto _ : state) {
         for (Anchor& a : d.pts) a.p += 1e-6;
@@ -221,7 +223,8 @@ void BM_DrawingsFromJson500(benchmark::State& state) {
     Scene scene;
     const std::string text = drawings_to_json(scene.drawings);
     const auto back = drawings_from_json(text);
-    if (!orv::bench::work_happened(state, back && back->size() == scene.drawings.size(), "the list does not read back whole"))
+    if (!orv::bench::work_happened(state, back && back->size() == scene.drawings.size(),
+                                   "the list does not read back whole"))
         return;
     for (auto _ : state) {
         auto list = drawings_from_json(text);
@@ -235,7 +238,8 @@ void BM_DrawingListsEqual500(benchmark::State& state) {
     Scene scene;
     std::vector<Drawing> copy;
     for (const Drawing& d : scene.drawings) copy.push_back(drawing_clone(d));
-    if (!orv::bench::work_happened(state, drawing_lists_eq(scene.drawings, copy), "the copy does not compare equal")) return;
+    if (!orv::bench::work_happened(state, drawing_lists_eq(scene.drawings, copy), "the copy does not compare equal"))
+        return;
     for (auto _ : state) benchmark::DoNotOptimize(drawing_lists_eq(scene.drawings, copy));
 }
 BENCHMARK(BM_DrawingListsEqual500)->Unit(benchmark::kMicrosecond);

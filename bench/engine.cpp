@@ -29,8 +29,8 @@ orv::engine::Broker run_strategy(const std::vector<Bar>& bars) {
         orv::engine::broker_process_bar(broker, i, bars[i]);
         if (i % 10 == 0) {
             const bool go_long = (i / 10) % 2 == 0;
-            auto entry = orv::engine::new_broker_order(go_long ? "Long" : "Short",
-                                                       orv::engine::OrderKind::Entry, go_long);
+            auto entry =
+                orv::engine::new_broker_order(go_long ? "Long" : "Short", orv::engine::OrderKind::Entry, go_long);
             entry.qty = 10;
             orv::engine::resolve_order_qty(broker, std::move(entry));
             auto exit = orv::engine::new_broker_order("Bracket", orv::engine::OrderKind::Exit, true);
@@ -45,7 +45,8 @@ orv::engine::Broker run_strategy(const std::vector<Bar>& bars) {
 
 void BM_StrategyRunWithReport(benchmark::State& state) {
     const auto bars = random_walk(std::size_t(state.range(0)));
-    if (!orv::bench::work_happened(state, !run_strategy(bars).closed_trades.empty(), "the strategy closed no trade")) return;
+    if (!orv::bench::work_happened(state, !run_strategy(bars).closed_trades.empty(), "the strategy closed no trade"))
+        return;
     for (auto _ : state) {
         const auto broker = run_strategy(bars);
         const auto report = orv::engine::compute_strategy_report(broker, bars);

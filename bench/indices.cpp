@@ -174,7 +174,8 @@ void BM_ComputeCustomIndicesNothingChanged(benchmark::State& state) {
     orv::app::compute_custom_indices(orv::app::indices_context(app));
     orv::app::wait_for_custom_indices(orv::app::indices_context(app));
     orv::app::compute_custom_indices(orv::app::indices_context(app));
-    const bool computed = orv::app::custom_index_series(orv::app::indices_context(app), "I19") != nullptr && !app.custom_indices.store.job;
+    const bool computed = orv::app::custom_index_series(orv::app::indices_context(app), "I19") != nullptr &&
+                          !app.custom_indices.store.job;
     if (!orv::bench::work_happened(state, computed, "every index computed and no pass started again")) return;
     for (auto _ : state) orv::app::compute_custom_indices(orv::app::indices_context(app));
 }
@@ -222,7 +223,10 @@ void BM_IndicesTabFrame(benchmark::State& state) {
     ++st.data_revision;
     int vertices = 0;
     auto frame = [&] {
-        vertices = demo.panel_frame([&](orv::app::PanelEnv& env) { orv::app::indices_tab({orv::app::indices_context(app), app.logos, app.modal.has_value()}, env, {{0, 500}, {1440, 900}}); });
+        vertices = demo.panel_frame([&](orv::app::PanelEnv& env) {
+            orv::app::indices_tab({orv::app::indices_context(app), app.logos, app.modal.has_value()}, env,
+                                  {{0, 500}, {1440, 900}});
+        });
     };
     frame();
     orv::app::wait_for_custom_indices(orv::app::indices_context(app));

@@ -37,7 +37,8 @@ BENCHMARK(BM_PaintFiveHundredBadges)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderSvgLogo(benchmark::State& state) {
     const std::string doc =
-        "mark\n0066A6\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"M12 2a10 10 0 1 0 "
+        "mark\n0066A6\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"M12 2a10 10 0 1 "
+        "0 "
         "0 20a10 10 0 1 0 0-20zm0 4l6 12H6z\" fill=\"#0066A6\"/><circle cx=\"12\" cy=\"14\" r=\"2\" fill=\"none\" "
         "stroke=\"#0066A6\" stroke-linecap=\"round\"/></svg>";
     const auto first = app::render_logo_document(doc);

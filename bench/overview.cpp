@@ -25,7 +25,8 @@ std::string feed_text() {
         const int n = i % 4 == 3 ? i - 3 : i;
         text += fmt::format(
             "<item><title><![CDATA[{} shares &amp; bonds move, story {}]]></title><link>https://news.example/{}</link>"
-            "<pubDate>Mon, 10 Jun 2024 {:02}:{:02}:00 GMT</pubDate><source url=\"https://s.example\">Wire</source></item>",
+            "<pubDate>Mon, 10 Jun 2024 {:02}:{:02}:00 GMT</pubDate><source "
+            "url=\"https://s.example\">Wire</source></item>",
             i % 4 == 3 ? "MARKETS" : "Markets", n, i, (i / 60) % 24, i % 60);
     }
     return text + "</channel></rss>";

@@ -59,8 +59,7 @@ std::vector<app::SeasonalYear> thirty_years() {
     std::vector<app::SeasonalYear> years;
     for (int y = 0; y < 30; ++y) {
         app::SeasonalYear year{std::int16_t(1996 + y), {}};
-        for (int d = 0; d < 252; ++d)
-            year.points.push_back({d / 251.0, std::sin(d * 0.05 + y) * 10.0 + d * 0.03});
+        for (int d = 0; d < 252; ++d) year.points.push_back({d / 251.0, std::sin(d * 0.05 + y) * 10.0 + d * 0.03});
         years.push_back(std::move(year));
     }
     return years;

@@ -75,8 +75,8 @@ BENCHMARK(BM_PaperIdleStep)->Unit(benchmark::kMicrosecond);
 void BM_PaperFiftyOrdersTrigger(benchmark::State& state) {
     Account base = new_paper_account("A", 1e9);
     for (int i = 0; i < 50; ++i)
-        if (!place_paper_order(base, {.symbol = "NASDAQ:AAPL", .currency = "USD", .kind = Kind::limit_at(100), .qty = 1},
-                               101.0, 1))
+        if (!place_paper_order(
+                base, {.symbol = "NASDAQ:AAPL", .currency = "USD", .kind = Kind::limit_at(100), .qty = 1}, 101.0, 1))
             return state.SkipWithError("an order was refused");
     std::vector<PaperFill> fills;
     for (auto _ : state) {

@@ -59,10 +59,9 @@ void BM_PineDrawingsRun(benchmark::State& state) {
         if (!rt) return;
         std::optional<orv::series::DrawingOutput> drawn;
         rt->emit_drawings(drawn);
-        if (!orv::bench::work_happened(state,
-                                       drawn && drawn->labels.size() == 500 && drawn->lines.size() == 500 &&
-                                           drawn->boxes.size() == 100,
-                                       "the script did not keep its 500 labels, 500 lines and 100 boxes"))
+        if (!orv::bench::work_happened(
+                state, drawn && drawn->labels.size() == 500 && drawn->lines.size() == 500 && drawn->boxes.size() == 100,
+                "the script did not keep its 500 labels, 500 lines and 100 boxes"))
             return;
     }
     for (auto _ : state) {

@@ -287,8 +287,8 @@ public:
         if (trace) trace->assign(program_->plots.size(), std::vector<double>(bars_.size()));
         for (std::size_t i = 0; i < bars_.size(); ++i) {
             if (sets_slots && i > 0) out_.reset();
-            const orv::series::BarCtx ctx{i, bars_.size(), bars_[i], 1, orv::core::TimeUnit::Minute, false, false,
-                                          false};
+            const orv::series::BarCtx ctx{i,     bars_.size(), bars_[i], 1, orv::core::TimeUnit::Minute,
+                                          false, false,        false};
             rt->step(ctx, out_);
             if (trace)
                 for (std::size_t p = 0; p < trace->size() && p < out_.values.size(); ++p)
@@ -472,14 +472,13 @@ std::string read_text(const std::filesystem::path& p) {
 [[maybe_unused]] const bool kTestScriptsRegistered = [] {
     for (const char* rel : kLoopingTestScripts) {
         const auto path = std::filesystem::path(ORV_FIXTURES) / rel;
-        benchmark::RegisterBenchmark(("BM_PineTestScript2000/" + path.stem().string()).c_str(),
-                                     [path](benchmark::State& state) {
-                                         const std::string source = read_text(path);
-                                         if (!orv::bench::work_happened(state, !source.empty(),
-                                                                        "no script at " + path.string()))
-                                             return;
-                                         run_script(state, source, 2'000);
-                                     })
+        benchmark::RegisterBenchmark(
+            ("BM_PineTestScript2000/" + path.stem().string()).c_str(),
+            [path](benchmark::State& state) {
+                const std::string source = read_text(path);
+                if (!orv::bench::work_happened(state, !source.empty(), "no script at " + path.string())) return;
+                run_script(state, source, 2'000);
+            })
             ->Unit(benchmark::kMillisecond)
             ->Apply(median_of_runs);
     }

@@ -26,7 +26,8 @@ void BM_FoldTradesIntoMinuteBars(benchmark::State& state) {
         data::crypto::TradeFolder folder({1, core::TimeUnit::Minute}, std::nullopt);
         const auto first = folder.fold(trades.front()).time;
         const auto last = folder.fold(trades.back()).time;
-        if (!bench::work_happened(state, last - first >= 60'000 * 500, "the trades were not folded into minutes")) return;
+        if (!bench::work_happened(state, last - first >= 60'000 * 500, "the trades were not folded into minutes"))
+            return;
     }
     for (auto _ : state) {
         data::crypto::TradeFolder folder({1, core::TimeUnit::Minute}, std::nullopt);
@@ -55,7 +56,8 @@ std::string compact_text(std::size_t n) {
     return nlohmann::json{{"type", "FEED_DATA"}, {"channel", 3}, {"data", {"Candle", values}}}.dump();
 }
 
-const data::tastytrade::CandleLayout kLayout{data::tastytrade::CandleLayout::Kind::Compact, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
+const data::tastytrade::CandleLayout kLayout{
+    data::tastytrade::CandleLayout::Kind::Compact, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9}};
 
 void BM_CompactEventsFromJson(benchmark::State& state) {
     constexpr std::size_t kEvents = 100'000;

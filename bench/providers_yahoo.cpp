@@ -41,7 +41,8 @@ void BM_YahooChartReply2MB(benchmark::State& state) {
     std::size_t bars = 0;
     {
         auto reply = data::parse_reply_json(text);
-        if (!bench::work_happened(state, reply && *reply == nlohmann::json::parse(text), "the tree is not the library's"))
+        if (!bench::work_happened(state, reply && *reply == nlohmann::json::parse(text),
+                                  "the tree is not the library's"))
             return;
         auto chart = data::read_yahoo_chart(*reply, "NASDAQ:AAPL", tf, "1m", false);
         if (!bench::work_happened(state, chart && chart->bars.size() > 10'000, "the reply gave no bars")) return;

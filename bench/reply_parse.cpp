@@ -26,8 +26,7 @@ void note_alloc(void* p) {
     if (!p) return;
     const std::size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
     std::size_t peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
 }
 
 }  // namespace
@@ -71,21 +70,22 @@ const std::string& instrument_list() {
         for (int i = 0; i < 10'000; ++i) {
             const std::string n = std::to_string(i);
             if (i) s += ",";
-            s += R"({"symbol":"S)" + n + R"(USDT","status":"TRADING","baseAsset":"S)" + n +
-                 R"(","baseAssetPrecision":8,"quoteAsset":"USDT","quotePrecision":8,"quoteAssetPrecision":8,)"
-                 R"("orderTypes":["LIMIT","LIMIT_MAKER","MARKET","STOP_LOSS_LIMIT","TAKE_PROFIT_LIMIT"],)"
-                 R"("icebergAllowed":true,"ocoAllowed":true,"isSpotTradingAllowed":true,"isMarginTradingAllowed":true,)"
-                 R"("filters":[{"filterType":"PRICE_FILTER","minPrice":"0.01000000","maxPrice":"1000000.00000000",)"
-                 R"("tickSize":"0.01000000"},{"filterType":"LOT_SIZE","minQty":"0.00001000","maxQty":"9000.00000000",)"
-                 R"("stepSize":"0.00001000"},{"filterType":"ICEBERG_PARTS","limit":10},{"filterType":"MARKET_LOT_SIZE",)"
-                 R"("minQty":"0.00000000","maxQty":"107.44904375","stepSize":"0.00000000"},{"filterType":"TRAILING_DELTA",)"
-                 R"("minTrailingAboveDelta":10,"maxTrailingAboveDelta":2000,"minTrailingBelowDelta":10,)"
-                 R"("maxTrailingBelowDelta":2000},{"filterType":"PERCENT_PRICE_BY_SIDE","bidMultiplierUp":"5",)"
-                 R"("bidMultiplierDown":"0.2","askMultiplierUp":"5","askMultiplierDown":"0.2","avgPriceMins":5},)"
-                 R"({"filterType":"NOTIONAL","minNotional":"5.00000000","applyMinToMarket":true,)"
-                 R"("maxNotional":"9000000.00000000","applyMaxToMarket":false,"avgPriceMins":5},)"
-                 R"({"filterType":"MAX_NUM_ORDERS","maxNumOrders":200}],"permissions":[],)"
-                 R"("permissionSets":[["SPOT","MARGIN","TRD_GRP_004"]],"defaultSelfTradePreventionMode":"EXPIRE_MAKER"})";
+            s +=
+                R"({"symbol":"S)" + n + R"(USDT","status":"TRADING","baseAsset":"S)" + n +
+                R"(","baseAssetPrecision":8,"quoteAsset":"USDT","quotePrecision":8,"quoteAssetPrecision":8,)"
+                R"("orderTypes":["LIMIT","LIMIT_MAKER","MARKET","STOP_LOSS_LIMIT","TAKE_PROFIT_LIMIT"],)"
+                R"("icebergAllowed":true,"ocoAllowed":true,"isSpotTradingAllowed":true,"isMarginTradingAllowed":true,)"
+                R"("filters":[{"filterType":"PRICE_FILTER","minPrice":"0.01000000","maxPrice":"1000000.00000000",)"
+                R"("tickSize":"0.01000000"},{"filterType":"LOT_SIZE","minQty":"0.00001000","maxQty":"9000.00000000",)"
+                R"("stepSize":"0.00001000"},{"filterType":"ICEBERG_PARTS","limit":10},{"filterType":"MARKET_LOT_SIZE",)"
+                R"("minQty":"0.00000000","maxQty":"107.44904375","stepSize":"0.00000000"},{"filterType":"TRAILING_DELTA",)"
+                R"("minTrailingAboveDelta":10,"maxTrailingAboveDelta":2000,"minTrailingBelowDelta":10,)"
+                R"("maxTrailingBelowDelta":2000},{"filterType":"PERCENT_PRICE_BY_SIDE","bidMultiplierUp":"5",)"
+                R"("bidMultiplierDown":"0.2","askMultiplierUp":"5","askMultiplierDown":"0.2","avgPriceMins":5},)"
+                R"({"filterType":"NOTIONAL","minNotional":"5.00000000","applyMinToMarket":true,)"
+                R"("maxNotional":"9000000.00000000","applyMaxToMarket":false,"avgPriceMins":5},)"
+                R"({"filterType":"MAX_NUM_ORDERS","maxNumOrders":200}],"permissions":[],)"
+                R"("permissionSets":[["SPOT","MARGIN","TRD_GRP_004"]],"defaultSelfTradePreventionMode":"EXPIRE_MAKER"})";
         }
         return s + "]}";
     }();
@@ -122,11 +122,11 @@ void BM_ReplyTree(benchmark::State& state) {
 BENCHMARK(BM_ReplyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ReplyCheck(benchmark::State& state) {
-    if (!orv::bench::work_happened(state, check_reply_json(body_of(int(state.range(0)))).has_value(), "the reply did not check"))
+    if (!orv::bench::work_happened(state, check_reply_json(body_of(int(state.range(0)))).has_value(),
+                                   "the reply did not check"))
         return;
-    measure(state, body_of(int(state.range(0))), [](const std::string& body) {
-        benchmark::DoNotOptimize(check_reply_json(body));
-    });
+    measure(state, body_of(int(state.range(0))),
+            [](const std::string& body) { benchmark::DoNotOptimize(check_reply_json(body)); });
 }
 BENCHMARK(BM_ReplyCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 

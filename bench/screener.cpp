@@ -91,7 +91,8 @@ void BM_ScreenTableFrame(benchmark::State& state) {
         for (std::size_t f = 0; f < 12; ++f)
             rows[i].values[ScreenField(f)] = double((i * 7919 + f * 104729) % 2000) / 10.0 - 50.0;
     }
-    const std::vector<Filter> filters{{ScreenField::Change, ScreenOp::Above, -40}, {ScreenField::Rsi, ScreenOp::Below, 140}};
+    const std::vector<Filter> filters{{ScreenField::Change, ScreenOp::Above, -40},
+                                      {ScreenField::Rsi, ScreenOp::Below, 140}};
     const auto columns = shown_screen_columns(ScreenSetup{});
     {
         // The rows the two filters pass, counted here, ordered by their change.

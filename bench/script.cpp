@@ -85,9 +85,9 @@ def compute(bars):
 void run_inproc(benchmark::State& state, int kind, const char* source) {
     {
         script::ScriptRun run = script::run_script(kind, source, "bench.script", bars());
-        if (!bench::work_happened(state, !run.error && run.plots.size() == kBars && run.broker &&
-                                             !run.broker->closed_trades.empty(),
-                                  run.error ? run.error->text() : "the strategy plotted or traded nothing"))
+        if (!bench::work_happened(
+                state, !run.error && run.plots.size() == kBars && run.broker && !run.broker->closed_trades.empty(),
+                run.error ? run.error->text() : "the strategy plotted or traded nothing"))
             return;
     }
     for (auto _ : state) {
@@ -98,7 +98,8 @@ void run_inproc(benchmark::State& state, int kind, const char* source) {
         }
         benchmark::DoNotOptimize(run.plots.data());
     }
-    state.counters["bars/s"] = benchmark::Counter(double(kBars) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bars/s"] =
+        benchmark::Counter(double(kBars) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_LuauSmaCross(benchmark::State& s) { run_inproc(s, 2, kLuau); }
@@ -145,7 +146,8 @@ void BM_PythonSmaCross(benchmark::State& state) {
     { auto drop = std::move(jtx); }
     runner.join();
     fs::remove_all(dir);
-    state.counters["bars/s"] = benchmark::Counter(double(kBars) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["bars/s"] =
+        benchmark::Counter(double(kBars) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 constexpr const char* kLiveLuau = R"(indicator("Live")
@@ -246,7 +248,9 @@ std::optional<LiveChart> live_chart(int kind, const char* source, benchmark::Sta
 void live_bar(benchmark::State& state, int kind, const char* source) {
     auto c = live_chart(kind, source, state);
     if (!c) return;
-    if (!bench::work_happened(state, !c->out.values.empty() && std::isfinite(c->out.values[0]), "the forming bar plotted nothing")) return;
+    if (!bench::work_happened(state, !c->out.values.empty() && std::isfinite(c->out.values[0]),
+                              "the forming bar plotted nothing"))
+        return;
     for (auto _ : state) c->new_bar();
     if (auto* box = dynamic_cast<script::InprocStudyBox*>(c->committed->as_any()); box && box->study.error)
         state.SkipWithError(box->study.error->text().c_str());
@@ -256,7 +260,9 @@ void live_bar(benchmark::State& state, int kind, const char* source) {
 void live_tick(benchmark::State& state, int kind, const char* source) {
     auto c = live_chart(kind, source, state);
     if (!c) return;
-    if (!bench::work_happened(state, !c->out.values.empty() && std::isfinite(c->out.values[0]), "the forming bar plotted nothing")) return;
+    if (!bench::work_happened(state, !c->out.values.empty() && std::isfinite(c->out.values[0]),
+                              "the forming bar plotted nothing"))
+        return;
     for (auto _ : state) c->forming_tick();
 }
 

@@ -42,7 +42,8 @@ StudyInstance compute_once(const BuiltinEntry& entry) {
 // Every bar was stepped (a row without outputs, such as one that only draws, still steps them all).
 bool computed_all_bars(benchmark::State& state, const BuiltinEntry& entry) {
     const StudyInstance inst = compute_once(entry);
-    return orv::bench::work_happened(state, inst.no_compute || inst.computed + 1 == kBars, entry.id + " was not computed");
+    return orv::bench::work_happened(state, inst.no_compute || inst.computed + 1 == kBars,
+                                     entry.id + " was not computed");
 }
 
 void BM_Builtin(benchmark::State& state, const BuiltinEntry* entry) {
@@ -69,15 +70,16 @@ void BM_WholeCataloguePool(benchmark::State& state) {
     state.counters["rows"] = double(catalog.size());
 }
 
-const char* const kTypical[20] = {"sma",   "ema",   "bb",      "rsi",    "macd",      "vwap",       "volume",
-                                  "atr",   "stoch", "ichimoku", "supertrend", "adx",    "kc",         "obv",
-                                  "cci",   "psar",  "ma_ribbon", "mfi",   "dc",         "zigzag"};
+const char* const kTypical[20] = {"sma", "ema",   "bb",        "rsi",        "macd", "vwap",  "volume",
+                                  "atr", "stoch", "ichimoku",  "supertrend", "adx",  "kc",    "obv",
+                                  "cci", "psar",  "ma_ribbon", "mfi",        "dc",   "zigzag"};
 
 void BM_LiveTick20(benchmark::State& state) {
     std::vector<StudyInstance> studies;
     std::vector<Bar> live(bars().begin(), bars().end());
     for (const char* id : kTypical) {
-        if (!orv::bench::work_happened(state, find_builtin(id) != nullptr, std::string(id) + " is not a built-in")) return;
+        if (!orv::bench::work_happened(state, find_builtin(id) != nullptr, std::string(id) + " is not a built-in"))
+            return;
         studies.push_back(create_study(*find_builtin(id), {}));
         compute_study(studies.back(), live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
     }
@@ -89,7 +91,8 @@ void BM_LiveTick20(benchmark::State& state) {
         last.close = last.open + std::sin(tick);
         last.high = std::max(last.high, last.close);
         last.low = std::min(last.low, last.close);
-        for (auto& s : studies) compute_study(s, live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
+        for (auto& s : studies)
+            compute_study(s, live.data(), live.size(), flags().data(), flags().size(), 1, TimeUnit::Hour);
     }
 }
 

@@ -85,7 +85,8 @@ void time_chart_session_stop(benchmark::State& state, const data::SourcePtr& sou
         ctx.sink = data::HubEventSink{std::move(tx), nullptr, nullptr};
         ctx.sources = [source](const core::Symbol&, bool) -> data::SourcePtr { return source; };
         const base::DetachMark mark = base::detach_mark();
-        auto handle = data::spawn_chart_session(ctx, 1, data::ChartSpec{symbol, {1, core::TimeUnit::Minute}, false, true}, {});
+        auto handle =
+            data::spawn_chart_session(ctx, 1, data::ChartSpec{symbol, {1, core::TimeUnit::Minute}, false, true}, {});
         const bool waited = handle && waiting(rx);
         std::this_thread::sleep_for(kSettle);
         const auto stopped = std::chrono::steady_clock::now();
@@ -120,8 +121,7 @@ public:
     mutable std::atomic<int> streams{0};
     data::Fetched<void> stream(const core::Symbol&, core::Timeframe, const data::StreamSink& sink) const override {
         ++streams;
-        while (data::idle_tick(base::system_clock(), std::chrono::minutes(1), sink)) {
-        }
+        while (data::idle_tick(base::system_clock(), std::chrono::minutes(1), sink)) {}
         return {};
     }
 };
@@ -160,14 +160,17 @@ void BM_StopQuoteWatchBetweenSnapshots(benchmark::State& state) {
     core::Symbol symbol;
     symbol.id = "BYBIT:SOLUSDT";
     data::QuoteWatchConfig config;
-    config.snapshot = [](const core::Symbol&) -> std::optional<std::pair<double, double>> { return std::pair{150.0, 140.0}; };
+    config.snapshot = [](const core::Symbol&) -> std::optional<std::pair<double, double>> {
+        return std::pair{150.0, 140.0};
+    };
     for (auto _ : state) {
         auto [tx, rx] = base::make_channel<data::HubEvent>();
         data::QuoteWatchState watch;
         watch.symbols = {symbol};
         watch.watchlist_count = 1;
         const base::DetachMark mark = base::detach_mark();
-        data::spawn_quote_watch(watch, false, data::HubEventSink{std::move(tx), nullptr, nullptr}, nullptr, false, config);
+        data::spawn_quote_watch(watch, false, data::HubEventSink{std::move(tx), nullptr, nullptr}, nullptr, false,
+                                config);
         const bool quoted = watch.running && wait_for_event(rx, [](const data::HubEvent& e) {
                                 return std::holds_alternative<data::ev::Quote>(e);
                             });

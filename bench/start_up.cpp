@@ -52,7 +52,8 @@ struct WarmWorkspace {
     std::string error;
 
     explicit WarmWorkspace(std::string_view name)
-        : dir(std::filesystem::temp_directory_path() / ("orv-bench-start-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        : dir(std::filesystem::temp_directory_path() /
+              ("orv-bench-start-" + std::string(name) + "-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(dir);
         base::set_log_path(dir / "log");
         ::setenv("ORVANTIS_HEADLESS", "", 1);
@@ -171,7 +172,9 @@ void BM_StartAtlasPixels(benchmark::State& state) {
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-    if (!bench::work_happened(state, pixels && w > 0 && h > 0 && !atlas->TexPixelsUseColors, "the atlas gives no one-byte pixels")) return;
+    if (!bench::work_happened(state, pixels && w > 0 && h > 0 && !atlas->TexPixelsUseColors,
+                              "the atlas gives no one-byte pixels"))
+        return;
     for (auto _ : state) {
         IM_FREE(atlas->TexPixelsRGBA32);
         atlas->TexPixelsRGBA32 = nullptr;
@@ -315,7 +318,8 @@ bool display_at_hand(benchmark::State& state) {
 // first-run decision of a windowed start. Empty, or why it could not be done.
 std::string finish_first_run(const std::filesystem::path& folder) {
     const char* was_headless = std::getenv("ORVANTIS_HEADLESS");
-    const std::optional<std::string> headless_value = was_headless ? std::optional<std::string>(was_headless) : std::nullopt;
+    const std::optional<std::string> headless_value =
+        was_headless ? std::optional<std::string>(was_headless) : std::nullopt;
     ::unsetenv("ORVANTIS_HEADLESS");
     std::string problem;
     {
@@ -372,7 +376,8 @@ void BM_StartWholeProgram(benchmark::State& state) {
     auto once = [&] { return run_child(program, {"--demo"}, env, "first frame"); };
     auto clean = [](const std::optional<ChildRun>& run) { return run && run->status == 0 && run->marker_seen; };
     const auto first = once();
-    std::string problem = clean(first) ? finish_first_run(workspace) : "the first start did not show a frame and exit cleanly";
+    std::string problem =
+        clean(first) ? finish_first_run(workspace) : "the first start did not show a frame and exit cleanly";
     for (int i = 0; i < 2 && problem.empty(); ++i)
         if (!clean(once())) problem = "a start after the first run did not show a frame and exit cleanly";
     if (problem.empty() && !first_run_kept(workspace)) problem = "the workspace does not keep the finished first run";

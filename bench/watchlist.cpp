@@ -15,7 +15,6 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-
 namespace {
 
 using namespace orv::app;

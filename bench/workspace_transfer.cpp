@@ -56,14 +56,19 @@ bool fill_large(const fs::path& ws) {
         auto st = Statement::prepare(*db, "INSERT INTO layouts (id, name, json, updated) VALUES (?1, ?2, ?3, ?4)");
         for (int i = 0; ok && st && i < 100; ++i) {
             st->reset();
-            ok = bool(st->bind(1, std::int64_t(i + 1)).bind(2, fmt::format("Layout {}", i)).bind(3, layout).bind(4, std::int64_t(i)).run());
+            ok = bool(st->bind(1, std::int64_t(i + 1))
+                          .bind(2, fmt::format("Layout {}", i))
+                          .bind(3, layout)
+                          .bind(4, std::int64_t(i))
+                          .run());
         }
     }
-    ok = ok && db->exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-                        "INSERT INTO alerts (json) SELECT '{\"name\":\"a' || i || '\",\"symbol\":\"NASDAQ:S1\"}' FROM n;"
-                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                        "INSERT INTO alert_log (alert_id, time, json) SELECT i % 200 + 1, i, '{\"price\":1.5}' FROM n;"
-                        "COMMIT");
+    ok = ok && db->exec(
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                   "INSERT INTO alerts (json) SELECT '{\"name\":\"a' || i || '\",\"symbol\":\"NASDAQ:S1\"}' FROM n;"
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                   "INSERT INTO alert_log (alert_id, time, json) SELECT i % 200 + 1, i, '{\"price\":1.5}' FROM n;"
+                   "COMMIT");
     const std::string script(2000, 's');
     for (int i = 0; i < 200; ++i) {
         fs::create_directories(ws / "scripts");
@@ -91,13 +96,15 @@ void BM_ImportLargeWorkspace(benchmark::State& state) {
     const fs::path target = dir.path / "target";
     for (auto _ : state) {
         state.PauseTiming();
-        if (!stage_import(target, dir.path / "in.orvantis", StageChoice{every, true})) return state.SkipWithError("staging failed");
+        if (!stage_import(target, dir.path / "in.orvantis", StageChoice{every, true}))
+            return state.SkipWithError("staging failed");
         state.ResumeTiming();
         apply_pending_import(target, nullptr);
         state.PauseTiming();
         auto db = open_workspace_db(target);
         auto result = db ? get_setting_on(*db, "import_result") : std::unexpected(db.error());
-        if (!result || !*result || !(*result)->starts_with("{\"error\":null")) return state.SkipWithError("the import failed");
+        if (!result || !*result || !(*result)->starts_with("{\"error\":null"))
+            return state.SkipWithError("the import failed");
         std::error_code ec;
         fs::remove_all(target / "backups", ec);
         state.ResumeTiming();

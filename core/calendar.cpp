@@ -27,17 +27,13 @@ const T* find_sorted(std::span<const T> table, CivilDate d) {
 
 unsigned weekday_of(CivilDate d) { return date::weekday(to_sys(d)).iso_encoding(); }
 
-bool is_valid_date(CivilDate d) {
-    return (date::year{d.year} / date::month{d.month} / date::day{d.day}).ok();
-}
+bool is_valid_date(CivilDate d) { return (date::year{d.year} / date::month{d.month} / date::day{d.day}).ok(); }
 
 CivilDate add_days(CivilDate d, int days) { return from_sys(to_sys(d) + date::days{days}); }
 
 std::int64_t day_number(CivilDate d) { return to_sys(d).time_since_epoch().count(); }
 
-const MarketCalendar* market_calendar(Market m) {
-    return is_table_market(m) ? &detail::table_calendar(m) : nullptr;
-}
+const MarketCalendar* market_calendar(Market m) { return is_table_market(m) ? &detail::table_calendar(m) : nullptr; }
 
 std::optional<SessionHours> session_hours_on_date(Market m, CivilDate d) {
     const MarketCalendar* cal = market_calendar(m);
@@ -147,26 +143,29 @@ std::optional<std::string_view> us_holiday_on_date(CivilDate d) {
             if (d.day == 2 && weekday_of(d) == 1) return "New Year's Day";
             if (is(nth_weekday_of_month(y, 1, 1, 3))) return "Martin Luther King Jr. Day";
             return std::nullopt;
-        case 2: return is(nth_weekday_of_month(y, 2, 1, 3)) ? std::optional<std::string_view>("Washington's Birthday")
-                                                            : std::nullopt;
+        case 2:
+            return is(nth_weekday_of_month(y, 2, 1, 3)) ? std::optional<std::string_view>("Washington's Birthday")
+                                                        : std::nullopt;
         case 3:
         case 4: {
             const CivilDate easter = easter_sunday(y);
             if (is_valid_date(easter) && add_days(easter, -2) == d) return "Good Friday";
             return std::nullopt;
         }
-        case 5: return is(nth_weekday_of_month(y, 5, 1, 0)) ? std::optional<std::string_view>("Memorial Day")
-                                                            : std::nullopt;
+        case 5:
+            return is(nth_weekday_of_month(y, 5, 1, 0)) ? std::optional<std::string_view>("Memorial Day")
+                                                        : std::nullopt;
         case 6:
             if (y > 2021 && observed_holiday_date({d.year, 6, 19}) == d) return "Juneteenth";
             return std::nullopt;
         case 7:
             if (observed_holiday_date({d.year, 7, 4}) == d) return "Independence Day";
             return std::nullopt;
-        case 9: return is(nth_weekday_of_month(y, 9, 1, 1)) ? std::optional<std::string_view>("Labor Day")
-                                                            : std::nullopt;
-        case 11: return is(nth_weekday_of_month(y, 11, 4, 4)) ? std::optional<std::string_view>("Thanksgiving Day")
-                                                              : std::nullopt;
+        case 9:
+            return is(nth_weekday_of_month(y, 9, 1, 1)) ? std::optional<std::string_view>("Labor Day") : std::nullopt;
+        case 11:
+            return is(nth_weekday_of_month(y, 11, 4, 4)) ? std::optional<std::string_view>("Thanksgiving Day")
+                                                         : std::nullopt;
         case 12:
             if (observed_holiday_date({d.year, 12, 25}) == d) return "Christmas Day";
             return std::nullopt;

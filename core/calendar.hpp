@@ -53,7 +53,7 @@ struct SessionException {
 
 struct MarketCalendar {
     std::string_view zone;
-    std::span<const Holiday> holidays;  // sorted by date
+    std::span<const Holiday> holidays;             // sorted by date
     std::span<const SessionException> exceptions;  // sorted by date
     SessionHours regular;
 };

@@ -81,8 +81,8 @@ constexpr SessionException paris_exceptions[] = {
 
 constexpr SessionHours hong_kong_short = hours({9, 30}, {12, 0});
 constexpr SessionException hong_kong_exceptions[] = {
-    {{2025, 1, 28}, hong_kong_short},  {{2025, 12, 24}, hong_kong_short}, {{2025, 12, 31}, hong_kong_short},
-    {{2026, 2, 16}, hong_kong_short},  {{2026, 12, 24}, hong_kong_short}, {{2026, 12, 31}, hong_kong_short},
+    {{2025, 1, 28}, hong_kong_short}, {{2025, 12, 24}, hong_kong_short}, {{2025, 12, 31}, hong_kong_short},
+    {{2026, 2, 16}, hong_kong_short}, {{2026, 12, 24}, hong_kong_short}, {{2026, 12, 31}, hong_kong_short},
     {{2027, 2, 5}, hong_kong_short},
 };
 

@@ -117,18 +117,17 @@ struct Keyword {
 };
 
 constexpr Keyword keywords[] = {
-    {"GC", "gold"},        {"XAU", "gold"},         {"SI", "silver"},      {"XAG", "silver"},
-    {"PL", "platinum"},    {"XPT", "platinum"},     {"PA", "palladium"},   {"XPD", "palladium"},
-    {"HG", "copper"},      {"XCU", "copper"},       {"CL", "wti"},         {"WTICO", "wti"},
-    {"BZ", "brent"},       {"BRN", "brent"},        {"BCO", "brent"},      {"NG", "natgas"},
-    {"NATGAS", "natgas"},  {"RB", "gasoline"},      {"HO", "heating-oil"}, {"ZW", "wheat"},
-    {"WHEAT", "wheat"},    {"ZC", "corn"},          {"CORN", "corn"},      {"ZS", "soybeans"},
-    {"SOYBN", "soybeans"}, {"KC", "coffee"},        {"SB", "sugar"},       {"SUGAR", "sugar"},
-    {"CC", "cocoa"},       {"CT", "cotton"},        {"LE", "cattle"},
+    {"GC", "gold"},      {"XAU", "gold"},      {"SI", "silver"},     {"XAG", "silver"},     {"PL", "platinum"},
+    {"XPT", "platinum"}, {"PA", "palladium"},  {"XPD", "palladium"}, {"HG", "copper"},      {"XCU", "copper"},
+    {"CL", "wti"},       {"WTICO", "wti"},     {"BZ", "brent"},      {"BRN", "brent"},      {"BCO", "brent"},
+    {"NG", "natgas"},    {"NATGAS", "natgas"}, {"RB", "gasoline"},   {"HO", "heating-oil"}, {"ZW", "wheat"},
+    {"WHEAT", "wheat"},  {"ZC", "corn"},       {"CORN", "corn"},     {"ZS", "soybeans"},    {"SOYBN", "soybeans"},
+    {"KC", "coffee"},    {"SB", "sugar"},      {"SUGAR", "sugar"},   {"CC", "cocoa"},       {"CT", "cotton"},
+    {"LE", "cattle"},
 };
 
-Symbol make(std::string_view id, std::string_view description, AssetClass kind, std::string_view currency,
-            double tick, std::string_view zone) {
+Symbol make(std::string_view id, std::string_view description, AssetClass kind, std::string_view currency, double tick,
+            std::string_view zone) {
     Symbol s;
     s.id = std::string(id);
     s.description = std::string(description);

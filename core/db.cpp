@@ -17,15 +17,9 @@ namespace orv::core {
 StorageError StorageError::database(int code, std::string detail) {
     return {StorageErrorKind::Database, std::move(detail), code};
 }
-StorageError StorageError::io(int code, std::string detail) {
-    return {StorageErrorKind::Io, std::move(detail), code};
-}
-StorageError StorageError::json(std::string detail) {
-    return {StorageErrorKind::Json, std::move(detail), 0};
-}
-StorageError StorageError::message(std::string text) {
-    return {StorageErrorKind::Message, std::move(text), 0};
-}
+StorageError StorageError::io(int code, std::string detail) { return {StorageErrorKind::Io, std::move(detail), code}; }
+StorageError StorageError::json(std::string detail) { return {StorageErrorKind::Json, std::move(detail), 0}; }
+StorageError StorageError::message(std::string text) { return {StorageErrorKind::Message, std::move(text), 0}; }
 
 std::string StorageError::text() const {
     switch (kind) {
@@ -185,9 +179,9 @@ const char* type_name(int t) {
 StorageResult<std::int64_t> Statement::int_at(int col) const {
     const int t = column_type(col);
     if (t != SQLITE_INTEGER) {
-        return std::unexpected(StorageError::database(
-            SQLITE_MISMATCH, fmt::format("Invalid column type {} at index: {}, name: {}", type_name(t), col,
-                                         sqlite3_column_name(stmt_, col))));
+        return std::unexpected(
+            StorageError::database(SQLITE_MISMATCH, fmt::format("Invalid column type {} at index: {}, name: {}",
+                                                                type_name(t), col, sqlite3_column_name(stmt_, col))));
     }
     return column_int(col);
 }
@@ -195,9 +189,9 @@ StorageResult<std::int64_t> Statement::int_at(int col) const {
 StorageResult<std::string> Statement::text_at(int col) const {
     const int t = column_type(col);
     if (t != SQLITE_TEXT) {
-        return std::unexpected(StorageError::database(
-            SQLITE_MISMATCH, fmt::format("Invalid column type {} at index: {}, name: {}", type_name(t), col,
-                                         sqlite3_column_name(stmt_, col))));
+        return std::unexpected(
+            StorageError::database(SQLITE_MISMATCH, fmt::format("Invalid column type {} at index: {}, name: {}",
+                                                                type_name(t), col, sqlite3_column_name(stmt_, col))));
     }
     return column_text(col);
 }
@@ -342,12 +336,14 @@ StorageResult<std::optional<std::string>> set_aside_empty_db(const fs::path& dir
     fs::remove(wal, ec);
     fs::remove(dir / (std::string(workspace_db_name) + "-shm"), ec);
     if (wal_has_pages)
-        return fmt::format("The workspace database {} was an empty file beside a journal that still held data, so "
-                           "Orvantis started a new workspace. The file was kept as {} and its journal as {}.",
-                           file.string(), (dir / aside).string(), (dir / (aside + "-wal")).string());
-    return fmt::format("The workspace database {} was an empty file, so Orvantis started a new workspace. "
-                       "The empty file was kept as {}.",
-                       file.string(), (dir / aside).string());
+        return fmt::format(
+            "The workspace database {} was an empty file beside a journal that still held data, so "
+            "Orvantis started a new workspace. The file was kept as {} and its journal as {}.",
+            file.string(), (dir / aside).string(), (dir / (aside + "-wal")).string());
+    return fmt::format(
+        "The workspace database {} was an empty file, so Orvantis started a new workspace. "
+        "The empty file was kept as {}.",
+        file.string(), (dir / aside).string());
 }
 
 // The version check, the connection's settings and the schema steps.

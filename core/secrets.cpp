@@ -9,8 +9,8 @@ namespace {
 std::size_t utf16_units(std::string_view s) {
     std::size_t units = 0;
     for (unsigned char c : s) {
-        if ((c & 0xC0) != 0x80) ++units;    // each lead byte starts a code point
-        if ((c & 0xF8) == 0xF0) ++units;    // four-byte sequences need a surrogate pair
+        if ((c & 0xC0) != 0x80) ++units;  // each lead byte starts a code point
+        if ((c & 0xF8) == 0xF0) ++units;  // four-byte sequences need a surrogate pair
     }
     return units;
 }
@@ -28,11 +28,12 @@ std::optional<std::string> get_secret(std::string_view entry) {
 }
 
 std::expected<void, std::string> set_secret(platform::CredentialStore& store, std::string_view entry,
-                                           std::string_view text) {
+                                            std::string_view text) {
     if (text.empty()) return store.remove(secret_service_name, entry);
     if (utf16_units(text) > max_secret_utf16_units) {
-        return std::unexpected(fmt::format("Attribute 'password encoded as UTF-16' is longer than platform limit of {} chars",
-                           max_secret_utf16_units * 2));
+        return std::unexpected(
+            fmt::format("Attribute 'password encoded as UTF-16' is longer than platform limit of {} chars",
+                        max_secret_utf16_units * 2));
     }
     return store.write(secret_service_name, entry, text);
 }

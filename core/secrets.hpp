@@ -33,7 +33,7 @@ std::optional<std::string> get_secret(std::string_view entry);
 
 // Stores a non-empty text or removes the entry for an empty one; a failure is its text.
 std::expected<void, std::string> set_secret(platform::CredentialStore& store, std::string_view entry,
-                                           std::string_view text);
+                                            std::string_view text);
 std::expected<void, std::string> set_secret(std::string_view entry, std::string_view text);
 
 std::string keychain_save_error_text(std::string_view failure);

@@ -34,7 +34,8 @@ std::optional<LocalMoment> local_moment(const date::time_zone* zone, std::int64_
     const auto minutes = date::floor<std::chrono::minutes>(local - day).count();
     return LocalMoment{{static_cast<std::int16_t>(int(ymd.year())), static_cast<std::uint8_t>(unsigned(ymd.month())),
                         static_cast<std::uint8_t>(unsigned(ymd.day()))},
-                       date::weekday{day}.iso_encoding(), static_cast<int>(minutes)};
+                       date::weekday{day}.iso_encoding(),
+                       static_cast<int>(minutes)};
 }
 
 const date::time_zone* new_york() { return market_time_zone(Market::UnitedStates); }

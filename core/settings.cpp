@@ -79,8 +79,7 @@ StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_
     return std::optional<std::string>(std::move(*json));
 }
 
-StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name,
-                                  std::string_view json) {
+StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name, std::string_view json) {
     auto stmt = Statement::prepare(ws.db,
                                    "INSERT INTO templates (kind, name, json) VALUES (?1, ?2, ?3) "
                                    "ON CONFLICT(kind, name) DO UPDATE SET json = excluded.json");
@@ -141,8 +140,7 @@ std::vector<std::string> favorites_of(const Workspace& ws, std::string_view kind
     return it == ws.favorites.end() ? std::vector<std::string>{} : it->second;
 }
 
-StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
-                                          std::optional<std::string_view> json) {
+StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study, std::optional<std::string_view> json) {
     if (json) {
         auto stmt = Statement::prepare(ws.db,
                                        "INSERT INTO indicator_defaults (study, json) VALUES (?1, ?2) "

@@ -27,8 +27,7 @@ StorageResult<void> save_app_settings(Workspace& ws, const AppSettings& settings
 StorageResult<void> save_layout(Workspace& ws, std::int64_t id, std::string_view name, std::string_view json);
 StorageResult<std::optional<std::string>> load_layout(Workspace& ws, std::int64_t id);
 
-StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name,
-                                  std::string_view json);
+StorageResult<void> save_template(Workspace& ws, std::string_view kind, std::string_view name, std::string_view json);
 StorageResult<void> delete_template(Workspace& ws, std::string_view kind, std::string_view name);
 
 StorageResult<void> replace_favorites(Workspace& ws, std::string_view kind, std::span<const std::string> keys);
@@ -36,15 +35,13 @@ StorageResult<void> replace_favorites(Workspace& ws, std::string_view kind, std:
 std::vector<std::string> favorites_of(const Workspace& ws, std::string_view kind);
 
 // With a JSON text, stores the study's default inputs; without one, removes them.
-StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
-                                          std::optional<std::string_view> json);
+StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study, std::optional<std::string_view> json);
 
 // Id 0 creates a new row; the result is the alert's id for later saves.
 StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json);
 StorageResult<void> delete_alert(Workspace& ws, std::int64_t id);
 // Appends a fired-alert record and keeps only the newest `alert_log_cap` records.
-StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms,
-                                     std::string_view json);
+StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json);
 
 struct AlertRow {
     std::int64_t id = 0;

@@ -9,7 +9,7 @@ namespace orv::core {
 enum class AssetClass : std::uint8_t { Crypto, Stock, Fund, Index, Forex, Futures, Commodity };
 
 struct Symbol {
-    std::string id;           // "NASDAQ:AAPL": exchange code, colon, ticker
+    std::string id;  // "NASDAQ:AAPL": exchange code, colon, ticker
     std::string description{};
     AssetClass kind = AssetClass::Stock;
     std::string currency{};

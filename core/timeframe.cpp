@@ -12,11 +12,15 @@ namespace {
 
 std::optional<TimeUnit> unit_of_letter(char c) {
     switch (c) {
-        case 's': case 'S': return TimeUnit::Second;
+        case 's':
+        case 'S': return TimeUnit::Second;
         case 'm': return TimeUnit::Minute;
-        case 'h': case 'H': return TimeUnit::Hour;
-        case 'd': case 'D': return TimeUnit::Day;
-        case 'w': case 'W': return TimeUnit::Week;
+        case 'h':
+        case 'H': return TimeUnit::Hour;
+        case 'd':
+        case 'D': return TimeUnit::Day;
+        case 'w':
+        case 'W': return TimeUnit::Week;
         case 'M': return TimeUnit::Month;
         default: return std::nullopt;
     }
@@ -54,9 +58,7 @@ std::optional<Timeframe> parse_timeframe_text(std::string_view text) {
     return tf;
 }
 
-std::string format_timeframe(Timeframe tf) {
-    return fmt::format("{}{}", tf.count, unit_letter(tf.unit));
-}
+std::string format_timeframe(Timeframe tf) { return fmt::format("{}{}", tf.count, unit_letter(tf.unit)); }
 
 std::int64_t longest_bar_ms(Timeframe tf) {
     if (tf.unit != TimeUnit::Month) return tf.length_ms();

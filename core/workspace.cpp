@@ -35,8 +35,8 @@ namespace {
 template <class T>
 using R = StorageResult<T>;
 
-#define ORV_TRY(var, expr)                                              \
-    auto var = (expr);                                                  \
+#define ORV_TRY(var, expr) \
+    auto var = (expr);     \
     if (!var) return std::unexpected(std::move(var.error()))
 
 R<void> read_settings(Workspace& ws) {
@@ -62,12 +62,13 @@ R<void> read_documents(Workspace& ws) {
                           });
         !r)
         return r;
-    if (auto r = each_row(ws.db, "SELECT symbol, json FROM drawings", [&](Statement& s) -> R<void> {
-            ORV_TRY(symbol, s.text_at(0));
-            ORV_TRY(json, s.text_at(1));
-            ws.drawings.insert_or_assign(std::move(*symbol), std::move(*json));
-            return {};
-        });
+    if (auto r = each_row(ws.db, "SELECT symbol, json FROM drawings",
+                          [&](Statement& s) -> R<void> {
+                              ORV_TRY(symbol, s.text_at(0));
+                              ORV_TRY(json, s.text_at(1));
+                              ws.drawings.insert_or_assign(std::move(*symbol), std::move(*json));
+                              return {};
+                          });
         !r)
         return r;
     if (auto r = each_row(ws.db, "SELECT id, name, json FROM watchlists ORDER BY pos, id",
@@ -80,24 +81,25 @@ R<void> read_documents(Workspace& ws) {
                           });
         !r)
         return r;
-    if (auto r = each_row(ws.db, "SELECT kind, name, json, is_default FROM templates ORDER BY name",
-                          [&](Statement& s) -> R<void> {
-                              ORV_TRY(kind, s.text_at(0));
-                              ORV_TRY(name, s.text_at(1));
-                              ORV_TRY(json, s.text_at(2));
-                              ORV_TRY(is_default, s.int_at(3));
-                              ws.templates[std::move(*kind)].push_back(
-                                  {std::move(*name), std::move(*json), *is_default != 0});
-                              return {};
-                          });
+    if (auto r = each_row(
+            ws.db, "SELECT kind, name, json, is_default FROM templates ORDER BY name",
+            [&](Statement& s) -> R<void> {
+                ORV_TRY(kind, s.text_at(0));
+                ORV_TRY(name, s.text_at(1));
+                ORV_TRY(json, s.text_at(2));
+                ORV_TRY(is_default, s.int_at(3));
+                ws.templates[std::move(*kind)].push_back({std::move(*name), std::move(*json), *is_default != 0});
+                return {};
+            });
         !r)
         return r;
-    if (auto r = each_row(ws.db, "SELECT study, json FROM indicator_defaults", [&](Statement& s) -> R<void> {
-            ORV_TRY(study, s.text_at(0));
-            ORV_TRY(json, s.text_at(1));
-            ws.indicator_defaults.insert_or_assign(std::move(*study), std::move(*json));
-            return {};
-        });
+    if (auto r = each_row(ws.db, "SELECT study, json FROM indicator_defaults",
+                          [&](Statement& s) -> R<void> {
+                              ORV_TRY(study, s.text_at(0));
+                              ORV_TRY(json, s.text_at(1));
+                              ws.indicator_defaults.insert_or_assign(std::move(*study), std::move(*json));
+                              return {};
+                          });
         !r)
         return r;
     return each_row(ws.db, "SELECT kind, key FROM favorites ORDER BY pos, key", [&](Statement& s) -> R<void> {

@@ -46,14 +46,14 @@ struct TemplateEntry {
 struct Workspace {
     std::filesystem::path dir;
     AppSettings app_settings;
-    std::vector<LayoutSummary> layouts;  // newest `updated` first
+    std::vector<LayoutSummary> layouts;    // newest `updated` first
     std::vector<WatchlistRow> watchlists;  // by pos, then id
     Db db;
-    std::uint64_t revision = 0;  // grows with each change to the in-memory documents
+    std::uint64_t revision = 0;                                   // grows with each change to the in-memory documents
     std::map<std::string, std::vector<TemplateEntry>> templates;  // by kind
-    std::map<std::string, std::string> drawings;  // symbol id -> JSON
-    std::map<std::string, std::string> indicator_defaults;  // study id -> JSON
-    std::map<std::string, std::vector<std::string>> favorites;  // kind -> keys in order
+    std::map<std::string, std::string> drawings;                  // symbol id -> JSON
+    std::map<std::string, std::string> indicator_defaults;        // study id -> JSON
+    std::map<std::string, std::vector<std::string>> favorites;    // kind -> keys in order
     // What the user must be told about the opening (an empty database file set
     // aside); empty when there is nothing to tell.
     std::string notice;

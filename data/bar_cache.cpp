@@ -25,8 +25,8 @@ CacheResult<void> damage_marker_check(const fs::path& dir, bool& damaged) {
 void release_with_lock(BarCache& cache, CacheState& state, std::chrono::milliseconds wait, const char* when) {
     auto lock = lock_bar_cache_for(cache.dir(), wait);
     if (!lock || !*lock) {
-        std::string why = lock ? fmt::format("still held by another process after {} ms", wait.count())
-                               : lock.error().message;
+        std::string why =
+            lock ? fmt::format("still held by another process after {} ms", wait.count()) : lock.error().message;
         base::write_log_line("BAR CACHE", fmt::format("{}: gave up waiting for {} in {} ({}); its connections "
                                                       "and open marker are left to the end of the process",
                                                       when, kLockName, cache.dir().string(), why));

@@ -87,8 +87,7 @@ namespace detail {
 CacheResult<base::Mutex<std::optional<CacheDb>>::Guard> enter_cache_operation(CacheSlot& slot, BarCache& cache);
 // The work failed: mark damage while still holding the slot, then recover.
 // Returns the error to report.
-CacheError leave_after_damage(base::Mutex<std::optional<CacheDb>>::Guard guard, BarCache& cache,
-                              CacheError work_error);
+CacheError leave_after_damage(base::Mutex<std::optional<CacheDb>>::Guard guard, BarCache& cache, CacheError work_error);
 }  // namespace detail
 
 // Runs `work(CacheDb&) -> CacheResult<T>` on the slot's connection.

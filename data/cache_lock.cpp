@@ -62,8 +62,7 @@ CacheResult<std::optional<platform::LockFile>> lock_bar_cache_for(const fs::path
 
 bool is_open_marker_name(std::string_view name) {
     if (name == kMarkerName) return true;
-    if (!name.starts_with(kMarkerName) || name.size() <= kMarkerName.size() + 1 ||
-        name[kMarkerName.size()] != '.')
+    if (!name.starts_with(kMarkerName) || name.size() <= kMarkerName.size() + 1 || name[kMarkerName.size()] != '.')
         return false;
     std::string_view rest = name.substr(kMarkerName.size() + 1);
     if (rest.front() == '+') rest.remove_prefix(1);
@@ -88,10 +87,8 @@ CacheResult<MarkerScan> scan_open_markers(const fs::path& dir) {
         if (!file) return std::unexpected(cache_io_error(file.error()));
         auto got = file->try_lock();
         if (!got) return std::unexpected(cache_io_error(got.error()));
-        if (*got)
-            scan.stale.push_back(p);  // closing the file lets go again at once
-        else
-            scan.attached_elsewhere = true;
+        if (*got) scan.stale.push_back(p);  // closing the file lets go again at once
+        else scan.attached_elsewhere = true;
     }
     if (ec) return std::unexpected(cache_io_error(ec));
     return scan;

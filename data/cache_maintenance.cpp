@@ -35,8 +35,8 @@ bool should_delete(const FlatPoint& p) {
     if (p.t % 60'000 != 0) return true;
     if (p.t < kCalendarMin || p.t > kCalendarMax) return false;
     // The market test is case-sensitive, unlike the LIKE that found the row.
-    const core::Market market = p.sym.starts_with("NSE:") || p.sym.starts_with("BSE:") ? core::Market::India
-                                                                                        : core::Market::UnitedStates;
+    const core::Market market =
+        p.sym.starts_with("NSE:") || p.sym.starts_with("BSE:") ? core::Market::India : core::Market::UnitedStates;
     auto day = core::market_day_of_instant(core::market_time_zone(market), p.t);
     if (!day) return false;
     auto session = core::session_of_date(market, *day);

@@ -381,9 +381,7 @@ void x_dl_close(sqlite3_vfs* vfs, void* handle) { root_of(vfs)->xDlClose(root_of
 int x_randomness(sqlite3_vfs* vfs, int n, char* out) { return root_of(vfs)->xRandomness(root_of(vfs), n, out); }
 int x_sleep(sqlite3_vfs* vfs, int us) { return root_of(vfs)->xSleep(root_of(vfs), us); }
 int x_current_time(sqlite3_vfs* vfs, double* out) { return root_of(vfs)->xCurrentTime(root_of(vfs), out); }
-int x_get_last_error(sqlite3_vfs* vfs, int n, char* out) {
-    return root_of(vfs)->xGetLastError(root_of(vfs), n, out);
-}
+int x_get_last_error(sqlite3_vfs* vfs, int n, char* out) { return root_of(vfs)->xGetLastError(root_of(vfs), n, out); }
 int x_current_time_int64(sqlite3_vfs* vfs, sqlite3_int64* out) {
     return root_of(vfs)->xCurrentTimeInt64(root_of(vfs), out);
 }

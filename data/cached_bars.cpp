@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace orv::data {
 
 namespace {
@@ -40,8 +39,8 @@ CacheResult<std::vector<series::Bar>> read_latest_bars(const BarCacheHandle& cac
                                                        core::Timeframe tf, std::int64_t limit) {
     const std::string tf_text = core::format_timeframe(tf);
     return run_cache_operation(cache, [&](CacheDb& db) -> CacheResult<std::vector<series::Bar>> {
-        auto stmt = db.prepare_cached(
-            "SELECT t, o, h, l, c, v FROM bars WHERE sym = ?1 AND tf = ?2 ORDER BY t DESC LIMIT ?3");
+        auto stmt =
+            db.prepare_cached("SELECT t, o, h, l, c, v FROM bars WHERE sym = ?1 AND tf = ?2 ORDER BY t DESC LIMIT ?3");
         if (!stmt) return std::unexpected(stmt.error());
         if (auto ok = (*stmt)->bind_text(1, symbol); !ok) return std::unexpected(ok.error());
         if (auto ok = (*stmt)->bind_text(2, tf_text); !ok) return std::unexpected(ok.error());

@@ -164,7 +164,8 @@ void load_step(ChartSession& s, const HubContext& ctx, bool& events_tried) {
         bool stale = false;
         auto end = s.bars.end() - 1;
         for (const Bar& f : *answer) {
-            auto it = std::lower_bound(s.bars.begin(), end, f.time, [](const Bar& b, std::int64_t t) { return b.time < t; });
+            auto it =
+                std::lower_bound(s.bars.begin(), end, f.time, [](const Bar& b, std::int64_t t) { return b.time < t; });
             if (it == end || it->time != f.time) continue;
             if (f.close > 0 && it->close > 0 && std::fabs(f.close / it->close - 1.0) > 0.02) {
                 stale = true;
@@ -314,8 +315,9 @@ bool apply_live_candles(ChartSession& s, bool& first_update, bool& stopped, Stre
                     const std::int64_t last_key = key(s.bars.back());
                     auto first = s.bars.end();
                     while (first != s.bars.begin() && key(*(first - 1)) == last_key) --first;
-                    auto tail = resample_bars(std::span<const Bar>(&*first, static_cast<std::size_t>(s.bars.end() - first)),
-                                              s.timeframe.count, s.timeframe.unit, s.zone);
+                    auto tail =
+                        resample_bars(std::span<const Bar>(&*first, static_cast<std::size_t>(s.bars.end() - first)),
+                                      s.timeframe.count, s.timeframe.unit, s.zone);
                     if (!tail.empty()) emit_hub_event(s.sink, ev::LiveBar{tail.back(), s.session_id});
                 }
             }
@@ -405,7 +407,8 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     if (ctx.demo) {
         s.source = source_from(ctx.sources, s.symbol, true);
     } else if (routed && !tastytrade.client) {
-        status(s, ev::ChartStatus::Error, std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
+        status(s, ev::ChartStatus::Error,
+               std::string("Enable Tastytrade in Settings \u2192 Data providers to load this chart."));
         return;
     } else if (routed) {
         if (!tastytrade.make_source) {
@@ -427,7 +430,8 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     auto served = s.source->timeframes();
     auto base = pick_base_timeframe(s.timeframe, served);
     if (!base) {
-        status(s, ev::ChartStatus::Error, core::format_timeframe(s.timeframe) + " bars aren't available for this symbol.");
+        status(s, ev::ChartStatus::Error,
+               core::format_timeframe(s.timeframe) + " bars aren't available for this symbol.");
         return;
     }
     s.base_timeframe = *base;
@@ -476,8 +480,8 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     }
 }
 
-std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uint64_t session_id,
-                                                 const ChartSpec& spec, TastytradeInfo tastytrade) {
+std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uint64_t session_id, const ChartSpec& spec,
+                                                 TastytradeInfo tastytrade) {
     const bool routed = chart_uses_tastytrade(spec, tastytrade.client, ctx.demo);
     std::uint8_t tt = 255;
     if (routed) tt = !tastytrade.client ? 2 : tastytrade.sandbox ? 0 : 1;

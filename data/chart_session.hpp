@@ -52,8 +52,8 @@ struct TastytradeInfo {
 bool chart_uses_tastytrade(const ChartSpec& spec, bool client_present, bool demo);
 
 // Sends ChartOpened and starts the "data-<ticker>" thread; nothing when the thread can't start.
-std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uint64_t session_id,
-                                                 const ChartSpec& spec, TastytradeInfo tastytrade);
+std::optional<SessionHandle> spawn_chart_session(const HubContext& ctx, std::uint64_t session_id, const ChartSpec& spec,
+                                                 TastytradeInfo tastytrade);
 
 // How many base bars a first load (and one page of older bars) asks for.
 std::uint64_t load_count(core::Timeframe chart, core::Timeframe base);

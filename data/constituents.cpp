@@ -149,7 +149,8 @@ std::vector<std::vector<std::string>> parse_constituents_csv(std::string_view te
 
 std::vector<Constituent> sp500_constituents(std::string_view text) {
     std::vector<Constituent> out;
-    for (auto& row : parse_constituents_csv(text, {"Symbol", "Security", "GICS Sector", "GICS Sub-Industry", "Exchange"})) {
+    for (auto& row :
+         parse_constituents_csv(text, {"Symbol", "Security", "GICS Sector", "GICS Sub-Industry", "Exchange"})) {
         if (row[0].empty() || row[2].empty()) continue;
         std::replace(row[0].begin(), row[0].end(), '.', '-');
         out.push_back({std::move(row[0]), std::move(row[1]), std::string(gics_sector_name(row[2])), std::move(row[3]),

@@ -12,7 +12,7 @@
 namespace orv::data {
 
 struct Constituent {
-    std::string symbol;    // S&P: full stops turned into hyphens (BRK-B)
+    std::string symbol;  // S&P: full stops turned into hyphens (BRK-B)
     std::string name;
     std::string sector;    // the overview's sector name
     std::string industry;  // as listed

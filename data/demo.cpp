@@ -97,9 +97,9 @@ ChartEventsData demo_corporate_actions(std::string_view symbol_id, std::int64_t 
 }
 
 DemoSource::DemoSource(std::function<std::int64_t()> now_ms, std::function<void(int)> sleep_ms)
-    : now_ms_(now_ms ? std::move(now_ms) : wall_now_ms),
-      sleep_ms_(sleep_ms ? std::move(sleep_ms)
-                         : [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }) {}
+    : now_ms_(now_ms ? std::move(now_ms) : wall_now_ms), sleep_ms_(sleep_ms ? std::move(sleep_ms) : [](int ms) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      }) {}
 
 std::vector<Timeframe> DemoSource::timeframes() const {
     return {{1, TimeUnit::Minute}, {5, TimeUnit::Minute}, {15, TimeUnit::Minute}, {1, TimeUnit::Hour},

@@ -19,8 +19,7 @@ namespace orv::data {
 // `now_ms`: 20,000 intraday, 5,000 daily, 1,000 weekly or 250 monthly.
 std::vector<Bar> demo_bars(const core::Symbol& symbol, core::Timeframe tf, std::int64_t now_ms);
 // The newest `count` bars of the window (all of them when fewer).
-std::vector<Bar> demo_series(const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count,
-                             std::int64_t now_ms);
+std::vector<Bar> demo_series(const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count, std::int64_t now_ms);
 // The newest `count` bars of the window that open before `t_ms`.
 std::vector<Bar> demo_bars_before(const core::Symbol& symbol, core::Timeframe tf, std::int64_t t_ms,
                                   std::uint64_t count, std::int64_t now_ms);

@@ -122,8 +122,8 @@ double walk_on_tick(const WalkSymbol& w, double v) {
 // A smooth value in [-1, 1] at lattice position `x` of octave `octave`.
 double walk_noise(std::uint64_t seed, int octave, double x) {
     auto node = [&](double k) {
-        const std::uint64_t h =
-            walk_mix(seed ^ (std::uint64_t(octave) * 0xd6e8feb86659fd93ULL), static_cast<std::uint64_t>(static_cast<std::int64_t>(k)));
+        const std::uint64_t h = walk_mix(seed ^ (std::uint64_t(octave) * 0xd6e8feb86659fd93ULL),
+                                         static_cast<std::uint64_t>(static_cast<std::int64_t>(k)));
         return static_cast<double>(h >> 11) * 0x1p-52 - 1.0;
     };
     const double k = std::floor(x);
@@ -262,7 +262,8 @@ void walk_child_spans(const WalkDayPath& d, const WalkSpan& parent, int level, s
 // from the parent's open to its close that touches its high and its low, each
 // child's wicks inside the parent's range, and the parent's volume shared out
 // in whole units. The finest spans have no wicks: a step is one price to the next.
-void walk_children(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& parent, int level, std::vector<WalkSpan>& out) {
+void walk_children(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& parent, int level,
+                   std::vector<WalkSpan>& out) {
     out.clear();
     walk_child_spans(d, parent, level, out);
     const std::size_t n = out.size();
@@ -298,7 +299,7 @@ void walk_children(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& pa
         (high_there ? wick_low : wick_high) = rng.next() % 2;
     } else if (need_high || need_low) {
         const bool high_first = need_high && (!need_low || std::fabs(top - xo) + std::fabs(xc - bottom) <
-                                                              std::fabs(xo - bottom) + std::fabs(top - xc));
+                                                               std::fabs(xo - bottom) + std::fabs(top - xc));
         std::array<double, 4> way{xo, 0, 0, 0};
         std::size_t ways = 1;
         if (high_first) way[ways++] = top;
@@ -463,7 +464,8 @@ struct WalkFold {
 
 // What of `span` (at `level`) has happened at `now`: all of it once it has
 // ended; of the step now is in only its opening price.
-void walk_fold_until(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& span, int level, std::int64_t now, WalkFold& fold) {
+void walk_fold_until(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& span, int level, std::int64_t now,
+                     WalkFold& fold) {
     if (now >= span.end) {
         fold.add(span);
         return;
@@ -486,8 +488,8 @@ void walk_fold_until(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& 
 
 // Every span of `target` level in the day that starts in [from, to], as it
 // stands at `now` (the one now is in only as far as it has come).
-void walk_collect(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& span, int level, int target, std::int64_t from,
-                   std::int64_t to, std::int64_t now, std::vector<WalkSpan>& out) {
+void walk_collect(const WalkSymbol& w, const WalkDayPath& d, const WalkSpan& span, int level, int target,
+                  std::int64_t from, std::int64_t to, std::int64_t now, std::vector<WalkSpan>& out) {
     if (span.end <= from || span.start > to || span.start > now) return;
     if (level == target) {
         if (now >= span.end) {
@@ -555,7 +557,7 @@ std::int64_t walk_bar_start_in_day(const WalkDay& day, std::int64_t len, std::si
 // The newest `count` intraday bars that start at or before `last` (and, when
 // `oldest` is set, not before it), as they stand at `now`.
 std::vector<Bar> walk_intraday_bars(const WalkSymbol& w, std::int64_t len, std::int64_t now, std::int64_t last,
-                               std::size_t count, std::int64_t oldest) {
+                                    std::size_t count, std::int64_t oldest) {
     std::vector<WalkDay> days;  // newest first
     std::size_t have = 0;
     for (auto day = walk_day_at(w, last); day && have < count; day = walk_day_before(w, *day)) {
@@ -565,7 +567,8 @@ std::vector<Bar> walk_intraday_bars(const WalkSymbol& w, std::int64_t len, std::
     }
     if (days.empty()) return {};
     // The oldest day gives only the bars still wanted.
-    const std::int64_t first = have > count ? walk_bar_start_in_day(days.back(), len, have - count) : days.back().start();
+    const std::int64_t first =
+        have > count ? walk_bar_start_in_day(days.back(), len, have - count) : days.back().start();
     const int level = walk_level_for(len);
     std::vector<Bar> out;
     out.reserve(std::min(have, count));
@@ -606,7 +609,7 @@ std::vector<Bar> walk_intraday_bars(const WalkSymbol& w, std::int64_t len, std::
 // `last` (and not before `oldest`), as they stand at `now`: the days folded
 // into the calendar's buckets.
 std::vector<Bar> walk_calendar_bars(const WalkSymbol& w, Timeframe tf, std::int64_t now, std::int64_t last,
-                               std::size_t count, std::int64_t oldest) {
+                                    std::size_t count, std::int64_t oldest) {
     std::vector<Bar> days;  // newest first
     std::size_t buckets = 0;
     std::int64_t bucket = std::numeric_limits<std::int64_t>::min();
@@ -630,7 +633,7 @@ std::vector<Bar> walk_calendar_bars(const WalkSymbol& w, Timeframe tf, std::int6
 // The open time of the oldest of the newest `window` bars at `now`, counted
 // from the calendars alone.
 std::optional<std::int64_t> walk_window_start(const WalkSymbol& w, Timeframe tf, std::int64_t len, std::int64_t now,
-                                         std::size_t window) {
+                                              std::size_t window) {
     std::size_t have = 0;
     std::optional<std::int64_t> start;
     for (auto day = walk_day_at(w, now); day; day = walk_day_before(w, *day)) {
@@ -675,7 +678,8 @@ std::vector<Bar> walk_bars(const Symbol& symbol, Timeframe tf, std::int64_t now_
         oldest = *first;
     }
     count = std::min(count, window);
-    return intraday ? walk_intraday_bars(w, len, now, last, count, oldest) : walk_calendar_bars(w, tf, now, last, count, oldest);
+    return intraday ? walk_intraday_bars(w, len, now, last, count, oldest)
+                    : walk_calendar_bars(w, tf, now, last, count, oldest);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@ namespace orv::data {
 
 std::vector<EarningsRow> finish_earnings_rows(std::vector<EarningsRow> rows) {
     constexpr std::int64_t kMergeBelow = 432'000'001;
-    std::stable_sort(rows.begin(), rows.end(), [](const EarningsRow& a, const EarningsRow& b) { return a.date < b.date; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const EarningsRow& a, const EarningsRow& b) { return a.date < b.date; });
     std::vector<EarningsRow> out;
     out.reserve(rows.size());
     for (const auto& n : rows) {

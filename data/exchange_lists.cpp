@@ -12,9 +12,9 @@ namespace orv::data {
 
 namespace {
 
-using nlohmann::json;
 using core::AssetClass;
 using core::Symbol;
+using nlohmann::json;
 
 constexpr double kDefaultTick = 0.01;
 // Price and quantity increments outside this range are no real market's; the
@@ -71,7 +71,7 @@ ListRow refused_row() { return {std::nullopt, true}; }
 ListRow skipped_row() { return {}; }
 
 Symbol crypto_row(std::string id, std::string_view base, std::string_view quote, double tick, double lot,
-              bool perpetual) {
+                  bool perpetual) {
     Symbol s;
     s.id = std::move(id);
     s.description = std::string(base) + " / " + std::string(quote);
@@ -110,7 +110,8 @@ ListRow bybit_element(const json& e, bool linear) {
     const std::string* quote = text_field(e, "quoteCoin");
     if (!symbol || !base || !quote) return skipped_row();
     Increment tick, lot;
-    if (auto pf = e.find("priceFilter"); pf != e.end() && pf->is_object()) tick = increment_field(*pf, "tickSize", false);
+    if (auto pf = e.find("priceFilter"); pf != e.end() && pf->is_object())
+        tick = increment_field(*pf, "tickSize", false);
     if (linear)
         if (auto lf = e.find("lotSizeFilter"); lf != e.end() && lf->is_object())
             lot = increment_field(*lf, "qtyStep", true);
@@ -137,14 +138,14 @@ ListRow binance_element(const json& e) {
 using base::ascii_upper;
 
 constexpr std::array<std::string_view, 30> kStablecoins = {
-    "USDT", "USDC", "USDE",  "DAI",  "FDUSD", "USDS", "PYUSD", "TUSD", "USDD", "USD1",
-    "RLUSD", "FRAX", "USDP", "GUSD", "LUSD",  "SUSD", "EURC",  "EURT", "USDG", "USDY",
-    "USDF", "BFUSD", "USD0", "GHO",  "CRVUSD", "USDX", "AUSD", "USDAI", "BUSD", "USX"};
-constexpr std::array<std::string_view, 9> kAssetBacked = {"XAUT", "PAXG", "USYC", "USTB", "OUSG",
-                                                          "JAAA", "BUIDL", "KAU", "KAG"};
+    "USDT",  "USDC",  "USDE", "DAI",  "FDUSD",  "USDS", "PYUSD", "TUSD",  "USDD", "USD1",
+    "RLUSD", "FRAX",  "USDP", "GUSD", "LUSD",   "SUSD", "EURC",  "EURT",  "USDG", "USDY",
+    "USDF",  "BFUSD", "USD0", "GHO",  "CRVUSD", "USDX", "AUSD",  "USDAI", "BUSD", "USX"};
+constexpr std::array<std::string_view, 9> kAssetBacked = {"XAUT", "PAXG",  "USYC", "USTB", "OUSG",
+                                                          "JAAA", "BUIDL", "KAU",  "KAG"};
 constexpr std::array<std::string_view, 22> kWrapped = {
-    "WBTC", "WETH", "WBETH", "WSTETH", "WEETH", "WBNB", "WSOL",  "STETH", "RETH", "CBBTC", "CBETH",
-    "JITOSOL", "SOLVBTC", "MSOL", "LBTC", "BNSOL", "METH", "EZETH", "RSETH", "TBTC", "CLBTC", "SUSDE"};
+    "WBTC",    "WETH",    "WBETH", "WSTETH", "WEETH", "WBNB", "WSOL",  "STETH", "RETH", "CBBTC", "CBETH",
+    "JITOSOL", "SOLVBTC", "MSOL",  "LBTC",   "BNSOL", "METH", "EZETH", "RSETH", "TBTC", "CLBTC", "SUSDE"};
 
 template <std::size_t N>
 bool listed(const std::array<std::string_view, N>& table, std::string_view s) {
@@ -311,10 +312,8 @@ std::unordered_map<std::string, Symbol> crypto_base_lookup(const std::vector<Sym
         if (base == "XDG") base = "DOGE";
         base = ascii_upper(base);
         auto it = out.find(base);
-        if (it == out.end())
-            out.emplace(std::move(base), s);
-        else if (listing_preference(s) < listing_preference(it->second))
-            it->second = s;
+        if (it == out.end()) out.emplace(std::move(base), s);
+        else if (listing_preference(s) < listing_preference(it->second)) it->second = s;
     }
     return out;
 }

@@ -307,8 +307,7 @@ std::optional<ParsedExpression> parse_expression(std::string_view text) {
 double eval_expression(const ExpressionNode& tree, std::span<const double> values) {
     switch (tree.kind) {
         case ExpressionNode::Kind::Number: return tree.number;
-        case ExpressionNode::Kind::Symbol:
-            return tree.symbol < values.size() ? values[tree.symbol] : std::nan("");
+        case ExpressionNode::Kind::Symbol: return tree.symbol < values.size() ? values[tree.symbol] : std::nan("");
         case ExpressionNode::Kind::Negate: return -eval_expression(*tree.left, values);
         case ExpressionNode::Kind::Infix: {
             // Long left chains (A + B + C + ...) are walked iteratively.

@@ -18,9 +18,9 @@ namespace orv::data {
 struct ExpressionToken {
     enum class Kind : std::uint8_t { Number, Symbol, Operator, OpenParen, CloseParen };
     Kind kind = Kind::Number;
-    double number = 0.0;   // Number
-    std::string text;      // Symbol: upper-cased
-    char op = 0;           // Operator: + - * /
+    double number = 0.0;  // Number
+    std::string text;     // Symbol: upper-cased
+    char op = 0;          // Operator: + - * /
     friend bool operator==(const ExpressionToken&, const ExpressionToken&) = default;
 };
 

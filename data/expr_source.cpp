@@ -116,9 +116,8 @@ std::vector<Timeframe> ExpressionSource::timeframes() const {
     std::vector<Timeframe> out;
     if (lists.empty()) return out;
     for (const auto& tf : lists.front()) {
-        bool everywhere = std::all_of(lists.begin() + 1, lists.end(), [&](const auto& l) {
-            return std::find(l.begin(), l.end(), tf) != l.end();
-        });
+        bool everywhere = std::all_of(lists.begin() + 1, lists.end(),
+                                      [&](const auto& l) { return std::find(l.begin(), l.end(), tf) != l.end(); });
         if (!everywhere) continue;
         if (segments_.size() >= 2 && is_week_or_month(tf)) continue;
         out.push_back(tf);

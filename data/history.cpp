@@ -93,9 +93,8 @@ std::string fetch_error_text(const FetchError& error) {
     return "Couldn't connect. Check your internet connection.";
 }
 
-Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo,
-                                       const core::Symbol& symbol, Timeframe tf, std::uint64_t count,
-                                       const SourceFactory& sources) {
+Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo, const core::Symbol& symbol,
+                                       Timeframe tf, std::uint64_t count, const SourceFactory& sources) {
     const std::string& id = symbol.id;
     if (!demo && core::symbol_exchange(id) == "TASTYTRADE")
         return std::unexpected(FetchError::failed("Tastytrade data is currently available on intraday charts only."));
@@ -145,7 +144,8 @@ Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder
         bool stale = false;
         for (const Bar& f : *fetched) {
             auto end = list.end() - 1;  // the newest cached bar may still be forming
-            auto it = std::lower_bound(list.begin(), end, f.time, [](const Bar& x, std::int64_t t) { return x.time < t; });
+            auto it =
+                std::lower_bound(list.begin(), end, f.time, [](const Bar& x, std::int64_t t) { return x.time < t; });
             if (it == end || it->time != f.time) continue;
             if (f.close > 0 && it->close > 0 && std::fabs(f.close / it->close - 1.0) > 0.02) {
                 stale = true;

@@ -13,9 +13,8 @@
 
 namespace orv::data {
 
-Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo,
-                                       const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count,
-                                       const SourceFactory& sources = {});
+Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo, const core::Symbol& symbol,
+                                       core::Timeframe tf, std::uint64_t count, const SourceFactory& sources = {});
 
 // The source interval to fetch in: the asked one when served, else the longest
 // served interval that divides it (later in the list wins a tie).

@@ -79,9 +79,9 @@ const char* system_roots_folder() {
 
 // What one transfer collected through the callbacks.
 struct Transfer {
-    const HttpStreamHooks* hooks = nullptr;  // a streamed body goes here instead of `body`
+    const HttpStreamHooks* hooks = nullptr;            // a streamed body goes here instead of `body`
     const std::function<bool()>* cancelled = nullptr;  // the request's own cancel test
-    bool stopped = false;                    // a hook asked to end the transfer
+    bool stopped = false;                              // a hook asked to end the transfer
     bool was_cancelled = false;
     std::chrono::steady_clock::time_point next_tick;
     std::size_t cap = 0;
@@ -102,12 +102,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
         t->body.clear();
         t->headers_done = false;
         auto sp = line.find(' ');
-        t->status = sp == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+        t->status =
+            sp == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
     } else if (line == "\r\n" || line == "\n") {
         // A redirect about to be followed is not the answer yet.
-        bool redirect = (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 ||
-                         t->status == 308) &&
-                        t->follows_redirects;
+        bool redirect =
+            (t->status == 301 || t->status == 302 || t->status == 303 || t->status == 307 || t->status == 308) &&
+            t->follows_redirects;
         bool has_location = false;
         for (const auto& [k, v] : t->headers) has_location = has_location || iequals(k, "Location");
         if (t->status >= 200 && !(redirect && has_location)) t->headers_done = true;
@@ -170,8 +171,7 @@ curl_socket_t open_loopback_socket(void*, curlsocktype purpose, curl_sockaddr* a
 
 ReplyError classify_curl_failure(CURLcode rc, const char* errbuf) {
     switch (rc) {
-        case CURLE_OPERATION_TIMEDOUT:
-            return ReplyError::timed_out();
+        case CURLE_OPERATION_TIMEDOUT: return ReplyError::timed_out();
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_CONNECT:
@@ -193,8 +193,7 @@ ReplyError classify_curl_failure(CURLcode rc, const char* errbuf) {
         case CURLE_SSL_INVALIDCERTSTATUS:
         case CURLE_SSL_SHUTDOWN_FAILED:
         case CURLE_SSL_CRL_BADFILE:
-        case CURLE_USE_SSL_FAILED:
-            return ReplyError::network_failed();
+        case CURLE_USE_SSL_FAILED: return ReplyError::network_failed();
         default:
             return ReplyError::other(errbuf[0] != '\0' ? std::string(errbuf) : std::string(curl_easy_strerror(rc)));
     }
@@ -233,9 +232,7 @@ struct HttpAgent::Pool {
     }
 };
 
-HttpAgent::HttpAgent(HttpAgentConfig config) : pool_(std::make_shared<Pool>()) {
-    pool_->config = std::move(config);
-}
+HttpAgent::HttpAgent(HttpAgentConfig config) : pool_(std::make_shared<Pool>()) { pool_->config = std::move(config); }
 
 const HttpAgentConfig& HttpAgent::config() const { return pool_->config; }
 
@@ -423,7 +420,8 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     // Once the status has arrived, an error status is the answer whatever became of its body;
     // a good status whose body did not arrive in full counts as too slow.
     bool answered = t.headers_done || t.over_cap || rc == CURLE_FILESIZE_EXCEEDED;
-    if (answered && t.status >= 400) return std::unexpected(ReplyError::http_status(static_cast<std::uint16_t>(t.status)));
+    if (answered && t.status >= 400)
+        return std::unexpected(ReplyError::http_status(static_cast<std::uint16_t>(t.status)));
     if (t.over_cap || rc == CURLE_FILESIZE_EXCEEDED) return std::unexpected(ReplyError::too_large(cfg.max_body_bytes));
     if (answered) return std::unexpected(ReplyError::timed_out());
     return std::unexpected(classify_curl_failure(rc, errbuf));
@@ -445,8 +443,7 @@ std::expected<std::uint16_t, ReplyError> http_stream(const HttpAgent& agent, con
     return reply->status;
 }
 
-std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std::string_view url,
-                                                     bool first_attempt) {
+std::expected<std::string, ReplyError> http_get_text(const HttpAgent& agent, std::string_view url, bool first_attempt) {
     HttpRequest req;
     req.url = std::string(url);
     if (first_attempt) req.timeout = agent.config().first_attempt_timeout;
@@ -500,11 +497,9 @@ FetchError plain_failure(const ReplyError& e) {
     switch (e.kind) {
         case ReplyError::Kind::HttpStatus:
             return FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
-        case ReplyError::Kind::OtherFailure:
-            return FetchError::failed(e.text);
+        case ReplyError::Kind::OtherFailure: return FetchError::failed(e.text);
         case ReplyError::Kind::TimedOut:
-        case ReplyError::Kind::NetworkFailed:
-            break;
+        case ReplyError::Kind::NetworkFailed: break;
     }
     return FetchError::unreachable();
 }
@@ -536,15 +531,17 @@ std::expected<T, FetchError> data_get_with(const HttpAgent& agent, std::string_v
         last = std::move(reply.error());
         if (last.kind == ReplyError::Kind::HttpStatus) {
             if (last.status == 404)
-                return std::unexpected(FetchError::failed(
-                    "Yahoo has no data for this symbol. It may have been renamed or delisted."));
+                return std::unexpected(
+                    FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted."));
             if (last.status < 500 && last.status != 429)
-                return std::unexpected(FetchError::failed(fmt::format("Yahoo answered with an error ({}).", last.status)));
+                return std::unexpected(
+                    FetchError::failed(fmt::format("Yahoo answered with an error ({}).", last.status)));
         }
     }
     switch (last.kind) {
         case ReplyError::Kind::HttpStatus:
-            if (last.status == 429) return std::unexpected(FetchError::service_failed("Yahoo is limiting requests right now."));
+            if (last.status == 429)
+                return std::unexpected(FetchError::service_failed("Yahoo is limiting requests right now."));
             return std::unexpected(
                 FetchError::service_failed(fmt::format("Yahoo isn't answering right now (error {}).", last.status)));
         case ReplyError::Kind::TimedOut:
@@ -553,8 +550,7 @@ std::expected<T, FetchError> data_get_with(const HttpAgent& agent, std::string_v
             if (data_succeeded_recently(agent.clock().now_ms()))
                 return std::unexpected(FetchError::service_failed("Couldn't reach Yahoo."));
             return std::unexpected(FetchError::unreachable());
-        case ReplyError::Kind::OtherFailure:
-            break;
+        case ReplyError::Kind::OtherFailure: break;
     }
     return std::unexpected(FetchError::failed(last.text));
 }

@@ -34,10 +34,10 @@ inline constexpr std::size_t kMaxReplyBytes = 64u * 1024 * 1024;
 inline constexpr std::int64_t kRecentSuccessMs = 120'000;
 
 struct HttpAgentConfig {
-    std::chrono::milliseconds request_timeout{20'000};      // the whole request, body included
-    std::chrono::milliseconds connect_timeout{8'000};       // 0: no limit of its own
+    std::chrono::milliseconds request_timeout{20'000};       // the whole request, body included
+    std::chrono::milliseconds connect_timeout{8'000};        // 0: no limit of its own
     std::chrono::milliseconds first_attempt_timeout{5'000};  // the first of the two Yahoo attempts
-    std::string user_agent{kDataUserAgent};                 // empty: the client's own
+    std::string user_agent{kDataUserAgent};                  // empty: the client's own
     bool verify_tls = true;
     std::vector<std::string> headers{};  // "Name: value", sent with every request
     std::size_t max_body_bytes = kMaxReplyBytes;
@@ -45,7 +45,7 @@ struct HttpAgentConfig {
     // With `verify_tls` off: connect only to loopback addresses, whatever a name resolves to.
     bool loopback_only = false;
     std::chrono::milliseconds stall_timeout{0};  // a body that delivers nothing this long fails; 0: none
-    const base::Clock* clock = nullptr;  // null: the system clock
+    const base::Clock* clock = nullptr;          // null: the system clock
 };
 
 // A configured client with its own pool of connections. Copies share the

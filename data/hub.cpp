@@ -95,8 +95,9 @@ public:
     void start_search() {
         auto [tx, rx] = base::make_channel<SearchRequest>();
         try {
-            base::NamedThread t("data-search", [rx = std::move(rx), folder = ctx_.cache_folder, demo = ctx_.demo,
-                                                sink = ctx_.sink]() mutable { search_server(folder, demo, std::move(rx), sink); });
+            base::NamedThread t("data-search",
+                                [rx = std::move(rx), folder = ctx_.cache_folder, demo = ctx_.demo,
+                                 sink = ctx_.sink]() mutable { search_server(folder, demo, std::move(rx), sink); });
             t.detach();
             search_ = std::move(tx);
         } catch (const std::system_error&) {
@@ -108,9 +109,10 @@ public:
     void start_fundamentals() {
         auto [tx, rx] = base::make_channel<FundamentalsRequest>();
         try {
-            base::NamedThread t("data-fundamentals", [rx = std::move(rx), sink = ctx_.sink, demo = ctx_.demo]() mutable {
-                fundamentals_job(std::move(rx), std::move(sink), demo);
-            });
+            base::NamedThread t("data-fundamentals",
+                                [rx = std::move(rx), sink = ctx_.sink, demo = ctx_.demo]() mutable {
+                                    fundamentals_job(std::move(rx), std::move(sink), demo);
+                                });
             t.detach();
             fundamentals_ = std::move(tx);
         } catch (const std::system_error&) {
@@ -249,7 +251,8 @@ private:
         if (!creds_.tastytrade || ctx_.demo) return;
         const auto& t = *creds_.tastytrade;
         auto client = std::make_shared<tastytrade::TastytradeClient>(
-            std::string(t.sandbox ? tastytrade::kSandboxUrl : tastytrade::kProductionUrl), t.client_secret, t.refresh_token);
+            std::string(t.sandbox ? tastytrade::kSandboxUrl : tastytrade::kProductionUrl), t.client_secret,
+            t.refresh_token);
         auto count = std::make_shared<tastytrade::DxlinkConnectionCount>();
         tastytrade_client_ = client;
         tastytrade_count_ = count;
@@ -302,8 +305,12 @@ private:
         const std::uint64_t request_id = r.request_id;
         run_detached(
             "data-peek",
-            [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { quote_batch_job(r.symbols, r.request_id, demo, sink); },
-            [&] { emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, request_id}); });
+            [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] {
+                quote_batch_job(r.symbols, r.request_id, demo, sink);
+            },
+            [&] {
+                emit_hub_event(ctx_.sink, ev::PeekedQuotes{{}, request_id});
+            });
     }
     void on(req::LoadHistory&& r) {
         history_.send(HistoryJob{std::move(r.symbol), r.timeframe, r.request_id, r.count});
@@ -311,31 +318,41 @@ private:
     void on(req::LoadFundamentals&& r) {
         std::string id = r.symbol.id;
         if (!fundamentals_.send(FundamentalsRequest{std::move(r.symbol), r.request_id}))
-            emit_hub_event(ctx_.sink, ev::Fundamentals{std::move(id), nullptr, std::string(kNotAvailable), r.request_id});
+            emit_hub_event(ctx_.sink,
+                           ev::Fundamentals{std::move(id), nullptr, std::string(kNotAvailable), r.request_id});
     }
     void on(req::LoadOrderBook&& r) {
         const std::uint64_t request_id = r.request_id;
         run_detached(
             "data-depth", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { depth_job(r, demo, sink); },
-            [&] { emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNoWorker), request_id}); });
+            [&] {
+                emit_hub_event(ctx_.sink, ev::OrderBook{nullptr, std::string(kNoWorker), request_id});
+            });
     }
     // One job of a kind at a time (the overview per market); later requests wait and coalesce.
     void on(req::LoadMovers&& r) {
         const std::uint64_t id = r.request_id;
         slots_->submit(
             kMoversSlot, "data-hotlist", [r, demo = ctx_.demo, sink = ctx_.sink] { movers_job(r, demo, sink); },
-            [id, sink = ctx_.sink] { emit_hub_event(sink, ev::Movers{nullptr, std::string(kNoWorker), id}); });
+            [id, sink = ctx_.sink] {
+                emit_hub_event(sink, ev::Movers{nullptr, std::string(kNoWorker), id});
+            });
     }
     void on(req::LoadNews&& r) {
         const std::uint64_t id = r.request_id;
         slots_->submit(
-            kNewsSlot, "data-news", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { news_job_main(r, demo, sink); },
-            [id, sink = ctx_.sink] { emit_hub_event(sink, ev::News{nullptr, std::string(kNoWorker), id}); });
+            kNewsSlot, "data-news",
+            [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { news_job_main(r, demo, sink); },
+            [id, sink = ctx_.sink] {
+                emit_hub_event(sink, ev::News{nullptr, std::string(kNoWorker), id});
+            });
     }
     void on(req::LoadMarketOverview&& r) {
         slots_->submit(
             kOverviewSlot + static_cast<std::uint32_t>(r.market), "data-overview",
-            [r, folder = ctx_.cache_folder, demo = ctx_.demo, sink = ctx_.sink] { overview_job(r, folder, demo, sink); },
+            [r, folder = ctx_.cache_folder, demo = ctx_.demo, sink = ctx_.sink] {
+                overview_job(r, folder, demo, sink);
+            },
             [r, sink = ctx_.sink] {
                 emit_hub_event(sink, ev::MarketOverview{nullptr, std::string(kNoWorker), r.request_id, r.market});
             });
@@ -345,24 +362,27 @@ private:
         const MarketScope market = r.market;
         run_detached(
             "data-overview", [r = std::move(r), demo = ctx_.demo, sink = ctx_.sink] { day_prices_job(r, demo, sink); },
-            [&] { emit_hub_event(ctx_.sink, ev::DayPrices{request_id, nullptr, std::string(kNoWorker), market}); });
+            [&] {
+                emit_hub_event(ctx_.sink, ev::DayPrices{request_id, nullptr, std::string(kNoWorker), market});
+            });
     }
     void on(req::LoadFundingRate&& r) {
         // A funding rate is a background figure: nothing waits for this reply.
         run_detached(
-            "data-funding", [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); },
-            [] {});
+            "data-funding",
+            [s = std::move(r.symbol), demo = ctx_.demo, sink = ctx_.sink] { funding_rate_job(s, demo, sink); }, [] {});
     }
 
     static constexpr std::uint32_t kMoversSlot = 1, kNewsSlot = 2, kOverviewSlot = 16;
-    std::shared_ptr<JobSlots> slots_ = std::make_shared<JobSlots>([](const std::string& name, std::function<void()> body) {
-        try {
-            base::NamedThread(name, std::move(body)).detach();
-            return true;
-        } catch (const std::system_error&) {
-            return false;
-        }
-    });
+    std::shared_ptr<JobSlots> slots_ =
+        std::make_shared<JobSlots>([](const std::string& name, std::function<void()> body) {
+            try {
+                base::NamedThread(name, std::move(body)).detach();
+                return true;
+            } catch (const std::system_error&) {
+                return false;
+            }
+        });
     HubContext ctx_;
     base::Sender<HistoryJob> history_;
     base::Sender<SearchRequest> search_;

@@ -50,43 +50,110 @@ struct OpenChart {
     bool extended_hours = false;
     bool live_allowed = false;
 };
-struct LoadMoreHistory { std::uint64_t session_id = 0; };
-struct LoadOlderBars { std::uint64_t session_id = 0; std::int64_t before_ms = 0; };
-struct CloseChart { std::uint64_t session_id = 0; };
-struct WatchQuotes { std::vector<core::Symbol> symbols; std::uint64_t watchlist_count = 0; };
+struct LoadMoreHistory {
+    std::uint64_t session_id = 0;
+};
+struct LoadOlderBars {
+    std::uint64_t session_id = 0;
+    std::int64_t before_ms = 0;
+};
+struct CloseChart {
+    std::uint64_t session_id = 0;
+};
+struct WatchQuotes {
+    std::vector<core::Symbol> symbols;
+    std::uint64_t watchlist_count = 0;
+};
 // The symbols of the quote watch that the interface shows or reads now (the
 // rows in view, the charts, what alerts and paper trading price); it leaves
 // the watch running. Made-up prices move for these and refresh the rest
 // seldom; live sources keep their own pace.
-struct FocusQuotes { std::vector<std::string> symbol_ids; };
-struct SearchSymbols { std::string query; std::uint64_t request_id = 0; };
-struct SetCredentials { ProviderCredentials credentials; };
-struct PeekQuotes { std::vector<core::Symbol> symbols; std::uint64_t request_id = 0; };
-struct LoadHistory { core::Symbol symbol; core::Timeframe timeframe; std::uint64_t request_id = 0; std::uint64_t count = 0; };
-struct LoadFundamentals { core::Symbol symbol; std::uint64_t request_id = 0; };
-struct LoadOrderBook { core::Symbol symbol; std::uint64_t request_id = 0; double ref_price = 100.0; };
-struct LoadMovers { std::uint64_t request_id = 0; std::uint8_t movers_market = 0; std::uint8_t list = 0; };
-struct LoadNews { core::Symbol symbol; std::uint64_t request_id = 0; };
-struct LoadMarketOverview { std::uint64_t request_id = 0; MarketScope market = MarketScope::Us; };
-struct LoadDayPrices { std::vector<std::string> symbol_ids; std::uint64_t request_id = 0; MarketScope market = MarketScope::Us; };
-struct LoadFundingRate { core::Symbol symbol; };
+struct FocusQuotes {
+    std::vector<std::string> symbol_ids;
+};
+struct SearchSymbols {
+    std::string query;
+    std::uint64_t request_id = 0;
+};
+struct SetCredentials {
+    ProviderCredentials credentials;
+};
+struct PeekQuotes {
+    std::vector<core::Symbol> symbols;
+    std::uint64_t request_id = 0;
+};
+struct LoadHistory {
+    core::Symbol symbol;
+    core::Timeframe timeframe;
+    std::uint64_t request_id = 0;
+    std::uint64_t count = 0;
+};
+struct LoadFundamentals {
+    core::Symbol symbol;
+    std::uint64_t request_id = 0;
+};
+struct LoadOrderBook {
+    core::Symbol symbol;
+    std::uint64_t request_id = 0;
+    double ref_price = 100.0;
+};
+struct LoadMovers {
+    std::uint64_t request_id = 0;
+    std::uint8_t movers_market = 0;
+    std::uint8_t list = 0;
+};
+struct LoadNews {
+    core::Symbol symbol;
+    std::uint64_t request_id = 0;
+};
+struct LoadMarketOverview {
+    std::uint64_t request_id = 0;
+    MarketScope market = MarketScope::Us;
+};
+struct LoadDayPrices {
+    std::vector<std::string> symbol_ids;
+    std::uint64_t request_id = 0;
+    MarketScope market = MarketScope::Us;
+};
+struct LoadFundingRate {
+    core::Symbol symbol;
+};
 }  // namespace req
 
-using HubRequest = std::variant<req::OpenChart, req::LoadMoreHistory, req::LoadOlderBars, req::CloseChart,
-                                req::WatchQuotes, req::SearchSymbols, req::SetCredentials, req::PeekQuotes,
-                                req::LoadHistory, req::LoadFundamentals, req::LoadOrderBook, req::LoadMovers,
-                                req::LoadNews, req::LoadMarketOverview, req::LoadDayPrices, req::LoadFundingRate,
-                                req::FocusQuotes>;
+using HubRequest =
+    std::variant<req::OpenChart, req::LoadMoreHistory, req::LoadOlderBars, req::CloseChart, req::WatchQuotes,
+                 req::SearchSymbols, req::SetCredentials, req::PeekQuotes, req::LoadHistory, req::LoadFundamentals,
+                 req::LoadOrderBook, req::LoadMovers, req::LoadNews, req::LoadMarketOverview, req::LoadDayPrices,
+                 req::LoadFundingRate, req::FocusQuotes>;
 
 // ---- events ---------------------------------------------------------------
 
 namespace ev {
-struct ChartReset { std::uint64_t session_id = 0; };
-struct ChartOpened { std::uint64_t session_id = 0; std::uint8_t tastytrade = 255; };
-struct ChartStreamState { LiveStatus stream; std::uint64_t session_id = 0; };
-struct ChartBars { std::vector<Bar> bars; std::uint64_t session_id = 0; bool exhausted = false; };
-struct OlderBarsDone { std::optional<std::string> error; std::uint64_t session_id = 0; std::int64_t before_ms = 0; };
-struct LiveBar { Bar bar{}; std::uint64_t session_id = 0; };
+struct ChartReset {
+    std::uint64_t session_id = 0;
+};
+struct ChartOpened {
+    std::uint64_t session_id = 0;
+    std::uint8_t tastytrade = 255;
+};
+struct ChartStreamState {
+    LiveStatus stream;
+    std::uint64_t session_id = 0;
+};
+struct ChartBars {
+    std::vector<Bar> bars;
+    std::uint64_t session_id = 0;
+    bool exhausted = false;
+};
+struct OlderBarsDone {
+    std::optional<std::string> error;
+    std::uint64_t session_id = 0;
+    std::int64_t before_ms = 0;
+};
+struct LiveBar {
+    Bar bar{};
+    std::uint64_t session_id = 0;
+};
 struct ChartStatus {
     enum Code : std::uint64_t { Loading = 0, Ready = 1, Warning = 2, Error = 3 };
     std::uint64_t code = Loading;
@@ -99,9 +166,20 @@ struct Quote {
     double prev_close = 0;
     std::optional<std::string> error;  // the feed could not resolve the symbol: no price, and why
 };
-struct WatchedSymbols { std::set<std::string> symbol_ids; bool restarted = false; };
-struct FundingRate { std::string symbol_id; double rate = 0; std::int64_t next_funding_ms = 0; std::optional<std::string> error; };
-struct SymbolDetails { core::Symbol held; core::Symbol found; };
+struct WatchedSymbols {
+    std::set<std::string> symbol_ids;
+    bool restarted = false;
+};
+struct FundingRate {
+    std::string symbol_id;
+    double rate = 0;
+    std::int64_t next_funding_ms = 0;
+    std::optional<std::string> error;
+};
+struct SymbolDetails {
+    core::Symbol held;
+    core::Symbol found;
+};
 struct ExtendedQuote {
     std::string symbol_id;
     double ext_price = 0;
@@ -109,11 +187,29 @@ struct ExtendedQuote {
     std::int64_t time_ms = 0;
     ExtendedPhase phase = ExtendedPhase::Outside;
 };
-struct SearchResults { std::vector<core::Symbol> symbols; std::uint64_t request_id = 0; bool final = true; };
-struct LotSize { std::uint64_t session_id = 0; double step = 0; };
-struct ChartEvents { ChartEventsData events; std::uint64_t session_id = 0; };
-struct Movers { std::shared_ptr<const MoversRows> rows; std::optional<std::string> error; std::uint64_t request_id = 0; };
-struct News { std::shared_ptr<const NewsRows> rows; std::optional<std::string> error; std::uint64_t request_id = 0; };
+struct SearchResults {
+    std::vector<core::Symbol> symbols;
+    std::uint64_t request_id = 0;
+    bool final = true;
+};
+struct LotSize {
+    std::uint64_t session_id = 0;
+    double step = 0;
+};
+struct ChartEvents {
+    ChartEventsData events;
+    std::uint64_t session_id = 0;
+};
+struct Movers {
+    std::shared_ptr<const MoversRows> rows;
+    std::optional<std::string> error;
+    std::uint64_t request_id = 0;
+};
+struct News {
+    std::shared_ptr<const NewsRows> rows;
+    std::optional<std::string> error;
+    std::uint64_t request_id = 0;
+};
 struct MarketOverview {
     std::shared_ptr<const OverviewData> data;
     std::optional<std::string> error;
@@ -126,9 +222,20 @@ struct DayPrices {
     std::optional<std::string> error;
     MarketScope market = MarketScope::Us;
 };
-struct OrderBook { std::shared_ptr<const OrderBookData> book; std::optional<std::string> error; std::uint64_t request_id = 0; };
-struct PeekedQuote { std::string symbol_id; double last = 0; double prev_close = 0; };
-struct PeekedQuotes { std::vector<PeekedQuote> rows; std::uint64_t request_id = 0; };
+struct OrderBook {
+    std::shared_ptr<const OrderBookData> book;
+    std::optional<std::string> error;
+    std::uint64_t request_id = 0;
+};
+struct PeekedQuote {
+    std::string symbol_id;
+    double last = 0;
+    double prev_close = 0;
+};
+struct PeekedQuotes {
+    std::vector<PeekedQuote> rows;
+    std::uint64_t request_id = 0;
+};
 struct Fundamentals {
     std::string symbol_id;
     std::shared_ptr<const FundamentalsData> data;
@@ -145,11 +252,11 @@ struct History {
 };
 }  // namespace ev
 
-using HubEvent = std::variant<ev::ChartReset, ev::ChartOpened, ev::ChartStreamState, ev::ChartBars,
-                              ev::OlderBarsDone, ev::LiveBar, ev::ChartStatus, ev::Quote, ev::WatchedSymbols,
-                              ev::FundingRate, ev::SymbolDetails, ev::ExtendedQuote, ev::SearchResults, ev::LotSize,
-                              ev::ChartEvents, ev::Movers, ev::News, ev::MarketOverview, ev::DayPrices,
-                              ev::OrderBook, ev::PeekedQuotes, ev::Fundamentals, ev::History>;
+using HubEvent =
+    std::variant<ev::ChartReset, ev::ChartOpened, ev::ChartStreamState, ev::ChartBars, ev::OlderBarsDone, ev::LiveBar,
+                 ev::ChartStatus, ev::Quote, ev::WatchedSymbols, ev::FundingRate, ev::SymbolDetails, ev::ExtendedQuote,
+                 ev::SearchResults, ev::LotSize, ev::ChartEvents, ev::Movers, ev::News, ev::MarketOverview,
+                 ev::DayPrices, ev::OrderBook, ev::PeekedQuotes, ev::Fundamentals, ev::History>;
 
 // ---- the way back -----------------------------------------------------------
 
@@ -187,14 +294,14 @@ struct HubHandles {
 // Starts the "data-hub" thread (detached). Unless in demo mode, the hub thread
 // itself reads the provider secrets for `provider_settings` from the
 // credential store, so the interface never waits on it.
-HubHandles start_data_hub(const std::filesystem::path& cache_folder, bool demo, std::function<void()> repaint,
-                          std::optional<std::vector<std::pair<std::string, std::string>>> provider_settings = std::nullopt);
+HubHandles start_data_hub(
+    const std::filesystem::path& cache_folder, bool demo, std::function<void()> repaint,
+    std::optional<std::vector<std::pair<std::string, std::string>>> provider_settings = std::nullopt);
 
 // Runs the hub loop on the calling thread until every request sender is gone;
 // charts and history take their sources from `sources` (empty: data_source_for).
 void run_hub_loop(const std::filesystem::path& cache_folder, bool demo, base::Receiver<HubRequest> requests,
-                  HubEventSink sink, std::optional<ProviderCredentials> initial,
-                  SourceFactory sources = {});
+                  HubEventSink sink, std::optional<ProviderCredentials> initial, SourceFactory sources = {});
 
 // Never blocks; a request after the hub has ended is dropped.
 inline void send_hub_request(const base::Sender<HubRequest>& tx, HubRequest request) { tx.send(std::move(request)); }

@@ -50,7 +50,8 @@ ProviderCredentials load_provider_secrets(const ProviderSettings& settings, plat
     namespace e = core::secret_entry;
     auto key_id = stored(store, e::alpaca_key_id);
     auto secret = stored(store, e::alpaca_secret);
-    if (key_id && secret) c.alpaca = ProviderCredentials::Alpaca{*key_id, *secret, setting(settings, "alpaca_sip") == "1"};
+    if (key_id && secret)
+        c.alpaca = ProviderCredentials::Alpaca{*key_id, *secret, setting(settings, "alpaca_sip") == "1"};
     auto account = setting(settings, "oanda_account");
     if (auto token = stored(store, e::oanda_token); token && account && !account->empty())
         c.oanda = ProviderCredentials::Oanda{*token, *account, setting(settings, "oanda_live") == "1"};

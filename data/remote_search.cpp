@@ -103,7 +103,8 @@ std::optional<core::Symbol> parse_yahoo_quote(const json& quote) {
     core::Symbol out;
     out.id = yahoo_chart_id(s, exchange);
     if (auto l = quote.find("longname"); l != quote.end() && l->is_string()) out.description = l->get<std::string>();
-    else if (auto n = quote.find("shortname"); n != quote.end() && n->is_string()) out.description = n->get<std::string>();
+    else if (auto n = quote.find("shortname"); n != quote.end() && n->is_string())
+        out.description = n->get<std::string>();
     else out.description = s;
     out.kind = kind_of_quote_type(type);
     out.timezone = std::string(core::exchange_time_zone(out.id, out.kind));
@@ -133,14 +134,16 @@ std::vector<BinanceLookup> binance_symbol_search(const std::vector<std::string>&
         });
         if (plain) {
             const auto bases = binance_spot_bases();
-            auto reply = get_rotating_hosts(data_http_agent(), bases, binance_spot_index(), "/api/v3/exchangeInfo?symbol=" + c);
+            auto reply =
+                get_rotating_hosts(data_http_agent(), bases, binance_spot_index(), "/api/v3/exchangeInfo?symbol=" + c);
             if (reply && reply->is_object()) {
                 auto symbols = reply->find("symbols");
                 if (symbols != reply->end() && symbols->is_array()) {
                     for (const auto& el : *symbols) {
                         if (!el.is_object()) continue;
                         auto status = el.find("status");
-                        if (status == el.end() || !status->is_string() || status->get<std::string>() != "TRADING") continue;
+                        if (status == el.end() || !status->is_string() || status->get<std::string>() != "TRADING")
+                            continue;
                         lookup.instrument = parse_binance_exchange_info(el);
                         break;
                     }
@@ -158,9 +161,8 @@ void remote_search(RemoteSearchJob job) {
     bool parallel = false;
     if (!job.candidates.empty()) {
         try {
-            lookup_thread = base::NamedThread("symbol-lookups", [&lookups, &candidates = job.candidates] {
-                lookups = lookups_or_empty(candidates);
-            });
+            lookup_thread = base::NamedThread(
+                "symbol-lookups", [&lookups, &candidates = job.candidates] { lookups = lookups_or_empty(candidates); });
             parallel = true;
         } catch (const std::system_error&) {
             // Looked up after Yahoo instead, so the search still gets its answer.

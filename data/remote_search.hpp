@@ -24,8 +24,8 @@ struct BinanceLookup {
 
 struct RemoteSearchOutcome {
     std::string query;
-    std::vector<ScoredMatch> matches;  // the server's local matches, handed back unchanged
-    std::vector<BinanceLookup> lookups;  // one per candidate, in order
+    std::vector<ScoredMatch> matches;                // the server's local matches, handed back unchanged
+    std::vector<BinanceLookup> lookups;              // one per candidate, in order
     std::optional<std::vector<core::Symbol>> yahoo;  // absent: Yahoo not asked, or its request failed
     std::uint64_t request_id = 0;
 };

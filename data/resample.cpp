@@ -79,8 +79,7 @@ bool timeframe_divides(core::Timeframe target, std::uint32_t base_count, TimeUni
             if (base_len == 0) return false;
             return (a * core::unit_ms(target.unit)) % base_len == 0;
         }
-        case TimeUnit::Day:
-            return base_unit == TimeUnit::Day && b != 0 && a % b == 0;
+        case TimeUnit::Day: return base_unit == TimeUnit::Day && b != 0 && a % b == 0;
         case TimeUnit::Week:
             if (base_unit == TimeUnit::Day) return b != 0 && (7 * a) % b == 0;
             if (base_unit == TimeUnit::Week) return b == 0 ? a == 0 : a % b == 0;

@@ -68,7 +68,8 @@ std::expected<nlohmann::json, FetchError> get_rotating_hosts(const HttpAgent& ag
         const ReplyError& e = reply.error();
         switch (e.kind) {
             case ReplyError::Kind::HttpStatus: {
-                auto failure = FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
+                auto failure =
+                    FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status));
                 // A request the service calls wrong is wrong on every host.
                 if (e.status == 400 || e.status == 404) return std::unexpected(std::move(failure));
                 kept = std::move(failure);

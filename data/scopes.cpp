@@ -33,7 +33,10 @@ std::optional<MarketScope> parse_market_scope(std::string_view text) {
 
 std::optional<PerfPeriod> parse_perf_period(std::string_view text) {
     text = base::trim(text);
-    struct Entry { std::string_view key; PerfPeriod value; };
+    struct Entry {
+        std::string_view key;
+        PerfPeriod value;
+    };
     static constexpr Entry kTable[] = {{"1d", PerfPeriod::D1}, {"1w", PerfPeriod::W1}, {"1m", PerfPeriod::M1},
                                        {"3m", PerfPeriod::M3}, {"6m", PerfPeriod::M6}, {"ytd", PerfPeriod::Ytd},
                                        {"1y", PerfPeriod::Y1}};

@@ -37,7 +37,8 @@ std::vector<core::Symbol> search_catalog(const std::optional<BarCacheHandle>& ca
     std::vector<core::Symbol> majors = core::crypto_major_pairs();
     out.insert(out.end(), std::make_move_iterator(majors.begin()), std::make_move_iterator(majors.end()));
     std::stable_sort(out.begin(), out.end(), [](const core::Symbol& a, const core::Symbol& b) { return a.id < b.id; });
-    auto last = std::unique(out.begin(), out.end(), [](const core::Symbol& a, const core::Symbol& b) { return a.id == b.id; });
+    auto last =
+        std::unique(out.begin(), out.end(), [](const core::Symbol& a, const core::Symbol& b) { return a.id == b.id; });
     out.erase(last, out.end());
     return out;
 }

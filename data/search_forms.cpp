@@ -60,8 +60,9 @@ std::optional<core::Symbol> tastytrade_symbol(std::string_view text) {
         return sym;
     }
     if (s.size() > 16 || !is_upper_letter(s.front())) return std::nullopt;
-    bool plain = std::all_of(s.begin(), s.end(),
-                             [](char c) { return is_upper_letter(c) || is_digit(c) || c == '-' || c == '.' || c == '/'; });
+    bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+        return is_upper_letter(c) || is_digit(c) || c == '-' || c == '.' || c == '/';
+    });
     if (!plain) return std::nullopt;
     core::Symbol sym = core::default_symbol_info("TASTYTRADE:" + s);
     sym.description = "Tastytrade \u00b7 U.S. equities";

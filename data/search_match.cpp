@@ -19,14 +19,16 @@ struct CoinName {
 };
 
 constexpr std::array<CoinName, 30> kCoinNames{{
-    {"BTC", "BITCOIN"},   {"ETH", "ETHEREUM"},   {"SOL", "SOLANA"},        {"XRP", "XRP"},
-    {"BNB", "BNB"},       {"DOGE", "DOGECOIN"},  {"ADA", "CARDANO"},       {"TRX", "TRON"},
-    {"AVAX", "AVALANCHE"}, {"LINK", "CHAINLINK"}, {"DOT", "POLKADOT"},     {"TON", "TONCOIN"},
-    {"SHIB", "SHIBA INU"}, {"LTC", "LITECOIN"},   {"BCH", "BITCOIN CASH"}, {"XLM", "STELLAR"},
-    {"SUI", "SUI"},       {"NEAR", "NEAR PROTOCOL"}, {"APT", "APTOS"},     {"UNI", "UNISWAP"},
-    {"PEPE", "PEPE"},     {"ATOM", "COSMOS"},    {"ARB", "ARBITRUM"},      {"OP", "OPTIMISM"},
-    {"FIL", "FILECOIN"},  {"HBAR", "HEDERA"},    {"ICP", "INTERNET COMPUTER"}, {"AAVE", "AAVE"},
-    {"ZEC", "ZCASH"},     {"HYPE", "HYPERLIQUID"},
+    {"BTC", "BITCOIN"},    {"ETH", "ETHEREUM"}, {"SOL", "SOLANA"},
+    {"XRP", "XRP"},        {"BNB", "BNB"},      {"DOGE", "DOGECOIN"},
+    {"ADA", "CARDANO"},    {"TRX", "TRON"},     {"AVAX", "AVALANCHE"},
+    {"LINK", "CHAINLINK"}, {"DOT", "POLKADOT"}, {"TON", "TONCOIN"},
+    {"SHIB", "SHIBA INU"}, {"LTC", "LITECOIN"}, {"BCH", "BITCOIN CASH"},
+    {"XLM", "STELLAR"},    {"SUI", "SUI"},      {"NEAR", "NEAR PROTOCOL"},
+    {"APT", "APTOS"},      {"UNI", "UNISWAP"},  {"PEPE", "PEPE"},
+    {"ATOM", "COSMOS"},    {"ARB", "ARBITRUM"}, {"OP", "OPTIMISM"},
+    {"FIL", "FILECOIN"},   {"HBAR", "HEDERA"},  {"ICP", "INTERNET COMPUTER"},
+    {"AAVE", "AAVE"},      {"ZEC", "ZCASH"},    {"HYPE", "HYPERLIQUID"},
 }};
 
 struct QuoteScore {
@@ -239,7 +241,7 @@ unsigned missing_letters(std::string_view word, std::string_view q) {
 // query last seen: the search scores a whole catalogue against one query.
 struct QueryForms {
     std::string q;
-    std::string nq;              // alnum_only(q)
+    std::string nq;               // alnum_only(q)
     bool alias_possible = false;  // some coin name could take the query
     bool spaced = false;          // may hold several words
     bool letters = false;         // only ASCII letters
@@ -257,7 +259,8 @@ const QueryForms& forms_of(std::string_view q) {
         std::string n = alnum_only(c.name);
         if (c.name.starts_with(q) || std::string_view(n).starts_with(f.nq)) f.alias_possible = true;
     }
-    f.spaced = !is_ascii(q) || std::any_of(q.begin(), q.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    f.spaced =
+        !is_ascii(q) || std::any_of(q.begin(), q.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
     f.letters = ascii_letters_only(q);
     return f;
 }
@@ -447,7 +450,8 @@ std::vector<core::Symbol> rank_matches(std::vector<ScoredMatch> matches) {
     return out;
 }
 
-std::vector<core::Symbol> rank_catalogue_hits(std::span<const CatalogueHit> hits, std::span<const core::Symbol> catalogue) {
+std::vector<core::Symbol> rank_catalogue_hits(std::span<const CatalogueHit> hits,
+                                              std::span<const core::Symbol> catalogue) {
     auto order = display_order(hits.size(), [&](std::size_t i) {
         return std::pair{hits[i].score, &catalogue[hits[i].index]};
     });

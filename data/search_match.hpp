@@ -32,7 +32,8 @@ struct CatalogueHit {
     std::uint32_t index = 0;
 };
 // `rank_matches` of the hits, copying the shown entries out of `catalogue`.
-std::vector<core::Symbol> rank_catalogue_hits(std::span<const CatalogueHit> hits, std::span<const core::Symbol> catalogue);
+std::vector<core::Symbol> rank_catalogue_hits(std::span<const CatalogueHit> hits,
+                                              std::span<const core::Symbol> catalogue);
 inline constexpr std::size_t kMaxSearchResults = 60;
 
 // 0 for Binance up to 9 for an exchange the search does not prefer.

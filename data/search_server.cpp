@@ -86,8 +86,7 @@ void SearchServer::handle_one(const SearchRequest& request) {
         refresh(kListsMaxAgeMs);
     }
     if (lists_updated_.try_recv()) {
-        while (lists_updated_.try_recv()) {
-        }
+        while (lists_updated_.try_recv()) {}
         catalog_ = search_catalog(cache_);
     }
 
@@ -117,11 +116,10 @@ std::optional<std::string> SearchServer::binance_candidate(const std::string& te
         if (s.kind == core::AssetClass::Crypto && core::symbol_ticker(s.id).starts_with(text)) return std::nullopt;
     }
     std::string_view t = text;
-    bool own_quote = ((t.ends_with("USDT") || t.ends_with("USDC")) && t.size() >= 5) ||
-                     (t.ends_with("FDUSD") && t.size() >= 6) ||
-                     ((t.ends_with("BTC") || t.ends_with("ETH") || t.ends_with("BNB") || t.ends_with("TRY") ||
-                       t.ends_with("EUR")) &&
-                      t.size() >= 4);
+    bool own_quote =
+        ((t.ends_with("USDT") || t.ends_with("USDC")) && t.size() >= 5) || (t.ends_with("FDUSD") && t.size() >= 6) ||
+        ((t.ends_with("BTC") || t.ends_with("ETH") || t.ends_with("BNB") || t.ends_with("TRY") || t.ends_with("EUR")) &&
+         t.size() >= 4);
     std::string candidate = own_quote ? text : text + "USDT";
     if (auto it = failed_lookups_.find(candidate);
         it != failed_lookups_.end() && config_.clock->mono() - it->second <= kFailedLookupBlock)
@@ -160,8 +158,9 @@ void SearchServer::catalogue_search(const SearchRequest& request) {
         return matches;
     };
     if (prefix && (*prefix == "IBKR" || *prefix == "OANDA")) {
-        bool listed = std::any_of(hits.begin(), hits.end(),
-                                  [&](const CatalogueHit& h) { return core::symbol_ticker(catalog_[h.index].id) == text; });
+        bool listed = std::any_of(hits.begin(), hits.end(), [&](const CatalogueHit& h) {
+            return core::symbol_ticker(catalog_[h.index].id) == text;
+        });
         if (!listed) {
             auto matches = materialise();
             matches.push_back({0, broker_symbol(*prefix, text)});
@@ -223,7 +222,8 @@ void SearchServer::handle_outcome(RemoteSearchOutcome outcome) {
             failed_lookups_[lookup.candidate] = now;
             continue;
         }
-        if (auto score = match_score(*lookup.instrument, outcome.query)) matches.push_back({*score, *lookup.instrument});
+        if (auto score = match_score(*lookup.instrument, outcome.query))
+            matches.push_back({*score, *lookup.instrument});
         catalog_.push_back(std::move(*lookup.instrument));
         found = true;
     }

@@ -51,10 +51,10 @@ struct StreamItem {
     // asked whether to go on through idle items, as before.
     enum class Kind : std::uint8_t { Update = 0, Batch = 1, Idle = 2, Pause = 3, AskStop = 4 };
     Kind kind = Kind::Idle;
-    Bar bar{};                // Update
-    std::uint8_t flag = 0;    // Batch, Pause, AskStop
-    std::int64_t instant = 0; // Batch, Pause
-    std::vector<Bar> bars;    // Batch
+    Bar bar{};                           // Update
+    std::uint8_t flag = 0;               // Batch, Pause, AskStop
+    std::int64_t instant = 0;            // Batch, Pause
+    std::vector<Bar> bars;               // Batch
     const base::Clock* clock = nullptr;  // Pause: the clock it runs on (none: the real one)
     std::stop_token stop{};              // AskStop: the sink's answer
 

@@ -19,8 +19,8 @@ std::string_view asset_class_text(AssetClass kind) {
 }
 
 AssetClass asset_class_of_text(std::string_view text) {
-    for (AssetClass k : {AssetClass::Crypto, AssetClass::Stock, AssetClass::Fund, AssetClass::Index,
-                         AssetClass::Forex, AssetClass::Futures, AssetClass::Commodity})
+    for (AssetClass k : {AssetClass::Crypto, AssetClass::Stock, AssetClass::Fund, AssetClass::Index, AssetClass::Forex,
+                         AssetClass::Futures, AssetClass::Commodity})
         if (asset_class_text(k) == text) return k;
     return AssetClass::Stock;
 }

@@ -36,10 +36,10 @@ bool refresh_symbol_lists(const SymbolListRefresh& ctx, const std::optional<BarC
     if (ctx.demo) return false;
     if (ctx.running->exchange(true)) return false;
     try {
-        base::NamedThread t("symbol-lists", [folder = ctx.folder, done = ctx.done, running = ctx.running,
-                                             fetch = ctx.fetch]() mutable {
-            sync_symbol_lists(folder, std::move(done), running, fetch);
-        });
+        base::NamedThread t("symbol-lists",
+                            [folder = ctx.folder, done = ctx.done, running = ctx.running, fetch = ctx.fetch]() mutable {
+                                sync_symbol_lists(folder, std::move(done), running, fetch);
+                            });
         t.detach();
     } catch (const std::system_error&) {
         // Cleared again, so a later check can start the download.

@@ -20,15 +20,13 @@ namespace orv::data {
 
 namespace {
 
-using nlohmann::json;
 using core::Symbol;
+using nlohmann::json;
 
 // The futures list has one base; its remembered index is kept all the same.
 std::atomic<unsigned> g_binance_futures_index{0};
 
-Fetched<std::vector<Symbol>> unexpected_list(const char* text) {
-    return std::unexpected(FetchError::failed(text));
-}
+Fetched<std::vector<Symbol>> unexpected_list(const char* text) { return std::unexpected(FetchError::failed(text)); }
 
 // The list's usable rows; the refused ones are counted in the diagnostics trail.
 std::vector<Symbol> kept_rows(std::string_view exchange, ParsedSymbols parsed) {
@@ -56,10 +54,9 @@ Fetched<std::vector<Symbol>> read_list(const Fetched<std::string>& reply, std::s
 Fetched<std::vector<Symbol>> read_kraken_pairs(const Fetched<std::string>& reply) {
     if (!reply) return std::unexpected(reply.error());
     std::vector<std::pair<std::string, ListRow>> rows;
-    auto found = for_each_reply_element(*reply, {"result"}, ListShape::Object,
-                                        [&](std::string_view key, json&& element) {
-                                            rows.emplace_back(std::string(key), kraken_pair_row(element));
-                                        });
+    auto found = for_each_reply_element(
+        *reply, {"result"}, ListShape::Object,
+        [&](std::string_view key, json&& element) { rows.emplace_back(std::string(key), kraken_pair_row(element)); });
     if (!found || !*found) return unexpected_list("Kraken: unexpected symbol list");
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     ParsedSymbols parsed;
@@ -117,9 +114,9 @@ Fetched<std::vector<Symbol>> fetch_symbol_list(ListSource source, const SymbolLi
         case ListSource::Kraken:
             return read_kraken_pairs(data_http_get_text(fetch.agent, hosts.kraken + "/0/public/AssetPairs"));
         case ListSource::BinancePerp:
-            return read_list(
-                get_rotating_hosts_text(fetch.agent, hosts.binance_futures, g_binance_futures_index, "/fapi/v1/exchangeInfo"),
-                "Binance futures", {"symbols"}, binance_perpetual_row, "Binance: unexpected futures list");
+            return read_list(get_rotating_hosts_text(fetch.agent, hosts.binance_futures, g_binance_futures_index,
+                                                     "/fapi/v1/exchangeInfo"),
+                             "Binance futures", {"symbols"}, binance_perpetual_row, "Binance: unexpected futures list");
         case ListSource::BybitPerp:
             return read_list(
                 data_http_get_text(fetch.agent, hosts.bybit + "/v5/market/instruments-info?category=linear&limit=1000"),

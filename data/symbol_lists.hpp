@@ -23,9 +23,9 @@ namespace orv::data {
 
 // In fetch and write order; each name is also the `source` of its rows.
 enum class ListSource : std::uint8_t { Binance, Bybit, Okx, Coinbase, Kraken, BinancePerp, BybitPerp, OkxPerp };
-inline constexpr ListSource kListSources[] = {ListSource::Binance,     ListSource::Bybit,     ListSource::Okx,
-                                              ListSource::Coinbase,    ListSource::Kraken,    ListSource::BinancePerp,
-                                              ListSource::BybitPerp,   ListSource::OkxPerp};
+inline constexpr ListSource kListSources[] = {ListSource::Binance,   ListSource::Bybit,  ListSource::Okx,
+                                              ListSource::Coinbase,  ListSource::Kraken, ListSource::BinancePerp,
+                                              ListSource::BybitPerp, ListSource::OkxPerp};
 std::string_view list_source_name(ListSource source);
 
 // The exchanges' public REST bases ("https://host", no trailing slash).

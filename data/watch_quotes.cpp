@@ -92,7 +92,8 @@ Lists build_lists(const std::vector<core::Symbol>& symbols, bool demo, const std
     for (const core::Symbol& s : symbols) {
         if (!demo && core::symbol_exchange(s.id) == "TASTYTRADE") continue;
         std::string formula = s.id;
-        if (auto segments = lookup_index_formulas(s.id); segments && !segments->empty()) formula = segments->back().formula;
+        if (auto segments = lookup_index_formulas(s.id); segments && !segments->empty())
+            formula = segments->back().formula;
         // "TASTYTRADE:/ES" names a futures root, not a division.
         const bool tastytrade = core::symbol_exchange(s.id) == "TASTYTRADE";
         auto parsed = tastytrade ? std::nullopt : parse_expression(formula);
@@ -142,8 +143,7 @@ public:
         for (const std::string& id : *focus_->ids) {
             if (const auto t = terms_.find(id); t != terms_.end())
                 for (const std::string& term : t->second) add(term);
-            else
-                add(id);
+            else add(id);
         }
         std::sort(indices_.begin(), indices_.end());
         return &indices_;
@@ -242,25 +242,22 @@ void watch_quotes_job(WatchInputs in) {
         }
     };
     if (in.tastytrade && !in.tastytrade_symbols.empty())
-        start_thread("data-tastytrade-watchlist",
-                     [feed = *in.tastytrade, symbols = in.tastytrade_symbols, gate = in.gate, tx = feed_tx] {
-                         feed(symbols, gate, tx);
-                     });
+        start_thread("data-tastytrade-watchlist", [feed = *in.tastytrade, symbols = in.tastytrade_symbols,
+                                                   gate = in.gate, tx = feed_tx] { feed(symbols, gate, tx); });
     if (!lists.polled.empty() && in.config.snapshot) {
         start_thread("quote-stream", [symbols = lists.polled, gate = in.gate, tx = feed_tx, cfg = in.config] {
             snapshot_loop(symbols, gate, tx, cfg);
         });
     } else if (!lists.polled.empty()) {
         // Yahoo by its due rule, quote streams and daily snapshots.
-        start_thread("data-quotes-poll",
-                     [symbols = lists.polled, gate = in.gate, sink = in.sink, tx = feed_tx] {
-                         yahoo_poll_loop(
-                             symbols, sink,
-                             [&tx](const std::string& id, double last, double prev) {
-                                 tx.send(WatchQuote{id, last, prev, std::nullopt});
-                             },
-                             gate->stop_token());
-                     });
+        start_thread("data-quotes-poll", [symbols = lists.polled, gate = in.gate, sink = in.sink, tx = feed_tx] {
+            yahoo_poll_loop(
+                symbols, sink,
+                [&tx](const std::string& id, double last, double prev) {
+                    tx.send(WatchQuote{id, last, prev, std::nullopt});
+                },
+                gate->stop_token());
+        });
     }
 
     // Quotes from the feed threads; false once a Stop arrived.
@@ -284,14 +281,14 @@ void watch_quotes_job(WatchInputs in) {
     };
 
     if (lists.binance.empty()) {
-        while (wait(std::chrono::milliseconds(2'000))) {
-        }
+        while (wait(std::chrono::milliseconds(2'000))) {}
         return;
     }
     std::string path = "/stream?streams=";
     for (std::size_t i = 0; i < lists.binance.size(); ++i) {
         std::string name = crypto::url_escape(std::string(core::symbol_ticker(lists.binance[i].id)));
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         path += (i ? "/" : "") + name + "@kline_1d";
     }
     std::chrono::milliseconds backoff{1'000};
@@ -304,7 +301,8 @@ void watch_quotes_job(WatchInputs in) {
                 auto r = read_ws_text(*c, keepalive);
                 if (!r) break;
                 if (r->kind == WsRead::Kind::Text)
-                    if (auto t = parse_binance_ticker(r->text)) quotes.send("BINANCE:" + t->ticker, t->price, t->prev_close);
+                    if (auto t = parse_binance_ticker(r->text))
+                        quotes.send("BINANCE:" + t->ticker, t->price, t->prev_close);
                 if (!step()) {
                     stop = true;
                     close_websocket(*c);
@@ -354,8 +352,8 @@ std::optional<BinanceTicker> parse_binance_ticker(std::string_view text) {
     return BinanceTicker{s->get<std::string>(), *price, *prev};
 }
 
-void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& sink, const TastytradeQuoteFeed* tastytrade,
-                       bool restarted, const QuoteWatchConfig& config) {
+void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& sink,
+                       const TastytradeQuoteFeed* tastytrade, bool restarted, const QuoteWatchConfig& config) {
     if (watch.running) {
         watch.running->gate->close();
         watch.running->control.send(SessionControl{SessionControl::Kind::Stop, 0});

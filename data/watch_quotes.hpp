@@ -28,7 +28,7 @@ namespace orv::data {
 struct WatchQuote {
     std::string symbol_id;
     double last = 0;
-    double prev_close = 0;  // 0: missing
+    double prev_close = 0;             // 0: missing
     std::optional<std::string> error;  // the feed could not resolve the symbol
 };
 using QuoteSender = base::Sender<WatchQuote>;
@@ -70,14 +70,13 @@ struct QuoteWatchState {
 // Replaces the focus; the running watch takes it at its next step.
 void set_quote_focus(QuoteWatchState& watch, std::vector<std::string> symbol_ids);
 
-
 // Whether entry `index` of a watch is served by tastytrade (when a client exists).
 bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint64_t watchlist_count);
 
 // Stops the running watch, announces a changed tastytrade set and starts the
 // new watch (none for an empty list). Runs on the hub thread.
-void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& sink, const TastytradeQuoteFeed* tastytrade,
-                       bool restarted, const QuoteWatchConfig& config = {});
+void spawn_quote_watch(QuoteWatchState& watch, bool demo, const HubEventSink& sink,
+                       const TastytradeQuoteFeed* tastytrade, bool restarted, const QuoteWatchConfig& config = {});
 
 // The Binance combined-stream message's (ticker, price, previous close).
 struct BinanceTicker {
@@ -86,6 +85,5 @@ struct BinanceTicker {
     double prev_close = 0;
 };
 std::optional<BinanceTicker> parse_binance_ticker(std::string_view text);
-
 
 }  // namespace orv::data

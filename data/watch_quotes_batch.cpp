@@ -65,7 +65,8 @@ void quote_batch_job(const std::vector<core::Symbol>& symbols, std::uint64_t req
             });
         for (const auto& s : other)
             workers.emplace_back([&sink, &snapshot, &s, request_id] {
-                if (auto q = snapshot(s)) emit_hub_event(sink, ev::PeekedQuotes{{{s.id, q->first, q->second}}, request_id});
+                if (auto q = snapshot(s))
+                    emit_hub_event(sink, ev::PeekedQuotes{{{s.id, q->first, q->second}}, request_id});
             });
     } catch (const std::system_error&) {
         // No further workers; those started finish below.

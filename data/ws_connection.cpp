@@ -282,9 +282,8 @@ Fetched<WsConnection> connect_websocket(std::string_view host, std::uint16_t por
     impl->buffer.reserve(kBufferBytes);
     websocket::response_type response;
     const std::string authority = host_text + ":" + std::to_string(port);
-    if (impl->run_op(options.handshake_timeout, [&](auto handler) {
-            impl->ws.async_handshake(response, authority, std::string(path), handler);
-        }))
+    if (impl->run_op(options.handshake_timeout,
+                     [&](auto handler) { impl->ws.async_handshake(response, authority, std::string(path), handler); }))
         return unreachable();
     // We asked for no subprotocol, so an answer that names one is not ours.
     if (response.find(beast::http::field::sec_websocket_protocol) != response.end()) return unreachable();
@@ -336,8 +335,8 @@ Fetched<WsRead> read_ws_text(WsConnection& connection, WsKeepalive& keepalive) {
         return WsRead::idle();
     }
     if (since(keepalive.last_message) < keepalive.idle_ping) return WsRead::idle();
-    const error_code ec = c.run_op(c.send_timeout.value_or(kPingWriteLimit),
-                                   [&](auto handler) { c.ws.async_ping({}, handler); });
+    const error_code ec =
+        c.run_op(c.send_timeout.value_or(kPingWriteLimit), [&](auto handler) { c.ws.async_ping({}, handler); });
     if (ec) return unreachable();
     keepalive.ping_sent_at = now;
     return WsRead::idle();

@@ -79,5 +79,4 @@ void close_websocket(WsConnection& connection);
 // A limit on each later write (none by default).
 void set_ws_send_timeout(WsConnection& connection, std::chrono::milliseconds timeout);
 
-
 }  // namespace orv::data

@@ -39,16 +39,13 @@ void erase_keeping_cursor(std::vector<BrokerOrder>& orders, std::size_t& cursor,
     cursor -= before;
 }
 
-void apply_oca(const BrokerOrder& filled, double qty, std::vector<BrokerOrder>& orders,
-               std::size_t& cursor) {
+void apply_oca(const BrokerOrder& filled, double qty, std::vector<BrokerOrder>& orders, std::size_t& cursor) {
     if (!(qty > 0) || filled.oca_name.empty()) return;
     const std::string& group = filled.oca_name;
     switch (filled.oca_type) {
-        case OcaType::None:
-            return;
+        case OcaType::None: return;
         case OcaType::Cancel:
-            erase_keeping_cursor(orders, cursor,
-                                 [&](const BrokerOrder& o) { return o.oca_name == group; });
+            erase_keeping_cursor(orders, cursor, [&](const BrokerOrder& o) { return o.oca_name == group; });
             return;
         case OcaType::Reduce:
             for (auto& o : orders)
@@ -240,8 +237,7 @@ bool try_exit_bracket(Broker& b, BrokerOrder& o, const Segment& g, double& close
     }
 
     if (o.trail_offset && (o.trail_price || o.trail_points)) {
-        const double activation =
-            o.trail_price ? *o.trail_price : avg + dir * *o.trail_points * p.mintick;
+        const double activation = o.trail_price ? *o.trail_price : avg + dir * *o.trail_points * p.mintick;
         if (!o.trail_best) {
             if (is_long && g.high >= activation) o.trail_best = g.high;
             else if (!is_long && g.low <= activation) o.trail_best = g.low;
@@ -295,8 +291,8 @@ void broker_reserve_bars(Broker& b, std::size_t bars) {
 }
 
 std::uint64_t order_text_bytes(const BrokerOrder& o) {
-    return o.id.size() + o.from_entry.size() + o.comment.size() + o.comment_profit.size() +
-           o.comment_loss.size() + o.comment_trailing.size() + o.oca_name.size();
+    return o.id.size() + o.from_entry.size() + o.comment.size() + o.comment_profit.size() + o.comment_loss.size() +
+           o.comment_trailing.size() + o.oca_name.size();
 }
 
 BrokerOrder new_broker_order(std::string id, OrderKind kind, bool long_) {
@@ -347,11 +343,8 @@ double default_order_size(const Broker& b, double price) {
     const StrategyProps& p = b.props;
     double q = 0;
     switch (p.default_qty_type) {
-        case QtyType::Fixed:
-            return p.default_qty_value;
-        case QtyType::Cash:
-            q = price > 0 ? p.default_qty_value / price : 0.0;
-            break;
+        case QtyType::Fixed: return p.default_qty_value;
+        case QtyType::Cash: q = price > 0 ? p.default_qty_value / price : 0.0; break;
         case QtyType::PercentOfEquity: {
             if (!(price > 0)) {
                 q = 0;
@@ -359,15 +352,9 @@ double default_order_size(const Broker& b, double price) {
             }
             const double c = p.default_qty_value * equity_at_price(b, price) / 100.0;
             switch (p.commission_type) {
-                case CommissionType::CashPerOrder:
-                    q = std::max(c - p.commission_value, 0.0) / price;
-                    break;
-                case CommissionType::CashPerContract:
-                    q = c / (price + p.commission_value);
-                    break;
-                case CommissionType::Percent:
-                    q = c / (price * (1.0 + p.commission_value / 100.0));
-                    break;
+                case CommissionType::CashPerOrder: q = std::max(c - p.commission_value, 0.0) / price; break;
+                case CommissionType::CashPerContract: q = c / (price + p.commission_value); break;
+                case CommissionType::Percent: q = c / (price * (1.0 + p.commission_value / 100.0)); break;
             }
             break;
         }
@@ -376,19 +363,15 @@ double default_order_size(const Broker& b, double price) {
 }
 
 void resolve_order_qty(Broker& b, BrokerOrder order) {
-    if (!order.qty && (order.kind == OrderKind::Entry || order.kind == OrderKind::Order) &&
-        b.bar_close > 0)
+    if (!order.qty && (order.kind == OrderKind::Entry || order.kind == OrderKind::Order) && b.bar_close > 0)
         order.qty = default_order_size(b, b.bar_close);
-    std::erase_if(b.pending, [&](const BrokerOrder& o) {
-        return o.kind == order.kind && o.id == order.id;
-    });
+    std::erase_if(b.pending, [&](const BrokerOrder& o) { return o.kind == order.kind && o.id == order.id; });
     b.pending.push_back(std::move(order));
     recount_pending_texts(b);
 }
 
 void cancel_order_by_id(Broker& b, std::string_view id) {
-    std::erase_if(b.pending,
-                  [&](const BrokerOrder& o) { return o.id == id && o.kind != OrderKind::Close; });
+    std::erase_if(b.pending, [&](const BrokerOrder& o) { return o.id == id && o.kind != OrderKind::Close; });
     recount_pending_texts(b);
 }
 
@@ -451,8 +434,7 @@ void broker_process_bar(Broker& b, std::uint64_t bar_index, const Bar& bar) {
 
     // The assumed path: open, the nearer extreme (the high on a tie), the other, close.
     const bool low_first = std::abs(bar.high - bar.open) > std::abs(bar.open - bar.low);
-    const double path[4] = {bar.open, low_first ? bar.low : bar.high,
-                            low_first ? bar.high : bar.low, bar.close};
+    const double path[4] = {bar.open, low_first ? bar.low : bar.high, low_first ? bar.high : bar.low, bar.close};
     for (int k = 0; k < 3; ++k) {
         if (!b.pending.empty()) walk_segment(b, b.pending, make_segment(path[k], path[k + 1]));
         check_margin_call(b, path[k + 1]);
@@ -543,14 +525,13 @@ double broker_open_entry(Broker& b, const BrokerOrder& order, double q, double p
     b.list_text_bytes += entry_text_bytes(e);
     b.entries.push_back(std::move(e));
 
-    b.fills.push_back(FillEvent{order.id, order.comment, b.bar_index, b.bar_time, price,
-                                order.long_ ? q : -q, false});
+    b.fills.push_back(FillEvent{order.id, order.comment, b.bar_index, b.bar_time, price, order.long_ ? q : -q, false});
     b.list_text_bytes += fill_text_bytes(b.fills.back());
     return q;
 }
 
-double broker_exit_position(Broker& b, std::string_view from, double q, double price,
-                            std::string_view exit_id, std::string_view exit_comment) {
+double broker_exit_position(Broker& b, std::string_view from, double q, double price, std::string_view exit_id,
+                            std::string_view exit_comment) {
     const StrategyProps& p = b.props;
     double left = q;
     double total = 0;
@@ -612,8 +593,8 @@ double broker_exit_position(Broker& b, std::string_view from, double q, double p
         total += f;
     }
     if (total > 0) {
-        b.fills.push_back(FillEvent{std::string(exit_id), std::string(exit_comment), b.bar_index,
-                                    b.bar_time, price, last_long ? -total : total, true});
+        b.fills.push_back(FillEvent{std::string(exit_id), std::string(exit_comment), b.bar_index, b.bar_time, price,
+                                    last_long ? -total : total, true});
         b.list_text_bytes += fill_text_bytes(b.fills.back());
     }
     return total;
@@ -623,8 +604,7 @@ double broker_fill_order(Broker& b, const BrokerOrder& o, double raw) {
     const StrategyProps& p = b.props;
     const double slip = p.slippage * p.mintick;
     switch (o.kind) {
-        case OrderKind::Exit:
-            return 0;
+        case OrderKind::Exit: return 0;
 
         case OrderKind::Order: {
             const double price = o.long_ ? raw + slip : raw - slip;
@@ -643,8 +623,7 @@ double broker_fill_order(Broker& b, const BrokerOrder& o, double raw) {
 
         case OrderKind::Entry: {
             const AllowedDirection allow = b.props.allow_entry_in;
-            const bool allowed = allow == AllowedDirection::All ||
-                                 (allow == AllowedDirection::Long) == o.long_;
+            const bool allowed = allow == AllowedDirection::All || (allow == AllowedDirection::Long) == o.long_;
             const double net = net_position(b);
             double price = o.long_ ? raw + slip : raw - slip;
             double closed = 0;
@@ -661,8 +640,7 @@ double broker_fill_order(Broker& b, const BrokerOrder& o, double raw) {
             } else if (allowed) {
                 if (o.long_ && net < 0) {
                     closed = close_all();
-                } else if (net != 0 &&
-                           b.entries.size() >= std::max<std::size_t>(p.pyramiding, 1)) {
+                } else if (net != 0 && b.entries.size() >= std::max<std::size_t>(p.pyramiding, 1)) {
                     return 0;
                 }
             } else {
@@ -679,17 +657,15 @@ double broker_fill_order(Broker& b, const BrokerOrder& o, double raw) {
                 if (matches_entry(e, o.id)) target += e.size;
             const double q = o.qty ? std::min(*o.qty, target) : target * o.qty_percent / 100.0;
             const double price = net_position(b) > 0 ? raw - slip : raw + slip;
-            const std::string exit_id =
-                "Close entry(s) order " + (o.id.empty() ? std::string("all") : o.id);
+            const std::string exit_id = "Close entry(s) order " + (o.id.empty() ? std::string("all") : o.id);
             return broker_exit_position(b, o.id, q, price, exit_id, o.comment);
         }
     }
     return 0;
 }
 
-std::optional<Broker> broker_snapshot(const Broker* committed, const Broker* forming,
-                                      std::span<const Bar> bars, std::size_t bar_count,
-                                      bool process_last) {
+std::optional<Broker> broker_snapshot(const Broker* committed, const Broker* forming, std::span<const Bar> bars,
+                                      std::size_t bar_count, bool process_last) {
     const Broker* source = process_last ? committed : (forming ? forming : committed);
     if (!source) return std::nullopt;
     Broker copy = broker_state_clone(*source);
@@ -702,8 +678,7 @@ std::optional<Broker> broker_snapshot(const Broker* committed, const Broker* for
 }
 
 bool has_open_entry(const Broker& b, std::string_view entry_id) {
-    return std::any_of(b.entries.begin(), b.entries.end(),
-                       [&](const OpenEntry& e) { return e.entry_id == entry_id; });
+    return std::any_of(b.entries.begin(), b.entries.end(), [&](const OpenEntry& e) { return e.entry_id == entry_id; });
 }
 
 void carry_trailing_state(const Broker& b, BrokerOrder& exit_order) {

@@ -228,9 +228,8 @@ inline Broker broker_state_clone(const Broker& broker) { return broker; }
 // on the copy (the orders already pending fill, the logic does not run);
 // otherwise the forming broker (or, without one, the committed one) is copied.
 // No broker gives no snapshot; the given brokers are never changed.
-std::optional<Broker> broker_snapshot(const Broker* committed, const Broker* forming,
-                                      std::span<const Bar> bars, std::size_t bar_count,
-                                      bool process_last);
+std::optional<Broker> broker_snapshot(const Broker* committed, const Broker* forming, std::span<const Bar> bars,
+                                      std::size_t bar_count, bool process_last);
 
 // Helpers the strategy built-ins of every script kind share.
 bool has_open_entry(const Broker& broker, std::string_view entry_id);

@@ -20,8 +20,7 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 bool reads_as_number(std::string_view text) {
     std::string_view s = base::trim(text);
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
-    if (equals_ignoring_case(s, "inf") || equals_ignoring_case(s, "infinity") ||
-        equals_ignoring_case(s, "nan"))
+    if (equals_ignoring_case(s, "inf") || equals_ignoring_case(s, "infinity") || equals_ignoring_case(s, "nan"))
         return true;
     auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
     std::size_t i = 0;

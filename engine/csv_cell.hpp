@@ -8,8 +8,8 @@ namespace orv::engine {
 
 // A text that a spreadsheet would run as a formula gets a leading apostrophe:
 // one that begins, after any blanks, with "+", "-", "=" or "@" and does not
-// read as a number, and any that begins with a tab or a carriage return; a text holding a line feed, a double quote or a comma is
-// then quoted with its double quotes doubled.
+// read as a number, and any that begins with a tab or a carriage return; a text holding a line feed, a double quote or
+// a comma is then quoted with its double quotes doubled.
 std::string csv_cell_guard(std::string_view text);
 
 // Whether a text, trimmed of Unicode white space, reads as a decimal

@@ -42,8 +42,7 @@ Value effective_strategy_props(const Value& declaration, const Value& overrides)
     return merged;
 }
 
-StrategyProps strategy_props_from_declaration(const Value& merged, double tick_size,
-                                              double qty_step) {
+StrategyProps strategy_props_from_declaration(const Value& merged, double tick_size, double qty_step) {
     static const Value kEmpty = Value::object();
     const Value& d = merged.is_object() ? merged : kEmpty;
     StrategyProps p;
@@ -55,12 +54,10 @@ StrategyProps strategy_props_from_declaration(const Value& merged, double tick_s
 
     p.initial_capital = number_of(d, "initial_capital").value_or(1'000'000.0);
     const std::string qty_type = text_of(d, "default_qty_type");
-    if (qty_type == "cash" || qty_type == "strategy.cash")
-        p.default_qty_type = QtyType::Cash;
+    if (qty_type == "cash" || qty_type == "strategy.cash") p.default_qty_type = QtyType::Cash;
     else if (qty_type == "percent_of_equity" || qty_type == "strategy.percent_of_equity")
         p.default_qty_type = QtyType::PercentOfEquity;
-    else
-        p.default_qty_type = QtyType::Fixed;
+    else p.default_qty_type = QtyType::Fixed;
     p.default_qty_value = number_of(d, "default_qty_value").value_or(1.0);
     p.pyramiding = count_of(d, "pyramiding");
     const std::string commission = text_of(d, "commission_type");
@@ -68,8 +65,7 @@ StrategyProps strategy_props_from_declaration(const Value& merged, double tick_s
         p.commission_type = CommissionType::CashPerContract;
     else if (commission == "cash_per_order" || commission == "strategy.commission.cash_per_order")
         p.commission_type = CommissionType::CashPerOrder;
-    else
-        p.commission_type = CommissionType::Percent;
+    else p.commission_type = CommissionType::Percent;
     p.commission_value = number_of(d, "commission_value").value_or(0.0);
     p.slippage = count_of(d, "slippage");
     const Value* on_close = member(d, "process_orders_on_close");
@@ -134,11 +130,10 @@ double strategy_qty_step(double min_qty, std::string_view kind_text) {
     return 1.0;
 }
 
-StrategyProps strategy_props_for_symbol(const Value& declaration, const Value& overrides,
-                                        double tick_size, double min_qty,
-                                        std::string_view kind_text) {
-    return strategy_props_from_declaration(effective_strategy_props(declaration, overrides),
-                                           tick_size, strategy_qty_step(min_qty, kind_text));
+StrategyProps strategy_props_for_symbol(const Value& declaration, const Value& overrides, double tick_size,
+                                        double min_qty, std::string_view kind_text) {
+    return strategy_props_from_declaration(effective_strategy_props(declaration, overrides), tick_size,
+                                           strategy_qty_step(min_qty, kind_text));
 }
 
 }  // namespace orv::engine

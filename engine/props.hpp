@@ -22,10 +22,10 @@ struct PropBounds {
     double min = 0.0;
     double max = 0.0;
 };
-inline constexpr PropBounds kStrategyPropBounds[] = {
-    {"initial_capital", 0.01, 1e15}, {"default_qty_value", 0.0, 1e12}, {"pyramiding", 1.0, 100.0},
-    {"commission_value", 0.0, 1e9},  {"slippage", 0.0, 10000.0},       {"margin_long", 0.0, 100.0},
-    {"margin_short", 0.0, 100.0}};
+inline constexpr PropBounds kStrategyPropBounds[] = {{"initial_capital", 0.01, 1e15}, {"default_qty_value", 0.0, 1e12},
+                                                     {"pyramiding", 1.0, 100.0},      {"commission_value", 0.0, 1e9},
+                                                     {"slippage", 0.0, 10000.0},      {"margin_long", 0.0, 100.0},
+                                                     {"margin_short", 0.0, 100.0}};
 constexpr PropBounds strategy_prop_bounds(std::string_view key) {
     for (const PropBounds& b : kStrategyPropBounds)
         if (b.key == key) return b;
@@ -33,13 +33,11 @@ constexpr PropBounds strategy_prop_bounds(std::string_view key) {
 }
 
 // Overrides set over a copy of the declaration; always an object.
-base::json::Value effective_strategy_props(const base::json::Value& declaration,
-                                        const base::json::Value& overrides);
+base::json::Value effective_strategy_props(const base::json::Value& declaration, const base::json::Value& overrides);
 
 // Reads the merged object; `tick_size` gives the tick (0.01 when not above 0)
 // and `qty_step` the flooring step of computed quantities (0 or less: none).
-StrategyProps strategy_props_from_declaration(const base::json::Value& merged, double tick_size,
-                                              double qty_step);
+StrategyProps strategy_props_from_declaration(const base::json::Value& merged, double tick_size, double qty_step);
 
 // The ten-key JSON form; non-finite numbers are written as null.
 base::json::Value strategy_props_to_json(const StrategyProps& props);
@@ -54,17 +52,14 @@ double strategy_qty_step(double min_qty, std::string_view kind_text);
 // The whole pipeline every consumer follows: overrides over the declaration,
 // read with the symbol's tick size and the quantity step of its minimum
 // quantity and kind text ("stock", "crypto", "forex", ...).
-StrategyProps strategy_props_for_symbol(const base::json::Value& declaration,
-                                        const base::json::Value& overrides, double tick_size,
-                                        double min_qty, std::string_view kind_text);
+StrategyProps strategy_props_for_symbol(const base::json::Value& declaration, const base::json::Value& overrides,
+                                        double tick_size, double min_qty, std::string_view kind_text);
 
 std::string_view qty_type_text(QtyType type);
 std::string_view commission_type_text(CommissionType type);
 
 // Labels of the properties dialog's two choice lists, by enumeration value.
-inline constexpr std::array<std::string_view, 3> kQtyTypeLabels = {"Contracts", "Cash",
-                                                                   "% of equity"};
-inline constexpr std::array<std::string_view, 3> kCommissionTypeLabels = {"%", "Per contract",
-                                                                          "Per order"};
+inline constexpr std::array<std::string_view, 3> kQtyTypeLabels = {"Contracts", "Cash", "% of equity"};
+inline constexpr std::array<std::string_view, 3> kCommissionTypeLabels = {"%", "Per contract", "Per order"};
 
 }  // namespace orv::engine

@@ -16,9 +16,7 @@ namespace {
 using series::kNaN;
 constexpr double kRiskFree = 0.0016666666666666668;  // per month
 
-double mean_or_zero(double sum, std::uint64_t count) {
-    return count > 0 ? sum / double(count) : 0.0;
-}
+double mean_or_zero(double sum, std::uint64_t count) { return count > 0 ? sum / double(count) : 0.0; }
 
 // The largest value that is not NaN; `v` replaces `acc` only when strictly larger.
 void take_max(double& acc, double v) {
@@ -69,8 +67,7 @@ TradeStats trade_stats(const Broker& broker, Side side) {
     s.profit_factor = loss_sum < 0 ? s.gross_profit / s.gross_loss : kNaN;
     s.commission = commission;
     s.even = s.total_trades - s.winners - s.losers;
-    s.percent_profitable =
-        s.total_trades > 0 ? double(s.winners) / double(s.total_trades) * 100.0 : 0.0;
+    s.percent_profitable = s.total_trades > 0 ? double(s.winners) / double(s.total_trades) * 100.0 : 0.0;
     s.avg_trade = s.total_trades > 0 ? net / double(s.total_trades) : 0.0;
     s.avg_trade_pct = mean_or_zero(pct_sum, s.total_trades);
     s.avg_win = mean_or_zero(gross_profit, s.winners);
@@ -79,8 +76,7 @@ TradeStats trade_stats(const Broker& broker, Side side) {
     s.largest_win = largest_win;
     s.largest_loss = largest_loss;
     s.largest_win_pct_of_gross = s.gross_profit > 0 ? largest_win / s.gross_profit * 100.0 : 0.0;
-    s.largest_loss_pct_of_gross =
-        loss_sum < 0 ? std::abs(largest_loss) / s.gross_loss * 100.0 : 0.0;
+    s.largest_loss_pct_of_gross = loss_sum < 0 ? std::abs(largest_loss) / s.gross_loss * 100.0 : 0.0;
     s.avg_bars = mean_or_zero(bars_sum, s.total_trades);
     s.avg_bars_win = mean_or_zero(bars_win, s.winners);
     s.avg_bars_loss = mean_or_zero(bars_loss, s.losers);
@@ -109,8 +105,7 @@ std::int64_t month_key(std::int64_t ms) {
     return std::int64_t(d.year) * 12 + d.month;
 }
 
-void sharpe_sortino(std::span<const Bar> bars, std::span<const double> equity, std::size_t n,
-                    StrategyReport& r) {
+void sharpe_sortino(std::span<const Bar> bars, std::span<const double> equity, std::size_t n, StrategyReport& r) {
     // Equity at the last bar of each calendar month touched.
     std::vector<double> month_end;
     std::int64_t key = 0;
@@ -285,12 +280,10 @@ StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar
     double span = 0;
     if (__builtin_sub_overflow(bars[n - 1].time, bars[0].time, &span_ms))
         span = double(bars[n - 1].time) - double(bars[0].time);
-    else
-        span = double(span_ms);
+    else span = double(span_ms);
     const double days = span / 86'400'000.0;
     const double last_equity = equity[n - 1];
-    if (cap > 0 && last_equity > 0 && days > 0)
-        r.cagr = (std::pow(last_equity / cap, 365.0 / days) - 1.0) * 100.0;
+    if (cap > 0 && last_equity > 0 && days > 0) r.cagr = (std::pow(last_equity / cap, 365.0 / days) - 1.0) * 100.0;
     r.return_on_capital = net / cap * 100.0;
 
     const EpisodeStats falls = equity_drawdown_runup(equity, true);
@@ -334,12 +327,9 @@ StrategyReport compute_strategy_report(const Broker& broker, std::span<const Bar
     }
     r.liquidated_volume = liquidated;
     r.largest_liquidated_volume = largest_liquidated;
-    r.account_size_required =
-        (std::isnan(cap) ? margin_max : std::min(cap, margin_max)) + r.max_drawdown_intrabar;
-    r.return_on_account_size =
-        r.account_size_required > 0 ? net / r.account_size_required * 100.0 : 0.0;
-    r.net_profit_pct_of_largest_loss =
-        r.all.largest_loss < 0 ? net / std::abs(r.all.largest_loss) * 100.0 : kNaN;
+    r.account_size_required = (std::isnan(cap) ? margin_max : std::min(cap, margin_max)) + r.max_drawdown_intrabar;
+    r.return_on_account_size = r.account_size_required > 0 ? net / r.account_size_required * 100.0 : 0.0;
+    r.net_profit_pct_of_largest_loss = r.all.largest_loss < 0 ? net / std::abs(r.all.largest_loss) * 100.0 : kNaN;
     return r;
 }
 

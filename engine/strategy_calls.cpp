@@ -13,8 +13,8 @@ void place_exit(Broker& broker, BrokerOrder exit_order) {
     resolve_order_qty(broker, std::move(exit_order));
 }
 
-bool place_close(Broker& broker, std::string entry_id, double qty_percent,
-                 std::optional<double> qty, std::string comment, bool immediately) {
+bool place_close(Broker& broker, std::string entry_id, double qty_percent, std::optional<double> qty,
+                 std::string comment, bool immediately) {
     if (!has_open_entry(broker, entry_id)) return false;
     BrokerOrder order = new_broker_order(std::move(entry_id), OrderKind::Close, true);
     order.qty_percent = std::isnan(qty_percent) ? 100.0 : std::clamp(qty_percent, 0.0, 100.0);

@@ -17,8 +17,8 @@ void place_exit(Broker& broker, BrokerOrder exit_order);
 // strategy.close: a close order for the entries of `entry_id`, placed only
 // while such an entry is open. The percent is clamped to 0..100 (NaN: 100).
 // Returns whether an order was placed.
-bool place_close(Broker& broker, std::string entry_id, double qty_percent,
-                 std::optional<double> qty, std::string comment, bool immediately);
+bool place_close(Broker& broker, std::string entry_id, double qty_percent, std::optional<double> qty,
+                 std::string comment, bool immediately);
 
 // strategy.close_all: a close order for every entry, placed only while one is open.
 bool place_close_all(Broker& broker, std::string comment, bool immediately);

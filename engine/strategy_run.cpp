@@ -36,8 +36,7 @@ std::optional<std::uint64_t> bar_of(const Value& intent) {
 
 }  // namespace
 
-StrategyRun make_strategy_run(Broker broker, std::string name, std::uint64_t id,
-                              std::span<const Bar> bars) {
+StrategyRun make_strategy_run(Broker broker, std::string name, std::uint64_t id, std::span<const Bar> bars) {
     StrategyRun run;
     run.report = compute_strategy_report(broker, bars);
     run.broker = std::move(broker);
@@ -61,8 +60,7 @@ StrategyMarks strategy_marks(const Broker& broker) {
     }
     marks.trade_marks.reserve(broker.closed_trades.size());
     for (const auto& t : broker.closed_trades)
-        marks.trade_marks.push_back(
-            {t.entry_bar_index, t.entry_price, t.exit_bar_index, t.exit_price, t.profit > 0});
+        marks.trade_marks.push_back({t.entry_bar_index, t.entry_price, t.exit_bar_index, t.exit_price, t.profit > 0});
 
     double net = 0;
     for (const auto& e : broker.entries) net += e.long_ ? e.size : -e.size;
@@ -73,8 +71,7 @@ StrategyMarks strategy_marks(const Broker& broker) {
     return marks;
 }
 
-const StrategyRun* marked_run(std::span<const StrategyRun> runs,
-                              std::optional<std::uint64_t> selected) {
+const StrategyRun* marked_run(std::span<const StrategyRun> runs, std::optional<std::uint64_t> selected) {
     if (runs.empty()) return nullptr;
     if (selected)
         for (const auto& run : runs)
@@ -119,8 +116,8 @@ void apply_python_intent(Broker& broker, const Value& intent) {
     resolve_order_qty(broker, std::move(order));
 }
 
-Broker replay_python_strategy(const StrategyProps& props, const Value& intents,
-                              std::span<const Bar> bars, bool forming) {
+Broker replay_python_strategy(const StrategyProps& props, const Value& intents, std::span<const Bar> bars,
+                              bool forming) {
     Broker broker = new_broker(props);
     const std::size_t n = bars.size();
     const std::size_t m = forming && n > 0 ? n - 1 : n;
@@ -136,8 +133,7 @@ Broker replay_python_strategy(const StrategyProps& props, const Value& intents,
             const auto bar = bar_of(list[k]);
             if (bar && *bar < m) order.emplace_back(*bar, k);
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
     std::size_t next = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -155,20 +151,16 @@ bool update_run_key(RunKey& stored, const RunKey& now) {
     return true;
 }
 
-StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources,
-                                   std::span<const Bar> bars, bool forming,
-                                   const SymbolSizing& symbol,
-                                   std::optional<std::uint64_t> selected) {
+StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources, std::span<const Bar> bars, bool forming,
+                                   const SymbolSizing& symbol, std::optional<std::uint64_t> selected) {
     StrategyRuns out;
     std::vector<bool> shown;
     for (const auto& source : sources) {
-        std::optional<Broker> broker =
-            broker_snapshot(source.committed, source.forming, bars, bars.size(), forming);
+        std::optional<Broker> broker = broker_snapshot(source.committed, source.forming, bars, bars.size(), forming);
         if (!broker) {
             if (!source.python || !source.python->intents) continue;
-            const StrategyProps props =
-                strategy_props_for_symbol(source.python->declared, source.python->overrides,
-                                          symbol.tick_size, symbol.min_qty, symbol.kind);
+            const StrategyProps props = strategy_props_for_symbol(source.python->declared, source.python->overrides,
+                                                                  symbol.tick_size, symbol.min_qty, symbol.kind);
             broker = replay_python_strategy(props, *source.python->intents, bars, forming);
         }
         out.runs.push_back(make_strategy_run(std::move(*broker), source.name, source.id, bars));
@@ -180,9 +172,7 @@ StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources,
     return out;
 }
 
-std::int64_t nominal_bar_end(std::int64_t open_ms, core::Timeframe interval) {
-    return open_ms + interval.length_ms();
-}
+std::int64_t nominal_bar_end(std::int64_t open_ms, core::Timeframe interval) { return open_ms + interval.length_ms(); }
 
 bool last_bar_forming(const FormingClock& c) {
     if (!c.has_bars || c.replay_active || !c.session_open) return false;

@@ -30,8 +30,7 @@ struct StrategyRun {
 };
 
 // Builds a run and computes its report over all the chart's bars.
-StrategyRun make_strategy_run(Broker broker, std::string name, std::uint64_t id,
-                              std::span<const Bar> bars);
+StrategyRun make_strategy_run(Broker broker, std::string name, std::uint64_t id, std::span<const Bar> bars);
 
 struct FillMark {
     std::string text;
@@ -63,8 +62,7 @@ struct StrategyMarks {
 StrategyMarks strategy_marks(const Broker& broker);
 
 // The run whose id is the selected one, else the first; null without runs.
-const StrategyRun* marked_run(std::span<const StrategyRun> runs,
-                              std::optional<std::uint64_t> selected);
+const StrategyRun* marked_run(std::span<const StrategyRun> runs, std::optional<std::uint64_t> selected);
 
 // What decides whether a chart's runs are recomputed.
 struct RunKey {
@@ -81,8 +79,8 @@ void apply_python_intent(Broker& broker, const base::json::Value& intent);
 
 // Replays a Python strategy's order records over the chart's whole history
 // on a fresh broker. Records of the forming last bar are held back.
-Broker replay_python_strategy(const StrategyProps& props, const base::json::Value& intents,
-                              std::span<const Bar> bars, bool forming);
+Broker replay_python_strategy(const StrategyProps& props, const base::json::Value& intents, std::span<const Bar> bars,
+                              bool forming);
 
 // Stores `now` as the chart's run key; true when it differs from the stored
 // key, that is when the runs have to be recomputed.
@@ -90,15 +88,15 @@ bool update_run_key(RunKey& stored, const RunKey& now);
 
 // A Python strategy as its script slot holds it.
 struct PythonStrategy {
-    base::json::Value declared;                    // the description's strategy properties
-    base::json::Value overrides;                   // the saved overrides, an empty object when unset
-    const base::json::Value* intents = nullptr;    // "intents" of the latest output; null before the first
+    base::json::Value declared;                  // the description's strategy properties
+    base::json::Value overrides;                 // the saved overrides, an empty object when unset
+    const base::json::Value* intents = nullptr;  // "intents" of the latest output; null before the first
 };
 
 // One study of the chart as the tester sees it, in the chart's study order.
 struct StrategySource {
     std::uint64_t id = 0;
-    std::string name;      // short name of the study's catalogue entry
+    std::string name;  // short name of the study's catalogue entry
     bool visible = true;
     // The brokers of a strategy stepped inside the application (Pine or an
     // in-process script): the committed study state's and the forming-bar
@@ -125,10 +123,8 @@ struct StrategyRuns {
 // of an in-process broker or the replay of a Python strategy's records, each
 // with its report over all the bars) and the marks of the selected run when
 // its study is shown.
-StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources,
-                                   std::span<const Bar> bars, bool forming,
-                                   const SymbolSizing& symbol,
-                                   std::optional<std::uint64_t> selected);
+StrategyRuns compute_strategy_runs(std::span<const StrategySource> sources, std::span<const Bar> bars, bool forming,
+                                   const SymbolSizing& symbol, std::optional<std::uint64_t> selected);
 
 // The facts about the chart and its market that decide whether its last bar
 // is still forming.

@@ -11,9 +11,8 @@ const Broker* study_broker(series::Study* state) {
     return holder ? holder->strategy_broker() : nullptr;
 }
 
-std::optional<Broker> broker_snapshot(const series::StudyInstance& study,
-                                      std::span<const Bar> bars, std::size_t bar_count,
-                                      bool process_last) {
+std::optional<Broker> broker_snapshot(const series::StudyInstance& study, std::span<const Bar> bars,
+                                      std::size_t bar_count, bool process_last) {
     const Broker* committed = study_broker(study.state.get());
     const Broker* forming = study_broker(study.forming_state.get());
     return broker_snapshot(committed, forming, bars, bar_count, process_last);

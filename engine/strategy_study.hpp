@@ -26,8 +26,7 @@ const Broker* study_broker(series::Study* state);
 // committed state's broker with the last bar processed on the copy;
 // otherwise the forming state's (the committed one's when there is none).
 // The study's own brokers are never changed.
-std::optional<Broker> broker_snapshot(const series::StudyInstance& study,
-                                      std::span<const Bar> bars, std::size_t bar_count,
-                                      bool process_last);
+std::optional<Broker> broker_snapshot(const series::StudyInstance& study, std::span<const Bar> bars,
+                                      std::size_t bar_count, bool process_last);
 
 }  // namespace orv::engine

@@ -30,8 +30,8 @@ std::string signal_cell(std::string_view text) {
     return "\"" + guarded + "\"";
 }
 
-void append_line(std::string& out, std::size_t n, bool entry, const ClosedTrade& t, double p,
-                 double cumulative, std::string_view zone) {
+void append_line(std::string& out, std::size_t n, bool entry, const ClosedTrade& t, double p, double cumulative,
+                 std::string_view zone) {
     out += std::to_string(n);
     out += entry ? ",Entry " : ",Exit ";
     out += t.long_ ? "long" : "short";
@@ -58,8 +58,7 @@ void append_line(std::string& out, std::size_t n, bool entry, const ClosedTrade&
 }
 
 bool is_name_character(UChar32 c) {
-    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0 ||
-           c == '-' || c == ' ';
+    return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0 || c == '-' || c == ' ';
 }
 
 }  // namespace
@@ -80,8 +79,7 @@ std::string csv_two_decimals(double value) {
 }
 
 std::string trades_to_csv(std::span<const ClosedTrade> trades, std::string_view zone) {
-    std::string out =
-        "Trade #,Type,Signal,Date/Time,Price,Contracts,Profit,Profit %,Cum. Profit,Run-up,Drawdown\n";
+    std::string out = "Trade #,Type,Signal,Date/Time,Price,Contracts,Profit,Profit %,Cum. Profit,Run-up,Drawdown\n";
     out.reserve(out.size() + trades.size() * 2 * 96);
     double cumulative = 0;
     std::size_t n = 0;
@@ -111,8 +109,7 @@ std::string export_name_part(std::string_view run_name) {
 
 std::string trade_list_file_name(std::string_view run_name) { return export_name_part(run_name) + " trades.csv"; }
 
-std::string export_trade_list(const StrategyRun& run, std::string_view zone,
-                              const std::filesystem::path& workspace) {
+std::string export_trade_list(const StrategyRun& run, std::string_view zone, const std::filesystem::path& workspace) {
     return save_export_file(workspace, trade_list_file_name(run.name), trades_to_csv(run.broker.closed_trades, zone));
 }
 

@@ -26,8 +26,7 @@ std::string trade_list_file_name(std::string_view run_name);
 // Writes `text` to <workspace>/exports/<file name>, replacing the whole file
 // at once, and returns the status text: "Saved to <path>" or "Couldn't save:
 // <error>".
-std::string save_export_file(const std::filesystem::path& workspace, std::string_view file_name,
-                             std::string_view text);
+std::string save_export_file(const std::filesystem::path& workspace, std::string_view file_name, std::string_view text);
 
 // Writes the run's trade list to <workspace>/exports/<file name> (replacing
 // the whole file at once) and returns the export status text: "Saved to

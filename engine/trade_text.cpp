@@ -28,9 +28,7 @@ const date::time_zone* zone_named(std::string_view name) {
 }
 
 // A text that rounded to zero carries no sign: "-0.00" reads as a loss that is not there.
-bool shows_zero(std::string_view text) {
-    return text.find_first_of("123456789") == std::string_view::npos;
-}
+bool shows_zero(std::string_view text) { return text.find_first_of("123456789") == std::string_view::npos; }
 
 }  // namespace
 
@@ -57,9 +55,8 @@ std::string format_trade_time(std::int64_t time_ms, std::string_view zone_name) 
     const date::year_month_day ymd{day};
     const auto minute_of_day = (local - day).count();
     const int year = int(ymd.year());
-    return fmt::format("{}{:04}-{:02}-{:02} {:02}:{:02}", year < 0 ? "-" : "", std::abs(year),
-                       unsigned(ymd.month()), unsigned(ymd.day()), minute_of_day / 60,
-                       minute_of_day % 60);
+    return fmt::format("{}{:04}-{:02}-{:02} {:02}:{:02}", year < 0 ? "-" : "", std::abs(year), unsigned(ymd.month()),
+                       unsigned(ymd.day()), minute_of_day / 60, minute_of_day % 60);
 }
 
 std::string format_price_auto(double value) {

@@ -104,8 +104,7 @@ std::string ast_to_string(const AstExpr& e) {
         case AstExprKind::Call: return "(call " + e.text + args_str(e.args) + ")";
         case AstExprKind::Index: return "(index " + ast_to_string(*e.a) + " " + ast_to_string(*e.b) + ")";
         case AstExprKind::Field: return "(field " + ast_to_string(*e.a) + " " + e.text + ")";
-        case AstExprKind::MethodCall:
-            return "(method " + ast_to_string(*e.a) + " " + e.text + args_str(e.args) + ")";
+        case AstExprKind::MethodCall: return "(method " + ast_to_string(*e.a) + " " + e.text + args_str(e.args) + ")";
         case AstExprKind::Unary: return "(" + e.text + " " + ast_to_string(*e.a) + ")";
         case AstExprKind::Binary: return "(" + e.text + " " + ast_to_string(*e.a) + " " + ast_to_string(*e.b) + ")";
         case AstExprKind::Ternary:

@@ -15,7 +15,23 @@ using AstExprPtr = std::unique_ptr<AstExpr>;
 using AstBlock = std::vector<AstStmt>;
 
 enum class AstExprKind : std::uint8_t {
-    Int, Float, Str, Bool, Color, Na, Name, Call, Index, Field, MethodCall, Unary, Binary, Ternary, If, Switch, List
+    Int,
+    Float,
+    Str,
+    Bool,
+    Color,
+    Na,
+    Name,
+    Call,
+    Index,
+    Field,
+    MethodCall,
+    Unary,
+    Binary,
+    Ternary,
+    If,
+    Switch,
+    List
 };
 
 struct AstArg {
@@ -45,17 +61,28 @@ struct AstExpr {
     // Index: target, offset. Field: object. MethodCall: receiver. Unary:
     // operand. Binary: left, right. Ternary: condition, then, else. Switch: subject.
     AstExprPtr a, b, c;
-    std::vector<AstArg> args;          // Call, MethodCall
-    std::vector<AstExprPtr> items;     // List
-    std::vector<AstIfArm> if_arms;     // If
-    std::optional<AstBlock> else_body; // If
+    std::vector<AstArg> args;           // Call, MethodCall
+    std::vector<AstExprPtr> items;      // List
+    std::vector<AstIfArm> if_arms;      // If
+    std::optional<AstBlock> else_body;  // If
     std::vector<AstSwitchArm> switch_arms;
 
     static AstExprPtr make(AstExprKind k);
 };
 
 enum class AstStmtKind : std::uint8_t {
-    Decl, Assign, ExprStmt, For, ForIn, While, Break, Continue, FuncDecl, TypeDecl, EnumDecl, Import
+    Decl,
+    Assign,
+    ExprStmt,
+    For,
+    ForIn,
+    While,
+    Break,
+    Continue,
+    FuncDecl,
+    TypeDecl,
+    EnumDecl,
+    Import
 };
 
 enum class DeclQualifier : std::uint8_t { None = 0, Var = 1, Varip = 2 };

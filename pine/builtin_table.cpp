@@ -39,8 +39,7 @@ const Table& table() {
         for (BuiltinRows family :
              {core_builtins(), math_builtins(), str_builtins(), color_builtins(), calendar_builtins(),
               syminfo_builtins(), timeframe_builtins(), ta_average_builtins(), ta_oscillator_builtins(),
-              ta_trend_builtins(), ta_other_builtins(), strategy_builtins(), collection_builtins(),
-              drawing_builtins()})
+              ta_trend_builtins(), ta_other_builtins(), strategy_builtins(), collection_builtins(), drawing_builtins()})
             for (const BuiltinRow& row : family) t.entries.push_back(entry_of(row));
         for (const auto& e : t.entries) t.by_name[e.name] = &e;
         return t;

@@ -55,11 +55,26 @@ struct DeclProps {
 // ---- Inputs ----------------------------------------------------------------
 
 enum class InputKind : std::uint8_t {
-    Int = 0, Float = 1, Bool = 2, String = 3, Source = 4, Color = 5, IntOptions = 6, FloatOptions = 7
+    Int = 0,
+    Float = 1,
+    Bool = 2,
+    String = 3,
+    Source = 4,
+    Color = 5,
+    IntOptions = 6,
+    FloatOptions = 7
 };
 
 struct InputConstraint {
-    enum class Kind : std::uint8_t { IntRange = 0, FloatRange = 1, Bool = 2, Source = 3, Options = 4, Text = 5, Color = 6 };
+    enum class Kind : std::uint8_t {
+        IntRange = 0,
+        FloatRange = 1,
+        Bool = 2,
+        Source = 3,
+        Options = 4,
+        Text = 5,
+        Color = 6
+    };
     Kind kind = Kind::Text;
     std::int64_t int_min = 0, int_max = 0;
     double float_min = 0, float_max = 0, float_step = 0;

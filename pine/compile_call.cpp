@@ -14,9 +14,9 @@ namespace orv::pine::detail {
 namespace {
 
 bool is_statement_only(const std::string& n) {
-    static constexpr std::string_view names[] = {"plot", "fill", "hline", "study", "plotbar", "bgcolor",
-                                                 "library", "plotchar", "barcolor", "strategy", "plotshape",
-                                                 "plotarrow", "indicator", "plotcandle", "alertcondition"};
+    static constexpr std::string_view names[] = {"plot",      "fill",      "hline",     "study",      "plotbar",
+                                                 "bgcolor",   "library",   "plotchar",  "barcolor",   "strategy",
+                                                 "plotshape", "plotarrow", "indicator", "plotcandle", "alertcondition"};
     for (auto x : names)
         if (n == x) return true;
     return false;
@@ -100,8 +100,8 @@ R<ExprPtr> compile_user_call(CompileContext& ctx, const std::string& name, const
         } else if (ctx.functions[chosen].defaults[i]) {
             call->args.push_back(clone_expr(*ctx.functions[chosen].defaults[i]));
         } else {
-            return fail(ctx, ctx.functions[chosen].name + "() needs a value for \"" + ctx.functions[chosen].params[i] +
-                                 "\".");
+            return fail(
+                ctx, ctx.functions[chosen].name + "() needs a value for \"" + ctx.functions[chosen].params[i] + "\".");
         }
     }
     call->number = chosen;
@@ -187,7 +187,8 @@ R<ExprPtr> compile_builtin(CompileContext& ctx, const NativeEntry& entry, const 
         // bars_back reads the time of a past bar: the bar ring must hold it. An
         // input can be changed after compiling, so only a literal is exact.
         auto n = compiled[3]->kind == ExprKind::Literal ? const_as_int(compiled[3]->value) : std::nullopt;
-        raise_bar_history(ctx, n ? std::uint64_t(std::clamp<std::int64_t>(*n, 0, kUnboundedHistory)) : kUnboundedHistory);
+        raise_bar_history(ctx,
+                          n ? std::uint64_t(std::clamp<std::int64_t>(*n, 0, kUnboundedHistory)) : kUnboundedHistory);
     }
     return fold_pure_call(ctx, entry, std::move(compiled));
 }
@@ -240,15 +241,15 @@ R<ExprPtr> compile_call(CompileContext& ctx, const std::string& callee_text, con
 namespace {
 
 const std::vector<std::string_view>* input_params(const std::string& name) {
-    static const std::vector<std::string_view> plain = {"defval", "title", "type", "minval", "maxval",
-                                                        "step", "options", "group"};
-    static const std::vector<std::string_view> numeric = {"defval", "title", "minval", "maxval",
-                                                          "step", "options", "group"};
+    static const std::vector<std::string_view> plain = {"defval", "title", "type",    "minval",
+                                                        "maxval", "step",  "options", "group"};
+    static const std::vector<std::string_view> numeric = {"defval", "title",   "minval", "maxval",
+                                                          "step",   "options", "group"};
     static const std::vector<std::string_view> other = {"defval", "title", "options", "group"};
     if (name == "input") return &plain;
     if (name == "input.int" || name == "input.float") return &numeric;
-    static constexpr std::string_view others[] = {"input.bool", "input.time", "input.enum", "input.color",
-                                                  "input.price", "input.string", "input.source", "input.symbol",
+    static constexpr std::string_view others[] = {"input.bool",    "input.time",      "input.enum",     "input.color",
+                                                  "input.price",   "input.string",    "input.source",   "input.symbol",
                                                   "input.session", "input.text_area", "input.timeframe"};
     for (auto o : others)
         if (name == o) return &other;
@@ -433,7 +434,7 @@ R<ExprPtr> compile_input(CompileContext& ctx, const std::string& name, const std
                 break;
             case Form::Bool:
                 in.kind = InputKind::Bool;
-                in.default_value = v.tag == ValueTag::Na ? false
+                in.default_value = v.tag == ValueTag::Na      ? false
                                    : v.tag == ValueTag::Float ? (v.f != 0.0 && !std::isnan(v.f))
                                                               : truth(v);
                 in.constraint.kind = InputConstraint::Kind::Bool;
@@ -549,10 +550,12 @@ bool owns_slots(const Expr& e, const FrameLayout& f) {
 
 R<ExprPtr> compile_security(CompileContext& ctx, const std::string& name, const std::vector<AstArg>& args) {
     bool lower = name == "request.security_lower_tf";
-    static const std::vector<std::string_view> sec = {"symbol", "timeframe", "expression", "gaps", "lookahead",
-                                                      "ignore_invalid_symbol", "currency", "calc_bars_count"};
-    static const std::vector<std::string_view> low = {"symbol", "timeframe", "expression", "ignore_invalid_symbol",
-                                                      "currency", "ignore_invalid_timeframe", "calc_bars_count"};
+    static const std::vector<std::string_view> sec = {"symbol",   "timeframe",      "expression",
+                                                      "gaps",     "lookahead",      "ignore_invalid_symbol",
+                                                      "currency", "calc_bars_count"};
+    static const std::vector<std::string_view> low = {
+        "symbol",         "timeframe", "expression", "ignore_invalid_symbol", "currency", "ignore_invalid_timeframe",
+        "calc_bars_count"};
     auto bound = call_arg_by_name(name, lower ? low : sec, args, ctx.line);
     if (!bound) return pine_fail(bound.error());
     const Matched& m = *bound;

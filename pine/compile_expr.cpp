@@ -282,22 +282,21 @@ void collect_colors_at(const CompileContext& ctx, const Expr& e, std::vector<std
 
 namespace {
 
-
 std::optional<Value> builtin_constant(const std::string& n) {
-    static const std::unordered_map<std::string_view, double> floats = {
-        {"math.e", 2.718281828459045}, {"math.pi", 3.141592653589793},
-        {"math.phi", 1.618033988749895}, {"math.rphi", 0.618033988749895}};
+    static const std::unordered_map<std::string_view, double> floats = {{"math.e", 2.718281828459045},
+                                                                        {"math.pi", 3.141592653589793},
+                                                                        {"math.phi", 1.618033988749895},
+                                                                        {"math.rphi", 0.618033988749895}};
     static const std::unordered_map<std::string_view, std::int64_t> ints = {
-        {"order.ascending", 1}, {"order.descending", -1}, {"dayofweek.sunday", 1}, {"dayofweek.monday", 2},
-        {"dayofweek.tuesday", 3}, {"dayofweek.wednesday", 4}, {"dayofweek.thursday", 5},
-        {"dayofweek.friday", 6}, {"dayofweek.saturday", 7}};
+        {"order.ascending", 1},    {"order.descending", -1}, {"dayofweek.sunday", 1},
+        {"dayofweek.monday", 2},   {"dayofweek.tuesday", 3}, {"dayofweek.wednesday", 4},
+        {"dayofweek.thursday", 5}, {"dayofweek.friday", 6},  {"dayofweek.saturday", 7}};
     static const std::unordered_map<std::string_view, std::uint32_t> colors = {
-        {"color.aqua", 0x00BCD4}, {"color.black", 0x363A45}, {"color.blue", 0x2196F3},
-        {"color.fuchsia", 0xE040FB}, {"color.gray", 0x787B86}, {"color.green", 0x4CAF50},
-        {"color.lime", 0x00E676}, {"color.maroon", 0x880E4F}, {"color.navy", 0x311B92},
-        {"color.olive", 0x808000}, {"color.orange", 0xFF9800}, {"color.purple", 0x9C27B0},
-        {"color.red", 0xFF5252}, {"color.silver", 0xB2B5BE}, {"color.teal", 0x00897B},
-        {"color.white", 0xFFFFFF}, {"color.yellow", 0xFFEB3B}};
+        {"color.aqua", 0x00BCD4},  {"color.black", 0x363A45},  {"color.blue", 0x2196F3},   {"color.fuchsia", 0xE040FB},
+        {"color.gray", 0x787B86},  {"color.green", 0x4CAF50},  {"color.lime", 0x00E676},   {"color.maroon", 0x880E4F},
+        {"color.navy", 0x311B92},  {"color.olive", 0x808000},  {"color.orange", 0xFF9800}, {"color.purple", 0x9C27B0},
+        {"color.red", 0xFF5252},   {"color.silver", 0xB2B5BE}, {"color.teal", 0x00897B},   {"color.white", 0xFFFFFF},
+        {"color.yellow", 0xFFEB3B}};
     if (auto it = floats.find(n); it != floats.end()) return Value::floating(it->second);
     if (auto it = ints.find(n); it != ints.end()) return Value::integer(it->second);
     if (auto it = colors.find(n); it != colors.end()) return Value::color((it->second << 8) | 0xFF);
@@ -309,17 +308,41 @@ std::optional<Value> builtin_constant(const std::string& n) {
 }
 
 bool is_enum_prefix_name(const std::string& n) {
-    static constexpr std::string_view prefixes[] = {
-        "plot.style_", "plot.linestyle_", "shape.", "location.", "size.", "display.", "format.",
-        "hline.style_", "line.style_", "extend.", "xloc.", "yloc.", "label.style_", "position.",
-        "text.align_", "text.wrap_", "text.format_", "font.family_", "currency.", "alert.freq_",
-        "strategy.commission.", "strategy.direction.", "strategy.oca.", "adjustment.", "session.",
-        "scale.", "settlement_as_close.", "backadjustment.", "dividends.", "earnings.", "splits."};
+    static constexpr std::string_view prefixes[] = {"plot.style_",
+                                                    "plot.linestyle_",
+                                                    "shape.",
+                                                    "location.",
+                                                    "size.",
+                                                    "display.",
+                                                    "format.",
+                                                    "hline.style_",
+                                                    "line.style_",
+                                                    "extend.",
+                                                    "xloc.",
+                                                    "yloc.",
+                                                    "label.style_",
+                                                    "position.",
+                                                    "text.align_",
+                                                    "text.wrap_",
+                                                    "text.format_",
+                                                    "font.family_",
+                                                    "currency.",
+                                                    "alert.freq_",
+                                                    "strategy.commission.",
+                                                    "strategy.direction.",
+                                                    "strategy.oca.",
+                                                    "adjustment.",
+                                                    "session.",
+                                                    "scale.",
+                                                    "settlement_as_close.",
+                                                    "backadjustment.",
+                                                    "dividends.",
+                                                    "earnings.",
+                                                    "splits."};
     for (auto p : prefixes)
         if (n.starts_with(p)) return true;
     return n == "strategy.cash" || n == "strategy.fixed" || n == "strategy.percent_of_equity";
 }
-
 
 }  // namespace
 
@@ -430,8 +453,7 @@ std::optional<Value> eval_over_inputs(const Expr& e, const std::vector<Value>& i
 R<ExprPtr> resolve_name(CompileContext& ctx, const std::string& name) {
     if (auto b = lookup_binding(ctx, name)) {
         if (b->kind != kBindVariable) return fail(ctx, "\"" + name + "\" is a plot; use it in fill().");
-        bool outside_request =
-            ctx.request_boundaries.empty() || b->frame >= ctx.request_boundaries.back();
+        bool outside_request = ctx.request_boundaries.empty() || b->frame >= ctx.request_boundaries.back();
         if (!outside_request) {
             VarKey key{b->frame, b->number};
             if (ctx.const_defs.count(key) && !ctx.var_consts.count(key)) {
@@ -732,7 +754,8 @@ R<ExprPtr> compile_expr(CompileContext& ctx, const AstExpr& e) {
             if ((*l)->kind == ExprKind::Literal && (*r)->kind == ExprKind::Literal) {
                 const Value& a = (*l)->value;
                 const Value& b = (*r)->value;
-                if (code == Operator::Div && ctx.version < 6 && a.tag == ValueTag::Int && b.tag == ValueTag::Int && b.i != 0) {
+                if (code == Operator::Div && ctx.version < 6 && a.tag == ValueTag::Int && b.tag == ValueTag::Int &&
+                    b.i != 0) {
                     if (b.i == -1) return Expr::literal(Value::integer(std::int64_t(0 - std::uint64_t(a.i))));
                     return Expr::literal(Value::integer(a.i / b.i));
                 }

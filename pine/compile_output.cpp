@@ -13,9 +13,10 @@ namespace orv::pine::detail {
 R<Matched> call_arg_by_name(const std::string& callee, const std::vector<std::string_view>& params,
                             const std::vector<AstArg>& args, std::uint32_t line) {
     static constexpr std::string_view dropped[] = {
-        "inline", "format", "active", "tooltip", "confirm", "display", "editable", "show_last", "precision",
-        "behind_chart", "force_overlay", "alert_message", "disable_alert", "calc_bars_count", "dynamic_requests",
-        "explicit_plot_zorder"};
+        "inline",        "format",          "active",           "tooltip",
+        "confirm",       "display",         "editable",         "show_last",
+        "precision",     "behind_chart",    "force_overlay",    "alert_message",
+        "disable_alert", "calc_bars_count", "dynamic_requests", "explicit_plot_zorder"};
     Matched m(params.size(), nullptr);
     std::size_t position = 0;
     for (const auto& a : args) {
@@ -117,8 +118,7 @@ R<std::string> literal_arg_string(CompileContext& ctx, const AstExpr* arg) {
     if (!arg) return std::string();
     auto e = compile_expr(ctx, *arg);
     if (!e) return pine_fail(e.error());
-    if ((*e)->kind == ExprKind::Literal && (*e)->value.tag == ValueTag::String)
-        return std::string((*e)->value.text());
+    if ((*e)->kind == ExprKind::Literal && (*e)->value.tag == ValueTag::String) return std::string((*e)->value.text());
     return std::string();
 }
 
@@ -280,39 +280,78 @@ namespace {
 
 using Params = std::vector<std::string_view>;
 
-const Params kPlot = {"series", "title", "color", "linewidth", "style", "trackprice", "histbase",
-                      "offset", "join", "linestyle", "transp"};
-const Params kPlotShape = {"series", "title", "style", "location", "color", "offset", "text", "textcolor",
-                           "size", "transp"};
-const Params kPlotChar = {"series", "title", "char", "location", "color", "offset", "text", "textcolor",
-                          "size", "transp"};
+const Params kPlot = {"series",   "title",  "color", "linewidth", "style", "trackprice",
+                      "histbase", "offset", "join",  "linestyle", "transp"};
+const Params kPlotShape = {"series", "title", "style",     "location", "color",
+                           "offset", "text",  "textcolor", "size",     "transp"};
+const Params kPlotChar = {"series", "title", "char",      "location", "color",
+                          "offset", "text",  "textcolor", "size",     "transp"};
 const Params kPlotArrow = {"series", "title", "colorup", "colordown", "offset", "minheight", "maxheight"};
 const Params kCandle = {"open", "high", "low", "close", "title", "color", "wickcolor", "bordercolor"};
 const Params kHLine = {"price", "title", "color", "linestyle", "linewidth"};
-const Params kFill = {"hline1", "hline2", "color", "title", "fillgaps", "top_value", "bottom_value",
-                      "top_color", "bottom_color", "transp"};
+const Params kFill = {"hline1",    "hline2",       "color",     "title",        "fillgaps",
+                      "top_value", "bottom_value", "top_color", "bottom_color", "transp"};
 const Params kBg = {"color", "offset", "title", "transp"};
 const Params kAlert = {"condition", "title", "message"};
-const Params kIndicator = {"title", "shorttitle", "overlay", "format", "precision", "scale", "max_bars_back",
-                           "timeframe", "timeframe_gaps", "max_lines_count", "max_labels_count",
-                           "max_boxes_count", "max_polylines_count"};
-const Params kStrategy = {"title", "shorttitle", "overlay", "format", "precision", "scale", "pyramiding",
-                          "calc_on_order_fills", "calc_on_every_tick", "max_bars_back",
-                          "backtest_fill_limits_assumption", "default_qty_type", "default_qty_value",
-                          "initial_capital", "currency", "slippage", "commission_type", "commission_value",
-                          "process_orders_on_close", "close_entries_rule", "margin_long", "margin_short",
-                          "max_lines_count", "max_labels_count", "max_boxes_count", "risk_free_rate",
-                          "use_bar_magnifier", "fill_orders_on_standard_ohlc", "max_polylines_count", "timeframe",
+const Params kIndicator = {"title",
+                           "shorttitle",
+                           "overlay",
+                           "format",
+                           "precision",
+                           "scale",
+                           "max_bars_back",
+                           "timeframe",
+                           "timeframe_gaps",
+                           "max_lines_count",
+                           "max_labels_count",
+                           "max_boxes_count",
+                           "max_polylines_count"};
+const Params kStrategy = {"title",
+                          "shorttitle",
+                          "overlay",
+                          "format",
+                          "precision",
+                          "scale",
+                          "pyramiding",
+                          "calc_on_order_fills",
+                          "calc_on_every_tick",
+                          "max_bars_back",
+                          "backtest_fill_limits_assumption",
+                          "default_qty_type",
+                          "default_qty_value",
+                          "initial_capital",
+                          "currency",
+                          "slippage",
+                          "commission_type",
+                          "commission_value",
+                          "process_orders_on_close",
+                          "close_entries_rule",
+                          "margin_long",
+                          "margin_short",
+                          "max_lines_count",
+                          "max_labels_count",
+                          "max_boxes_count",
+                          "risk_free_rate",
+                          "use_bar_magnifier",
+                          "fill_orders_on_standard_ohlc",
+                          "max_polylines_count",
+                          "timeframe",
                           "timeframe_gaps"};
 const Params kLibrary = {"title", "overlay", "dynamic_requests"};
 
 std::uint8_t plot_style(const std::optional<std::string>& s) {
     if (!s) return 0;
-    static const std::pair<std::string_view, std::uint8_t> table[] = {
-        {"plot.style_line", 0}, {"plot.style_linebr", 1}, {"plot.style_stepline", 2},
-        {"plot.style_steplinebr", 2}, {"plot.style_stepline_diamond", 2}, {"plot.style_histogram", 3},
-        {"plot.style_columns", 4}, {"plot.style_area", 5}, {"plot.style_areabr", 5}, {"plot.style_circles", 6},
-        {"plot.style_cross", 7}};
+    static const std::pair<std::string_view, std::uint8_t> table[] = {{"plot.style_line", 0},
+                                                                      {"plot.style_linebr", 1},
+                                                                      {"plot.style_stepline", 2},
+                                                                      {"plot.style_steplinebr", 2},
+                                                                      {"plot.style_stepline_diamond", 2},
+                                                                      {"plot.style_histogram", 3},
+                                                                      {"plot.style_columns", 4},
+                                                                      {"plot.style_area", 5},
+                                                                      {"plot.style_areabr", 5},
+                                                                      {"plot.style_circles", 6},
+                                                                      {"plot.style_cross", 7}};
     for (auto [t, c] : table)
         if (*s == t) return c;
     return 0;
@@ -322,8 +361,8 @@ std::uint8_t shape_code(const std::optional<std::string>& s) {
     if (!s) return 6;
     static const std::pair<std::string_view, std::uint8_t> table[] = {
         {"shape.triangleup", 0}, {"shape.triangledown", 1}, {"shape.arrowup", 2}, {"shape.arrowdown", 3},
-        {"shape.circle", 4}, {"shape.cross", 5}, {"shape.diamond", 7}, {"shape.square", 8},
-        {"shape.labelup", 9}, {"shape.labeldown", 10}, {"shape.flag", 11}};
+        {"shape.circle", 4},     {"shape.cross", 5},        {"shape.diamond", 7}, {"shape.square", 8},
+        {"shape.labelup", 9},    {"shape.labeldown", 10},   {"shape.flag", 11}};
     for (auto [t, c] : table)
         if (*s == t) return c;
     return 6;
@@ -369,8 +408,8 @@ R<PlotOffset> offset_arg(CompileContext& ctx, const AstExpr* arg) {
     return compile_plot_offset(ctx, **e);
 }
 
-#define TRY(var, expr)                               \
-    auto var = (expr);                               \
+#define TRY(var, expr) \
+    auto var = (expr); \
     if (!var) return pine_fail(var.error())
 
 R<OutputResult> handled(std::optional<Stmt> s = std::nullopt) { return OutputResult{true, std::move(s)}; }
@@ -519,8 +558,8 @@ R<OutputResult> compile_hline(CompileContext& ctx, const std::vector<AstArg>& ar
     if ((*m)[0]) {
         TRY(p, compile_expr(ctx, *(*m)[0]));
         const Value v = ir_const_value(ctx, **p);
-        const bool number = v.tag == ValueTag::Na || v.tag == ValueTag::Bool || v.tag == ValueTag::Int ||
-                            v.tag == ValueTag::Float;
+        const bool number =
+            v.tag == ValueTag::Na || v.tag == ValueTag::Bool || v.tag == ValueTag::Int || v.tag == ValueTag::Float;
         if (!number) return fail(ctx, "hline() needs a constant price (or an input).");
         // A price that settles to na (an input switching the line off) draws nothing.
         h.price = numeric_view(v);
@@ -707,9 +746,9 @@ R<OutputResult> compile_declaration(CompileContext& ctx, const std::string& name
 
 R<OutputResult> compile_output_call(CompileContext& ctx, const std::string& name, const std::vector<AstArg>& args) {
     bool declaration = name == "indicator" || name == "strategy" || name == "library" || name == "study";
-    static constexpr std::string_view outputs[] = {"plot", "plotshape", "plotchar", "plotarrow", "plotbar",
-                                                   "plotcandle", "fill", "hline", "bgcolor", "barcolor",
-                                                   "alertcondition"};
+    static constexpr std::string_view outputs[] = {"plot",    "plotshape",  "plotchar",      "plotarrow",
+                                                   "plotbar", "plotcandle", "fill",          "hline",
+                                                   "bgcolor", "barcolor",   "alertcondition"};
     bool output = false;
     for (auto o : outputs)
         if (name == o) output = true;

@@ -10,8 +10,8 @@ namespace orv::pine::detail {
 
 namespace {
 
-constexpr std::string_view kTypePrefixes[] = {"array.", "map.", "matrix.", "label.", "line.",
-                                              "box.", "table.", "linefill.", "polyline."};
+constexpr std::string_view kTypePrefixes[] = {"array.", "map.",   "matrix.",   "label.",   "line.",
+                                              "box.",   "table.", "linefill.", "polyline."};
 
 std::optional<std::string> variable_type_name(const CompileContext& ctx, const AstStmt& s) {
     if (s.type) return type_base_name(*s.type);
@@ -66,10 +66,8 @@ R<std::optional<Stmt>> compile_decl(CompileContext& ctx, const AstStmt& s) {
     if (s.qualifier == DeclQualifier::None) {
         bool colour_input = v.kind == ExprKind::InputRef && v.number < ctx.inputs.size() &&
                             ctx.inputs[v.number].kind == InputKind::Color;
-        if (colour_input || v.kind == ExprKind::SourceInput || const_eval(ctx, v))
-            ctx.const_defs[key] = clone_expr(v);
-        else
-            ctx.parsed_defs[key] = clone_expr(*s.value);
+        if (colour_input || v.kind == ExprKind::SourceInput || const_eval(ctx, v)) ctx.const_defs[key] = clone_expr(v);
+        else ctx.parsed_defs[key] = clone_expr(*s.value);
     } else if (s.qualifier == DeclQualifier::Var && v.kind == ExprKind::Literal) {
         ctx.const_defs[key] = clone_expr(v);
         ctx.var_consts.insert(key);
@@ -508,8 +506,10 @@ R<Unit> import_library(CompileContext& ctx, const std::string& path, const std::
                 return fail(ctx, "Orvantis includes " + std::string(e) + ", not " + path + ". Change the import to " +
                                      std::string(e) + ".");
         }
-        return fail(ctx, "There's no library called \"" + lib + "\" in your scripts. Add a script that starts with "
-                         "library(\"" + lib + "\").");
+        return fail(ctx, "There's no library called \"" + lib +
+                             "\" in your scripts. Add a script that starts with "
+                             "library(\"" +
+                             lib + "\").");
     }
     for (const auto& on_stack : ctx.import_stack)
         if (on_stack == lib) return fail(ctx, "The library \"" + lib + "\" imports itself.");
@@ -526,8 +526,7 @@ R<Unit> import_library(CompileContext& ctx, const std::string& path, const std::
     if (r) return r;
     const PineError& e = r.error();
     if (e.message.starts_with("In the library")) return pine_fail(e);
-    return pine_fail("In the library \"" + lib + "\" (line " + std::to_string(e.line) + "): " + e.message,
-                     import_line);
+    return pine_fail("In the library \"" + lib + "\" (line " + std::to_string(e.line) + "): " + e.message, import_line);
 }
 
 }  // namespace orv::pine::detail

@@ -44,8 +44,8 @@ std::string num(double x) { return float_to_string(x); }
 const char* xloc(series::XLoc l) { return l == series::XLoc::BarTime ? "time" : "index"; }
 
 std::string line_text(const series::DrawnLine& l) {
-    return join({point(l.x1, l.y1), "->", point(l.x2, l.y2), std::string("xloc=") + xloc(l.xloc),
-                 "extend=" + l.extend, "style=" + l.style, "width=" + num(l.width), "color=" + colour(l.color)});
+    return join({point(l.x1, l.y1), "->", point(l.x2, l.y2), std::string("xloc=") + xloc(l.xloc), "extend=" + l.extend,
+                 "style=" + l.style, "width=" + num(l.width), "color=" + colour(l.color)});
 }
 
 bool empty_cell(const series::DrawnTableCell& c) { return c == series::DrawnTableCell{}; }

@@ -150,7 +150,8 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
                 std::uint64_t bytes = base + sizeof(T) + x.table.position.size() +
                                       x.table.cells.capacity() * sizeof(series::DrawnTableCell) +
                                       x.table.merges.capacity() * sizeof(series::DrawnCellMerge);
-                for (const auto& c : x.table.cells) bytes += texts_bytes({&c.text_halign, &c.text_valign, &c.text_size});
+                for (const auto& c : x.table.cells)
+                    bytes += texts_bytes({&c.text_halign, &c.text_valign, &c.text_size});
                 return bytes;
             } else if constexpr (std::is_same_v<T, series::DrawnPolyline>)
                 return base + sizeof(T) + x.points.capacity() * sizeof(series::DrawnPoint) + x.line_style.size();

@@ -91,9 +91,7 @@ struct PineHeap {
     // last read the clock: a long built-in makes it read the clock sooner.
     std::uint64_t work = 0;
 
-    HeapObject* get(std::uint32_t id) {
-        return id < objects.size() && objects[id] ? &*objects[id] : nullptr;
-    }
+    HeapObject* get(std::uint32_t id) { return id < objects.size() && objects[id] ? &*objects[id] : nullptr; }
     const HeapObject* get(std::uint32_t id) const {
         return id < objects.size() && objects[id] ? &*objects[id] : nullptr;
     }

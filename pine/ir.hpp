@@ -54,16 +54,31 @@ constexpr std::uint64_t kUnboundedHistory = 5000;
 
 // What the runtime needs to build one frame instance.
 struct FrameLayout {
-    std::vector<std::uint64_t> history;      // per slot: past values kept
-    std::vector<std::uint16_t> call_sites;   // per call site: the user function it calls
+    std::vector<std::uint64_t> history;     // per slot: past values kept
+    std::vector<std::uint16_t> call_sites;  // per call site: the user function it calls
     std::uint64_t slot_count = 0;
     std::uint64_t state_count = 0;
     std::uint64_t request_count = 0;
 };
 
 enum class StmtKind : std::uint8_t {
-    Declare, VarDeclare, TupleDeclare, Reassign, FieldAssign, Eval, ForRange, ForEach, WhileLoop,
-    BreakStmt, ContinueStmt, Plot, Candle, FillColor, BgColor, BarColor, AlertCondition
+    Declare,
+    VarDeclare,
+    TupleDeclare,
+    Reassign,
+    FieldAssign,
+    Eval,
+    ForRange,
+    ForEach,
+    WhileLoop,
+    BreakStmt,
+    ContinueStmt,
+    Plot,
+    Candle,
+    FillColor,
+    BgColor,
+    BarColor,
+    AlertCondition
 };
 
 struct TupleTarget {
@@ -80,15 +95,15 @@ struct Stmt {
     ExprPtr value;
     // ForRange: end, step. FieldAssign: object in `a`. Candle: high, low, close.
     ExprPtr a, b, c;
-    ExprPtr color;  // Plot and Candle, optional
-    std::uint16_t slot = 0;        // variable slot; ForRange counter; ForEach item slot
-    std::uint16_t index_slot = 0;  // ForEach
-    std::uint16_t index_flag = 0;  // ForEach: 1 when an index variable is named
-    std::uint16_t number = 0;      // plot, fill or alert-condition number
+    ExprPtr color;                   // Plot and Candle, optional
+    std::uint16_t slot = 0;          // variable slot; ForRange counter; ForEach item slot
+    std::uint16_t index_slot = 0;    // ForEach
+    std::uint16_t index_flag = 0;    // ForEach: 1 when an index variable is named
+    std::uint16_t number = 0;        // plot, fill or alert-condition number
     Operator op = Operator::Assign;  // Reassign, FieldAssign: the operator of x += v and the like
-    std::uint8_t mode = 0;         // Plot: 0 value, 1 condition, 2 arrow
+    std::uint8_t mode = 0;           // Plot: 0 value, 1 condition, 2 arrow
     std::vector<TupleTarget> targets;
-    SharedText field;  // FieldAssign
+    SharedText field;             // FieldAssign
     std::vector<StmtEntry> body;  // loops
     ExecFn exec = nullptr;
     // How the block runs it without a call (kStmt* flags); 0: through `exec`.
@@ -123,9 +138,32 @@ struct StmtEntry {
 };
 
 enum class ExprKind : std::uint8_t {
-    Literal, FrameVar, FrameVarHistory, GlobalVar, GlobalVarHistory, BarField, BarFieldHistory, InputRef,
-    SourceInput, SourceInputHistory, Neg, Not, BinaryOp, And, Or, Conditional, IfExpr, SwitchExpr, UserCall,
-    NativeCall, Tuple, ExprHistory, FieldGet, NewObject, DynamicMethodCall, SecurityCall
+    Literal,
+    FrameVar,
+    FrameVarHistory,
+    GlobalVar,
+    GlobalVarHistory,
+    BarField,
+    BarFieldHistory,
+    InputRef,
+    SourceInput,
+    SourceInputHistory,
+    Neg,
+    Not,
+    BinaryOp,
+    And,
+    Or,
+    Conditional,
+    IfExpr,
+    SwitchExpr,
+    UserCall,
+    NativeCall,
+    Tuple,
+    ExprHistory,
+    FieldGet,
+    NewObject,
+    DynamicMethodCall,
+    SecurityCall
 };
 
 // One arm of an if or switch: a condition (or a match value; none for else
@@ -152,14 +190,14 @@ using MethodTable = std::array<const NativeEntry*, kMethodSpaces.size()>;
 
 struct Expr {
     ExprKind kind = ExprKind::Literal;
-    Value value;                      // Literal
-    std::uint16_t slot = 0;           // variables, ExprHistory's hidden slot
-    std::uint16_t number = 0;         // input, function or type number; bar field code
-    std::uint16_t call_site = 0;      // UserCall
+    Value value;                              // Literal
+    std::uint16_t slot = 0;                   // variables, ExprHistory's hidden slot
+    std::uint16_t number = 0;                 // input, function or type number; bar field code
+    std::uint16_t call_site = 0;              // UserCall
     std::uint16_t state_slot = kNoStateSlot;  // NativeCall
-    std::uint8_t code = 0;            // BarField, BarFieldHistory: the field's code
-    Operator op = Operator::Assign;   // BinaryOp
-    bool lazy = false;                // And, Or
+    std::uint8_t code = 0;                    // BarField, BarFieldHistory: the field's code
+    Operator op = Operator::Assign;           // BinaryOp
+    bool lazy = false;                        // And, Or
     // And, Or: both operands are comparisons of values read where they lie
     // (literals, variables, bar fields, past values at offsets read in
     // place), which the test makes with no call; set with the evaluators.
@@ -168,14 +206,14 @@ struct Expr {
     // Conditional [c, then, else]; calls, Tuple and NewObject their values;
     // the *History kinds [offset] (ExprHistory [value, offset]); FieldGet [object].
     std::vector<ExprPtr> args;
-    ExprPtr receiver;                 // DynamicMethodCall; SwitchExpr's subject
+    ExprPtr receiver;                                   // DynamicMethodCall; SwitchExpr's subject
     std::vector<std::optional<std::string>> arg_names;  // DynamicMethodCall
     std::vector<MethodCandidate> candidates;            // DynamicMethodCall
     std::shared_ptr<const MethodTable> methods;         // DynamicMethodCall: the built-in per namespace, or null
-    SharedText name;                  // FieldGet field, DynamicMethodCall method
+    SharedText name;                                    // FieldGet field, DynamicMethodCall method
     const NativeEntry* native = nullptr;
-    std::vector<Branch> branches;     // IfExpr, SwitchExpr
-    std::optional<Block> else_block;  // IfExpr
+    std::vector<Branch> branches;               // IfExpr, SwitchExpr
+    std::optional<Block> else_block;            // IfExpr
     std::shared_ptr<SecurityRequest> security;  // SecurityCall (owned; shared only by clones of the tree)
     // The *History kinds whose offset is a literal: the places back it reads,
     // checked once when the evaluator is chosen.
@@ -206,7 +244,7 @@ struct Expr {
 };
 
 struct SecurityRequest {
-    ExprPtr symbol;     // none: the chart's symbol
+    ExprPtr symbol;  // none: the chart's symbol
     ExprPtr timeframe;
     ExprPtr gaps;
     ExprPtr lookahead;

@@ -21,7 +21,7 @@ using detail::next_char;
 
 constexpr std::array<std::string_view, 30> kPunct = {
     ":=", "+=", "-=", "*=", "/=", "%=", "==", "!=", "<=", ">=", "=>", "=", "<", ">", "+",
-    "-",  "*",  "/",  "%",  "?",  ":",  ",",  "(",  ")",  "[",  "]",  ".",  "!", "{", "}"};
+    "-",  "*",  "/",  "%",  "?",  ":",  ",",  "(",  ")",  "[",  "]",  ".", "!", "{", "}"};
 
 std::vector<std::string_view> physical_lines(std::string_view src) {
     std::vector<std::string_view> out;
@@ -95,7 +95,8 @@ struct LineLexer {
                 while (e < text.size() && is_hex(text[e])) ++e;
                 std::string_view digits = text.substr(pos, e - pos);
                 if (digits.size() != 6 && digits.size() != 8)
-                    return pine_fail("\"#" + std::string(digits) + "\" isn't a colour (use #RRGGBB or #RRGGBBAA).", line);
+                    return pine_fail("\"#" + std::string(digits) + "\" isn't a colour (use #RRGGBB or #RRGGBBAA).",
+                                     line);
                 std::uint32_t v = 0;
                 std::from_chars(digits.data(), digits.data() + digits.size(), v, 16);
                 tokens.push_back(Token::colour(digits.size() == 6 ? (v << 8) | 0xFF : v));
@@ -229,8 +230,8 @@ bool continues_line(const std::vector<Token>& tokens) {
     const Token& t = tokens.back();
     if (t.kind == TokenKind::Name) return t.text == "and" || t.text == "or" || t.text == "not";
     if (t.kind != TokenKind::Punct) return false;
-    static constexpr std::array<std::string_view, 18> kOpen = {
-        "%", "(", "*", "+", ",", "-", "/", ":", "<", "=", ">", "?", "[", ":=", "==", "!=", "<=", ">="};
+    static constexpr std::array<std::string_view, 18> kOpen = {"%", "(", "*", "+", ",",  "-",  "/",  ":",  "<",
+                                                               "=", ">", "?", "[", ":=", "==", "!=", "<=", ">="};
     for (auto p : kOpen)
         if (t.text == p) return true;
     return false;

@@ -14,7 +14,7 @@ enum class TokenKind : std::uint8_t { Name = 0, Int = 1, Float = 2, Str = 3, Col
 
 struct Token {
     TokenKind kind = TokenKind::Name;
-    std::string text;        // name, string contents or punctuation text
+    std::string text;  // name, string contents or punctuation text
     std::int64_t int_value = 0;
     double float_value = 0.0;
     std::uint32_t color = 0;  // 0xRRGGBBAA

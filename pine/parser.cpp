@@ -35,8 +35,8 @@ private:
 };
 
 constexpr std::array<std::string_view, 19> kReserved = {
-    "or", "if", "to", "by", "in", "and", "not", "for", "var", "else", "type", "true",
-    "while", "varip", "false", "switch", "method", "export", "import"};
+    "or",   "if",   "to",    "by",    "in",    "and",    "not",    "for",    "var",   "else",
+    "type", "true", "while", "varip", "false", "switch", "method", "export", "import"};
 
 bool is_reserved(const std::string& s) {
     for (auto r : kReserved)
@@ -696,7 +696,8 @@ PineResult<AstStmt> parse_stmt(Lines& ls, const SourceLine& sl, std::uint32_t le
             if (slash == std::string::npos) s.alias = "lib";
             else {
                 auto second = s.name.find('/', slash + 1);
-                s.alias = s.name.substr(slash + 1, second == std::string::npos ? std::string::npos : second - slash - 1);
+                s.alias =
+                    s.name.substr(slash + 1, second == std::string::npos ? std::string::npos : second - slash - 1);
             }
         }
         return s;

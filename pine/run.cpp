@@ -45,9 +45,7 @@ PineRuntime::PineRuntime(const PineRuntime& o)
     if (o.ctx.broker) ctx.broker = std::make_shared<StrategyBroker>(*o.ctx.broker);
 }
 
-const engine::Broker* PineRuntime::strategy_broker() const {
-    return ctx.broker ? &ctx.broker->broker : nullptr;
-}
+const engine::Broker* PineRuntime::strategy_broker() const { return ctx.broker ? &ctx.broker->broker : nullptr; }
 
 std::unique_ptr<series::Study> PineRuntime::clone_box() const { return std::make_unique<PineRuntime>(*this); }
 
@@ -98,10 +96,8 @@ template <class To, class U, class F = std::identity>
     ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
     // The bar just pushed is the newest in view: its fields come from it.
     detail::set_bar_fields(*this, bar);
-    if (b.replay)
-        ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
-    else
-        ctx.close_time.reset();
+    if (b.replay) ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
+    else ctx.close_time.reset();
     loop_iterations = 0;
     loop_check_at = detail::kPassesPerCheck;
     if (b.bar.time > ctx.latest_time) ctx.latest_time = b.bar.time;
@@ -117,7 +113,7 @@ template <class To, class U, class F = std::identity>
         // The texts the script makes count in its budget for as long as they are held.
         TextAccountScope texts(ctx.texts.get());
         f = steady == Steady::InUse ? detail::exec_steady(*this, steady_body, result)
-                        : detail::exec_stmts(*this, program->body, main, nullptr, result);
+                                    : detail::exec_stmts(*this, program->body, main, nullptr, result);
     } catch (const std::bad_alloc&) {
         // Running out of memory ends this script, never the program.
         fault = "The script ran out of memory.";
@@ -281,7 +277,8 @@ void PineRuntime::emit_drawings(std::optional<series::DrawingOutput>& out) const
         const HeapObject* b = heap.get(x->line2);
         const auto* la = a ? std::get_if<series::DrawnLine>(a) : nullptr;
         const auto* lb = b ? std::get_if<series::DrawnLine>(b) : nullptr;
-        if (la && lb && line_set(*la) && line_set(*lb)) d.linefills.push_back(series::DrawnLinefill{*la, *lb, x->color});
+        if (la && lb && line_set(*la) && line_set(*lb))
+            d.linefills.push_back(series::DrawnLinefill{*la, *lb, x->color});
     });
     each(DrawingKind::Polyline, [&](const HeapObject& o) {
         if (auto* x = std::get_if<series::DrawnPolyline>(&o)) d.polylines.push_back(*x);
@@ -373,12 +370,12 @@ Value input_value(const ScriptInput& in, const series::Inputs& inputs) {
 void request_depth(const Expr& e, std::uint64_t& depth);
 void request_depth(const Block& b, std::uint64_t& depth) {
     for (const StmtEntry& s : b)
-        for_each_part(s.stmt, [&](const Expr& x) { request_depth(x, depth); },
-                      [&](const Block& x) { request_depth(x, depth); });
+        for_each_part(
+            s.stmt, [&](const Expr& x) { request_depth(x, depth); }, [&](const Block& x) { request_depth(x, depth); });
 }
 void request_depth(const Expr& e, std::uint64_t& depth) {
-    for_each_part(e, [&](const Expr& x) { request_depth(x, depth); },
-                  [&](const Block& x) { request_depth(x, depth); });
+    for_each_part(
+        e, [&](const Expr& x) { request_depth(x, depth); }, [&](const Block& x) { request_depth(x, depth); });
     if (e.security) {
         depth = std::max(depth, e.security->bar_depth);
         request_depth(*e.security->expression, depth);
@@ -402,13 +399,13 @@ void output_slots_of(const Block& b, std::uint8_t& slots) {
             case StmtKind::BarColor: slots |= series::slots::kBarColor; break;
             default: break;
         }
-        for_each_part(s, [&](const Expr& x) { output_slots_of(x, slots); },
-                      [&](const Block& x) { output_slots_of(x, slots); });
+        for_each_part(
+            s, [&](const Expr& x) { output_slots_of(x, slots); }, [&](const Block& x) { output_slots_of(x, slots); });
     }
 }
 void output_slots_of(const Expr& e, std::uint8_t& slots) {
-    for_each_part(e, [&](const Expr& x) { output_slots_of(x, slots); },
-                  [&](const Block& x) { output_slots_of(x, slots); });
+    for_each_part(
+        e, [&](const Expr& x) { output_slots_of(x, slots); }, [&](const Block& x) { output_slots_of(x, slots); });
     if (const SecurityRequest* r = e.security.get()) {
         for (const ExprPtr* x : {&r->symbol, &r->timeframe, &r->gaps, &r->lookahead, &r->expression})
             if (*x) output_slots_of(**x, slots);
@@ -513,7 +510,8 @@ DeclProps strategy_overrides_from_saved(const base::json::Value& saved) {
     if (!saved.is_object()) return out;
     for (const auto& [key, v] : saved.as_object()) {
         if (v.is_bool()) out.set(key, v.as_bool());
-        else if (v.is_unsigned() && v.as_unsigned() <= std::uint64_t(INT64_MAX)) out.set(key, std::int64_t(v.as_unsigned()));
+        else if (v.is_unsigned() && v.as_unsigned() <= std::uint64_t(INT64_MAX))
+            out.set(key, std::int64_t(v.as_unsigned()));
         else if (v.is_signed()) out.set(key, v.as_signed());
         else if (v.is_number()) out.set(key, v.as_double());
         else if (v.is_string()) out.set(key, v.as_string());
@@ -581,8 +579,8 @@ std::string utc_text(std::int64_t ms, bool fraction) {
     const std::int64_t in_day = ms - days * 86'400'000;
     const series::CivilDate d = series::civil_from_days(days);
     const std::int64_t secs = in_day / 1000;
-    std::string out = std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + "T" + two(unsigned(secs / 3600)) +
-                      ":" + two(unsigned(secs / 60 % 60)) + ":" + two(unsigned(secs % 60));
+    std::string out = std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + "T" +
+                      two(unsigned(secs / 3600)) + ":" + two(unsigned(secs / 60 % 60)) + ":" + two(unsigned(secs % 60));
     if (fraction && in_day % 1000 != 0) {
         std::string f = std::to_string(1000 + in_day % 1000).substr(1);
         while (f.back() == '0') f.pop_back();
@@ -600,9 +598,9 @@ std::string render_alert_message(const PineRuntime& rt, std::string_view message
     const double mintick = rt.ctx.env ? rt.ctx.env->symbol.mintick : 0.01;
     const std::string ticker_id = rt.ctx.env ? rt.ctx.env->symbol.ticker_id : std::string();
     auto price = [&](double x) { return value_to_string(Value::floating(x), "format.mintick", mintick); };
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string s(message);
     replace_all(s, "{{close}}", price(bar.close));
     replace_all(s, "{{open}}", price(bar.open));

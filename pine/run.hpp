@@ -27,8 +27,8 @@ class Value;
 namespace orv::pine {
 
 // Limits that protect the program from runaway scripts.
-constexpr std::uint64_t kLoopLimit = 5'000'000;     // loop passes per bar, all loops together
-constexpr std::uint32_t kCallDepthLimit = 400;       // nested user-function calls
+constexpr std::uint64_t kLoopLimit = 5'000'000;  // loop passes per bar, all loops together
+constexpr std::uint32_t kCallDepthLimit = 400;   // nested user-function calls
 // Wall time of a full calculation (every bar up to the last), and afterwards
 // of any one bar, so that no script can freeze the window.
 constexpr std::int64_t kCalcTimeLimitMs = 5'000;
@@ -82,10 +82,10 @@ public:
     PineFrame main;
     std::optional<RunError> error;
 
-    std::uint32_t serial = 0;          // step serial, stamps assigned slots
-    std::uint32_t line = 0;            // source line of the running statement
-    std::uint64_t loop_iterations = 0; // this bar
-    std::uint64_t loop_check_at = 0;   // the next pass count at which the loops check their limits
+    std::uint32_t serial = 0;           // step serial, stamps assigned slots
+    std::uint32_t line = 0;             // source line of the running statement
+    std::uint64_t loop_iterations = 0;  // this bar
+    std::uint64_t loop_check_at = 0;    // the next pass count at which the loops check their limits
     std::int64_t time_limit_ms = kCalcTimeLimitMs;
     std::int64_t calc_spent_ns = 0;     // stepping time of the calculation so far
     std::int64_t step_started_ns = 0;   // steady clock at the start of this step; 0 when not read
@@ -94,9 +94,9 @@ public:
     std::int64_t step_estimate_ns = 0;  // what the last timed step took, standing for the steps of its period
     bool clock_read = false;            // this step's loops or built-ins read the clock
     bool caught_up = false;             // the full calculation has reached the last bar
-    std::uint32_t depth = 0;           // nested user-function calls
-    std::string fault;                 // the error text of a stop in flight
-    std::uint32_t bg_color = 0;        // this bar's background and bar colours
+    std::uint32_t depth = 0;            // nested user-function calls
+    std::string fault;                  // the error text of a stop in flight
+    std::uint32_t bg_color = 0;         // this bar's background and bar colours
     std::uint32_t bar_color = 0;
     // The newest bar's fields by bar field code, made once per bar rather
     // than on every read; time_close (code 10) is worked out when read.

@@ -16,8 +16,7 @@ std::uint8_t market_kind_of_type(const std::string& t) {
     return 1;
 }
 
-SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,
-                                 std::uint64_t bar_count) {
+SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version, std::uint64_t bar_count) {
     SymbolContext ctx;
     if (env) {
         ctx.zone = zone_or_utc(core::find_zone(env->symbol.timezone));

@@ -57,12 +57,12 @@ struct SymbolContext {
     // first member, so that it goes last, once what it covered is freed.
     mutable base::ScriptMemoryGrant memory_grant;
     std::shared_ptr<const CompileEnv> env;
-    TimeZone zone;                          // the exchange zone, UTC when its name is unknown
-    std::string exchange;                   // ticker id before its first ':'
+    TimeZone zone;         // the exchange zone, UTC when its name is unknown
+    std::string exchange;  // ticker id before its first ':'
     std::uint8_t market_kind = 1;
     std::uint8_t market_id = 0;  // filled from the exchange calendars by the runtime
     std::uint8_t version = 6;
-    std::vector<PineBar> bars;   // ring storage, oldest first
+    std::vector<PineBar> bars;  // ring storage, oldest first
     std::size_t bar_capacity = 1;
     core::Timeframe chart_timeframe{1, core::TimeUnit::Day};
     std::int64_t drawing_limits[6] = {50, 50, 50, 40, 50, 50};
@@ -81,9 +81,9 @@ struct SymbolContext {
 
     // Running state of the interpreter that the built-ins share.
     PineHeap heap;
-    std::size_t bar_head = 0;        // ring position of the oldest bar in `bars`
-    std::uint64_t bar_count = 0;     // bars in the run (from the study machinery)
-    std::int64_t latest_time = 0;    // largest bar open time seen
+    std::size_t bar_head = 0;                // ring position of the oldest bar in `bars`
+    std::uint64_t bar_count = 0;             // bars in the run (from the study machinery)
+    std::int64_t latest_time = 0;            // largest bar open time seen
     std::optional<std::int64_t> close_time;  // while replaying only
     bool forming = false;
     bool replay = false;
@@ -94,9 +94,9 @@ struct SymbolContext {
     // ids and comments its broker keeps.
     std::uint64_t memory_limit = 512ull << 20;
     mutable bool memory_shared_out = false;  // the last refusal was the process's account, not the budget
-    TextAccountRef texts;           // what the texts the script made hold; copies share it
-    std::uint64_t alert_bytes = 0;  // memory the pending alerts hold
-    std::uint64_t log_bytes = 0;    // memory the kept log lines hold
+    TextAccountRef texts;                    // what the texts the script made hold; copies share it
+    std::uint64_t alert_bytes = 0;           // memory the pending alerts hold
+    std::uint64_t log_bytes = 0;             // memory the kept log lines hold
     std::vector<std::string> logs;
     std::vector<SeriesRequest> requests;
     std::shared_ptr<PublishedBars> published;
@@ -157,7 +157,6 @@ PineResult<Unit> check_text_room(const SymbolContext& ctx, std::uint64_t bytes);
 // itself in the script's text account while anything holds it.
 PineResult<Unit> take_text_room(SymbolContext& ctx, std::uint64_t bytes);
 
-SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version,
-                                 std::uint64_t bar_count);
+SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uint8_t version, std::uint64_t bar_count);
 
 }  // namespace orv::pine

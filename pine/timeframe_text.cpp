@@ -34,11 +34,15 @@ std::optional<core::Timeframe> parse_timeframe(std::string_view text) {
     }
     if (rest.size() != 1) return std::nullopt;
     switch (rest[0]) {
-        case 'D': case 'd': tf.unit = TimeUnit::Day; break;
-        case 'H': case 'h': tf.unit = TimeUnit::Hour; break;
+        case 'D':
+        case 'd': tf.unit = TimeUnit::Day; break;
+        case 'H':
+        case 'h': tf.unit = TimeUnit::Hour; break;
         case 'M': tf.unit = TimeUnit::Month; break;
-        case 'S': case 's': tf.unit = TimeUnit::Second; break;
-        case 'W': case 'w': tf.unit = TimeUnit::Week; break;
+        case 'S':
+        case 's': tf.unit = TimeUnit::Second; break;
+        case 'W':
+        case 'w': tf.unit = TimeUnit::Week; break;
         default: return std::nullopt;
     }
     return tf;

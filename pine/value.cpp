@@ -316,9 +316,7 @@ std::string value_to_text(const Value& v) {
 }
 
 namespace {
-bool is_number(const Value& v) {
-    return v.tag == ValueTag::Bool || v.tag == ValueTag::Int || v.tag == ValueTag::Float;
-}
+bool is_number(const Value& v) { return v.tag == ValueTag::Bool || v.tag == ValueTag::Int || v.tag == ValueTag::Float; }
 }  // namespace
 
 bool values_equal(const Value& a, const Value& b) {

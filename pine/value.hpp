@@ -16,9 +16,18 @@
 namespace orv::pine {
 
 enum class ValueTag : std::uint8_t {
-    Na = 0, Bool = 1, Int = 2, Float = 3, Color = 4, String = 5, Tuple = 6, Object = 7,
+    Na = 0,
+    Bool = 1,
+    Int = 2,
+    Float = 3,
+    Color = 4,
+    String = 5,
+    Tuple = 6,
+    Object = 7,
     // Only in per-call-site state cells of the built-ins.
-    RandomState = 8, TimeState = 9, BuiltinState = 10,
+    RandomState = 8,
+    TimeState = 9,
+    BuiltinState = 10,
     Absent = 255
 };
 
@@ -102,17 +111,17 @@ struct TupleBlock {
 
 struct Value {
     ValueTag tag = ValueTag::Na;
-    bool flag = false;         // Bool
-    std::uint16_t spare = 0;   // unused; set so that the first word is written whole
-    std::uint32_t small = 0;   // Color (0xRRGGBBAA) or Object id
+    bool flag = false;        // Bool
+    std::uint16_t spare = 0;  // unused; set so that the first word is written whole
+    std::uint32_t small = 0;  // Color (0xRRGGBBAA) or Object id
     union {
-        std::int64_t i = 0;    // Int, RandomState (as bits), TimeState
-        double f;              // Float
+        std::int64_t i = 0;  // Int, RandomState (as bits), TimeState
+        double f;            // Float
         const TextBlock* text_block;
         const TupleBlock* tuple_block;
         BuiltinState* state;
     };
-    std::uint64_t len = 0;     // String byte length, Tuple element count, BuiltinState's built length
+    std::uint64_t len = 0;  // String byte length, Tuple element count, BuiltinState's built length
 
     // Copies are on every path of the interpreter: kept inline whatever the optimiser thinks.
     [[gnu::always_inline]] Value() noexcept {}

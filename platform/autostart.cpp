@@ -51,15 +51,19 @@ std::string alerts_autostart_entry(const std::vector<std::string>& argv) {
            "Type=Application\n"
            "Name=Orvantis alerts\n"
            "Comment=Keeps checking your alerts while Orvantis is closed\n"
-           "Exec=" + desktop_exec_line(argv) + "\n"
+           "Exec=" +
+           desktop_exec_line(argv) +
+           "\n"
            "Terminal=false\n"
            "NoDisplay=true\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
 
 std::filesystem::path autostart_folder() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg) / "autostart";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".config" / "autostart";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
+        return std::filesystem::path(xdg) / "autostart";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".config" / "autostart";
     return {};
 }
 
@@ -75,7 +79,8 @@ std::expected<void, std::string> set_alerts_autostart(const std::filesystem::pat
     }
     std::filesystem::create_directories(folder, ec);
     if (ec) return std::unexpected(ec.message());
-    const std::filesystem::path temp = folder / (std::string(kAlertsAutostartName) + ".tmp" + std::to_string(::getpid()));
+    const std::filesystem::path temp =
+        folder / (std::string(kAlertsAutostartName) + ".tmp" + std::to_string(::getpid()));
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << alerts_autostart_entry(argv);

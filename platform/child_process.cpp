@@ -79,10 +79,8 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const ChildCommand&
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     for (int i = 0; i < 3; ++i) {
-        if (child_fd[i] >= 0)
-            posix_spawn_file_actions_adddup2(&fa, child_fd[i], i);
-        else
-            posix_spawn_file_actions_addopen(&fa, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
+        if (child_fd[i] >= 0) posix_spawn_file_actions_adddup2(&fa, child_fd[i], i);
+        else posix_spawn_file_actions_addopen(&fa, i, "/dev/null", i == 0 ? O_RDONLY : O_WRONLY, 0);
     }
     if (!command.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, command.working_dir.c_str());
 
@@ -104,7 +102,11 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const ChildCommand&
 }
 
 ChildProcess::ChildProcess(ChildProcess&& o) noexcept
-    : pid_(std::exchange(o.pid_, -1)), status_(o.status_), in_(std::move(o.in_)), out_(std::move(o.out_)), err_(std::move(o.err_)) {}
+    : pid_(std::exchange(o.pid_, -1)),
+      status_(o.status_),
+      in_(std::move(o.in_)),
+      out_(std::move(o.out_)),
+      err_(std::move(o.err_)) {}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
     if (this != &o) {
@@ -166,8 +168,7 @@ bool write_all(int fd, std::string_view bytes) {
     // A SIGPIPE raised here is taken before the mask is restored.
     if (!ok) {
         timespec zero{0, 0};
-        while (sigtimedwait(&block, nullptr, &zero) > 0) {
-        }
+        while (sigtimedwait(&block, nullptr, &zero) > 0) {}
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     return ok;
@@ -274,10 +275,8 @@ LineReader::Result LineReader::next(std::string& line, std::optional<std::chrono
                 }
             }
             if (!raw.empty() && raw.back() == '\r' && !cut) raw.remove_suffix(1);
-            if (base::is_valid_utf8(raw))
-                line.assign(raw);
-            else
-                line = repair_utf8(raw);
+            if (base::is_valid_utf8(raw)) line.assign(raw);
+            else line = repair_utf8(raw);
             if (start_ > 65536 || start_ == buffer_.size()) {
                 buffer_.erase(0, start_);
                 start_ = 0;

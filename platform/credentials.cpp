@@ -22,7 +22,7 @@ std::string store_unreachable_text(std::string_view detail) {
 // ---- In memory ----
 
 std::expected<std::optional<std::string>, std::string> MemoryCredentialStore::read(std::string_view service,
-                                                                                  std::string_view entry) {
+                                                                                   std::string_view entry) {
     std::lock_guard lock(mutex_);
     if (failure_) return std::unexpected(*failure_);
     auto it = entries_.find({std::string(service), std::string(entry)});
@@ -115,9 +115,17 @@ struct Libsecret {
 };
 
 // The schema all entries use: the service name and the entry name.
-const SecretSchemaC schema = {
-    "org.orvantis.Credential", 0, {{"service", 0}, {"account", 0}, {nullptr, 0}}, 0,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchemaC schema = {"org.orvantis.Credential",
+                              0,
+                              {{"service", 0}, {"account", 0}, {nullptr, 0}},
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 std::optional<Libsecret> load_libsecret() {
     void* lib = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -137,7 +145,7 @@ public:
     explicit SecretServiceStore(Libsecret lib) : lib_(lib) {}
 
     std::expected<std::optional<std::string>, std::string> read(std::string_view service,
-                                                                 std::string_view entry) override {
+                                                                std::string_view entry) override {
         const std::string svc(service), name(entry);
         GErrorC* err = nullptr;
         char* found = lib_.lookup(&schema, nullptr, &err, "service", svc.c_str(), "account", name.c_str(), nullptr);

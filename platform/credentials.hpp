@@ -21,7 +21,7 @@ public:
     virtual ~CredentialStore() = default;
     // The stored secret, or nothing when there is no such entry.
     virtual std::expected<std::optional<std::string>, std::string> read(std::string_view service,
-                                                                         std::string_view entry) = 0;
+                                                                        std::string_view entry) = 0;
     virtual std::expected<void, std::string> write(std::string_view service, std::string_view entry,
                                                    std::string_view secret) = 0;
     // Removing an entry that does not exist succeeds.
@@ -29,8 +29,8 @@ public:
 };
 
 // Texts of the store's failures.
-std::string platform_failure_text(std::string_view detail);      // the store itself failed
-std::string store_unreachable_text(std::string_view detail);     // the store cannot be reached
+std::string platform_failure_text(std::string_view detail);   // the store itself failed
+std::string store_unreachable_text(std::string_view detail);  // the store cannot be reached
 inline constexpr std::string_view no_entry_text = "No matching entry found in secure storage";
 inline constexpr std::string_view not_utf8_text = "Data is not UTF-8 encoded";
 
@@ -38,7 +38,7 @@ inline constexpr std::string_view not_utf8_text = "Data is not UTF-8 encoded";
 class MemoryCredentialStore final : public CredentialStore {
 public:
     std::expected<std::optional<std::string>, std::string> read(std::string_view service,
-                                                                 std::string_view entry) override;
+                                                                std::string_view entry) override;
     std::expected<void, std::string> write(std::string_view service, std::string_view entry,
                                            std::string_view secret) override;
     std::expected<void, std::string> remove(std::string_view service, std::string_view entry) override;

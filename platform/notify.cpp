@@ -60,7 +60,8 @@ std::expected<void, std::string> show_notification(const DesktopNotification& n)
     if (!lib) return std::unexpected(std::string("the notification service is not available"));
     if (!lib->is_initted() || g_app_name != n.app_name) {
         if (lib->is_initted()) lib->uninit();
-        if (!lib->init(n.app_name.c_str())) return std::unexpected(std::string("the notification service is not available"));
+        if (!lib->init(n.app_name.c_str()))
+            return std::unexpected(std::string("the notification service is not available"));
         g_app_name = n.app_name;
     }
     NotifyNotification* note = lib->notification_new(n.summary.c_str(), n.body.c_str(), nullptr);

@@ -15,7 +15,8 @@ bool is_web_link(std::string_view url) {
     };
     if (!starts("http://") && !starts("https://")) return false;
     // Control characters have no place in a link and could confuse the opener.
-    return std::none_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    return std::none_of(url.begin(), url.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 std::expected<void, std::string> open_link(std::string_view url) {

@@ -32,14 +32,12 @@ struct ArgumentVector {
 };
 
 void wait_for_child(pid_t pid, int& status) {
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
 }
 
 }  // namespace
 
-std::expected<int, std::error_code> spawn_detached(const std::string& program,
-                                                    const std::vector<std::string>& args) {
+std::expected<int, std::error_code> spawn_detached(const std::string& program, const std::vector<std::string>& args) {
     ArgumentVector argv(program, args);
 
     posix_spawn_file_actions_t actions;
@@ -65,8 +63,7 @@ std::expected<int, std::error_code> spawn_detached(const std::string& program,
 }
 
 std::expected<CapturedRun, std::error_code> run_captured(const std::string& program,
-                                                          const std::vector<std::string>& args,
-                                                          std::size_t max_output) {
+                                                         const std::vector<std::string>& args, std::size_t max_output) {
     ArgumentVector argv(program, args);
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::unexpected(std::error_code(errno, std::generic_category()));

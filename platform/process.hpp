@@ -12,8 +12,7 @@ namespace orv::platform {
 // Starts `program` (searched on PATH when it has no slash) with `args` in a new
 // session, its standard streams on /dev/null, and does not wait for it. The
 // child is reaped in the background so it never lingers as a zombie.
-std::expected<int, std::error_code> spawn_detached(const std::string& program,
-                                                    const std::vector<std::string>& args);
+std::expected<int, std::error_code> spawn_detached(const std::string& program, const std::vector<std::string>& args);
 
 struct CapturedRun {
     int exit_code = -1;  // -1 when the program was ended by a signal
@@ -25,8 +24,7 @@ struct CapturedRun {
 // output (at most `max_output` bytes; the rest is read and dropped). Blocks
 // the calling thread. ENOENT when the program does not exist.
 std::expected<CapturedRun, std::error_code> run_captured(const std::string& program,
-                                                          const std::vector<std::string>& args,
-                                                          std::size_t max_output);
+                                                         const std::vector<std::string>& args, std::size_t max_output);
 
 // The path of the running executable.
 std::string current_executable();

@@ -33,8 +33,7 @@ std::expected<int, std::error_code> spawn_inheriting(const std::string& program,
     if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }).detach();
     return static_cast<int>(pid);
 }

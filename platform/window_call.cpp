@@ -328,8 +328,7 @@ WindowCallListener::~WindowCallListener() { stop(); }
 void WindowCallListener::stop() {
     if (!shared_) return;
     const char byte = 0;
-    while (::write(shared_->wake[1], &byte, 1) < 0 && errno == EINTR) {
-    }
+    while (::write(shared_->wake[1], &byte, 1) < 0 && errno == EINTR) {}
     shared_->thread.join();
     shared_.reset();
 }
@@ -344,7 +343,7 @@ WindowCall call_window(const std::string& name, std::chrono::milliseconds limit,
     // Only a window of this user is trusted to have taken the call.
     if (peer_uid(fd.fd) != trusted_uid.value_or(current_user_id())) return WindowCall::OtherUser;
     return send_all(fd.fd, kWindowCall) && read_answer(fd.fd, kWindowAnswer, limit) ? WindowCall::Answered
-                                                                                   : WindowCall::NoAnswer;
+                                                                                    : WindowCall::NoAnswer;
 }
 
 }  // namespace orv::platform

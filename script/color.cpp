@@ -9,14 +9,25 @@
 
 #include <fmt/format.h>
 
-
 namespace orv::script {
 
 const std::array<NamedColor, 17> kNamedColors = {{
-    {"aqua", 0x00BCD4}, {"black", 0x363A45}, {"blue", 0x2196F3}, {"fuchsia", 0xE040FB},
-    {"gray", 0x787B86}, {"green", 0x4CAF50}, {"lime", 0x00E676}, {"maroon", 0x880E4F},
-    {"navy", 0x311B92}, {"olive", 0x808000}, {"orange", 0xFF9800}, {"purple", 0x9C27B0},
-    {"red", 0xFF5252}, {"silver", 0xB2B5BE}, {"teal", 0x089981}, {"white", 0xFFFFFF},
+    {"aqua", 0x00BCD4},
+    {"black", 0x363A45},
+    {"blue", 0x2196F3},
+    {"fuchsia", 0xE040FB},
+    {"gray", 0x787B86},
+    {"green", 0x4CAF50},
+    {"lime", 0x00E676},
+    {"maroon", 0x880E4F},
+    {"navy", 0x311B92},
+    {"olive", 0x808000},
+    {"orange", 0xFF9800},
+    {"purple", 0x9C27B0},
+    {"red", 0xFF5252},
+    {"silver", 0xB2B5BE},
+    {"teal", 0x089981},
+    {"white", 0xFFFFFF},
     {"yellow", 0xFFEB3B},
 }};
 

@@ -12,13 +12,38 @@
 
 namespace orv::script {
 
-const std::string_view kBarFunctionNames[32] = {
-    "plot", "bgcolor", "barcolor", "alert", "log", "na", "nz", "open", "high", "low", "close",
-    "volume", "time", "strategy.entry", "strategy.order", "strategy.exit", "strategy.close",
-    "strategy.close_all", "strategy.cancel", "strategy.cancel_all", "strategy.position_size",
-    "strategy.position_avg_price", "strategy.equity", "strategy.openprofit", "strategy.netprofit",
-    "strategy.initial_capital", "strategy.opentrades", "strategy.closedtrades", "strategy.wintrades",
-    "strategy.losstrades", "color.new", "color.rgb"};
+const std::string_view kBarFunctionNames[32] = {"plot",
+                                                "bgcolor",
+                                                "barcolor",
+                                                "alert",
+                                                "log",
+                                                "na",
+                                                "nz",
+                                                "open",
+                                                "high",
+                                                "low",
+                                                "close",
+                                                "volume",
+                                                "time",
+                                                "strategy.entry",
+                                                "strategy.order",
+                                                "strategy.exit",
+                                                "strategy.close",
+                                                "strategy.close_all",
+                                                "strategy.cancel",
+                                                "strategy.cancel_all",
+                                                "strategy.position_size",
+                                                "strategy.position_avg_price",
+                                                "strategy.equity",
+                                                "strategy.openprofit",
+                                                "strategy.netprofit",
+                                                "strategy.initial_capital",
+                                                "strategy.opentrades",
+                                                "strategy.closedtrades",
+                                                "strategy.wintrades",
+                                                "strategy.losstrades",
+                                                "color.new",
+                                                "color.rgb"};
 const std::string_view kTopLevelFunctionNames[9] = {"indicator",    "strategy",     "hline",
                                                     "input.int",    "input.float",  "input.bool",
                                                     "input.string", "input.source", "input.color"};
@@ -62,7 +87,8 @@ base::json::Value json_of(const ScriptValue& v) {
 
 HostResult declare(PhaseTopLevel& top, std::string_view name, const ScriptList& args) {
     auto& d = top.declaration;
-    if (d.declared) return std::unexpected(std::string("indicator() or strategy() can only be called once, at the top."));
+    if (d.declared)
+        return std::unexpected(std::string("indicator() or strategy() can only be called once, at the top."));
     d.declared = true;
     d.strategy = name == "strategy";
     const ScriptValue* title = arg(args, 0);
@@ -130,8 +156,8 @@ std::string input_key(std::string_view title) {
 HostResult add_input(PhaseTopLevel& top, std::string_view kind, const ScriptList& args) {
     static constexpr std::string_view kinds[] = {"int", "float", "bool", "string", "source", "color"};
     if (std::find(std::begin(kinds), std::end(kinds), kind) == std::end(kinds))
-        return std::unexpected(fmt::format(
-            "input.{} doesn't exist; use input.int, float, bool, string, source or color.", kind));
+        return std::unexpected(
+            fmt::format("input.{} doesn't exist; use input.int, float, bool, string, source or color.", kind));
     ScriptInput in;
     const ScriptValue* t = arg(args, 0);
     in.title = t && t->is_string() ? t->as_string() : "Input";
@@ -203,7 +229,8 @@ HostResult host_call(HostCell& cell, std::string_view name, const ScriptList& ar
         return std::unexpected(std::string("The script called a function after it finished."));
     if (auto* bar = std::get_if<PhaseBar>(&phase)) {
         for (auto top : kTopLevelFunctionNames)
-            if (top == name) return std::unexpected(fmt::format("{}() goes at the top of the script, not inside on_bar.", name));
+            if (top == name)
+                return std::unexpected(fmt::format("{}() goes at the top of the script, not inside on_bar.", name));
         return host_dispatch(*bar->state, name, args);
     }
     auto& top = std::get<PhaseTopLevel>(phase);

@@ -86,12 +86,12 @@ struct HostState {
     ScriptSymbol symbol;
     ScriptValue state = ScriptValue(ScriptMap{});
     std::uint64_t ta_calls = 0;
-    std::uint64_t ta_unkeyed = 0;  // calls of this bar whose place is unknown
+    std::uint64_t ta_unkeyed = 0;                                  // calls of this bar whose place is unknown
     std::vector<std::pair<std::uint64_t, std::uint32_t>> ta_seen;  // calls per place this bar
     std::uint64_t plot_calls = 0;
     std::uint64_t bar_index = 0;
     std::uint64_t bar_count = 0;
-    std::uint32_t tf_count = 0;           // the chart interval
+    std::uint32_t tf_count = 0;             // the chart interval
     std::optional<core::TimeUnit> tf_unit;  // none until the first bar is pushed
     std::uint64_t state_generation = 0;
     std::uint32_t bgcolor = 0;

@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint32_t kDefaultPlotColors[6] = {0x2962FFFF, 0xFF6D00FF, 0x7E57C2FF,
                                                  0x089981FF, 0xF23645FF, 0xFFB74DFF};
 
-
 std::uint8_t plot_style(const ScriptValue* s) {
     if (!s || !s->is_string()) return 0;
     const std::string& t = s->as_string();

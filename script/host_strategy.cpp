@@ -70,7 +70,9 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
         o.comment = comment_or(arg_member(args, 2, "comment"), id);
         o.oca_name = text_arg(arg_member(args, 2, "oca_name"));
         std::string oca = text_arg(arg_member(args, 2, "oca_type"));
-        o.oca_type = oca == "cancel" ? engine::OcaType::Cancel : oca == "reduce" ? engine::OcaType::Reduce : engine::OcaType::None;
+        o.oca_type = oca == "cancel"   ? engine::OcaType::Cancel
+                     : oca == "reduce" ? engine::OcaType::Reduce
+                                       : engine::OcaType::None;
         if (!host_broker_room(s, engine::order_text_bytes(o))) return too_much_memory();
         engine::resolve_order_qty(*s.broker, std::move(o));
         return ScriptValue();
@@ -99,8 +101,9 @@ HostResult host_strategy(HostState& s, std::string_view rest, const ScriptList& 
     }
     if (!s.broker) {
         static constexpr std::string_view known[] = {
-            "close", "close_all", "cancel", "cancel_all", "position_size", "position_avg_price", "equity",
-            "openprofit", "netprofit", "initial_capital", "opentrades", "closedtrades", "wintrades", "losstrades"};
+            "close",     "close_all",  "cancel",    "cancel_all",      "position_size", "position_avg_price",
+            "equity",    "openprofit", "netprofit", "initial_capital", "opentrades",    "closedtrades",
+            "wintrades", "losstrades"};
         for (auto k : known)
             if (k == rest) return std::unexpected(kNeedsStrategy);
         return std::unexpected(fmt::format("strategy.{} doesn't exist.", rest));

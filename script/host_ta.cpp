@@ -14,13 +14,13 @@ namespace orv::script {
 using namespace orv::series;
 
 const std::array<TaRow, kTaRows> kTaTable = {{
-    {"sma", 1, 1},        {"ema", 1, 1},        {"rma", 1, 1},       {"wma", 1, 1},   {"vwma", 1, 1},
-    {"hma", 1, 1},        {"alma", 1, 1},       {"linreg", 1, 1},    {"stdev", 1, 1}, {"dev", 1, 1},
-    {"highest", 1, 1},    {"lowest", 1, 1},     {"change", 1, 1},    {"mom", 1, 1},   {"roc", 1, 1},
-    {"rsi", 1, 1},        {"tr", 0, 1},         {"atr", 0, 1},       {"stoch", 3, 1}, {"cci", 1, 1},
-    {"cum", 1, 1},        {"mfi", 1, 1},        {"dmi", 0, 3},       {"sar", 0, 1},   {"supertrend", 0, 3},
-    {"vwap", 1, 1},       {"crossover", 2, 1},  {"crossunder", 2, 1}, {"cross", 2, 1}, {"macd", 1, 3},
-    {"bb", 1, 3},         {"prev", 1, 1},       {"fixnan", 1, 1},
+    {"sma", 1, 1},     {"ema", 1, 1},       {"rma", 1, 1},        {"wma", 1, 1},   {"vwma", 1, 1},
+    {"hma", 1, 1},     {"alma", 1, 1},      {"linreg", 1, 1},     {"stdev", 1, 1}, {"dev", 1, 1},
+    {"highest", 1, 1}, {"lowest", 1, 1},    {"change", 1, 1},     {"mom", 1, 1},   {"roc", 1, 1},
+    {"rsi", 1, 1},     {"tr", 0, 1},        {"atr", 0, 1},        {"stoch", 3, 1}, {"cci", 1, 1},
+    {"cum", 1, 1},     {"mfi", 1, 1},       {"dmi", 0, 3},        {"sar", 0, 1},   {"supertrend", 0, 3},
+    {"vwap", 1, 1},    {"crossover", 2, 1}, {"crossunder", 2, 1}, {"cross", 2, 1}, {"macd", 1, 3},
+    {"bb", 1, 3},      {"prev", 1, 1},      {"fixnan", 1, 1},
 }};
 
 int ta_row_of(std::string_view name) {
@@ -32,8 +32,39 @@ int ta_row_of(std::string_view name) {
 namespace {
 
 enum Row : std::size_t {
-    Sma, Ema, Rma, Wma, Vwma, Hma, Alma, Linreg, Stdev, Dev, Highest, Lowest, Change, Mom, Roc, Rsi, Tr, Atr,
-    Stoch, Cci, Cum, Mfi, Dmi, Sar, Supertrend, Vwap, Crossover, Crossunder, Cross, Macd, Bb, Prev, Fixnan
+    Sma,
+    Ema,
+    Rma,
+    Wma,
+    Vwma,
+    Hma,
+    Alma,
+    Linreg,
+    Stdev,
+    Dev,
+    Highest,
+    Lowest,
+    Change,
+    Mom,
+    Roc,
+    Rsi,
+    Tr,
+    Atr,
+    Stoch,
+    Cci,
+    Cum,
+    Mfi,
+    Dmi,
+    Sar,
+    Supertrend,
+    Vwap,
+    Crossover,
+    Crossunder,
+    Cross,
+    Macd,
+    Bb,
+    Prev,
+    Fixnan
 };
 
 std::expected<std::size_t, std::string> ta_length(std::string_view name, double v) {
@@ -55,36 +86,93 @@ std::expected<TaState, std::string> ta_state_new(std::size_t row, double p1, dou
         return l;
     };
     auto or_default = [](double v, double d) { return std::isnan(v) ? d : v; };
-#define ORV_LEN(var, value)            \
-    auto var##_r = len(value);         \
+#define ORV_LEN(var, value)                                \
+    auto var##_r = len(value);                             \
     if (!var##_r) return std::unexpected(var##_r.error()); \
     std::size_t var = *var##_r
     switch (row) {
-        case Sma: { ORV_LEN(l, p1); return TaState(sma_new(l)); }
-        case Ema: { ORV_LEN(l, p1); return TaState(ema_new(l)); }
-        case Rma: { ORV_LEN(l, p1); return TaState(rma_new(l)); }
-        case Wma: { ORV_LEN(l, p1); return TaState(wma_new(l)); }
-        case Vwma: { ORV_LEN(l, p1); return TaState(vwma_new(l)); }
-        case Hma: { ORV_LEN(l, p1); return TaState(hma_new(l)); }
-        case Alma: { ORV_LEN(l, p1); return TaState(alma_new(l, or_default(p2, 0.85), or_default(p3, 6), false)); }
+        case Sma: {
+            ORV_LEN(l, p1);
+            return TaState(sma_new(l));
+        }
+        case Ema: {
+            ORV_LEN(l, p1);
+            return TaState(ema_new(l));
+        }
+        case Rma: {
+            ORV_LEN(l, p1);
+            return TaState(rma_new(l));
+        }
+        case Wma: {
+            ORV_LEN(l, p1);
+            return TaState(wma_new(l));
+        }
+        case Vwma: {
+            ORV_LEN(l, p1);
+            return TaState(vwma_new(l));
+        }
+        case Hma: {
+            ORV_LEN(l, p1);
+            return TaState(hma_new(l));
+        }
+        case Alma: {
+            ORV_LEN(l, p1);
+            return TaState(alma_new(l, or_default(p2, 0.85), or_default(p3, 6), false));
+        }
         case Linreg: {
             ORV_LEN(l, p1);
             double off = std::isnan(p2) ? 0 : std::trunc(std::clamp(p2, -9.2e18, 9.2e18));
             return TaState(linreg_new(l, std::int64_t(off)));
         }
-        case Stdev: { ORV_LEN(l, p1); return TaState(stdev_new(l, true)); }
-        case Dev: { ORV_LEN(l, p1); return TaState(dev_new(l)); }
-        case Highest: case Lowest: { ORV_LEN(l, p1); return TaState(TaExtreme{extreme_new(l, row == Highest)}); }
-        case Change: case Mom: { ORV_LEN(l, or_default(p1, 1)); return TaState(TaChange{lag_new(l)}); }
-        case Roc: { ORV_LEN(l, p1); return TaState(TaRoc{lag_new(l)}); }
-        case Rsi: { ORV_LEN(l, p1); return TaState(rsi_new(l)); }
+        case Stdev: {
+            ORV_LEN(l, p1);
+            return TaState(stdev_new(l, true));
+        }
+        case Dev: {
+            ORV_LEN(l, p1);
+            return TaState(dev_new(l));
+        }
+        case Highest:
+        case Lowest: {
+            ORV_LEN(l, p1);
+            return TaState(TaExtreme{extreme_new(l, row == Highest)});
+        }
+        case Change:
+        case Mom: {
+            ORV_LEN(l, or_default(p1, 1));
+            return TaState(TaChange{lag_new(l)});
+        }
+        case Roc: {
+            ORV_LEN(l, p1);
+            return TaState(TaRoc{lag_new(l)});
+        }
+        case Rsi: {
+            ORV_LEN(l, p1);
+            return TaState(rsi_new(l));
+        }
         case Tr: return TaState(TaTr{kNaN, p1 == 1.0});
-        case Atr: { ORV_LEN(l, p1); return TaState(atr_new(l)); }
-        case Stoch: { ORV_LEN(l, p1); return TaState(TaStochS{stoch_new(l)}); }
-        case Cci: { ORV_LEN(l, p1); return TaState(cci_new(l)); }
+        case Atr: {
+            ORV_LEN(l, p1);
+            return TaState(atr_new(l));
+        }
+        case Stoch: {
+            ORV_LEN(l, p1);
+            return TaState(TaStochS{stoch_new(l)});
+        }
+        case Cci: {
+            ORV_LEN(l, p1);
+            return TaState(cci_new(l));
+        }
         case Cum: return TaState(TaCum{});
-        case Mfi: { ORV_LEN(l, p1); return TaState(mfi_new(l)); }
-        case Dmi: { ORV_LEN(a, p1); ORV_LEN(b, p2); return TaState(dmi_new(a, b)); }
+        case Mfi: {
+            ORV_LEN(l, p1);
+            return TaState(mfi_new(l));
+        }
+        case Dmi: {
+            ORV_LEN(a, p1);
+            ORV_LEN(b, p2);
+            return TaState(dmi_new(a, b));
+        }
         case Sar: return TaState(sar_new(or_default(p1, 0.02), or_default(p2, 0.02), or_default(p3, 0.2)));
         case Supertrend: {
             double factor = or_default(p1, 3);
@@ -92,12 +180,19 @@ std::expected<TaState, std::string> ta_state_new(std::size_t row, double p1, dou
             return TaState(supertrend_new(period, factor));
         }
         case Vwap: return TaState(TaVwap{});
-        case Crossover: case Crossunder: case Cross: return TaState(TaCross{});
+        case Crossover:
+        case Crossunder:
+        case Cross: return TaState(TaCross{});
         case Macd: {
-            ORV_LEN(f, or_default(p1, 12)); ORV_LEN(sl, or_default(p2, 26)); ORV_LEN(sg, or_default(p3, 9));
+            ORV_LEN(f, or_default(p1, 12));
+            ORV_LEN(sl, or_default(p2, 26));
+            ORV_LEN(sg, or_default(p3, 9));
             return TaState(TaMacd{ema_new(f), ema_new(sl), ema_new(sg)});
         }
-        case Bb: { ORV_LEN(l, p1); return TaState(TaBb{sma_new(l), stdev_new(l, true)}); }
+        case Bb: {
+            ORV_LEN(l, p1);
+            return TaState(TaBb{sma_new(l), stdev_new(l, true)});
+        }
         case Prev: {
             double n = std::isnan(p1) ? 1 : p1;
             ORV_LEN(l, n + 1);
@@ -190,7 +285,8 @@ TaResult host_ta(HostState& hs, std::size_t row, const double a[5], std::uint64_
     TaState& st = site->state;
     switch (row) {
         case Sma: return number(sma_update(std::get<SmaState>(st), x));
-        case Ema: case Rma: return number(ema_update(std::get<EmaState>(st), x));
+        case Ema:
+        case Rma: return number(ema_update(std::get<EmaState>(st), x));
         case Wma: return number(wma_update(std::get<WmaState>(st), x));
         case Vwma: return number(vwma_update(std::get<VwmaState>(st), x, volume));
         case Hma: return number(hma_update(std::get<HmaState>(st), x));
@@ -198,8 +294,10 @@ TaResult host_ta(HostState& hs, std::size_t row, const double a[5], std::uint64_
         case Linreg: return number(linreg_update(std::get<LinregState>(st), x));
         case Stdev: return number(std::sqrt(stdev_update(std::get<StdevState>(st), x)));
         case Dev: return number(dev_update(std::get<DevState>(st), x));
-        case Highest: case Lowest: return number(extreme_update(std::get<TaExtreme>(st).e, x).value);
-        case Change: case Mom: return number(x - lag_update(std::get<TaChange>(st).lag, x));
+        case Highest:
+        case Lowest: return number(extreme_update(std::get<TaExtreme>(st).e, x).value);
+        case Change:
+        case Mom: return number(x - lag_update(std::get<TaChange>(st).lag, x));
         case Roc: {
             double v = lag_update(std::get<TaRoc>(st).lag, x);
             return number(v == 0 ? kNaN : 100.0 * (x - v) / v);
@@ -240,7 +338,9 @@ TaResult host_ta(HostState& hs, std::size_t row, const double a[5], std::uint64_
             }
             return number(v.v == 0 ? kNaN : v.pv / v.v);
         }
-        case Crossover: case Crossunder: case Cross: {
+        case Crossover:
+        case Crossunder:
+        case Cross: {
             auto& c = std::get<TaCross>(st);
             const double y = a[1];
             bool up = x > y && c.px <= c.py;

@@ -43,7 +43,7 @@ std::vector<series::Bar> generated_bars() {
 
 std::optional<engine::StrategyProps> session_strategy_props(const ScriptSession& s) {
     if (!s.strategy_options) return std::nullopt;
-    const double step = s.symbol.min_qty > 0                                  ? s.symbol.min_qty
+    const double step = s.symbol.min_qty > 0                                      ? s.symbol.min_qty
                         : (s.symbol.type == "forex" || s.symbol.type == "crypto") ? 0.0
                                                                                   : 1.0;
     return engine::strategy_props_from_declaration(*s.strategy_options, s.symbol.mintick, step);
@@ -60,7 +60,8 @@ ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMak
         return std::unexpected(ScriptError{"Start the script with indicator(\"Name\") or strategy(\"Name\").", 1});
     ScriptSession s;
     s.symbol = std::move(symbol);
-    if (decl.strategy) s.strategy_options = decl.strategy_options.is_object() ? decl.strategy_options : base::json::Value::object();
+    if (decl.strategy)
+        s.strategy_options = decl.strategy_options.is_object() ? decl.strategy_options : base::json::Value::object();
     s.maker = std::move(maker);
     s.source = std::make_shared<const std::string>(source);
     s.name = std::make_shared<const std::string>(name);
@@ -71,7 +72,8 @@ ScriptResult<ScriptSession> inproc_session_start(std::shared_ptr<const EngineMak
         st.collecting_plots = true;
         const auto bars = generated_bars();
         for (std::size_t i = 0; i < bars.size(); ++i) {
-            if (stop && stop->load(std::memory_order_relaxed)) return std::unexpected(ScriptError{std::string(kScriptStopped), 0});
+            if (stop && stop->load(std::memory_order_relaxed))
+                return std::unexpected(ScriptError{std::string(kScriptStopped), 0});
             host_push_bar(st, bars[i], i, bars.size(), false, i == 0, kScriptCheckTimeframe);
             if (auto r = inproc_run_bar(slot, *cell, st); !r) return std::unexpected(std::move(r.error()));
             if (st.broker) engine::broker_fill_on_close(*st.broker, bars[i]);

@@ -49,7 +49,9 @@ SessionStart::SessionStart(std::shared_ptr<const EngineMaker> maker, std::string
            inputs = std::move(inputs), overrides = std::move(overrides)](const std::atomic<bool>& stop) mutable {
               return start(std::move(maker), source, name, std::move(symbol), inputs, overrides, stop);
           },
-          [](std::string text) -> ScriptResult<StartedSession> { return std::unexpected(ScriptError{std::move(text), 0}); },
+          [](std::string text) -> ScriptResult<StartedSession> {
+              return std::unexpected(ScriptError{std::move(text), 0});
+          },
           std::move(done)) {}
 
 }  // namespace orv::script

@@ -33,7 +33,9 @@ series::InputKind input_kind(InputKind k) {
     return series::InputKind::Text;
 }
 
-std::unique_ptr<series::Study> computes_nothing(const series::Inputs&) { return std::make_unique<series::EmptyStudy>(); }
+std::unique_ptr<series::Study> computes_nothing(const series::Inputs&) {
+    return std::make_unique<series::EmptyStudy>();
+}
 
 }  // namespace
 

@@ -24,7 +24,9 @@ public:
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& ctx, series::StepOutputs& out) override;
     series::Study* as_any() override { return this; }
-    const engine::Broker* strategy_broker() const override { return study.state.broker ? &*study.state.broker : nullptr; }
+    const engine::Broker* strategy_broker() const override {
+        return study.state.broker ? &*study.state.broker : nullptr;
+    }
 
     InprocStudy study;
 };

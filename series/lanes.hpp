@@ -35,7 +35,6 @@ struct Lanes {
     Pair a, b, c, d;
 };
 
-
 [[gnu::always_inline]] inline Lanes operator+(const Lanes& x, const Lanes& y) {
     return Lanes{x.a + y.a, x.b + y.b, x.c + y.c, x.d + y.d};
 }

@@ -65,7 +65,8 @@ void StepValues::own(std::size_t plots) {
 }
 
 void StepValues::clear() {
-    if (!rows_.empty() && rows_[0] == own_.data()) std::fill(own_.begin(), own_.end(), std::numeric_limits<double>::quiet_NaN());
+    if (!rows_.empty() && rows_[0] == own_.data())
+        std::fill(own_.begin(), own_.end(), std::numeric_limits<double>::quiet_NaN());
 }
 
 void StepValues::aim(std::vector<std::vector<double>>& series, std::size_t at) {
@@ -160,8 +161,8 @@ bool any_set(const std::vector<T>& slots) {
 // Moves the record's flags or colours into element `index` of their series,
 // which reads 0 there already, leaving the slots 0.
 template <class T>
-void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std::vector<T>& slots,
-                    std::size_t length, std::size_t index) {
+void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std::vector<T>& slots, std::size_t length,
+                    std::size_t index) {
     const std::size_t n = std::min(count, slots.size());
     for (std::size_t i = 0; i < n; ++i)
         if (slots[i] != 0) set_element(series[i], length, index, slots[i]);
@@ -208,7 +209,8 @@ const bool kScanFourWide = lanes::processor_has_avx2();
     __m256d found_a = _mm256_setzero_pd();
     __m256d found_b = _mm256_setzero_pd();
     for (; k + 8 <= end; k += 8) {
-        found_a = _mm256_or_pd(found_a, _mm256_cmp_pd(_mm256_and_pd(_mm256_loadu_pd(p + k), magnitude), infs, _CMP_EQ_OQ));
+        found_a =
+            _mm256_or_pd(found_a, _mm256_cmp_pd(_mm256_and_pd(_mm256_loadu_pd(p + k), magnitude), infs, _CMP_EQ_OQ));
         found_b = _mm256_or_pd(found_b,
                                _mm256_cmp_pd(_mm256_and_pd(_mm256_loadu_pd(p + k + 4), magnitude), infs, _CMP_EQ_OQ));
     }
@@ -655,7 +657,9 @@ bool take_study_job(StudyInstance& inst, const Bar* bars, std::size_t n, const s
     inst.job.reset();
     StudyInstance& x = w->work;
     // The bars the job committed must still be the series' own, as must their flags.
-    auto flag = [](const std::uint8_t* f, std::size_t len, std::size_t i) { return f != nullptr && i < len && f[i] != 0; };
+    auto flag = [](const std::uint8_t* f, std::size_t len, std::size_t i) {
+        return f != nullptr && i < len && f[i] != 0;
+    };
     bool same = x.state != nullptr && x.computed >= w->first && x.computed <= n;
     if (same && x.computed > w->first)
         same = std::memcmp(bars + w->first, w->bars.data(), (x.computed - w->first) * sizeof(Bar)) == 0;
@@ -724,9 +728,10 @@ void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t 
 }
 
 StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values) {
-    StudyInstance inst = source.off_thread && !source.no_compute
-                             ? create_off_thread_study(*source.entry, user_values, source.shared_factory, source.off_thread)
-                             : create_study(*source.entry, user_values, source.shared_factory, source.no_compute);
+    StudyInstance inst =
+        source.off_thread && !source.no_compute
+            ? create_off_thread_study(*source.entry, user_values, source.shared_factory, source.off_thread)
+            : create_study(*source.entry, user_values, source.shared_factory, source.no_compute);
     inst.replay = source.replay;
     return inst;
 }
@@ -859,7 +864,6 @@ bool study_input_bool(const Inputs& inputs, std::string_view key) {
     if (const auto* b = std::get_if<bool>(v)) return *b;
     return false;
 }
-
 
 Rgba study_input_color(const Inputs& inputs, std::string_view key, Rgba fallback) {
     const InputValue* v = find_value(inputs, key);

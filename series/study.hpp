@@ -211,7 +211,18 @@ struct ColorSlot {
 };
 
 enum class ShapeKind : std::uint8_t {
-    TriangleUp = 0, TriangleDown, ArrowUp, ArrowDown, Circle, Cross, XCross, Diamond, Square, LabelUp, LabelDown, Flag,
+    TriangleUp = 0,
+    TriangleDown,
+    ArrowUp,
+    ArrowDown,
+    Circle,
+    Cross,
+    XCross,
+    Diamond,
+    Square,
+    LabelUp,
+    LabelDown,
+    Flag,
     Char  // a script's own character or text stands for the mark
 };
 enum class ShapeLocation : std::uint8_t { AboveBar = 0, BelowBar, Top, Bottom, Absolute };
@@ -236,7 +247,6 @@ struct ComputedOffset {
 };
 using PlotOffset = std::variant<std::int64_t, InputOffset, ComputedOffset>;
 
-
 struct PlotSpec {
     std::vector<ColorSlot> colors;
     std::optional<ShapeMark> shape;
@@ -247,7 +257,6 @@ struct PlotSpec {
     PlotStyle style = PlotStyle::Line;
     std::uint8_t width = 1;
 };
-
 
 struct LevelSpec {
     std::string title;
@@ -277,7 +286,12 @@ enum class ValueFormat : std::uint8_t { Price = 0, Fixed = 1, Compact = 2 };
 enum class Placement : std::uint8_t { PricePane = 0, OwnPane = 1, OwnScale = 2 };
 // The indicator picker's categories, in its order.
 enum class StudyCategory : std::uint8_t {
-    MovingAverages = 0, BandsAndChannels = 1, Trend = 2, Oscillators = 3, Volatility = 4, Volume = 5
+    MovingAverages = 0,
+    BandsAndChannels = 1,
+    Trend = 2,
+    Oscillators = 3,
+    Volatility = 4,
+    Volume = 5
 };
 
 struct BuiltinEntry {

@@ -9,7 +9,18 @@
 namespace orv::series {
 
 enum class PlotStyle : std::uint8_t {
-    Line = 0, LineBr, StepLine, Histogram, Columns, Area, Circles, Cross, Shape, Candle, OhlcBar, Hidden
+    Line = 0,
+    LineBr,
+    StepLine,
+    Histogram,
+    Columns,
+    Area,
+    Circles,
+    Cross,
+    Shape,
+    Candle,
+    OhlcBar,
+    Hidden
 };
 
 enum class LineStyle : std::uint8_t { Solid = 0, Dashed = 1, Dotted = 2 };

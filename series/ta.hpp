@@ -305,8 +305,8 @@ void extreme_grow(ExtremeState& s);
 // more while all four go: how many go each bar is as good as random, and a
 // branch per entry would be guessed wrong about every other bar.
 template <bool IsMax>
-inline std::size_t outranked(const ExtremeState::Entry* ring, std::size_t mask, std::size_t head,
-                             std::size_t count, double value) {
+inline std::size_t outranked(const ExtremeState::Entry* ring, std::size_t mask, std::size_t head, std::size_t count,
+                             double value) {
     std::size_t gone = 0;
     for (;;) {
         const std::size_t left = count - gone;

@@ -127,7 +127,8 @@ public:
     bool annotations_to_end() {
         while (take('[')) {
             const auto close = s_.find(']', pos_);
-            if (close == std::string_view::npos || close == pos_ || s_.substr(pos_, close - pos_).find('[') != std::string_view::npos)
+            if (close == std::string_view::npos || close == pos_ ||
+                s_.substr(pos_, close - pos_).find('[') != std::string_view::npos)
                 return false;
             pos_ = close + 1;
         }
@@ -187,7 +188,8 @@ std::optional<double> decimal_text(std::string_view text) {
     const bool negative = body.starts_with('-');
     if (negative || body.starts_with('+')) body.remove_prefix(1);
     const std::string word = base::to_lower(body);
-    if (word == "inf" || word == "infinity") return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (word == "inf" || word == "infinity")
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     if (word == "nan") return std::numeric_limits<double>::quiet_NaN();
     std::size_t i = 0, whole = 0, fraction = 0;
     const auto is_digit = [&](std::size_t k) { return k < body.size() && body[k] >= '0' && body[k] <= '9'; };
@@ -244,7 +246,8 @@ std::vector<std::string> arg_text_list(const json& args, std::string_view key) {
     const std::string_view text = m->get_ref<const std::string&>();
     for (std::size_t start = 0; start <= text.size();) {
         const auto comma = text.find(',', start);
-        const auto piece = base::trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        const auto piece =
+            base::trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (!piece.empty()) out.emplace_back(piece);
         if (comma == std::string_view::npos) break;
         start = comma + 1;
@@ -304,7 +307,8 @@ std::string loose_key(std::string_view text) {
         const bool ascii_alnum = (cp >= '0' && cp <= '9') || (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z');
         // Letters beyond ASCII are kept as they are; white space and
         // punctuation are what the rule removes.
-        if (ascii_alnum || (cp >= 0x80 && !base::is_white_space(cp) && cp != 0x2014 && cp != 0x2013)) base::append_utf8(out, cp);
+        if (ascii_alnum || (cp >= 0x80 && !base::is_white_space(cp) && cp != 0x2014 && cp != 0x2013))
+            base::append_utf8(out, cp);
     }
     return base::to_lower(out);
 }

@@ -15,10 +15,12 @@ std::string fmt_iso_time_ms(std::int64_t ms) {
     const std::int64_t days = series::floor_days(ms);
     const auto date = series::civil_from_days(days);
     const std::int64_t in_day = ms - days * 86'400'000;
-    const int h = int(in_day / 3'600'000), mi = int(in_day / 60'000 % 60), s = int(in_day / 1000 % 60), frac = int(in_day % 1000);
+    const int h = int(in_day / 3'600'000), mi = int(in_day / 60'000 % 60), s = int(in_day / 1000 % 60),
+              frac = int(in_day % 1000);
     char buf[64];
     // Years before 0 take a sign and six digits, as ISO 8601 writes them.
-    int n = date.year < 0 ? std::snprintf(buf, sizeof buf, "-%06d", -int(date.year)) : std::snprintf(buf, sizeof buf, "%04d", int(date.year));
+    int n = date.year < 0 ? std::snprintf(buf, sizeof buf, "-%06d", -int(date.year))
+                          : std::snprintf(buf, sizeof buf, "%04d", int(date.year));
     std::string out(buf, std::size_t(n));
     n = std::snprintf(buf, sizeof buf, "-%02d-%02dT%02d:%02d:%02d", int(date.month), int(date.day), h, mi, s);
     out.append(buf, std::size_t(n));
@@ -51,14 +53,15 @@ BarsRequest bars_request(const nlohmann::json& args) {
 
 std::size_t count_bars_through(std::span<const series::Bar> bars, std::optional<std::int64_t> time) {
     if (!time) return bars.size();
-    return std::size_t(
-        std::upper_bound(bars.begin(), bars.end(), *time, [](std::int64_t v, const series::Bar& b) { return v < b.time; }) -
-        bars.begin());
+    return std::size_t(std::upper_bound(bars.begin(), bars.end(), *time,
+                                        [](std::int64_t v, const series::Bar& b) { return v < b.time; }) -
+                       bars.begin());
 }
 
 std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& req, int decimals) {
     auto first_at = [&](std::int64_t t) {
-        return std::size_t(std::lower_bound(bars.begin(), bars.end(), t, [](const series::Bar& b, std::int64_t v) { return b.time < v; }) -
+        return std::size_t(std::lower_bound(bars.begin(), bars.end(), t,
+                                            [](const series::Bar& b, std::int64_t v) { return b.time < v; }) -
                            bars.begin());
     };
     const std::size_t end = count_bars_through(bars, req.to);
@@ -77,7 +80,8 @@ std::string bars_csv(std::span<const series::Bar> bars, const BarsRequest& req, 
         out += plain_number(b.volume);
         out += '\n';
     }
-    if (req.from && !bars.empty() && bars.front().time > *req.from) out += "# history starts at " + fmt_iso_time_ms(bars.front().time) + "\n";
+    if (req.from && !bars.empty() && bars.front().time > *req.from)
+        out += "# history starts at " + fmt_iso_time_ms(bars.front().time) + "\n";
     return out;
 }
 

@@ -14,8 +14,8 @@ using nlohmann::json;
 
 using detail::member;
 
-std::optional<json> tool_server_reply(AgentState& state, AgentHost& host, std::uint64_t chat_id, const std::string& call_key,
-                                      const json& message) {
+std::optional<json> tool_server_reply(AgentState& state, AgentHost& host, std::uint64_t chat_id,
+                                      const std::string& call_key, const json& message) {
     const json id = member(message, "id");
     const json& method_value = member(message, "method");
     const std::string method = method_value.is_string() ? method_value.get<std::string>() : std::string();
@@ -31,7 +31,8 @@ std::optional<json> tool_server_reply(AgentState& state, AgentHost& host, std::u
     } else if (method_value.is_string() && method == "tools/call") {
         const json& name_value = member(params, "name");
         const std::string name = name_value.is_string() ? name_value.get<std::string>() : std::string();
-        auto outcome = agent_tool_dispatch(state, host, ReplyAddress{chat_id, call_key, id}, name, member(params, "arguments"));
+        auto outcome =
+            agent_tool_dispatch(state, host, ReplyAddress{chat_id, call_key, id}, name, member(params, "arguments"));
         if (!outcome) return std::nullopt;
         result = std::move(*outcome);
     }
@@ -52,8 +53,8 @@ void answer_tool_request(AgentState& state, AgentHost& host, std::uint64_t chat_
     send_tool_result(it->second, request.call_key, std::move(*reply));
 }
 
-bool park_tool_call(AgentState& state, AgentHost& host, const ReplyAddress& to, std::int64_t needed_ms, const std::string& tool,
-                    const json& args) {
+bool park_tool_call(AgentState& state, AgentHost& host, const ReplyAddress& to, std::int64_t needed_ms,
+                    const std::string& tool, const json& args) {
     if (args.is_object() && args.contains("_waited")) return false;
     const auto chart = host.chart_history();
     if (chart.has_bars && (chart.whole_history || chart.replaying || chart.first_time <= needed_ms)) return false;
@@ -70,10 +71,8 @@ void resume_pending_calls(AgentState& state, AgentHost& host) {
         if (auto* wait = std::get_if<DataWait>(&entry.kind)) {
             const bool timed_out = waited > wait->limit;
             auto answer = wait->poll(timed_out);
-            if (answer)
-                finish_pending_tool_call(state, entry.to, std::move(*answer));
-            else if (!timed_out)
-                kept.push_back(std::move(entry));
+            if (answer) finish_pending_tool_call(state, entry.to, std::move(*answer));
+            else if (!timed_out) kept.push_back(std::move(entry));
             else  // a wait must answer at its limit; one that doesn't still gets an answer
                 finish_pending_tool_call(state, entry.to, tool_error_result("That took too long; try again."));
             continue;
@@ -81,7 +80,8 @@ void resume_pending_calls(AgentState& state, AgentHost& host) {
         auto& history = std::get<ChartHistoryWait>(entry.kind);
         const auto chart = host.chart_history();
         const bool timed_out = waited > kChartHistoryLimit;
-        const bool ready = chart.has_bars && (chart.whole_history || chart.replaying || chart.first_time <= history.needed_ms);
+        const bool ready =
+            chart.has_bars && (chart.whole_history || chart.replaying || chart.first_time <= history.needed_ms);
         if (!ready && !timed_out) {
             if (chart.has_bars && !chart.replaying && !chart.whole_history && history.bar_count != chart.bar_count) {
                 history.bar_count = chart.bar_count;
@@ -96,10 +96,10 @@ void resume_pending_calls(AgentState& state, AgentHost& host) {
         // for history again); anything else would leave the agent waiting.
         const auto parked_before = state.pending.size();
         auto outcome = agent_tool_dispatch(state, host, entry.to, history.tool, args);
-        if (outcome)
-            finish_pending_tool_call(state, entry.to, std::move(*outcome));
+        if (outcome) finish_pending_tool_call(state, entry.to, std::move(*outcome));
         else if (state.pending.size() == parked_before)
-            finish_pending_tool_call(state, entry.to, tool_error_result("Orvantis couldn't finish " + history.tool + "; try again."));
+            finish_pending_tool_call(state, entry.to,
+                                     tool_error_result("Orvantis couldn't finish " + history.tool + "; try again."));
     }
     for (auto& e : state.pending) kept.push_back(std::move(e));
     state.pending = std::move(kept);

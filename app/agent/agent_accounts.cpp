@@ -47,7 +47,8 @@ std::string agent_account_key(agent::AgentKind agent) {
 
 std::string agent_account_key_lower(agent::AgentKind agent) { return base::to_lower(agent_account_key(agent)); }
 
-AccountChange account_change(agent::AgentKind agent, std::string_view current, std::string_view chosen, const agent::Chat* open) {
+AccountChange account_change(agent::AgentKind agent, std::string_view current, std::string_view chosen,
+                             const agent::Chat* open) {
     AccountChange out;
     if (chosen == current) return out;
     out.changed = true;

@@ -45,6 +45,7 @@ struct AccountChange {
 // The open chat (none when null) of that agent keeps its folder unless it
 // differs: an empty chat takes the new one, a chat with messages gives way to
 // a new chat.
-AccountChange account_change(agent::AgentKind agent, std::string_view current, std::string_view chosen, const agent::Chat* open);
+AccountChange account_change(agent::AgentKind agent, std::string_view current, std::string_view chosen,
+                             const agent::Chat* open);
 
 }  // namespace orv::app

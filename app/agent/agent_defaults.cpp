@@ -9,7 +9,8 @@
 
 namespace orv::app {
 
-std::filesystem::path agent_settings_folder(agent::AgentKind kind, std::string_view chosen, const agent::EnvLookup& env) {
+std::filesystem::path agent_settings_folder(agent::AgentKind kind, std::string_view chosen,
+                                            const agent::EnvLookup& env) {
     if (!chosen.empty()) return std::filesystem::path(std::string(chosen));
     if (auto own = env(agent::config_variable(kind)); own && !base::trim(*own).empty())
         return std::filesystem::path(std::string(base::trim(*own)));
@@ -45,7 +46,8 @@ std::optional<std::string> codex_config_model(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::string> agent_default_model(agent::AgentKind kind, std::string_view chosen, const agent::EnvLookup& env) {
+std::optional<std::string> agent_default_model(agent::AgentKind kind, std::string_view chosen,
+                                               const agent::EnvLookup& env) {
     if (kind == agent::AgentKind::Claude) {
         // A set variable wins over the file, even when it is blank.
         if (auto var = env("ANTHROPIC_MODEL"); var && base::is_valid_utf8(*var)) {
@@ -57,7 +59,8 @@ std::optional<std::string> agent_default_model(agent::AgentKind kind, std::strin
     const auto folder = agent_settings_folder(kind, chosen, env);
     if (folder.empty()) return std::nullopt;
     const bool claude = kind == agent::AgentKind::Claude;
-    const auto text = base::read_regular_file(folder / (claude ? "settings.json" : "config.toml"), kAgentSettingsMaxBytes);
+    const auto text =
+        base::read_regular_file(folder / (claude ? "settings.json" : "config.toml"), kAgentSettingsMaxBytes);
     if (!text) return std::nullopt;
     return claude ? claude_settings_model(*text) : codex_config_model(*text);
 }

@@ -19,7 +19,8 @@ inline constexpr std::size_t kAgentSettingsMaxBytes = 1 << 20;
 // The folder the program keeps its settings in: `chosen` when not empty, else
 // the program's own variable (CLAUDE_CONFIG_DIR, CODEX_HOME), else ".claude"
 // or ".codex" in the home folder; empty when there is no home folder.
-std::filesystem::path agent_settings_folder(agent::AgentKind kind, std::string_view chosen, const agent::EnvLookup& env);
+std::filesystem::path agent_settings_folder(agent::AgentKind kind, std::string_view chosen,
+                                            const agent::EnvLookup& env);
 
 // The "model" member of settings.json text, trimmed and made a full id; nothing
 // when the text is no JSON object or the member is missing, not a text or blank.
@@ -30,7 +31,8 @@ std::optional<std::string> codex_config_model(std::string_view toml_text);
 
 // The agent program's default model. Every missing, unreadable, oversized or
 // malformed source gives nothing.
-std::optional<std::string> agent_default_model(agent::AgentKind kind, std::string_view chosen, const agent::EnvLookup& env);
+std::optional<std::string> agent_default_model(agent::AgentKind kind, std::string_view chosen,
+                                               const agent::EnvLookup& env);
 
 // The default model of the agent program started with the folder in effect
 // for it (`agent_config_dir`, the default folder when that is empty).

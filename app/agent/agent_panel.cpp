@@ -67,7 +67,8 @@ void apply_transcript_actions(const AgentContext& cx, Chat& chat, const Transcri
         if (!ps.unfolded_results.erase(key)) ps.unfolded_results.insert(key);
     }
     if (t.toggle_group) ps.group_expansion[{chat.id, t.toggle_group->first}] = t.toggle_group->second;
-    if (t.remove_queued && *t.remove_queued < chat.queue.size()) chat.queue.erase(chat.queue.begin() + std::ptrdiff_t(*t.remove_queued));
+    if (t.remove_queued && *t.remove_queued < chat.queue.size())
+        chat.queue.erase(chat.queue.begin() + std::ptrdiff_t(*t.remove_queued));
     if (t.copy) ImGui::SetClipboardText(t.copy->c_str());
     // An attached file is shown in its folder, never opened with a program.
     if (t.reveal) (void)reveal_in_explorer(*t.reveal);
@@ -103,7 +104,8 @@ void choose_agent_account(const AgentContext& cx, const std::string& chosen) {
     auto& ps = cx.panel;
     auto& book = cx.agents.book;
     const agent::AgentKind agent = *ps.choices.agent;
-    const AccountChange change = account_change(agent, agent::agent_config_dir(agent).string(), chosen, open_agent_chat(cx));
+    const AccountChange change =
+        account_change(agent, agent::agent_config_dir(agent).string(), chosen, open_agent_chat(cx));
     if (!change.changed) return;
     agent::set_agent_config_dir(agent, chosen);
     const std::string folder = agent::agent_config_dir(agent).string();
@@ -151,14 +153,16 @@ float panel_transition_progress(PanelTransition& t, double now) {
 
 std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const ChatBook& book, agent::AgentKind agent) {
     if (auto it = ps.agent_models.find(agent); it != ps.agent_models.end()) return it->second;
-    if (auto it = book.default_model.find(agent); it != book.default_model.end() && !it->second.empty()) return it->second;
+    if (auto it = book.default_model.find(agent); it != book.default_model.end() && !it->second.empty())
+        return it->second;
     if (agent == agent::AgentKind::Codex && !book.codex_models.empty()) return book.codex_models.front().model_id;
     return std::nullopt;
 }
 
 bool chat_store_ready(const AgentContext& cx) {
     auto& ps = cx.panel;
-    if (!ps.files) ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(cx.workspace.dir), stored_agent_accounts(cx));
+    if (!ps.files)
+        ps.files = std::make_unique<ChatStoreFiles>(chat_store_file(cx.workspace.dir), stored_agent_accounts(cx));
     if (!ps.files->loaded()) {
         auto loaded = ps.files->take_loaded();
         if (!loaded) return false;
@@ -171,7 +175,8 @@ bool chat_store_ready(const AgentContext& cx) {
         ps.store_notice = std::move(loaded->notice);
         ps.agent_models = std::move(loaded->agent_models);
     }
-    if (ps.files->take_failure()) ps.store_notice = "Your chats couldn't be saved; the panel keeps trying. The log has the reason.";
+    if (ps.files->take_failure())
+        ps.store_notice = "Your chats couldn't be saved; the panel keeps trying. The log has the reason.";
     return true;
 }
 
@@ -222,7 +227,8 @@ void submit_agent_message(const AgentContext& cx) {
     std::string text(base::trim(book.composer.text));
     if (text.empty() && book.composer.attachments.empty()) return;
     Chat* chat = open_agent_chat(cx);
-    if (!chat || chat->agent != cx.panel.choices.agent.value_or(agent::AgentKind::Claude)) chat = book.find(new_agent_chat(cx));
+    if (!chat || chat->agent != cx.panel.choices.agent.value_or(agent::AgentKind::Claude))
+        chat = book.find(new_agent_chat(cx));
     chat->queue.push_back({std::move(text), std::move(book.composer.attachments)});
     book.composer = {};
     book.changed = true;
@@ -315,17 +321,22 @@ bool stage_agent_sample_chat(const AgentContext& cx) {
     chat.cost = 0.07;
     chat.items = {
         item::User{"Is there an RSI divergence on this chart? Write me an indicator that marks them."},
-        item::Tool{"t1", "mcp__orvantis__get_chart", "Looked at the chart", std::string("BTCUSDT 1D, 1,200 bars"), false},
-        item::Tool{"t2", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("time,open,high,low,close"), false},
-        item::Assistant{"Yes: price made a **higher high** while RSI made a lower one.\n\n"
-                        "| Swing | Close | RSI |\n|---|---|---|\n| Mar 12 | 71,250 | 78.4 |\n| Apr 02 | 73,100 | 69.9 |\n\n"
-                        "Here is an indicator that marks them:\n\n```pine\n//@version=5\nindicator(\"RSI divergence\")\n"
-                        "r = ta.rsi(close, 14)\nbear = high > ta.highest(high, 20)[1] and r < ta.highest(r, 20)[1]\n"
-                        "plotshape(bear, style=shape.triangledown, color=color.red)\n```"},
-        item::Ask{"sample", "Write", "Create rsi_divergence.pine", "+ //@version=5\n+ indicator(\"RSI divergence\")\n+ r = ta.rsi(close, 14)",
-                  nlohmann::json::object(),
-                  nlohmann::json::parse(R"([{"type":"addRules","rules":[{"toolName":"Write","ruleContent":"rsi_divergence.pine"}],"behavior":"allow"}])"),
-                  AskState::Waiting},
+        item::Tool{"t1", "mcp__orvantis__get_chart", "Looked at the chart", std::string("BTCUSDT 1D, 1,200 bars"),
+                   false},
+        item::Tool{"t2", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("time,open,high,low,close"),
+                   false},
+        item::Assistant{
+            "Yes: price made a **higher high** while RSI made a lower one.\n\n"
+            "| Swing | Close | RSI |\n|---|---|---|\n| Mar 12 | 71,250 | 78.4 |\n| Apr 02 | 73,100 | 69.9 |\n\n"
+            "Here is an indicator that marks them:\n\n```pine\n//@version=5\nindicator(\"RSI divergence\")\n"
+            "r = ta.rsi(close, 14)\nbear = high > ta.highest(high, 20)[1] and r < ta.highest(r, 20)[1]\n"
+            "plotshape(bear, style=shape.triangledown, color=color.red)\n```"},
+        item::Ask{
+            "sample", "Write", "Create rsi_divergence.pine",
+            "+ //@version=5\n+ indicator(\"RSI divergence\")\n+ r = ta.rsi(close, 14)", nlohmann::json::object(),
+            nlohmann::json::parse(
+                R"([{"type":"addRules","rules":[{"toolName":"Write","ruleContent":"rsi_divergence.pine"}],"behavior":"allow"}])"),
+            AskState::Waiting},
     };
     chat.busy = true;
     // The account's limits as the program reports them, for the usage ring.
@@ -458,14 +469,16 @@ void picker_transition_overlay(const AgentPanelState& ps, Painter& p, const Them
         p.rect_filled(r, fade(pal[kRaised], z), 14.0f);
         p.rect_stroke(r, fade(pal[kBorder], z), 14.0f, 1.0f);
     }
-    const Rect target = ps.header_mark_rect.value_or(Rect{{area.min.x, area.min.y + 6.0f}, {area.min.x + 18.0f, area.min.y + 24.0f}});
+    const Rect target =
+        ps.header_mark_rect.value_or(Rect{{area.min.x, area.min.y + 6.0f}, {area.min.x + 18.0f, area.min.y + 24.0f}});
     const Rect grown{{target.min.x - 6.0f, target.min.y - 6.0f}, {target.max.x + 6.0f, target.max.y + 6.0f}};
     const Rect card = lerp_rect(t.card, grown, aw);
     const Rgba colour = agent_colour(t.agent, pal);
     p.rect_filled(card, fade(pal[kRaised], z), std::round(14.0f - 5.0f * aw));
     p.rect_stroke(card, fade(colour, 0.7f * z), std::round(14.0f - 5.0f * aw), 1.0f);
     const Rect mark = lerp_rect(t.mark, target, aw);
-    p.circle_filled(mark.center(), std::min(mark.width(), mark.height()) * 0.5f * (8.0f / 11.0f + (1.0f - 8.0f / 11.0f) * aw), colour);
+    p.circle_filled(mark.center(),
+                    std::min(mark.width(), mark.height()) * 0.5f * (8.0f / 11.0f + (1.0f - 8.0f / 11.0f) * aw), colour);
 }
 
 }  // namespace
@@ -519,13 +532,14 @@ AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect ar
         if (ps.store_notice) {
             const Rect note{{area.min.x + 8.0f, y}, {area.max.x - 8.0f, y}};
             std::vector<TextRun> runs;
-            const float h = wrap_pieces(faded, {{*ps.store_notice, kApSmallFont, RunColour::Strong}}, {note.min.x + 8.0f, y + 6.0f},
-                                        note.width() - 36.0f, 18.0f, runs);
+            const float h = wrap_pieces(faded, {{*ps.store_notice, kApSmallFont, RunColour::Strong}},
+                                        {note.min.x + 8.0f, y + 6.0f}, note.width() - 36.0f, 18.0f, runs);
             const Rect box{{note.min.x, y}, {note.max.x, y + h + 12.0f}};
             faded.rect_filled(box, fade(pal[kWarning], 0.15f), 8.0f);
             for (const auto& r : runs) faded.text(r.pos, r.font, pal[kStrongText], r.text);
-            if (agent_glyph_button(body_env, {{box.max.x - 26.0f, box.min.y + 4.0f}, {box.max.x - 4.0f, box.min.y + 26.0f}}, "agent-notice-x",
-                             icon::kX, "Dismiss"))
+            if (agent_glyph_button(body_env,
+                                   {{box.max.x - 26.0f, box.min.y + 4.0f}, {box.max.x - 4.0f, box.min.y + 26.0f}},
+                                   "agent-notice-x", icon::kX, "Dismiss"))
                 ps.store_notice.reset();
             y = box.max.y + 6.0f;
         }
@@ -548,8 +562,10 @@ AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect ar
             const bool unsure = sign_in.answer == SignInAnswer::Unknown && !sign_in.message.empty();
             if (Chat* chat = open_agent_chat(cx); chat && !chat->items.empty()) {
                 if (unsure)
-                    transcript.min.y += agent_paragraph(body_env, {transcript.min.x + 10.0f, transcript.min.y + 4.0f}, transcript.width() - 20.0f,
-                                                        sign_in.message, kApSmallFont, pal[kFaintText]) + 8.0f;
+                    transcript.min.y +=
+                        agent_paragraph(body_env, {transcript.min.x + 10.0f, transcript.min.y + 4.0f},
+                                        transcript.width() - 20.0f, sign_in.message, kApSmallFont, pal[kFaintText]) +
+                        8.0f;
                 TranscriptActions t;
                 refresh_script_names(cx, ps, env.now);
                 TranscriptInputs in{chat, &ps.unfolded_results, &ps.group_expansion, env.now, &ps.script_names};
@@ -561,16 +577,17 @@ AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect ar
             } else {
                 const std::string hello = "What shall we look at?";
                 const Vec2 s = faded.text_size({FontFamily::Semibold, 16.0f}, hello);
-                faded.text({transcript.center().x - s.x * 0.5f, transcript.center().y - 20.0f}, {FontFamily::Semibold, 16.0f},
-                       pal[kWeakText], hello);
+                faded.text({transcript.center().x - s.x * 0.5f, transcript.center().y - 20.0f},
+                           {FontFamily::Semibold, 16.0f}, pal[kWeakText], hello);
                 if (unsure)
-                    agent_paragraph(body_env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f}, transcript.width() - 32.0f,
-                                    sign_in.message, kApSmallFont, pal[kFaintText]);
+                    agent_paragraph(body_env, {transcript.min.x + 16.0f, transcript.center().y + 8.0f},
+                                    transcript.width() - 32.0f, sign_in.message, kApSmallFont, pal[kFaintText]);
             }
             agent_composer_view(cx, body_env, composer, act);
         }
         if (ps.open_menu == kAgentMenu) agent_menu_view(cx, env, agent_switch, act);
-        if (ps.transition.kind == PanelTransition::Kind::FromPicker && d < 1.0f) picker_transition_overlay(ps, p, pal, area, d);
+        if (ps.transition.kind == PanelTransition::Kind::FromPicker && d < 1.0f)
+            picker_transition_overlay(ps, p, pal, area, d);
     }
     clip_area.end();
     const std::optional<agent::AgentKind> before = ps.choices.agent;
@@ -578,8 +595,8 @@ AgentPanelRequests agent_panel_ui(const AgentContext& cx, PanelEnv& env, Rect ar
     if (act.pick_agent && ps.choices.agent != before) {
         ps.picker_started.reset();
         ps.transition = {act.picked_card ? PanelTransition::Kind::FromPicker : PanelTransition::Kind::Fade, env.now,
-                         act.picked_card ? act.picked_card->first : Rect{}, act.picked_card ? act.picked_card->second : Rect{},
-                         *act.pick_agent};
+                         act.picked_card ? act.picked_card->first : Rect{},
+                         act.picked_card ? act.picked_card->second : Rect{}, *act.pick_agent};
         env.ui.request_repaint();
     }
     return out;

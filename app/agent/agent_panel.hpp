@@ -103,12 +103,12 @@ struct AgentPanelActions {
     bool new_chat = false;
     bool open_history = false, close_history = false;
     std::optional<agent::AgentKind> pick_agent;
-    std::optional<std::string> pick_account;  // a configuration folder for the panel's agent ("" its default)
+    std::optional<std::string> pick_account;           // a configuration folder for the panel's agent ("" its default)
     std::optional<std::pair<Rect, Rect>> picked_card;  // the picker's card and its mark, to move into the header
     std::optional<std::uint64_t> open_chat, delete_chat;
-    bool start_rename = false;                // the open chat's, from the header
+    bool start_rename = false;                 // the open chat's, from the header
     std::optional<std::uint64_t> rename_chat;  // a chat of the history list
-    std::optional<std::string> rename;        // the text the rename ends with
+    std::optional<std::string> rename;         // the text the rename ends with
     bool cancel_rename = false;
     bool send = false, stop = false, check_again = false;
     std::optional<agent::ChatMode> pick_mode;

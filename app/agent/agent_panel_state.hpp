@@ -59,7 +59,8 @@ struct AgentPanelState {
     std::unique_ptr<agent::LoginSession> login;  // the program's own sign-in, while it runs
     std::optional<std::string> login_error;
     std::optional<std::string> pending_menu;  // "agent", "mode", "model" or "usage": open once (still pictures)
-    std::optional<std::string> open_menu;     // the header's "agent" menu or the composer's "mode", "model" or "usage" menu
+    std::optional<std::string>
+        open_menu;  // the header's "agent" menu or the composer's "mode", "model" or "usage" menu
     // The folders the open agent menu offers, and for which agent.
     std::optional<std::pair<agent::AgentKind, std::vector<ConfigDirCandidate>>> menu_folders;
     bool focus_composer = false;
@@ -92,6 +93,7 @@ struct AgentPanelState {
 
 // The agent's default model: what its program's settings name, else what its
 // program last reported, else (Codex) the first model it offers.
-std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const agent::ChatBook& book, agent::AgentKind agent);
+std::optional<std::string> agent_panel_lookup(const AgentPanelState& ps, const agent::ChatBook& book,
+                                              agent::AgentKind agent);
 
 }  // namespace orv::app

@@ -23,11 +23,10 @@ char32_t attachment_icon(std::string_view path) {
     if (dot == std::string_view::npos || dot == 0) return 0xE230;
     const std::string ext = base::to_lower(name.substr(dot + 1));
     static constexpr std::pair<std::string_view, char32_t> kKinds[] = {
-        {"png", 0xE2CA},  {"jpg", 0xE2CA},  {"gif", 0xE2CA},  {"jpeg", 0xE2CA}, {"webp", 0xE2CA},
-        {"js", 0xE914},   {"ts", 0xE914},   {"py", 0xE914},   {"rs", 0xE914},   {"lua", 0xE914},
-        {"yml", 0xE914},  {"pine", 0xE914}, {"luau", 0xE914}, {"json", 0xE914}, {"toml", 0xE914},
-        {"yaml", 0xE914}, {"csv", 0xEB1C},  {"tsv", 0xEB1C},  {"xls", 0xEB1C},  {"xlsx", 0xEB1C},
-        {"pdf", 0xE702},  {"md", 0xE23A},   {"txt", 0xE23A},  {"log", 0xE23A},
+        {"png", 0xE2CA},  {"jpg", 0xE2CA},  {"gif", 0xE2CA},  {"jpeg", 0xE2CA}, {"webp", 0xE2CA}, {"js", 0xE914},
+        {"ts", 0xE914},   {"py", 0xE914},   {"rs", 0xE914},   {"lua", 0xE914},  {"yml", 0xE914},  {"pine", 0xE914},
+        {"luau", 0xE914}, {"json", 0xE914}, {"toml", 0xE914}, {"yaml", 0xE914}, {"csv", 0xEB1C},  {"tsv", 0xEB1C},
+        {"xls", 0xEB1C},  {"xlsx", 0xEB1C}, {"pdf", 0xE702},  {"md", 0xE23A},   {"txt", 0xE23A},  {"log", 0xE23A},
     };
     for (const auto& [e, glyph] : kKinds)
         if (e == ext) return glyph;
@@ -66,7 +65,8 @@ std::expected<std::string, std::string> save_pasted_image(std::string_view png, 
     static std::atomic<unsigned> counter{0};
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string name = "pasted-" + std::to_string(base::system_clock().now_ms()) + "-" + std::to_string(++counter) + ".png";
+    const std::string name =
+        "pasted-" + std::to_string(base::system_clock().now_ms()) + "-" + std::to_string(++counter) + ".png";
     const fs::path file = folder / name;
     fs::path tmp = file;
     tmp += ".tmp";
@@ -98,11 +98,13 @@ fs::path pasted_images_folder() {
 ClipboardImageJob desktop_clipboard_image(fs::path folder) {
     return [folder = std::move(folder)]() -> std::expected<std::string, std::string> {
         const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        auto png = platform::read_clipboard_png(platform::clipboard_image_helpers(wayland && *wayland), kPastedImageMaxBytes);
+        auto png =
+            platform::read_clipboard_png(platform::clipboard_image_helpers(wayland && *wayland), kPastedImageMaxBytes);
         if (!png) {
             switch (png.error()) {
                 case platform::ClipboardImageError::NoHelper: return std::unexpected(std::string(kNoImageHelper));
-                case platform::ClipboardImageError::TooLarge: return std::unexpected(std::string(kClipboardImageTooLarge));
+                case platform::ClipboardImageError::TooLarge:
+                    return std::unexpected(std::string(kClipboardImageTooLarge));
                 case platform::ClipboardImageError::NoImage: break;
             }
             return std::unexpected(std::string(kNoClipboardImage));

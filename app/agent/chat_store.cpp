@@ -208,18 +208,25 @@ bool read_any(Reader& r, out_json& v) {
 }
 
 constexpr Field<Usage> kUsageFields[] = {
-    read_field<Usage>("input", +[](Reader& r, Usage& u) { return read_json(r, u.input); }),
-    read_field<Usage>("output", +[](Reader& r, Usage& u) { return read_json(r, u.output); }),
-    read_field<Usage>("cache_read", +[](Reader& r, Usage& u) { return read_json(r, u.cache_read); }),
-    read_field<Usage>("cache_write", +[](Reader& r, Usage& u) { return read_json(r, u.cache_write); }),
+    read_field<Usage>(
+        "input", +[](Reader& r, Usage& u) { return read_json(r, u.input); }),
+    read_field<Usage>(
+        "output", +[](Reader& r, Usage& u) { return read_json(r, u.output); }),
+    read_field<Usage>(
+        "cache_read", +[](Reader& r, Usage& u) { return read_json(r, u.cache_read); }),
+    read_field<Usage>(
+        "cache_write", +[](Reader& r, Usage& u) { return read_json(r, u.cache_write); }),
 };
 constexpr Record<Usage> kUsageRecord{"struct Usage", kUsageFields};
 
 constexpr Field<Window> kWindowFields[] = {
-    read_field<Window>("name", +[](Reader& r, Window& w) { return read_json(r, w.name); }),
+    read_field<Window>(
+        "name", +[](Reader& r, Window& w) { return read_json(r, w.name); }),
     // Written as null when it was not a number.
-    read_field<Window>("used", +[](Reader& r, Window& w) { return read_f64_or(r, w.used, 0.0); }),
-    read_field<Window>("resets", +[](Reader& r, Window& w) { return read_json(r, w.resets); }),
+    read_field<Window>(
+        "used", +[](Reader& r, Window& w) { return read_f64_or(r, w.used, 0.0); }),
+    read_field<Window>(
+        "resets", +[](Reader& r, Window& w) { return read_json(r, w.resets); }),
 };
 constexpr Record<Window> kWindowRecord{"struct Window", kWindowFields};
 
@@ -254,28 +261,42 @@ bool read_agent_pairs(Reader& r, std::vector<std::pair<agent::AgentKind, V>>& ou
 }
 
 constexpr Field<item::Tool> kToolFields[] = {
-    read_field<item::Tool>("id", +[](Reader& r, item::Tool& t) { return read_json(r, t.id); }),
-    read_field<item::Tool>("tool", +[](Reader& r, item::Tool& t) { return read_json(r, t.tool); }, Need::Default),
-    read_field<item::Tool>("label", +[](Reader& r, item::Tool& t) { return read_json(r, t.label); }),
-    read_field<item::Tool>("result", +[](Reader& r, item::Tool& t) { return read_json(r, t.result); }, Need::Default),
-    read_field<item::Tool>("error", +[](Reader& r, item::Tool& t) { return read_json(r, t.error); }),
+    read_field<item::Tool>(
+        "id", +[](Reader& r, item::Tool& t) { return read_json(r, t.id); }),
+    read_field<item::Tool>(
+        "tool", +[](Reader& r, item::Tool& t) { return read_json(r, t.tool); }, Need::Default),
+    read_field<item::Tool>(
+        "label", +[](Reader& r, item::Tool& t) { return read_json(r, t.label); }),
+    read_field<item::Tool>(
+        "result", +[](Reader& r, item::Tool& t) { return read_json(r, t.result); }, Need::Default),
+    read_field<item::Tool>(
+        "error", +[](Reader& r, item::Tool& t) { return read_json(r, t.error); }),
 };
 constexpr Record<item::Tool> kToolRecord{"struct variant Item::Tool", kToolFields};
 
 constexpr Field<item::Ask> kAskFields[] = {
-    read_field<item::Ask>("request", +[](Reader& r, item::Ask& a) { return read_json(r, a.request); }),
-    read_field<item::Ask>("tool", +[](Reader& r, item::Ask& a) { return read_json(r, a.tool); }, Need::Default),
-    read_field<item::Ask>("label", +[](Reader& r, item::Ask& a) { return read_json(r, a.label); }),
-    read_field<item::Ask>("detail", +[](Reader& r, item::Ask& a) { return read_json(r, a.detail); }),
-    read_field<item::Ask>("input", +[](Reader& r, item::Ask& a) { return read_any(r, a.input); }),
-    read_field<item::Ask>("suggestions", +[](Reader& r, item::Ask& a) { return read_any(r, a.suggestions); }),
-    read_field<item::Ask>("state", +[](Reader& r, item::Ask& a) { return read_ask_state(r, a.state); }),
+    read_field<item::Ask>(
+        "request", +[](Reader& r, item::Ask& a) { return read_json(r, a.request); }),
+    read_field<item::Ask>(
+        "tool", +[](Reader& r, item::Ask& a) { return read_json(r, a.tool); }, Need::Default),
+    read_field<item::Ask>(
+        "label", +[](Reader& r, item::Ask& a) { return read_json(r, a.label); }),
+    read_field<item::Ask>(
+        "detail", +[](Reader& r, item::Ask& a) { return read_json(r, a.detail); }),
+    read_field<item::Ask>(
+        "input", +[](Reader& r, item::Ask& a) { return read_any(r, a.input); }),
+    read_field<item::Ask>(
+        "suggestions", +[](Reader& r, item::Ask& a) { return read_any(r, a.suggestions); }),
+    read_field<item::Ask>(
+        "state", +[](Reader& r, item::Ask& a) { return read_ask_state(r, a.state); }),
 };
 constexpr Record<item::Ask> kAskRecord{"struct variant Item::Ask", kAskFields};
 
 constexpr Field<item::Note> kNoteFields[] = {
-    read_field<item::Note>("text", +[](Reader& r, item::Note& n) { return read_json(r, n.text); }),
-    read_field<item::Note>("error", +[](Reader& r, item::Note& n) { return read_json(r, n.error); }),
+    read_field<item::Note>(
+        "text", +[](Reader& r, item::Note& n) { return read_json(r, n.text); }),
+    read_field<item::Note>(
+        "error", +[](Reader& r, item::Note& n) { return read_json(r, n.error); }),
 };
 constexpr Record<item::Note> kNoteRecord{"struct variant Item::Note", kNoteFields};
 
@@ -305,30 +326,48 @@ bool read_item(Reader& r, ChatItem& out) {
 bool read_optional_text(Reader& r, std::optional<std::string>& v) { return read_json(r, v); }
 
 constexpr Field<Chat> kChatFields[] = {
-    read_field<Chat>("id", +[](Reader& r, Chat& c) { return read_json(r, c.id); }),
-    read_field<Chat>("agent", +[](Reader& r, Chat& c) { return read_agent(r, c.agent); }, Need::Default),
-    read_field<Chat>("title", +[](Reader& r, Chat& c) { return read_json(r, c.title); }),
-    read_field<Chat>("session", +[](Reader& r, Chat& c) { return read_optional_text(r, c.session); }, Need::Optional),
-    read_field<Chat>("created", +[](Reader& r, Chat& c) { return read_json(r, c.created); }),
-    read_field<Chat>("updated", +[](Reader& r, Chat& c) { return read_json(r, c.updated); }),
+    read_field<Chat>(
+        "id", +[](Reader& r, Chat& c) { return read_json(r, c.id); }),
+    read_field<Chat>(
+        "agent", +[](Reader& r, Chat& c) { return read_agent(r, c.agent); }, Need::Default),
+    read_field<Chat>(
+        "title", +[](Reader& r, Chat& c) { return read_json(r, c.title); }),
+    read_field<Chat>(
+        "session", +[](Reader& r, Chat& c) { return read_optional_text(r, c.session); }, Need::Optional),
+    read_field<Chat>(
+        "created", +[](Reader& r, Chat& c) { return read_json(r, c.created); }),
+    read_field<Chat>(
+        "updated", +[](Reader& r, Chat& c) { return read_json(r, c.updated); }),
     // A chat keeps the mode it was stored with; one without asks.
-    read_field<Chat>("mode", +[](Reader& r, Chat& c) { return read_mode(r, c.mode); }, Need::Default),
-    read_field<Chat>("model", +[](Reader& r, Chat& c) { return read_json(r, c.model); }),
-    read_field<Chat>("model_name", +[](Reader& r, Chat& c) { return read_json(r, c.model_name); }, Need::Default),
-    read_field<Chat>("items", +[](Reader& r, Chat& c) {
-        c.items.clear();
-        return read_array(r, [&](Reader& rr) { return read_item(rr, c.items.emplace_back()); });
-    }),
-    read_field<Chat>("usage", +[](Reader& r, Chat& c) { return read_record(r, c.usage, kUsageRecord); }),
-    read_field<Chat>("cost", +[](Reader& r, Chat& c) { return read_f64_or(r, c.cost, 0.0); }),
-    read_field<Chat>("context", +[](Reader& r, Chat& c) { return read_json(r, c.context); }),
-    read_field<Chat>("account", +[](Reader& r, Chat& c) { return read_optional_text(r, c.account); }, Need::Default),
-    read_field<Chat>("folder", +[](Reader& r, Chat& c) {
-        std::optional<std::string> f;
-        if (!read_json(r, f)) return false;
-        if (f) c.folder = fs::path(*f);
-        return true;
-    }, Need::Default),
+    read_field<Chat>(
+        "mode", +[](Reader& r, Chat& c) { return read_mode(r, c.mode); }, Need::Default),
+    read_field<Chat>(
+        "model", +[](Reader& r, Chat& c) { return read_json(r, c.model); }),
+    read_field<Chat>(
+        "model_name", +[](Reader& r, Chat& c) { return read_json(r, c.model_name); }, Need::Default),
+    read_field<Chat>(
+        "items",
+        +[](Reader& r, Chat& c) {
+            c.items.clear();
+            return read_array(r, [&](Reader& rr) { return read_item(rr, c.items.emplace_back()); });
+        }),
+    read_field<Chat>(
+        "usage", +[](Reader& r, Chat& c) { return read_record(r, c.usage, kUsageRecord); }),
+    read_field<Chat>(
+        "cost", +[](Reader& r, Chat& c) { return read_f64_or(r, c.cost, 0.0); }),
+    read_field<Chat>(
+        "context", +[](Reader& r, Chat& c) { return read_json(r, c.context); }),
+    read_field<Chat>(
+        "account", +[](Reader& r, Chat& c) { return read_optional_text(r, c.account); }, Need::Default),
+    read_field<Chat>(
+        "folder",
+        +[](Reader& r, Chat& c) {
+            std::optional<std::string> f;
+            if (!read_json(r, f)) return false;
+            if (f) c.folder = fs::path(*f);
+            return true;
+        },
+        Need::Default),
 };
 constexpr Record<Chat> kChatRecord{"struct Chat", kChatFields};
 
@@ -350,30 +389,48 @@ struct Saved {
 };
 
 constexpr Field<Saved> kSavedFields[] = {
-    read_field<Saved>("chats", +[](Reader& r, Saved& s) {
-        s.chats.clear();
-        return read_array(r, [&](Reader& rr) { return read_record(rr, s.chats.emplace_back(), kChatRecord); });
-    }),
-    read_field<Saved>("active", +[](Reader& r, Saved& s) { return read_json(r, s.active); }, Need::Optional),
+    read_field<Saved>(
+        "chats",
+        +[](Reader& r, Saved& s) {
+            s.chats.clear();
+            return read_array(r, [&](Reader& rr) { return read_record(rr, s.chats.emplace_back(), kChatRecord); });
+        }),
+    read_field<Saved>(
+        "active", +[](Reader& r, Saved& s) { return read_json(r, s.active); }, Need::Optional),
     // Stores of earlier versions may lack these two: asking, and the program's own model.
-    read_field<Saved>("mode", +[](Reader& r, Saved& s) { return read_mode(r, s.mode); }, Need::Default),
-    read_field<Saved>("model", +[](Reader& r, Saved& s) { return read_json(r, s.model); }, Need::Default),
-    read_field<Saved>("limits", +[](Reader& r, Saved& s) { return read_windows(r, s.limits); }, Need::Default),
-    read_field<Saved>("limits_at", +[](Reader& r, Saved& s) { return read_json(r, s.limits_at); }, Need::Default),
-    read_field<Saved>("show_usage", +[](Reader& r, Saved& s) { return read_json(r, s.show_usage); }, Need::Default),
-    read_field<Saved>("mode_picked", +[](Reader& r, Saved& s) { return read_json(r, s.mode_picked); }, Need::Default),
-    read_field<Saved>("agent", +[](Reader& r, Saved& s) {
-        bool was_null = false;
-        if (!r.take_null(was_null)) return false;
-        if (was_null) return true;
-        return read_agent(r, s.agent.emplace());
-    }, Need::Default),
-    read_field<Saved>("codex_model", +[](Reader& r, Saved& s) { return read_json(r, s.codex_model); }, Need::Default),
-    read_field<Saved>("codex_models", +[](Reader& r, Saved& s) { return read_models(r, s.codex_models); }, Need::Default),
-    read_field<Saved>("claude_models", +[](Reader& r, Saved& s) { return read_models(r, s.claude_models); }, Need::Default),
-    read_field<Saved>("codex_limits", +[](Reader& r, Saved& s) { return read_windows(r, s.codex_limits); }, Need::Default),
-    read_field<Saved>("last", +[](Reader& r, Saved& s) { return read_agent_pairs(r, s.last); }, Need::Default),
-    read_field<Saved>("defaults", +[](Reader& r, Saved& s) { return read_agent_pairs(r, s.defaults); }, Need::Default),
+    read_field<Saved>(
+        "mode", +[](Reader& r, Saved& s) { return read_mode(r, s.mode); }, Need::Default),
+    read_field<Saved>(
+        "model", +[](Reader& r, Saved& s) { return read_json(r, s.model); }, Need::Default),
+    read_field<Saved>(
+        "limits", +[](Reader& r, Saved& s) { return read_windows(r, s.limits); }, Need::Default),
+    read_field<Saved>(
+        "limits_at", +[](Reader& r, Saved& s) { return read_json(r, s.limits_at); }, Need::Default),
+    read_field<Saved>(
+        "show_usage", +[](Reader& r, Saved& s) { return read_json(r, s.show_usage); }, Need::Default),
+    read_field<Saved>(
+        "mode_picked", +[](Reader& r, Saved& s) { return read_json(r, s.mode_picked); }, Need::Default),
+    read_field<Saved>(
+        "agent",
+        +[](Reader& r, Saved& s) {
+            bool was_null = false;
+            if (!r.take_null(was_null)) return false;
+            if (was_null) return true;
+            return read_agent(r, s.agent.emplace());
+        },
+        Need::Default),
+    read_field<Saved>(
+        "codex_model", +[](Reader& r, Saved& s) { return read_json(r, s.codex_model); }, Need::Default),
+    read_field<Saved>(
+        "codex_models", +[](Reader& r, Saved& s) { return read_models(r, s.codex_models); }, Need::Default),
+    read_field<Saved>(
+        "claude_models", +[](Reader& r, Saved& s) { return read_models(r, s.claude_models); }, Need::Default),
+    read_field<Saved>(
+        "codex_limits", +[](Reader& r, Saved& s) { return read_windows(r, s.codex_limits); }, Need::Default),
+    read_field<Saved>(
+        "last", +[](Reader& r, Saved& s) { return read_agent_pairs(r, s.last); }, Need::Default),
+    read_field<Saved>(
+        "defaults", +[](Reader& r, Saved& s) { return read_agent_pairs(r, s.defaults); }, Need::Default),
 };
 constexpr Record<Saved> kSavedRecord{"struct Saved", kSavedFields};
 
@@ -449,13 +506,15 @@ ChatStoreLoad load_chat_store(const fs::path& file) {
         aside.replace_filename(base::set_aside_key(file.filename().string()) + "-" + std::to_string(n));
     fs::rename(file, aside, ec);
     if (ec) {
-        base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}) nor moved aside ({})", file.string(), error, ec.message()));
+        base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}) nor moved aside ({})",
+                                                           file.string(), error, ec.message()));
         out.notice = "Your saved chats couldn't be read (" + error + "). They stay in " + file.string() +
                      " and new chats are not saved until it is moved away.";
         out.writable = false;
         return out;
     }
-    base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}); it is kept as {}", file.string(), error, aside.string()));
+    base::write_log_line(kChatStoreLogTag, fmt::format("{} couldn't be read ({}); it is kept as {}", file.string(),
+                                                       error, aside.string()));
     out.notice = "Your saved chats couldn't be read (" + error + "). The file is kept as " + aside.string() + ".";
     return out;
 }
@@ -496,43 +555,44 @@ struct ChatStoreFiles::Shared {
 
 ChatStoreFiles::ChatStoreFiles(fs::path file, std::map<agent::AgentKind, std::string> accounts, agent::EnvLookup env)
     : file_(std::move(file)), shared_(std::make_shared<Shared>()) {
-    shared_->thread = base::NamedThread("chat-store", [s = shared_.get(), file = file_, accounts = std::move(accounts),
-                                                       env = std::move(env)] {
-        for (const auto& [kind, folder] : accounts) agent::set_agent_config_dir(kind, folder);
-        auto load = load_chat_store(file);
-        load.agent_models = agent_default_models(env);
-        std::unique_lock lock(s->m);
-        s->writable = load.writable;
-        s->loaded = std::move(load);
-        s->load_done = true;
-        s->cv.notify_all();
-        auto retry = kChatStoreFirstRetry;
-        for (;;) {
-            s->cv.wait(lock, [&] { return s->stop || s->pending; });
-            if (!s->pending) return;
-            ChatStoreDoc doc = std::move(*s->pending);
-            s->pending.reset();
-            if (!s->writable) continue;
-            s->writing = true;
-            lock.unlock();
-            auto written = write_chat_store(file, chat_store_text(doc));
-            if (!written) base::write_log_line(kChatStoreLogTag, "The chats couldn't be saved: " + written.error().message);
-            lock.lock();
-            s->writing = false;
+    shared_->thread = base::NamedThread(
+        "chat-store", [s = shared_.get(), file = file_, accounts = std::move(accounts), env = std::move(env)] {
+            for (const auto& [kind, folder] : accounts) agent::set_agent_config_dir(kind, folder);
+            auto load = load_chat_store(file);
+            load.agent_models = agent_default_models(env);
+            std::unique_lock lock(s->m);
+            s->writable = load.writable;
+            s->loaded = std::move(load);
+            s->load_done = true;
             s->cv.notify_all();
-            if (written) {
-                retry = kChatStoreFirstRetry;
-                continue;
+            auto retry = kChatStoreFirstRetry;
+            for (;;) {
+                s->cv.wait(lock, [&] { return s->stop || s->pending; });
+                if (!s->pending) return;
+                ChatStoreDoc doc = std::move(*s->pending);
+                s->pending.reset();
+                if (!s->writable) continue;
+                s->writing = true;
+                lock.unlock();
+                auto written = write_chat_store(file, chat_store_text(doc));
+                if (!written)
+                    base::write_log_line(kChatStoreLogTag, "The chats couldn't be saved: " + written.error().message);
+                lock.lock();
+                s->writing = false;
+                s->cv.notify_all();
+                if (written) {
+                    retry = kChatStoreFirstRetry;
+                    continue;
+                }
+                // Tried again later, unless a newer document comes first.
+                s->failed = true;
+                if (!s->pending) s->pending = std::move(doc);
+                if (s->stop) return;
+                s->cv.wait_for(lock, retry, [&] { return s->stop; });
+                retry = std::min(retry * 2, kChatStoreLastRetry);
+                if (s->stop) return;
             }
-            // Tried again later, unless a newer document comes first.
-            s->failed = true;
-            if (!s->pending) s->pending = std::move(doc);
-            if (s->stop) return;
-            s->cv.wait_for(lock, retry, [&] { return s->stop; });
-            retry = std::min(retry * 2, kChatStoreLastRetry);
-            if (s->stop) return;
-        }
-    });
+        });
 }
 
 ChatStoreFiles::~ChatStoreFiles() {
@@ -566,7 +626,8 @@ bool ChatStoreFiles::take_failure() {
 
 bool ChatStoreFiles::flush(std::chrono::milliseconds limit) {
     std::unique_lock lock(shared_->m);
-    return shared_->cv.wait_for(lock, limit, [&] { return shared_->load_done && !shared_->pending && !shared_->writing; });
+    return shared_->cv.wait_for(lock, limit,
+                                [&] { return shared_->load_done && !shared_->pending && !shared_->writing; });
 }
 
 }  // namespace orv::app

@@ -32,10 +32,11 @@ void agent_picker_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPa
     float y = area.min.y + 24.0f;
     p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 16.0f}, pal[kStrongText], "Choose your agent");
     y += 28.0f;
-    y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
-                   "The agent works the application for you: it reads the chart, writes and checks scripts and runs "
-                   "backtests. It runs on your computer with your own account.",
-                   kApSmallFont, pal[kWeakText]);
+    y += agent_paragraph(
+        env, {area.min.x + 16.0f, y}, area.width() - 32.0f,
+        "The agent works the application for you: it reads the chart, writes and checks scripts and runs "
+        "backtests. It runs on your computer with your own account.",
+        kApSmallFont, pal[kWeakText]);
     y += 12.0f;
     // The cards slide in one after the other and rise a little under the pointer.
     auto& ps = cx.panel;
@@ -62,11 +63,13 @@ void agent_picker_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPa
         p.circle_filled(disc, 8.0f, fade(colour, e));
         const FontSpec name_font{FontFamily::Semibold, 14.5f};
         const std::string_view name = agent_short_name(k);
-        p.text({card.min.x + 70.0f, card.center().y - p.text_size(name_font, name).y * 0.5f}, name_font, fade(pal[kStrongText], e), name);
+        p.text({card.min.x + 70.0f, card.center().y - p.text_size(name_font, name).y * 0.5f}, name_font,
+               fade(pal[kStrongText], e), name);
         if (!agent_cli_location(cx.panel, k)) {
             const FontSpec f{FontFamily::Proportional, 11.5f};
             const Vec2 ts = p.text_size(f, kNotInstalledText);
-            p.text({card.max.x - 16.0f - ts.x, card.center().y - ts.y * 0.5f}, f, fade(pal[kFaintText], e), kNotInstalledText);
+            p.text({card.max.x - 16.0f - ts.x, card.center().y - ts.y * 0.5f}, f, fade(pal[kFaintText], e),
+                   kNotInstalledText);
         } else {
             const FontSpec f{FontFamily::Proportional, 14.0f};
             const std::string g = icon::text(icon::kCaretRight);
@@ -94,8 +97,8 @@ struct HistoryRowOut {
 // One chat of the history list, `row` 58 pt high: the agent's mark, the title
 // with the last-change time (or, under the pointer, Rename and Delete), and
 // the last message's first line.
-HistoryRowOut chat_history_row(const AgentContext& cx, PanelEnv& env, const Chat& chat, Rect row, Rect view, std::int64_t now_ms,
-                               AgentPanelActions& act) {
+HistoryRowOut chat_history_row(const AgentContext& cx, PanelEnv& env, const Chat& chat, Rect row, Rect view,
+                               std::int64_t now_ms, AgentPanelActions& act) {
     auto& ps = cx.panel;
     auto& p = env.painter;
     const auto& pal = env.palette;
@@ -131,11 +134,13 @@ HistoryRowOut chat_history_row(const AgentContext& cx, PanelEnv& env, const Chat
         const FontSpec title_font{FontFamily::Medium, 13.0f};
         const float reserved = buttons ? 0.0f : time_size.x + 8.0f;
         const std::string title = agent_fit_text(env, title_font, chat.title, limit - text_x - reserved);
-        p.text({text_x, row.min.y + 19.0f - p.text_size(title_font, title).y * 0.5f}, title_font, pal[kStrongText], title);
+        p.text({text_x, row.min.y + 19.0f - p.text_size(title_font, title).y * 0.5f}, title_font, pal[kStrongText],
+               title);
         if (!buttons) p.text({row.max.x - 12.0f - time_size.x, row.min.y + 12.0f}, time_font, pal[kFaintText], time);
     }
     const std::string preview = agent_fit_text(env, kApSmallFont, chat_preview_text(chat), limit - text_x);
-    p.text({text_x, row.min.y + 42.0f - p.text_size(kApSmallFont, preview).y * 0.5f}, kApSmallFont, pal[kWeakText], preview);
+    p.text({text_x, row.min.y + 42.0f - p.text_size(kApSmallFont, preview).y * 0.5f}, kApSmallFont, pal[kWeakText],
+           preview);
     const auto button = [&](const Response& b, Rect square, char32_t glyph, std::string_view tip) {
         if (b.hovered) {
             p.rect_filled(square, hover_tint, 6.0f);
@@ -144,13 +149,15 @@ HistoryRowOut chat_history_row(const AgentContext& cx, PanelEnv& env, const Chat
         const FontSpec f{FontFamily::Proportional, 14.0f};
         const std::string g = icon::text(glyph);
         const Vec2 gs = p.text_size(f, g);
-        p.text({square.center().x - gs.x * 0.5f, square.center().y - gs.y * 0.5f}, f, pal[b.hovered ? kStrongText : kWeakText], g);
+        p.text({square.center().x - gs.x * 0.5f, square.center().y - gs.y * 0.5f}, f,
+               pal[b.hovered ? kStrongText : kWeakText], g);
         hover_text(b, tip);
         return b.clicked;
     };
     if (rename_b && button(*rename_b, rename_r, icon::kPencilSimple, "Rename")) out.rename = true;
     if (delete_b && button(*delete_b, delete_r, icon::kTrash, "Delete chat")) out.remove = true;
-    const bool over_buttons = buttons && (rename_r.contains(pointer_position()) || delete_r.contains(pointer_position()));
+    const bool over_buttons =
+        buttons && (rename_r.contains(pointer_position()) || delete_r.contains(pointer_position()));
     if (r.hovered) set_cursor(Cursor::PointingHand);
     if (r.clicked && !over_buttons) out.open = true;
     return out;
@@ -193,14 +200,20 @@ const HistoryLayout& history_layout(UiMemory& memory, const agent::AgentState& s
         ChatView view{c.title, {}};
         for (const auto& i : c.items) {
             if (const auto* u = std::get_if<item::User>(&i)) view.items.push_back({ChatItemKind::User, u->text});
-            else if (const auto* a = std::get_if<item::Assistant>(&i)) view.items.push_back({ChatItemKind::Assistant, a->text});
+            else if (const auto* a = std::get_if<item::Assistant>(&i))
+                view.items.push_back({ChatItemKind::Assistant, a->text});
             else view.items.push_back({ChatItemKind::Note, {}});
         }
         if (chat_matches(view, query)) shown.push_back(&c);
     }
     std::stable_sort(shown.begin(), shown.end(), [](const Chat* a, const Chat* b) { return a->updated > b->updated; });
-    HistoryLayout out{.chats = chats.data(), .count = chats.size(), .saved = state.last_save, .query = query,
-                      .minute = minute, .entries = {}, .height = 0.0f};
+    HistoryLayout out{.chats = chats.data(),
+                      .count = chats.size(),
+                      .saved = state.last_save,
+                      .query = query,
+                      .minute = minute,
+                      .entries = {},
+                      .height = 0.0f};
     out.entries.reserve(shown.size());
     float y = 0.0f;
     std::string_view previous;
@@ -226,15 +239,16 @@ const HistoryLayout& history_layout(UiMemory& memory, const agent::AgentState& s
 void chat_history_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act) {
     auto& ps = cx.panel;
     auto& p = env.painter;
-    if (agent_glyph_button(env, {{area.min.x + 4.0f, area.min.y + 2.0f}, {area.min.x + 32.0f, area.min.y + 30.0f}}, "agent-back",
-                           icon::kCaretLeft, "Back"))
+    if (agent_glyph_button(env, {{area.min.x + 4.0f, area.min.y + 2.0f}, {area.min.x + 32.0f, area.min.y + 30.0f}},
+                           "agent-back", icon::kCaretLeft, "Back"))
         act.close_history = true;
     {
         const FontSpec f{FontFamily::Semibold, 14.0f};
-        p.text({area.min.x + 36.0f, area.min.y + 16.0f - p.text_size(f, "Chats").y * 0.5f}, f, env.palette[kStrongText], "Chats");
+        p.text({area.min.x + 36.0f, area.min.y + 16.0f - p.text_size(f, "Chats").y * 0.5f}, f, env.palette[kStrongText],
+               "Chats");
     }
-    if (agent_glyph_button(env, {{area.max.x - 32.0f, area.min.y + 2.0f}, {area.max.x - 4.0f, area.min.y + 30.0f}}, "agent-history-new",
-                           icon::kNotePencil, kNewChatText))
+    if (agent_glyph_button(env, {{area.max.x - 32.0f, area.min.y + 2.0f}, {area.max.x - 4.0f, area.min.y + 30.0f}},
+                           "agent-history-new", icon::kNotePencil, kNewChatText))
         act.new_chat = true;
     ImGui::SetCursorScreenPos({area.min.x + 8.0f, area.min.y + 38.0f});
     text_field("##agent-search", "Search chats", ps.search_text, area.width() - 16.0f, 512);
@@ -251,12 +265,16 @@ void chat_history_view(const AgentContext& cx, PanelEnv& env, Rect area, AgentPa
             return y + size.y;
         };
         float y = view.min.y + 30.0f;
-        y = centred(y, {FontFamily::Proportional, 30.0f}, env.palette[kFaintText], icon::text(icon::kChatsCircle)) + 4.0f;
-        y = centred(y, {FontFamily::Semibold, 13.5f}, env.palette[kStrongText], query.empty() ? kNoChatsText : kNothingFoundText);
-        centred(y + 2.0f, kApBodyFont, env.palette[kWeakText], query.empty() ? kNoChatsNoteText : kNothingFoundNoteText);
+        y = centred(y, {FontFamily::Proportional, 30.0f}, env.palette[kFaintText], icon::text(icon::kChatsCircle)) +
+            4.0f;
+        y = centred(y, {FontFamily::Semibold, 13.5f}, env.palette[kStrongText],
+                    query.empty() ? kNoChatsText : kNothingFoundText);
+        centred(y + 2.0f, kApBodyFont, env.palette[kWeakText],
+                query.empty() ? kNoChatsNoteText : kNothingFoundNoteText);
         return;
     }
-    ScrollView scroll = scroll_area(env.ui, widget_id("agent-history-scroll"), view, layout.height + 8.0f, ScrollAxis::Vertical);
+    ScrollView scroll =
+        scroll_area(env.ui, widget_id("agent-history-scroll"), view, layout.height + 8.0f, ScrollAxis::Vertical);
     ClipScope clip_list(p, view);
     // From the row just above the view (its group heading may reach in) to the first below it.
     auto first = std::ranges::upper_bound(layout.entries, scroll.offset, {}, &HistoryLayout::Entry::top);
@@ -305,8 +323,9 @@ Rect chat_header_view(const AgentContext& cx, PanelEnv& env, Rect row, AgentPane
     auto& p = env.painter;
     const auto& pal = env.palette;
     const agent::AgentKind agent = *ps.choices.agent;
-    const Rect agent_r{{row.min.x + 4.0f, row.min.y + 2.0f},
-                       {row.min.x + 42.0f + agent_text_width(env, kApTitleFont, agent_short_name(agent)), row.max.y - 2.0f}};
+    const Rect agent_r{
+        {row.min.x + 4.0f, row.min.y + 2.0f},
+        {row.min.x + 42.0f + agent_text_width(env, kApTitleFont, agent_short_name(agent)), row.max.y - 2.0f}};
     const Response ar = interact(agent_r, widget_id("agent-switch"), Sense::Click);
     const bool menu_open = ps.open_menu == kAgentMenu;
     if (menu_open) p.rect_filled(agent_r, soft_tint(pal[kStrongText], pal.dark), 6.0f);
@@ -359,7 +378,8 @@ void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPa
     constexpr float kWidth = 200.0f, kRow = 40.0f, kChipHeight = 26.0f, kPad = 4.0f;
     const FontSpec chip_font = text_style_font(TextStyle::Body);
     // Listed when the menu opens: the home folder is not read every frame.
-    if (!ps.menu_folders || ps.menu_folders->first != current) ps.menu_folders = {current, config_dir_candidates(current)};
+    if (!ps.menu_folders || ps.menu_folders->first != current)
+        ps.menu_folders = {current, config_dir_candidates(current)};
     const auto& folders = ps.menu_folders->second;
     const float left = anchor.min.x, top = anchor.max.y + 6.0f;
     float rows_end = top + kPad + 2.0f * kRow + 2.0f;
@@ -392,7 +412,8 @@ void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPa
     bool done = false;
     int i = 0;
     for (agent::AgentKind k : {agent::AgentKind::Claude, agent::AgentKind::Codex}) {
-        const Rect row{{menu.min.x + kPad, top + kPad + (kRow + 2.0f) * float(i)}, {menu.max.x - kPad, top + kPad + (kRow + 2.0f) * float(i) + kRow}};
+        const Rect row{{menu.min.x + kPad, top + kPad + (kRow + 2.0f) * float(i)},
+                       {menu.max.x - kPad, top + kPad + (kRow + 2.0f) * float(i) + kRow}};
         const Response resp = interact(row, widget_id("agent-menu-agent", int(k)), Sense::Click);
         if (resp.hovered) agent_hover_fill(p, pal, resp, 8.0f);
         else if (k == current) p.rect_filled(row, fade(soft_tint(pal[kStrongText], pal.dark), 0.6f), 8.0f);
@@ -402,7 +423,8 @@ void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPa
         p.circle_filled(tile, 6.0f, colour);
         const FontSpec name_font{FontFamily::Medium, 13.0f};
         const std::string_view name = agent_short_name(k);
-        p.text({row.min.x + 46.0f, row.center().y - p.text_size(name_font, name).y * 0.5f}, name_font, pal[kStrongText], name);
+        p.text({row.min.x + 46.0f, row.center().y - p.text_size(name_font, name).y * 0.5f}, name_font, pal[kStrongText],
+               name);
         if (k == current) {
             const FontSpec f{FontFamily::Proportional, 13.0f};
             const std::string g = icon::text(icon::kCheck);
@@ -425,7 +447,8 @@ void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPa
         for (std::size_t c = 0; c < chips.size(); ++c) {
             const Response resp = interact(chips[c].r, widget_id("agent-menu-folder", int(c)), Sense::Click);
             const bool selected = folders[c].path == in_effect;
-            paint_choice_chip(p, pal, chips[c].r, selected, agent_fit_text(env, chip_font, chips[c].label, chips[c].r.width() - 36.0f),
+            paint_choice_chip(p, pal, chips[c].r, selected,
+                              agent_fit_text(env, chip_font, chips[c].label, chips[c].r.width() - 36.0f),
                               resp.hovered ? 1.0f : 0.0f);
             if (resp.hovered) set_cursor(Cursor::PointingHand);
             const auto resolved = agent::agent_default_config_dir(current, folders[c].path);
@@ -436,7 +459,8 @@ void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPa
             }
         }
     }
-    const bool outside = !menu.contains(pointer_position()) && !anchor.contains(pointer_position()) && primary_pressed_now();
+    const bool outside =
+        !menu.contains(pointer_position()) && !anchor.contains(pointer_position()) && primary_pressed_now();
     if (done || outside || ImGui::IsKeyPressed(ImGuiKey_Escape)) {
         ps.open_menu.reset();
         ps.menu_folders.reset();
@@ -452,20 +476,23 @@ void agent_install_help(const AgentContext& cx, PanelEnv& env, Rect area, AgentP
     p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText],
            std::string(display_name(agent)) + " · " + std::string(kNotInstalledText));
     y += 28.0f;
-    const std::string how = agent == agent::AgentKind::Claude
-                                ? "Install Claude Code with \"npm install -g @anthropic-ai/claude-code\", sign in once by running "
-                                  "\"claude\" in a terminal, then check again."
-                                : "Install Codex with \"npm install -g @openai/codex\", sign in once by running \"codex login\" "
-                                  "in a terminal, then check again.";
+    const std::string how =
+        agent == agent::AgentKind::Claude
+            ? "Install Claude Code with \"npm install -g @anthropic-ai/claude-code\", sign in once by running "
+              "\"claude\" in a terminal, then check again."
+            : "Install Codex with \"npm install -g @openai/codex\", sign in once by running \"codex login\" "
+              "in a terminal, then check again.";
     y += agent_paragraph(env, {area.min.x + 16.0f, y}, area.width() - 32.0f, how, kApSmallFont, pal[kWeakText]);
     y += 12.0f;
-    if (agent_text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check", kCheckAgainText, true))
+    if (agent_text_button(env, {{area.min.x + 16.0f, y}, {area.min.x + 136.0f, y + 30.0f}}, "agent-check",
+                          kCheckAgainText, true))
         act.check_again = true;
 }
 
 // False while the sign-in check runs or says the agent is signed out; the
 // view it drew stands in for the chat.
-bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act) {
+bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const std::filesystem::path& program,
+                        AgentPanelActions& act) {
     auto& ps = cx.panel;
     const agent::AgentKind agent = *ps.choices.agent;
     auto& p = env.painter;
@@ -473,7 +500,9 @@ bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const 
     if (!ps.sign_in.contains(agent)) {
         auto rx = ps.sign_in_rx.find(agent);
         if (rx == ps.sign_in_rx.end())
-            rx = ps.sign_in_rx.emplace(agent, agent_auth_status(agent, program, agent::agent_config_dir(agent).string(), [] { wake_window(); }))
+            rx = ps.sign_in_rx
+                     .emplace(agent, agent_auth_status(agent, program, agent::agent_config_dir(agent).string(),
+                                                       [] { wake_window(); }))
                      .first;
         if (auto status = rx->second.try_recv()) {
             ps.sign_in[agent] = *status;
@@ -487,7 +516,8 @@ bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const 
     const SignInStatus& st = ps.sign_in[agent];
     if (st.answer != SignInAnswer::SignedOut) return true;
     float y = area.min.y + 48.0f;
-    p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText], "Sign in to " + std::string(display_name(agent)));
+    p.text({area.min.x + 16.0f, y}, {FontFamily::Semibold, 15.0f}, pal[kStrongText],
+           "Sign in to " + std::string(display_name(agent)));
     y += 28.0f;
     const float x = area.min.x + 16.0f, w = area.width() - 32.0f;
     if (ps.login && agent::poll_sign_in(*ps.login)) {
@@ -496,14 +526,16 @@ bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const 
         act.check_again = true;
     }
     if (!ps.login) {
-        y += agent_paragraph(env, {x, y}, w,
-                             "Sign in with your " + std::string(display_name(agent)) +
-                                 " account. The sign-in runs the program's own command and opens its page in your browser.",
-                             kApSmallFont, pal[kWeakText]);
+        y += agent_paragraph(
+            env, {x, y}, w,
+            "Sign in with your " + std::string(display_name(agent)) +
+                " account. The sign-in runs the program's own command and opens its page in your browser.",
+            kApSmallFont, pal[kWeakText]);
         y += 12.0f;
         if (ps.login_error) y += agent_paragraph(env, {x, y}, w, *ps.login_error, kApSmallFont, pal[kDown]) + 8.0f;
         if (agent_text_button(env, {{x, y}, {x + 100.0f, y + 30.0f}}, "agent-sign-in", "Sign in", true)) {
-            auto started = agent::start_sign_in(agent, program, agent::agent_config_dir(agent).string(), [] { wake_window(); });
+            auto started =
+                agent::start_sign_in(agent, program, agent::agent_config_dir(agent).string(), [] { wake_window(); });
             if (started) {
                 ps.login = std::make_unique<agent::LoginSession>(std::move(*started));
                 ps.login_error.reset();
@@ -511,7 +543,8 @@ bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const 
                 ps.login_error = "Couldn't start the sign-in: " + started.error();
             }
         }
-        if (agent_text_button(env, {{x + 108.0f, y}, {x + 228.0f, y + 30.0f}}, "agent-check-sign-in", kCheckAgainText, false))
+        if (agent_text_button(env, {{x + 108.0f, y}, {x + 228.0f, y + 30.0f}}, "agent-check-sign-in", kCheckAgainText,
+                              false))
             act.check_again = true;
         return false;
     }
@@ -520,7 +553,8 @@ bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const 
         p.text({x, y}, kApSmallFont, pal[kFaintText], "Starting the sign-in…");
         return false;
     }
-    y += agent_paragraph(env, {x, y}, w, "Open this page, sign in, and paste the code it shows here:", kApSmallFont, pal[kWeakText]);
+    y += agent_paragraph(env, {x, y}, w, "Open this page, sign in, and paste the code it shows here:", kApSmallFont,
+                         pal[kWeakText]);
     y += 4.0f + agent_paragraph(env, {x, y}, w, *ps.login->link, {FontFamily::Monospace, 11.0f}, pal[kStrongText]);
     y += 8.0f;
     if (agent_text_button(env, {{x, y}, {x + 110.0f, y + 30.0f}}, "agent-open-link", "Open page", false))
@@ -529,10 +563,10 @@ bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const 
     ImGui::SetCursorScreenPos({x, y});
     text_field("##agent-login-code", "Code", ps.login->code, w - 100.0f, 512);
     const bool sent = ps.login->code_sent;
-    if (agent_text_button(env, {{x + w - 92.0f, y}, {x + w, y + 26.0f}}, "agent-send-code", sent ? "Sent" : "Send code", !sent))
+    if (agent_text_button(env, {{x + w - 92.0f, y}, {x + w, y + 26.0f}}, "agent-send-code", sent ? "Sent" : "Send code",
+                          !sent))
         agent::submit_login_code(*ps.login);
     return false;
 }
-
 
 }  // namespace orv::app

@@ -11,13 +11,17 @@ public:
     FadedPainter(Painter& inner, float opacity) : inner_(inner), k_(opacity) {}
 
     void rect_filled(Rect r, Rgba c, float rounding) override { inner_.rect_filled(r, fade(c, k_), rounding); }
-    void rect_stroke(Rect r, Rgba c, float rounding, float width) override { inner_.rect_stroke(r, fade(c, k_), rounding, width); }
+    void rect_stroke(Rect r, Rgba c, float rounding, float width) override {
+        inner_.rect_stroke(r, fade(c, k_), rounding, width);
+    }
     void line(Vec2 a, Vec2 b, Rgba c, float width) override { inner_.line(a, b, fade(c, k_), width); }
     void polyline(std::span<const Vec2> points, Rgba c, float width, bool closed) override {
         inner_.polyline(points, fade(c, k_), width, closed);
     }
     void convex_filled(std::span<const Vec2> points, Rgba c) override { inner_.convex_filled(points, fade(c, k_)); }
-    void circle_filled(Vec2 centre, float radius, Rgba c) override { inner_.circle_filled(centre, radius, fade(c, k_)); }
+    void circle_filled(Vec2 centre, float radius, Rgba c) override {
+        inner_.circle_filled(centre, radius, fade(c, k_));
+    }
     void circle_stroke(Vec2 centre, float radius, Rgba c, float width) override {
         inner_.circle_stroke(centre, radius, fade(c, k_), width);
     }

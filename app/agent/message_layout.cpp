@@ -22,7 +22,8 @@ constexpr float kMsgCellPad = 6.0f;
 constexpr FontSpec kMsgLabelFont{FontFamily::Proportional, 11.0f};
 
 std::string_view msg_rtrim(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -43,7 +44,6 @@ bool keeps_table_open(std::string_view line, std::string_view next) {
     return agent::is_markdown_table_separator(line) && is_table_line(next);
 }
 
-
 // What a (trimmed) line of an answer is, and where its text starts in it.
 struct LineKind {
     BlockKind kind = BlockKind::Paragraph;
@@ -59,8 +59,9 @@ LineKind classify_line(std::string_view t) {
         return {BlockKind::Quote, from == std::string_view::npos ? t.size() : from, {}};
     }
     if (t.size() >= 2 && (t.starts_with("- ") || t.starts_with("* "))) return {BlockKind::Bullet, 2, "•"};
-    if (const auto dot = t.find(". "); dot >= 1 && dot <= 3 && dot != std::string_view::npos &&
-                                       std::all_of(t.begin(), t.begin() + dot, [](char c) { return c >= '0' && c <= '9'; }))
+    if (const auto dot = t.find(". ");
+        dot >= 1 && dot <= 3 && dot != std::string_view::npos &&
+        std::all_of(t.begin(), t.begin() + dot, [](char c) { return c >= '0' && c <= '9'; }))
         return {BlockKind::Bullet, dot + 2, t.substr(0, dot + 1)};
     if (t.starts_with('#')) {
         const auto from = t.find_first_not_of('#');
@@ -226,7 +227,8 @@ void wrap_on(const Painter& measure, const std::vector<StyledPiece>& pieces, Vec
         st.line_empty = true;
     };
     auto chunk_width = [&](const StyledPiece& p, std::string_view chunk) {
-        return chunk.size() <= kMsgMeasureWhole ? measure.text_size(p.font, chunk).x : std::numeric_limits<float>::infinity();
+        return chunk.size() <= kMsgMeasureWhole ? measure.text_size(p.font, chunk).x
+                                                : std::numeric_limits<float>::infinity();
     };
     for (const auto& p : pieces) {
         std::string_view rest = p.text;
@@ -261,7 +263,8 @@ void wrap_on(const Painter& measure, const std::vector<StyledPiece>& pieces, Vec
     }
 }
 
-void lay_out_table(const Painter& measure, const std::vector<std::vector<std::string>>& rows, float width, float& y, LaidMessage& m) {
+void lay_out_table(const Painter& measure, const std::vector<std::vector<std::string>>& rows, float width, float& y,
+                   LaidMessage& m) {
     std::size_t cols = 0;
     for (const auto& r : rows) cols = std::max(cols, r.size());
     if (!cols) return;
@@ -269,11 +272,14 @@ void lay_out_table(const Painter& measure, const std::vector<std::vector<std::st
     std::vector<float> want(cols, 0.0f);
     for (std::size_t ri = 0; ri < rows.size(); ++ri)
         for (std::size_t c = 0; c < rows[ri].size(); ++c)
-            want[c] = std::max(want[c], measure.text_size(ri ? kMessageFont : FontSpec{FontFamily::Semibold, 13.5f}, rows[ri][c]).x + 2 * kMsgCellPad);
+            want[c] = std::max(
+                want[c], measure.text_size(ri ? kMessageFont : FontSpec{FontFamily::Semibold, 13.5f}, rows[ri][c]).x +
+                             2 * kMsgCellPad);
     float total = 0.0f;
     for (float w : want) total += w;
     std::vector<float> colw(cols);
-    for (std::size_t c = 0; c < cols; ++c) colw[c] = total <= width ? want[c] : std::max(40.0f, width * want[c] / total);
+    for (std::size_t c = 0; c < cols; ++c)
+        colw[c] = total <= width ? want[c] : std::max(40.0f, width * want[c] / total);
     const float top = y;
     float table_w = 0.0f;
     for (float w : colw) table_w += w;
@@ -282,8 +288,8 @@ void lay_out_table(const Painter& measure, const std::vector<std::vector<std::st
         const FontSpec font = ri ? kMessageFont : FontSpec{FontFamily::Semibold, 13.5f};
         for (std::size_t c = 0; c < cols; ++c) {
             const std::string_view cell = c < rows[ri].size() ? std::string_view(rows[ri][c]) : std::string_view();
-            row_h = std::max(row_h, wrap_pieces(measure, inline_pieces(cell, font), {x + kMsgCellPad, y + 3.0f}, colw[c] - 2 * kMsgCellPad,
-                                                kMsgLineHeight, m.runs));
+            row_h = std::max(row_h, wrap_pieces(measure, inline_pieces(cell, font), {x + kMsgCellPad, y + 3.0f},
+                                                colw[c] - 2 * kMsgCellPad, kMsgLineHeight, m.runs));
             x += colw[c];
         }
         y += row_h + 6.0f;
@@ -299,10 +305,10 @@ void lay_out_table(const Painter& measure, const std::vector<std::vector<std::st
 
 // The line at `at`: within the window, whether it ends there, and where the next starts.
 struct WindowLine {
-    std::string_view text;  // without its newline and '\r'
-    bool complete = false;  // its newline is in the window
+    std::string_view text;     // without its newline and '\r'
+    bool complete = false;     // its newline is in the window
     bool reaches_end = false;  // it runs to the end of the text
-    std::size_t next = 0;   // where the next line starts (past the end: none)
+    std::size_t next = 0;      // where the next line starts (past the end: none)
 };
 
 WindowLine window_line(std::string_view text, std::size_t at, std::size_t window) {
@@ -318,7 +324,8 @@ WindowLine window_line(std::string_view text, std::size_t at, std::size_t window
     return l;
 }
 
-void begin_line(LayoutProgress& pr, std::size_t from, Vec2 at, float width, FontSpec font, float line_height, bool rich) {
+void begin_line(LayoutProgress& pr, std::size_t from, Vec2 at, float width, FontSpec font, float line_height,
+                bool rich) {
     pr.in_line = true;
     pr.at = from;
     pr.line_rich = rich;
@@ -332,25 +339,29 @@ void begin_line(LayoutProgress& pr, std::size_t from, Vec2 at, float width, Font
 }
 
 // The next slice of the line under way; true when it read the text's end.
-bool continue_line(const Painter& measure, std::string_view text, LayoutProgress& pr, LaidMessage& m, std::size_t& work) {
+bool continue_line(const Painter& measure, std::string_view text, LayoutProgress& pr, LaidMessage& m,
+                   std::size_t& work) {
     const WindowLine l = window_line(text, pr.at, kMsgSliceBytes);
     std::string_view slice = l.text;
     std::size_t next = l.next;
     const bool line_ends = l.complete || l.reaches_end;
     if (line_ends) {
         // Rich lines lose their trailing blanks; plain and code text stays as written.
-        if (pr.line_rich) slice = base::trim(slice).empty() ? std::string_view() : slice.substr(0, slice.find_last_not_of(" \t") + 1);
+        if (pr.line_rich)
+            slice = base::trim(slice).empty() ? std::string_view() : slice.substr(0, slice.find_last_not_of(" \t") + 1);
     } else {
         // A cut between whole characters, at a space when there is one near the end.
         std::size_t cut = code_point_floor(text.substr(pr.at), slice.size());
-        if (const auto space = slice.substr(0, cut).rfind(' '); space != std::string_view::npos && space + 256 > cut && space > 0)
+        if (const auto space = slice.substr(0, cut).rfind(' ');
+            space != std::string_view::npos && space + 256 > cut && space > 0)
             cut = space;
         if (cut == 0) cut = slice.size();
         slice = slice.substr(0, cut);
         next = pr.at + cut;
     }
-    const std::vector<StyledPiece> pieces =
-        pr.line_rich ? inline_pieces(slice, pr.line_font) : std::vector<StyledPiece>{{slice, pr.line_font, RunColour::Strong}};
+    const std::vector<StyledPiece> pieces = pr.line_rich
+                                                ? inline_pieces(slice, pr.line_font)
+                                                : std::vector<StyledPiece>{{slice, pr.line_font, RunColour::Strong}};
     wrap_on(measure, pieces, pr.line_at, pr.line_width, pr.line_height, m.runs, pr.wrap);
     work += next - pr.at;
     pr.at = next;
@@ -373,7 +384,11 @@ void open_code(LayoutProgress& pr, std::string_view label, const Painter& measur
     pr.code_blanks = 0;
     pr.y += label.empty() ? kMsgCodePadTop : 6.0f;
     if (!label.empty()) {
-        m.runs.push_back({{kMsgCodePadLeft, pr.y}, kMsgLabelFont, RunColour::Faint, std::string(label), measure.text_size(kMsgLabelFont, label).x});
+        m.runs.push_back({{kMsgCodePadLeft, pr.y},
+                          kMsgLabelFont,
+                          RunColour::Faint,
+                          std::string(label),
+                          measure.text_size(kMsgLabelFont, label).x});
         pr.y += 16.0f;
     }
 }
@@ -383,26 +398,30 @@ void close_code(std::string_view text, std::size_t code_end, float width, Layout
     pr.y += kMsgCodePadBottom;  // blank lines at the end are left out
     pr.code_blanks = 0;
     std::string code;
-    const std::string_view raw = text.substr(std::min(pr.code_from, text.size()), code_end > pr.code_from ? code_end - pr.code_from : 0);
+    const std::string_view raw =
+        text.substr(std::min(pr.code_from, text.size()), code_end > pr.code_from ? code_end - pr.code_from : 0);
     code.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i)
         if (!(raw[i] == '\r' && (i + 1 == raw.size() || raw[i + 1] == '\n'))) code += raw[i];
     code.resize(msg_rtrim(code).size());
     const Rect box{{0.0f, pr.code_top}, {width, pr.y}};
-    m.code.push_back({box, {{width - 26.0f, pr.code_top + 4.0f}, {width - 4.0f, pr.code_top + 26.0f}}, std::move(code), pr.fences++});
+    m.code.push_back({box,
+                      {{width - 26.0f, pr.code_top + 4.0f}, {width - 4.0f, pr.code_top + 26.0f}},
+                      std::move(code),
+                      pr.fences++});
 }
 
 }  // namespace
 
-float wrap_pieces(const Painter& measure, const std::vector<StyledPiece>& pieces, Vec2 at, float width, float line_height,
-                  std::vector<TextRun>& out) {
+float wrap_pieces(const Painter& measure, const std::vector<StyledPiece>& pieces, Vec2 at, float width,
+                  float line_height, std::vector<TextRun>& out) {
     WrapState st;
     wrap_on(measure, pieces, at, width, line_height, out, st);
     return st.y + line_height;
 }
 
-bool lay_out_step(const Painter& measure, std::string_view text, float width, TextForm form, LayoutProgress& pr, LaidMessage& m,
-                  std::size_t& work) {
+bool lay_out_step(const Painter& measure, std::string_view text, float width, TextForm form, LayoutProgress& pr,
+                  LaidMessage& m, std::size_t& work) {
     m.width = width;
     if (pr.in_line) return continue_line(measure, text, pr, m, work);
     if (pr.at > text.size()) {
@@ -436,14 +455,16 @@ bool lay_out_step(const Painter& measure, std::string_view text, float width, Te
         }
         pr.y += kMsgCodeLineHeight * float(pr.code_blanks);
         pr.code_blanks = 0;
-        begin_line(pr, start, {kMsgCodePadLeft, pr.y}, width - kMsgCodePadLeft - kMsgCodePadRight, kMsgCodeFont, kMsgCodeLineHeight, false);
+        begin_line(pr, start, {kMsgCodePadLeft, pr.y}, width - kMsgCodePadLeft - kMsgCodePadRight, kMsgCodeFont,
+                   kMsgCodeLineHeight, false);
         return continue_line(measure, text, pr, m, work) || l.reaches_end;
     }
     if (form == TextForm::Plain) {
         begin_line(pr, start, {0.0f, pr.y}, width, FontSpec{FontFamily::Proportional, 13.0f}, 19.0f, false);
         return continue_line(measure, text, pr, m, work) || l.reaches_end;
     }
-    const std::string_view t = long_line ? l.text.substr(std::min(l.text.size(), l.text.find_first_not_of(" \t"))) : base::trim(l.text);
+    const std::string_view t =
+        long_line ? l.text.substr(std::min(l.text.size(), l.text.find_first_not_of(" \t"))) : base::trim(l.text);
     if (!long_line && t.starts_with("```")) {
         gap_before(pr, BlockKind::Code);
         open_code(pr, base::trim(t.substr(3)), measure, m, l.next);
@@ -463,7 +484,8 @@ bool lay_out_step(const Painter& measure, std::string_view text, float width, Te
                 if (!more.complete && !more.reaches_end) break;
                 if (!is_table_line(more.text)) {
                     if (more.reaches_end || more.next > text.size()) break;
-                    const std::size_t room = kMsgLineWindow - used - std::min(kMsgLineWindow - used, more.text.size() + 1);
+                    const std::size_t room =
+                        kMsgLineWindow - used - std::min(kMsgLineWindow - used, more.text.size() + 1);
                     const WindowLine after = window_line(text, more.next, room);
                     reached_end = reached_end || after.reaches_end;
                     if ((!after.complete && !after.reaches_end) || !keeps_table_open(more.text, after.text)) break;
@@ -531,8 +553,8 @@ LaidMessage lay_out_message(const Painter& measure, std::string_view text, float
     return lay_out_text(measure, text, width, TextForm::Rich);
 }
 
-void paint_message(Painter& painter, const ThemePalette& palette, const LaidMessage& laid, Vec2 origin, Rgba code_colour,
-                   std::optional<Rect> visible) {
+void paint_message(Painter& painter, const ThemePalette& palette, const LaidMessage& laid, Vec2 origin,
+                   Rgba code_colour, std::optional<Rect> visible) {
     auto at = [&](Rect r) { return r.translated(origin); };
     for (const auto& box : laid.code) {
         painter.rect_filled(at(box.rect), palette[kBackground], 8.0f);
@@ -540,10 +562,13 @@ void paint_message(Painter& painter, const ThemePalette& palette, const LaidMess
     }
     for (const auto& f : laid.table_frames) painter.rect_stroke(at(f), fade(palette[kBorder], 0.8f), 6.0f, 1.0f);
     for (const auto& [a, b] : laid.rules)
-        painter.line({a.x + origin.x, a.y + origin.y}, {b.x + origin.x, b.y + origin.y}, fade(palette[kBorder], 0.6f), 1.0f);
+        painter.line({a.x + origin.x, a.y + origin.y}, {b.x + origin.x, b.y + origin.y}, fade(palette[kBorder], 0.6f),
+                     1.0f);
     for (const auto& q : laid.quote_bars) painter.rect_filled(at(q), palette[kBorder], 1.5f);
     for (const auto& r : laid.runs) {
-        if (visible && (r.pos.y + origin.y > visible->max.y || r.pos.y + origin.y + r.font.size * 2.0f < visible->min.y)) continue;
+        if (visible &&
+            (r.pos.y + origin.y > visible->max.y || r.pos.y + origin.y + r.font.size * 2.0f < visible->min.y))
+            continue;
         Rgba c = palette[kStrongText];
         if (r.colour == RunColour::Weak) c = palette[kWeakText];
         else if (r.colour == RunColour::Faint) c = palette[kFaintText];
@@ -587,7 +612,8 @@ std::optional<std::string> resolve_script_link(std::string_view text, const std:
     const auto dot = text.rfind('.');
     const std::string_view ext = dot == std::string_view::npos ? text : text.substr(dot + 1);
     static constexpr std::string_view kScriptExtensions[] = {"js", "ts", "py", "lua", "pine", "luau"};
-    if (std::find(std::begin(kScriptExtensions), std::end(kScriptExtensions), ext) == std::end(kScriptExtensions)) return std::nullopt;
+    if (std::find(std::begin(kScriptExtensions), std::end(kScriptExtensions), ext) == std::end(kScriptExtensions))
+        return std::nullopt;
     for (const auto& k : known)
         if (k == text) return k;
     auto file_name = [](std::string_view p) {
@@ -604,13 +630,15 @@ std::optional<std::string> resolve_script_link(std::string_view text, const std:
     return found ? std::optional<std::string>(*found) : std::nullopt;
 }
 
-std::vector<ScriptLink> run_script_links(const Painter& measure, const TextRun& run, const std::vector<std::string>& known) {
+std::vector<ScriptLink> run_script_links(const Painter& measure, const TextRun& run,
+                                         const std::vector<std::string>& known) {
     std::vector<ScriptLink> out;
     if (known.empty() || run.colour == RunColour::Faint || run.font == kMsgCodeFont) return out;
     // As high as the line the run sits on.
     const float height = std::round(1.55f * std::max(run.font.size, kMessageFont.size));
     if (run.colour == RunColour::Code) {
-        if (auto path = resolve_script_link(run.text, known)) out.push_back({{run.pos, {run.pos.x + run.width, run.pos.y + height}}, std::move(*path)});
+        if (auto path = resolve_script_link(run.text, known))
+            out.push_back({{run.pos, {run.pos.x + run.width, run.pos.y + height}}, std::move(*path)});
         return out;
     }
     const std::string_view text = run.text;
@@ -626,7 +654,8 @@ std::vector<ScriptLink> run_script_links(const Painter& measure, const TextRun& 
         auto path = resolve_script_link(word, known);
         if (!path) continue;
         const std::string_view core = link_core(word);
-        const float x = run.pos.x + measure.text_size(run.font, text.substr(0, std::size_t(core.data() - text.data()))).x;
+        const float x =
+            run.pos.x + measure.text_size(run.font, text.substr(0, std::size_t(core.data() - text.data()))).x;
         const float w = measure.text_size(run.font, core).x;
         out.push_back({{{x, run.pos.y}, {x + w, run.pos.y + height}}, std::move(*path)});
     }
@@ -638,8 +667,8 @@ void MessageLayoutCache::begin_frame() {
     pending_ = false;
 }
 
-const LaidMessage& MessageLayoutCache::get(const Painter& measure, std::uint64_t chat, std::size_t item, std::string_view text,
-                                           float width, TextForm form) {
+const LaidMessage& MessageLayoutCache::get(const Painter& measure, std::uint64_t chat, std::size_t item,
+                                           std::string_view text, float width, TextForm form) {
     auto [it, fresh] = entries_.try_emplace(Key{chat, item, form});
     Entry& e = it->second;
     if (fresh || e.width != width || text.size() < e.length) {
@@ -668,8 +697,14 @@ const LaidMessage& MessageLayoutCache::get(const Painter& measure, std::uint64_t
     }
     e.length = text.size();
     while (!e.pr.done && spent_ < kFrameBudget) {
-        Mark before{e.pr, e.laid.runs.size(), e.laid.code.size(), e.laid.table_frames.size(), e.laid.rules.size(), e.laid.quote_bars.size(),
-                    e.laid.runs.empty() ? 0 : e.laid.runs.back().text.size(), e.laid.runs.empty() ? 0.0f : e.laid.runs.back().width};
+        Mark before{e.pr,
+                    e.laid.runs.size(),
+                    e.laid.code.size(),
+                    e.laid.table_frames.size(),
+                    e.laid.rules.size(),
+                    e.laid.quote_bars.size(),
+                    e.laid.runs.empty() ? 0 : e.laid.runs.back().text.size(),
+                    e.laid.runs.empty() ? 0.0f : e.laid.runs.back().width};
         std::size_t work = 0;
         const bool read_end = lay_out_step(measure, text, width, form, e.pr, e.laid, work);
         spent_ += std::max<std::size_t>(work, 1);

@@ -20,9 +20,9 @@ enum class BlockKind : std::uint8_t { Paragraph, Heading, Bullet, Quote, Rule, B
 
 struct MessageBlock {
     BlockKind kind = BlockKind::Paragraph;
-    std::string text;      // the line's text; the code of a fence; empty for a table
-    std::string marker;    // "•" or "12." of a list item; the fence's language of a code block
-    int indent = 0;        // leading white-space bytes of a list item
+    std::string text;                            // the line's text; the code of a fence; empty for a table
+    std::string marker;                          // "•" or "12." of a list item; the fence's language of a code block
+    int indent = 0;                              // leading white-space bytes of a list item
     std::vector<std::vector<std::string>> rows;  // a table's cells, its header row first
 };
 
@@ -41,9 +41,9 @@ struct TextRun {
 };
 
 struct CodeBox {
-    Rect rect;      // the framed box
-    Rect copy;      // its copy button
-    std::string code;   // what the button copies
+    Rect rect;                 // the framed box
+    Rect copy;                 // its copy button
+    std::string code;          // what the button copies
     std::uint32_t number = 0;  // the closed fences of the answer before it
 };
 
@@ -82,8 +82,8 @@ float wrap_pieces(const Painter& measure, const std::vector<StyledPiece>& pieces
 std::vector<StyledPiece> inline_pieces(std::string_view text, FontSpec font);
 
 // Paints the layout at `origin`; runs wholly outside `visible` (when given) are left out.
-void paint_message(Painter& painter, const ThemePalette& palette, const LaidMessage& laid, Vec2 origin, Rgba code_colour,
-                   std::optional<Rect> visible = std::nullopt);
+void paint_message(Painter& painter, const ThemePalette& palette, const LaidMessage& laid, Vec2 origin,
+                   Rgba code_colour, std::optional<Rect> visible = std::nullopt);
 
 // The script that a word or a code span of an answer names among the known
 // scripts (paths relative to the scripts folder, "/" between folders): the
@@ -98,7 +98,8 @@ struct ScriptLink {
     Rect rect;
     std::string path;
 };
-std::vector<ScriptLink> run_script_links(const Painter& measure, const TextRun& run, const std::vector<std::string>& known);
+std::vector<ScriptLink> run_script_links(const Painter& measure, const TextRun& run,
+                                         const std::vector<std::string>& known);
 
 // Where greedy wrapping stands: a long line is wrapped a slice at a time
 // and each slice goes on where the one before it stopped.
@@ -111,14 +112,14 @@ struct WrapState {
 // kilobytes (a line, a slice of a long line, a table), so that a huge answer
 // is laid out over several frames and a growing one only from its last line.
 struct LayoutProgress {
-    std::size_t at = 0;       // the next byte of the text to lay out
-    std::size_t blocks = 0;   // blocks begun: every one but the first has a gap above it
+    std::size_t at = 0;      // the next byte of the text to lay out
+    std::size_t blocks = 0;  // blocks begun: every one but the first has a gap above it
     float y = 0.0f;
     std::uint32_t fences = 0;
     bool done = false;
     // A line being laid out slice by slice.
     bool in_line = false;
-    bool line_rich = false;   // with code spans and bold runs
+    bool line_rich = false;  // with code spans and bold runs
     bool line_quote = false;
     Vec2 line_at{};
     float line_width = 0.0f, line_height = 0.0f, line_top = 0.0f;
@@ -147,8 +148,8 @@ public:
 
     // Starts a frame's budget.
     void begin_frame();
-    const LaidMessage& get(const Painter& measure, std::uint64_t chat, std::size_t item, std::string_view text, float width,
-                           TextForm form = TextForm::Rich);
+    const LaidMessage& get(const Painter& measure, std::uint64_t chat, std::size_t item, std::string_view text,
+                           float width, TextForm form = TextForm::Rich);
     // Some layout waits for a later frame.
     bool pending() const { return pending_; }
     // Bytes laid out since the frame began.

@@ -41,7 +41,8 @@ std::string match_known_model(std::string_view s) {
         std::string_view id = m.model_id;
         const auto a = id.find('-');
         const auto b = id.find('-', a + 1);
-        const std::string_view part = id.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
+        const std::string_view part =
+            id.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
         if (part == s) return m.model_id;
     }
     return std::string(s);
@@ -56,7 +57,8 @@ std::string model_display_name(std::string_view id) {
     std::size_t pos = 0;
     while (pos <= id.size()) {
         const auto dash = id.find('-', pos);
-        const std::string_view seg = id.substr(pos, dash == std::string_view::npos ? std::string_view::npos : dash - pos);
+        const std::string_view seg =
+            id.substr(pos, dash == std::string_view::npos ? std::string_view::npos : dash - pos);
         if (!all_digits(seg)) {
             if (!words.empty()) words += ' ';
             words += capitalised(seg);
@@ -82,7 +84,8 @@ std::string agent_model_label(bool codex, const std::vector<agent::ModelChoice>&
     std::size_t pos = 0;
     for (;;) {
         const auto dash = model.find('-', pos);
-        const std::string_view seg = model.substr(pos, dash == std::string_view::npos ? std::string_view::npos : dash - pos);
+        const std::string_view seg =
+            model.substr(pos, dash == std::string_view::npos ? std::string_view::npos : dash - pos);
         out += base::ascii_upper(seg) == "GPT" ? std::string("GPT") : capitalised(seg);
         if (dash == std::string_view::npos) break;
         out += '-';

@@ -14,10 +14,11 @@ std::optional<base::Receiver<std::vector<agent::ModelChoice>>>& probe_rx(AgentPa
     return agent == agent::AgentKind::Codex ? ps.codex_models_rx : ps.claude_models_rx;
 }
 
-void start_probe(const AgentContext& cx, AgentPanelState& ps, agent::AgentKind agent, const std::filesystem::path& program) {
+void start_probe(const AgentContext& cx, AgentPanelState& ps, agent::AgentKind agent,
+                 const std::filesystem::path& program) {
     ps.models_probed[agent] = true;
     probe_rx(ps, agent) = agent::start_model_probe(agent, program, agent::agent_config_dir(agent).string(),
-                                                    cx.scripts_folder(), std::string(base::kVersion));
+                                                   cx.scripts_folder(), std::string(base::kVersion));
 }
 
 }  // namespace

@@ -55,14 +55,16 @@ bool agent_glyph_button(PanelEnv& env, Rect r, std::string_view id, char32_t gly
 bool agent_text_button(PanelEnv& env, Rect r, std::string_view id, std::string_view label, bool primary) {
     const Response resp = interact(r, widget_id(id), Sense::Click);
     const auto& pal = env.palette;
-    if (primary) env.painter.rect_filled(r, resp.hovered ? mix(pal[kAccent], pal[kStrongText], 0.1f) : pal[kAccent], 7.0f);
+    if (primary)
+        env.painter.rect_filled(r, resp.hovered ? mix(pal[kAccent], pal[kStrongText], 0.1f) : pal[kAccent], 7.0f);
     else {
         env.painter.rect_stroke(r, pal[kBorder], 7.0f, 1.0f);
         agent_hover_fill(env.painter, pal, resp, 7.0f);
     }
     if (resp.hovered) set_cursor(Cursor::PointingHand);
     const Vec2 s = env.painter.text_size(kApBodyFont, label);
-    env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, kApBodyFont, pal[primary ? kOnAccent : kStrongText], label);
+    env.painter.text({r.center().x - s.x * 0.5f, r.center().y - s.y * 0.5f}, kApBodyFont,
+                     pal[primary ? kOnAccent : kStrongText], label);
     return resp.clicked;
 }
 

@@ -105,7 +105,8 @@ void agent_menu_view(const AgentContext& cx, PanelEnv& env, Rect anchor, AgentPa
 void agent_install_help(const AgentContext& cx, PanelEnv& env, Rect area, AgentPanelActions& act);
 // False while the sign-in check runs or the agent is signed out: the view it
 // drew stands in for the chat.
-bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const std::filesystem::path& program, AgentPanelActions& act);
+bool agent_sign_in_gate(const AgentContext& cx, PanelEnv& env, Rect area, const std::filesystem::path& program,
+                        AgentPanelActions& act);
 void agent_composer_view(const AgentContext& cx, PanelEnv& env, Rect frame, AgentPanelActions& act);
 float agent_composer_height(const AgentContext& cx, float width);
 

@@ -52,8 +52,8 @@ void centred_glyph(Painter& p, Vec2 c, FontSpec f, Rgba colour, char32_t glyph) 
 
 }  // namespace
 
-SendControlsResult send_controls(Painter& p, const ThemePalette& pal, Rect row, agent::AgentKind agent, SendButtonState state,
-                                 const std::vector<agent::Window>& windows, bool show_ring) {
+SendControlsResult send_controls(Painter& p, const ThemePalette& pal, Rect row, agent::AgentKind agent,
+                                 SendButtonState state, const std::vector<agent::Window>& windows, bool show_ring) {
     SendControlsResult out;
     const float cy = row.center().y;
     const Rect send{{row.max.x - 30.0f, cy - 15.0f}, {row.max.x, cy + 15.0f}};
@@ -64,7 +64,8 @@ SendControlsResult send_controls(Painter& p, const ThemePalette& pal, Rect row, 
         case SendButtonState::Send:
         case SendButtonState::Queue:
             p.circle_filled(c, 15.0f, sr.hovered ? fade(colour, 0.85f) : colour);
-            centred_glyph(p, c, kSendGlyphFont, agent == agent::AgentKind::Claude ? color_from_rgba_word(0xFFFFFFFF) : pal[kBackground],
+            centred_glyph(p, c, kSendGlyphFont,
+                          agent == agent::AgentKind::Claude ? color_from_rgba_word(0xFFFFFFFF) : pal[kBackground],
                           icon::kArrowUp);
             break;
         case SendButtonState::Stop:

@@ -30,7 +30,7 @@ struct SendControlsResult {
 
 // Draws the send button at the right of `row` and, when `show_ring`, the ring
 // left of it; both vertically centred.
-SendControlsResult send_controls(Painter& p, const ThemePalette& pal, Rect row, agent::AgentKind agent, SendButtonState state,
-                                 const std::vector<agent::Window>& windows, bool show_ring);
+SendControlsResult send_controls(Painter& p, const ThemePalette& pal, Rect row, agent::AgentKind agent,
+                                 SendButtonState state, const std::vector<agent::Window>& windows, bool show_ring);
 
 }  // namespace orv::app

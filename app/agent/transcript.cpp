@@ -90,7 +90,15 @@ class TranscriptPainter {
 public:
     TranscriptPainter(UiContext& ui, Painter& p, const ThemePalette& palette, const TranscriptInputs& in,
                       MessageLayoutCache& layouts, TranscriptActions& out, float width, Rect view)
-        : ui_(ui), p_(p), pal_(palette), in_(in), chat_(*in.chat), layouts_(layouts), out_(out), w_(width), view_(view) {}
+        : ui_(ui),
+          p_(p),
+          pal_(palette),
+          in_(in),
+          chat_(*in.chat),
+          layouts_(layouts),
+          out_(out),
+          w_(width),
+          view_(view) {}
 
     float bubble_width() const { return std::max(0.82f * w_ - 28.0f, 60.0f); }
 
@@ -112,7 +120,9 @@ public:
                 } else if constexpr (std::is_same_v<T, item::Tool>) {
                     float h = kTrLineRow;
                     if (it.result && in_.unfolded->contains({chat_.id, i}))
-                        h += 8.0f + laid(i, transcript_first_lines(it.result->substr(0, 4000), 40), w_ - 12.0f, TextForm::Code, kTrResultSlot).height;
+                        h += 8.0f + laid(i, transcript_first_lines(it.result->substr(0, 4000), 40), w_ - 12.0f,
+                                         TextForm::Code, kTrResultSlot)
+                                        .height;
                     return h;
                 } else if constexpr (std::is_same_v<T, item::Ask>) {
                     if (it.state != AskState::Waiting) return kTrLineRow;
@@ -133,7 +143,10 @@ public:
 
     float card_height(std::size_t i, const item::Ask& ask) {
         float h = kTrCardPad + kTrLineRow;
-        if (!ask.detail.empty()) h += 4.0f + laid(i, transcript_first_lines(ask.detail, kTrMaxDetailLines), w_ - 2 * kTrCardPad, TextForm::Code).height;
+        if (!ask.detail.empty())
+            h += 4.0f +
+                 laid(i, transcript_first_lines(ask.detail, kTrMaxDetailLines), w_ - 2 * kTrCardPad, TextForm::Code)
+                     .height;
         const auto rules = permission_rules_lines(ask.suggestions);
         h += 6.0f + 18.0f + 2.0f;
         const bool for_chat = offers_allow_for_chat(chat_.agent, ask.suggestions);
@@ -171,10 +184,13 @@ public:
             const float w = std::min(p_.text_size({FontFamily::Proportional, 12.0f}, name).x + 36.0f, w_);
             const Rect chip{{r.max.x - w, y}, {r.max.x, y + 28.0f}};
             const Response resp = interact(chip, widget_id("agent-chip", int(i * 64 + k)), Sense::Click);
-            p_.rect_filled(chip, resp.hovered ? fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f) : pal_[kRaised], 8.0f);
+            p_.rect_filled(chip, resp.hovered ? fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f) : pal_[kRaised],
+                           8.0f);
             p_.rect_stroke(chip, fade(pal_[kBorder], 0.8f), 8.0f, 1.0f);
-            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kTrIconFont, pal_[kWeakText], icon::text(attachment_icon(it.paths[k])));
-            p_.text({chip.min.x + 28.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 12.0f}, pal_[kStrongText], name);
+            p_.text({chip.min.x + 8.0f, chip.min.y + 6.0f}, kTrIconFont, pal_[kWeakText],
+                    icon::text(attachment_icon(it.paths[k])));
+            p_.text({chip.min.x + 28.0f, chip.min.y + 6.0f}, {FontFamily::Proportional, 12.0f}, pal_[kStrongText],
+                    name);
             hover_text(resp, it.paths[k]);
             if (resp.clicked) out_.reveal = it.paths[k];
             y += 34.0f;
@@ -198,7 +214,8 @@ public:
                 const Rect r = link.rect.translated(origin);
                 const Response resp = interact(r, widget_id("agent-script-link", key * 4096 + n++), Sense::Click);
                 if (resp.hovered) {
-                    p_.line({r.min.x, r.max.y - 3.0f}, {r.max.x, r.max.y - 3.0f}, code_colour(chat_.agent, pal_.dark), 1.0f);
+                    p_.line({r.min.x, r.max.y - 3.0f}, {r.max.x, r.max.y - 3.0f}, code_colour(chat_.agent, pal_.dark),
+                            1.0f);
                     set_cursor(Cursor::PointingHand);
                 }
                 hover_text(resp, "Open " + link.path + " in the Script Editor");
@@ -231,8 +248,8 @@ public:
             p_.rect_filled(row, fade(pal_[kStrongText], pal_.dark ? 0.075f : 0.06f), 7.0f);
             set_cursor(Cursor::PointingHand);
         }
-        p_.text({row.min.x + 7.0f, row.min.y + 6.0f}, {FontFamily::Proportional, 13.5f}, pal_[it.error ? kWarning : kFaintText],
-                icon::text(tool_icon(it.tool)));
+        p_.text({row.min.x + 7.0f, row.min.y + 6.0f}, {FontFamily::Proportional, 13.5f},
+                pal_[it.error ? kWarning : kFaintText], icon::text(tool_icon(it.tool)));
         const Vec2 right{row.max.x - 12.0f, row.center().y};
         if (!has_result) {
             // A spinner while the tool runs.
@@ -245,15 +262,18 @@ public:
             p_.polyline(pts, pal_[kFaintText], 1.6f, false);
             ui_.request_repaint_after(1.0 / 30.0);
         } else if (it.error) {
-            p_.text({right.x - 6.0f, right.y - 8.0f}, {FontFamily::Proportional, 12.5f}, pal_[kWarning], icon::text(icon::kImportFailed));
+            p_.text({right.x - 6.0f, right.y - 8.0f}, {FontFamily::Proportional, 12.5f}, pal_[kWarning],
+                    icon::text(icon::kImportFailed));
         } else if (unfolded || hot) {
             p_.text({right.x - 6.0f, right.y - 8.0f}, {FontFamily::Proportional, 12.0f}, pal_[kFaintText],
                     icon::text(unfolded ? icon::kCaretUp : icon::kCaretDown));
         }
-        p_.text({row.min.x + 30.0f, row.min.y + 6.0f}, kTrSmall, pal_[hot ? kStrongText : kWeakText], fit(it.label, row.width() - 60.0f, kTrSmall));
+        p_.text({row.min.x + 30.0f, row.min.y + 6.0f}, kTrSmall, pal_[hot ? kStrongText : kWeakText],
+                fit(it.label, row.width() - 60.0f, kTrSmall));
         if (resp.clicked && has_result) out_.toggle_result = i;
         if (unfolded) {
-            const auto& m = laid(i, transcript_first_lines(it.result->substr(0, 4000), 40), w_ - 12.0f, TextForm::Code, kTrResultSlot);
+            const auto& m = laid(i, transcript_first_lines(it.result->substr(0, 4000), 40), w_ - 12.0f, TextForm::Code,
+                                 kTrResultSlot);
             paint_message(p_, pal_, m, {r.min.x + 6.0f, row.max.y + 4.0f}, pal_[kStrongText]);
             paint_copy_buttons(m, {r.min.x + 6.0f, row.max.y + 4.0f}, int(i) + 2'000'000);
         }
@@ -274,7 +294,8 @@ public:
                 failed += t->error;
                 latest = t->label;
             }
-        p_.text({row.min.x + 7.0f, row.min.y + 7.0f}, {FontFamily::Proportional, 14.0f}, pal_[kWeakText], icon::text(icon::kListBullets));
+        p_.text({row.min.x + 7.0f, row.min.y + 7.0f}, {FontFamily::Proportional, 14.0f}, pal_[kWeakText],
+                icon::text(icon::kListBullets));
         const std::string title = std::to_string(end - first) + " steps";
         const FontSpec medium{FontFamily::Medium, 12.5f};
         p_.text({row.min.x + 30.0f, row.min.y + 7.0f}, medium, pal_[kStrongText], title);
@@ -288,14 +309,19 @@ public:
             p_.text({x, row.min.y + 7.0f}, kTrSmall, pal_[kFaintText], fit(latest, row.max.x - 30.0f - x, kTrSmall));
         p_.text({row.max.x - 18.0f, row.min.y + 8.0f}, {FontFamily::Proportional, 12.0f}, pal_[kFaintText],
                 icon::text(expanded ? icon::kCaretUp : icon::kCaretDown));
-        if (expanded) p_.line({row.min.x + 8.0f, row.max.y + 0.5f}, {row.max.x - 8.0f, row.max.y + 0.5f}, fade(pal_[kBorder], 0.6f), 1.0f);
+        if (expanded)
+            p_.line({row.min.x + 8.0f, row.max.y + 0.5f}, {row.max.x - 8.0f, row.max.y + 0.5f},
+                    fade(pal_[kBorder], 0.6f), 1.0f);
         if (resp.clicked) out_.toggle_group = std::make_pair(first, !expanded);
     }
 
     void paint_item(std::size_t i, const item::Ask& it, Rect r) {
         if (it.state != AskState::Waiting) {
-            const char32_t glyph = it.state == AskState::Allowed ? icon::kImportDone : it.state == AskState::Denied ? icon::kX : icon::kLockSimple;
-            p_.text({r.min.x + 7.0f, r.min.y + 6.0f}, {FontFamily::Proportional, 13.5f}, pal_[kFaintText], icon::text(glyph));
+            const char32_t glyph = it.state == AskState::Allowed  ? icon::kImportDone
+                                   : it.state == AskState::Denied ? icon::kX
+                                                                  : icon::kLockSimple;
+            p_.text({r.min.x + 7.0f, r.min.y + 6.0f}, {FontFamily::Proportional, 13.5f}, pal_[kFaintText],
+                    icon::text(glyph));
             const std::string line = std::string(ask_answer_text(it.state)) + ": " + it.label;
             p_.text({r.min.x + 30.0f, r.min.y + 6.0f}, kTrSmall, pal_[kWeakText], fit(line, w_ - 60.0f, kTrSmall));
             return;
@@ -340,15 +366,18 @@ public:
             p_.rect_stroke(badge, pal_[kBorder], 5.0f, 1.0f);
             const std::string key = std::to_string(k + 1);
             const Vec2 ks = p_.text_size(kTrBadgeFont, key);
-            p_.text({badge.center().x - ks.x * 0.5f, badge.center().y - ks.y * 0.5f}, kTrBadgeFont, pal_[kFaintText], key);
-            p_.text({row.min.x + 34.0f, row.center().y - 8.0f}, kTrMedium, pal_[resp.hovered ? kStrongText : kWeakText], rows[k].label);
+            p_.text({badge.center().x - ks.x * 0.5f, badge.center().y - ks.y * 0.5f}, kTrBadgeFont, pal_[kFaintText],
+                    key);
+            p_.text({row.min.x + 34.0f, row.center().y - 8.0f}, kTrMedium, pal_[resp.hovered ? kStrongText : kWeakText],
+                    rows[k].label);
             if (resp.clicked) out_.answer = PermissionAnswer{i, rows[k].allow, rows[k].chat};
             y += kTrAnswerRow;
             if (rows[k].chat) {
                 // What "for this chat" grants, shown before it can be granted.
                 for (std::size_t n = 0; n < rules.size() && n < 6; ++n) {
                     p_.text({row.min.x + 34.0f, y}, {FontFamily::Monospace, 10.5f}, pal_[kFaintText],
-                            fit(n == 5 && rules.size() > 6 ? "…" : rules[n], inner - 34.0f, {FontFamily::Monospace, 10.5f}));
+                            fit(n == 5 && rules.size() > 6 ? "…" : rules[n], inner - 34.0f,
+                                {FontFamily::Monospace, 10.5f}));
                     y += 16.0f;
                 }
             }
@@ -357,9 +386,11 @@ public:
 
     void paint_item(std::size_t i, const item::Note& it, Rect r) {
         const Rgba colour = it.error ? pal_[kDown] : pal_[kWeakText];
-        p_.text({r.min.x + 4.0f, r.min.y + 3.0f}, kTrIconFont, colour, icon::text(it.error ? icon::kWarningCircle : icon::kLegendInfo));
+        p_.text({r.min.x + 4.0f, r.min.y + 3.0f}, kTrIconFont, colour,
+                icon::text(it.error ? icon::kWarningCircle : icon::kLegendInfo));
         const auto& m = laid(i, it.text, w_ - 24.0f, TextForm::Plain);
-        for (const auto& run : m.runs) p_.text({r.min.x + 24.0f + run.pos.x, r.min.y + 3.0f + run.pos.y}, run.font, colour, run.text);
+        for (const auto& run : m.runs)
+            p_.text({r.min.x + 24.0f + run.pos.x, r.min.y + 3.0f + run.pos.y}, run.font, colour, run.text);
     }
 
     std::string fit(std::string_view text, float width, FontSpec font) const {
@@ -385,20 +416,48 @@ char32_t tool_icon(std::string_view tool) {
     if (tool.starts_with(kOwn)) tool.remove_prefix(kOwn.size());
     // Names are compared exactly: another server's tool of the same name is not ours.
     static constexpr std::pair<std::string_view, char32_t> kIcons[] = {
-        {"get_bars", 0xE476},         {"get_chart", 0xE154},          {"open_symbol", 0xE156},
-        {"set_timeframe", 0xE19A},    {"search_symbols", 0xE30C},     {"Grep", 0xE30C},
-        {"list_scripts", 0xE710},     {"check_script", 0xE606},       {"add_script_to_chart", 0xE3D6},
-        {"remove_from_chart", 0xE32C}, {"list_indicators", 0xEBE4},   {"add_indicator", 0xEBE4},
-        {"indicator", 0xEBE4},        {"strategy_report", 0xE150},    {"open_in_editor", 0xE1BC},
-        {"chart_view", 0xE434},       {"drawings", 0xE3B2},           {"replay", 0xE6A8},
-        {"snapshot", 0xE10E},         {"watchlist", 0xE2F2},          {"screener", 0xE266},
-        {"strategy_settings", 0xE272}, {"strategy_lab", 0xE79E},      {"paper_trading", 0xE68A},
-        {"alerts", 0xE006},           {"open_panel", 0xE6D6},         {"seasonality", 0xE10A},
-        {"custom_index", 0xE15A},     {"scripting_guide", 0xE0E6},    {"Read", 0xE23A},
-        {"Write", 0xE236},            {"Edit", 0xE3B4},               {"MultiEdit", 0xE3B4},
-        {"NotebookEdit", 0xE3B4},     {"Bash", 0xEAE8},               {"PowerShell", 0xEAE8},
-        {"Glob", 0xE256},             {"Task", 0xE762},               {"Agent", 0xE762},
-        {"WebFetch", 0xE288},         {"WebSearch", 0xE288},          {"TodoWrite", 0xEADC},
+        {"get_bars", 0xE476},
+        {"get_chart", 0xE154},
+        {"open_symbol", 0xE156},
+        {"set_timeframe", 0xE19A},
+        {"search_symbols", 0xE30C},
+        {"Grep", 0xE30C},
+        {"list_scripts", 0xE710},
+        {"check_script", 0xE606},
+        {"add_script_to_chart", 0xE3D6},
+        {"remove_from_chart", 0xE32C},
+        {"list_indicators", 0xEBE4},
+        {"add_indicator", 0xEBE4},
+        {"indicator", 0xEBE4},
+        {"strategy_report", 0xE150},
+        {"open_in_editor", 0xE1BC},
+        {"chart_view", 0xE434},
+        {"drawings", 0xE3B2},
+        {"replay", 0xE6A8},
+        {"snapshot", 0xE10E},
+        {"watchlist", 0xE2F2},
+        {"screener", 0xE266},
+        {"strategy_settings", 0xE272},
+        {"strategy_lab", 0xE79E},
+        {"paper_trading", 0xE68A},
+        {"alerts", 0xE006},
+        {"open_panel", 0xE6D6},
+        {"seasonality", 0xE10A},
+        {"custom_index", 0xE15A},
+        {"scripting_guide", 0xE0E6},
+        {"Read", 0xE23A},
+        {"Write", 0xE236},
+        {"Edit", 0xE3B4},
+        {"MultiEdit", 0xE3B4},
+        {"NotebookEdit", 0xE3B4},
+        {"Bash", 0xEAE8},
+        {"PowerShell", 0xEAE8},
+        {"Glob", 0xE256},
+        {"Task", 0xE762},
+        {"Agent", 0xE762},
+        {"WebFetch", 0xE288},
+        {"WebSearch", 0xE288},
+        {"TodoWrite", 0xEADC},
     };
     for (const auto& [name, glyph] : kIcons)
         if (name == tool) return glyph;
@@ -455,8 +514,8 @@ Rgba code_colour(agent::AgentKind agent, bool dark) {
     return color_from_rgba_word(dark ? 0xE8A084FF : 0xB04E30FF);
 }
 
-void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& palette, Rect view, const TranscriptInputs& in,
-                        MessageLayoutCache& layouts, TranscriptActions& out) {
+void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& palette, Rect view,
+                        const TranscriptInputs& in, MessageLayoutCache& layouts, TranscriptActions& out) {
     const Chat& chat = *in.chat;
     const float w = std::max(view.width() - 12.0f, 60.0f);
     TranscriptPainter tp(ui, painter, palette, in, layouts, out, w, view);
@@ -480,7 +539,8 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
                 const bool running = chat.busy && group_end == chat.items.size();
                 group_expanded = running;
                 if (in.groups)
-                    if (auto g = in.groups->find({chat.id, group_first}); g != in.groups->end()) group_expanded = g->second;
+                    if (auto g = in.groups->find({chat.id, group_first}); g != in.groups->end())
+                        group_expanded = g->second;
                 if (!group_header) group_expanded = true;
             }
             pl.mark = i == group_first && (i == 0 || !is_agent_side_item(chat.items[i - 1]));
@@ -490,11 +550,13 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
             pl.shown = group_expanded;
             pl.expanded = group_expanded;
             pl.group_end = group_end;
-            pl.height = (pl.header ? kTrGroupHeader + (group_expanded ? 1.0f : 0.0f) : 0.0f) + (group_expanded ? tp.height(i) : 0.0f);
+            pl.height = (pl.header ? kTrGroupHeader + (group_expanded ? 1.0f : 0.0f) : 0.0f) +
+                        (group_expanded ? tp.height(i) : 0.0f);
             y += pl.height + (i + 1 == group_end ? kTrGap : 0.0f);
             continue;
         }
-        if (std::holds_alternative<item::User>(item) && !(i && std::holds_alternative<item::Attached>(chat.items[i - 1])))
+        if (std::holds_alternative<item::User>(item) &&
+            !(i && std::holds_alternative<item::Attached>(chat.items[i - 1])))
             y += 10.0f;
         if (std::holds_alternative<item::Attached>(item)) y += 10.0f;
         pl.mark = is_agent_side_item(item) && (i == 0 || !is_agent_side_item(chat.items[i - 1]));
@@ -505,12 +567,14 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
     }
     const float items_end = y;
     if (chat.busy) y += kTrLineRow + 2.0f;
-    for (const auto& q : chat.queue) y += std::min(60.0f, 19.0f * float(1 + std::count(q.text.begin(), q.text.end(), '\n'))) + 20.0f + kTrGap;
+    for (const auto& q : chat.queue)
+        y += std::min(60.0f, 19.0f * float(1 + std::count(q.text.begin(), q.text.end(), '\n'))) + 20.0f + kTrGap;
     const float content = y + 6.0f;
 
     // Scrolled from the end: what is new stays in view unless the user scrolled away.
     const WidgetId sid = widget_id("claude-msgs");
-    TranscriptStick stick = ui.memory().find<TranscriptStick>(sid) ? *ui.memory().find<TranscriptStick>(sid) : TranscriptStick{};
+    TranscriptStick stick =
+        ui.memory().find<TranscriptStick>(sid) ? *ui.memory().find<TranscriptStick>(sid) : TranscriptStick{};
     const float max_offset = std::max(0.0f, content - view.height());
     if (interact(view, 0, Sense::Hover).hovered) stick.from_bottom += scroll_delta().y;
     stick.from_bottom = std::clamp(stick.from_bottom, 0.0f, max_offset);
@@ -545,7 +609,8 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
         const float phase = float(std::fmod(in.now, 1.2) / 1.2);
         painter.circle_filled({view.min.x + 8.0f, qy + 12.0f}, 3.0f + 1.5f * std::sin(phase * 6.2832f),
                               agent_colour(chat.agent, palette));
-        painter.text({view.min.x + 20.0f, qy + 4.0f}, kTrSmall, palette[kWeakText], waiting ? "Waiting for your answer" : "Working…");
+        painter.text({view.min.x + 20.0f, qy + 4.0f}, kTrSmall, palette[kWeakText],
+                     waiting ? "Waiting for your answer" : "Working…");
         ui.request_repaint_after(1.0 / 30.0);
         qy += kTrLineRow + 2.0f;
     }
@@ -558,8 +623,8 @@ void transcript_section(UiContext& ui, Painter& painter, const ThemePalette& pal
                      tp.fit(q.text.substr(0, q.text.find('\n')), bubble.width() - 60.0f, kTrSmall));
         const Rect x{{bubble.max.x - 26.0f, bubble.min.y + 6.0f}, {bubble.max.x - 8.0f, bubble.min.y + 24.0f}};
         const Response resp = interact(x, widget_id("agent-queued-x", int(k)), Sense::Click);
-        painter.text({x.min.x + 3.0f, x.min.y + 2.0f}, {FontFamily::Proportional, 11.5f}, palette[resp.hovered ? kStrongText : kFaintText],
-                     icon::text(icon::kX));
+        painter.text({x.min.x + 3.0f, x.min.y + 2.0f}, {FontFamily::Proportional, 11.5f},
+                     palette[resp.hovered ? kStrongText : kFaintText], icon::text(icon::kX));
         hover_text(resp, "Remove");
         if (resp.clicked) out.remove_queued = k;
         qy += h + kTrGap;

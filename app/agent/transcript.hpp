@@ -26,12 +26,12 @@ struct PermissionAnswer {
 // What the user did in the transcript this frame; a later event of a kind wins.
 struct TranscriptActions {
     std::optional<PermissionAnswer> answer;
-    std::optional<std::size_t> toggle_result;   // a tool line's result folded or unfolded
+    std::optional<std::size_t> toggle_result;                  // a tool line's result folded or unfolded
     std::optional<std::pair<std::size_t, bool>> toggle_group;  // a step group's first item, unfolded or not
     std::optional<std::size_t> remove_queued;
-    std::optional<std::string> copy;            // text for the clipboard
-    std::optional<std::string> reveal;          // an attached file to show in its folder
-    std::optional<std::string> open_script;     // a script named in an answer, for the Script Editor
+    std::optional<std::string> copy;         // text for the clipboard
+    std::optional<std::string> reveal;       // an attached file to show in its folder
+    std::optional<std::string> open_script;  // a script named in an answer, for the Script Editor
 };
 
 struct TranscriptInputs {

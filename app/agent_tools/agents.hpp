@@ -83,8 +83,8 @@ std::optional<core::Symbol> choose_search_result(std::string_view query, const s
 
 // Looks the symbol up and compares it on the active chart in that placement;
 // the call waits for the search.
-agent::ToolOutcome tool_compare_symbol(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
-                                       CompareMode mode);
+agent::ToolOutcome tool_compare_symbol(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                                       std::string query, CompareMode mode);
 
 // The active chart's plot width as last laid out; 900 before it was.
 float chart_plot_width(const ChartSlot& active);

@@ -21,8 +21,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -79,7 +79,8 @@ json store_new_alert(AgentToolContext& cx, engine::Alert alert) {
     return agent::tool_text_result(text);
 }
 
-ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                         const json& args) {
     Chart& chart = cx.active.chart;
     engine::Alert alert;
     alert.name = agent::arg_string(args, "name");
@@ -113,7 +114,9 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             const bool exact = pick && (base::to_upper(pick->id) == upper ||
                                         base::to_upper(pick->id.substr(pick->id.find(':') + 1)) == upper);
             if (!exact) {
-                if (!found->complete) return agent::tool_error_result("The symbol search for \"" + symbol + "\" found nothing in time. Try again.");
+                if (!found->complete)
+                    return agent::tool_error_result("The symbol search for \"" + symbol +
+                                                    "\" found nothing in time. Try again.");
                 return agent::tool_error_result("There's no symbol \"" + symbol + "\"; search_symbols lists the ids.");
             }
             alert.symbol = pick->id;
@@ -137,7 +140,8 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
             plot = i;
             break;
         }
-    engine::condition::Plot cond{*uid, entry.short_name, plot, entry.short_name + " " + entry.plots[plot].title, op, std::nullopt};
+    engine::condition::Plot cond{*uid, entry.short_name, plot, entry.short_name + " " + entry.plots[plot].title,
+                                 op,   std::nullopt};
     // A "value" that is given but no finite number is refused, as in the dialog,
     // never taken as "compare with the close".
     if (args.is_object() && args.contains("value") && !args["value"].is_null()) {
@@ -146,13 +150,15 @@ ToolOutcome create_alert(AgentToolContext& cx, agent::AgentState& state, const a
         cond.value = *v;
     }
     alert.condition = std::move(cond);
-    if (auto ok = engine::check_alert_condition(alert.condition); !ok) return agent::tool_error_result(ok.error().message);
+    if (auto ok = engine::check_alert_condition(alert.condition); !ok)
+        return agent::tool_error_result(ok.error().message);
     alert.symbol = chart.symbol.id;
     alert.sym = chart.symbol;
     return store_new_alert(cx, std::move(alert));
 }
 
-ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                        const json& args) {
     const auto action = agent::arg_str(args, "action");
     if (action == "create") return create_alert(cx, state, to, args);
     if (action != "delete" && action != "pause" && action != "resume")
@@ -175,7 +181,9 @@ ToolOutcome tool_alerts(AgentToolContext& cx, agent::AgentState& state, const ag
 }  // namespace
 
 void add_alert_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["alerts"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_alerts(cx, s, to, a); };
+    t["alerts"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_alerts(cx, s, to, a);
+    };
 }
 
 }  // namespace orv::app

@@ -54,7 +54,8 @@ nlohmann::json finite_or_null(double v) { return std::isfinite(v) ? nlohmann::js
 
 std::optional<nlohmann::json> text_over_limit(std::string_view what, std::string_view text) {
     if (text.size() <= kTextFieldMaxBytes) return std::nullopt;
-    return agent::tool_error_result(std::string(what) + " is too long: at most " + std::to_string(kTextFieldMaxBytes) + " bytes.");
+    return agent::tool_error_result(std::string(what) + " is too long: at most " + std::to_string(kTextFieldMaxBytes) +
+                                    " bytes.");
 }
 
 nlohmann::json bar_json(const series::Bar& b, int decimals) {
@@ -77,7 +78,8 @@ std::optional<std::uint64_t> find_chart_study(const ChartSlot& active, std::stri
         if (s.study_id && base::to_lower(s.path) == lower) return s.study_id;
     const auto& studies = active.chart.studies;
     for (const auto& st : studies)
-        if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower) return st.id;
+        if (base::to_lower(study_title(st, true)) == lower || base::to_lower(study_title(st, false)) == lower)
+            return st.id;
     for (const auto& st : studies)
         if (base::to_lower(study_title(st, true)).find(lower) != std::string::npos) return st.id;
     return std::nullopt;
@@ -101,16 +103,15 @@ agent::ChartContext app_chart_context(App& app) {
     c.precision = chart_price_decimals(chart);
     c.tick_size = chart.symbol.tick_size;
     for (const auto& study : chart.studies) {
-        auto script = std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
+        auto script =
+            std::ranges::find_if(app.active_slot.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
         if (script == app.active_slot.scripts.end()) {
             c.studies.push_back(study_title(study, true));
             continue;
         }
         const std::string title = study.instance.entry ? study.instance.entry->name : std::string();
-        if (script->error)
-            c.studies.push_back(script->path + " (" + title + ", error: " + *script->error + ")");
-        else
-            c.studies.push_back(script->path + " (" + (title.empty() ? std::string("script") : title) + ")");
+        if (script->error) c.studies.push_back(script->path + " (" + title + ", error: " + *script->error + ")");
+        else c.studies.push_back(script->path + " (" + (title.empty() ? std::string("script") : title) + ")");
     }
     const auto& editor = app.editor;
     if (editor.active_doc < editor.docs.size()) {
@@ -207,36 +208,47 @@ AgentToolContext agent_tool_context(App& app) {
         .add_study = [&app](const series::BuiltinEntry& entry) { return add_study_with_defaults(app, entry); },
         .request_screenshot = [&app](SnapshotTarget target) { request_window_screenshot(app, target); },
         .open_market_overview = [&app](bool open) { open_market_overview(app, open); },
-        .choose_market_map = [&app](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
-            choose_market_map({app.overview_refresh, app.overview_view, app.workspace, app.notes}, market, period,
-                              std::move(sector));
-        },
-        .apply_strategy_props = [&app](std::string_view script, const base::json::Value& overrides) {
-            apply_strategy_props(app, script, overrides);
-        },
+        .choose_market_map =
+            [&app](data::MarketScope market, data::PerfPeriod period, std::optional<std::string> sector) {
+                choose_market_map({app.overview_refresh, app.overview_view, app.workspace, app.notes}, market, period,
+                                  std::move(sector));
+            },
+        .apply_strategy_props =
+            [&app](std::string_view script, const base::json::Value& overrides) {
+                apply_strategy_props(app, script, overrides);
+            },
         .refresh_alert_spec = [&app](engine::Alert& alert) { refresh_alert_spec(alerts_context(app), alert); },
-        .set_alert_active = [&app](std::int64_t id, bool active) { return set_alert_active(alerts_context(app), id, active); },
-        .create_watchlist = [&app](std::string name) { return create_watchlist(watchlists_context(app), std::move(name)); },
+        .set_alert_active = [&app](std::int64_t id,
+                                   bool active) { return set_alert_active(alerts_context(app), id, active); },
+        .create_watchlist =
+            [&app](std::string name) { return create_watchlist(watchlists_context(app), std::move(name)); },
         .show_watchlist = [&app](std::size_t index) { show_watchlist(watchlists_context(app), index); },
-        .rename_watchlist = [&app](std::size_t index, std::string name) { rename_watchlist(watchlists_context(app), index, std::move(name)); },
+        .rename_watchlist =
+            [&app](std::size_t index, std::string name) {
+                rename_watchlist(watchlists_context(app), index, std::move(name));
+            },
         .delete_watchlist = [&app](std::size_t index) { return delete_watchlist(watchlists_context(app), index); },
-        .add_watchlist_section = [&app](std::size_t index, std::string title) { add_watchlist_section(watchlists_context(app), index, std::move(title)); },
-        .remove_watchlist_symbols = [&app](std::size_t index, std::span<const std::string> upper_keys) {
-            return remove_watchlist_symbols(watchlists_context(app), index, upper_keys);
-        },
-        .add_watchlist_symbols = [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
-            add_watchlist_symbols(watchlists_context(app), list_id, symbols);
-        },
+        .add_watchlist_section =
+            [&app](std::size_t index, std::string title) {
+                add_watchlist_section(watchlists_context(app), index, std::move(title));
+            },
+        .remove_watchlist_symbols =
+            [&app](std::size_t index, std::span<const std::string> upper_keys) {
+                return remove_watchlist_symbols(watchlists_context(app), index, upper_keys);
+            },
+        .add_watchlist_symbols =
+            [&app](std::int64_t list_id, std::span<const core::Symbol> symbols) {
+                add_watchlist_symbols(watchlists_context(app), list_id, symbols);
+            },
         .save_paper_store = [&app] { return paper_store_json(paper_context(app)); },
-        .symbol_currency = [&app](std::string_view symbol) {
-            return symbol_currency(app.active_slot.chart, app.watchlists, symbol);
-        },
-        .place_paper_order = [&app](const engine::OrderRequest& request) {
-            return place_paper_order_checked(paper_context(app), request);
-        },
-        .apply_paper_account_form = [&app](const PaperAccountForm& form) {
-            return apply_paper_account_dialog(paper_context(app), form);
-        },
+        .symbol_currency =
+            [&app](std::string_view symbol) { return symbol_currency(app.active_slot.chart, app.watchlists, symbol); },
+        .place_paper_order =
+            [&app](const engine::OrderRequest& request) {
+                return place_paper_order_checked(paper_context(app), request);
+            },
+        .apply_paper_account_form =
+            [&app](const PaperAccountForm& form) { return apply_paper_account_dialog(paper_context(app), form); },
         .switch_paper_account = [&app](std::size_t index) { switch_paper_account(paper_context(app), index); },
         .delete_paper_account = [&app] { delete_paper_account(paper_context(app)); },
         .reset_paper_account = [&app] { reset_active_paper_account(paper_context(app)); },
@@ -247,43 +259,44 @@ AgentToolContext agent_tool_context(App& app) {
         .start_lab_run = [&app] { start_lab_run(lab_context(app)); },
         .stop_lab_run = [&app] { stop_lab_run(lab_context(app)); },
         .lab_summary = [&app] { return lab_summary_json(app.lab, app.lab_state); },
-        .apply_lab_inputs = [&app](std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
-            apply_lab_inputs(lab_context(app), params, values);
-        },
-        .upsert_custom_index = [&app](const std::optional<std::string>& edited, std::string_view name,
-                                      std::vector<core::Symbol> members, engine::indices::Weighting weighting) {
-            return upsert_custom_index(indices_context(app), edited, name, std::move(members), weighting);
-        },
+        .apply_lab_inputs =
+            [&app](std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
+                apply_lab_inputs(lab_context(app), params, values);
+            },
+        .upsert_custom_index =
+            [&app](const std::optional<std::string>& edited, std::string_view name, std::vector<core::Symbol> members,
+                   engine::indices::Weighting weighting) {
+                return upsert_custom_index(indices_context(app), edited, name, std::move(members), weighting);
+            },
         .delete_custom_index = [&app](std::string_view ticker) { delete_custom_index(indices_context(app), ticker); },
         .show_custom_index = [&app](std::string_view ticker) { show_custom_index(indices_context(app), ticker); },
-        .toggle_custom_index_member = [&app](std::string_view ticker, std::string_view id) {
-            return toggle_custom_index_member(indices_context(app), ticker, id);
-        },
-        .rebalance_custom_index = [&app](std::string_view ticker) {
-            rebalance_custom_index(indices_context(app), ticker);
-        },
+        .toggle_custom_index_member =
+            [&app](std::string_view ticker, std::string_view id) {
+                return toggle_custom_index_member(indices_context(app), ticker, id);
+            },
+        .rebalance_custom_index =
+            [&app](std::string_view ticker) { rebalance_custom_index(indices_context(app), ticker); },
         .custom_indices_save_failing = [&app] { return custom_indices_save_failing(app.notes); },
         .request_index_member_history = [&app] { request_index_member_history(indices_context(app)); },
-        .shown_index_data_ready = [&app](const engine::indices::IndexDef& def) {
-            return shown_index_data_ready(indices_context(app), def);
-        },
-        .custom_index_series = [&app](std::string_view ticker) {
-            return custom_index_series(indices_context(app), ticker);
-        },
-        .symbol_quote_change = [&app](const engine::indices::IndexDef& def) {
-            return symbol_quote_change(indices_context(app), def);
-        },
+        .shown_index_data_ready =
+            [&app](const engine::indices::IndexDef& def) { return shown_index_data_ready(indices_context(app), def); },
+        .custom_index_series =
+            [&app](std::string_view ticker) { return custom_index_series(indices_context(app), ticker); },
+        .symbol_quote_change =
+            [&app](const engine::indices::IndexDef& def) { return symbol_quote_change(indices_context(app), def); },
         .set_symbol_in_layout = [&app](const core::Symbol& symbol) { set_symbol_in_layout(app, symbol); },
         .screener_setup = [&app]() -> const ScreenSetup& { return screener_setup(screener_context(app)); },
-        .set_screener_setup = [&app](ScreenSetup setup) { return set_screener_setup(screener_context(app), std::move(setup)); },
+        .set_screener_setup =
+            [&app](ScreenSetup setup) { return set_screener_setup(screener_context(app), std::move(setup)); },
         .screener_universe_name = [&app] { return preset_display_name(app.screener.setup, app.watchlists); },
         .start_screener_run = [&app] { return screener_start_run(screener_context(app)); },
         .scripts_folder = [&app] { return editor_scripts_folder(app); },
         .show_script_in_editor = [&app](std::string_view path) { show_script_in_editor(app, path); },
         .add_chart_script = [&app](std::string_view path) { return add_chart_script(app, path); },
-        .seasonality_stats = [&app](std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
-            return seasonality_stats({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, from, to);
-        },
+        .seasonality_stats =
+            [&app](std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
+                return seasonality_stats({app.seasonal, app.active_slot.chart, app.hub, app.hub_state}, from, to);
+            },
     };
 }
 
@@ -310,7 +323,8 @@ void stop_agents(App& app) {
         save_agent_chats(app, state.book);
         state.book.changed = false;
     }
-    if (app.agent_panel_state && app.agent_panel_state->files) (void)app.agent_panel_state->files->flush(kChatsExitWrite);
+    if (app.agent_panel_state && app.agent_panel_state->files)
+        (void)app.agent_panel_state->files->flush(kChatsExitWrite);
 }
 
 void stage_agent_prompt(App& app, std::string prompt) { app_agents(app).state.book.composer.text = std::move(prompt); }

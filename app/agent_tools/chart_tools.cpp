@@ -23,9 +23,9 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ReplyAddress;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -58,14 +58,16 @@ json get_chart_json(const AgentToolContext& cx) {
     out["last_bars"] = std::move(last);
     json studies = json::array();
     for (const auto& study : chart.studies) {
-        auto script = std::ranges::find_if(cx.active.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
+        auto script =
+            std::ranges::find_if(cx.active.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
         const bool is_script = script != cx.active.scripts.end();
-        studies.push_back({{"title", study_title(study, true)},
-                           {"visible", study.visible},
-                           {"kind", is_script && !script->kind_text.empty() ? script->kind_text : std::string("indicator")},
-                           {"script_file", is_script ? json(script->path) : json()},
-                           {"error", is_script && script->error ? json(*script->error) : json()},
-                           {"latest_values", latest_values_json(study, chart.bars.size(), precision)}});
+        studies.push_back(
+            {{"title", study_title(study, true)},
+             {"visible", study.visible},
+             {"kind", is_script && !script->kind_text.empty() ? script->kind_text : std::string("indicator")},
+             {"script_file", is_script ? json(script->path) : json()},
+             {"error", is_script && script->error ? json(*script->error) : json()},
+             {"latest_values", latest_values_json(study, chart.bars.size(), precision)}});
     }
     out["studies"] = std::move(studies);
     out["scripts_not_on_chart_because_of_errors"] = script_error_entries(cx.active.scripts);
@@ -132,13 +134,19 @@ agent::ToolTable app_agent_tools(AgentToolContext& cx) {
     t["get_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
         return agent::tool_text_result(agent::json_pretty(get_chart_json(cx)));
     };
-    t["get_bars"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) { return get_bars(cx, s, to, a); };
-    t["set_timeframe"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) { return set_timeframe(cx, s, to, a); };
+    t["get_bars"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) {
+        return get_bars(cx, s, to, a);
+    };
+    t["set_timeframe"] = [&cx](agent::AgentState& s, const ReplyAddress& to, const json& a) {
+        return set_timeframe(cx, s, to, a);
+    };
     t["list_indicators"] = [](agent::AgentState&, const ReplyAddress&, const json& a) -> ToolOutcome {
         return agent::tool_text_result(agent::list_indicators_text(agent::arg_str(a, "query")));
     };
     t["add_indicator"] = [&cx](agent::AgentState&, const ReplyAddress&, const json& a) { return add_indicator(cx, a); };
-    t["remove_from_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json& a) { return remove_from_chart(cx, a); };
+    t["remove_from_chart"] = [&cx](agent::AgentState&, const ReplyAddress&, const json& a) {
+        return remove_from_chart(cx, a);
+    };
     add_symbol_tools(cx, t);
     add_view_tools(cx, t);
     add_watchlist_tool(cx, t);

@@ -26,8 +26,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -79,10 +79,8 @@ ToolOutcome view_zoom(AgentToolContext& cx, const json& args) {
     double wanted = 0.0;
     const auto bars = agent::arg_f64(args, "bars");
     const auto factor = agent::arg_f64(args, "factor");
-    if (bars && std::isfinite(*bars) && *bars >= 2.0)
-        wanted = *bars;
-    else if (factor && std::isfinite(*factor) && *factor > 0.0)
-        wanted = visible / *factor;
+    if (bars && std::isfinite(*bars) && *bars >= 2.0) wanted = *bars;
+    else if (factor && std::isfinite(*factor) && *factor > 0.0) wanted = visible / *factor;
     else
         return agent::tool_error_result(
             "zoom needs \"bars\" (how many bars to show) or \"factor\" (2 = zoom in twice as close, 0.5 = out).");
@@ -94,7 +92,8 @@ ToolOutcome view_zoom(AgentToolContext& cx, const json& args) {
     return agent::tool_text_result(chart_view_text(cx.active));
 }
 
-ToolOutcome view_go_to(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome view_go_to(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                       const json& args) {
     const auto from = args.contains("from") ? agent::parse_tool_time(args["from"]) : std::nullopt;
     if (!from) return agent::tool_error_result("go_to needs \"from\" (a date like 2024-03-15, or a UTC time).");
     const auto until = args.contains("to") ? agent::parse_tool_time(args["to"]) : std::nullopt;
@@ -150,7 +149,8 @@ json view_price_range(AgentToolContext& cx, const json& args) {
         scale.autoscale = true;
     } else {
         if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high) || !(*high > *low))
-            return agent::tool_error_result("price_range needs \"low\" < \"high\" (or neither, to fit the bars again).");
+            return agent::tool_error_result(
+                "price_range needs \"low\" < \"high\" (or neither, to fit the bars again).");
         if (chart.log && *low <= 0.0) return agent::tool_error_result("A log scale needs a low above 0.");
         scale.lo = *low;
         scale.hi = *high;
@@ -228,7 +228,8 @@ json view_chart_type(AgentToolContext& cx, const json& args) {
     for (const auto& name : kChartTypeNames) {
         labels.emplace_back(name.label);
         const std::size_t i = std::size_t(name.type);
-        if (key.empty() || (key != agent::loose_key(name.label) && (i >= ids.size() || key != agent::loose_key(ids[i]))))
+        if (key.empty() ||
+            (key != agent::loose_key(name.label) && (i >= ids.size() || key != agent::loose_key(ids[i]))))
             continue;
         ChartStyle style = cx.active.chart.style;
         style.kind = name.type;
@@ -254,7 +255,8 @@ json view_indicator_template(AgentToolContext& cx, const json& args) {
     return agent::tool_error_result("Templates: " + comma_list(names) + ".");
 }
 
-ToolOutcome tool_chart_view(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_chart_view(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                            const json& args) {
     const std::string action(agent::arg_str(args, "action"));
     if (action == "view") return agent::tool_text_result(chart_view_text(cx.active));
     if (action == "pan") return view_pan(cx, state, to, args);
@@ -270,7 +272,7 @@ ToolOutcome tool_chart_view(AgentToolContext& cx, agent::AgentState& state, cons
     if (action == "activate") return view_activate(cx, args);
     if (action == "compare") {
         const std::string mode = agent::loose_key(agent::arg_str(args, "mode"));
-        const CompareMode placement = mode == "pane"                      ? CompareMode::Pane
+        const CompareMode placement = mode == "pane"                         ? CompareMode::Pane
                                       : mode == "scale" || mode == "overlay" ? CompareMode::Scale
                                                                              : CompareMode::Percent;
         return tool_compare_symbol(cx, state, to, agent::arg_string(args, "symbol"), placement);
@@ -323,10 +325,12 @@ std::string chart_view_text(const Chart& chart, float plot_width) {
         scale = "; price scale fixed at " + view_price(chart.panes.front().scale.lo, decimals) + " to " +
                 view_price(chart.panes.front().scale.hi, decimals);
     const std::string latest = std::floor(r) >= n - 1.0 ? " (the latest bar)" : "";
-    const std::string older = first == 0 && !chart.no_older_history ? "; older history loads when you pan further back" : "";
-    return "Showing " + std::to_string(last - first + 1) + " bars, " + agent::fmt_iso_time_ms(bars[first].time) + " to " +
-           agent::fmt_iso_time_ms(bars[last].time) + latest + "; their low " + view_price(low, decimals) + " and high " +
-           view_price(high, decimals) + scale + older + ". " + std::to_string(bars.size()) + " bars loaded in all.";
+    const std::string older =
+        first == 0 && !chart.no_older_history ? "; older history loads when you pan further back" : "";
+    return "Showing " + std::to_string(last - first + 1) + " bars, " + agent::fmt_iso_time_ms(bars[first].time) +
+           " to " + agent::fmt_iso_time_ms(bars[last].time) + latest + "; their low " + view_price(low, decimals) +
+           " and high " + view_price(high, decimals) + scale + older + ". " + std::to_string(bars.size()) +
+           " bars loaded in all.";
 }
 
 std::string chart_view_text(const ChartSlot& active) { return chart_view_text(active.chart, chart_plot_width(active)); }

@@ -26,11 +26,11 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
 using engine::indices::IndexDef;
 using engine::indices::IndexMetric;
 using engine::indices::Weighting;
+using nlohmann::json;
 
 namespace {
 
@@ -39,7 +39,8 @@ constexpr std::size_t kMaxIndexSymbols = 200;
 
 constexpr std::string_view kNoIndices = "There are no custom indices yet.";
 constexpr std::string_view kUnsaved =
-    " It holds for this session only: the custom indices couldn't be saved, and saving is tried again at the next change.";
+    " It holds for this session only: the custom indices couldn't be saved, and saving is tried again at the next "
+    "change.";
 
 json whole_or_null(double v) {
     const double r = std::round(v);
@@ -150,7 +151,8 @@ json no_custom_indices_text(const AgentToolContext& cx, std::string_view name) {
     if (defs.empty()) return agent::tool_error_result("There are no custom indices yet. Make one with action create.");
     std::vector<std::string> names;
     for (const IndexDef& d : defs) names.push_back(d.name);
-    return agent::tool_error_result("No index called \"" + std::string(name) + "\". Indices: " + comma_list(names) + ".");
+    return agent::tool_error_result("No index called \"" + std::string(name) + "\". Indices: " + comma_list(names) +
+                                    ".");
 }
 
 json index_metrics_json(const engine::indices::MetricMap& values) {
@@ -185,8 +187,8 @@ json index_history_answer(AgentToolContext& cx, std::string_view ticker) {
     if (!series) return board_unready(*def);
     const auto& summary = series->summary;
     const auto quote = cx.symbol_quote_change(*def);
-    IndexNoteInput note{static_cast<std::uint8_t>(def->weighting), def->base, def->equal_fallback, !def->segments.empty(),
-                        std::nullopt};
+    IndexNoteInput note{static_cast<std::uint8_t>(def->weighting), def->base, def->equal_fallback,
+                        !def->segments.empty(), std::nullopt};
     if (!def->segments.empty() && def->segments.back().from != engine::indices::from_the_start)
         note.last_made_ms = def->segments.back().from;
     json members = json::array();
@@ -228,8 +230,10 @@ std::optional<json> poll_index_board(AgentToolContext& cx, const IndexBoardWait&
     return with_note(index_history_answer(cx, wait.ticker), wait.note);
 }
 
-ToolOutcome index_answer_or_park(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, IndexBoardWait wait) {
-    if (index_data_ready(cx, wait.ticker, wait.rebalance)) return with_note(index_history_answer(cx, wait.ticker), wait.note);
+ToolOutcome index_answer_or_park(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                                 IndexBoardWait wait) {
+    if (index_data_ready(cx, wait.ticker, wait.rebalance))
+        return with_note(index_history_answer(cx, wait.ticker), wait.note);
     auto poll = [&cx, wait = std::move(wait)](bool timed_out) { return poll_index_board(cx, wait, timed_out); };
     auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kIndexDataLimit, std::move(poll)}});
@@ -254,7 +258,8 @@ std::optional<json> finish_index_import(AgentToolContext& cx, IndexImport& impor
     if (import.members.empty()) return agent::tool_error_result("No members found, so nothing was saved." + suffix);
     auto saved = cx.upsert_custom_index(import.ticker, import.name, import.members, import.weighting);
     if (!saved) return agent::tool_error_result("Nothing was saved: " + saved.error().message);
-    if (cx.custom_indices_save_failing()) return agent::tool_error_result(import.name + " is made." + std::string(kUnsaved) + suffix);
+    if (cx.custom_indices_save_failing())
+        return agent::tool_error_result(import.name + " is made." + std::string(kUnsaved) + suffix);
     import.board = IndexBoardWait{*saved, "Saved." + suffix, false};
     import.saved_at = std::chrono::steady_clock::now();
     return std::nullopt;
@@ -267,10 +272,8 @@ std::optional<json> poll_index_import(AgentToolContext& cx, IndexImport& import,
         bool all = true;
         for (std::size_t i = 0; i < import.searches.size(); ++i) {
             if (import.answers[i]) continue;
-            if (import.searches[i].second == 0)
-                import.answers[i] = AgentSearch{{}, true};
-            else
-                import.answers[i] = take_agent_search(cx, import.searches[i].second, searches_out);
+            if (import.searches[i].second == 0) import.answers[i] = AgentSearch{{}, true};
+            else import.answers[i] = take_agent_search(cx, import.searches[i].second, searches_out);
             all = all && import.answers[i].has_value();
         }
         if (!all) return std::nullopt;
@@ -348,13 +351,16 @@ json index_open(AgentToolContext& cx, const json& args, const std::string& name,
     const std::string metric_text = agent::arg_str_raw(args, "metric");
     if (const std::string key = agent::loose_key(metric_text); !key.empty()) {
         for (std::size_t i = 0; i < engine::indices::kIndexMetricCount && !metric; ++i)
-            if (agent::loose_key(engine::indices::metric_info(IndexMetric(i)).label).starts_with(key)) metric = IndexMetric(i);
+            if (agent::loose_key(engine::indices::metric_info(IndexMetric(i)).label).starts_with(key))
+                metric = IndexMetric(i);
         if (!metric)
-            return agent::tool_error_result("No metric \"" + metric_text + "\". Metrics: " + comma_list(metric_labels()) + ".");
+            return agent::tool_error_result("No metric \"" + metric_text +
+                                            "\". Metrics: " + comma_list(metric_labels()) + ".");
     }
     const std::string key = agent::loose_key(name);
     const bool side_by_side = key.empty() || key == "compare";
-    if (side_by_side && cx.custom_indices.defs.size() < 2) return agent::tool_error_result("Compare needs two indices or more.");
+    if (side_by_side && cx.custom_indices.defs.size() < 2)
+        return agent::tool_error_result("Compare needs two indices or more.");
     if (!side_by_side && !found) return no_custom_indices_text(cx, name);
 
     IndicesView& view = cx.custom_indices.view;
@@ -369,20 +375,23 @@ json index_open(AgentToolContext& cx, const json& args, const std::string& name,
     cx.show_custom_index(found->ticker);
     if (found->segments.empty())
         cx.custom_indices.open_when_ready = found->ticker;  // charted once it has a weighting period
-    else
-        cx.set_symbol_in_layout(custom_index_symbol(*found));
+    else cx.set_symbol_in_layout(custom_index_symbol(*found));
     return agent::tool_text_result(found->name + " is on the board and the chart (" + index_symbol_id(*found) + ").");
 }
 
-ToolOutcome index_create(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
-                         const std::string& name, const std::optional<IndexDef>& found) {
+ToolOutcome index_create(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                         const json& args, const std::string& name, const std::optional<IndexDef>& found) {
     const std::string trimmed(base::trim(name));
     if (trimmed.empty()) return agent::tool_error_result("create needs a \"name\".");
-    if (found) return agent::tool_error_result("There's already an index called \"" + name + "\". Use action edit to change it.");
+    if (found)
+        return agent::tool_error_result("There's already an index called \"" + name +
+                                        "\". Use action edit to change it.");
     const auto symbols = named_texts(args, "symbols");
-    if (symbols.empty()) return agent::tool_error_result("create needs \"symbols\", e.g. [\"NSE:MARUTI\", \"NSE:M&M\"].");
+    if (symbols.empty())
+        return agent::tool_error_result("create needs \"symbols\", e.g. [\"NSE:MARUTI\", \"NSE:M&M\"].");
     if (symbols.size() > kMaxIndexSymbols)
-        return agent::tool_error_result("An index takes at most " + std::to_string(kMaxIndexSymbols) + " symbols at once.");
+        return agent::tool_error_result("An index takes at most " + std::to_string(kMaxIndexSymbols) +
+                                        " symbols at once.");
     Weighting weighting = Weighting::FreeFloat;
     if (const auto text = agent::arg_str_raw(args, "weighting"); !text.empty()) {
         const auto parsed = parse_index_weighting(text);
@@ -403,36 +412,40 @@ ToolOutcome index_edit(AgentToolContext& cx, agent::AgentState& state, const age
     const auto symbols = named_texts(args, "symbols");
     const auto add = named_texts(args, "add");
     if (symbols.size() + add.size() > kMaxIndexSymbols)
-        return agent::tool_error_result("An index takes at most " + std::to_string(kMaxIndexSymbols) + " symbols at once.");
+        return agent::tool_error_result("An index takes at most " + std::to_string(kMaxIndexSymbols) +
+                                        " symbols at once.");
     std::vector<core::Symbol> members = symbols.empty() ? def.members : std::vector<core::Symbol>{};
     std::vector<std::string> not_members;
     for (const auto& text : named_texts(args, "remove"))
-        if (std::erase_if(members, [&](const core::Symbol& m) { return member_matches(m, text); }) == 0) not_members.push_back(text);
+        if (std::erase_if(members, [&](const core::Symbol& m) { return member_matches(m, text); }) == 0)
+            not_members.push_back(text);
     std::string new_name(base::trim(agent::arg_str_raw(args, "new_name")));
     if (auto refused = text_over_limit("The new name", new_name)) return *refused;
     if (new_name.empty()) new_name = def.name;
     std::vector<std::string> lookups = symbols;
     lookups.insert(lookups.end(), add.begin(), add.end());
     if (!lookups.empty())
-        return resolve_index_symbols(cx, state, to, lookups,
-                                     IndexImport{.name = new_name, .members = std::move(members), .ticker = def.ticker,
-                                                 .weighting = weighting});
+        return resolve_index_symbols(
+            cx, state, to, lookups,
+            IndexImport{.name = new_name, .members = std::move(members), .ticker = def.ticker, .weighting = weighting});
     if (members.empty()) return agent::tool_error_result("An index needs at least one member.");
     auto saved = cx.upsert_custom_index(def.ticker, new_name, std::move(members), weighting);
     if (!saved) return agent::tool_error_result("Nothing was saved: " + saved.error().message);
     std::string text = new_name + " is saved; the weights update once the data is in.";
     if (!not_members.empty()) text += " Not a member: " + comma_list(not_members) + ".";
-    if (cx.custom_indices_save_failing()) return agent::tool_error_result(new_name + " is changed." + std::string(kUnsaved));
+    if (cx.custom_indices_save_failing())
+        return agent::tool_error_result(new_name + " is changed." + std::string(kUnsaved));
     return agent::tool_text_result(text);
 }
 
 // include and exclude: every text must name a member and at least one member
 // must stay counted, or nothing is toggled.
-ToolOutcome index_toggle(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args,
-                         const IndexDef& def, bool include) {
+ToolOutcome index_toggle(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                         const json& args, const IndexDef& def, bool include) {
     std::vector<std::string> not_members, ids;
     for (const auto& text : named_texts(args, "symbols")) {
-        const auto member = std::ranges::find_if(def.members, [&](const core::Symbol& m) { return member_matches(m, text); });
+        const auto member =
+            std::ranges::find_if(def.members, [&](const core::Symbol& m) { return member_matches(m, text); });
         if (member == def.members.end()) {
             not_members.push_back(text);
             continue;
@@ -449,11 +462,13 @@ ToolOutcome index_toggle(AgentToolContext& cx, agent::AgentState& state, const a
     }
     for (const auto& id : ids) cx.toggle_custom_index_member(def.ticker, id);
     if (!ids.empty() && cx.custom_indices_save_failing())
-        return agent::tool_error_result((include ? "Counted " : "Left out ") + listed_members(ids) + "." + std::string(kUnsaved));
+        return agent::tool_error_result((include ? "Counted " : "Left out ") + listed_members(ids) + "." +
+                                        std::string(kUnsaved));
     return index_answer_or_park(cx, state, to, IndexBoardWait{def.ticker, "", false});
 }
 
-ToolOutcome tool_custom_index(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_custom_index(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                              const json& args) {
     const std::string action = agent::loose_key(agent::arg_str_raw(args, "action"));
     std::string name = agent::arg_str_raw(args, "name");
     if (auto refused = text_over_limit("The name", name)) return *refused;
@@ -465,11 +480,13 @@ ToolOutcome tool_custom_index(AgentToolContext& cx, agent::AgentState& state, co
     if (action == "create") return index_create(cx, state, to, args, name, found);
     const bool known = action == "get" || action == "edit" || action == "include" || action == "exclude" ||
                        action == "rebalance" || action == "delete";
-    if (!known) return agent::tool_error_result("action is list, get, compare, create, edit, rebalance, delete or open.");
+    if (!known)
+        return agent::tool_error_result("action is list, get, compare, create, edit, rebalance, delete or open.");
     if (!found) return no_custom_indices_text(cx, name);
     if (action == "get") return index_answer_or_park(cx, state, to, IndexBoardWait{found->ticker, "", false});
     if (action == "edit") return index_edit(cx, state, to, args, *found);
-    if (action == "include" || action == "exclude") return index_toggle(cx, state, to, args, *found, action == "include");
+    if (action == "include" || action == "exclude")
+        return index_toggle(cx, state, to, args, *found, action == "include");
     if (action == "rebalance") {
         cx.rebalance_custom_index(found->ticker);
         return index_answer_or_park(cx, state, to, IndexBoardWait{found->ticker, "", true});

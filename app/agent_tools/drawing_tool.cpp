@@ -25,13 +25,12 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
 using DT = DrawTool;
-
 
 // An add may carry at most this many drawings, and a drawing this many points.
 constexpr std::size_t kMaxAgentDrawings = 200;
@@ -71,7 +70,10 @@ std::string agent_draw_tool_names() {
 json drawing_json(const Drawing& d) {
     json pts = json::array();
     for (const auto& a : d.pts) pts.push_back({{"price", finite_or_null(a.p)}, {"time", agent::fmt_iso_time_ms(a.t)}});
-    return {{"hidden", d.hidden}, {"id", d.id}, {"points", std::move(pts)}, {"text", d.text},
+    return {{"hidden", d.hidden},
+            {"id", d.id},
+            {"points", std::move(pts)},
+            {"text", d.text},
             {"tool", snake_case(draw_tool_name(d.tool))}};
 }
 
@@ -87,7 +89,8 @@ std::expected<Drawing, std::string> build_agent_drawing(const json& element, std
     const json& e = element.is_object() ? element : kEmpty;
     const std::string tool_text = agent::arg_string(e, "tool");
     const auto tool = find_draw_tool(tool_text);
-    if (!tool) return std::unexpected("No drawing tool \"" + tool_text + "\". Use one of: " + agent_draw_tool_names() + ".");
+    if (!tool)
+        return std::unexpected("No drawing tool \"" + tool_text + "\". Use one of: " + agent_draw_tool_names() + ".");
     const auto points = e.find("points");
     if (points == e.end() || !points->is_array()) return std::unexpected(std::string("Each drawing needs \"points\"."));
     auto anchors = place_drawing_points(chart.bars, *points);
@@ -99,10 +102,13 @@ std::expected<Drawing, std::string> build_agent_drawing(const json& element, std
         const std::size_t need = closed ? 3 : 2;
         if (c < need) return std::unexpected(label + " takes " + std::to_string(need) + " or more points.");
     } else if (*tool == DT::LongPosition || *tool == DT::ShortPosition) {
-        if (c != 3) return std::unexpected(label + " takes 3 points: entry, then target and stop (both at the time the box ends).");
+        if (c != 3)
+            return std::unexpected(label +
+                                   " takes 3 points: entry, then target and stop (both at the time the box ends).");
     } else {
         const auto need = std::size_t(std::max<std::int64_t>(drawing_tool_points(*tool), 0));
-        if (c != need) return std::unexpected(label + " takes " + std::to_string(need) + " point" + (need == 1 ? "" : "s") + ".");
+        if (c != need)
+            return std::unexpected(label + " takes " + std::to_string(need) + " point" + (need == 1 ? "" : "s") + ".");
     }
     if (*tool == DT::GannFan && (*anchors)[0].t == (*anchors)[1].t)
         return std::unexpected(std::string("A Gann fan needs two different bars to set its slope."));
@@ -127,7 +133,8 @@ std::expected<Drawing, std::string> build_agent_drawing(const json& element, std
     d.style = style;
     d.text = agent::arg_string(e, "text");
     if (d.text.size() > kTextFieldMaxBytes)
-        return std::unexpected("A drawing's text is too long: at most " + std::to_string(kTextFieldMaxBytes) + " bytes.");
+        return std::unexpected("A drawing's text is too long: at most " + std::to_string(kTextFieldMaxBytes) +
+                               " bytes.");
     d.closed = closed;
     if (*tool == DT::Signpost && d.pts.size() >= 2) d.pts[1].t = d.pts[0].t;
     if (*tool == DT::Table) d.table = new_chart_table();
@@ -136,7 +143,8 @@ std::expected<Drawing, std::string> build_agent_drawing(const json& element, std
     return d;
 }
 
-ToolOutcome add_drawings(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome add_drawings(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                         const json& args) {
     const json* elements = nullptr;
     json single;
     if (const auto it = args.find("drawings"); it != args.end() && it->is_array()) {
@@ -165,7 +173,8 @@ ToolOutcome add_drawings(AgentToolContext& cx, agent::AgentState& state, const a
     for (std::size_t k = 0; k < elements->size(); ++k) {
         auto d = build_agent_drawing((*elements)[k], next + k, chart, cx.drawing_styles);
         if (!d)
-            return agent::tool_error_result("Drawing " + std::to_string(k + 1) + " wasn't added (nor any after it in this call): " + d.error());
+            return agent::tool_error_result("Drawing " + std::to_string(k + 1) +
+                                            " wasn't added (nor any after it in this call): " + d.error());
         made.push_back(std::move(*d));
     }
     push_drawings_undo(chart);
@@ -180,19 +189,22 @@ ToolOutcome add_drawings(AgentToolContext& cx, agent::AgentState& state, const a
     return agent::tool_text_result(agent::json_pretty({{"added", ids}, {"note", "The user can undo with Ctrl+Z."}}));
 }
 
-ToolOutcome tool_drawings(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_drawings(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                          const json& args) {
     Chart& chart = cx.active.chart;
     const auto action = agent::arg_str(args, "action");
     if (action == "add") return add_drawings(cx, state, to, args);
     if (action == "clear") {
         const auto n = delete_all_drawings(chart, cx.active.ui);
-        return agent::tool_text_result("Removed all " + std::to_string(n) + " drawings on this symbol (Ctrl+Z brings them back).");
+        return agent::tool_text_result("Removed all " + std::to_string(n) +
+                                       " drawings on this symbol (Ctrl+Z brings them back).");
     }
     if (action == "remove") {
         std::vector<std::uint64_t> ids;
         if (const auto it = args.find("ids"); it != args.end() && it->is_array())
             for (const auto& v : *it)
-                if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) ids.push_back(v.get<std::uint64_t>());
+                if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0))
+                    ids.push_back(v.get<std::uint64_t>());
         if (ids.empty()) return agent::tool_error_result("remove needs \"ids\" (from list or add).");
         const auto n = delete_drawings(chart, cx.active.ui, ids);
         return agent::tool_text_result("Removed " + std::to_string(n) + ".");
@@ -204,13 +216,15 @@ ToolOutcome tool_drawings(AgentToolContext& cx, agent::AgentState& state, const 
 
 }  // namespace
 
-std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<const series::Bar> bars, const json& points) {
+std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<const series::Bar> bars,
+                                                                     const json& points) {
     std::vector<Anchor> out;
     if (!points.is_array()) return out;
     if (points.size() > kMaxAgentPoints) return std::unexpected(std::string("A drawing takes at most 5000 points."));
     out.reserve(points.size());
     auto bar_at = [&](std::int64_t t) -> const series::Bar* {
-        auto it = std::lower_bound(bars.begin(), bars.end(), t, [](const series::Bar& b, std::int64_t v) { return b.time < v; });
+        auto it = std::lower_bound(bars.begin(), bars.end(), t,
+                                   [](const series::Bar& b, std::int64_t v) { return b.time < v; });
         return it != bars.end() && it->time == t ? &*it : nullptr;
     };
     for (const auto& p : points) {
@@ -220,19 +234,22 @@ std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<c
             const double n = std::round(p["bars_ago"].get<double>());
             if (!(n >= 0)) return std::unexpected(std::string("bars_ago counts back from the latest bar: 0 or more."));
             if (n >= double(bars.size()))
-                return std::unexpected("bars_ago " + (n < 9.2e18 ? std::to_string(std::int64_t(n)) : std::string("9223372036854775807")) +
-                                       " is before the first loaded bar.");
+                return std::unexpected(
+                    "bars_ago " + (n < 9.2e18 ? std::to_string(std::int64_t(n)) : std::string("9223372036854775807")) +
+                    " is before the first loaded bar.");
             t = bars[bars.size() - 1 - std::size_t(n)].time;
         } else if (p.is_object() && p.contains("time")) {
             const auto parsed = agent::parse_tool_time(p["time"]);
-            if (!parsed) return std::unexpected(std::string("A point's \"time\" must be a date, a UTC time or ms since 1970."));
+            if (!parsed)
+                return std::unexpected(std::string("A point's \"time\" must be a date, a UTC time or ms since 1970."));
             const auto after = std::upper_bound(bars.begin(), bars.end(), *parsed,
                                                 [](std::int64_t v, const series::Bar& b) { return v < b.time; });
             const auto k = std::size_t(after - bars.begin());
             t = k > 0 && *parsed <= bars.back().time ? bars[k - 1].time : *parsed;
         }
         const series::Bar* bar = bar_at(t);
-        if (!p.is_object() || !p.contains("price")) return std::unexpected(std::string("Each point needs a \"price\"."));
+        if (!p.is_object() || !p.contains("price"))
+            return std::unexpected(std::string("Each point needs a \"price\"."));
         const json& price = p["price"];
         constexpr std::string_view kPriceKinds = "A point's price must be a number, or open/high/low/close of its bar.";
         double value = 0;
@@ -258,7 +275,9 @@ std::expected<std::vector<Anchor>, std::string> place_drawing_points(std::span<c
 }
 
 void add_drawing_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["drawings"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_drawings(cx, s, to, a); };
+    t["drawings"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_drawings(cx, s, to, a);
+    };
 }
 
 }  // namespace orv::app

@@ -21,8 +21,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -40,9 +40,12 @@ std::optional<std::uint64_t> count_arg(const json& args, const char* key) {
 }
 
 json range_json(const engine::Range& r) {
-    if (const auto* i = std::get_if<engine::IntRange>(&r)) return {{"Int", {{"from", i->from}, {"step", i->step}, {"to", i->to}}}};
+    if (const auto* i = std::get_if<engine::IntRange>(&r))
+        return {{"Int", {{"from", i->from}, {"step", i->step}, {"to", i->to}}}};
     if (const auto* f = std::get_if<engine::FloatRange>(&r))
-        return {{"Float", {{"from", finite_or_null(f->from)}, {"step", finite_or_null(f->step)}, {"to", finite_or_null(f->to)}}}};
+        return {
+            {"Float",
+             {{"from", finite_or_null(f->from)}, {"step", finite_or_null(f->step)}, {"to", finite_or_null(f->to)}}}};
     if (const auto* c = std::get_if<engine::ChoiceRange>(&r)) return {{"Choice", c->values}};
     return "Bool";
 }
@@ -53,8 +56,10 @@ std::expected<LabSetup, std::string> read_lab_args(AgentToolContext& cx, LabSetu
         const auto names = variant_names(LabMode{});
         std::optional<std::size_t> hit;
         for (std::size_t i = 0; i < std::size(kLabModeLabels) && !hit; ++i)
-            if (key == agent::loose_key(kLabModeLabels[i]) || (i < names.size() && key == agent::loose_key(names[i]))) hit = i;
-        if (!hit) return std::unexpected("No lab mode \"" + text + "\": optimize, walk_forward, monte_carlo or portfolio.");
+            if (key == agent::loose_key(kLabModeLabels[i]) || (i < names.size() && key == agent::loose_key(names[i])))
+                hit = i;
+        if (!hit)
+            return std::unexpected("No lab mode \"" + text + "\": optimize, walk_forward, monte_carlo or portfolio.");
         s.mode = LabMode(*hit);
     }
     if (const auto key = agent::loose_key(agent::arg_str(args, "method")); !key.empty()) {
@@ -68,13 +73,14 @@ std::expected<LabSetup, std::string> read_lab_args(AgentToolContext& cx, LabSetu
         const auto names = variant_names(Objective{});
         std::optional<std::size_t> hit;
         for (std::size_t i = 0; i < names.size() && !hit; ++i)
-            if (key == agent::loose_key(names[i]) || key == agent::loose_key(engine::objective_label(Objective(i)))) hit = i;
+            if (key == agent::loose_key(names[i]) || key == agent::loose_key(engine::objective_label(Objective(i))))
+                hit = i;
         if (!hit) return std::unexpected("No objective \"" + text + "\".");
         s.objective = Objective(*hit);
     }
-    const std::pair<const char*, std::uint64_t*> counts[] = {
-        {"trials", &s.trials},   {"min_trades", &s.min_trades}, {"in_sample", &s.in_sample},
-        {"out_sample", &s.out_sample}, {"mc_runs", &s.mc.runs},      {"bars", &s.port_bars}};
+    const std::pair<const char*, std::uint64_t*> counts[] = {{"trials", &s.trials},       {"min_trades", &s.min_trades},
+                                                             {"in_sample", &s.in_sample}, {"out_sample", &s.out_sample},
+                                                             {"mc_runs", &s.mc.runs},     {"bars", &s.port_bars}};
     for (const auto& [key, target] : counts)
         if (auto v = count_arg(args, key)) *target = *v;
     if (auto v = agent::arg_flag(args, "anchored")) s.anchored = *v;
@@ -103,8 +109,11 @@ std::expected<LabSetup, std::string> read_lab_args(AgentToolContext& cx, LabSetu
             if (const auto k = p.find("input"); k != p.end() && k->is_string()) key = k->get<std::string>();
             else if (const auto k2 = p.find("id"); k2 != p.end() && k2->is_string()) key = k2->get<std::string>();
             auto row = std::ranges::find_if(rows, [&](const ParamRow& r) { return r.id == key; });
-            if (row == rows.end()) row = std::ranges::find_if(rows, [&](const ParamRow& r) { return agent::loose_key(r.title) == agent::loose_key(key); });
-            if (row == rows.end()) return std::unexpected("The strategy has no input \"" + key.substr(0, 80) + "\" the lab can vary.");
+            if (row == rows.end())
+                row = std::ranges::find_if(
+                    rows, [&](const ParamRow& r) { return agent::loose_key(r.title) == agent::loose_key(key); });
+            if (row == rows.end())
+                return std::unexpected("The strategy has no input \"" + key.substr(0, 80) + "\" the lab can vary.");
             row->on = agent::arg_flag(p, "on").value_or(true);
             auto number = [&](const char* k) -> std::optional<double> {
                 const auto v = p.find(k);
@@ -141,15 +150,19 @@ json lab_setup_answer(AgentToolContext& cx) {
         params = strategy ? std::string(kLabStillLoading) : strategy.error();
     }
     std::string universe;
-    if (const auto* w = std::get_if<WatchlistUniverse>(&s.universe)) universe = "Watchlist(" + std::to_string(w->id) + ")";
+    if (const auto* w = std::get_if<WatchlistUniverse>(&s.universe))
+        universe = "Watchlist(" + std::to_string(w->id) + ")";
     else universe = "Preset(\"" + std::get<PresetUniverse>(s.universe).name + "\")";
     return {{"anchored", s.anchored},
             {"in_sample", s.in_sample},
             {"method", variant_names(SearchMethod{})[std::size_t(s.method)]},
             {"min_trades", s.min_trades},
             {"mode", variant_names(LabMode{})[std::size_t(s.mode)]},
-            {"monte_carlo", {{"method", variant_names(McMethod{})[std::size_t(s.mc.method)]}, {"ruin_pct", finite_or_null(s.mc.ruin_pct)},
-                             {"runs", s.mc.runs}, {"seed", s.mc.seed}}},
+            {"monte_carlo",
+             {{"method", variant_names(McMethod{})[std::size_t(s.mc.method)]},
+              {"ruin_pct", finite_or_null(s.mc.ruin_pct)},
+              {"runs", s.mc.runs},
+              {"seed", s.mc.seed}}},
             {"objective", variant_names(Objective{})[std::size_t(s.objective)]},
             {"out_sample", s.out_sample},
             {"params", std::move(params)},
@@ -172,9 +185,11 @@ json apply_lab_result(AgentToolContext& cx, const json& args) {
     const auto& done = cx.lab_state.optimizer;
     if (!done) return agent::tool_error_result("Run the optimizer first.");
     std::size_t index = 0;
-    if (const auto rank = agent::arg_f64(args, "rank"); rank && *rank > 1) index = *rank >= 1e15 ? SIZE_MAX : std::size_t(*rank) - 1;
+    if (const auto rank = agent::arg_f64(args, "rank"); rank && *rank > 1)
+        index = *rank >= 1e15 ? SIZE_MAX : std::size_t(*rank) - 1;
     const auto& results = done->outcome.results;
-    if (index >= results.size() || std::isnan(results[index].score)) return agent::tool_error_result("There's no scored result at that rank.");
+    if (index >= results.size() || std::isnan(results[index].score))
+        return agent::tool_error_result("There's no scored result at that rank.");
     const auto& result = results[index];
     const auto& params = done->setup.params;
     std::vector<std::string> parts;
@@ -186,7 +201,8 @@ json apply_lab_result(AgentToolContext& cx, const json& args) {
     return agent::tool_text_result("Applied " + comma_list(parts) + " to the strategy on the chart.");
 }
 
-ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                              const json& args) {
     const auto action = agent::arg_str(args, "action");
     cx.read_lab_setup();
     if (action == "results") return lab_results(cx);
@@ -198,7 +214,8 @@ ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, co
     if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(cx)));
     auto setup = read_lab_args(cx, cx.lab, args);
     if (!setup) return agent::tool_error_result(setup.error());
-    if (auto saved = cx.set_lab_setup(std::move(*setup)); !saved) return agent::tool_error_result(saved.error().message);
+    if (auto saved = cx.set_lab_setup(std::move(*setup)); !saved)
+        return agent::tool_error_result(saved.error().message);
     if (action == "set") return agent::tool_text_result(agent::json_pretty(lab_setup_answer(cx)));
     if (cx.lab_busy()) return agent::tool_error_result("The lab is already running.");
     cx.start_lab_run();
@@ -207,7 +224,8 @@ ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, co
     auto poll = [&cx](bool timed_out) -> std::optional<json> {
         if (!cx.lab_busy()) return lab_results(cx);
         if (!timed_out) return std::nullopt;
-        return agent::tool_text_result("The Strategy Lab is still running. Call strategy_lab with action results later.");
+        return agent::tool_text_result(
+            "The Strategy Lab is still running. Call strategy_lab with action results later.");
     };
     auto host = cx.make_host();
     state.pending.push_back({to, host->mono(), agent::DataWait{kLabLimit, std::move(poll)}});
@@ -217,7 +235,9 @@ ToolOutcome tool_strategy_lab(AgentToolContext& cx, agent::AgentState& state, co
 }  // namespace
 
 void add_lab_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["strategy_lab"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_strategy_lab(cx, s, to, a); };
+    t["strategy_lab"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_strategy_lab(cx, s, to, a);
+    };
 }
 
 }  // namespace orv::app

@@ -13,8 +13,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -35,8 +35,9 @@ ToolOutcome tool_open_panel(AgentToolContext& cx, const json& args) {
             return agent::tool_text_result(std::string(kBottomTabLabels[i]) + " is open.");
         }
     }
-    return agent::tool_error_result("No tab \"" + text + "\". Tabs: " +
-                                    comma_list(std::vector<std::string>(kBottomTabLabels.begin(), kBottomTabLabels.end())) + ".");
+    return agent::tool_error_result(
+        "No tab \"" + text +
+        "\". Tabs: " + comma_list(std::vector<std::string>(kBottomTabLabels.begin(), kBottomTabLabels.end())) + ".");
 }
 
 json snapshot_result(const std::string& png_base64) {
@@ -66,8 +67,12 @@ ToolOutcome tool_snapshot(AgentToolContext& cx, agent::AgentState& state, const 
 }  // namespace
 
 void add_panel_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["open_panel"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_open_panel(cx, a); };
-    t["snapshot"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json&) { return tool_snapshot(cx, s, to); };
+    t["open_panel"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return tool_open_panel(cx, a);
+    };
+    t["snapshot"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json&) {
+        return tool_snapshot(cx, s, to);
+    };
 }
 
 }  // namespace orv::app

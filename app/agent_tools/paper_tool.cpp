@@ -22,8 +22,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -82,7 +82,8 @@ json order_price(const engine::PaperOrder& o) {
         case KindTag::Limit: return finite_or_null(o.kind.limit);
         case KindTag::Stop: return finite_or_null(o.kind.stop);
         case KindTag::StopLimit: return finite_or_null(o.kind.armed ? o.kind.limit : o.kind.stop);
-        case KindTag::Trailing: return finite_or_null(o.buy ? o.kind.best + o.kind.offset : o.kind.best - o.kind.offset);
+        case KindTag::Trailing:
+            return finite_or_null(o.buy ? o.kind.best + o.kind.offset : o.kind.best - o.kind.offset);
     }
     return json();
 }
@@ -97,19 +98,30 @@ json paper_account_view(const AgentToolContext& cx) {
         const auto last = latest_price(cx.active.chart, cx.hub_state, p.symbol);
         const auto rate = engine::fx_rate(a, p.currency);
         if (last && rate) unrealized += *rate * (*last - p.avg) * p.qty;
-        positions.push_back({{"avg_price", finite_or_null(p.avg)}, {"last", last ? finite_or_null(*last) : json()},
-                             {"qty", finite_or_null(p.qty)}, {"symbol", p.symbol}});
+        positions.push_back({{"avg_price", finite_or_null(p.avg)},
+                             {"last", last ? finite_or_null(*last) : json()},
+                             {"qty", finite_or_null(p.qty)},
+                             {"symbol", p.symbol}});
     }
     for (const auto& o : a.orders)
-        orders.push_back({{"order_id", o.id}, {"price", order_price(o)}, {"qty", finite_or_null(o.qty)},
-                          {"side", o.buy ? "buy" : "sell"}, {"stop_loss", opt_json(o.stop_loss)}, {"symbol", o.symbol},
-                          {"take_profit", opt_json(o.take_profit)}, {"type", std::string(engine::kind_label(o.kind.tag))}});
+        orders.push_back({{"order_id", o.id},
+                          {"price", order_price(o)},
+                          {"qty", finite_or_null(o.qty)},
+                          {"side", o.buy ? "buy" : "sell"},
+                          {"stop_loss", opt_json(o.stop_loss)},
+                          {"symbol", o.symbol},
+                          {"take_profit", opt_json(o.take_profit)},
+                          {"type", std::string(engine::kind_label(o.kind.tag))}});
     for (auto it = a.fills.rbegin(); it != a.fills.rend() && fills.size() < 20; ++it)
-        fills.push_back({{"price", finite_or_null(it->price)}, {"qty", finite_or_null(it->qty)},
-                         {"realized", finite_or_null(it->realized)}, {"side", it->buy ? "buy" : "sell"},
-                         {"symbol", it->symbol}, {"time", agent::fmt_iso_time_ms(it->time)}});
+        fills.push_back({{"price", finite_or_null(it->price)},
+                         {"qty", finite_or_null(it->qty)},
+                         {"realized", finite_or_null(it->realized)},
+                         {"side", it->buy ? "buy" : "sell"},
+                         {"symbol", it->symbol},
+                         {"time", agent::fmt_iso_time_ms(it->time)}});
     for (const auto& o : cx.paper.others) others.push_back(settings_json(o));
-    const double power = std::max(0.0, std::max(a.leverage, 1.0) * (engine::paper_equity(a) - engine::paper_margin_used(a)));
+    const double power =
+        std::max(0.0, std::max(a.leverage, 1.0) * (engine::paper_equity(a) - engine::paper_margin_used(a)));
     return {{"account", a.name},
             {"balance", finite_or_null(a.balance)},
             {"buying_power", finite_or_null(power)},
@@ -147,7 +159,8 @@ ToolOutcome place_order(AgentToolContext& cx, const json& args) {
     else if (type == "limit") kind = engine::Kind::limit_at(price);
     else if (type == "stop") kind = engine::Kind::stop_at(price);
     else if (type == "stoplimit") kind = engine::Kind::stop_limit(price, raw_number(args, "limit"));
-    else if (type == "trailing" || type == "trailingstop") kind = engine::Kind::trailing(raw_number(args, "offset"), 0.0);
+    else if (type == "trailing" || type == "trailingstop")
+        kind = engine::Kind::trailing(raw_number(args, "offset"), 0.0);
     else return agent::tool_error_result("No order type \"" + type + "\".");
     engine::OrderRequest request;
     request.symbol = symbol;
@@ -159,8 +172,9 @@ ToolOutcome place_order(AgentToolContext& cx, const json& args) {
     request.stop_loss = bracket_arg(args, "stop_loss");
     auto placed = cx.place_paper_order(request);
     if (!placed) return agent::tool_error_result(placed.error());
-    return paper_success(cx, std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) + " for " +
-                                  num(qty) + " " + symbol + (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
+    return paper_success(cx, std::string("Paper ") + (buy ? "buy" : "sell") + " order " + std::to_string(*placed) +
+                                 " for " + num(qty) + " " + symbol +
+                                 (kind.tag == engine::KindTag::Market ? " filled." : " placed."));
 }
 
 bool name_taken(const AgentToolContext& cx, std::string_view name, bool count_active) {
@@ -173,7 +187,8 @@ std::string limited_note(std::span<const PaperLimited> limited) {
     if (limited.empty()) return {};
     std::string out = " Changed to fit their ranges:";
     for (std::size_t i = 0; i < limited.size(); ++i)
-        out += (i ? ", " : " ") + std::string(limited[i].field) + " " + num(limited[i].asked) + " to " + num(limited[i].taken);
+        out += (i ? ", " : " ") + std::string(limited[i].field) + " " + num(limited[i].asked) + " to " +
+               num(limited[i].taken);
     return out + ".";
 }
 
@@ -186,26 +201,31 @@ ToolOutcome edit_account(AgentToolContext& cx, const json& args, bool create) {
     if (name.empty() && create)
         for (int n = 2; name.empty() || name_taken(cx, name, true); ++n) name = "Paper account " + std::to_string(n);
     if (name.empty()) name = a.name;
-    if (name_taken(cx, name, create)) return agent::tool_error_result("There's already an account named \"" + name + "\".");
+    if (name_taken(cx, name, create))
+        return agent::tool_error_result("There's already an account named \"" + name + "\".");
     std::string currency = a.currency;
     if (const auto it = args.find("currency"); it != args.end() && it->is_string()) {
         currency = base::to_upper(base::trim(it->get_ref<const std::string&>()));
         if (!create && has_traded(a) && currency != a.currency)
-            return agent::tool_error_result("This account has traded; reset it (reset_account) before changing its currency.");
+            return agent::tool_error_result(
+                "This account has traded; reset it (reset_account) before changing its currency.");
     }
     PaperAccountForm form;
     form.name = name;
     form.is_new = create;
     form.currency_locked = !create && has_traded(a);
     // As given: the dialog's own check refuses what it would not take and limits the costs.
-    form.account = {name, agent::arg_f64(args, "capital").value_or(a.initial), currency,
+    form.account = {name,
+                    agent::arg_f64(args, "capital").value_or(a.initial),
+                    currency,
                     finite_arg(args, "commission").value_or(a.commission_pct),
                     finite_arg(args, "slippage").value_or(a.slippage_pct),
                     finite_arg(args, "leverage").value_or(a.leverage)};
     const auto applied = cx.apply_paper_account_form(form);
     if (!applied) return agent::tool_error_result(applied.error());
-    return paper_success(cx, (create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.") +
-                                  limited_note(*applied));
+    return paper_success(
+        cx, (create ? "Made " + name + "; it's the account in use now." : "Saved " + name + "'s settings.") +
+                limited_note(*applied));
 }
 
 ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
@@ -215,25 +235,30 @@ ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
     if (action == "order") return place_order(cx, args);
     if (action == "cancel") {
         const auto id = order_id_arg(args);
-        if (!id || !engine::cancel_paper_order(account, *id)) return agent::tool_error_result("No working order with that order_id.");
+        if (!id || !engine::cancel_paper_order(account, *id))
+            return agent::tool_error_result("No working order with that order_id.");
         return paper_success(cx, "Cancelled order " + std::to_string(*id) + ".");
     }
     if (action == "modify") {
         const auto id = order_id_arg(args);
         const auto price = finite_arg(args, "price");
         if (!id || !price) return agent::tool_error_result("modify needs \"order_id\" and \"price\".");
-        if (auto moved = engine::modify_paper_order(account.orders, *id, *price); !moved) return agent::tool_error_result(moved.error());
+        if (auto moved = engine::modify_paper_order(account.orders, *id, *price); !moved)
+            return agent::tool_error_result(moved.error());
         return paper_success(cx, "Order " + std::to_string(*id) + " moved to " + num(*price) + ".");
     }
     if (action == "close") {
         const std::string symbol = paper_order_symbol(cx, agent::arg_str(args, "symbol"));
-        if (!engine::find_position(account, symbol)) return agent::tool_error_result("No open position in " + symbol + ".");
+        if (!engine::find_position(account, symbol))
+            return agent::tool_error_result("No open position in " + symbol + ".");
         const auto price = latest_price(cx.active.chart, cx.hub_state, symbol);
         if (!price) return agent::tool_error_result("No price for " + symbol + " yet.");
-        if (auto closed = engine::close_position(account, symbol, *price, now); !closed) return agent::tool_error_result(closed.error());
+        if (auto closed = engine::close_position(account, symbol, *price, now); !closed)
+            return agent::tool_error_result(closed.error());
         return paper_success(cx, "Closed " + symbol + " at " + num(*price) + ".");
     }
-    if (action == "create_account" || action == "account_settings") return edit_account(cx, args, action == "create_account");
+    if (action == "create_account" || action == "account_settings")
+        return edit_account(cx, args, action == "create_account");
     if (action == "switch_account") {
         const std::string name = agent::arg_string(args, "name");
         if (name == account.name) return paper_success(cx, name + " is already in use.");
@@ -262,7 +287,9 @@ ToolOutcome tool_paper_trading(AgentToolContext& cx, const json& args) {
 }  // namespace
 
 void add_paper_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["paper_trading"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_paper_trading(cx, a); };
+    t["paper_trading"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return tool_paper_trading(cx, a);
+    };
 }
 
 }  // namespace orv::app

@@ -20,17 +20,17 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
-constexpr std::string_view kFieldKeys[kScreenFieldCount] = {"last",   "change",     "perf_week", "perf_month", "perf_half",
-                                                            "perf_year", "volume",  "rel_volume", "rsi",       "sma50",
-                                                            "sma200", "atr",        "script"};
-constexpr std::string_view kFieldNames[kScreenFieldCount] = {"Last",   "Change",    "PerfWeek", "PerfMonth", "PerfHalf",
-                                                             "PerfYear", "Volume",  "RelVolume", "Rsi",      "Sma50",
-                                                             "Sma200", "Atr",       "Script"};
+constexpr std::string_view kFieldKeys[kScreenFieldCount] = {
+    "last",       "change", "perf_week", "perf_month", "perf_half", "perf_year", "volume",
+    "rel_volume", "rsi",    "sma50",     "sma200",     "atr",       "script"};
+constexpr std::string_view kFieldNames[kScreenFieldCount] = {"Last",     "Change", "PerfWeek",  "PerfMonth", "PerfHalf",
+                                                             "PerfYear", "Volume", "RelVolume", "Rsi",       "Sma50",
+                                                             "Sma200",   "Atr",    "Script"};
 constexpr auto kScreenerLimit = std::chrono::seconds(180);
 constexpr std::size_t kMaxFilters = 64;
 
@@ -56,8 +56,12 @@ json setup_json(AgentToolContext& cx) {
     json presets = json::array(), lists = json::array();
     for (const auto& p : lab_symbol_presets()) presets.push_back(p.name);
     for (const auto& l : cx.watchlists.lists) lists.push_back(l.name);
-    return {{"fields", kFieldKeys},           {"filters", std::move(filters)}, {"presets", std::move(presets)},
-            {"script", std::move(script)},    {"timeframe", s.tf},             {"universe", cx.screener_universe_name()},
+    return {{"fields", kFieldKeys},
+            {"filters", std::move(filters)},
+            {"presets", std::move(presets)},
+            {"script", std::move(script)},
+            {"timeframe", s.tf},
+            {"universe", cx.screener_universe_name()},
             {"watchlists", std::move(lists)}};
 }
 
@@ -74,7 +78,8 @@ std::expected<ScreenSetup, std::string> read_setup_args(const AgentToolContext& 
         if (!chosen) {
             std::vector<std::string> names;
             for (const auto& p : presets) names.push_back(p.name);
-            return std::unexpected("No watchlist or preset called \"" + text + "\". Presets: " + comma_list(names) + ".");
+            return std::unexpected("No watchlist or preset called \"" + text + "\". Presets: " + comma_list(names) +
+                                   ".");
         }
         s.universe = *chosen;
     }
@@ -92,12 +97,19 @@ std::expected<ScreenSetup, std::string> read_setup_args(const AgentToolContext& 
             const auto key = agent::loose_key(field);
             std::optional<std::size_t> hit;
             for (std::size_t i = 0; i < kScreenFieldCount && !hit; ++i)
-                if (key == agent::loose_key(kFieldNames[i]) || key == agent::loose_key(screen_field_label(ScreenField(i)))) hit = i;
-            if (!hit) return std::unexpected("No screener field \"" + field + "\". Fields: " + comma_list(std::vector<std::string>(std::begin(kFieldKeys), std::end(kFieldKeys))) + ".");
+                if (key == agent::loose_key(kFieldNames[i]) ||
+                    key == agent::loose_key(screen_field_label(ScreenField(i))))
+                    hit = i;
+            if (!hit)
+                return std::unexpected(
+                    "No screener field \"" + field + "\". Fields: " +
+                    comma_list(std::vector<std::string>(std::begin(kFieldKeys), std::end(kFieldKeys))) + ".");
             const auto op = agent::loose_key(agent::arg_str(f, "op"));
             const auto value = agent::arg_f64(f, "value");
             if (!value) return std::unexpected(std::string("Each filter needs a numeric \"value\"."));
-            filters.push_back({ScreenField(*hit), op == "lt" || op == "lessthan" || op == "below" ? ScreenOp::Below : ScreenOp::Above, *value});
+            filters.push_back({ScreenField(*hit),
+                               op == "lt" || op == "lessthan" || op == "below" ? ScreenOp::Below : ScreenOp::Above,
+                               *value});
         }
         s.filters = std::move(filters);
     }
@@ -125,19 +137,25 @@ std::expected<ScreenSetup, std::string> read_setup_args(const AgentToolContext& 
 }
 
 json results_result(AgentToolContext& cx, std::uint64_t top) {
-    return agent::tool_text_result(agent::json_pretty(screener_results_json(cx.screener, cx.screener_universe_name(), top)));
+    return agent::tool_text_result(
+        agent::json_pretty(screener_results_json(cx.screener, cx.screener_universe_name(), top)));
 }
 
-ToolOutcome tool_screener(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_screener(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                          const json& args) {
     const auto action = agent::arg_str(args, "action");
     const ScreenSetup& current = cx.screener_setup();
-    if (action == "results") return results_result(cx, args.contains("top") && agent::arg_f64(args, "top") ? count_of(*agent::arg_f64(args, "top")) : 50);
+    if (action == "results")
+        return results_result(
+            cx, args.contains("top") && agent::arg_f64(args, "top") ? count_of(*agent::arg_f64(args, "top")) : 50);
     if (action != "set" && action != "run") return agent::tool_text_result(agent::json_pretty(setup_json(cx)));
     auto setup = read_setup_args(cx, current, args);
     if (!setup) return agent::tool_error_result(setup.error());
-    if (auto saved = cx.set_screener_setup(std::move(*setup)); !saved) return agent::tool_error_result(saved.error().message);
+    if (auto saved = cx.set_screener_setup(std::move(*setup)); !saved)
+        return agent::tool_error_result(saved.error().message);
     if (action == "set") return agent::tool_text_result(agent::json_pretty(setup_json(cx)));
-    if (!cx.start_screener_run()) return agent::tool_error_result("\"" + cx.screener_setup().tf + "\" isn't a timeframe.");
+    if (!cx.start_screener_run())
+        return agent::tool_error_result("\"" + cx.screener_setup().tf + "\" isn't a timeframe.");
     cx.open_bottom_tab(BottomTab::Screener);
     if (cx.screener.pending == 0) return results_result(cx, 50);
     auto poll = [&cx](bool timed_out) -> std::optional<json> {
@@ -170,7 +188,9 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
         rows.push_back(std::move(row));
     }
     return {{"errors", screener_error_entries(s.rows)},
-            {"fields", "change, perf_week, perf_month, sma50, sma200 and atr are percentages; rsi is RSI(14); script is the script column"},
+            {"fields",
+             "change, perf_week, perf_month, sma50, sma200 and atr are percentages; rsi is RSI(14); script is the "
+             "script column"},
             {"passing_filters", passing.size()},
             {"rows", std::move(rows)},
             {"status", s.status},
@@ -180,7 +200,9 @@ json screener_results_json(const ScreenerState& s, const std::string& universe, 
 }
 
 void add_screener_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["screener"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_screener(cx, s, to, a); };
+    t["screener"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_screener(cx, s, to, a);
+    };
 }
 
 }  // namespace orv::app

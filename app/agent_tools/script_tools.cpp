@@ -41,7 +41,8 @@ std::string resolve_script_arg(const fs::path& scripts, const json& args) {
     const auto path = parts(text);
     if (!folder.empty() && path.size() > folder.size() && std::equal(folder.begin(), folder.end(), path.begin())) {
         std::string rest;
-        for (auto it = path.begin() + std::ptrdiff_t(folder.size()); it != path.end(); ++it) rest += (rest.empty() ? "" : "/") + it->string();
+        for (auto it = path.begin() + std::ptrdiff_t(folder.size()); it != path.end(); ++it)
+            rest += (rest.empty() ? "" : "/") + it->string();
         return rest;
     }
     return text;
@@ -71,34 +72,45 @@ json declared(std::string_view kind, const series::BuiltinEntry& entry) {
     json inputs = json::array(), plots = json::array();
     for (const auto& i : entry.inputs) inputs.push_back(i.title);
     for (const auto& p : entry.plots) plots.push_back(p.title);
-    return {{"inputs", std::move(inputs)}, {"kind", kind}, {"ok", true}, {"plots", std::move(plots)}, {"title", entry.name}};
+    return {{"inputs", std::move(inputs)},
+            {"kind", kind},
+            {"ok", true},
+            {"plots", std::move(plots)},
+            {"title", entry.name}};
 }
 
 agent::ToolOutcome list_scripts(AgentToolContext& cx) {
     const auto folder = cx.scripts_folder();
     json scripts = json::array();
     for (const auto& file : list_scripts_tree(folder).files) {
-        const bool on_chart = std::ranges::any_of(cx.active.scripts, [&](const ChartScript& s) { return s.path == file; });
-        scripts.push_back({{"file", file}, {"language", language_name(script_lang_from_path(file))}, {"on_chart", on_chart}});
+        const bool on_chart =
+            std::ranges::any_of(cx.active.scripts, [&](const ChartScript& s) { return s.path == file; });
+        scripts.push_back(
+            {{"file", file}, {"language", language_name(script_lang_from_path(file))}, {"on_chart", on_chart}});
     }
     return agent::tool_text_result(agent::json_pretty({{"folder", folder.string()}, {"scripts", std::move(scripts)}}));
 }
 
 // Compiles a Pine, Luau, JavaScript or TypeScript file as the chart would:
 // what it declares, or the compile error.
-std::expected<json, std::string> compile_script_file(AgentToolContext& cx, const std::string& file, ScriptLang lang, const std::string& text) {
+std::expected<json, std::string> compile_script_file(AgentToolContext& cx, const std::string& file, ScriptLang lang,
+                                                     const std::string& text) {
     const auto folder = cx.scripts_folder();
     const auto& symbol = cx.active.chart.symbol;
     if (lang == ScriptLang::Pine) {
         PineLibraries libraries;
-        for (auto& lib : list_pine_libraries(folder)) libraries.emplace_back(std::move(lib.title), std::move(lib.source));
+        for (auto& lib : list_pine_libraries(folder))
+            libraries.emplace_back(std::move(lib.title), std::move(lib.source));
         auto out = pine::compile_script(text, file, pine_compile_env(symbol, libraries));
         if (!out) return std::unexpected(pine::pine_error_fmt(out.error()));
         const auto kind = out->script->decl_kind;
-        const std::string_view kind_text = kind == pine::kDeclStrategy ? "strategy" : kind == pine::kDeclLibrary ? "library" : "indicator";
+        const std::string_view kind_text = kind == pine::kDeclStrategy  ? "strategy"
+                                           : kind == pine::kDeclLibrary ? "library"
+                                                                        : "indicator";
         return declared(kind_text, *out->study);
     }
-    auto session = script::inproc_session_start(script::script_engine_maker(int(lang)), text, file, script_symbol_info(symbol));
+    auto session =
+        script::inproc_session_start(script::script_engine_maker(int(lang)), text, file, script_symbol_info(symbol));
     if (!session) return std::unexpected(session.error().text());
     return declared("script", *session->study_entry);
 }
@@ -115,15 +127,18 @@ agent::ToolOutcome add_script_to_chart(AgentToolContext& cx, const json& args) {
     const auto& scripts = cx.active.scripts;
     const ChartScript* added = !scripts.empty() && scripts.back().path == file ? &scripts.back() : nullptr;
     if (added && (added->error == kAgentHeldScriptError || added->error == kHeldScriptError))
-        return agent::tool_text_result(file + " is on the chart, waiting for the user: Python scripts start only when the user "
-                                              "presses Run in the Script Editor.");
+        return agent::tool_text_result(
+            file +
+            " is on the chart, waiting for the user: Python scripts start only when the user "
+            "presses Run in the Script Editor.");
     std::optional<std::string> error = added ? added->error : std::nullopt;
     // The chart compiles off the frame; the answer cannot wait for it, so it
     // compiles the file itself.
     if (!error && added && (added->compiling || added->starting) && lang) {
         auto text = base::read_regular_file(folder / file, kScriptFileMaxBytes);
         if (!text || !base::is_valid_utf8(*text)) error = "Couldn't read " + file + " from the scripts folder.";
-        else if (auto compiled = compile_script_file(cx, file, *lang, *text); !compiled) error = std::move(compiled.error());
+        else if (auto compiled = compile_script_file(cx, file, *lang, *text); !compiled)
+            error = std::move(compiled.error());
     }
     if (error) return agent::tool_error_result("Added, but it doesn't compile: " + *error);
     return agent::tool_text_result(file + " is on the chart.");
@@ -133,7 +148,8 @@ agent::ToolOutcome add_script_to_chart(AgentToolContext& cx, const json& args) {
 
 json tool_check_script(AgentToolContext& cx, const std::string& file) {
     if (file.empty())
-        return agent::tool_error_result("Say which script: check_script needs \"file\", a path relative to the scripts folder.");
+        return agent::tool_error_result(
+            "Say which script: check_script needs \"file\", a path relative to the scripts folder.");
     const auto folder = cx.scripts_folder();
     const std::string cant_read = "Couldn't read " + file + " from the scripts folder.";
     if (!script_path_inside(folder, file)) return agent::tool_error_result(cant_read);
@@ -142,7 +158,8 @@ json tool_check_script(AgentToolContext& cx, const std::string& file) {
     const auto lang = script_lang_from_path(file);
     if (!lang) return agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).");
     if (*lang == ScriptLang::Python)
-        return agent::tool_text_result("Python scripts are checked when they run: add it to the chart and call get_chart for errors.");
+        return agent::tool_text_result(
+            "Python scripts are checked when they run: add it to the chart and call get_chart for errors.");
     auto compiled = compile_script_file(cx, file, *lang, *text);
     if (!compiled) return agent::tool_error_result(file + " doesn't compile. " + compiled.error());
     return agent::tool_text_result(agent::json_pretty(*compiled));
@@ -173,7 +190,8 @@ const engine::StrategyRun* find_strategy_result(AgentToolContext& cx, const json
     if (!file.empty()) {
         auto script = std::ranges::find_if(cx.active.scripts, [&](const ChartScript& s) { return s.path == file; });
         if (script != cx.active.scripts.end() && script->study_id) {
-            auto run = std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *script->study_id; });
+            auto run =
+                std::ranges::find_if(runs, [&](const engine::StrategyRun& r) { return r.id == *script->study_id; });
             return run == runs.end() ? nullptr : &*run;
         }
     }
@@ -205,8 +223,9 @@ agent::ToolOutcome strategy_report(AgentToolContext& cx, const json& args) {
          {"symbol", chart.symbol.id},
          {"timeframe", core::format_timeframe(chart.tf)},
          {"bars", chart.bars.size()},
-         {"units", "Money is in the account currency. Fields ending in _pct are already percentages (12.5 means 12.5%); "
-                   "drawdown and run-up _pct are relative to the initial capital, as in TradingView."},
+         {"units",
+          "Money is in the account currency. Fields ending in _pct are already percentages (12.5 means 12.5%); "
+          "drawdown and run-up _pct are relative to the initial capital, as in TradingView."},
          {"report", report.is_discarded() ? json() : std::move(report)},
          {"latest_trades_csv", std::move(latest)}}));
 }
@@ -214,7 +233,9 @@ agent::ToolOutcome strategy_report(AgentToolContext& cx, const json& args) {
 }  // namespace
 
 void add_report_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["strategy_report"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return strategy_report(cx, a); };
+    t["strategy_report"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return strategy_report(cx, a);
+    };
 }
 
 }  // namespace orv::app

@@ -9,8 +9,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -25,7 +25,8 @@ std::optional<std::int16_t> year_arg(const json& args, const char* key) {
     return std::int16_t(y);
 }
 
-std::optional<json> seasonality_answer(AgentToolContext& cx, std::optional<std::int16_t> from, std::optional<std::int16_t> to) {
+std::optional<json> seasonality_answer(AgentToolContext& cx, std::optional<std::int16_t> from,
+                                       std::optional<std::int16_t> to) {
     auto out = cx.seasonality_stats(from, to);
     if (out.kind == SeasonalToolResult::Kind::Pending) return std::nullopt;
     if (out.kind == SeasonalToolResult::Kind::Error) return agent::tool_error_result(out.text);
@@ -33,7 +34,8 @@ std::optional<json> seasonality_answer(AgentToolContext& cx, std::optional<std::
     return agent::tool_text_result(doc.is_discarded() ? out.text : agent::json_pretty(doc));
 }
 
-ToolOutcome tool_seasonality(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_seasonality(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                             const json& args) {
     const auto from = year_arg(args, "from_year");
     const auto until = year_arg(args, "to_year");
     if (auto now = seasonality_answer(cx, from, until)) return now;
@@ -50,7 +52,9 @@ ToolOutcome tool_seasonality(AgentToolContext& cx, agent::AgentState& state, con
 }  // namespace
 
 void add_seasonality_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["seasonality"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_seasonality(cx, s, to, a); };
+    t["seasonality"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_seasonality(cx, s, to, a);
+    };
 }
 
 }  // namespace orv::app

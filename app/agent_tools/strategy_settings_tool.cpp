@@ -19,8 +19,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -32,11 +32,11 @@ struct PropKey {
 };
 
 // The properties the strategy reads; a text value is at most 40 bytes.
-constexpr PropKey kPropKeys[] = {
-    {"initial_capital", PropKind::Number}, {"default_qty_type", PropKind::Text}, {"default_qty_value", PropKind::Number},
-    {"pyramiding", PropKind::Whole},       {"commission_type", PropKind::Text},  {"commission_value", PropKind::Number},
-    {"slippage", PropKind::Whole},         {"process_orders_on_close", PropKind::Flag}, {"margin_long", PropKind::Number},
-    {"margin_short", PropKind::Number}};
+constexpr PropKey kPropKeys[] = {{"initial_capital", PropKind::Number},   {"default_qty_type", PropKind::Text},
+                                 {"default_qty_value", PropKind::Number}, {"pyramiding", PropKind::Whole},
+                                 {"commission_type", PropKind::Text},     {"commission_value", PropKind::Number},
+                                 {"slippage", PropKind::Whole},           {"process_orders_on_close", PropKind::Flag},
+                                 {"margin_long", PropKind::Number},       {"margin_short", PropKind::Number}};
 
 json settings_value_to_json(const base::json::Value& v) {
     const auto doc = json::parse(base::json::to_compact(v), nullptr, false);
@@ -59,8 +59,13 @@ std::expected<json, std::string> checked_props(const json& set) {
             return std::unexpected("\"" + key.substr(0, 40) + "\" isn't a strategy setting. Settings: " + keys + ".");
         bool fits = false;
         switch (known->kind) {
-            case PropKind::Number: fits = value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() >= 0; break;
-            case PropKind::Whole: fits = value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= 1'000'000; break;
+            case PropKind::Number:
+                fits = value.is_number() && std::isfinite(value.get<double>()) && value.get<double>() >= 0;
+                break;
+            case PropKind::Whole:
+                fits = value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                       value.get<std::int64_t>() <= 1'000'000;
+                break;
             case PropKind::Text: fits = value.is_string() && value.get_ref<const std::string&>().size() <= 40; break;
             case PropKind::Flag: fits = value.is_boolean(); break;
         }
@@ -89,10 +94,10 @@ const ChartScript* find_strategy_script(AgentToolContext& cx, const json& args) 
             if (s.path.ends_with(file)) return &s;
     const auto& st = cx.active.strategy_state;
     std::optional<std::uint64_t> study;
-    if (st.selected_run && std::ranges::any_of(st.runs, [&](const engine::StrategyRun& r) { return r.id == *st.selected_run; }))
+    if (st.selected_run &&
+        std::ranges::any_of(st.runs, [&](const engine::StrategyRun& r) { return r.id == *st.selected_run; }))
         study = st.selected_run;
-    else if (!st.runs.empty())
-        study = st.runs.front().id;
+    else if (!st.runs.empty()) study = st.runs.front().id;
     if (!study) return nullptr;
     for (const auto& s : scripts)
         if (s.study_id == study) return &s;
@@ -120,17 +125,21 @@ ToolOutcome tool_strategy_settings(AgentToolContext& cx, const json& args) {
     const core::Symbol& symbol = cx.active.chart.symbol;
     const bool fractional = symbol.kind == core::AssetClass::Forex || symbol.kind == core::AssetClass::Crypto;
     const double step = symbol.min_qty > 0 ? symbol.min_qty : (fractional ? 0.0 : 1.0);
-    const auto props = engine::strategy_props_from_declaration(engine::effective_strategy_props(declared, overrides), symbol.tick_size, step);
-    return agent::tool_text_result(agent::json_pretty({{"changed_from_script", settings_value_to_json(overrides)},
-                                                       {"file", path},
-                                                       {"note", "Changing settings reruns the strategy; call strategy_report for the new results."},
-                                                       {"settings", settings_value_to_json(engine::strategy_props_to_json(props))}}));
+    const auto props = engine::strategy_props_from_declaration(engine::effective_strategy_props(declared, overrides),
+                                                               symbol.tick_size, step);
+    return agent::tool_text_result(agent::json_pretty(
+        {{"changed_from_script", settings_value_to_json(overrides)},
+         {"file", path},
+         {"note", "Changing settings reruns the strategy; call strategy_report for the new results."},
+         {"settings", settings_value_to_json(engine::strategy_props_to_json(props))}}));
 }
 
 }  // namespace
 
 void add_strategy_settings_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["strategy_settings"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return tool_strategy_settings(cx, a); };
+    t["strategy_settings"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return tool_strategy_settings(cx, a);
+    };
 }
 
 }  // namespace orv::app

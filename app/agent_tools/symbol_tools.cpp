@@ -21,10 +21,12 @@ constexpr std::size_t kMaxSearchRows = 25;
 
 enum class SearchPurpose { Search, Open, Compare };
 
-json search_answer(AgentToolContext& cx, SearchPurpose purpose, const std::string& query, const std::vector<core::Symbol>& found, bool complete,
-                   CompareMode mode) {
+json search_answer(AgentToolContext& cx, SearchPurpose purpose, const std::string& query,
+                   const std::vector<core::Symbol>& found, bool complete, CompareMode mode) {
     if (found.empty()) {
-        if (!complete) return agent::tool_error_result("The symbol search for \"" + query + "\" found nothing in time. Try again.");
+        if (!complete)
+            return agent::tool_error_result("The symbol search for \"" + query +
+                                            "\" found nothing in time. Try again.");
         return agent::tool_error_result("Nothing matches \"" + query + "\".");
     }
     if (purpose == SearchPurpose::Open) {
@@ -41,12 +43,14 @@ json search_answer(AgentToolContext& cx, SearchPurpose purpose, const std::strin
     }
     json rows = json::array();
     for (std::size_t i = 0; i < found.size() && i < kMaxSearchRows; ++i)
-        rows.push_back({{"description", found[i].description}, {"id", found[i].id}, {"kind", asset_kind_name(found[i].kind)}});
+        rows.push_back(
+            {{"description", found[i].description}, {"id", found[i].id}, {"kind", asset_kind_name(found[i].kind)}});
     return agent::tool_text_result(agent::json_pretty(rows));
 }
 
-agent::ToolOutcome tool_search_symbols(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
-                                       SearchPurpose purpose, CompareMode mode = CompareMode::Percent) {
+agent::ToolOutcome tool_search_symbols(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                                       std::string query, SearchPurpose purpose,
+                                       CompareMode mode = CompareMode::Percent) {
     if (query.empty()) return agent::tool_error_result("Give a symbol or search text.");
     const std::uint64_t number = send_agent_search(cx, query);
     auto poll = [&cx, number, query, purpose, mode](bool timed_out) -> std::optional<json> {
@@ -70,15 +74,16 @@ std::optional<json> open_custom_index_symbol(AgentToolContext& cx, std::string_v
         // A new index is charted once its weighting period is known.
         if (def.segments.empty()) cx.custom_indices.open_when_ready = def.ticker;
         else cx.set_chart_symbol(chart_symbol);
-        return agent::tool_text_result("The chart shows " + chart_symbol.id + " (" + chart_symbol.description + ") now.");
+        return agent::tool_text_result("The chart shows " + chart_symbol.id + " (" + chart_symbol.description +
+                                       ") now.");
     }
     return std::nullopt;
 }
 
 }  // namespace
 
-agent::ToolOutcome tool_compare_symbol(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, std::string query,
-                                       CompareMode mode) {
+agent::ToolOutcome tool_compare_symbol(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                                       std::string query, CompareMode mode) {
     return tool_search_symbols(cx, state, to, std::move(query), SearchPurpose::Compare, mode);
 }
 

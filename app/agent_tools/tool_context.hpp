@@ -106,7 +106,8 @@ struct AgentToolContext {
     std::function<bool()> save_paper_store;
     std::function<std::string(std::string_view symbol)> symbol_currency;
     std::function<std::expected<std::uint64_t, std::string>(const engine::OrderRequest&)> place_paper_order;
-    std::function<std::expected<std::vector<PaperLimited>, std::string>(const PaperAccountForm&)> apply_paper_account_form;
+    std::function<std::expected<std::vector<PaperLimited>, std::string>(const PaperAccountForm&)>
+        apply_paper_account_form;
     std::function<void(std::size_t index)> switch_paper_account;
     std::function<void()> delete_paper_account;
     std::function<void()> reset_paper_account;
@@ -144,7 +145,8 @@ struct AgentToolContext {
     std::function<void(std::string_view path)> show_script_in_editor;
     // A script of the folder put on the active chart.
     std::function<bool(std::string_view path)> add_chart_script;
-    std::function<SeasonalToolResult(std::optional<std::int16_t> from, std::optional<std::int16_t> to)> seasonality_stats;
+    std::function<SeasonalToolResult(std::optional<std::int16_t> from, std::optional<std::int16_t> to)>
+        seasonality_stats;
 };
 
 // The tools' context over the window's state; it keeps the agents' search count, so the agents are made first.

@@ -21,8 +21,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -37,9 +37,12 @@ json replay_status_json(const Chart& chart) {
     return out;
 }
 
-bool replay_running(const Chart& chart) { return chart.replay && !chart.replay->picking_start && !chart.replay->full_bars.empty(); }
+bool replay_running(const Chart& chart) {
+    return chart.replay && !chart.replay->picking_start && !chart.replay->full_bars.empty();
+}
 
-ToolOutcome replay_tool(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome replay_tool(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                        const json& args) {
     Chart& chart = cx.active.chart;
     const auto action = agent::arg_str(args, "action");
     if (action == "start") {
@@ -158,7 +161,8 @@ ToolOutcome indicator_tool(AgentToolContext& cx, const json& args) {
     Chart& chart = cx.active.chart;
     const auto name = agent::arg_string(args, "name");
     const auto id = find_chart_study(cx.active, name);
-    if (!id) return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart. get_chart lists what is.");
+    if (!id)
+        return agent::tool_error_result("Nothing called \"" + name + "\" is on the chart. get_chart lists what is.");
     StudyEntry* study = find_study(chart, *id);
     if (!study) return agent::tool_error_result("That study just went away.");
     const auto action = agent::arg_str(args, "action");
@@ -175,14 +179,17 @@ ToolOutcome indicator_tool(AgentToolContext& cx, const json& args) {
         for (const auto& p : entry->plots) plots.push_back(p.title);
         for (const auto& i : entry->inputs) inputs.push_back({{"id", i.key}, {"title", i.title}});
     }
-    return agent::tool_text_result(agent::json_pretty(
-        {{"title", study_title(*study, true)}, {"visible", study->visible}, {"plots", std::move(plots)}, {"inputs", std::move(inputs)}}));
+    return agent::tool_text_result(agent::json_pretty({{"title", study_title(*study, true)},
+                                                       {"visible", study->visible},
+                                                       {"plots", std::move(plots)},
+                                                       {"inputs", std::move(inputs)}}));
 }
 
 ToolOutcome open_in_editor_tool(AgentToolContext& cx, const json& args) {
     const auto folder = cx.scripts_folder();
     const auto file = resolve_script_arg(folder, args);
-    if (!script_in_folder(folder, file)) return agent::tool_error_result("There's no " + file + " in the scripts folder.");
+    if (!script_in_folder(folder, file))
+        return agent::tool_error_result("There's no " + file + " in the scripts folder.");
     cx.show_script_in_editor(file);
     return agent::tool_text_result(file + " is open in the Script Editor.");
 }
@@ -190,9 +197,15 @@ ToolOutcome open_in_editor_tool(AgentToolContext& cx, const json& args) {
 }  // namespace
 
 void add_view_tools(AgentToolContext& cx, agent::ToolTable& t) {
-    t["replay"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return replay_tool(cx, s, to, a); };
-    t["indicator"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return indicator_tool(cx, a); };
-    t["open_in_editor"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) { return open_in_editor_tool(cx, a); };
+    t["replay"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return replay_tool(cx, s, to, a);
+    };
+    t["indicator"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return indicator_tool(cx, a);
+    };
+    t["open_in_editor"] = [&cx](agent::AgentState&, const agent::ReplyAddress&, const json& a) {
+        return open_in_editor_tool(cx, a);
+    };
 }
 
 }  // namespace orv::app

@@ -18,8 +18,8 @@
 
 namespace orv::app {
 
-using nlohmann::json;
 using agent::ToolOutcome;
+using nlohmann::json;
 
 namespace {
 
@@ -100,7 +100,8 @@ ToolOutcome resolve_tool_symbols(AgentToolContext& cx, agent::AgentState& state,
         std::string name;
         for (const auto& l : cx.watchlists.lists)
             if (l.id == import->list_id) name = l.name;
-        std::string text = found.empty() ? "Nothing was added to " + name + "." : "Added to " + name + ": " + comma_list(found) + ".";
+        std::string text =
+            found.empty() ? "Nothing was added to " + name + "." : "Added to " + name + ": " + comma_list(found) + ".";
         if (!unmatched.empty()) text += " No match for: " + comma_list(unmatched) + ".";
         return found.empty() ? agent::tool_error_result(text) : agent::tool_text_result(text);
     };
@@ -120,7 +121,8 @@ std::vector<std::string> symbols_arg(const json& args) {
     return out;
 }
 
-ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to, const json& args) {
+ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const agent::ReplyAddress& to,
+                           const json& args) {
     const std::string action = agent::arg_string(args, "action");
     const std::string name = agent::arg_string(args, "name");
     auto& lists = cx.watchlists.lists;
@@ -160,8 +162,9 @@ ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const
         return agent::tool_text_result("Added the section " + name + "; symbols added next go under it.");
     }
     if (action != "show" && action != "switch" && action != "rename" && action != "add" && action != "remove")
-        return agent::tool_error_result("watchlist has no action \"" + action +
-                                        "\". Use list, show, create, switch, rename, delete, add, remove or add_section.");
+        return agent::tool_error_result(
+            "watchlist has no action \"" + action +
+            "\". Use list, show, create, switch, rename, delete, add, remove or add_section.");
     const auto i = find_watchlist(cx, name);
     if (!i) return missing(name);
     if (action == "show") return agent::tool_text_result(agent::json_pretty(watchlist_json(cx, *i)));
@@ -182,7 +185,9 @@ ToolOutcome tool_watchlist(AgentToolContext& cx, agent::AgentState& state, const
 }
 
 void add_watchlist_tool(AgentToolContext& cx, agent::ToolTable& t) {
-    t["watchlist"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) { return tool_watchlist(cx, s, to, a); };
+    t["watchlist"] = [&cx](agent::AgentState& s, const agent::ReplyAddress& to, const json& a) {
+        return tool_watchlist(cx, s, to, a);
+    };
 }
 
 }  // namespace orv::app

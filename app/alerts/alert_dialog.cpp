@@ -42,7 +42,7 @@ using engine::AlertOp;
 namespace condition = engine::condition;
 
 constexpr std::array<std::string_view, 5> kOpNames = {"Crossing", "Crossing up", "Crossing down", "Greater than",
-                                                       "Less than"};
+                                                      "Less than"};
 constexpr std::array<std::string_view, 4> kFreqNames = {"Only once", "Once per bar", "Once per bar close",
                                                         "Every time"};
 constexpr std::string_view kMessageHint = "e.g. {{ticker}} crossed at {{close}}";
@@ -57,16 +57,15 @@ AlertOp condition_op(const engine::Condition& c) {
         c);
 }
 
-std::vector<std::string> texts(std::span<const std::string_view> names) {
-    return {names.begin(), names.end()};
-}
+std::vector<std::string> texts(std::span<const std::string_view> names) { return {names.begin(), names.end()}; }
 
 // A plot's newest finite value at the decimals the chart's legend writes it
 // with: an RSI alert starts at 64.11, not at 64.11403797.
 std::optional<double> plot_start_value(const Chart& chart, const StudyEntry& study, std::size_t plot) {
     const auto& values = study.instance.outputs.values;
     if (plot >= values.size()) return std::nullopt;
-    const auto last = std::find_if(values[plot].rbegin(), values[plot].rend(), [](double v) { return std::isfinite(v); });
+    const auto last =
+        std::find_if(values[plot].rbegin(), values[plot].rend(), [](double v) { return std::isfinite(v); });
     if (last == values[plot].rend()) return std::nullopt;
     const series::BuiltinEntry& entry = *study.instance.entry;
     const PaneValueFormat f = price_decimals_for(chart, std::uint8_t(entry.value_format), entry.decimals);
@@ -82,7 +81,8 @@ std::optional<double> plot_start_value(const Chart& chart, const StudyEntry& stu
 std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const ChartScript> scripts,
                                        std::string_view symbol_id, double price) {
     std::vector<AlertSource> out;
-    out.push_back({condition::Price{AlertOp::Crossing, price}, "Price: " + std::string(core::symbol_ticker(symbol_id))});
+    out.push_back(
+        {condition::Price{AlertOp::Crossing, price}, "Price: " + std::string(core::symbol_ticker(symbol_id))});
     for (const StudyEntry& s : chart.studies) {
         const series::BuiltinEntry* entry = s.instance.entry;
         if (!entry) continue;
@@ -90,22 +90,23 @@ std::vector<AlertSource> alert_sources(const Chart& chart, std::span<const Chart
             const series::PlotSpec& plot = entry->plots[i];
             if (plot.style == series::PlotStyle::Shape || plot.style == series::PlotStyle::Hidden) continue;
             // A plot named as its study ("RSI" of RSI) is not named twice.
-            const std::string title =
-                plot.title.empty() || plot.title == entry->short_name ? entry->short_name : entry->short_name + " " + plot.title;
-            out.push_back({condition::Plot{s.id, entry->short_name, i, title,
-                                           AlertOp::Crossing, std::nullopt},
+            const std::string title = plot.title.empty() || plot.title == entry->short_name
+                                          ? entry->short_name
+                                          : entry->short_name + " " + plot.title;
+            out.push_back({condition::Plot{s.id, entry->short_name, i, title, AlertOp::Crossing, std::nullopt},
                            entry->short_name + ": " + plot.title, plot_start_value(chart, s, i)});
         }
         const auto script = std::ranges::find_if(scripts, [&](const ChartScript& c) { return c.study_id == s.id; });
         if (script == scripts.end()) continue;
         if (script->program) {
             for (const pine::AlertDecl& a : script->program->alerts)
-                out.push_back({condition::Script{s.id, entry->short_name, a.title}, entry->short_name + ": " + a.title});
+                out.push_back(
+                    {condition::Script{s.id, entry->short_name, a.title}, entry->short_name + ": " + a.title});
         } else if (script->language == ScriptLang::Python) {
             continue;  // a Python script's calls are not read here
         }
-        out.push_back({condition::Script{s.id, entry->short_name, std::nullopt},
-                       entry->short_name + ": any alert() call"});
+        out.push_back(
+            {condition::Script{s.id, entry->short_name, std::nullopt}, entry->short_name + ": any alert() call"});
     }
     for (const Drawing& d : chart.drawings)
         if (const auto line = drawing_line(d, AlertOp::Crossing))
@@ -117,7 +118,8 @@ std::optional<std::size_t> matching_source(std::span<const AlertSource> sources,
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const engine::Condition& s = sources[i].condition;
         if (const auto* a = std::get_if<condition::Script>(&c)) {
-            if (const auto* b = std::get_if<condition::Script>(&s); b && b->uid == a->uid && b->title == a->title) return i;
+            if (const auto* b = std::get_if<condition::Script>(&s); b && b->uid == a->uid && b->title == a->title)
+                return i;
         } else if (const auto* a = std::get_if<condition::Line>(&c)) {
             if (const auto* b = std::get_if<condition::Line>(&s); b && a->drawing && b->drawing == a->drawing) return i;
         } else if (std::holds_alternative<condition::Price>(c)) {
@@ -156,8 +158,9 @@ std::expected<Alert, std::string> alert_from_dialog(const AlertDialog& d, std::i
     }
     if (auto ok = engine::check_alert_condition(c); !ok) return std::unexpected(std::move(ok.error().message));
     a.condition = std::move(c);
-    a.expires = d.expires_on ? std::optional<std::int64_t>(now_ms + std::clamp<std::int64_t>(d.expiry_days, 1, 365) * 86'400'000)
-                             : std::nullopt;
+    a.expires = d.expires_on
+                    ? std::optional<std::int64_t>(now_ms + std::clamp<std::int64_t>(d.expiry_days, 1, 365) * 86'400'000)
+                    : std::nullopt;
     if (auto problem = engine::webhook_address_problem(a.webhook)) return std::unexpected(std::move(*problem));
     return a;
 }
@@ -259,7 +262,6 @@ bool save_alert_dialog(const AlertDialogContext& cx, AlertDialog& d) {
 
 namespace {
 
-
 // Until the user types a level, "Value" follows what is watched: the price
 // entry's price, a plot's last value.
 void value_follows_watch(AlertDialog& d) {
@@ -348,26 +350,27 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
     dialog_space(8.0f);
     const engine::Condition& c = d.sources.empty() ? engine::Condition{} : d.sources[d.selected].condition;
     if (std::holds_alternative<condition::Price>(c)) {
-        two_columns(env, w, "When it's", "Value", [&](float col) { op_drop_down(env, d, col); },
-                    [&](float col) { value_field(env, d, "alert-value", col); });
+        two_columns(
+            env, w, "When it's", "Value", [&](float col) { op_drop_down(env, d, col); },
+            [&](float col) { value_field(env, d, "alert-value", col); });
         dialog_space(8.0f);
     } else if (std::holds_alternative<condition::Line>(c)) {
         dialog_field_label(env, "When the price is");
         op_drop_down(env, d, w);
         dialog_space(8.0f);
     } else if (std::holds_alternative<condition::Plot>(c)) {
-        two_columns(env, w, "When it's", "Compared with", [&](float col) { op_drop_down(env, d, col); },
-                    [&](float col) {
-                        place_widget(env, "alert-compare", [&](WidgetUi& ui) {
-                            ui.begin_row(32.0f);
-                            const Rect first = choice_option(ui, env.palette, d.compare_with_price, true, "Price").rect;
-                            const Rect second =
-                                choice_option(ui, env.palette, d.compare_with_price, false, "A value").rect;
-                            ui.end_row();
-                            return Rect{{first.min.x, std::min(first.min.y, second.min.y)},
-                                        {first.min.x + col, std::max(first.max.y, second.max.y)}};
-                        });
-                    });
+        two_columns(
+            env, w, "When it's", "Compared with", [&](float col) { op_drop_down(env, d, col); },
+            [&](float col) {
+                place_widget(env, "alert-compare", [&](WidgetUi& ui) {
+                    ui.begin_row(32.0f);
+                    const Rect first = choice_option(ui, env.palette, d.compare_with_price, true, "Price").rect;
+                    const Rect second = choice_option(ui, env.palette, d.compare_with_price, false, "A value").rect;
+                    ui.end_row();
+                    return Rect{{first.min.x, std::min(first.min.y, second.min.y)},
+                                {first.min.x + col, std::max(first.max.y, second.max.y)}};
+                });
+            });
         dialog_space(8.0f);
         if (!d.compare_with_price) {
             dialog_field_label(env, "Value");
@@ -380,7 +383,8 @@ void alert_dialog_form(AlertDialog& d, DialogEnv& env) {
         [&](float col) {
             const auto names = texts(kFreqNames);
             const std::size_t f = std::size_t(d.alert.freq);
-            if (const auto ch = drop_down(env, "alert-freq", col, kFreqNames[f], names, f)) d.alert.freq = AlertFreq(*ch);
+            if (const auto ch = drop_down(env, "alert-freq", col, kFreqNames[f], names, f))
+                d.alert.freq = AlertFreq(*ch);
         },
         [&](float) {
             dialog_check(env, "alert-expires", d.expires_on, d.expires_on ? "After" : "Never");

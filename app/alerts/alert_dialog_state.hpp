@@ -32,12 +32,12 @@ struct AlertDialog {
     engine::AlertOp op = engine::AlertOp::Crossing;
     double value = 0.0;
     std::optional<std::string> value_text;  // made from `value` at the first draw
-    bool value_typed = false;  // until the user types, a price that arrives late fills `value`
+    bool value_typed = false;               // until the user types, a price that arrives late fills `value`
     bool compare_with_price = false;
     bool expires_on = false;
     std::int64_t expiry_days = 30;
-    std::string name_hint;     // the ticker of the current symbol
-    std::string error;         // the last save's failure
+    std::string name_hint;  // the ticker of the current symbol
+    std::string error;      // the last save's failure
     // The delivery targets that are set up; the choices of the others are greyed.
     bool telegram_ready = false;
     bool email_ready = false;

@@ -83,8 +83,8 @@ AlertStudyBuild make_study(const engine::StudySpec& spec, const core::Symbol& sy
     AlertStudyBuild out;
     const series::Inputs values = alert_input_values(spec.inputs);
     if (const series::BuiltinEntry* entry = series::find_builtin(spec.id)) {
-        out.study = series::create_study(
-            *entry, values.values.empty() ? series::default_inputs(entry->inputs) : series::resolve_inputs(values, entry->inputs));
+        out.study = series::create_study(*entry, values.values.empty() ? series::default_inputs(entry->inputs)
+                                                                       : series::resolve_inputs(values, entry->inputs));
         return out;
     }
     const std::size_t colon = spec.id.find(':');

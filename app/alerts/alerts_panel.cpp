@@ -90,7 +90,9 @@ std::string alert_status_line(const Alert& a, std::int64_t now_ms) {
                        a.fired);
 }
 
-std::string alert_display_name(const Alert& a) { return a.name.empty() ? std::string(core::symbol_ticker(a.symbol)) : a.name; }
+std::string alert_display_name(const Alert& a) {
+    return a.name.empty() ? std::string(core::symbol_ticker(a.symbol)) : a.name;
+}
 
 AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::AlertEntry> alerts,
                              const std::function<std::string(const engine::Alert&)>& failure, std::int64_t now_ms) {
@@ -111,12 +113,14 @@ AlertListActions alerts_list(PanelEnv& env, Rect area, std::span<const engine::A
         const std::string_view status = alert_status(a, now_ms);
         painter.circle_filled({row.min.x + 10.0f, row.min.y + 15.0f}, 4.0f, p[alert_status_colour(status)]);
         const float text_w = row.width() - 26.0f - (hot ? 80.0f : 0.0f);
-        text_left(painter, {row.min.x + 22.0f, row.min.y + 15.0f}, kNameFont, p[kStrongText], alert_display_name(a), text_w);
+        text_left(painter, {row.min.x + 22.0f, row.min.y + 15.0f}, kNameFont, p[kStrongText], alert_display_name(a),
+                  text_w);
         text_left(painter, {row.min.x + 22.0f, row.min.y + 33.0f}, kConditionFont, p[kWeakText],
                   engine::alert_condition_text(a.condition), row.width() - 26.0f);
         const std::string why = a.active && failure ? failure(a) : std::string();
         if (!why.empty())
-            text_left(painter, {row.min.x + 22.0f, row.min.y + 48.0f}, kStatusFont, p[kWarning], why, row.width() - 26.0f);
+            text_left(painter, {row.min.x + 22.0f, row.min.y + 48.0f}, kStatusFont, p[kWarning], why,
+                      row.width() - 26.0f);
         else
             text_left(painter, {row.min.x + 22.0f, row.min.y + 48.0f}, kStatusFont, p[kFaintText],
                       alert_status_line(a, now_ms), row.width() - 26.0f);
@@ -238,8 +242,8 @@ AlertListActions alert_log_tab(const AlertLogContext& cx, PanelEnv& env, Rect re
         env.painter.text({x + 8.0f, header.center().y - size.y * 0.5f}, kLogHeaderFont, p[kFaintText], c.title);
         x += c.width;
     }
-    env.painter.line({header.min.x, header.max.y - 0.5f}, {std::max(header.min.x + 910.0f, header.max.x), header.max.y - 0.5f},
-                     p[kBorder], 1.0f);
+    env.painter.line({header.min.x, header.max.y - 0.5f},
+                     {std::max(header.min.x + 910.0f, header.max.x), header.max.y - 0.5f}, p[kBorder], 1.0f);
     const Rect rows{{body.min.x, header.max.y}, body.max};
     const float scroll = scrolled(env, "log-scroll", rows, kAlertLogRow * float(log.size()));
     const std::size_t first = std::size_t(scroll / kAlertLogRow);

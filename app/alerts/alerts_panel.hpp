@@ -20,7 +20,7 @@ struct Workspace;
 namespace orv::engine {
 struct AlertEntry;
 struct AlertRuntime;
-}
+}  // namespace orv::engine
 
 namespace orv::app {
 

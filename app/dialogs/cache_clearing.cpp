@@ -59,8 +59,8 @@ void take_cache_clearing(std::optional<CacheClearing>& clearing, NotesState& not
     if (!clearing) return;
     if (auto why = clearing->failure.try_recv()) {
         post_note(notes, icon::kWarningCircle, kCacheClearFailedTitle,
-                  cache_failure_sentence(std::move(*why)) + " The cached prices stay as they were.", std::nullopt,
-                  true, times);
+                  cache_failure_sentence(std::move(*why)) + " The cached prices stay as they were.", std::nullopt, true,
+                  times);
         clearing.reset();
         return;
     }

@@ -31,7 +31,6 @@ bool start_workspace_cache_clearing(std::optional<CacheClearing>& clearing, cons
                                     void (*repaint)());
 
 // Once the worker has ended: its failure becomes a notice and the clearing is over.
-void take_cache_clearing(std::optional<CacheClearing>& clearing, NotesState& notes,
-                         NoteTimes times = note_times_now());
+void take_cache_clearing(std::optional<CacheClearing>& clearing, NotesState& notes, NoteTimes times = note_times_now());
 
 }  // namespace orv::app

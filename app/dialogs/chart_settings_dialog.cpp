@@ -50,8 +50,8 @@ bool page_row(DialogEnv& env, std::size_t i, bool selected) {
     const std::string text = std::string(kPages[i].glyph) + "  " + std::string(kPages[i].label);
     const FontSpec f{FontFamily::Proportional, 13.0f};
     const Vec2 s = painter.text_size(f, text);
-    painter.text({r.min.x + 10.0f, r.center().y - s.y * 0.5f}, f, selected ? env.palette[kAccent] : env.palette[kStrongText],
-                 text);
+    painter.text({r.min.x + 10.0f, r.center().y - s.y * 0.5f}, f,
+                 selected ? env.palette[kAccent] : env.palette[kStrongText], text);
     return resp.clicked;
 }
 
@@ -137,7 +137,8 @@ bool set_default_chart_template(core::Workspace& ws, std::string_view name, bool
     auto clear = core::Statement::prepare(ws.db, "UPDATE templates SET is_default = 0 WHERE kind = ?1");
     if (!clear || !clear->bind(1, std::string_view("chart")).run()) return false;
     if (!was_default) {
-        auto mark = core::Statement::prepare(ws.db, "UPDATE templates SET is_default = 1 WHERE kind = ?1 AND name = ?2");
+        auto mark =
+            core::Statement::prepare(ws.db, "UPDATE templates SET is_default = 1 WHERE kind = ?1 AND name = ?2");
         if (!mark || !mark->bind(1, std::string_view("chart")).bind(2, name).run()) return false;
     }
     if (!tx->commit()) return false;
@@ -195,9 +196,9 @@ bool chart_settings_template_menu(DialogEnv& env, const ChartSettingsContext& cx
             ImGui::SameLine(x0 + 250.0f - 76.0f);
             bool star = false, bin = false;
             place_widget(env, "tpl-star", [&](WidgetUi& w) {
-                const Response r = icon_button(w, env.palette, kStarGlyph,
-                                               row.is_default ? "Stop using as default" : "Use for new charts",
-                                               row.is_default, 24.0f);
+                const Response r =
+                    icon_button(w, env.palette, kStarGlyph,
+                                row.is_default ? "Stop using as default" : "Use for new charts", row.is_default, 24.0f);
                 star = r.clicked;
                 return r.rect;
             });

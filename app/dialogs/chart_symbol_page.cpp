@@ -25,7 +25,6 @@ namespace orv::app {
 
 namespace {
 
-
 std::string_view type_name(ChartType t) {
     for (const auto& [k, n] : kChartTypeNames)
         if (k == t) return n;

@@ -26,6 +26,4 @@
 #include <string>
 #include <string_view>
 
-namespace orv::app {
-
-}  // namespace orv::app
+namespace orv::app {}  // namespace orv::app

@@ -106,9 +106,9 @@ void entry_row(DialogEnv& env, Painter& painter, const series::BuiltinEntry& e, 
     const float t = animate_value(env.ui, row_r.id, row_r.hovered || look.highlighted ? 1.0f : 0.0f, kHoverSeconds);
     painter.rect_filled(r, row_wash(p, t), 7.0f);
     if (look.highlighted) painter.rect_stroke(r, fade(p[kAccent], 0.6f), 7.0f, 1.0f);
-    const Rgba star_colour = favourite          ? p[kWarning]
-                             : star_r.hovered   ? p[kWeakText]
-                                                : fade(p[kFaintText], 0.3f + 0.7f * t);
+    const Rgba star_colour = favourite        ? p[kWarning]
+                             : star_r.hovered ? p[kWeakText]
+                                              : fade(p[kFaintText], 0.3f + 0.7f * t);
     glyph_centred(painter, star.center(), 14.0f, star_colour, kStarGlyph);
     hover_text(star_r, favourite ? "Remove from favorites" : "Add to favorites");
     const FontSpec nf{FontFamily::Proportional, 13.5f};

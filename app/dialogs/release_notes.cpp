@@ -4,10 +4,10 @@ namespace orv::app {
 namespace {
 
 constexpr char32_t kSparkle = 0xE6A2, kMagnifyingGlass = 0xE30C, kPalette = 0xE6C8, kKeyboardGlyph = 0xE2D8,
-                   kChatCircleGlyph = 0xE168, kChartLineUp = 0xE156, kTextAa = 0xE6EE, kImage = 0xE2CA,
-                   kFlag = 0xE244, kGlobe = 0xE288, kCurrencyBtcGlyph = 0xE618, kDiamond = 0xE1EC,
-                   kShieldCheck = 0xE40C, kWalletGlyph = 0xE68A, kWifiHigh = 0xE4EA, kCalendar = 0xE108,
-                   kLightning = 0xE2DE, kArrowsClockwise = 0xE094, kSquaresFourGlyph = 0xE464, kSunGlyph = 0xE472,
+                   kChatCircleGlyph = 0xE168, kChartLineUp = 0xE156, kTextAa = 0xE6EE, kImage = 0xE2CA, kFlag = 0xE244,
+                   kGlobe = 0xE288, kCurrencyBtcGlyph = 0xE618, kDiamond = 0xE1EC, kShieldCheck = 0xE40C,
+                   kWalletGlyph = 0xE68A, kWifiHigh = 0xE4EA, kCalendar = 0xE108, kLightning = 0xE2DE,
+                   kArrowsClockwise = 0xE094, kSquaresFourGlyph = 0xE464, kSunGlyph = 0xE472,
                    kWarningCircleGlyph = 0xE4E2, kCalendarDotsGlyph = 0xE7B4, kChatsCircle = 0xE17E,
                    kChartPieSlice = 0xE15A, kMouseScroll = 0xE332, kScissors = 0xEAE0, kArrowsLeftRight = 0xE0A0,
                    kMonitor = 0xE32E, kAlarm = 0xE006, kChartBar = 0xE150, kChartLineGlyph = 0xE154,
@@ -142,7 +142,8 @@ constexpr ReleaseItem k026[] = {
      "Settings \u2192 Export and import saves watchlists, layouts, scripts and more in one file. On import, pick what "
      "to bring, then merge or replace."},
     {kMonitor, "Send it straight across your network",
-     "A six-digit code connects two computers, encrypted, with no account or server. Your firewall may need to allow it "
+     "A six-digit code connects two computers, encrypted, with no account or server. Your firewall may need to allow "
+     "it "
      "the first time."},
 };
 constexpr ReleaseItem k025[] = {
@@ -203,11 +204,10 @@ constexpr ReleaseItem k020[] = {
 };
 
 constexpr Release kReleaseNotes[] = {
-    {"0.3.4", k034},   {"0.3.3", k033},   {"0.3.2", k032},   {"0.3.1", k031},   {"0.3.0", k030},
-    {"0.2.15", k0215}, {"0.2.14", k0214}, {"0.2.13", k0213}, {"0.2.12", k0212}, {"0.2.11", k0211},
-    {"0.2.10", k0210}, {"0.2.9", k029},   {"0.2.8", k028},   {"0.2.7", k027},   {"0.2.6", k026},
-    {"0.2.5", k025},   {"0.2.4", k024},   {"0.2.3", k023},   {"0.2.2", k022},   {"0.2.1", k021},
-    {"0.2.0", k020},
+    {"0.3.4", k034},   {"0.3.3", k033},   {"0.3.2", k032},   {"0.3.1", k031},   {"0.3.0", k030},   {"0.2.15", k0215},
+    {"0.2.14", k0214}, {"0.2.13", k0213}, {"0.2.12", k0212}, {"0.2.11", k0211}, {"0.2.10", k0210}, {"0.2.9", k029},
+    {"0.2.8", k028},   {"0.2.7", k027},   {"0.2.6", k026},   {"0.2.5", k025},   {"0.2.4", k024},   {"0.2.3", k023},
+    {"0.2.2", k022},   {"0.2.1", k021},   {"0.2.0", k020},
 };
 
 }  // namespace

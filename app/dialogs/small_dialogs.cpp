@@ -184,8 +184,7 @@ bool clear_price_cache_body(std::optional<CacheClearing>& clearing, const std::f
     dialog_space(4.0f);
     dialog_text(env, {FontFamily::Proportional, 13.5f}, env.palette[kWeakText], kClearCacheStays, true);
     dialog_space(16.0f);
-    const auto clicked =
-        right_buttons(env, {{ActionKind::Secondary, "Cancel"}, {ActionKind::Danger, "Clear cache"}});
+    const auto clicked = right_buttons(env, {{ActionKind::Secondary, "Cancel"}, {ActionKind::Danger, "Clear cache"}});
     if (clicked[0]) return true;
     if (!clicked[1]) return false;
     (void)start_workspace_cache_clearing(clearing, workspace_dir, &wake_window);
@@ -242,7 +241,8 @@ bool whats_new_body(WhatsNewState& s, DialogEnv& env) {
     std::vector<const Release*> releases;
     for (const std::string& v : s.releases)
         if (const Release* r = find_release(v)) releases.push_back(r);
-    const std::string version = releases.empty() ? std::string(kRunningVersion) : std::string(releases.front()->version);
+    const std::string version =
+        releases.empty() ? std::string(kRunningVersion) : std::string(releases.front()->version);
     // Header: the gift badge, then the title block.
     whats_new_glyph_tile(painter, {FontFamily::Proportional, 23.0f}, whats_new_badge_fill(p), p[kAccent], 46.0f, 14.0f,
                          icon::kGift);

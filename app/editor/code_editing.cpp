@@ -136,8 +136,12 @@ CodeEditOutcome apply_code_keys(EditorDoc& doc, std::span<KeyEvent> events, doub
             case Key::Down:
             case Key::PageUp:
             case Key::PageDown: {
-                const int rows = (e.key == Key::Up ? -1 : e.key == Key::Down ? 1 : 0) +
-                                 (e.key == Key::PageUp ? -int(page_rows) : e.key == Key::PageDown ? int(page_rows) : 0);
+                const int rows = (e.key == Key::Up     ? -1
+                                  : e.key == Key::Down ? 1
+                                                       : 0) +
+                                 (e.key == Key::PageUp     ? -int(page_rows)
+                                  : e.key == Key::PageDown ? int(page_rows)
+                                                           : 0);
                 if (!v.wanted_x) {
                     std::vector<std::uint32_t> starts;
                     compute_line_starts(text, starts);
@@ -219,16 +223,15 @@ CodeEditOutcome apply_code_keys(EditorDoc& doc, std::span<KeyEvent> events, doub
                     const bool back = e.key == Key::Backspace;
                     std::optional<std::size_t> stop;
                     if (back && !e.ctrl) stop = indent_stop_before(text, v.cursor, doc.lang);
-                    const std::size_t other = back ? (e.ctrl ? prev_word(text, v.cursor) : stop.value_or(prev_char(text, v.cursor)))
-                                                   : (e.ctrl ? next_word(text, v.cursor) : next_char(text, v.cursor));
+                    const std::size_t other =
+                        back ? (e.ctrl ? prev_word(text, v.cursor) : stop.value_or(prev_char(text, v.cursor)))
+                             : (e.ctrl ? next_word(text, v.cursor) : next_char(text, v.cursor));
                     if (other == v.cursor) break;
                     v.anchor = other;
                 }
                 replace_selection(doc, "", now, false);
                 break;
-            case Key::Escape:
-                out.escaped = true;
-                break;
+            case Key::Escape: out.escaped = true; break;
             default: handled = false;
         }
         if (!handled) continue;

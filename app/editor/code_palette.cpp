@@ -16,10 +16,10 @@ Rgba editor_hover_fill(const ThemePalette& theme) {
 }
 
 CodePalette code_palette(const ThemePalette& t) {
-    static constexpr std::array<std::uint32_t, 10> kCodeFixedDark{0xCDD6F4, 0, 0, 0xCBA6F7, 0x89B4FA,
-                                                         0x94E2D5, 0xA6E3A1, 0xFAB387, 0x6C7086, 0x89DCEB};
-    static constexpr std::array<std::uint32_t, 10> kCodeFixedLight{0x4C4F69, 0, 0, 0x8839EF, 0x1E66F5,
-                                                          0x179299, 0x40A02B, 0xFE640B, 0x9CA0B0, 0x04A5E5};
+    static constexpr std::array<std::uint32_t, 10> kCodeFixedDark{0xCDD6F4, 0,        0,        0xCBA6F7, 0x89B4FA,
+                                                                  0x94E2D5, 0xA6E3A1, 0xFAB387, 0x6C7086, 0x89DCEB};
+    static constexpr std::array<std::uint32_t, 10> kCodeFixedLight{0x4C4F69, 0,        0,        0x8839EF, 0x1E66F5,
+                                                                   0x179299, 0x40A02B, 0xFE640B, 0x9CA0B0, 0x04A5E5};
     const auto& fixed = t.dark ? kCodeFixedDark : kCodeFixedLight;
     CodePalette p;
     p.colours[kCodeSurface0] = t[kBackground];

@@ -23,7 +23,7 @@ namespace orv::app {
 namespace {
 
 struct CodeGeometry {
-    Rect area;        // text and gutter
+    Rect area;  // text and gutter
     std::optional<Rect> minimap;
     float char_w = 7.0f;
     float row_h = 16.0f;
@@ -294,25 +294,26 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
     g.text_top = g.area.min.y + kMarginTop - v.scroll_y;
 
     editor.cursor_line = cursor_line + 1;
-    editor.cursor_col =
-        1 + base::count_code_points(std::string_view(doc.text).substr(v.line_starts[cursor_line], v.cursor - v.line_starts[cursor_line]));
+    editor.cursor_col = 1 + base::count_code_points(std::string_view(doc.text).substr(
+                                v.line_starts[cursor_line], v.cursor - v.line_starts[cursor_line]));
 
     // Paint: the rows in view only.
     painter.push_clip(g.area);
     painter.rect_filled(g.area, cp[kCodeSurface0], 0.0f);
     painter.rect_filled({g.area.min, {g.area.min.x + g.gutter - 6.0f, g.area.max.y}}, cp[kCodeSurface1], 0.0f);
     const std::size_t lines = v.line_starts.size();
-    const std::size_t first = static_cast<std::size_t>(std::clamp(
-        std::floor((g.area.min.y - g.text_top) / g.row_h), 0.0f, float(lines)));
-    const std::size_t last = static_cast<std::size_t>(std::clamp(
-        std::ceil((g.area.max.y - g.text_top) / g.row_h), 0.0f, float(lines)));
+    const std::size_t first =
+        static_cast<std::size_t>(std::clamp(std::floor((g.area.min.y - g.text_top) / g.row_h), 0.0f, float(lines)));
+    const std::size_t last =
+        static_cast<std::size_t>(std::clamp(std::ceil((g.area.max.y - g.text_top) / g.row_h), 0.0f, float(lines)));
     const std::size_t sel_a = std::min(v.cursor, v.anchor), sel_b = std::max(v.cursor, v.anchor);
     const unsigned unit = std::max(1u, editor_language(doc.lang).indent);
     const Rgba down = f.theme[kDown];
     // Indent of the nearest non-blank line above the first row, for guides on blank rows.
     std::size_t carried_indent = 0;
     for (std::size_t l = first; l-- > 0;) {
-        const std::string_view line(doc.text.data() + v.line_starts[l], line_end(doc.text, v.line_starts, l) - v.line_starts[l]);
+        const std::string_view line(doc.text.data() + v.line_starts[l],
+                                    line_end(doc.text, v.line_starts, l) - v.line_starts[l]);
         if (!blank_line(line)) {
             carried_indent = indent_of(line);
             break;
@@ -327,7 +328,8 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         const bool is_error = f.error_line && *f.error_line == l + 1;
         if (editor.code_focused && l == cursor_line)
             painter.rect_filled({{g.area.min.x, top}, {g.area.max.x, bottom}}, cp[kCodeTintFaint], 0.0f);
-        if (is_error) painter.rect_filled({{g.area.min.x, top}, {g.area.max.x, bottom}}, scaled_colour(down, 0.1f), 0.0f);
+        if (is_error)
+            painter.rect_filled({{g.area.min.x, top}, {g.area.max.x, bottom}}, scaled_colour(down, 0.1f), 0.0f);
         // Selection.
         if (sel_a != sel_b && sel_a <= le && sel_b >= ls) {
             const std::size_t a = std::max(sel_a, ls), b = std::min(sel_b, le);
@@ -342,8 +344,7 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         carried_indent = indent;
         for (std::size_t k = 0; k < indent / unit; ++k) {
             const float x = g.text_left + float(k * unit) * g.char_w + 0.5f;
-            if (x > g.area.min.x + g.gutter - 4.0f)
-                painter.line({x, top}, {x, bottom}, cp[kCodeTintFaint], 1.0f);
+            if (x > g.area.min.x + g.gutter - 4.0f) painter.line({x, top}, {x, bottom}, cp[kCodeTintFaint], 1.0f);
         }
         // Text, run by run, tabs as four columns.
         painter.push_clip({{text_clip_left, g.area.min.y}, g.area.max});
@@ -362,8 +363,8 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
                     const std::size_t cols = visual_columns(doc.text, a, tab);
                     if (x < g.area.max.x && x + float(cols) * g.char_w > text_clip_left) {
                         FontSpec font = kCodeFont;
-                        painter.text({x, top + (g.row_h - painter.text_size(font, "M").y) * 0.5f}, font,
-                                     cp[it->colour], piece);
+                        painter.text({x, top + (g.row_h - painter.text_size(font, "M").y) * 0.5f}, font, cp[it->colour],
+                                     piece);
                     }
                     col += cols;
                 }
@@ -386,7 +387,8 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
             const double to = std::min(std::floor(w / 2.5), std::ceil((double(g.area.max.x) - g.text_left) / 2.5));
             std::vector<Vec2> wave;
             for (double k = from; k <= to; ++k)
-                wave.push_back({float(g.text_left + 2.5 * k), std::fmod(k, 2.0) == 0.0 ? bottom - 3.0f : bottom - 0.5f});
+                wave.push_back(
+                    {float(g.text_left + 2.5 * k), std::fmod(k, 2.0) == 0.0 ? bottom - 3.0f : bottom - 0.5f});
             if (wave.size() >= 2) painter.polyline(wave, down, 1.0f, false);
         }
         // Line number.

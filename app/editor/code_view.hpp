@@ -25,8 +25,8 @@ struct CodeViewFrame {
 
 // Draws and edits the active document; writes the cursor's line and column.
 // The active chart's scripts give the line of the document's error.
-void editor_code_view(EditorState& editor, const std::vector<ChartScript>& chart_scripts, UiContext& ui, Painter& painter,
-                      const ThemePalette& theme, Rect rect);
+void editor_code_view(EditorState& editor, const std::vector<ChartScript>& chart_scripts, UiContext& ui,
+                      Painter& painter, const ThemePalette& theme, Rect rect);
 // The same for one document and the editor's fields.
 void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f);
 

@@ -80,8 +80,7 @@ bool open_builtin_source(EditorState& e, std::string_view id) {
 void reload_chart_scripts_of(const EditorContext& cx, std::string_view path) {
     if (!cx.script_runs) return;
     for (ChartScript& s : cx.chart_scripts)
-        if (s.path == path && s.language != ScriptLang::Python)
-            load_chart_script(*cx.script_runs, cx.chart, s);
+        if (s.path == path && s.language != ScriptLang::Python) load_chart_script(*cx.script_runs, cx.chart, s);
 }
 
 bool save_editor_script(const EditorContext& cx) {
@@ -99,12 +98,14 @@ bool save_editor_script(const EditorContext& cx) {
     if ((doc->unreadable || changed) && e.pending_overwrite != doc->path) {
         e.pending_overwrite = doc->path;
         e.status_text = doc->unreadable
-                            ? fmt::format("{} couldn't be read, so this tab doesn't hold its content. Save again to "
-                                          "replace the file with what is shown.",
-                                          doc->path)
-                            : fmt::format("{} changed on disk since it was opened. Save again to replace that "
-                                          "version, or close the tab without saving to keep it.",
-                                          doc->path);
+                            ? fmt::format(
+                                  "{} couldn't be read, so this tab doesn't hold its content. Save again to "
+                                  "replace the file with what is shown.",
+                                  doc->path)
+                            : fmt::format(
+                                  "{} changed on disk since it was opened. Save again to replace that "
+                                  "version, or close the tab without saving to keep it.",
+                                  doc->path);
         return false;
     }
     if (e.pending_overwrite == doc->path) e.pending_overwrite.reset();
@@ -165,7 +166,8 @@ void check_editor_files_on_disk(const EditorContext& cx, double now) {
         doc.modified = t;
         if (!text) {
             doc.unreadable = true;
-            e.status_text = fmt::format("Couldn't read {} after it changed on disk: {}", doc.path, text.error().message);
+            e.status_text =
+                fmt::format("Couldn't read {} after it changed on disk: {}", doc.path, text.error().message);
             continue;
         }
         doc.text = std::move(*text);

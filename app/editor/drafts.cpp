@@ -30,8 +30,7 @@ void keep_editor_drafts(EditorState& e, WorkspaceWriter& writer) {
     std::string json = editor_drafts_to_json(drafts);
     if (json == e.kept_drafts) return;
     e.kept_drafts = std::move(json);
-    writer.put(StoredRow::Setting, std::string(kEditorDraftsKey),
-                              std::make_shared<const std::string>(e.kept_drafts));
+    writer.put(StoredRow::Setting, std::string(kEditorDraftsKey), std::make_shared<const std::string>(e.kept_drafts));
 }
 
 void editor_drafts_written(EditorState& editor, NotesState& notes, const RowWritten& written) {
@@ -44,8 +43,7 @@ void reopen_editor_drafts(const EditorContext& cx, core::Workspace& workspace, c
     core::StorageResult<std::optional<std::string>> stored = std::optional<std::string>();
     if (const std::string* handed = writer.pending(StoredRow::Setting, kEditorDraftsKey))
         stored = std::optional<std::string>(*handed);
-    else
-        stored = core::get_setting(workspace, kEditorDraftsKey);
+    else stored = core::get_setting(workspace, kEditorDraftsKey);
     if (!stored || !*stored) return;
     auto drafts = read_editor_drafts_json(**stored);
     if (!drafts) {

@@ -67,14 +67,14 @@ bool opens_block(std::string_view trimmed, std::uint8_t lang) {
             if (trimmed.ends_with("=>")) return true;
             const std::string_view body = trimmed.substr(std::min(trimmed.find_first_not_of(" \t"), trimmed.size()));
             const std::string_view first = body.substr(0, body.find_first_of(" \t"));
-            static constexpr std::array<std::string_view, 7> kOpeners{"if", "for", "else", "type", "while", "switch",
-                                                                       "method"};
+            static constexpr std::array<std::string_view, 7> kOpeners{"if",    "for",    "else",  "type",
+                                                                      "while", "switch", "method"};
             if (std::find(kOpeners.begin(), kOpeners.end(), first) != kOpeners.end()) return true;
             return trimmed.ends_with('=') && !trimmed.ends_with("==") && first != "//";
         }
         case kLangLuau:
-            return ends_with_word(trimmed, "then") || ends_with_word(trimmed, "do") || ends_with_word(trimmed, "else") ||
-                   ends_with_word(trimmed, "repeat") || trimmed.ends_with('{') ||
+            return ends_with_word(trimmed, "then") || ends_with_word(trimmed, "do") ||
+                   ends_with_word(trimmed, "else") || ends_with_word(trimmed, "repeat") || trimmed.ends_with('{') ||
                    (trimmed.find("function") != std::string_view::npos && trimmed.ends_with(')'));
         default: return trimmed.ends_with('(') || trimmed.ends_with('[') || trimmed.ends_with('{');
     }

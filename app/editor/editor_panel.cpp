@@ -122,7 +122,8 @@ void lower_panel(const EditorContext& cx, PanelEnv& env, Rect area, const Editor
         text_left_at(p, f11, selected || r.hovered ? cp[kCodePlain] : t[kFaintText], x + 4.0f, header.center().y,
                      label);
         if (badge) {
-            const Rect pill{{x + 4.0f + lw + 6.0f, header.center().y - 8.0f}, {x + 4.0f + lw + 24.0f, header.center().y + 8.0f}};
+            const Rect pill{{x + 4.0f + lw + 6.0f, header.center().y - 8.0f},
+                            {x + 4.0f + lw + 24.0f, header.center().y + 8.0f}};
             p.rect_filled(pill, scaled_colour(t[kDown], 0.85f), 8.0f);
             text_centred_at(p, {FontFamily::Semibold, 10.5f}, t[kOnAccent], pill.center(),
                             fmt::format("{}", problems.size()));
@@ -140,8 +141,10 @@ void lower_panel(const EditorContext& cx, PanelEnv& env, Rect area, const Editor
         x += w + 14.0f;
     }
     WidgetEnv w = env.widgets();
-    const Rect toggle{{area.max.x - 18.0f - 12.0f, header.center().y - 12.0f}, {area.max.x - 18.0f + 12.0f, header.center().y + 12.0f}};
-    if (icon_button(w, toggle, widget_id("panel-toggle"), glyph_text(e.panel_open ? 0xE136 : 0xE13C), "", false).clicked)
+    const Rect toggle{{area.max.x - 18.0f - 12.0f, header.center().y - 12.0f},
+                      {area.max.x - 18.0f + 12.0f, header.center().y + 12.0f}};
+    if (icon_button(w, toggle, widget_id("panel-toggle"), glyph_text(e.panel_open ? 0xE136 : 0xE13C), "", false)
+            .clicked)
         e.panel_open = !e.panel_open;
     if (!e.panel_open) return;
     const Rect body{{area.min.x + 14.0f, header.max.y}, area.max};
@@ -199,7 +202,8 @@ void editor_tabs(const EditorContext& cx, PanelEnv& env, Rect strip) {
         if (tab.max.x > strip.max.x + 0.5f) break;
         const bool active = i == e.active_doc;
         // The close button is registered first so that it wins over the tab under it.
-        const Rect xr{{tab.max.x - 16.0f - 10.0f, tab.center().y - 10.0f}, {tab.max.x - 16.0f + 10.0f, tab.center().y + 10.0f}};
+        const Rect xr{{tab.max.x - 16.0f - 10.0f, tab.center().y - 10.0f},
+                      {tab.max.x - 16.0f + 10.0f, tab.center().y + 10.0f}};
         const Response xresp = interact(xr, widget_id(fmt::format("doc-x\x1f{}", doc.path)), Sense::Click);
         const Response r = interact(tab, widget_id(fmt::format("doc-tab\x1f{}", doc.path)), Sense::Click);
         const bool hovered = r.hovered || xresp.hovered;

@@ -21,8 +21,7 @@ void text_right_at(Painter& painter, FontSpec font, Rgba colour, float x, float 
 
 // One row of an editor menu; true when clicked (the caller closes the menu).
 bool editor_menu_entry(MenuBody& m, std::string_view key, char32_t glyph, std::string_view label,
-                       std::string_view secondary = {}, std::optional<Rgba> colour = {},
-                       std::string_view tooltip = {});
+                       std::string_view secondary = {}, std::optional<Rgba> colour = {}, std::string_view tooltip = {});
 void editor_menu_separator(MenuBody& m);
 
 }  // namespace orv::app

@@ -88,8 +88,8 @@ void commit_script_rename(const EditorContext& cx, std::string_view typed) {
     const auto scripts = editor_scripts_folder(cx);
     if (old.empty() || !inside_scripts_folder(scripts, old)) return;
     std::error_code ec;
-    const bool is_folder = std::filesystem::symlink_status(scripts / old, ec).type() ==
-                           std::filesystem::file_type::directory;
+    const bool is_folder =
+        std::filesystem::symlink_status(scripts / old, ec).type() == std::filesystem::file_type::directory;
     const auto old_lang = editor_lang_of(old);
     std::string name = t;
     if (!is_folder && old_lang && !editor_lang_of(t)) name += editor_language(*old_lang).extension;

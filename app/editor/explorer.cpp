@@ -58,8 +58,8 @@ std::optional<std::uint64_t> outline_list(PanelEnv& env, Rect area, float scroll
     const CodePalette cp = code_palette(t);
     std::optional<std::uint64_t> jump;
     if (items.empty()) {
-        text_left_at(p, {FontFamily::Proportional, 12.0f}, t[kFaintText], area.min.x + 30.0f, area.min.y + 11.0f - scroll,
-                     kNothingDefined);
+        text_left_at(p, {FontFamily::Proportional, 12.0f}, t[kFaintText], area.min.x + 30.0f,
+                     area.min.y + 11.0f - scroll, kNothingDefined);
         return jump;
     }
     float y = area.min.y - scroll;
@@ -74,7 +74,8 @@ std::optional<std::uint64_t> outline_list(PanelEnv& env, Rect area, float scroll
         const OutlineLook& look = kOutlineLooks[static_cast<std::size_t>(items[i].kind) & 3];
         text_centred_at(p, {FontFamily::Proportional, 12.5f}, rgb(t.dark ? look.dark : look.light),
                         {r.min.x + 30.0f, r.center().y}, glyph_text(look.glyph));
-        text_left_at(p, {FontFamily::Proportional, 12.5f}, cp[kCodePlain], r.min.x + 44.0f, r.center().y, items[i].name);
+        text_left_at(p, {FontFamily::Proportional, 12.5f}, cp[kCodePlain], r.min.x + 44.0f, r.center().y,
+                     items[i].name);
         text_right_at(p, {FontFamily::Proportional, 11.0f}, t[kFaintText], r.max.x - 12.0f, r.center().y,
                       fmt::format("{}", items[i].line + 1));
         if (resp.clicked) jump = items[i].line;
@@ -142,7 +143,8 @@ void context_menu(MenuBody& m, const EditorContext& cx, ExplorerFrame& out) {
         act(ExplorerActionKind::AddToChart, path);
     if (editor_menu_entry(m, "script-duplicate", 0xE1CA, "Duplicate")) act(ExplorerActionKind::Duplicate, path);
     if (!chart && editor_menu_entry(m, "script-rename", 0xE3B4, "Rename")) act(ExplorerActionKind::StartRename, path);
-    if (editor_menu_entry(m, "script-open", 0xE5DE, "Open in your editor")) act(ExplorerActionKind::OpenExternally, path);
+    if (editor_menu_entry(m, "script-open", 0xE5DE, "Open in your editor"))
+        act(ExplorerActionKind::OpenExternally, path);
     if (!chart) {
         editor_menu_separator(m);
         if (editor_menu_entry(m, "script-delete", 0xE4A6, "Delete", {}, m.env.palette[kDown]))

@@ -50,7 +50,7 @@ void apply_explorer_frame(const EditorContext& cx, ExplorerFrame& out) {
         case ExplorerActionKind::StartRename:
             e.rename = std::pair{text, std::string(path_name(text))};
             e.rename_focus = true;
-    e.rename_was_active = false;
+            e.rename_was_active = false;
             break;
         case ExplorerActionKind::OpenExternally:
             if (inside_scripts_folder(scripts, text)) open_in_text_editor(scripts / text, cx.notes.late_reveals);

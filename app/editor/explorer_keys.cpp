@@ -83,8 +83,9 @@ void explorer_keys(const EditorContext& cx, UiContext& ui, ExplorerFrame& out) {
                 break;
             case Key::V: {
                 if (!e.explorer_clipboard) break;
-                const std::string target =
-                    !sel ? std::string() : rows[*sel].folder ? rows[*sel].path : std::string(path_parent(rows[*sel].path));
+                const std::string target = !sel                ? std::string()
+                                           : rows[*sel].folder ? rows[*sel].path
+                                                               : std::string(path_parent(rows[*sel].path));
                 const auto [path, cut] = *e.explorer_clipboard;
                 if (cut) {
                     e.explorer_clipboard.reset();

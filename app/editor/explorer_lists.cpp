@@ -110,8 +110,9 @@ void rename_row(const EditorContext& cx, PanelEnv& env, Rect row, float x, bool 
 void paint_script_list_row(Painter& p, const ThemePalette& t, Rect row, std::uint8_t lang, std::string_view label,
                            bool selected, bool chart, bool unsaved, unsigned depth, bool hovered) {
     if (selected) {
-        p.rect_filled(row, t.dark ? blend(blend(t[kBackground], rgb(0), 0.30f), t[kAccent], 0.19f)
-                                  : blend(rgb(0xFFFFFF), t[kAccent], 0.13f),
+        p.rect_filled(row,
+                      t.dark ? blend(blend(t[kBackground], rgb(0), 0.30f), t[kAccent], 0.19f)
+                             : blend(rgb(0xFFFFFF), t[kAccent], 0.13f),
                       0.0f);
     } else if (hovered) {
         p.rect_filled(row, editor_hover_fill(t), 0.0f);
@@ -174,7 +175,8 @@ void scripts_explorer_lists(const EditorContext& cx, PanelEnv& env, Rect area, f
     if (scripts_open) {
         if (e.script_files.empty() && e.script_folders.empty()) {
             const Rect r = next_row(kExplorerRowHeight);
-            text_left_at(p, {FontFamily::Proportional, 12.0f}, t[kFaintText], r.min.x + 30.0f, r.center().y, kNoScripts);
+            text_left_at(p, {FontFamily::Proportional, 12.0f}, t[kFaintText], r.min.x + 30.0f, r.center().y,
+                         kNoScripts);
         }
         std::vector<ExplorerRow> rows;
         if (filter.empty()) explorer_tree_rows("", 0, e.script_files, e.script_folders, e.expanded_folders, rows);
@@ -203,9 +205,9 @@ void scripts_explorer_lists(const EditorContext& cx, PanelEnv& env, Rect area, f
                 text_centred_at(p, {FontFamily::Proportional, 14.0f}, kFolderColour, {x + 6.0f, cy},
                                 glyph_text(row.expanded ? 0xE256 : 0xE25A));
                 const FontSpec f{FontFamily::Proportional, 13.0f};
-                text_left_at(p, f, t[kWeakText], x + 20.0f, cy,
-                             ellipsize_to_width(PainterTextMeasure(p, f), r.max.x - 34.0f - (x + 20.0f),
-                                                path_name(row.path)));
+                text_left_at(
+                    p, f, t[kWeakText], x + 20.0f, cy,
+                    ellipsize_to_width(PainterTextMeasure(p, f), r.max.x - 34.0f - (x + 20.0f), path_name(row.path)));
                 if (row.files_under)
                     text_right_at(p, {FontFamily::Proportional, 10.5f}, t[kFaintText], r.max.x - 12.0f, cy,
                                   fmt::format("{}", row.files_under));

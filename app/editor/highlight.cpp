@@ -15,19 +15,20 @@ namespace orv::app {
 namespace {
 
 constexpr std::array<std::string_view, 25> kPythonKeywords{
-    "def", "return", "if", "elif", "else", "for", "while", "in", "not", "and", "or", "import", "from",
-    "as", "True", "False", "None", "lambda", "class", "try", "except", "with", "pass", "break", "continue"};
+    "def", "return", "if",    "elif", "else",   "for",   "while", "in",     "not",  "and",  "or",    "import",  "from",
+    "as",  "True",   "False", "None", "lambda", "class", "try",   "except", "with", "pass", "break", "continue"};
 constexpr std::array<std::string_view, 30> kPineKeywords{
-    "if", "else", "for", "to", "by", "while", "switch", "var", "varip", "and", "or", "not", "true", "false", "na",
-    "import", "export", "method", "type", "int", "float", "bool", "string", "color", "series", "simple", "const",
-    "in", "continue", "break"};
+    "if",    "else", "for",    "to",    "by",     "while",  "switch", "var",    "varip",    "and",
+    "or",    "not",  "true",   "false", "na",     "import", "export", "method", "type",     "int",
+    "float", "bool", "string", "color", "series", "simple", "const",  "in",     "continue", "break"};
 constexpr std::array<std::string_view, 24> kLuauKeywords{
-    "local", "function", "end", "if", "then", "else", "elseif", "for", "in", "do", "while", "repeat",
-    "until", "return", "and", "or", "not", "true", "false", "nil", "break", "continue", "type", "export"};
+    "local", "function", "end", "if", "then", "else", "elseif", "for", "in",    "do",       "while", "repeat",
+    "until", "return",   "and", "or", "not",  "true", "false",  "nil", "break", "continue", "type",  "export"};
 constexpr std::array<std::string_view, 33> kJsKeywords{
-    "const", "let", "var", "function", "return", "if", "else", "for", "of", "in", "while", "do", "break",
-    "continue", "true", "false", "null", "undefined", "new", "typeof", "class", "switch", "case", "default",
-    "interface", "type", "as", "number", "string", "boolean", "void", "export", "import"};
+    "const",  "let",    "var",     "function", "return",   "if",      "else",      "for",  "of",
+    "in",     "while",  "do",      "break",    "continue", "true",    "false",     "null", "undefined",
+    "new",    "typeof", "class",   "switch",   "case",     "default", "interface", "type", "as",
+    "number", "string", "boolean", "void",     "export",   "import"};
 constexpr std::array<std::string_view, 3> kPythonConstants{"True", "False", "None"};
 constexpr std::array<std::string_view, 3> kPineConstants{"true", "false", "na"};
 constexpr std::array<std::string_view, 3> kLuauConstants{"true", "false", "nil"};
@@ -60,8 +61,12 @@ bool unicode_numeric(char32_t c) {
     const auto t = u_charType(static_cast<UChar32>(c));
     return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
-bool operator_char(char32_t c) { return c < 128 && std::string_view("+-*/%=<>!&|^~?:").find(char(c)) != std::string_view::npos; }
-bool punctuation_char(char32_t c) { return c < 128 && std::string_view("()[]{},;.").find(char(c)) != std::string_view::npos; }
+bool operator_char(char32_t c) {
+    return c < 128 && std::string_view("+-*/%=<>!&|^~?:").find(char(c)) != std::string_view::npos;
+}
+bool punctuation_char(char32_t c) {
+    return c < 128 && std::string_view("()[]{},;.").find(char(c)) != std::string_view::npos;
+}
 bool number_char(char32_t c) { return ascii_alpha(c) || ascii_digit(c) || c == '.' || c == '_'; }
 
 // The code point before byte `pos` (0 at the start).

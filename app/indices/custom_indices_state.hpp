@@ -34,7 +34,7 @@ struct MemberRecord {
     std::optional<RequestStamp> fundamentals_requested;
     std::optional<std::int64_t> history_received;
     std::optional<std::int64_t> fundamentals_received;
-    std::uint64_t fundamentals_request_id = 0;  // the answer awaited
+    std::uint64_t fundamentals_request_id = 0;                       // the answer awaited
     double folded_price = std::numeric_limits<double>::quiet_NaN();  // the live price last merged
 };
 
@@ -68,7 +68,7 @@ struct IndexMapModel {
     // weight as their size.
     data::OverviewData map;
     bool indian_numbers = false;
-    std::vector<double> weights;  // each tile's member weight in percent
+    std::vector<double> weights;                               // each tile's member weight in percent
     std::map<std::string, data::PeriodReturns> index_returns;  // by display name
     bool any_pending = false;
     std::uint64_t generation = 0;  // of the results it was built from

@@ -38,8 +38,8 @@ void keep_unreadable_indices(const IndicesContext& cx, const base::Unreadable& u
         return;
     }
     cx.indices.held = true;
-    base::write_log_line("indices",
-                         fmt::format("{} couldn't be read ({}) nor kept aside; it is not written", kCustomIndicesKey, u.error));
+    base::write_log_line("indices", fmt::format("{} couldn't be read ({}) nor kept aside; it is not written",
+                                                kCustomIndicesKey, u.error));
     post_note(cx.notes, icon::kWarningCircle, kCustomIndicesUnreadableTitle,
               "They are left as they are (" + u.error + "), and indices made now are not saved.", std::nullopt, true);
 }

@@ -41,8 +41,8 @@ const IndexMapModel& current_model(const EveryIndexMapContext& ctx) {
     CustomIndicesState& st = ctx.indices;
     if (!st.map_model || st.map_model->generation != st.store.results_generation) {
         const std::set<std::string> live = ctx.live_ids();
-        st.map_model = build_index_map_model(st.defs, st.store.cache, st.store.members, live,
-                                             base::system_clock().now_ms());
+        st.map_model =
+            build_index_map_model(st.defs, st.store.cache, st.store.members, live, base::system_clock().now_ms());
         st.map_model->generation = st.store.results_generation;
     }
     return *st.map_model;
@@ -93,8 +93,8 @@ IndexMapModel build_index_map_model(std::span<const IndexDef> defs, const engine
             model.index_returns[name] = index_period_returns(now_ms, result.series, false, 0.0);
         listed.push_back({std::move(name), &result.summary});
     }
-    const bool by_cap = std::all_of(listed.begin(), listed.end(),
-                                    [](const Listed& l) { return l.summary->total_market_cap > 0.0; });
+    const bool by_cap =
+        std::all_of(listed.begin(), listed.end(), [](const Listed& l) { return l.summary->total_market_cap > 0.0; });
     std::size_t indian = 0;
     for (const Listed& l : listed) {
         const double index_size = by_cap ? l.summary->total_market_cap : 1.0;
@@ -110,7 +110,8 @@ IndexMapModel build_index_map_model(std::span<const IndexDef> defs, const engine
             item.sector = l.name;
             std::vector<double> closes;
             closes.reserve(std::min<std::size_t>(bars->size(), 66));
-            for (auto it = bars->end() - std::ptrdiff_t(std::min<std::size_t>(bars->size(), 66)); it != bars->end(); ++it)
+            for (auto it = bars->end() - std::ptrdiff_t(std::min<std::size_t>(bars->size(), 66)); it != bars->end();
+                 ++it)
                 closes.push_back(it->close);
             item.sparkline = data::sparkline_points(closes);
             item.size = index_size * m.weight / 100.0;
@@ -184,8 +185,8 @@ std::optional<core::Symbol> every_index_map(const EveryIndexMapContext& ctx, Pan
     params.sector_changes = &model.index_returns;
     params.member_weights = &model.weights;
     const Rect screen{{0.0f, 0.0f}, {rect.max.x + 10000.0f, rect.max.y + 8.0f}};
-    const MapOutcome out = overview_tiles_layout(env.painter, env.ui, env.palette, model.map, content, params,
-                                                 "indices", screen);
+    const MapOutcome out =
+        overview_tiles_layout(env.painter, env.ui, env.palette, model.map, content, params, "indices", screen);
     std::optional<core::Symbol> opened;
     if (const auto* group = std::get_if<MapSector>(&out)) view.focused_map_index = group->name;
     else if (const auto* symbol = std::get_if<core::Symbol>(&out)) opened = *symbol;

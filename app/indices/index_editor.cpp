@@ -163,8 +163,7 @@ void weighting_heading(DialogEnv& env) {
         for (std::size_t i = 0; i < std::size(kWeightingHelp); ++i) {
             if (i) ImGui::Dummy({1.0f, 8.0f});
             dialog_text(env, {FontFamily::Semibold, 12.5f}, env.palette[kStrongText], kWeightingHelp[i].first);
-            dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWeakText], kWeightingHelp[i].second,
-                        true);
+            dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kWeakText], kWeightingHelp[i].second, true);
         }
         ImGui::PopTextWrapPos();
         ImGui::EndTooltip();

@@ -70,8 +70,7 @@ bool cmp_index_rows(const IndexRow& a, const IndexRow& b, std::uint8_t key, bool
     return cmp_column_numbers(number(a), number(b), false);
 }
 
-std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction,
-                                  bool members) {
+std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction, bool members) {
     // Direction 1 is high to low (names A to Z); equal rows keep their order either way.
     const bool descending = direction == 1;
     std::stable_sort(rows.begin(), rows.end(), [&](const IndexRow& a, const IndexRow& b) {

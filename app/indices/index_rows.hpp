@@ -16,9 +16,15 @@
 
 namespace orv::app {
 
-struct OpenMember { core::Symbol symbol; };
-struct OpenIndex { std::string ticker; };
-struct ToggleMember { std::string id; };
+struct OpenMember {
+    core::Symbol symbol;
+};
+struct OpenIndex {
+    std::string ticker;
+};
+struct ToggleMember {
+    std::string id;
+};
 using IndexPanelAction = std::variant<std::monostate, OpenMember, OpenIndex, ToggleMember>;
 
 struct IndexRow {
@@ -53,8 +59,7 @@ IndexRow compare_row(const engine::indices::IndexSummary& summary, const std::st
 bool cmp_index_rows(const IndexRow& a, const IndexRow& b, std::uint8_t key, bool by_number);
 // The table's order: by the sort metric (missing first), else by weight for
 // members or by name for indices (descending bytes); direction 1 reverses it.
-std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction,
-                                  bool members);
+std::vector<IndexRow> sorted_rows(std::vector<IndexRow> rows, std::uint8_t key, std::uint8_t direction, bool members);
 // A click on a sortable header: the same key flips the direction, another key sorts by it descending.
 void click_sort(std::uint8_t& key, std::uint8_t& direction, std::uint8_t clicked);
 

@@ -172,8 +172,7 @@ void on_index_fundamentals(const IndicesContext& cx, const data::ev::Fundamental
         double ref = std::numeric_limits<double>::quiet_NaN();
         if (auto q = cx.hub_state.live_quotes.find(answer.symbol_id); q != cx.hub_state.live_quotes.end())
             ref = q->second.last;
-        else if (r.data.bars && !r.data.bars->empty())
-            ref = r.data.bars->back().close;
+        else if (r.data.bars && !r.data.bars->empty()) ref = r.data.bars->back().close;
         r.data.reference_price = ref;
     }
     r.fundamentals_received = now_ms();
@@ -356,9 +355,8 @@ void custom_indices_frame(const IndicesContext& cx) {
                 r.folded_price = q->second.last;
                 update_indices_on_price(cx, id, q->second.last);
             }
-    const bool waiting = std::any_of(st.defs.begin(), st.defs.end(), [](const IndexDef& d) {
-        return !d.members.empty() && d.segments.empty();
-    });
+    const bool waiting = std::any_of(st.defs.begin(), st.defs.end(),
+                                     [](const IndexDef& d) { return !d.members.empty() && d.segments.empty(); });
     if (waiting || st.open_when_ready) request_index_member_history(cx);
     compute_custom_indices(cx);
 }

@@ -119,8 +119,8 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
     const bool across = t.total > area.width();
     const float bottom_gutter = across ? kHandleGutter : 0.0f;
     const float side_gutter = rows_height + bottom_gutter > body_height ? kHandleGutter : 0.0f;
-    ScrollView hs = scroll_area(env.ui, widget_id(fmt::format("{}-h", salt)), area, t.total + side_gutter,
-                                ScrollAxis::Horizontal);
+    ScrollView hs =
+        scroll_area(env.ui, widget_id(fmt::format("{}-h", salt)), area, t.total + side_gutter, ScrollAxis::Horizontal);
     const float x0 = area.min.x - hs.offset;
     ClipScope clip_area(env.painter, area);
 
@@ -211,8 +211,8 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         const bool has_action = !std::holds_alternative<std::monostate>(row.action);
         // Its check box and History cell come after it and take their own clicks and hovers.
         let_next_widget_be_overlapped();
-        const Response resp = interact(rr, widget_id(fmt::format("{}-row", salt), int(index)),
-                                       has_action ? Sense::Click : Sense::Hover);
+        const Response resp =
+            interact(rr, widget_id(fmt::format("{}-row", salt), int(index)), has_action ? Sense::Click : Sense::Hover);
         bool highlighted = is_pinned;
         if (is_pinned) env.painter.rect_filled(rr, mix(p[kBackground], p[kStrongText], 0.05f), 6.0f);
         else if (resp.hovered) {
@@ -224,7 +224,8 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         float shift = 0.0f;
         if (row.included < 2 && row.symbol) {
             shift = 30.0f;
-            const Rect box{{rr.min.x + 19.0f - 8.5f, rr.center().y - 12.0f}, {rr.min.x + 19.0f + 8.5f, rr.center().y + 12.0f}};
+            const Rect box{{rr.min.x + 19.0f - 8.5f, rr.center().y - 12.0f},
+                           {rr.min.x + 19.0f + 8.5f, rr.center().y + 12.0f}};
             const Response cb = interact(box, widget_id(fmt::format("{}-check", salt), int(index)), Sense::Click);
             paint_check_box(env.painter, p, box, "", row.included == 1 ? 1.0f : 0.0f, cb.hovered ? 1.0f : 0.0f);
             hover_text(cb, row.included == 1 ? kLeaveOut : kCountIn);
@@ -286,7 +287,8 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
         if (!row.note || row.metrics.any()) {
             for (std::size_t m = 0; m < kIndexMetricCount; ++m) {
                 if (!metric_in_view(m)) continue;
-                const Rect cell{{x0 + t.metric_left[m], rr.min.y}, {x0 + t.metric_left[m] + t.metric_width[m], rr.max.y}};
+                const Rect cell{{x0 + t.metric_left[m], rr.min.y},
+                                {x0 + t.metric_left[m] + t.metric_width[m], rr.max.y}};
                 const double v = row.metrics.v[m];
                 const std::string text = engine::indices::format_signed_change(IndexMetric(m), v);
                 if (is_pinned) {
@@ -299,7 +301,8 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
                 if (tone) {
                     const float s = std::abs(*tone);
                     colour = s < 0.08f ? p[kWeakText]
-                                       : mix(p[kWeakText], *tone > 0.0f ? p[kUp] : p[kDown], std::min(1.0f, 0.35f + 0.65f * s));
+                                       : mix(p[kWeakText], *tone > 0.0f ? p[kUp] : p[kDown],
+                                             std::min(1.0f, 0.35f + 0.65f * s));
                 }
                 right_text(env.painter, cell, kIndexCellFont, colour, text);
             }

@@ -20,8 +20,8 @@ IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_se
                                         icon::text(icon::kChartLine), kOpenIndexTooltip, false)
                                 .clicked &&
                             has_selection;
-        out.map = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-map-button"), icon::text(icon::kSquaresFour),
-                              kIndexMapTooltip, map_on)
+        out.map = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-map-button"),
+                              icon::text(icon::kSquaresFour), kIndexMapTooltip, map_on)
                       .clicked;
     }
     out.new_index = icon_button(w, bar.take(26.0f, 26.0f), widget_id("indices-new"), icon::text(icon::kPlusCircle),

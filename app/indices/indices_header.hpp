@@ -24,8 +24,7 @@ struct IndicesHeaderOut {
 // "open on the chart" only once indices exist, the latter with one selected,
 // the map shown selected while `map_on`. The row is left out below 126 points
 // (94 while there are no indices).
-IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row,
-                                    bool map_on = false);
+IndicesHeaderOut indices_tab_header(PanelEnv& env, bool has_indices, bool has_selection, Rect row, bool map_on = false);
 
 // The indices panel's Table / Map switch, followed in the same row, in Map
 // view, by the map metric's drop-down. True when either changed.

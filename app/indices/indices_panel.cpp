@@ -79,8 +79,8 @@ void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area, Indices
     CustomIndicesState& st = cx.indices.indices;
     const ThemePalette& p = env.palette;
     const Rect head{area.min, {area.max.x, area.min.y + kIndicesHeaderHeight}};
-    const IndicesHeaderOut head_out = indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head,
-                                                       st.view.every_index_map_on);
+    const IndicesHeaderOut head_out =
+        indices_tab_header(env, !st.defs.empty(), st.shown_index.has_value(), head, st.view.every_index_map_on);
     if (head_out.new_index) out.open_editor = index_editor_dialog(nullptr);
     if (head_out.map) st.view.every_index_map_on = !st.view.every_index_map_on;
     if (head_out.open_on_chart && st.shown_index)
@@ -121,7 +121,8 @@ void index_list(const IndicesPanelContext& cx, PanelEnv& env, Rect area, Indices
         const Rect row{{area.min.x, top}, {area.max.x, top + kIndexListRow}};
         const Response r = interact(row, widget_id("indices-row", int(i)), Sense::Click);
         const bool selected = !st.view.compare_on && !st.view.every_index_map_on && st.shown_index == d.ticker;
-        if (selected || r.hovered) env.painter.rect_filled(row, selected ? fade(p[kAccent], 0.16f) : index_hover_fill(p), 8.0f);
+        if (selected || r.hovered)
+            env.painter.rect_filled(row, selected ? fade(p[kAccent], 0.16f) : index_hover_fill(p), 8.0f);
         if (r.hovered) set_cursor(Cursor::PointingHand);
         const FontSpec nf{FontFamily::Semibold, 13.0f};
         const std::string name = ellipsize_to_width(PainterTextMeasure(env.painter, nf), row.width() - 24.0f, d.name);
@@ -174,7 +175,8 @@ std::optional<IndexPanelAction> rows_view(const IndicesPanelContext& cx, PanelEn
 }
 
 // A card's value as shown, and its colour.
-std::pair<std::string, Rgba> metric_card_value(const ThemePalette& p, const engine::indices::MetricMap& metrics, std::size_t i) {
+std::pair<std::string, Rgba> metric_card_value(const ThemePalette& p, const engine::indices::MetricMap& metrics,
+                                               std::size_t i) {
     const double v = metrics.v[i];
     Rgba colour = p[kStrongText];
     if (!std::isfinite(v)) colour = p[kFaintText];
@@ -384,7 +386,8 @@ void empty_view(PanelEnv& env, Rect rect, IndicesTabAction& out) {
     WidgetUi row(env.ui, env.painter,
                  {{rect.center().x - bw * 0.5f, ui.cursor().y + 8.0f}, {rect.center().x + bw * 0.5f, rect.max.y}},
                  widget_id("indices-empty-new"));
-    if (action_button(row, env.palette, "new-index", ActionKind::Secondary, true, icon::text(icon::kPlus), "New index").clicked)
+    if (action_button(row, env.palette, "new-index", ActionKind::Secondary, true, icon::text(icon::kPlus), "New index")
+            .clicked)
         out.open_editor = index_editor_dialog(nullptr);
 }
 

@@ -47,7 +47,8 @@ std::optional<IndexPanelAction> member_heat_map(PanelEnv& env, const LogoState& 
         if (loading) paint_busy_arc(env, area.center(), 10.0f, env.palette[kFaintText]);
         return std::nullopt;
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const HeatTile& a, const HeatTile& b) { return a.weight > b.weight; });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const HeatTile& a, const HeatTile& b) { return a.weight > b.weight; });
     std::vector<double> weights, column;
     double total = 0.0;
     for (const HeatTile& t : kept) {
@@ -95,7 +96,8 @@ std::optional<IndexPanelAction> member_heat_map(PanelEnv& env, const LogoState& 
                     }
                 }
             }
-            if (logo) paint_symbol_logo(logos, env.painter, p.dark, *row.symbol, r.min.x + 16.0f, r.min.y + 16.0f, 8.0f);
+            if (logo)
+                paint_symbol_logo(logos, env.painter, p.dark, *row.symbol, r.min.x + 16.0f, r.min.y + 16.0f, 8.0f);
             if (!ticker.empty()) env.painter.text(tpos, tf, p[kStrongText], ticker);
             env.painter.text(vpos, vf, p[kWeakText], val);
         }

@@ -78,7 +78,8 @@ void lab_band_view(Painter& painter, const ThemePalette& palette, Rect rect, con
         painter.text({right + 8.0f, y - ts.y * 0.5f}, kBandLabelFont, palette[kFaintText], t);
     }
     const float ry = y_of(s.reference);
-    for (float x = left; x < right; x += 8.0f) painter.line({x, ry}, {std::min(x + 4.0f, right), ry}, palette[kFaintText], 1.0f);
+    for (float x = left; x < right; x += 8.0f)
+        painter.line({x, ry}, {std::min(x + 4.0f, right), ry}, palette[kFaintText], 1.0f);
     const std::vector<std::size_t> drawn = band_thin_indices(n, w);
     if (band) {
         const Rgba fill = fade(palette[kAccent], 0.15f);
@@ -87,8 +88,10 @@ void lab_band_view(Painter& painter, const ThemePalette& palette, Rect rect, con
             if (!std::isfinite(s.lower[a]) || !std::isfinite(s.upper[a]) || !std::isfinite(s.lower[b]) ||
                 !std::isfinite(s.upper[b]))
                 continue;
-            const Vec2 quad[4] = {{x_of(s.xs[a]), y_of(s.lower[a])}, {x_of(s.xs[a]), y_of(s.upper[a])},
-                                  {x_of(s.xs[b]), y_of(s.upper[b])}, {x_of(s.xs[b]), y_of(s.lower[b])}};
+            const Vec2 quad[4] = {{x_of(s.xs[a]), y_of(s.lower[a])},
+                                  {x_of(s.xs[a]), y_of(s.upper[a])},
+                                  {x_of(s.xs[b]), y_of(s.upper[b])},
+                                  {x_of(s.xs[b]), y_of(s.lower[b])}};
             painter.convex_filled(quad, fill);
         }
     }

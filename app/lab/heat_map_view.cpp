@@ -42,7 +42,8 @@ Rect heat_cell_rect(const HeatLayout& l, std::size_t row, std::size_t col) {
     const float left = l.plot.min.x + float(col) * l.cell_w;
     const float bottom = l.plot.max.y - float(row) * l.cell_h;
     Rect r{{left, bottom - l.cell_h}, {left + l.cell_w, bottom}};
-    if (l.cell_w > 6.0f && l.cell_h > 6.0f) r = Rect{{r.min.x + 0.5f, r.min.y + 0.5f}, {r.max.x - 0.5f, r.max.y - 0.5f}};
+    if (l.cell_w > 6.0f && l.cell_h > 6.0f)
+        r = Rect{{r.min.x + 0.5f, r.min.y + 0.5f}, {r.max.x - 0.5f, r.max.y - 0.5f}};
     return r;
 }
 
@@ -70,7 +71,8 @@ std::string heat_hover_text(std::string_view x_name, std::string_view x_value, s
     const std::string value = std::isnan(score)       ? std::string(kHeatNotRun)
                               : !std::isfinite(score) ? std::string("\u2014")
                                                       : engine::format_signed_grouped(score, 2);
-    const std::string body = fmt::format("{} {} \u00b7 {} {}\n{}: {}", x_name, x_value, y_name, y_value, objective, value);
+    const std::string body =
+        fmt::format("{} {} \u00b7 {} {}\n{}: {}", x_name, x_value, y_name, y_value, objective, value);
     return fmt::format(fmt::runtime(kHeatClickHint), body);
 }
 
@@ -98,7 +100,8 @@ void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room,
     if (!range) return;
     const auto [lo, hi] = *range;
     bool not_run = false;
-    for (const auto& row : grid.cells) not_run = not_run || std::ranges::any_of(row, [](double s) { return std::isnan(s); });
+    for (const auto& row : grid.cells)
+        not_run = not_run || std::ranges::any_of(row, [](double s) { return std::isnan(s); });
     const float cy = room.center().y;
     constexpr float kBarWidth = kHeatLegendBarWidth, kBarHeight = 10.0f, kGap = kHeatLegendGap;
     const std::string low = heat_cell_text(lo), high = heat_cell_text(hi);
@@ -111,7 +114,8 @@ void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room,
     // Laid out from the right edge leftwards: [not run] high, bar, low.
     float x = room.max.x - swatch;
     if (not_run) {
-        const Rect box{{x + kGap * 2.0f, cy - kBarHeight * 0.5f}, {x + kGap * 2.0f + kBarHeight, cy + kBarHeight * 0.5f}};
+        const Rect box{{x + kGap * 2.0f, cy - kBarHeight * 0.5f},
+                       {x + kGap * 2.0f + kBarHeight, cy + kBarHeight * 0.5f}};
         painter.rect_filled(box, heat_cell_colour(palette, std::nan(""), lo, hi), 2.0f);
         painter.text({box.max.x + 4.0f, cy - ns.y * 0.5f}, kHeatAxisFont, palette[kFaintText], kHeatNotRun);
     }
@@ -122,7 +126,8 @@ void paint_heat_legend(Painter& painter, const ThemePalette& palette, Rect room,
     constexpr int kSteps = 24;
     for (int i = 0; i < kSteps; ++i) {
         const double t = (double(i) + 0.5) / kSteps;
-        const float x0 = bar.min.x + bar.width() * float(i) / kSteps, x1 = bar.min.x + bar.width() * float(i + 1) / kSteps;
+        const float x0 = bar.min.x + bar.width() * float(i) / kSteps,
+                    x1 = bar.min.x + bar.width() * float(i + 1) / kSteps;
         painter.rect_filled({{x0, bar.min.y}, {x1, bar.max.y}}, heat_cell_colour(palette, lo + t * (hi - lo), lo, hi),
                             0.0f);
     }

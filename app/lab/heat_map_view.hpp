@@ -53,7 +53,6 @@ struct HeatPick {
 };
 // Paints the grid in `area`; the cell clicked, when a scored one was.
 std::optional<HeatPick> lab_heat_map_view(PanelEnv& env, Rect area, const engine::HeatGrid& grid,
-                                          std::string_view x_name, std::string_view y_name,
-                                          std::string_view objective);
+                                          std::string_view x_name, std::string_view y_name, std::string_view objective);
 
 }  // namespace orv::app

@@ -59,7 +59,6 @@ constexpr std::string_view kSampleStrategy =
     "plot(a, \"Fast\", color.teal)\n"
     "plot(b, \"Slow\", color.orange)\n";
 
-
 // Everything a run thread needs to make the strategy afresh, copied on the
 // interface thread so the run never touches the application.
 struct LabScriptSource {
@@ -103,8 +102,9 @@ LabScriptSource lab_script_source(const LabContext& cx, const LabStrategy& strat
 std::expected<StudyMaker, std::string> lab_script_maker(const LabScriptSource& s) {
     auto text = base::read_regular_file(s.file, core::kScriptFileMaxBytes);
     if (!text) return std::unexpected(fmt::format("Couldn't read {}: {}", s.name, text.error().text));
-    return s.language == ScriptLang::Pine ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries, s.published)
-                                          : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
+    return s.language == ScriptLang::Pine
+               ? pine_study_maker(std::move(*text), s.name, s.overrides, s.libraries, s.published)
+               : inproc_study_maker(std::move(*text), s.name, s.overrides, int(s.language));
 }
 
 // Reads the script and makes its study (on the run thread: files and
@@ -151,10 +151,8 @@ void start_lab_thread(const LabContext& cx, engine::LabMode kind, engine::LabBod
     set_lab_status(cx, std::string(kLabRunning));
 }
 
-
 void save_lab_setup_now(const LabContext& cx) {
-    if (auto saved = engine::save_lab_setup(cx.workspace, cx.lab); !saved)
-        set_lab_status(cx, saved.error().message);
+    if (auto saved = engine::save_lab_setup(cx.workspace, cx.lab); !saved) set_lab_status(cx, saved.error().message);
 }
 
 // Where the chart's run of the strategy stands with the other symbols' bars
@@ -205,8 +203,9 @@ engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::
         const double share = n ? capital / double(n) : capital;
         engine::PortfolioContext ctx;
         ctx.progress = &progress;
-        ctx.maker = [maker = *maker](const core::Symbol& sym, const base::json::Value& extra)
-            -> std::expected<engine::MadeStrategy, std::string> {
+        ctx.maker = [maker = *maker](
+                        const core::Symbol& sym,
+                        const base::json::Value& extra) -> std::expected<engine::MadeStrategy, std::string> {
             auto made = (*maker)(sym, extra);
             if (!made) return std::unexpected(std::move(made.error()));
             return engine::MadeStrategy{made->entry, made->factory};
@@ -360,7 +359,8 @@ void start_lab_run_now(const LabContext& cx) {
             return;
         }
         save_lab_setup_now(cx);
-        start_lab_thread(cx, mode, engine::monte_carlo_body(std::move(profits), cx.lab.mc, run->broker.props.initial_capital));
+        start_lab_thread(cx, mode,
+                         engine::monte_carlo_body(std::move(profits), cx.lab.mc, run->broker.props.initial_capital));
         return;
     }
     auto strategy = lab_strategy_source(cx);
@@ -407,15 +407,16 @@ void start_lab_run_now(const LabContext& cx) {
     auto bars = std::make_shared<const std::vector<Bar>>(chart.bars);
     save_lab_setup_now(cx);
 
-    engine::LabBody body = [mode, setup = std::move(setup), source = std::move(source), bars,
-                            wf = engine::WfSetup{cx.lab.in_sample, cx.lab.out_sample, cx.lab.anchored}](
-                               engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
+    engine::LabBody body =
+        [mode, setup = std::move(setup), source = std::move(source), bars,
+         wf = engine::WfSetup{cx.lab.in_sample, cx.lab.out_sample, cx.lab.anchored}](
+            engine::LabProgress& progress) mutable -> std::expected<engine::LabOutcome, std::string> {
         auto ev = make_lab_evaluator(source);
         if (!ev) return std::unexpected(std::move(ev.error()));
         if (mode == LabMode::WalkForward)
             return engine::walk_forward_body(std::move(setup), wf, bars, engine::lab_broker_run(*ev))(progress);
-        return engine::optimize_body(std::move(setup), bars, engine::report_evaluator(engine::lab_broker_run(*ev)))(
-            progress);
+        return engine::optimize_body(std::move(setup), bars,
+                                     engine::report_evaluator(engine::lab_broker_run(*ev)))(progress);
     };
     if (mode == LabMode::Optimize) cx.lab_state.selected_row.reset();
     start_lab_thread(cx, mode, std::move(body));
@@ -493,7 +494,8 @@ void start_staged_lab_run(const LabContext& cx) {
     start_lab_run(cx);
 }
 
-void apply_lab_inputs(const LabContext& cx, std::span<const engine::LabParam> params, std::span<const engine::InputValue> values) {
+void apply_lab_inputs(const LabContext& cx, std::span<const engine::LabParam> params,
+                      std::span<const engine::InputValue> values) {
     auto strategy = lab_strategy_source(cx);
     if (!strategy) {
         set_lab_status(cx, strategy.error());

@@ -68,7 +68,8 @@ inline constexpr std::string_view kLabStopped = "Stopped.";
 // The status while a run waits for another symbol's bars: the symbol.
 inline constexpr std::string_view kLabWaitingFor = "Loading {} for request.security\u2026";
 // A pair the strategy asks for was refused past the caps.
-inline constexpr std::string_view kLabSecurityRefused = "Couldn't load {} for request.security; the strategy can't be tested here.";
+inline constexpr std::string_view kLabSecurityRefused =
+    "Couldn't load {} for request.security; the strategy can't be tested here.";
 
 // The zone whose midnights start new days in a lab run: the exchange's, as on
 // the chart and in the tester, whatever zone the chart displays.

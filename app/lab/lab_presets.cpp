@@ -15,10 +15,10 @@ constexpr std::string_view kUsIds[] = {"NASDAQ:AAPL", "NASDAQ:MSFT", "NASDAQ:NVD
                                        "NASDAQ:META", "NASDAQ:TSLA", "NASDAQ:AVGO", "NASDAQ:NFLX", "NASDAQ:AMD",
                                        "NASDAQ:COST", "NYSE:JPM",    "NYSE:V",      "NYSE:UNH",    "NYSE:XOM",
                                        "NYSE:LLY",    "NYSE:MA",     "NYSE:HD",     "NYSE:PG",     "NYSE:WMT"};
-constexpr std::string_view kIndianTickers[] = {"RELIANCE",   "TCS",       "HDFCBANK", "ICICIBANK",  "INFY",
-                                               "BHARTIARTL", "ITC",       "SBIN",     "LT",         "HINDUNILVR",
-                                               "KOTAKBANK",  "AXISBANK",  "BAJFINANCE", "MARUTI",   "SUNPHARMA",
-                                               "HCLTECH",    "TITAN",     "ASIANPAINT", "WIPRO",    "ULTRACEMCO"};
+constexpr std::string_view kIndianTickers[] = {"RELIANCE",   "TCS",      "HDFCBANK",   "ICICIBANK", "INFY",
+                                               "BHARTIARTL", "ITC",      "SBIN",       "LT",        "HINDUNILVR",
+                                               "KOTAKBANK",  "AXISBANK", "BAJFINANCE", "MARUTI",    "SUNPHARMA",
+                                               "HCLTECH",    "TITAN",    "ASIANPAINT", "WIPRO",     "ULTRACEMCO"};
 
 }  // namespace
 
@@ -31,9 +31,10 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
     s.currency = india ? "INR" : exchange == "BINANCE" ? "USDT" : "USD";
     s.timezone = core::exchange_time_zone(id, kind);
     const std::string_view ticker = colon == std::string_view::npos ? std::string_view{} : id.substr(colon + 1);
-    s.tick_size = exchange == "NSE"                                    ? 0.05
-                  : exchange == "BINANCE" && ticker.ends_with("USDT") ? core::crypto_pair_tick(ticker.substr(0, ticker.size() - 4))
-                                                                       : 0.01;
+    s.tick_size = exchange == "NSE" ? 0.05
+                  : exchange == "BINANCE" && ticker.ends_with("USDT")
+                      ? core::crypto_pair_tick(ticker.substr(0, ticker.size() - 4))
+                      : 0.01;
     s.min_qty = 0;
     s.kind = kind;
     return s;

@@ -8,10 +8,10 @@
 namespace orv::app {
 
 using engine::kCryptoMajors;
+using engine::lab_setup_default;
 using engine::LabMode;
 using engine::LabParam;
 using engine::LabSetup;
-using engine::lab_setup_default;
 using engine::McMethod;
 using engine::McSetup;
 using engine::Objective;

@@ -39,9 +39,14 @@ constexpr FontSpec kLabSummaryFont{FontFamily::Proportional, 11.5f};
 constexpr FontSpec kLabFieldFont{FontFamily::Proportional, 12.5f};
 constexpr float kLabRowH = 24.0f;
 
-constexpr std::string_view kLabObjectives[] = {"Net profit",         "Profit factor",         "Sharpe ratio",
-                                            "Sortino ratio",      "Percent profitable",    "Smallest max drawdown",
-                                            "Net profit \u00f7 max drawdown", "CAGR"};
+constexpr std::string_view kLabObjectives[] = {"Net profit",
+                                               "Profit factor",
+                                               "Sharpe ratio",
+                                               "Sortino ratio",
+                                               "Percent profitable",
+                                               "Smallest max drawdown",
+                                               "Net profit \u00f7 max drawdown",
+                                               "CAGR"};
 constexpr std::string_view kLabMethods[] = {"Every combination", "Random", "Bayesian"};
 constexpr std::string_view kLabMcMethods[] = {"Shuffle the order", "Draw with replacement"};
 
@@ -53,7 +58,9 @@ void lab_form_label(WidgetUi& ui, const ThemePalette& p, std::string_view label)
 }
 
 // A field's drag speed with its bounds, which a stored setup is also held to.
-DragRule lab_rule(double per_px, engine::LabLimit limit) { return DragRule{.per_px = per_px, .lo = limit.lo, .hi = limit.hi, .whole = false}; }
+DragRule lab_rule(double per_px, engine::LabLimit limit) {
+    return DragRule{.per_px = per_px, .lo = limit.lo, .hi = limit.hi, .whole = false};
+}
 
 // A number of the form: dragged sideways, or typed after one click, and
 // held within the rule's bounds.
@@ -61,8 +68,8 @@ template <class T>
 void lab_drag_field(PanelEnv& env, WidgetUi& ui, std::string_view key, T& value, DragRule rule, float width = 96.0f,
                     std::string_view suffix = {}) {
     rule.whole = std::is_integral_v<T>;
-    std::string text = std::is_integral_v<T> ? fmt::format("{}", value)
-                                             : engine::lab_value_text(engine::InputValue(double(value)));
+    std::string text =
+        std::is_integral_v<T> ? fmt::format("{}", value) : engine::lab_value_text(engine::InputValue(double(value)));
     text += suffix;
     double v = double(value);
     const Rect box = ui.allocate({width, kLabRowH});
@@ -81,7 +88,7 @@ void lab_small_label(WidgetUi& ui, Rgba colour, FontSpec font, std::string_view 
 
 template <class E, std::size_t N>
 void lab_enum_drop_down(PanelEnv& env, WidgetUi& ui, std::string_view salt, E& value,
-                    const std::string_view (&names)[N]) {
+                        const std::string_view (&names)[N]) {
     std::uint8_t v = std::uint8_t(value);
     if (drop_down_choice(env, ui.allocate({150.0f, 28.0f}), ui.id(salt), names, v)) value = E(v);
 }
@@ -169,7 +176,8 @@ void lab_universe_drop_down(const LabContext& cx, PanelEnv& env, WidgetUi& ui) {
     else u = WatchlistUniverse{lists[picked - presets.size()].id};
 }
 
-void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui, const std::expected<LabStrategy, std::string>& strategy) {
+void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui,
+                    const std::expected<LabStrategy, std::string>& strategy) {
     LabSetup& s = cx.lab;
     const ThemePalette& p = env.palette;
     auto row = [&](std::string_view label, auto&& widget) {
@@ -181,7 +189,9 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui, const std
     if (s.mode == LabMode::MonteCarlo) {
         row("Runs", [&] { lab_drag_field(env, ui, "mc-runs", s.mc.runs, lab_rule(10, engine::kLabMcRunsLimit)); });
         row("Method", [&] { lab_enum_drop_down(env, ui, "mc-method", s.mc.method, kLabMcMethods); });
-        row("Ruin at drawdown", [&] { lab_drag_field(env, ui, "mc-ruin", s.mc.ruin_pct, lab_rule(1, engine::kLabRuinPctLimit), 96.0f, " %"); });
+        row("Ruin at drawdown", [&] {
+            lab_drag_field(env, ui, "mc-ruin", s.mc.ruin_pct, lab_rule(1, engine::kLabRuinPctLimit), 96.0f, " %");
+        });
         return;
     }
     if (!strategy) {
@@ -190,7 +200,8 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui, const std
     }
     if (s.mode == LabMode::Portfolio) {
         row("Symbols", [&] { lab_universe_drop_down(cx, env, ui); });
-        row("Bars per symbol", [&] { lab_drag_field(env, ui, "port-bars", s.port_bars, lab_rule(10, engine::kLabPortBarsLimit)); });
+        row("Bars per symbol",
+            [&] { lab_drag_field(env, ui, "port-bars", s.port_bars, lab_rule(10, engine::kLabPortBarsLimit)); });
         ui.add_space(6.0f);
         return;
     }
@@ -202,7 +213,8 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui, const std
         check_box(ui, p, rows[i].on, rows[i].title, rows[i].id);
         if (rows[i].on) {
             const auto& inputs = strategy->entry->inputs;
-            const auto input = std::ranges::find_if(inputs, [&](const series::InputSpec& in) { return in.key == rows[i].id; });
+            const auto input =
+                std::ranges::find_if(inputs, [&](const series::InputSpec& in) { return in.key == rows[i].id; });
             lab_range_editor(env, ui, rows[i], i,
                              input != inputs.end() ? engine::param_input_bounds(*input) : std::nullopt);
             ui.add_space(2.0f);
@@ -211,17 +223,20 @@ void lab_setup_form(const LabContext& cx, PanelEnv& env, WidgetUi& ui, const std
     ui.add_space(8.0f);
     row("Maximize", [&] { lab_enum_drop_down(env, ui, "objective", s.objective, kLabObjectives); });
     row("Search", [&] { lab_enum_drop_down(env, ui, "method", s.method, kLabMethods); });
-    if (s.method != SearchMethod::Grid) row("Runs", [&] { lab_drag_field(env, ui, "trials", s.trials, lab_rule(0.25, engine::kLabTrialsLimit)); });
-    row("Fewest trades", [&] { lab_drag_field(env, ui, "min-trades", s.min_trades, lab_rule(0.25, engine::kLabMinTradesLimit)); });
+    if (s.method != SearchMethod::Grid)
+        row("Runs", [&] { lab_drag_field(env, ui, "trials", s.trials, lab_rule(0.25, engine::kLabTrialsLimit)); });
+    row("Fewest trades",
+        [&] { lab_drag_field(env, ui, "min-trades", s.min_trades, lab_rule(0.25, engine::kLabMinTradesLimit)); });
     if (s.mode == LabMode::WalkForward) {
-        row("In-sample bars", [&] { lab_drag_field(env, ui, "in-sample", s.in_sample, lab_rule(5, engine::kLabInSampleLimit)); });
-        row("Out-of-sample bars", [&] { lab_drag_field(env, ui, "out-sample", s.out_sample, lab_rule(2, engine::kLabOutSampleLimit)); });
+        row("In-sample bars",
+            [&] { lab_drag_field(env, ui, "in-sample", s.in_sample, lab_rule(5, engine::kLabInSampleLimit)); });
+        row("Out-of-sample bars",
+            [&] { lab_drag_field(env, ui, "out-sample", s.out_sample, lab_rule(2, engine::kLabOutSampleLimit)); });
         row("Anchored", [&] { check_box(ui, p, s.anchored, {}, "anchored"); });
     }
     ui.add_space(6.0f);
     const auto ticked = engine::ticked_params(rows);
-    lab_small_label(ui, p[kFaintText], kLabSummaryFont,
-                lab_summary_line(s, ticked, cx.slot.chart.bars.size()));
+    lab_small_label(ui, p[kFaintText], kLabSummaryFont, lab_summary_line(s, ticked, cx.slot.chart.bars.size()));
 }
 
 bool lab_has_strategy_script(const LabContext& cx) {
@@ -241,9 +256,10 @@ void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
         const Rect track = ui.allocate({120.0f, 6.0f});
         env.painter.rect_filled(track, fade(p[kStrongText], p.dark ? 0.075f : 0.06f), 3.0f);
         // A portfolio still loading its bars has no job yet: the track stays empty.
-        const float f = st.job ? lab_progress_fraction(st.job->progress->done.load(), st.job->progress->total.load())
-                               : 0.0f;
-        if (f > 0.0f) env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
+        const float f =
+            st.job ? lab_progress_fraction(st.job->progress->done.load(), st.job->progress->total.load()) : 0.0f;
+        if (f > 0.0f)
+            env.painter.rect_filled({track.min, {track.min.x + track.width() * f, track.max.y}}, p[kAccent], 3.0f);
         env.ui.request_repaint_after(0.1);
     } else {
         // A range field that refuses its text holds the run back, and so
@@ -291,23 +307,25 @@ std::string lab_summary_line(const LabSetup& setup, std::span<const engine::LabP
     const std::uint64_t combos = engine::count_combinations(ticked);
     std::uint64_t runs = combos;
     bool acceptable = true;
-    if (setup.method == SearchMethod::Grid || combos <= setup.trials) acceptable = combos <= engine::kMaxGridCombinations;
+    if (setup.method == SearchMethod::Grid || combos <= setup.trials)
+        acceptable = combos <= engine::kMaxGridCombinations;
     else runs = setup.trials;
-    if (!acceptable) return fmt::format("{} combinations: too many for every combination. Use Random or Bayesian.", combos);
+    if (!acceptable)
+        return fmt::format("{} combinations: too many for every combination. Use Random or Bayesian.", combos);
     const std::string on_bars = "on the chart's " + count_with_noun(bars, "bar", "bars");
     const std::string run_count = count_with_noun(runs, "run", "runs");
     if (setup.mode == LabMode::WalkForward)
-        return fmt::format("{} \u00d7 {} {}.",
-                           count_with_noun(lab_window_count(bars, setup.in_sample, setup.out_sample), "window", "windows"),
-                           run_count, on_bars);
+        return fmt::format(
+            "{} \u00d7 {} {}.",
+            count_with_noun(lab_window_count(bars, setup.in_sample, setup.out_sample), "window", "windows"), run_count,
+            on_bars);
     return fmt::format("{} of {} {}.", run_count, count_with_noun(combos, "combination", "combinations"), on_bars);
 }
 
 bool lab_tab(const LabContext& cx, PanelEnv& env, Rect region) {
     read_lab_setup(cx);
     const Rect header{region.min, {region.max.x, region.min.y + 32.0f}};
-    const Rect bar = lab_tab_header(env, cx.lab.mode, lab_run_titles(cx), cx.slot.strategy_state.selected_run,
-                                    header);
+    const Rect bar = lab_tab_header(env, cx.lab.mode, lab_run_titles(cx), cx.slot.strategy_state.selected_run, header);
     lab_export_bar(cx, env, bar);
     const Rect r{{region.min.x, header.max.y + 6.0f}, region.max};
     const ThemePalette& p = env.palette;

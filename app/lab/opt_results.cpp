@@ -60,8 +60,8 @@ bool opt_header(WidgetUi& ui, const ThemePalette& p, std::span<const engine::Lab
         apply = b.clicked;
         ui.add_space(6.0f - ui.spacing);
         const std::string line = lab_best_line(params, results.front());
-        const std::string shown =
-            ellipsize_to_width(PainterTextMeasure(ui.painter(), kOptLabelFont), std::max(0.0f, ui.available_width()), line);
+        const std::string shown = ellipsize_to_width(PainterTextMeasure(ui.painter(), kOptLabelFont),
+                                                     std::max(0.0f, ui.available_width()), line);
         const Rect r = opt_label(ui, p[kWeakText], shown);
         if (shown != line) hover_text(interact(r, ui.id("best-line"), Sense::Hover), line);
     } else {
@@ -86,8 +86,8 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
     ScrollView hs = scroll_area(env.ui, widget_id("lab-opt-h"), area, table_w + v_room, ScrollAxis::Horizontal);
     const float handle_room = hs.max_offset > 0.0f ? 10.0f : 0.0f;
     const Rect body{{area.min.x, area.min.y + kOptRowH + 1.0f}, {area.max.x - v_room, area.max.y - handle_room}};
-    ScrollView vs = scroll_area(env.ui, widget_id("lab-opt-v"), body, kOptRowH * float(rows.size()),
-                                      ScrollAxis::Vertical);
+    ScrollView vs =
+        scroll_area(env.ui, widget_id("lab-opt-v"), body, kOptRowH * float(rows.size()), ScrollAxis::Vertical);
     const float x0 = area.min.x - hs.offset;
     auto right_of = [&](std::size_t c) { return x0 + kOptRankW + float(c) * col - 8.0f; };
     auto width_of = [&](std::size_t c) { return c == 0 ? kOptRankW : col; };
@@ -96,11 +96,13 @@ std::optional<std::size_t> opt_table(PanelEnv& env, Rect area, const engine::Opt
         const std::string shown =
             ellipsize_to_width(PainterTextMeasure(env.painter, kOptHeadFont), width_of(c) - 14.0f, titles[c]);
         const Vec2 s = env.painter.text_size(kOptHeadFont, shown);
-        const Rect t{{right_of(c) - s.x, area.min.y + (kOptRowH - s.y) * 0.5f}, {right_of(c), area.min.y + (kOptRowH + s.y) * 0.5f}};
+        const Rect t{{right_of(c) - s.x, area.min.y + (kOptRowH - s.y) * 0.5f},
+                     {right_of(c), area.min.y + (kOptRowH + s.y) * 0.5f}};
         env.painter.text(t.min, kOptHeadFont, p[kFaintText], shown);
         if (shown != titles[c]) hover_text(interact(t, widget_id("lab-head", int(c)), Sense::Hover), titles[c]);
     }
-    env.painter.line({x0, area.min.y + kOptRowH + 0.5f}, {x0 + table_w, area.min.y + kOptRowH + 0.5f}, p[kBorder], 1.0f);
+    env.painter.line({x0, area.min.y + kOptRowH + 0.5f}, {x0 + table_w, area.min.y + kOptRowH + 0.5f}, p[kBorder],
+                     1.0f);
     clip_area.end();
 
     ClipScope clip_body(env.painter, body);
@@ -200,7 +202,9 @@ Rgba lab_selection_tint(const ThemePalette& p) {
         return Rgba{light(a.r), light(a.g), light(a.b), light(a.a)};
     }
     const Rgba bg = p[kBackground];
-    auto dark = [&](std::uint8_t c, std::uint8_t b) { return channel(double(c) * 0.19 + std::round(double(b) * 0.7) * 0.81); };
+    auto dark = [&](std::uint8_t c, std::uint8_t b) {
+        return channel(double(c) * 0.19 + std::round(double(b) * 0.7) * 0.81);
+    };
     return Rgba{dark(a.r, bg.r), dark(a.g, bg.g), dark(a.b, bg.b),
                 channel(double(a.a) * 0.19 + (double(bg.a) * 0.7 + 76.5) * 0.81)};
 }
@@ -211,14 +215,14 @@ std::string lab_best_line(std::span<const engine::LabParam> params, const engine
         if (!inputs.empty()) inputs += " \u00b7 ";
         inputs += fmt::format("{} {}", params[i].title, engine::lab_value_text(best.values[i]));
     }
-    return fmt::format("Best: {}  \u2192  {} ({}), {}", inputs, engine::format_signed_grouped(best.metrics.net_profit, 2),
+    return fmt::format("Best: {}  \u2192  {} ({}), {}", inputs,
+                       engine::format_signed_grouped(best.metrics.net_profit, 2),
                        engine::format_percent(best.metrics.net_profit_pct),
                        count_with_noun(best.metrics.total_trades, "trade", "trades"));
 }
 
-std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult> results, std::size_t x,
-                                             std::size_t y, const engine::InputValue& xv,
-                                             const engine::InputValue& yv) {
+std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult> results, std::size_t x, std::size_t y,
+                                             const engine::InputValue& xv, const engine::InputValue& yv) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const auto& v = results[i].values;
         if (v.size() > std::max(x, y) && v[x] == xv && v[y] == yv) return i;
@@ -246,7 +250,8 @@ std::optional<std::size_t> lab_optimizer_results(LabState& st, PanelEnv& env, Re
             env.painter.text(rest.min, kOptLabelFont, p[kFaintText], kHeatPickTwo);
         } else {
             auto& cache = st.heat_cache;
-            if (!cache || cache->generation != st.optimizer_generation || cache->x != st.heat_x || cache->y != st.heat_y)
+            if (!cache || cache->generation != st.optimizer_generation || cache->x != st.heat_x ||
+                cache->y != st.heat_y)
                 cache = LabState::HeatCache{st.optimizer_generation, st.heat_x, st.heat_y,
                                             engine::optimizer_heatmap(params, results, st.heat_x, st.heat_y)};
             // Beside the choosers, or on a line of its own under them when they leave no room.
@@ -256,9 +261,9 @@ std::optional<std::size_t> lab_optimizer_results(LabState& st, PanelEnv& env, Re
             }
             if (!cache->grid) {
                 // No grid over these two inputs: nothing to draw.
-            } else if (const auto pick = lab_heat_map_view(env, rest, *cache->grid, params[st.heat_x].title,
-                                                           params[st.heat_y].title,
-                                                           engine::objective_label(r.setup.objective))) {
+            } else if (const auto pick =
+                           lab_heat_map_view(env, rest, *cache->grid, params[st.heat_x].title, params[st.heat_y].title,
+                                             engine::objective_label(r.setup.objective))) {
                 const auto& grid = *cache->grid;
                 if (auto i = lab_trial_in_cell(results, st.heat_x, st.heat_y, grid.xs[pick->col], grid.ys[pick->row]))
                     chosen = i;

@@ -38,9 +38,8 @@ Rgba lab_selection_tint(const ThemePalette& palette);
 // "Best: Fast 8 · Slow 20  →  1,234.50 (12.35%), 17 trades".
 std::string lab_best_line(std::span<const engine::LabParam> params, const engine::TrialResult& best);
 // The first trial, in ranked order, whose inputs x and y hold these values.
-std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult> results, std::size_t x,
-                                             std::size_t y, const engine::InputValue& xv,
-                                             const engine::InputValue& yv);
+std::optional<std::size_t> lab_trial_in_cell(std::span<const engine::TrialResult> results, std::size_t x, std::size_t y,
+                                             const engine::InputValue& xv, const engine::InputValue& yv);
 
 // The head row and the table or heat map of the kept optimizer results; the
 // trial whose inputs the user put on the chart, which the caller applies.

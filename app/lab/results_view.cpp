@@ -155,12 +155,13 @@ std::vector<LabTile> lab_wf_tiles(const engine::WfResults& r, std::string_view c
 std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::string_view currency,
                                          const ThemePalette& p) {
     const Rgba strong = p[kStrongText];
-    return {{lab_money(r.net_profit, currency), "Total P&L", report_sign_colour(p, r.net_profit)},
-            {engine::format_percent(r.net_profit_pct), "Return", report_sign_colour(p, r.net_profit_pct)},
-            {engine::format_percent(r.max_drawdown_pct), "Max drawdown", strong},
-            {fmt::format("{}", r.total_trades), "Trades", strong},
-            {std::isfinite(r.sharpe) ? engine::format_signed_grouped(r.sharpe, 3) : std::string(kDash), "Sharpe", strong},
-            {engine::format_percent(r.buy_hold_pct), "Buy & hold", report_sign_colour(p, r.buy_hold_pct)}};
+    return {
+        {lab_money(r.net_profit, currency), "Total P&L", report_sign_colour(p, r.net_profit)},
+        {engine::format_percent(r.net_profit_pct), "Return", report_sign_colour(p, r.net_profit_pct)},
+        {engine::format_percent(r.max_drawdown_pct), "Max drawdown", strong},
+        {fmt::format("{}", r.total_trades), "Trades", strong},
+        {std::isfinite(r.sharpe) ? engine::format_signed_grouped(r.sharpe, 3) : std::string(kDash), "Sharpe", strong},
+        {engine::format_percent(r.buy_hold_pct), "Buy & hold", report_sign_colour(p, r.buy_hold_pct)}};
 }
 
 std::vector<ReportRow> lab_mc_rows(const engine::McResults& r, const ThemePalette& p) {
@@ -182,8 +183,8 @@ std::vector<std::string> lab_wf_headers(const engine::WfResults& r) {
     return out;
 }
 
-std::vector<LabTableRow> lab_wf_rows(const engine::WfResults& r, std::string_view currency,
-                                     const date::time_zone* zone, const ThemePalette& p) {
+std::vector<LabTableRow> lab_wf_rows(const engine::WfResults& r, std::string_view currency, const date::time_zone* zone,
+                                     const ThemePalette& p) {
     const std::size_t inputs = r.setup.params.size();
     std::vector<LabTableRow> rows;
     rows.reserve(r.windows.size());
@@ -314,7 +315,8 @@ void lab_results_view(const LabResultsContext& cx, PanelEnv& env, Rect area) {
     const float* length = env.ui.memory().find<float>(id);
     ScrollView scroll = scroll_area(env.ui, id, area, length ? *length : area.height(), ScrollAxis::Vertical);
     ClipScope clip_area(env.painter, area);
-    const Rect shifted{{area.min.x, area.min.y - scroll.offset}, {area.max.x - (scroll.max_offset > 0.0f ? 10.0f : 0.0f), area.max.y}};
+    const Rect shifted{{area.min.x, area.min.y - scroll.offset},
+                       {area.max.x - (scroll.max_offset > 0.0f ? 10.0f : 0.0f), area.max.y}};
     const float used = lab_results_body(cx, env, shifted);
     env.ui.memory().put(id, used);
     clip_area.end();

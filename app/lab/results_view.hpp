@@ -30,7 +30,8 @@ struct Chart;
 struct LabState;
 
 inline constexpr std::string_view kLabEfficiencyNote =
-    "Efficiency: out-of-sample profit per bar as a share of in-sample profit per bar. Above 50% is usually read as robust.";
+    "Efficiency: out-of-sample profit per bar as a share of in-sample profit per bar. Above 50% is usually read as "
+    "robust.";
 
 struct LabTile {
     std::string value;
@@ -69,8 +70,8 @@ std::vector<LabTile> lab_portfolio_tiles(const engine::PortfolioResult& r, std::
 
 std::vector<ReportRow> lab_mc_rows(const engine::McResults& r, const ThemePalette& p);
 std::vector<std::string> lab_wf_headers(const engine::WfResults& r);
-std::vector<LabTableRow> lab_wf_rows(const engine::WfResults& r, std::string_view currency,
-                                     const date::time_zone* zone, const ThemePalette& p);
+std::vector<LabTableRow> lab_wf_rows(const engine::WfResults& r, std::string_view currency, const date::time_zone* zone,
+                                     const ThemePalette& p);
 std::vector<std::string> lab_portfolio_headers();
 std::vector<LabTableRow> lab_portfolio_rows(const engine::PortfolioResult& r, std::string_view currency,
                                             const ThemePalette& p);

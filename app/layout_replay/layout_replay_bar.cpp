@@ -83,8 +83,8 @@ struct ReplayBarRow {
             ctx.act(LayoutReplayBarAction::PlayPause, clock, wake);
         if (button("lr-step", icon::text(icon::kReplayStep), kStepLabel, kStepTip, has_next))
             ctx.act(LayoutReplayBarAction::Step, clock, wake);
-        if (button("lr-speed", icon::text(icon::kReplaySpeed), kReplaySpeeds[std::min<std::size_t>(r.speed_index, 5)].label,
-                   kSpeedTip, has_next))
+        if (button("lr-speed", icon::text(icon::kReplaySpeed),
+                   kReplaySpeeds[std::min<std::size_t>(r.speed_index, 5)].label, kSpeedTip, has_next))
             ctx.act(LayoutReplayBarAction::CycleSpeed, clock, wake);
     }
 
@@ -139,7 +139,8 @@ void show_layout_replay_bar(const ReplayBarContext& ctx, PanelEnv& env, Rect gri
     list->ChannelsSetCurrent(1);
     ImGuiPainter painter(list, env.fonts);
     const Rect inner{{at.x + 6.0f, at.y}, {at.x + 4000.0f, at.y + kBarHeight}};
-    ReplayBarRow row{ctx, WidgetEnv{env.ui, painter, env.palette}, RowCursor(inner, false, 4.0f), replay_clock_now(), {}};
+    ReplayBarRow row{
+        ctx, WidgetEnv{env.ui, painter, env.palette}, RowCursor(inner, false, 4.0f), replay_clock_now(), {}};
     row.run();
     const float used = row.row.x - at.x + 6.0f;
     list->ChannelsSetCurrent(0);

@@ -125,8 +125,8 @@ void poll_replay_date_load(const LayoutReplayContext& cx, const ReplayClock& clo
             return;
         }
         if (cx.hub) cx.hub->requests.send(data::req::LoadOlderBars{needs_older->request_id, load.day_start});
-        older = OlderCandlesRequest{load.load_id, needs_older->request_id, load.day_start,
-                                    clock.mono + kReplayLoadTimeout};
+        older =
+            OlderCandlesRequest{load.load_id, needs_older->request_id, load.day_start, clock.mono + kReplayLoadTimeout};
         ++st.date_load->requests_sent;
         wake.at(kReplayLoadTimeout);
         return;

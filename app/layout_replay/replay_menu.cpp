@@ -21,8 +21,8 @@ constexpr char32_t kExitReplayIcon = 0xE4F6;
 bool replay_all_charts_item(bool layout_ready, MenuBody& menu) {
     WidgetEnv w = menu.env;
     w.enabled = layout_ready;
-    const Response r = menu_item(w, menu.row(kMenuRowHeight), widget_id("replay-all-charts"),
-                                 icon::text(icon::kRewind), kAllChartsLabel, "", false);
+    const Response r = menu_item(w, menu.row(kMenuRowHeight), widget_id("replay-all-charts"), icon::text(icon::kRewind),
+                                 kAllChartsLabel, "", false);
     if (!w.enabled) hover_text(r, kAllChartsDisabledTip);
     if (!w.enabled || !r.clicked) return false;
     menu.close = true;
@@ -37,14 +37,16 @@ ReplayMenuChoice layout_replay_start_ui(const LayoutReplayState& state, Chart& a
     if (state.replay.mode == LayoutReplayMode::Off) {
         const bool replaying = active.replay.has_value();
         if (menu_item(w, menu.row(kMenuRowHeight), widget_id("replay-this-chart"), icon::text(icon::kRewind),
-                      kThisChartLabel, "", replaying).clicked) {
+                      kThisChartLabel, "", replaying)
+                .clicked) {
             toggle_chart_replay(active);
             menu.close = true;
         }
         return replay_all_charts_item(layout_ready, menu) ? ReplayMenuChoice::ReplayAllCharts : ReplayMenuChoice::None;
     }
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("replay-exit-layout"), icon::text(kExitReplayIcon),
-                  kExitLayoutReplayLabel, "", false).clicked) {
+                  kExitLayoutReplayLabel, "", false)
+            .clicked) {
         menu.close = true;
         return ReplayMenuChoice::ExitLayoutReplay;
     }

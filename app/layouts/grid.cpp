@@ -31,7 +31,9 @@ std::vector<UnitCell> grid_cells(LayoutGrid grid) {
         case LayoutGrid::BigTopTwo: c = {{0, 0, 1, 0.5f}, {0, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 1, 1}}; break;
         case LayoutGrid::Four: band(c, 2, 0, 0.5f), band(c, 2, 0.5f, 1); break;
         case LayoutGrid::FourCols: band(c, 4, 0, 1); break;
-        case LayoutGrid::BigLeftThree: c = {{0, 0, 0.5f, 1}, {0.5f, 0, 1, k3}, {0.5f, k3, 1, k23}, {0.5f, k23, 1, 1}}; break;
+        case LayoutGrid::BigLeftThree:
+            c = {{0, 0, 0.5f, 1}, {0.5f, 0, 1, k3}, {0.5f, k3, 1, k23}, {0.5f, k23, 1, 1}};
+            break;
         case LayoutGrid::Five: band(c, 3, 0, 0.5f), band(c, 2, 0.5f, 1); break;
         case LayoutGrid::Six: band(c, 3, 0, 0.5f), band(c, 3, 0.5f, 1); break;
         case LayoutGrid::SixRows: band(c, 2, 0, k3), band(c, 2, k3, k23), band(c, 2, k23, 1); break;

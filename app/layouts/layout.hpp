@@ -14,8 +14,21 @@
 namespace orv::app {
 
 enum class LayoutGrid : std::uint8_t {
-    One, TwoCols, TwoRows, ThreeCols, ThreeRows, BigLeftTwo, BigTopTwo, Four, FourCols, BigLeftThree, Five, Six,
-    SixRows, Seven, Eight
+    One,
+    TwoCols,
+    TwoRows,
+    ThreeCols,
+    ThreeRows,
+    BigLeftTwo,
+    BigTopTwo,
+    Four,
+    FourCols,
+    BigLeftThree,
+    Five,
+    Six,
+    SixRows,
+    Seven,
+    Eight
 };
 std::span<const std::string_view> variant_names(LayoutGrid);
 // How many charts the grid shows.

@@ -6,16 +6,14 @@ namespace {
 
 using namespace base::json;
 
-constexpr std::string_view layout_grid_names[] = {"One",       "TwoCols",   "TwoRows",      "ThreeCols", "ThreeRows",
-                                                  "BigLeftTwo", "BigTopTwo", "Four",        "FourCols",  "BigLeftThree",
-                                                  "Five",      "Six",       "SixRows",      "Seven",     "Eight"};
+constexpr std::string_view layout_grid_names[] = {"One",        "TwoCols",   "TwoRows", "ThreeCols", "ThreeRows",
+                                                  "BigLeftTwo", "BigTopTwo", "Four",    "FourCols",  "BigLeftThree",
+                                                  "Five",       "Six",       "SixRows", "Seven",     "Eight"};
 constexpr std::size_t layout_grid_charts[] = {1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 6, 6, 7, 8};
 
 constexpr Field<Sync> sync_fields[] = {
-    field<&Sync::symbol>("symbol", Need::Default),
-    field<&Sync::interval>("interval", Need::Default),
-    field<&Sync::crosshair>("crosshair", Need::Default),
-    field<&Sync::time>("time", Need::Default),
+    field<&Sync::symbol>("symbol", Need::Default),         field<&Sync::interval>("interval", Need::Default),
+    field<&Sync::crosshair>("crosshair", Need::Default),   field<&Sync::time>("time", Need::Default),
     field<&Sync::date_range>("date_range", Need::Default),
 };
 constexpr Record<Sync> sync_record{"struct Sync", sync_fields};

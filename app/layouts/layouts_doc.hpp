@@ -12,7 +12,6 @@
 
 namespace orv::app {
 
-
 bool read_json(base::json::Reader& r, Sync& v);
 bool read_json(base::json::Reader& r, LayoutState& v);
 void write_json(base::json::Writer& w, const Sync& v);

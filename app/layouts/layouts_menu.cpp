@@ -55,16 +55,15 @@ void name_row(const CurrentLayout& layout, MenuBody& menu, std::vector<LayoutsMe
     const Rect row = menu.row(30.0f);
     ImGui::SetCursorScreenPos({row.min.x + 8.0f, row.min.y});
     ImGui::SetNextItemWidth(row.width() - 100.0f);
-    const bool entered = ImGui::InputText("##layout-name", field->text.data(), field->text.size(),
-                                          ImGuiInputTextFlags_EnterReturnsTrue);
+    const bool entered =
+        ImGui::InputText("##layout-name", field->text.data(), field->text.size(), ImGuiInputTextFlags_EnterReturnsTrue);
     const std::string_view typed = base::trim(field->text.data());
     const bool can_rename = !typed.empty() && typed != layout.name;
     const Rect button{{row.max.x - 84.0f, row.min.y + 2.0f}, {row.max.x - 8.0f, row.max.y - 2.0f}};
     WidgetEnv button_env = w;
     button_env.enabled = can_rename;
     const Response r = pill_button(button_env, button, widget_id("layout-rename"), "Rename", false);
-    if (can_rename && (r.clicked || entered))
-        out.push_back({LayoutsMenuAction::Kind::Rename, 0, std::string(typed)});
+    if (can_rename && (r.clicked || entered)) out.push_back({LayoutsMenuAction::Kind::Rename, 0, std::string(typed)});
     menu.space(4.0f);
 }
 
@@ -78,17 +77,20 @@ std::vector<LayoutsMenuAction> layouts_menu(const CurrentLayout& layout, const c
     menu_heading(menu, "THIS LAYOUT");
     name_row(layout, menu, out);
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-save"), icon::text(icon::kFloppyDisk), "Save layout",
-                  "", false).clicked) {
+                  "", false)
+            .clicked) {
         out.push_back({LayoutsMenuAction::Kind::Save});
         menu.close = true;
     }
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-copy"), icon::text(icon::kCopy), "Make a copy", "",
-                  false).clicked) {
+                  false)
+            .clicked) {
         out.push_back({LayoutsMenuAction::Kind::Copy});
         menu.close = true;
     }
     if (menu_item(w, menu.row(kMenuRowHeight), widget_id("layout-new"), icon::text(icon::kFilePlus), "New layout", "",
-                  false).clicked) {
+                  false)
+            .clicked) {
         out.push_back({LayoutsMenuAction::Kind::New});
         menu.close = true;
     }
@@ -110,8 +112,8 @@ std::vector<LayoutsMenuAction> layouts_menu(const CurrentLayout& layout, const c
             square = {{c.x - 12.0f, c.y - 12.0f}, {c.x + 12.0f, c.y + 12.0f}};
             trash = interact(square, widget_id("layout-delete", int(i)), Sense::Click);
         }
-        const Response r = menu_item(w, row, widget_id("layout-open", int(i)), icon::text(icon::kLayout), e.name, "",
-                                     current);
+        const Response r =
+            menu_item(w, row, widget_id("layout-open", int(i)), icon::text(icon::kLayout), e.name, "", current);
         if (!current && (r.hovered || trash.hovered || pending->id == e.id)) {
             const bool armed = pending->id == e.id;
             const FontSpec f{FontFamily::Proportional, 14.0f};
@@ -146,7 +148,8 @@ std::vector<LayoutsMenuAction> window_charts_options(CurrentLayout& layout, Menu
     menu_heading(menu, "CHARTS IN THIS WINDOW");
     static constexpr LayoutGrid kRows[3][5] = {
         {LayoutGrid::One, LayoutGrid::TwoCols, LayoutGrid::TwoRows, LayoutGrid::ThreeCols, LayoutGrid::ThreeRows},
-        {LayoutGrid::BigLeftTwo, LayoutGrid::BigTopTwo, LayoutGrid::Four, LayoutGrid::FourCols, LayoutGrid::BigLeftThree},
+        {LayoutGrid::BigLeftTwo, LayoutGrid::BigTopTwo, LayoutGrid::Four, LayoutGrid::FourCols,
+         LayoutGrid::BigLeftThree},
         {LayoutGrid::Five, LayoutGrid::Six, LayoutGrid::SixRows, LayoutGrid::Seven, LayoutGrid::Eight}};
     std::optional<LayoutGrid> chosen;
     for (const auto& row_grids : kRows) {

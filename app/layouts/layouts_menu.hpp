@@ -23,8 +23,8 @@ inline constexpr std::string_view kLayoutSaved = "Layout saved";
 
 struct LayoutsMenuAction {
     enum class Kind : std::uint8_t {
-        Rename,        // `name`
-        Save,          // told with "Layout saved" when written
+        Rename,  // `name`
+        Save,    // told with "Layout saved" when written
         Copy,
         New,
         Open,          // `id`

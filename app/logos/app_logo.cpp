@@ -21,7 +21,8 @@ std::string_view app_logo_svg() { return kAppLogoSvg; }
 
 LogoPicture app_logo_picture(int side) {
     if (auto drawn = rasterize_svg(kAppLogoSvg, side)) return std::move(*drawn);
-    return LogoPicture{std::uint32_t(side), std::uint32_t(side), std::vector<std::uint8_t>(std::size_t(side) * side * 4)};
+    return LogoPicture{std::uint32_t(side), std::uint32_t(side),
+                       std::vector<std::uint8_t>(std::size_t(side) * side * 4)};
 }
 
 std::optional<TextureId> render_app_logo(const LogoState& logos) {

@@ -33,36 +33,36 @@ constexpr std::uint32_t kDiscWhite = 0xFFFFFF;
 // shared libraries into every start of the program (the window-less alert
 // process too) that never shows a logo. GLib's few calls come through it as
 // well, so that GLib is not linked either.
-#define ORV_SVG_CALLS(X) \
-    X(cairo_arc) \
-    X(cairo_create) \
-    X(cairo_destroy) \
-    X(cairo_fill) \
-    X(cairo_get_source) \
-    X(cairo_image_surface_create) \
-    X(cairo_image_surface_get_data) \
-    X(cairo_image_surface_get_height) \
-    X(cairo_image_surface_get_stride) \
-    X(cairo_image_surface_get_width) \
-    X(cairo_pattern_set_filter) \
-    X(cairo_rectangle) \
-    X(cairo_restore) \
-    X(cairo_save) \
-    X(cairo_scale) \
-    X(cairo_set_source_rgb) \
-    X(cairo_set_source_surface) \
-    X(cairo_surface_destroy) \
-    X(cairo_surface_flush) \
-    X(cairo_surface_mark_dirty) \
-    X(cairo_surface_status) \
-    X(cairo_surface_write_to_png_stream) \
-    X(cairo_translate) \
-    X(rsvg_handle_get_intrinsic_dimensions) \
+#define ORV_SVG_CALLS(X)                        \
+    X(cairo_arc)                                \
+    X(cairo_create)                             \
+    X(cairo_destroy)                            \
+    X(cairo_fill)                               \
+    X(cairo_get_source)                         \
+    X(cairo_image_surface_create)               \
+    X(cairo_image_surface_get_data)             \
+    X(cairo_image_surface_get_height)           \
+    X(cairo_image_surface_get_stride)           \
+    X(cairo_image_surface_get_width)            \
+    X(cairo_pattern_set_filter)                 \
+    X(cairo_rectangle)                          \
+    X(cairo_restore)                            \
+    X(cairo_save)                               \
+    X(cairo_scale)                              \
+    X(cairo_set_source_rgb)                     \
+    X(cairo_set_source_surface)                 \
+    X(cairo_surface_destroy)                    \
+    X(cairo_surface_flush)                      \
+    X(cairo_surface_mark_dirty)                 \
+    X(cairo_surface_status)                     \
+    X(cairo_surface_write_to_png_stream)        \
+    X(cairo_translate)                          \
+    X(rsvg_handle_get_intrinsic_dimensions)     \
     X(rsvg_handle_get_intrinsic_size_in_pixels) \
-    X(rsvg_handle_new_from_stream_sync) \
-    X(rsvg_handle_render_document) \
-    X(g_error_free) \
-    X(g_memory_input_stream_new_from_data) \
+    X(rsvg_handle_new_from_stream_sync)         \
+    X(rsvg_handle_render_document)              \
+    X(g_error_free)                             \
+    X(g_memory_input_stream_new_from_data)      \
     X(g_object_unref)
 
 struct SvgLibrary {
@@ -92,7 +92,8 @@ const SvgLibrary& svg_lib() {
 
 struct CairoCanvas {
     explicit CairoCanvas(int w = kLogoSide, int h = kLogoSide)
-        : surface(svg_lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(svg_lib().cairo_create(surface)) {}
+        : surface(svg_lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)),
+          cr(svg_lib().cairo_create(surface)) {}
     CairoCanvas(const CairoCanvas&) = delete;
     CairoCanvas& operator=(const CairoCanvas&) = delete;
     cairo_surface_t* surface;
@@ -142,7 +143,8 @@ RsvgPtr parse_svg(std::string_view svg) {
         return nullptr;
     GInputStream* stream = svg_lib().g_memory_input_stream_new_from_data(svg.data(), gssize(svg.size()), nullptr);
     GError* error = nullptr;
-    RsvgHandle* handle = svg_lib().rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+    RsvgHandle* handle =
+        svg_lib().rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
     svg_lib().g_object_unref(stream);
     if (error) svg_lib().g_error_free(error);
     return RsvgPtr(handle);
@@ -186,13 +188,15 @@ bool draw_svg(CairoCanvas& canvas, std::string_view svg, double target, double s
 }
 
 void fill_disc(CairoCanvas& canvas, std::uint32_t rgb) {
-    svg_lib().cairo_set_source_rgb(canvas.cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
+    svg_lib().cairo_set_source_rgb(canvas.cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
+                                   (rgb & 0xFF) / 255.0);
     svg_lib().cairo_arc(canvas.cr, kLogoSide / 2.0, kLogoSide / 2.0, kLogoSide / 2.0, 0, 2 * M_PI);
     svg_lib().cairo_fill(canvas.cr);
 }
 
 void draw_raster(CairoCanvas& canvas, const data::LogoRaster& raster, double target) {
-    cairo_surface_t* img = svg_lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(raster.width), int(raster.height));
+    cairo_surface_t* img =
+        svg_lib().cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(raster.width), int(raster.height));
     if (svg_lib().cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
         svg_lib().cairo_surface_destroy(img);
         return;
@@ -203,8 +207,8 @@ void draw_raster(CairoCanvas& canvas, const data::LogoRaster& raster, double tar
     for (std::uint32_t row = 0; row < raster.height; ++row)
         for (std::uint32_t col = 0; col < raster.width; ++col) {
             const std::uint8_t* p = raster.pixels.data() + (std::size_t(row) * raster.width + col) * 4;
-            const std::uint32_t argb = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) |
-                                       (std::uint32_t(p[1]) << 8) | p[2];
+            const std::uint32_t argb =
+                (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
             std::memcpy(data + std::size_t(row) * stride + col * 4, &argb, 4);
         }
     svg_lib().cairo_surface_mark_dirty(img);
@@ -225,7 +229,8 @@ data::LogoRaster canvas_pixels(CairoCanvas& canvas) {
     svg_lib().cairo_surface_flush(canvas.surface);
     const unsigned char* data = svg_lib().cairo_image_surface_get_data(canvas.surface);
     const int stride = svg_lib().cairo_image_surface_get_stride(canvas.surface);
-    const int w = svg_lib().cairo_image_surface_get_width(canvas.surface), h = svg_lib().cairo_image_surface_get_height(canvas.surface);
+    const int w = svg_lib().cairo_image_surface_get_width(canvas.surface),
+              h = svg_lib().cairo_image_surface_get_height(canvas.surface);
     data::LogoRaster out{std::uint32_t(w), std::uint32_t(h), std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
     for (int row = 0; row < h; ++row)
         for (int col = 0; col < w; ++col) {
@@ -306,8 +311,8 @@ std::string recolor_svg_logo(std::string_view svg) {
     for (std::size_t at; (at = s.find("currentColor")) != std::string::npos;) s.replace(at, 12, "#FFFFFF");
     if (const std::size_t root = s.find("<svg "); root != std::string::npos) {
         const std::size_t tag_end = s.find('>', root);
-        const std::string_view tag = std::string_view(s).substr(root, tag_end == std::string::npos ? std::string::npos
-                                                                                                   : tag_end - root);
+        const std::string_view tag =
+            std::string_view(s).substr(root, tag_end == std::string::npos ? std::string::npos : tag_end - root);
         if (tag.find(" fill=") == std::string_view::npos) s.replace(root, 5, "<svg fill=\"#FFFFFF\" ");
     }
     return s;
@@ -323,8 +328,8 @@ std::optional<std::uint32_t> parse_brand_colour(std::string_view text) {
     std::uint32_t value = 0;
     for (char c : hex) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 16 + std::uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                        : std::tolower(c) - 'a' + 10);
+        value = value * 16 +
+                std::uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
     }
     if (digits.size() != 6) return std::nullopt;
     return value;
@@ -406,8 +411,8 @@ std::optional<data::LogoRaster> render_logo_document(std::string_view document) 
         while (!payload.empty() && std::isspace(static_cast<unsigned char>(payload.back()))) payload.remove_suffix(1);
         const auto bytes = base::decode_base64(payload);
         if (!bytes) return std::nullopt;
-        const auto raster = decode_png_logo(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        const auto raster =
+            decode_png_logo(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
         if (!raster) return std::nullopt;
         double target = kLogoSide;
         if (style != "fill") {

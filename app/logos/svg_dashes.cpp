@@ -27,7 +27,8 @@ std::string_view dash_trimmed(std::string_view s) {
 char svg_lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return svg_lower(x) == svg_lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return svg_lower(x) == svg_lower(y); });
 }
 
 // One number of SVG's grammar at the front of `s` (a "+" allowed), moving past it.
@@ -56,7 +57,7 @@ std::optional<double> user_length(std::string_view text, double percent_of) {
         std::string_view name;
         double scale;
     };
-    static constexpr Unit units[] = {{"", 1.0},          {"px", 1.0},         {"pt", 96.0 / 72.0}, {"pc", 16.0},
+    static constexpr Unit units[] = {{"", 1.0},           {"px", 1.0},         {"pt", 96.0 / 72.0}, {"pc", 16.0},
                                      {"mm", 96.0 / 25.4}, {"cm", 96.0 / 2.54}, {"in", 96.0}};
     for (const Unit& u : units)
         if (equal_ignoring_case(unit, u.name)) return std::fabs(*v) * u.scale;
@@ -69,7 +70,8 @@ std::optional<double> user_length(std::string_view text, double percent_of) {
 double pattern_density(std::string_view pattern, double percent_of) {
     pattern = dash_trimmed(pattern);
     if (pattern.empty() || equal_ignoring_case(pattern, "none") || equal_ignoring_case(pattern, "inherit") ||
-        equal_ignoring_case(pattern, "initial") || equal_ignoring_case(pattern, "unset") || equal_ignoring_case(pattern, "revert"))
+        equal_ignoring_case(pattern, "initial") || equal_ignoring_case(pattern, "unset") ||
+        equal_ignoring_case(pattern, "revert"))
         return 0.0;
     double sum = 0.0;
     std::size_t n = 0;
@@ -138,10 +140,14 @@ private:
 
 std::size_t argument_count(char command) {
     switch (svg_lower(command)) {
-        case 'm': case 'l': case 't': return 2;
-        case 'h': case 'v': return 1;
+        case 'm':
+        case 'l':
+        case 't': return 2;
+        case 'h':
+        case 'v': return 1;
         case 'c': return 6;
-        case 's': case 'q': return 4;
+        case 's':
+        case 'q': return 4;
         case 'a': return 7;
         case 'z': return 0;
         default: return std::size_t(-1);
@@ -186,7 +192,8 @@ std::string xml_decoded(std::string_view text) {
             const std::string_view digits = ref.substr(hex ? 2 : 1);
             std::uint32_t cp = 0;
             const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
-            if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size()) c = ascii_or_placeholder(cp);
+            if (!digits.empty() && ec == std::errc() && end == digits.data() + digits.size())
+                c = ascii_or_placeholder(cp);
         }
         if (!c) {
             out += text[i++];
@@ -217,8 +224,11 @@ std::string css_decoded(std::string_view text) {
             continue;
         }
         std::uint32_t cp = 0;
-        for (int n = 0; n < 6 && i < text.size() && css_hex_digit(text[i]); ++n, ++i) cp = cp * 16 + std::uint32_t(css_hex_value(text[i]));
-        if (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f')) ++i;
+        for (int n = 0; n < 6 && i < text.size() && css_hex_digit(text[i]); ++n, ++i)
+            cp = cp * 16 + std::uint32_t(css_hex_value(text[i]));
+        if (i < text.size() &&
+            (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r' || text[i] == '\f'))
+            ++i;
         out += ascii_or_placeholder(cp);
     }
     return out;
@@ -271,7 +281,8 @@ double path_outline(std::string_view d) {
                 }
                 const double c2x = ox + a[std::size_t(k)], c2y = oy + a[std::size_t(k) + 1];
                 const double px = ox + a[std::size_t(k) + 2], py = oy + a[std::size_t(k) + 3];
-                total += std::hypot(c1x - x, c1y - y) + std::hypot(c2x - c1x, c2y - c1y) + std::hypot(px - c2x, py - c2y);
+                total +=
+                    std::hypot(c1x - x, c1y - y) + std::hypot(c2x - c1x, c2y - c1y) + std::hypot(px - c2x, py - c2y);
                 control_x = c2x, control_y = c2y, x = px, y = py;
                 break;
             }
@@ -346,7 +357,8 @@ void DashScan::css(std::string_view raw) {
         const std::size_t stop = text.find_first_of(";}{!\"'<", colon + 1);
         const std::string value = text.substr(colon + 1, (stop == std::string::npos ? text.size() : stop) - colon - 1);
         if (equal_ignoring_case(name, "stroke-dasharray")) patterns_.push_back(value);
-        else if (equal_ignoring_case(name, "font-size") || equal_ignoring_case(name, "font")) font_sizes_.push_back(value);
+        else if (equal_ignoring_case(name, "font-size") || equal_ignoring_case(name, "font"))
+            font_sizes_.push_back(value);
         else if (equal_ignoring_case(name, "r") || equal_ignoring_case(name, "rx") || equal_ignoring_case(name, "ry") ||
                  equal_ignoring_case(name, "width") || equal_ignoring_case(name, "height"))
             sizes_.push_back(value);
@@ -355,7 +367,7 @@ void DashScan::css(std::string_view raw) {
 
 void DashScan::length_of(std::string_view text, bool relative_unbounded, double& largest) const {
     const auto v = relative_unbounded && text.find('%') != std::string_view::npos ? std::nullopt
-                                                                                : user_length(text, viewport_max_);
+                                                                                  : user_length(text, viewport_max_);
     largest = v ? std::max(largest, *v) : kNoBound;
 }
 
@@ -401,7 +413,8 @@ double DashScan::outline(const ShapeAttributes& s) const {
         const std::string points = xml_decoded(s.points);
         for (PathReader r(points); r.number(n);) v.push_back(n);
         const std::size_t pairs = v.size() / 2;
-        for (std::size_t i = 1; i < pairs; ++i) length += std::hypot(v[2 * i] - v[2 * i - 2], v[2 * i + 1] - v[2 * i - 1]);
+        for (std::size_t i = 1; i < pairs; ++i)
+            length += std::hypot(v[2 * i] - v[2 * i - 2], v[2 * i + 1] - v[2 * i - 1]);
         if (s.name == "polygon" && pairs >= 2) length += std::hypot(v[0] - v[2 * pairs - 2], v[1] - v[2 * pairs - 1]);
     } else if (s.name == "rect") {
         length = 2.0 * (std::max(size(s.width), css_size_) + std::max(size(s.height), css_size_));

@@ -144,8 +144,8 @@ std::uint64_t primitive_passes(std::string_view name, std::string_view tag, std:
     }
     if (name == "feMorphology") {
         const auto [x, y] = two_numbers(attribute(tag, "radius"), top);
-        return saturating_mul(saturating_add(2 * std::min(x, top), 1, top), saturating_add(2 * std::min(y, top), 1, top),
-                              top);
+        return saturating_mul(saturating_add(2 * std::min(x, top), 1, top),
+                              saturating_add(2 * std::min(y, top), 1, top), top);
     }
     if (name == "feTurbulence") return std::max<std::uint64_t>(two_numbers(attribute(tag, "numOctaves"), top).first, 1);
     return 1;
@@ -314,9 +314,9 @@ std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint6
         own.push_back(primitive_passes(name, tag, top));
         elements.push_back(Element{name, attribute(tag, "id"), attribute(tag, "class"), numbers_in(tag)});
         if (dashes) {
-            dash_scan.tag({name, attribute(tag, "stroke-dasharray"), attribute(tag, "font-size"), attribute(tag, "style"),
-                           name == "svg" ? attribute(tag, "viewBox") : std::string_view(), attribute(tag, "width"),
-                           attribute(tag, "height")});
+            dash_scan.tag({name, attribute(tag, "stroke-dasharray"), attribute(tag, "font-size"),
+                           attribute(tag, "style"), name == "svg" ? attribute(tag, "viewBox") : std::string_view(),
+                           attribute(tag, "width"), attribute(tag, "height")});
             shapes.emplace_back(node, tag);
         }
         if (open.empty()) roots.push_back(node);
@@ -359,8 +359,8 @@ std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint6
                 std::string_view one = selectors.substr(from, comma - from);
                 while (!one.empty() && space(one.back())) one.remove_suffix(1);
                 from = comma + 1;
-                sheet_work = saturating_add(sheet_work, saturating_mul(compounds_in(one), elements.size(), work_top),
-                                            work_top);
+                sheet_work =
+                    saturating_add(sheet_work, saturating_mul(compounds_in(one), elements.size(), work_top), work_top);
                 if (sheet_work >= work_top) {
                     over = true;
                     return;
@@ -385,15 +385,17 @@ std::optional<std::uint64_t> svg_drawn_elements(std::string_view svg, std::uint6
         dash_scan.finish();
         if (const double per_unit = dash_scan.pieces_per_unit(); per_unit > 0.0) {
             for (const auto& [node, tag] : shapes) {
-                const ShapeAttributes shape{elements[node].name,      attribute(tag, "d"),      attribute(tag, "points"),
-                                            attribute(tag, "x1"),     attribute(tag, "y1"),     attribute(tag, "x2"),
-                                            attribute(tag, "y2"),     attribute(tag, "width"),  attribute(tag, "height"),
-                                            attribute(tag, "r"),      attribute(tag, "rx"),     attribute(tag, "ry"),
-                                            attribute(tag, "pathLength")};
+                const ShapeAttributes shape{
+                    elements[node].name,         attribute(tag, "d"),     attribute(tag, "points"),
+                    attribute(tag, "x1"),        attribute(tag, "y1"),    attribute(tag, "x2"),
+                    attribute(tag, "y2"),        attribute(tag, "width"), attribute(tag, "height"),
+                    attribute(tag, "r"),         attribute(tag, "rx"),    attribute(tag, "ry"),
+                    attribute(tag, "pathLength")};
                 own[node] = saturating_add(own[node], dash_pieces(dash_scan.outline(shape), per_unit, top), top);
             }
             for (const auto& [node, count] : glyphs)
-                own[node] = saturating_add(own[node], dash_pieces(double(count) * dash_scan.glyph_outline(), per_unit, top), top);
+                own[node] = saturating_add(own[node],
+                                           dash_pieces(double(count) * dash_scan.glyph_outline(), per_unit, top), top);
         }
     }
 

@@ -80,7 +80,8 @@ bool paint_flag_pair(const LogoState& store, Painter& painter, const core::Symbo
     for (char c : base::ascii_upper(ticker))
         if (c >= 'A' && c <= 'Z') letters.push_back(c);
     std::string_view base_ccy = "USD", quote = letters;
-    if (letters.size() == 6) base_ccy = std::string_view(letters).substr(0, 3), quote = std::string_view(letters).substr(3);
+    if (letters.size() == 6)
+        base_ccy = std::string_view(letters).substr(0, 3), quote = std::string_view(letters).substr(3);
     else if (letters.size() != 3) return false;
     const auto base_flag = data::currency_flag_code(base_ccy), quote_flag = data::currency_flag_code(quote);
     if (!base_flag || !quote_flag) return false;
@@ -113,7 +114,8 @@ std::optional<std::string> symbol_logo_key(const core::Symbol& symbol) {
     if (symbol.kind != core::AssetClass::Stock && symbol.kind != core::AssetClass::Fund) return std::nullopt;
     std::string ticker;
     for (char ch : upper)
-        if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')) ticker.push_back(char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
+        if ((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))
+            ticker.push_back(char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch));
     if (ticker.empty()) return std::nullopt;
     std::string exchange = base::to_lower(core::symbol_exchange(symbol.id));
     // The key names a cache file: anything but letters, digits, '-' and '_' is refused.
@@ -158,15 +160,14 @@ void paint_symbol_logo(const LogoState& store, Painter& painter, bool dark, cons
     const std::string_view ticker = core::symbol_ticker(symbol.id);
     if (store.enabled) {
         // A national index shows its flag rather than a code badge.
-        const IndexBadge* badge = symbol.kind == core::AssetClass::Index && !data::index_flag_code(symbol.id)
-                                      ? index_badge(ticker)
-                                      : nullptr;
+        const IndexBadge* badge =
+            symbol.kind == core::AssetClass::Index && !data::index_flag_code(symbol.id) ? index_badge(ticker) : nullptr;
         // A commodity with a pictogram of its own shows that instead.
         const bool barn = symbol.kind == core::AssetClass::Commodity && !core::commodity_icon_keyword(symbol);
         if (badge || barn) {
             const Rgba disc = badge ? badge->colour : logo_rgb(0x5B6472);
-            const std::string label = badge && !badge->label.empty() ? std::string(badge->label)
-                                                                     : icon::text(barn ? kBarnGlyph : kBankGlyph);
+            const std::string label =
+                badge && !badge->label.empty() ? std::string(badge->label) : icon::text(barn ? kBarnGlyph : kBankGlyph);
             painter.circle_filled({x, y}, r, disc);
             // An icon counts as one character.
             const bool icon_label = !badge || badge->label.empty();

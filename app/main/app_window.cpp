@@ -173,20 +173,20 @@ AppWindow::~AppWindow() {
     // closes; what the disk refused is logged by its feature.
     workspace_writer->close();
     if (!workspace_writer->wait_ended())
-        base::write_log_line("SHUTDOWN", fmt::format("The workspace writer was still writing {} s after the window closed.",
-                                                     kWorkspaceWriterWait.count()));
+        base::write_log_line("SHUTDOWN",
+                             fmt::format("The workspace writer was still writing {} s after the window closed.",
+                                         kWorkspaceWriterWait.count()));
     take_workspace_writes(*this);
     // The trial in hand is finished first, which can take longer than the
     // other workers get; the run's scripts must not outlive the App.
     if (lab_state.job && !lab_state.job->thread_end.wait(kLabStopWait))
-        base::write_log_line("SHUTDOWN",
-                             fmt::format("The lab run was still running {} s after the window closed.",
-                                         kLabStopWait.count()));
+        base::write_log_line("SHUTDOWN", fmt::format("The lab run was still running {} s after the window closed.",
+                                                     kLabStopWait.count()));
     if (!base::wait_for_detached_threads_since(workers_mark(), kWorkerWait))
-        base::write_log_line("SHUTDOWN",
-                             fmt::format("Some workers were still running {} s after the window closed: {}.",
-                                         kWorkerWait.count(),
-                                         fmt::join(base::running_detached_threads_since(workers_mark()), ", ")));
+        base::write_log_line(
+            "SHUTDOWN",
+            fmt::format("Some workers were still running {} s after the window closed: {}.", kWorkerWait.count(),
+                        fmt::join(base::running_detached_threads_since(workers_mark()), ", ")));
 }
 
 void AppWindow::update(WindowFrame& frame) {
@@ -205,7 +205,8 @@ void AppWindow::update(WindowFrame& frame) {
 void AppWindow::recover_from_panic() {
     // Windows, tables and style pushes the broken frame left open are closed,
     // so the toolkit can finish the frame.
-    if (ImGuiContext* g = ImGui::GetCurrentContext(); g && g->WithinFrameScope) ImGui::ErrorCheckEndFrameRecover(nullptr);
+    if (ImGuiContext* g = ImGui::GetCurrentContext(); g && g->WithinFrameScope)
+        ImGui::ErrorCheckEndFrameRecover(nullptr);
     modal.reset();
     dialogs.study_menu.reset();
     dialogs.compare_menu.reset();

@@ -106,8 +106,9 @@ std::string licence_text() {
     std::string out;
     const std::string heading = "Licenses of the works included in Orvantis";
     out += heading + "\n" + std::string(heading.size(), '=') + "\n\n";
-    out += "Orvantis itself is distributed under its own license terms; the works it includes keep theirs, "
-           "as follows.\n\n";
+    out +=
+        "Orvantis itself is distributed under its own license terms; the works it includes keep theirs, "
+        "as follows.\n\n";
     for (const auto& w : works) {
         out.append(72, '-').append("\n");
         out += fmt::format("{} \u2014 {}\n\n{}\n", w.title, w.licence, w.text);
@@ -115,17 +116,28 @@ std::string licence_text() {
     out.append(72, '-').append("\n");
     out += "Packages:\n";
     const char* packages[][3] = {
-        {"Dear ImGui", "1.90.1", "MIT"},          {"GLFW", "3", "Zlib"},
-        {"FreeType", "2", "FTL"},                  {"Phosphor Icons", "2", "MIT"},
-        {"QuickJS-ng", "0.x", "MIT"},              {"fmt", "9", "MIT"},
-        {"nlohmann-json", "3", "MIT"},             {"date", "3", "MIT"},
-        {"SQLite", "3", "blessing"},               {"libcurl", "7", "curl"},
-        {"OpenSSL", "3", "Apache-2.0"},            {"Boost", "1", "BSL-1.0"},
-        {"RE2", "2022", "BSD-3-Clause"},           {"libzip", "1", "BSD-3-Clause"},
-        {"libsodium", "1", "ISC"},                 {"oneTBB", "2021", "Apache-2.0"},
-        {"ICU", "72", "Unicode-DFS-2016"},         {"Lua", "5.1", "MIT"},
-        {"libpng", "1.6", "libpng-2.0"},           {"zlib", "1.2", "Zlib"},
-        {"libnotify", "0.8", "LGPL-2.1-or-later"}, {"libsecret", "0.20", "LGPL-2.1-or-later"},
+        {"Dear ImGui", "1.90.1", "MIT"},
+        {"GLFW", "3", "Zlib"},
+        {"FreeType", "2", "FTL"},
+        {"Phosphor Icons", "2", "MIT"},
+        {"QuickJS-ng", "0.x", "MIT"},
+        {"fmt", "9", "MIT"},
+        {"nlohmann-json", "3", "MIT"},
+        {"date", "3", "MIT"},
+        {"SQLite", "3", "blessing"},
+        {"libcurl", "7", "curl"},
+        {"OpenSSL", "3", "Apache-2.0"},
+        {"Boost", "1", "BSL-1.0"},
+        {"RE2", "2022", "BSD-3-Clause"},
+        {"libzip", "1", "BSD-3-Clause"},
+        {"libsodium", "1", "ISC"},
+        {"oneTBB", "2021", "Apache-2.0"},
+        {"ICU", "72", "Unicode-DFS-2016"},
+        {"Lua", "5.1", "MIT"},
+        {"libpng", "1.6", "libpng-2.0"},
+        {"zlib", "1.2", "Zlib"},
+        {"libnotify", "0.8", "LGPL-2.1-or-later"},
+        {"libsecret", "0.20", "LGPL-2.1-or-later"},
         {"Brotli", "1", "MIT"},
     };
     for (const auto& p : packages) out += fmt::format("  {} {} ({})\n", p[0], p[1], p[2]);
@@ -145,7 +157,8 @@ std::filesystem::path demo_folder_for(const std::filesystem::path& default_folde
     return folder.parent_path() / (last + "-demo");
 }
 
-std::filesystem::path choose_workspace_folder(const StartOptions& options, const std::filesystem::path& default_folder) {
+std::filesystem::path choose_workspace_folder(const StartOptions& options,
+                                              const std::filesystem::path& default_folder) {
     if (options.data_dir) return std::filesystem::path(*options.data_dir);
     if (options.demo) return demo_folder_for(default_folder);
     return default_folder;

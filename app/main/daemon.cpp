@@ -106,14 +106,16 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
 
     std::optional<data::ProviderSettings> provider_settings;
     if (!demo) provider_settings = data::load_provider_settings(ws);
-    data::HubHandles hub = data::start_data_hub(data::bar_cache_folder(folder), demo, [wake] { wake->wake(); },
-                                                std::move(provider_settings));
+    data::HubHandles hub = data::start_data_hub(
+        data::bar_cache_folder(folder), demo, [wake] { wake->wake(); }, std::move(provider_settings));
     hub.events.attach(wake);
-    const std::size_t active = std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
+    const std::size_t active =
+        std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
     base::note_action(fmt::format("alerts: watching {} in the background", active));
 
     std::uint64_t fired_away = 0;
-    if (auto stored = core::get_setting(ws, "alerts_fired_away"); stored && *stored) fired_away = fired_away_count(**stored);
+    if (auto stored = core::get_setting(ws, "alerts_fired_away"); stored && *stored)
+        fired_away = fired_away_count(**stored);
 
     // The background process has nothing else to do: studies are made in its own loop.
     AlertStudyEnv studies;
@@ -137,7 +139,8 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
                 break;
             }
         }
-        for (data::HubEvent& e : data::drain_hub_events(hub.events)) (void)engine::apply_series_event(rt.series, std::move(e));
+        for (data::HubEvent& e : data::drain_hub_events(hub.events))
+            (void)engine::apply_series_event(rt.series, std::move(e));
         std::vector<const engine::Alert*> watched;
         for (const engine::AlertEntry& e : rt.alerts)
             if (e.alert.active) watched.push_back(&e.alert);

@@ -41,7 +41,8 @@ RgbaImage window_icon() {
     for (std::size_t i = 0; i + 3 < pic.pixels.size(); i += 4) {
         const unsigned a = pic.pixels[i + 3];
         if (a == 0 || a == 255) continue;
-        for (std::size_t c = 0; c < 3; ++c) pic.pixels[i + c] = std::uint8_t(std::min(255u, (pic.pixels[i + c] * 255u + a / 2) / a));
+        for (std::size_t c = 0; c < 3; ++c)
+            pic.pixels[i + c] = std::uint8_t(std::min(255u, (pic.pixels[i + c] * 255u + a / 2) / a));
     }
     return RgbaImage{side, side, std::move(pic.pixels)};
 }
@@ -58,14 +59,16 @@ void print_stdout(const std::string& text) {
 
 // The daily backup runs beside the window and is never waited for.
 void start_daily_backup(const std::filesystem::path& folder) {
-    base::NamedThread("daily-backup", [folder] { core::daily_backup_thread(folder, core::local_date_stamp()); }).detach();
+    base::NamedThread("daily-backup", [folder] {
+        core::daily_backup_thread(folder, core::local_date_stamp());
+    }).detach();
 }
 
 void note_cache_corruption() { base::note_action("downloaded bar cache: structural corruption detected"); }
 
 std::string workspace_failure_text(const std::filesystem::path& folder, const std::string& error) {
-    std::string text = fmt::format("Couldn't open your Orvantis workspace in {}:\n{}\n\nNothing in it has been changed.",
-                                   folder.string(), error);
+    std::string text = fmt::format(
+        "Couldn't open your Orvantis workspace in {}:\n{}\n\nNothing in it has been changed.", folder.string(), error);
     std::error_code ec;
     auto backups = folder / "backups";
     if (std::filesystem::is_directory(backups, ec))
@@ -161,8 +164,9 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path folder = choose_workspace_folder(options, core::data_dir());
     if (is_earlier_product_workspace(folder))
-        fatal_startup_error("Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
-                            "in an Emberlane workspace export.");
+        fatal_startup_error(
+            "Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
+            "in an Emberlane workspace export.");
 
     // A second start on the workspace brings the open window forward instead,
     // before it turns over the log that window writes; test and still-picture
@@ -196,8 +200,9 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    apply_staged_import(folder, StagedImport{&core::import_is_pending,
-                                             [](const auto& f) { core::apply_pending_import(f, &import_loader_problem); }});
+    apply_staged_import(folder, StagedImport{&core::import_is_pending, [](const auto& f) {
+                                                 core::apply_pending_import(f, &import_loader_problem);
+                                             }});
 
     auto workspace = core::load_workspace(folder);
     if (!workspace) fatal_startup_error(workspace_failure_text(folder, workspace.error().text()));
@@ -233,8 +238,9 @@ int main(int argc, char** argv) {
     // must be gone before the bar caches close and the libraries unload.
     stop_stall_watchdog();
     if (!base::wait_for_detached_threads(std::chrono::seconds(3)))
-        base::write_log_line("SHUTDOWN", fmt::format("Some workers were still running 3 seconds after the window closed: {}.",
-                                                     fmt::join(base::running_detached_threads(), ", ")));
+        base::write_log_line("SHUTDOWN",
+                             fmt::format("Some workers were still running 3 seconds after the window closed: {}.",
+                                         fmt::join(base::running_detached_threads(), ", ")));
     data::shutdown_bar_caches();
     return 0;
 }

@@ -46,9 +46,9 @@ struct RevealFailures {
 };
 
 struct NotesState {
-    std::deque<Notice> list;          // newest first, at most kMaxNotices
-    std::vector<NotePopup> popups;    // oldest first
-    std::vector<AlertToast> toasts;   // oldest first
+    std::deque<Notice> list;         // newest first, at most kMaxNotices
+    std::vector<NotePopup> popups;   // oldest first
+    std::vector<AlertToast> toasts;  // oldest first
     std::uint32_t unread = 0;
     std::vector<std::string> failing_saves;  // kinds of save whose failure is already noticed
     std::shared_ptr<RevealFailures> late_reveals = std::make_shared<RevealFailures>();

@@ -26,9 +26,8 @@ std::string reveal_failure_text(const std::filesystem::path& path, std::string_v
 
 void note_reveal_failed(NotesState& notes, std::string_view body) {
     // A second click on a menu entry that cannot work must not stack the same pop-up.
-    const bool showing = std::ranges::any_of(notes.popups, [&](const NotePopup& p) {
-        return p.note.title == kRevealFailedTitle && p.note.body == body;
-    });
+    const bool showing = std::ranges::any_of(
+        notes.popups, [&](const NotePopup& p) { return p.note.title == kRevealFailedTitle && p.note.body == body; });
     if (showing) return;
     // No action: showing the folder is what just failed.
     post_note(notes, icon::kWarningCircle, kRevealFailedTitle, body, std::nullopt, true);

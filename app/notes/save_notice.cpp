@@ -22,9 +22,7 @@ void note_save_failed(NotesState& notes, std::string_view what, std::string_view
               std::nullopt, true);
 }
 
-void note_save_ok(NotesState& notes, std::string_view what) {
-    std::erase(notes.failing_saves, what);
-}
+void note_save_ok(NotesState& notes, std::string_view what) { std::erase(notes.failing_saves, what); }
 
 bool save_failing(const NotesState& notes, std::string_view what) {
     return std::ranges::find(notes.failing_saves, what) != notes.failing_saves.end();

@@ -63,8 +63,9 @@ struct TreeLayout {
 
 // A glyph button of a row, placed from the right edge leftwards.
 bool tree_row_button(TreeLayout& t, float& right, Rect row, std::string_view name, std::uint64_t id, char32_t glyph,
-                std::string_view tip) {
-    const Rect r{{right - kTreeButton, row.center().y - kTreeButton * 0.5f}, {right, row.center().y + kTreeButton * 0.5f}};
+                     std::string_view tip) {
+    const Rect r{{right - kTreeButton, row.center().y - kTreeButton * 0.5f},
+                 {right, row.center().y + kTreeButton * 0.5f}};
     right -= kTreeButton + 2.0f;
     WidgetEnv w = t.env.widgets();
     return icon_button(w, r, widget_id(name, int(id)), icon::text(glyph), tip, false).clicked && t.reacts(r);
@@ -77,7 +78,8 @@ void tree_study_rows(ChartSlot& slot, TreeLayout& t, ObjectTreeRequests& req, st
         const Rect row = t.row(kTreeRow);
         float right = row.max.x;
         if (tree_row_button(t, right, row, "ot-study-remove", s.id, icon::kX, kTreeRemoveTip)) req.remove_study = s.id;
-        if (tree_row_button(t, right, row, "ot-study-settings", s.id, icon::kGear, kTreeSettingsTip)) req.study_settings = s.id;
+        if (tree_row_button(t, right, row, "ot-study-settings", s.id, icon::kGear, kTreeSettingsTip))
+            req.study_settings = s.id;
         if (tree_row_button(t, right, row, "ot-study-eye", s.id, s.visible ? icon::kEye : icon::kEyeSlash, {}))
             s.visible = !s.visible;
         const std::string title = study_title(s, true);
@@ -95,8 +97,10 @@ void tree_drawing_rows(ChartSlot& slot, TreeLayout& t, ObjectTreeRequests& req) 
     for (Drawing& d : chart.drawings) {
         const Rect row = t.row(kTreeRow);
         float right = row.max.x;
-        if (tree_row_button(t, right, row, "ot-drawing-remove", d.id, icon::kX, kTreeRemoveTip)) req.remove_drawing = d.id;
-        if (tree_row_button(t, right, row, "ot-drawing-lock", d.id, d.locked ? icon::kLockSimple : icon::kLockSimpleOpen, {})) {
+        if (tree_row_button(t, right, row, "ot-drawing-remove", d.id, icon::kX, kTreeRemoveTip))
+            req.remove_drawing = d.id;
+        if (tree_row_button(t, right, row, "ot-drawing-lock", d.id,
+                            d.locked ? icon::kLockSimple : icon::kLockSimpleOpen, {})) {
             d.locked = !d.locked;
             req.drawings_changed = true;
         }
@@ -114,7 +118,8 @@ void tree_drawing_rows(ChartSlot& slot, TreeLayout& t, ObjectTreeRequests& req) 
     }
     if (req.drawings_changed) ++chart.drawings_revision;
     if (req.select_drawing) state.selected_drawing = req.select_drawing;
-    if (req.remove_drawing) (void)delete_drawings(chart, state, std::span<const std::uint64_t>(&*req.remove_drawing, 1));
+    if (req.remove_drawing)
+        (void)delete_drawings(chart, state, std::span<const std::uint64_t>(&*req.remove_drawing, 1));
 }
 
 void tree_value_row(TreeLayout& t, std::string_view name, const std::string& value) {
@@ -146,7 +151,8 @@ void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
     tree_value_row(t, "Low", tree_price_text(bar.low, decimals));
     tree_value_row(t, "Close", tree_price_text(bar.close, decimals));
     if (i > 0) tree_value_row(t, "Change", data_window_change(bar.close, chart.bars[i - 1].close, decimals));
-    tree_value_row(t, "Volume", std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
+    tree_value_row(t, "Volume",
+                   std::isfinite(bar.volume) ? format_large_number(bar.volume, market) : std::string(kMissing));
     for (const StudyEntry& s : chart.studies) {
         t.row(4.0f);
         const std::string title = study_title(s, true);
@@ -158,7 +164,8 @@ void tree_data_window(const ChartSlot& slot, TreeLayout& t) {
             const std::int64_t at = std::int64_t(i) - shift;
             double v = std::nan("");
             const auto& values = s.instance.outputs.values;
-            if (at >= 0 && at < std::int64_t(chart.bars.size()) && k < values.size() && std::size_t(at) < values[k].size())
+            if (at >= 0 && at < std::int64_t(chart.bars.size()) && k < values.size() &&
+                std::size_t(at) < values[k].size())
                 v = values[k][std::size_t(at)];
             std::string text(kMissing);
             if (std::isfinite(v)) {
@@ -198,8 +205,10 @@ std::vector<PaneAction> object_tree_panel(ChartSlot& slot, PanelEnv& env, Rect a
     const float* kept = env.ui.memory().find<float>(scroll_id);
     float scroll = kept ? *kept : 0.0f;
     if (pointer_known() && area.contains(pointer_position())) scroll -= scroll_delta().y;
-    TreeLayout t{env, {{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.max.y}},
-                 area.min.y + 8.0f - std::max(scroll, 0.0f), area};
+    TreeLayout t{env,
+                 {{area.min.x + 10.0f, area.min.y}, {area.max.x - 10.0f, area.max.y}},
+                 area.min.y + 8.0f - std::max(scroll, 0.0f),
+                 area};
     t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kObjectTreeHeading);
     const std::string sub = std::string(core::symbol_ticker(chart.symbol.id)) + " \u00B7 " +
                             std::to_string(chart.tf.count) + core::unit_letter(chart.tf.unit);

@@ -47,7 +47,9 @@ public:
     void rect_filled(Rect r, Rgba c, float rounding) override { inner_.rect_filled(r, f(c), rounding); }
     void rect_stroke(Rect r, Rgba c, float rounding, float w) override { inner_.rect_stroke(r, f(c), rounding, w); }
     void line(Vec2 a, Vec2 b, Rgba c, float w) override { inner_.line(a, b, f(c), w); }
-    void polyline(std::span<const Vec2> pts, Rgba c, float w, bool closed) override { inner_.polyline(pts, f(c), w, closed); }
+    void polyline(std::span<const Vec2> pts, Rgba c, float w, bool closed) override {
+        inner_.polyline(pts, f(c), w, closed);
+    }
     void convex_filled(std::span<const Vec2> pts, Rgba c) override { inner_.convex_filled(pts, f(c)); }
     void circle_filled(Vec2 centre, float r, Rgba c) override { inner_.circle_filled(centre, r, f(c)); }
     void circle_stroke(Vec2 centre, float r, Rgba c, float w) override { inner_.circle_stroke(centre, r, f(c), w); }
@@ -77,7 +79,9 @@ void text_centred_top(Painter& painter, FontSpec font, Rgba colour, float cx, fl
     const Vec2 size = painter.text_size(font, text);
     painter.text({cx - size.x * 0.5f, top}, font, colour, text);
 }
-Rect rect_centred(Vec2 c, float w, float h) { return {{c.x - w * 0.5f, c.y - h * 0.5f}, {c.x + w * 0.5f, c.y + h * 0.5f}}; }
+Rect rect_centred(Vec2 c, float w, float h) {
+    return {{c.x - w * 0.5f, c.y - h * 0.5f}, {c.x + w * 0.5f, c.y + h * 0.5f}};
+}
 
 struct PageEnv {
     UiContext& ui;
@@ -163,7 +167,9 @@ OnboardingOutcome market_page(PageEnv& e) {
         }
     }
     const float buttons_top = c.y + 136.0f;
-    const bool back = onboarding_back_button(e.ui, e.painter, p, rect_centred({c.x - 130.0f, buttons_top + 22.0f}, 96.0f, 44.0f)) && e.live;
+    const bool back =
+        onboarding_back_button(e.ui, e.painter, p, rect_centred({c.x - 130.0f, buttons_top + 22.0f}, 96.0f, 44.0f)) &&
+        e.live;
     const bool any = !e.o.markets.empty();
     const bool go = onboarding_primary_button(e.ui, e.painter, "onb-continue",
                                               rect_centred({c.x + 50.0f, buttons_top + 22.0f}, 168.0f, 44.0f),
@@ -238,10 +244,12 @@ OnboardingOutcome first_chart_page(PageEnv& e) {
     }
     clip_view.end();
     const float by = e.page.max.y - 50.0f;
-    const bool back = onboarding_back_button(e.ui, e.painter, p, rect_centred({c.x - 130.0f, by}, 96.0f, 44.0f)) && e.live;
+    const bool back =
+        onboarding_back_button(e.ui, e.painter, p, rect_centred({c.x - 130.0f, by}, 96.0f, 44.0f)) && e.live;
     const bool picked = e.o.symbol.has_value();
-    const bool enter = onboarding_primary_button(e.ui, e.painter, "onb-enter", rect_centred({c.x + 50.0f, by}, 168.0f, 44.0f),
-                                                 "Enter Orvantis", picked && e.live);
+    const bool enter =
+        onboarding_primary_button(e.ui, e.painter, "onb-enter", rect_centred({c.x + 50.0f, by}, 168.0f, 44.0f),
+                                  "Enter Orvantis", picked && e.live);
     if (enter || finish || (e.live && picked && e.in.enter)) return {OnboardingOutcome::Kind::Finish, 2};
     if (back) return {OnboardingOutcome::Kind::SetStep, 1};
     return {};
@@ -265,7 +273,8 @@ Mesh onboarding_halo(Rect panel, float strength) {
         const Rgba colour = fade(core, std::pow(1.0f - float(j) / kRings, 2.2f));
         for (int i = 0; i < kSpokes; ++i) {
             const float angle = 2.0f * std::numbers::pi_v<float> * float(i) / kSpokes;
-            mesh.vertices.push_back({{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)}, colour});
+            mesh.vertices.push_back(
+                {{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)}, colour});
         }
     }
     auto at = [](int ring, int spoke) { return std::uint32_t(1 + (ring - 1) * kSpokes + spoke % kSpokes); };
@@ -295,7 +304,9 @@ void onboarding_screen(UiContext& ui, Painter& painter, Rect panel, OnboardingSt
         const Rect shifted = panel.translated({0.0f, (1.0f - t) * d + 14.0f * in.fade});
         FadedPainter faded(painter, t * (1.0f - in.fade));
         PageEnv env{ui, faded, shifted, o, in, page == o.step && !o.closing};
-        const OnboardingOutcome asked = page == 0 ? welcome_page(env) : page == 1 ? market_page(env) : first_chart_page(env);
+        const OnboardingOutcome asked = page == 0   ? welcome_page(env)
+                                        : page == 1 ? market_page(env)
+                                                    : first_chart_page(env);
         if (page == o.step && asked.kind != OnboardingOutcome::Kind::None) out = asked;
     }
 }

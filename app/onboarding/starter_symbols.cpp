@@ -12,13 +12,13 @@ using core::AssetClass;
 struct NamedTicker {
     std::string_view ticker, name;
 };
-constexpr NamedTicker kCryptoStarters[] = {{"BTC", "Bitcoin"}, {"ETH", "Ethereum"}, {"SOL", "Solana"},  {"BNB", "BNB"},
+constexpr NamedTicker kCryptoStarters[] = {{"BTC", "Bitcoin"}, {"ETH", "Ethereum"},  {"SOL", "Solana"}, {"BNB", "BNB"},
                                            {"XRP", "XRP"},     {"DOGE", "Dogecoin"}, {"ADA", "Cardano"}};
-constexpr NamedTicker kUsStarters[] = {{"AAPL", "Apple Inc."},          {"MSFT", "Microsoft Corporation"},
-                                       {"NVDA", "NVIDIA Corporation"},  {"AMZN", "Amazon.com, Inc."},
-                                       {"GOOGL", "Alphabet Inc."},      {"META", "Meta Platforms, Inc."},
+constexpr NamedTicker kUsStarters[] = {{"AAPL", "Apple Inc."},         {"MSFT", "Microsoft Corporation"},
+                                       {"NVDA", "NVIDIA Corporation"}, {"AMZN", "Amazon.com, Inc."},
+                                       {"GOOGL", "Alphabet Inc."},     {"META", "Meta Platforms, Inc."},
                                        {"TSLA", "Tesla, Inc."}};
-constexpr NamedTicker kIndianStarters[] = {{"RELIANCE", "Reliance Industries"}, {"HDFCBANK", "HDFC Bank"},
+constexpr NamedTicker kIndianStarters[] = {{"RELIANCE", "Reliance Industries"},  {"HDFCBANK", "HDFC Bank"},
                                            {"TCS", "Tata Consultancy Services"}, {"BHARTIARTL", "Bharti Airtel"},
                                            {"ICICIBANK", "ICICI Bank"},          {"INFY", "Infosys"},
                                            {"SBIN", "State Bank of India"}};
@@ -87,7 +87,8 @@ std::vector<core::Symbol> starter_symbols(MarketChoice m) {
             break;
         case MarketChoice::UsMarkets:
             for (const auto& [ticker, name] : kUsStarters)
-                out.push_back(make_starter_symbol("NASDAQ:" + std::string(ticker), name, AssetClass::Stock, "USD", 0.01));
+                out.push_back(
+                    make_starter_symbol("NASDAQ:" + std::string(ticker), name, AssetClass::Stock, "USD", 0.01));
             break;
         case MarketChoice::IndianMarkets:
             for (const auto& [ticker, name] : kIndianStarters)

@@ -11,8 +11,9 @@
 
 namespace orv::app {
 
-inline constexpr MarketChoice kAllMarkets[] = {MarketChoice::Crypto, MarketChoice::UsMarkets, MarketChoice::IndianMarkets,
-                                               MarketChoice::Forex, MarketChoice::Commodities};
+inline constexpr MarketChoice kAllMarkets[] = {MarketChoice::Crypto, MarketChoice::UsMarkets,
+                                               MarketChoice::IndianMarkets, MarketChoice::Forex,
+                                               MarketChoice::Commodities};
 
 std::string_view market_display_name(MarketChoice market);
 // The market's glyph of the icon font.

@@ -35,7 +35,8 @@ std::string change_percent_text(double change);
 
 // Halo, body, then the content.
 void paint_symbol_card(const SymbolCardFrame& frame, Painter& painter, const ThemePalette& palette,
-                       const LogoState& logos, const core::Symbol& symbol, std::optional<std::span<const double>> closes,
+                       const LogoState& logos, const core::Symbol& symbol,
+                       std::optional<std::span<const double>> closes,
                        std::optional<std::pair<double, double>> last_and_previous);
 // Everything above the body: logo row, name, sparkline and price row.
 void paint_symbol_card_content(const SymbolCardFrame& frame, Painter& painter, const ThemePalette& palette,

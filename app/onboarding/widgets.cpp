@@ -17,7 +17,6 @@ constexpr Rgba kCtaWhite{255, 255, 255, 255};
 constexpr FontSpec kCtaFont{FontFamily::Semibold, 15.0f};
 constexpr FontSpec kBackFont{FontFamily::Medium, 14.0f};
 
-
 Rect scaled_about_centre(Rect r, float s, float lift) {
     Vec2 c = r.center();
     float hw = r.width() * 0.5f * s, hh = r.height() * 0.5f * s;
@@ -43,7 +42,8 @@ void paint_onboarding_primary_button(Painter& painter, Rect rect, std::string_vi
     const float o = enabled ? 1.0f : 0.4f;
     const float press = enabled && pressed ? 0.03f : 0.0f;
     Rect body = scaled_about_centre(rect, 1.0f + 0.04f * h - press, 2.0f * h);
-    if (h > 0.01f) painter.shadow(body.translated({0, 6}), 22.0f, 24.0f, fade(kOnboardingGreen, std::min(0.45f * h, 1.0f)));
+    if (h > 0.01f)
+        painter.shadow(body.translated({0, 6}), 22.0f, 24.0f, fade(kOnboardingGreen, std::min(0.45f * h, 1.0f)));
     painter.rect_filled(body, fade(mix(rgb(0x07834A), kOnboardingGreen, clamp_unit(0.8f * h + 0.2f)), o), 22.0f);
     painter.rect_stroke(body, fade(kCtaWhite, clamp_unit(0.25f * h + 0.1f)), 22.0f, 1.0f);
     Vec2 size = painter.text_size(kCtaFont, label);

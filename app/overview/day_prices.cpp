@@ -21,13 +21,15 @@ bool usable_price(double v) { return v > 0.0 && std::isfinite(v); }
 // and its market cap follow the move.
 bool rebase_item(data::OverviewItem& item, data::SizeBasis basis, double new_price, double day_change) {
     if (!usable_price(item.price) || !usable_price(new_price)) return false;
-    static_assert(std::tuple_size_v<data::PeriodReturns> == 1 + std::tuple_size_v<decltype(data::OverviewQuote::periods)>);
+    static_assert(std::tuple_size_v<data::PeriodReturns> ==
+                  1 + std::tuple_size_v<decltype(data::OverviewQuote::periods)>);
     data::OverviewQuote row;
     row.size = item.size;
     row.last = item.price;
     row.day_change = item.returns[0];
     std::copy(item.returns.begin() + 1, item.returns.end(), row.periods.begin());
-    data::rebase_quote_row(row, data::QuoteUpdate{new_price, day_change, row.further}, basis != data::SizeBasis::MarketCap);
+    data::rebase_quote_row(row, data::QuoteUpdate{new_price, day_change, row.further},
+                           basis != data::SizeBasis::MarketCap);
     item.size = row.size;
     item.price = row.last;
     item.returns[0] = row.day_change;
@@ -55,11 +57,13 @@ std::shared_ptr<const data::OverviewData> rebase_overview(const data::OverviewDa
 
 void apply_live_price(OverviewMarkets& markets, std::string_view symbol_id, double last, double previous_close) {
     if (!usable_price(last)) return;
-    const double day_change = usable_price(previous_close) ? (last / previous_close - 1.0) * 100.0
-                                                           : std::numeric_limits<double>::quiet_NaN();
+    const double day_change =
+        usable_price(previous_close) ? (last / previous_close - 1.0) * 100.0 : std::numeric_limits<double>::quiet_NaN();
     for (auto& [scope, held] : markets) {
         if (!held) continue;
-        auto is_it = [&](const data::OverviewItem& i) { return i.symbol && i.symbol->id == symbol_id && i.price != last; };
+        auto is_it = [&](const data::OverviewItem& i) {
+            return i.symbol && i.symbol->id == symbol_id && i.price != last;
+        };
         if (std::ranges::none_of(held->items, is_it)) continue;
         // The tiles are shared with the painter's last frame: a copy takes the price.
         auto moved = std::make_shared<data::OverviewData>(*held);

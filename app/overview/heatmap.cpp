@@ -114,21 +114,24 @@ bool item_has_tile(const data::OverviewItem& item, data::SizeBasis basis, const 
     return std::isfinite(w) && w > 0.0;
 }
 
-std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data,
-                                               const std::optional<std::string>& sector,
+std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data, const std::optional<std::string>& sector,
                                                const FundamentalsById* fundamentals) {
     std::vector<SectorGroup> groups;
     for (const data::OverviewItem& item : data.items) {
         if (!item_has_tile(item, data.size_basis, sector, fundamentals)) continue;
-        const double w = data.size_basis == data::SizeBasis::Equal ? 1.0 : item_weight(item, data.size_basis, fundamentals);
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const SectorGroup& g) { return g.sector == item.sector; });
+        const double w =
+            data.size_basis == data::SizeBasis::Equal ? 1.0 : item_weight(item, data.size_basis, fundamentals);
+        auto it =
+            std::find_if(groups.begin(), groups.end(), [&](const SectorGroup& g) { return g.sector == item.sector; });
         if (it == groups.end()) it = groups.insert(groups.end(), SectorGroup{item.sector, 0.0, {}});
         it->total += w;
         it->members.emplace_back(&item, w);
     }
     for (SectorGroup& g : groups)
-        std::stable_sort(g.members.begin(), g.members.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::stable_sort(groups.begin(), groups.end(), [](const SectorGroup& a, const SectorGroup& b) { return a.total > b.total; });
+        std::stable_sort(g.members.begin(), g.members.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const SectorGroup& a, const SectorGroup& b) { return a.total > b.total; });
     return groups;
 }
 
@@ -213,7 +216,7 @@ struct MapPlacement {
     struct Sector {
         std::size_t group = 0;
         Rect rect;
-        std::optional<std::size_t> header;  // its position in the hit lists
+        std::optional<std::size_t> header;         // its position in the hit lists
         std::size_t first_tile = 0, end_tile = 0;  // its tiles' positions there
     };
     std::vector<SectorGroup> groups;
@@ -287,7 +290,8 @@ MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data
     if (pointer.at) hit = map_hit_test(hits, *pointer.at);
     else if (params.pinned_hover)
         for (std::size_t i = placed.tile_items.size(); i-- > 0;)
-            if (const auto* item = placed.tile_items[i]; item->symbol && tile_label(*item->symbol) == *params.pinned_hover) {
+            if (const auto* item = placed.tile_items[i];
+                item->symbol && tile_label(*item->symbol) == *params.pinned_hover) {
                 hit.tile = i;
                 break;
             }
@@ -345,13 +349,12 @@ MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data
     return result;
 }
 
-MapOutcome overview_tiles_layout(Painter& painter, UiContext& ui, const ThemePalette& p,
-                                 const data::OverviewData& data, Rect map, const MapParams& params,
-                                 std::string_view scroll_salt, Rect screen) {
+MapOutcome overview_tiles_layout(Painter& painter, UiContext& ui, const ThemePalette& p, const data::OverviewData& data,
+                                 Rect map, const MapParams& params, std::string_view scroll_salt, Rect screen) {
     const WidgetId id = widget_id(params.id);
     auto paint = [&](Rect content, float visible) {
-        const Response r = interact(Rect{content.min, {content.max.x, std::min(content.max.y, map.max.y)}}, id,
-                                    Sense::Click);
+        const Response r =
+            interact(Rect{content.min, {content.max.x, std::min(content.max.y, map.max.y)}}, id, Sense::Click);
         MapPointer pointer;
         if (r.hovered && pointer_known()) pointer.at = pointer_position();
         pointer.clicked = r.clicked;

@@ -89,8 +89,7 @@ std::vector<core::Symbol> items_missing_size(const data::OverviewData& data, con
                                              std::size_t limit);
 
 // Sectors and members in weight order; a filter keeps one sector.
-std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data,
-                                               const std::optional<std::string>& sector,
+std::vector<SectorGroup> overview_tile_weights(const data::OverviewData& data, const std::optional<std::string>& sector,
                                                const FundamentalsById* fundamentals = nullptr);
 // Whether overview_tile_weights would give the item a tile (of the sector, when one is named).
 bool item_has_tile(const data::OverviewItem& item, data::SizeBasis basis, const std::optional<std::string>& sector,
@@ -109,9 +108,8 @@ std::string tile_change_text(double change);
 double sector_change(const SectorGroup& g, data::SizeBasis basis, data::PerfPeriod period);
 
 // Paints the map into `map`, scrolling when the sectors need more height.
-MapOutcome overview_tiles_layout(Painter& painter, UiContext& ui, const ThemePalette& p,
-                                 const data::OverviewData& data, Rect map, const MapParams& params,
-                                 std::string_view scroll_salt, Rect screen);
+MapOutcome overview_tiles_layout(Painter& painter, UiContext& ui, const ThemePalette& p, const data::OverviewData& data,
+                                 Rect map, const MapParams& params, std::string_view scroll_salt, Rect screen);
 // Paints every sector and tile of one frame into `content`, `visible_height` of which shows.
 MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data::OverviewData& data, Rect content,
                              float visible_height, const MapParams& params, const MapPointer& pointer, Rect screen,

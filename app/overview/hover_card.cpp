@@ -72,8 +72,8 @@ std::vector<CardRow> hover_card_rows(const ThemePalette& p, const data::Overview
             if (n.ends_with("Cr") && !n.ends_with(" Cr")) n.insert(n.size() - 2, " ");
             value = sign + n;
         }
-        rows.push_back({data.size_basis == data::SizeBasis::Volume24h ? "24h volume" : "Market cap", value,
-                        p[kStrongText]});
+        rows.push_back(
+            {data.size_basis == data::SizeBasis::Volume24h ? "24h volume" : "Market cap", value, p[kStrongText]});
     }
     return rows;
 }
@@ -101,7 +101,8 @@ void paint_hover_card(Painter& painter, const ThemePalette& p, const data::Overv
     painter.text({x + 48.0f, y + 15.0f}, tf, p[kStrongText], ellipsize_to_width(tm, 174.0f, ticker));
     std::string second = item.sector;
     if (!item.name.empty() && !same_ignoring_case(item.name, ticker))
-        second = item.name + " · " + (item.industry.empty() || item.industry == item.name ? item.sector : item.industry);
+        second =
+            item.name + " · " + (item.industry.empty() || item.industry == item.name ? item.sector : item.industry);
     const FontSpec sf{FontFamily::Proportional, 11.0f};
     const PainterTextMeasure sm(painter, sf);
     painter.text({x + 48.0f, y + 32.0f}, sf, p[kFaintText], ellipsize_to_width(sm, 174.0f, second));
@@ -118,8 +119,8 @@ void paint_hover_card(Painter& painter, const ThemePalette& p, const data::Overv
         std::vector<Vec2> pts;
         pts.reserve(s.size());
         for (std::size_t i = 0; i < s.size(); ++i)
-            pts.push_back({x + 14.0f + float(i) * 208.0f / float(s.size() - 1),
-                           y + 88.0f - float((s[i] - lo) / range * 30.0)});
+            pts.push_back(
+                {x + 14.0f + float(i) * 208.0f / float(s.size() - 1), y + 88.0f - float((s[i] - lo) / range * 30.0)});
         painter.polyline(pts, s.back() >= s.front() ? p[kUp] : p[kDown], 1.4f, false);
         row_top = y + 98.0f;
     }
@@ -132,7 +133,7 @@ void paint_hover_card(Painter& painter, const ThemePalette& p, const data::Overv
 }
 
 Rect overview_colour_legend(Painter& painter, const ThemePalette& p, float right, float cy, data::PerfPeriod period,
-                             const data::OverviewData*) {
+                            const data::OverviewData*) {
     const double scale = heat_scale(period);
     const FontSpec f{FontFamily::Proportional, 11.0f};
     const std::string plus = "+" + legend_number(scale) + "%";

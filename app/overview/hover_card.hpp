@@ -30,8 +30,8 @@ void paint_hover_card(Painter& painter, const ThemePalette& p, const data::Overv
                       const std::vector<CardRow>& rows, Rect card, const LogoState* logos);
 
 // The legend laid out leftwards from `right` (centred on cy); returns its rectangle.
-Rect overview_colour_legend(Painter& painter, const ThemePalette& p, float right, float cy,
-                             data::PerfPeriod period, const data::OverviewData* data);
+Rect overview_colour_legend(Painter& painter, const ThemePalette& p, float right, float cy, data::PerfPeriod period,
+                            const data::OverviewData* data);
 // The legend's hover note: how the tiles are sized.
 std::string sizing_note(const data::OverviewData& data);
 

@@ -94,8 +94,9 @@ float map_market_tabs(const OverviewMapContext& cx, PanelEnv& env, Vec2 at, floa
     for (std::size_t i = 0; i < 3; ++i) {
         const Response resp = interact(tabs[i], widget_id("ov-tab", int(i)), Sense::Click);
         if (resp.hovered) set_cursor(Cursor::PointingHand);
-        const Rgba colour = i == selected ? p[kStrongText] : resp.hovered ? mix(p[kWeakText], p[kStrongText], 0.6f)
-                                                                         : p[kWeakText];
+        const Rgba colour = i == selected  ? p[kStrongText]
+                            : resp.hovered ? mix(p[kWeakText], p[kStrongText], 0.6f)
+                                           : p[kWeakText];
         text_at(painter, TextAnchor::Centre, tabs[i].center().x, cy, f, colour, kMapTabLabels[i]);
         if (resp.clicked) map_choose_market(cx, data::MarketScope(i));
     }
@@ -128,8 +129,8 @@ void map_nothing_to_show(const OverviewMapContext& cx, PanelEnv& env, Rect body)
     OverviewViewState& view = cx.view;
     const Rect lower{{body.min.x, body.min.y + std::round(body.height() * 0.35f * 32.0f) / 32.0f}, body.max};
     WidgetUi ui(env.ui, env.painter, lower, widget_id("ov-none"));
-    const std::string message = view.sector_filter ? fmt::format(fmt::runtime(kNoSectorTiles), *view.sector_filter)
-                                                   : std::string(kNoTiles);
+    const std::string message =
+        view.sector_filter ? fmt::format(fmt::runtime(kNoSectorTiles), *view.sector_filter) : std::string(kNoTiles);
     empty_state(ui, env.palette, icon::text(icon::kMagnifier), message);
     if (view.sector_filter) {
         const Vec2 c = ui.cursor();
@@ -151,7 +152,8 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
     OverviewViewState& view = cx.view;
     const data::MarketScope market = cx.refresh.market;
     const auto data_it = hub.overview_data.find(market);
-    const data::OverviewData* data = data_it != hub.overview_data.end() && data_it->second ? data_it->second.get() : nullptr;
+    const data::OverviewData* data =
+        data_it != hub.overview_data.end() && data_it->second ? data_it->second.get() : nullptr;
     const std::int64_t now_ms = base::system_clock().now_ms();
     const Instant now = std::chrono::steady_clock::now();
 
@@ -204,7 +206,8 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
         const core::ExtendedPhase phase = core::us_extended_phase(now_ms);
         if (phase != core::ExtendedPhase::Outside) {
             const bool pre = phase == core::ExtendedPhase::PreMarket;
-            const std::string text = icon::text(pre ? icon::kSun : icon::kMoon) + (pre ? " Pre-market" : " After hours");
+            const std::string text =
+                icon::text(pre ? icon::kSun : icon::kMoon) + (pre ? " Pre-market" : " After hours");
             const Rect r = text_at(painter, TextAnchor::Right, right - 6.0f, cy, {FontFamily::Proportional, 12.0f},
                                    pre ? p[kWarning] : rgb(0x4C8DF6), text);
             hover_text(interact(r, widget_id("ov-ext"), Sense::Hover), kExtendedNote);
@@ -266,7 +269,8 @@ std::optional<core::Symbol> overview_map_panel(const OverviewMapContext& cx, Pan
         empty_state(ui, p, icon::text(icon::kWarningCircle), error->second);
         const Vec2 c = ui.cursor();
         const float bw = painter.text_size({FontFamily::Medium, 13.0f}, kTryAgain).x + 32.0f;
-        WidgetUi row(env.ui, painter, Rect{{lower.center().x - bw * 0.5f, c.y + 8.0f}, lower.max}, widget_id("ov-retry"));
+        WidgetUi row(env.ui, painter, Rect{{lower.center().x - bw * 0.5f, c.y + 8.0f}, lower.max},
+                     widget_id("ov-retry"));
         if (action_button(row, p, "try-again", ActionKind::Primary, true, {}, kTryAgain).clicked) {
             hub.overview_errors.erase(market);
             hub.overview_failed_at.erase(market);

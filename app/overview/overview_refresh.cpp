@@ -80,7 +80,8 @@ OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::Marke
     if (trading && !in_flight && has_data) {
         double e = 1.0;
         const auto asked = hub.overview_prices_asked_at.find(m);
-        const double wait = asked != hub.overview_prices_asked_at.end() ? remaining(Seconds(30), asked->second, now) : 0.0;
+        const double wait =
+            asked != hub.overview_prices_asked_at.end() ? remaining(Seconds(30), asked->second, now) : 0.0;
         if (wait > 0.0) {
             e = wait;
         } else if (hub.overview_prices_in_flight.contains(m)) {
@@ -97,9 +98,9 @@ OverviewRefreshPlan plan_overview_refresh(const HubEventsState& hub, data::Marke
 void request_market_overview(OverviewRefreshState& state, HubEventsState& hub,
                              const std::optional<data::HubHandles>& handles, data::MarketScope market, Instant now) {
     // Only a request still in flight holds the next one back, and for 90 s at most.
-    if (const auto sent = state.overview_sent_at.find(market);
-        hub.overview_in_flight.contains(market) && sent != state.overview_sent_at.end() &&
-        now - sent->second < std::chrono::seconds(90))
+    if (const auto sent = state.overview_sent_at.find(market); hub.overview_in_flight.contains(market) &&
+                                                               sent != state.overview_sent_at.end() &&
+                                                               now - sent->second < std::chrono::seconds(90))
         return;
     if (!handles) return;
     const std::uint64_t id = ++state.request_counter;

@@ -15,8 +15,7 @@ std::vector<Rect> treemap_layout(std::span<const double> weights, Rect area) {
     const auto tiles = engine::indices::treemap_layout(clean, {area.min.x, area.min.y, area.max.x, area.max.y});
     std::vector<Rect> out;
     out.reserve(tiles.size());
-    for (const auto& t : tiles)
-        out.push_back(t.empty() ? Rect{area.min, area.min} : Rect{{t.x0, t.y0}, {t.x1, t.y1}});
+    for (const auto& t : tiles) out.push_back(t.empty() ? Rect{area.min, area.min} : Rect{{t.x0, t.y0}, {t.x1, t.y1}});
     return out;
 }
 

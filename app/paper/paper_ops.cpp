@@ -73,7 +73,8 @@ void load_paper_accounts(const PaperContext& cx) {
     if (stored) saved = engine::read_paper_saved(*stored);
     std::optional<base::Result<engine::Account>> single;
     if (!saved || !*saved || (*saved)->accounts.empty()) {
-        if (const auto legacy = read_setting(cx.workspace, kPaperAccountKey)) single = engine::read_paper_account(*legacy);
+        if (const auto legacy = read_setting(cx.workspace, kPaperAccountKey))
+            single = engine::read_paper_account(*legacy);
     }
     engine::LoadedPaper loaded = engine::choose_paper_accounts(saved ? &*saved : nullptr, single ? &*single : nullptr);
     cx.paper.active = std::move(loaded.active);
@@ -101,17 +102,18 @@ bool paper_store_json(const PaperContext& cx) {
     std::size_t dropped = 0;
     std::string text = engine::paper_accounts_json(p.active, p.others, &dropped);
     if (dropped > 0)
-        base::write_log_line("PAPER", fmt::format("{} paper records held a number that is not finite and were left out",
-                                                  dropped));
+        base::write_log_line(
+            "PAPER", fmt::format("{} paper records held a number that is not finite and were left out", dropped));
     cx.writer->put(StoredRow::Setting, std::string(kPaperAccountsKey),
-                              std::make_shared<const std::string>(std::move(text)));
+                   std::make_shared<const std::string>(std::move(text)));
     p.save_retry_at.reset();
     if (p.save_error.empty()) return true;
     p.status = fmt::format(kSaveFailed, p.save_error);
     return false;
 }
 
-void paper_accounts_written(const PaperContext& cx, const RowWritten& written, std::chrono::steady_clock::time_point now) {
+void paper_accounts_written(const PaperContext& cx, const RowWritten& written,
+                            std::chrono::steady_clock::time_point now) {
     PaperState& p = cx.paper;
     if (!written.result) {
         const std::string why = written.result.error().text();
@@ -163,9 +165,9 @@ std::vector<PriceLine> paper_marks_for(const engine::Account& a, const Chart& ch
     }
     for (const engine::PaperOrder& o : a.orders) {
         if (o.symbol != s || o.kind.tag == engine::KindTag::Market) continue;
-        const std::string_view tag = !o.reduce_only                           ? engine::kind_label(o.kind.tag)
+        const std::string_view tag = !o.reduce_only                         ? engine::kind_label(o.kind.tag)
                                      : o.kind.tag == engine::KindTag::Limit ? std::string_view("TP")
-                                                                              : std::string_view("SL");
+                                                                            : std::string_view("SL");
         // Working orders are dashed, unlike the position's solid line.
         marks.push_back({.id = o.id,
                          .price = engine::order_level(o).value_or(0.0),
@@ -250,12 +252,14 @@ bool paper_symbol_known(const PaperContext& cx, std::string_view symbol) {
 
 }  // namespace
 
-std::expected<std::uint64_t, std::string> place_paper_order_checked(const PaperContext& cx, const engine::OrderRequest& r) {
+std::expected<std::uint64_t, std::string> place_paper_order_checked(const PaperContext& cx,
+                                                                    const engine::OrderRequest& r) {
     if (!paper_symbol_known(cx, r.symbol))
         return std::unexpected(fmt::format(
             "{} isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.",
             r.symbol.empty() ? std::string("That symbol") : r.symbol.substr(0, 64)));
-    return engine::place_paper_order(cx.paper.active, r, latest_price(cx.chart, cx.hub_state, r.symbol), paper_now_ms());
+    return engine::place_paper_order(cx.paper.active, r, latest_price(cx.chart, cx.hub_state, r.symbol),
+                                     paper_now_ms());
 }
 
 void paper_place_ticket_order(const PaperContext& cx) {
@@ -272,9 +276,8 @@ void paper_place_ticket_order(const PaperContext& cx) {
         return;
     }
     cx.paper.ticket.refusal.clear();
-    paper_notice_and_save(cx, r.kind.tag == engine::KindTag::Market
-                                   ? fmt::format(kMarketFilled, r.buy ? "Buy" : "Sell")
-                                   : std::string(kOrderPlaced));
+    paper_notice_and_save(cx, r.kind.tag == engine::KindTag::Market ? fmt::format(kMarketFilled, r.buy ? "Buy" : "Sell")
+                                                                    : std::string(kOrderPlaced));
 }
 
 void stage_paper_trades(const PaperContext& cx, Arrangement& arrangement) {
@@ -329,8 +332,8 @@ PaperAccountForm paper_account_form(const PaperState& paper, bool is_new) {
 std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(const PaperAccountValues& v) {
     if (std::ranges::find(kPaperCurrencies, std::string_view(v.currency)) == std::end(kPaperCurrencies))
         return std::unexpected(PaperAccountRefusal{
-            PaperAccountField::Currency,
-            fmt::format(kNoSuchCurrency, v.currency.substr(0, 16), fmt::join(std::span(kPaperCurrencies).subspan(1), ", "))});
+            PaperAccountField::Currency, fmt::format(kNoSuchCurrency, v.currency.substr(0, 16),
+                                                     fmt::join(std::span(kPaperCurrencies).subspan(1), ", "))});
     if (!(v.initial > 0.0) || !std::isfinite(v.initial))
         return std::unexpected(PaperAccountRefusal{PaperAccountField::Capital, std::string(kCapitalAboveZero)});
     if (v.initial > kPaperCapitalBounds.max)
@@ -349,7 +352,8 @@ std::expected<PaperAccountChecked, PaperAccountRefusal> check_paper_account(cons
     return out;
 }
 
-std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(const PaperContext& cx, const PaperAccountForm& form) {
+std::expected<std::vector<PaperLimited>, std::string> apply_paper_account_dialog(const PaperContext& cx,
+                                                                                 const PaperAccountForm& form) {
     auto checked = check_paper_account(form.account);
     if (!checked) return std::unexpected(std::move(checked.error().text));
     PaperState& p = cx.paper;

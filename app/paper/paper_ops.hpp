@@ -74,8 +74,7 @@ std::string symbol_currency(const Chart& chart, const WatchlistsState& watchlist
 // working orders but market ones, each in its side's colour with a pill
 // that closes it; an order's pill drags it to a new price. None while the
 // chart replays, and none on a percent scale.
-std::vector<PriceLine> paper_marks_for(const engine::Account& account, const Chart& chart,
-                                       std::optional<double> price);
+std::vector<PriceLine> paper_marks_for(const engine::Account& account, const Chart& chart, std::optional<double> price);
 void paper_trade_marks(const PaperContext& cx);
 
 // The three paper requests of the chart and the panel rows.

@@ -38,12 +38,17 @@ constexpr std::string_view kNoOrders = "No working orders.";
 constexpr std::string_view kNothingTraded = "Nothing traded yet";
 constexpr std::string_view kMakeAnotherFirst = "Make another account first";
 
-constexpr std::array<PaperColumn, 7> kPositionColumns = {{{"Symbol", 150}, {"Side", 70}, {"Qty", 90},
-                                                          {"Avg price", 110}, {"Last", 110}, {"P&L", 150}, {"", 80}}};
-constexpr std::array<PaperColumn, 7> kOrderColumns = {{{"Symbol", 150}, {"Side", 70}, {"Type", 110}, {"Qty", 90},
-                                                       {"Price", 110}, {"Placed", 140}, {"", 80}}};
-constexpr std::array<PaperColumn, 7> kHistoryColumns = {{{"Time", 140}, {"Symbol", 150}, {"Side", 70}, {"Qty", 90},
-                                                         {"Price", 110}, {"Realized", 140}, {"Commission", 110}}};
+constexpr std::array<PaperColumn, 7> kPositionColumns = {
+    {{"Symbol", 150}, {"Side", 70}, {"Qty", 90}, {"Avg price", 110}, {"Last", 110}, {"P&L", 150}, {"", 80}}};
+constexpr std::array<PaperColumn, 7> kOrderColumns = {
+    {{"Symbol", 150}, {"Side", 70}, {"Type", 110}, {"Qty", 90}, {"Price", 110}, {"Placed", 140}, {"", 80}}};
+constexpr std::array<PaperColumn, 7> kHistoryColumns = {{{"Time", 140},
+                                                         {"Symbol", 150},
+                                                         {"Side", 70},
+                                                         {"Qty", 90},
+                                                         {"Price", 110},
+                                                         {"Realized", 140},
+                                                         {"Commission", 110}}};
 
 // The colour follows the sign the amount is shown with, so a result that rounds to zero stays neutral.
 Rgba by_sign(const ThemePalette& pal, double x) {
@@ -55,8 +60,19 @@ std::string currency_suffix(const engine::Account& a) { return a.currency.empty(
 
 // What a click in the panel asks for, carried out after the rows are drawn.
 struct PaperPanelAction {
-    enum class Kind : std::uint8_t { None, Close, Cancel, Switch, Settings, NewAccount, AskDelete, Delete, AskReset,
-                                     Reset, KeepAccount } kind = Kind::None;
+    enum class Kind : std::uint8_t {
+        None,
+        Close,
+        Cancel,
+        Switch,
+        Settings,
+        NewAccount,
+        AskDelete,
+        Delete,
+        AskReset,
+        Reset,
+        KeepAccount
+    } kind = Kind::None;
     std::string symbol{};
     std::uint64_t id = 0;
     std::size_t index = 0;
@@ -125,8 +141,8 @@ void paper_account_bar(PaperState& ps, PanelEnv& env, Rect row, bool enabled, Pa
             act.kind = PaperPanelAction::Kind::Settings;
             m.close = true;
         }
-        if (menu_item(m.env, m.row(kMenuRowHeight), widget_id("paper-acct-new"), icon::text(icon::kPlusCircle), "New account",
-                      {}, false)
+        if (menu_item(m.env, m.row(kMenuRowHeight), widget_id("paper-acct-new"), icon::text(icon::kPlusCircle),
+                      "New account", {}, false)
                 .clicked) {
             act.kind = PaperPanelAction::Kind::NewAccount;
             m.close = true;
@@ -154,15 +170,16 @@ void paper_figures(const engine::Account& a, PanelEnv& env, Rect block, int colu
     }};
     const float c = block.width() / float(columns);
     for (std::size_t i = 0; i < figures.size(); ++i) {
-        const Vec2 at{block.min.x + float(i % std::size_t(columns)) * c, block.min.y + float(i / std::size_t(columns)) * 40.0f};
+        const Vec2 at{block.min.x + float(i % std::size_t(columns)) * c,
+                      block.min.y + float(i / std::size_t(columns)) * 40.0f};
         env.painter.text(at, kFigureLabelFont, pal[kFaintText], figures[i].first);
         env.painter.text({at.x, at.y + 17.0f}, kFigureValueFont, figures[i].second.second, figures[i].second.first);
     }
     const Response hover = interact(block, widget_id("paper-figures"), Sense::Hover);
     const double margin = engine::paper_margin_used(a);
     const double power = std::max(0.0, engine::effective_leverage(a) * (engine::paper_equity(a) - margin));
-    hover_text(hover, fmt::format("Margin in use {}{} \u00b7 Buying power {}{}", engine::format_price_auto(margin), suffix,
-                                  engine::format_price_auto(power), suffix));
+    hover_text(hover, fmt::format("Margin in use {}{} \u00b7 Buying power {}{}", engine::format_price_auto(margin),
+                                  suffix, engine::format_price_auto(power), suffix));
 }
 
 }  // namespace
@@ -219,9 +236,10 @@ std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Re
         const std::size_t first = std::size_t(sv.offset / kPaperRowHeight);
         const std::size_t last = std::min(rows, first + std::size_t(view.height() / kPaperRowHeight) + 2);
         ClipScope clip_view(env.painter, view);
-        WidgetUi list(env.ui, env.painter, {{view.min.x, view.min.y - sv.offset + float(first) * kPaperRowHeight},
-                                            {view.max.x, view.max.y + 1e6f}},
-                      widget_id(scroll_name));
+        WidgetUi list(
+            env.ui, env.painter,
+            {{view.min.x, view.min.y - sv.offset + float(first) * kPaperRowHeight}, {view.max.x, view.max.y + 1e6f}},
+            widget_id(scroll_name));
         list.spacing = 0.0f;
         list.set_clip(view);
         for (std::size_t i = first; i < last; ++i) row_cells(list, i);

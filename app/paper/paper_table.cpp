@@ -22,7 +22,6 @@ float paper_columns_width(std::span<const PaperColumn> columns) {
     return w;
 }
 
-
 }  // namespace
 
 void paper_table_header(WidgetUi& ui, Rgba line, Rgba text, std::span<const PaperColumn> columns) {

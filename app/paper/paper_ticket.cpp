@@ -179,7 +179,8 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     // A refusal of the ticket's own order stands just above the order button,
     // where the user's eyes are after the click; other notices go under it.
     const bool refused = !t.refusal.empty() && cx.status == t.refusal;
-    const std::vector<std::string> refusal_lines = refused ? wrap_ticket_status(p, t.refusal, wrap_w) : std::vector<std::string>{};
+    const std::vector<std::string> refusal_lines =
+        refused ? wrap_ticket_status(p, t.refusal, wrap_w) : std::vector<std::string>{};
     const std::vector<std::string> status_lines =
         !refused && !cx.status.empty() ? wrap_ticket_status(p, cx.status, wrap_w) : std::vector<std::string>{};
     auto lines_height = [&](const std::vector<std::string>& lines) {
@@ -188,9 +189,8 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
         return lines.empty() ? 0.0f : h + 6.0f;
     };
     auto rows = ticket_price_rows(t);
-    float content = 20.0f + 6.0f + 30.0f + 8.0f +
-                    (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f - kTicketGap +
-                    lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
+    float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) +
+                    8.0f - kTicketGap + lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
     if (number_refused(env.ui)) content += kTicketRefusedRoom;  // a field's line under it
     // The order button stays where the user clicked it when a refusal line
     // comes or goes above it, and in view.
@@ -255,7 +255,10 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     for (const TicketPriceRow& row : rows) {
         ticket_label(p, pal, {x, y}, row.label);
         const TicketDrag drag =
-            ticket_drag(env, row.trail ? "paper-trail" : row.value == &t.limit ? "paper-limit" : "paper-price",
+            ticket_drag(env,
+                        row.trail               ? "paper-trail"
+                        : row.value == &t.limit ? "paper-limit"
+                                                : "paper-price",
                         {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
         if (drag.changed) t.prices_typed = true;
         y += drag.below;
@@ -275,9 +278,9 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
             else on = false;
         }
         if (on) {
-            const TicketDrag drag = ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value",
-                                                {{x + 130.0f, y}, {x + w, y + kTicketRow}}, value, step, 0.0,
-                                                kTicketMaxValue, 8);
+            const TicketDrag drag =
+                ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value", {{x + 130.0f, y}, {x + w, y + kTicketRow}},
+                            value, step, 0.0, kTicketMaxValue, 8);
             if (drag.changed) typed = true;
             y += drag.below;
         }
@@ -297,7 +300,8 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
     const Response br = interact(button, widget_id("paper-place"), Sense::Click);
     if (br.hovered) set_cursor(Cursor::PointingHand);
     Rgba fill = pal[t.buy ? kUp : kDown];
-    if (br.hovered) fill = {std::uint8_t(fill.r * 0.85f), std::uint8_t(fill.g * 0.85f), std::uint8_t(fill.b * 0.85f), fill.a};
+    if (br.hovered)
+        fill = {std::uint8_t(fill.r * 0.85f), std::uint8_t(fill.g * 0.85f), std::uint8_t(fill.b * 0.85f), fill.a};
     p.rect_filled(button, fill, 8.0f);
     const std::string label = fmt::format("{} {} {}", t.buy ? "Buy" : "Sell", engine::format_qty(t.qty), ticker);
     p.text(centred_text_pos(button, p.text_size(kTicketButtonFont, label)), kTicketButtonFont, kTicketWhite, label);

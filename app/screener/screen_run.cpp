@@ -19,8 +19,7 @@ ScreenerState::ScreenerState() : pool(std::make_shared<ScreenPool>()) {
     results_rx = std::move(rx);
 }
 
-std::optional<std::vector<data::req::LoadHistory>> screener_start(ScreenerState& s,
-                                                                  std::vector<core::Symbol> symbols) {
+std::optional<std::vector<data::req::LoadHistory>> screener_start(ScreenerState& s, std::vector<core::Symbol> symbols) {
     const auto tf = core::parse_timeframe_text(s.setup.tf);
     if (!tf) return std::nullopt;
     const std::uint64_t n = symbols.size();
@@ -70,8 +69,7 @@ std::optional<ScreenJob> screener_take_reply(ScreenerState& s, data::ev::History
 
 void screener_spawn(ScreenerState& s, ScreenJob job) {
     // The pool calls its tasks as const; the job moves out of a holder.
-    s.pool->tasks.run(
-                   [held = std::make_shared<ScreenJob>(std::move(job))] { screener_worker(std::move(*held)); });
+    s.pool->tasks.run([held = std::make_shared<ScreenJob>(std::move(job))] { screener_worker(std::move(*held)); });
 }
 
 void screener_settle(ScreenerState& s) { s.pool->tasks.wait(); }
@@ -92,7 +90,8 @@ bool poll_screener_results(ScreenerState& s) {
     if (!received) return false;
     ++s.rows_revision;
     const auto done = std::count_if(s.rows.begin(), s.rows.end(), [](const ScreenRow& r) { return r.done; });
-    const auto failed = std::count_if(s.rows.begin(), s.rows.end(), [](const ScreenRow& r) { return r.error.has_value(); });
+    const auto failed =
+        std::count_if(s.rows.begin(), s.rows.end(), [](const ScreenRow& r) { return r.error.has_value(); });
     if (s.pending > 0) s.status = fmt::format(kScreenProgress, done, s.rows.size());
     else if (failed > 0) s.status = fmt::format(kScreenDoneWithErrors, failed);
     else s.status = kScreenDone;

@@ -21,8 +21,7 @@ inline constexpr std::uint64_t kScreenBars = 400;
 
 // Starts a run over `symbols`: new rows, a new id window, the status line and
 // one history request per symbol. Nothing when `tf` does not parse.
-std::optional<std::vector<data::req::LoadHistory>> screener_start(ScreenerState& s,
-                                                                  std::vector<core::Symbol> symbols);
+std::optional<std::vector<data::req::LoadHistory>> screener_start(ScreenerState& s, std::vector<core::Symbol> symbols);
 
 // The script column a job of this row measures (resolved when its reply comes).
 using ScreenScriptResolver = std::function<ScreenScriptJob(const core::Symbol&)>;

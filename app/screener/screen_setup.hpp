@@ -13,7 +13,19 @@ namespace orv::app {
 
 // The thirteen columns; the number is also the key of a row's values.
 enum class ScreenField : std::uint8_t {
-    Last, Change, PerfWeek, PerfMonth, PerfHalf, PerfYear, Volume, RelVolume, Rsi, Sma50, Sma200, Atr, Script
+    Last,
+    Change,
+    PerfWeek,
+    PerfMonth,
+    PerfHalf,
+    PerfYear,
+    Volume,
+    RelVolume,
+    Rsi,
+    Sma50,
+    Sma200,
+    Atr,
+    Script
 };
 inline constexpr std::size_t kScreenFieldCount = 13;
 

@@ -10,9 +10,9 @@ namespace {
 
 using namespace base::json;
 
-constexpr std::string_view screen_field_names[] = {"Last",      "Change",   "PerfWeek",  "PerfMonth", "PerfHalf",
-                                            "PerfYear",  "Volume",   "RelVolume", "Rsi",       "Sma50",
-                                            "Sma200",    "Atr",      "Script"};
+constexpr std::string_view screen_field_names[] = {"Last",     "Change", "PerfWeek",  "PerfMonth", "PerfHalf",
+                                                   "PerfYear", "Volume", "RelVolume", "Rsi",       "Sma50",
+                                                   "Sma200",   "Atr",    "Script"};
 constexpr std::string_view screen_op_names[] = {"Above", "Below"};
 constexpr std::string_view screen_script_names[] = {"None", "Builtin", "Pine"};
 

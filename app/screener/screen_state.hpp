@@ -37,8 +37,8 @@ struct ScreenSort {
     friend bool operator==(const ScreenSort&, const ScreenSort&) = default;
 };
 
-struct ScreenPool;    // the jobs in flight (screen_run.cpp)
-struct PineColumn;    // a Pine column compiled once for a run (screen_worker.hpp)
+struct ScreenPool;  // the jobs in flight (screen_run.cpp)
+struct PineColumn;  // a Pine column compiled once for a run (screen_worker.hpp)
 
 // Run r numbers its requests from kScreenIdFirst + r × 10,000, and a universe
 // longer than that widens its own window, so every position has an id.

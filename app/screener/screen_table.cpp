@@ -14,8 +14,8 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kScreenLabels[kScreenFieldCount] = {
-    "Price",     "Change %",  "Perf 1W %", "Perf 1M %",   "Perf 6M %", "Perf 1Y %", "Volume",
-    "Rel volume", "RSI (14)", "vs SMA 50 %", "vs SMA 200 %", "ATR %",  "Script"};
+    "Price",      "Change %", "Perf 1W %",   "Perf 1M %",    "Perf 6M %", "Perf 1Y %", "Volume",
+    "Rel volume", "RSI (14)", "vs SMA 50 %", "vs SMA 200 %", "ATR %",     "Script"};
 constexpr double kSymbolColumn = 130;
 
 double value_of(const ScreenRow& row, ScreenField f) {

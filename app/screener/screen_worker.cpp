@@ -63,8 +63,10 @@ std::map<ScreenField, double> measure_columns(std::span<const series::Bar> bars,
     const double last = newest.close;
     v[ScreenField::Last] = last;
     if (n >= 2 && bars[n - 2].close != 0) v[ScreenField::Change] = (last / bars[n - 2].close - 1) * 100;
-    constexpr std::pair<ScreenField, std::int64_t> periods[] = {
-        {ScreenField::PerfWeek, 7}, {ScreenField::PerfMonth, 30}, {ScreenField::PerfHalf, 182}, {ScreenField::PerfYear, 365}};
+    constexpr std::pair<ScreenField, std::int64_t> periods[] = {{ScreenField::PerfWeek, 7},
+                                                                {ScreenField::PerfMonth, 30},
+                                                                {ScreenField::PerfHalf, 182},
+                                                                {ScreenField::PerfYear, 365}};
     for (auto [field, days] : periods) {
         const std::int64_t target = newest.time - days * kScreenDayMs;
         const auto k = std::upper_bound(bars.begin(), bars.end(), target,

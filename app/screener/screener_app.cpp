@@ -85,7 +85,8 @@ std::filesystem::path scripts_folder(const ScreenerContext& cx) {
 
 // The run's Pine column: the file is read once per run (and again only when
 // the setup names another file), and compiled once by the first job.
-std::shared_ptr<PineColumn> pine_column(const ScreenerContext& cx, const ScreenScriptPine& pine, const core::Symbol& first) {
+std::shared_ptr<PineColumn> pine_column(const ScreenerContext& cx, const ScreenScriptPine& pine,
+                                        const core::Symbol& first) {
     ScreenerState& s = cx.screener;
     if (s.pine && s.pine->name == pine.file) return s.pine;
     s.pine.reset();
@@ -137,8 +138,8 @@ void poll_screener(const ScreenerContext& cx) {
     const auto repaint = std::make_shared<const std::function<void()>>(&wake_window);
     // What no run waits for is dropped.
     take_history_replies(cx.hub_state.history_results, HistoryRequester::Screener, [&](data::ev::History h) {
-        auto job = screener_take_reply(s, std::move(h), [&](const core::Symbol& sym) { return script_job(cx, sym); },
-                                       repaint);
+        auto job = screener_take_reply(
+            s, std::move(h), [&](const core::Symbol& sym) { return script_job(cx, sym); }, repaint);
         if (job) screener_spawn(s, std::move(*job));
     });
     poll_screener_results(s);

@@ -167,8 +167,8 @@ void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out
                 builtins.push_back(&e);
                 entries.push_back({e.name, builtin && builtin->id == e.id});
             }
-        if (auto i = drop_down(env, ui.allocate({180.0f, 28.0f}), script_id, script_label(setup.script), entries,
-                               360.0f)) {
+        if (auto i =
+                drop_down(env, ui.allocate({180.0f, 28.0f}), script_id, script_label(setup.script), entries, 360.0f)) {
             const std::size_t pine_first = pine_files.empty() ? 1 : 2;
             const std::size_t builtin_first = pine_first + pine_files.size() + (pine_files.empty() ? 0 : 1);
             if (*i == 0) setup.script = ScreenScriptNone{};
@@ -187,13 +187,14 @@ void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out
         }
     } else if (auto* p = std::get_if<ScreenScriptPine>(&setup.script)) {
         double v = double(p->plot);
-        if (drag_number(env, ui.allocate({70.0f, 24.0f}), "screener-pine-plot", v, 0.1,
-                        fmt::format("plot {}", p->plot), kPlotTooltip))
+        if (drag_number(env, ui.allocate({70.0f, 24.0f}), "screener-pine-plot", v, 0.1, fmt::format("plot {}", p->plot),
+                        kPlotTooltip))
             p->plot = std::uint64_t(std::clamp(std::round(v), 0.0, 63.0));
     }
     // A field that refuses its text holds the run back.
     const bool may_run = !number_refused(env.ui);
-    const Response run = action_button(ui, env.palette, "run", ActionKind::Primary, may_run, icon::text(icon::kReplayPlay), kRunLabel);
+    const Response run =
+        action_button(ui, env.palette, "run", ActionKind::Primary, may_run, icon::text(icon::kReplayPlay), kRunLabel);
     hover_text(run, kRunTooltip);
     if (run.clicked && may_run) out.run = true;
     const Vec2 s = env.painter.text_size(kNoteFont, cx.screener.status);
@@ -223,7 +224,9 @@ float filter_strip(ScreenerState& screener, PanelEnv& env, Rect area) {
         }
         if (add) {
             WidgetUi ui(env.ui, env.painter, Rect{{x, y}, {x + w, y + chip_h}}, widget_id("flt-add"));
-            if (action_button(ui, env.palette, "add-filter", ActionKind::Secondary, true, icon::text(icon::kFilterAdd), kAddFilter).clicked)
+            if (action_button(ui, env.palette, "add-filter", ActionKind::Secondary, true, icon::text(icon::kFilterAdd),
+                              kAddFilter)
+                    .clicked)
                 filters.push_back(Filter{ScreenField::Change, ScreenOp::Above, 0});
             break;
         }
@@ -246,7 +249,8 @@ float filter_strip(ScreenerState& screener, PanelEnv& env, Rect area) {
         cx += 70;
         double v = f.value;
         const std::string value_key = fmt::format("screener-flt-value-{}", i);
-        if (drag_number(env, Rect{{cx, y + 3}, {cx + 80, y + chip_h - 3}}, value_key, v, 0.1, drag_edit_text(f.value)) &&
+        if (drag_number(env, Rect{{cx, y + 3}, {cx + 80, y + chip_h - 3}}, value_key, v, 0.1,
+                        drag_edit_text(f.value)) &&
             std::isfinite(v))
             f.value = v;
         if (drag_field_refusing(env.ui, value_key)) below = kDragRefusedRoom;
@@ -280,8 +284,11 @@ const std::vector<const ScreenRow*>& listed_rows(UiMemory& memory, const Screene
         kept->filters == s.setup.filters && kept->sort == s.sort)
         return kept->rows;
     return memory
-        .put(id, ListedRows{.revision = s.rows_revision, .data = s.rows.data(), .size = s.rows.size(),
-                            .filters = s.setup.filters, .sort = s.sort,
+        .put(id, ListedRows{.revision = s.rows_revision,
+                            .data = s.rows.data(),
+                            .size = s.rows.size(),
+                            .filters = s.setup.filters,
+                            .sort = s.sort,
                             .rows = listed_screen_rows(s.rows, s.setup.filters, s.sort)})
         .rows;
 }
@@ -313,7 +320,8 @@ void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) 
         p.text({area.min.x + 6, area.min.y + (kRowH - ts.y) * 0.5f}, kHeaderFont, pal[kFaintText], kSymbolHeader);
         p.push_clip({{frozen, area.min.y}, area.max});
         for (std::size_t i = 0; i < columns.size(); ++i) {
-            const Rect cell{{x0 + kSymbolW + w * float(i), area.min.y}, {x0 + kSymbolW + w * float(i + 1), area.min.y + kRowH}};
+            const Rect cell{{x0 + kSymbolW + w * float(i), area.min.y},
+                            {x0 + kSymbolW + w * float(i + 1), area.min.y + kRowH}};
             if (cell.max.x <= frozen) continue;
             const bool sorted = s.sort.column == columns[i];
             const std::string label = sorted_header_text(screen_column_label(s.setup, columns[i]),
@@ -341,7 +349,8 @@ void results_table(ScreenerState& s, PanelEnv& env, Rect area, TabActions& out) 
     const float tint = pal.dark ? 0.075f : 0.06f;
     for (std::size_t k = std::size_t(std::max(vs.offset, 0.0f) / kRowH); k < rows.size(); ++k) {
         const ScreenRow& row = *rows[k];
-        const Rect line{{x0, body.min.y - vs.offset + kRowH * float(k)}, {x0 + line_w, body.min.y - vs.offset + kRowH * float(k + 1)}};
+        const Rect line{{x0, body.min.y - vs.offset + kRowH * float(k)},
+                        {x0 + line_w, body.min.y - vs.offset + kRowH * float(k + 1)}};
         if (line.min.y > body.max.y) break;
         if (line.max.y < body.min.y) continue;
         const Response r = interact(line, widget_id("screener-row", int(k)), Sense::Click);

@@ -162,9 +162,10 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     script.modified = modified_time(file);
     script.env_key = compile_env_key(env);
     script.checked_at = st.now();
-    auto text = script_path_inside(st.folder, script.path)
-                    ? read_text(file)
-                    : std::expected<std::string, std::string>(std::unexpected(std::string("outside the scripts folder")));
+    auto text =
+        script_path_inside(st.folder, script.path)
+            ? read_text(file)
+            : std::expected<std::string, std::string>(std::unexpected(std::string("outside the scripts folder")));
     if (!text) {
         set_error(script, read_error_text(script.path, text.error()));
         if (!script.study_id) add_placeholder(chart, script);
@@ -188,13 +189,15 @@ void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script)
     if (st.start_off_thread) {
         script.compiling.reset();
         // Pine runtimes read other symbols' bars from the application's store.
-        auto compile = [source = std::move(*text), name = script.path, symbol = chart.symbol,
-                        libraries = env.libraries, overrides, store = st.security.store()](const std::atomic<bool>&) {
+        auto compile = [source = std::move(*text), name = script.path, symbol = chart.symbol, libraries = env.libraries,
+                        overrides, store = st.security.store()](const std::atomic<bool>&) {
             return make_script_study(ScriptLang::Pine, source, name, symbol, libraries, overrides, store);
         };
         script.compiling = std::make_shared<PineStart>(
             "pine-compile", std::move(compile),
-            [](std::string text) -> std::expected<ScriptStudy, std::string> { return std::unexpected(std::move(text)); },
+            [](std::string text) -> std::expected<ScriptStudy, std::string> {
+                return std::unexpected(std::move(text));
+            },
             std::move(done));
         if (!script.study_id) add_placeholder(chart, script);
         return;
@@ -237,10 +240,12 @@ bool take_session(Chart& chart, ChartScript& script, script::ScriptResult<script
     script::ScriptSession& session = started->session;
     script.kind_text = session.strategy_options ? "strategy" : "indicator";
     script.props = session.strategy_options ? *session.strategy_options : base::json::Value();
-    if (session.strategy_options) session.strategy_options = engine::effective_strategy_props(*session.strategy_options, overrides);
+    if (session.strategy_options)
+        session.strategy_options = engine::effective_strategy_props(*session.strategy_options, overrides);
     entry = session.study_entry;
-    factory = started->first ? script::session_factory(std::move(session), std::move(started->inputs), std::move(started->first))
-                             : script::session_factory(std::move(session));
+    factory = started->first
+                  ? script::session_factory(std::move(session), std::move(started->inputs), std::move(started->first))
+                  : script::session_factory(std::move(session));
     return true;
 }
 
@@ -351,8 +356,8 @@ void hold_agent_python_script(ChartScriptsState& st, std::string_view path) {
     if (auto digest = file_digest(st.folder / path)) st.agent_written.push_back(std::move(*digest));
 }
 
-void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
-                         std::string_view path, const std::function<void(const std::string&)>& write_held) {
+void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts, std::string_view path,
+                         const std::function<void(const std::string&)>& write_held) {
     if (auto digest = file_digest(st.folder / path)) {
         std::erase(st.agent_written, *digest);
         if (st.held.unreadable) {

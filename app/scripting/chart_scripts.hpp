@@ -67,8 +67,8 @@ void start_pending_scripts(ChartScriptsState& st, Chart& chart, std::vector<Char
 // lets it run; for scripts an agent adds.
 void hold_agent_python_script(ChartScriptsState& st, std::string_view path);
 // Lets a held Python script run; `write_held` stores the list that remains.
-void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,
-                         std::string_view path, const std::function<void(const std::string&)>& write_held);
+void trust_python_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts, std::string_view path,
+                         const std::function<void(const std::string&)>& write_held);
 
 // Loads one record's script again (file, compile, study on the chart).
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script);

@@ -49,8 +49,8 @@ std::shared_ptr<ChartScriptsState> make_chart_scripts(const ChartScriptsSetup& s
         return cached_strategy_props(*props, *workspace, path);
     };
     const auto config = platform::user_config_folder();
-    st->pywatch = watch_scripts_folder_at_start(st->folder, config.empty() ? config : config / "orvantis" / kPythonNoticeMarker,
-                                                &wake_window);
+    st->pywatch = watch_scripts_folder_at_start(
+        st->folder, config.empty() ? config : config / "orvantis" / kPythonNoticeMarker, &wake_window);
     return st;
 }
 

@@ -42,7 +42,8 @@ base::json::Value inputs_json(const series::Inputs& in) {
         std::visit(
             [&o, &k = k](const auto& x) {
                 using T = std::decay_t<decltype(x)>;
-                if constexpr (std::is_same_v<T, double>) o.set(k, std::isfinite(x) ? base::json::Value(x) : base::json::Value());
+                if constexpr (std::is_same_v<T, double>)
+                    o.set(k, std::isfinite(x) ? base::json::Value(x) : base::json::Value());
                 else o.set(k, base::json::Value(x));
             },
             v);
@@ -64,7 +65,8 @@ void run_security(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>&
         // the store the script runs again over them, as over a new history.
         // Not while a run is under way: the finished state it shows still
         // lists the pair, and starting again each frame would never let it end.
-        if (!s.instance.job && std::ranges::any_of(w.pairs, [&](const SecurityKey& k) { return st.security.has_bars(k); })) {
+        if (!s.instance.job &&
+            std::ranges::any_of(w.pairs, [&](const SecurityKey& k) { return st.security.has_bars(k); })) {
             series::rebuild_study(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                                   chart.day_flags.size(), chart.tf.count, chart.tf.unit);
             // A study run on this thread has its outputs now; the tester follows this count.
@@ -209,9 +211,9 @@ void worker_exchange(Chart& chart, ChartScript& s, ScriptClock now, ChartScripts
 // Results of studies stepped off this thread.
 void take_study_jobs(Chart& chart) {
     for (StudyEntry& s : chart.studies)
-        if (s.instance.job && series::take_study_job(s.instance, chart.bars.data(), chart.bars.size(),
-                                                     chart.day_flags.data(), chart.day_flags.size(), chart.tf.count,
-                                                     chart.tf.unit))
+        if (s.instance.job &&
+            series::take_study_job(s.instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                                   chart.day_flags.size(), chart.tf.count, chart.tf.unit))
             ++chart.study_jobs_taken;
 }
 

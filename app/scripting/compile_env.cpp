@@ -31,7 +31,8 @@ const PineLibraries& LibraryScanner::poll(const std::filesystem::path& folder) {
 
 PineLibraries read_pine_libraries(const std::filesystem::path& folder) {
     PineLibraries out;
-    for (PineLibrarySource& lib : list_pine_libraries(folder)) out.emplace_back(std::move(lib.title), std::move(lib.source));
+    for (PineLibrarySource& lib : list_pine_libraries(folder))
+        out.emplace_back(std::move(lib.title), std::move(lib.source));
     return out;
 }
 

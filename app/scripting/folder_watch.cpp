@@ -17,7 +17,7 @@ constexpr std::uint32_t kChangeMask =
     IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB;
 
 void folder_watch_loop(int fd, int wake, fs::path folder, std::shared_ptr<std::atomic<bool>> changed,
-                std::shared_ptr<std::atomic<bool>> failed, std::function<void()> on_change) {
+                       std::shared_ptr<std::atomic<bool>> failed, std::function<void()> on_change) {
     std::map<int, fs::path> dirs;
     watch_folder_tree(fd, folder, dirs, kChangeMask | IN_ONLYDIR | IN_DONT_FOLLOW);
     // What changed while the watches were being placed is looked at once now.
@@ -54,7 +54,8 @@ void watch_folder_tree(int fd, const fs::path& dir, std::map<int, fs::path>& dir
     if (depth >= 9) return;
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->symlink_status(ec).type() == fs::file_type::directory) watch_folder_tree(fd, it->path(), dirs, mask, depth + 1);
+        if (it->symlink_status(ec).type() == fs::file_type::directory)
+            watch_folder_tree(fd, it->path(), dirs, mask, depth + 1);
 }
 
 FolderWatch::FolderWatch(fs::path folder, std::function<void()> changed) : folder_(std::move(folder)) {

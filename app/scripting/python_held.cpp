@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 #include "app/scripting/script_files.hpp"
 #include "base/json_value.hpp"
 

@@ -17,7 +17,8 @@ namespace orv::app {
 
 inline constexpr std::string_view kPythonHeldKey = "python_held";
 inline constexpr std::string_view kHeldScriptError = "Imported. Press Run in the Script Editor to start it.";
-inline constexpr std::string_view kAgentHeldScriptError = "Written by the agent. Press Run in the Script Editor to start it.";
+inline constexpr std::string_view kAgentHeldScriptError =
+    "Written by the agent. Press Run in the Script Editor to start it.";
 inline constexpr std::string_view kHeldNoticeTitle = "Python script not started";
 
 // The list as read. A value that cannot be read holds every Python script:

@@ -83,7 +83,7 @@ std::shared_ptr<const series::BuiltinEntry> python_entry(const ChartScript& scri
         l.title = h.title;
         l.value = h.value;
         l.color = script::parse_script_color(h.color).value_or(0x787B86FFu);
-        l.style = h.style == "solid" ? series::LineStyle::Solid
+        l.style = h.style == "solid"    ? series::LineStyle::Solid
                   : h.style == "dotted" ? series::LineStyle::Dotted
                                         : series::LineStyle::Dashed;
         e->levels.push_back(std::move(l));
@@ -114,7 +114,7 @@ void apply_python_output(Chart& chart, ChartScript& script, const Meta& meta, co
     StudyEntry* study = script.study_id ? find_study(chart, *script.study_id) : nullptr;
     if (!study || sig != script.signature) {
         auto entry = python_entry(script, meta, out);
-        series::Inputs inputs = study ? study->instance.inputs
+        series::Inputs inputs = study                    ? study->instance.inputs
                                 : script.pending_restore ? script.pending_restore->inputs
                                                          : series::default_inputs(entry->inputs);
         auto inst = series::create_study(*entry, inputs, {}, true);

@@ -49,5 +49,4 @@ std::unique_ptr<PyWatch> watch_scripts_folder_at_start(const std::filesystem::pa
                                                        const std::filesystem::path& marker,
                                                        std::function<void()> repaint);
 
-
 }  // namespace orv::app

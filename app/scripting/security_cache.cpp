@@ -71,7 +71,8 @@ SecurityStepResult SecurityCache::step(std::span<const SecurityWanted> wanted, b
             out.fetches.push_back({key, e.request_id, bars_wanted});
         }
         // Without its bars the script would only see empty values: say why.
-        if (failed && !refused) out.refused.emplace_back(w.study_id, security_load_error(failed->first.symbol, *failed->second.error));
+        if (failed && !refused)
+            out.refused.emplace_back(w.study_id, security_load_error(failed->first.symbol, *failed->second.error));
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
         auto& [key, e] = *it;

@@ -17,11 +17,13 @@ namespace orv::app {
 base::json::Value decl_props_json(const pine::DeclProps& props) {
     base::json::Value out = base::json::Value::object();
     for (const auto& [key, value] : props.entries)
-        std::visit([&, &k = key](const auto& v) {
-            using V = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<V, std::monostate>) out.set(k, base::json::Value());
-            else out.set(k, base::json::Value(v));
-        }, value);
+        std::visit(
+            [&, &k = key](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::monostate>) out.set(k, base::json::Value());
+                else out.set(k, base::json::Value(v));
+            },
+            value);
     return out;
 }
 
@@ -32,7 +34,8 @@ pine::DeclProps decl_props_of(const base::json::Value& props) {
         if (v.is_string()) o.set(k, v.as_string());
         else if (v.is_bool()) o.set(k, v.as_bool());
         else if (v.is_signed()) o.set(k, v.as_signed());
-        else if (v.is_unsigned() && v.as_unsigned() <= std::uint64_t(INT64_MAX)) o.set(k, std::int64_t(v.as_unsigned()));
+        else if (v.is_unsigned() && v.as_unsigned() <= std::uint64_t(INT64_MAX))
+            o.set(k, std::int64_t(v.as_unsigned()));
         else if (v.is_number()) o.set(k, v.as_double());
     }
     return o;
@@ -60,7 +63,8 @@ std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::
         }
         made.entry = std::shared_ptr<const series::BuiltinEntry>(std::move(out->study));
         made.factory = std::make_shared<const std::function<std::unique_ptr<series::Study>(const series::Inputs&)>>(
-            [program, published = std::move(published)](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
+            [program,
+             published = std::move(published)](const series::Inputs& inputs) -> std::unique_ptr<series::Study> {
                 auto rt = pine::pine_runtime_new(program, inputs);
                 rt->ctx.published = published;
                 return rt;
@@ -68,7 +72,8 @@ std::expected<ScriptStudy, std::string> make_script_study(ScriptLang lang, std::
         made.program = std::move(program);
         return made;
     }
-    auto session = script::inproc_session_start(script::script_engine_maker(int(lang)), source, name, script_symbol_info(symbol));
+    auto session =
+        script::inproc_session_start(script::script_engine_maker(int(lang)), source, name, script_symbol_info(symbol));
     if (!session) return std::unexpected(session.error().text());
     if (session->strategy_options) {
         made.strategy = true;
@@ -105,12 +110,12 @@ StudyMaker pine_study_maker(std::string source, std::string name, base::json::Va
 }
 
 StudyMaker inproc_study_maker(std::string source, std::string name, base::json::Value saved, int kind) {
-    return std::make_shared<const MakerFn>(
-        [source = std::move(source), name = std::move(name), saved = std::move(saved),
-         kind](const core::Symbol& symbol, const base::json::Value& extra) {
-            return made_for_lab(make_script_study(ScriptLang(kind), source, name, symbol, {},
-                                                  engine::effective_strategy_props(saved, extra), nullptr));
-        });
+    return std::make_shared<const MakerFn>([source = std::move(source), name = std::move(name),
+                                            saved = std::move(saved),
+                                            kind](const core::Symbol& symbol, const base::json::Value& extra) {
+        return made_for_lab(make_script_study(ScriptLang(kind), source, name, symbol, {},
+                                              engine::effective_strategy_props(saved, extra), nullptr));
+    });
 }
 
 }  // namespace orv::app

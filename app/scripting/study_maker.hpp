@@ -27,7 +27,7 @@ struct ScriptStudy {
     series::SharedFactory factory;
     std::shared_ptr<const pine::CompiledScript> program;  // Pine only
     bool strategy = false;
-    bool library = false;          // a Pine library: nothing else is filled
+    bool library = false;        // a Pine library: nothing else is filled
     base::json::Value declared;  // a strategy's properties as written, before the overrides
 };
 
@@ -51,8 +51,8 @@ struct MadeStudy {
     std::shared_ptr<const series::BuiltinEntry> entry;
     series::SharedFactory factory;
 };
-using StudyMaker =
-    std::shared_ptr<const std::function<std::expected<MadeStudy, std::string>(const core::Symbol&, const base::json::Value&)>>;
+using StudyMaker = std::shared_ptr<
+    const std::function<std::expected<MadeStudy, std::string>(const core::Symbol&, const base::json::Value&)>>;
 
 // A JSON object of strategy properties as Pine declaration properties.
 pine::DeclProps decl_props_of(const base::json::Value& props);

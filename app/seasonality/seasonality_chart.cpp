@@ -14,7 +14,7 @@ namespace orv::app {
 namespace {
 
 constexpr std::array<std::string_view, 12> kChartMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<int, 12> kMonthStarts = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 
 void dashed_polyline(Painter& painter, const std::vector<Vec2>& pts, float dash, float gap, Rgba colour, float width) {
@@ -76,7 +76,8 @@ void seasonality_chart(Painter& painter, const ThemePalette& p, const std::vecto
     std::vector<double> ticks;
     nice_axis_ticks(lo, hi, plot.height(), 56.0f, ticks);
     for (const double t : ticks)
-        text_at(painter, TextAnchor::Left, plot.max.x + 10.0f, py(t), small, p[kFaintText], fmt::format("{:.2f}%", t == 0.0 ? 0.0 : t));
+        text_at(painter, TextAnchor::Left, plot.max.x + 10.0f, py(t), small, p[kFaintText],
+                fmt::format("{:.2f}%", t == 0.0 ? 0.0 : t));
     painter.line({plot.min.x, py(0.0)}, {plot.max.x, py(0.0)}, fade(p[kFaintText], 0.7f), 1.0f);
     // Years, oldest first so the newest is on top.
     const std::vector<SeasonalLabel> labels = seasonal_year_labels(years, lo, hi, plot.min.y, plot.max.y);
@@ -141,7 +142,8 @@ void seasonality_chart(Painter& painter, const ThemePalette& p, const std::vecto
         for (const auto& [i, v] : rows) {
             const Rgba colour = i < labels.size() ? labels[i].colour : p[kAccent];
             painter.circle_filled({box.min.x + 14.0f, ry}, 4.0f, colour);
-            text_at(painter, TextAnchor::Left, box.min.x + 24.0f, ry, small, p[kWeakText], std::to_string(years[i].year));
+            text_at(painter, TextAnchor::Left, box.min.x + 24.0f, ry, small, p[kWeakText],
+                    std::to_string(years[i].year));
             text_at(painter, TextAnchor::Right, box.max.x - 10.0f, ry, lf, p[kStrongText], season_value_text(v));
             ry += 20.0f;
         }

@@ -18,9 +18,9 @@ constexpr std::string_view kNoMonthly = "No monthly history for this symbol.";
 constexpr std::string_view kNoDaily = "No daily history for this symbol.";
 constexpr std::array<std::string_view, 12> kMonthKeys = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 13> kSeasonColumns = {"January", "February", "March",     "April",   "May",
-                                                           "June",    "July",     "August",    "September",
-                                                           "October", "November", "December",  "Year"};
+constexpr std::array<std::string_view, 13> kSeasonColumns = {"January",  "February", "March",  "April",     "May",
+                                                             "June",     "July",     "August", "September", "October",
+                                                             "November", "December", "Year"};
 
 void send_history(SeasonalityContext cx, core::Timeframe tf, std::uint64_t counter, std::uint64_t count) {
     if (!cx.hub) return;
@@ -83,8 +83,8 @@ void accept_seasonal_history(SeasonalState& s, const data::ev::History& r) {
         else if (r.bars.empty()) s.daily = std::string(kNoDaily);
         else {
             std::vector<SeasonalYear> years;
-            for (series::SeasonalCurve& c : series::seasonality_curves(r.bars.data(), r.bars.size(), "UTC",
-                                                                       std::size_t(-1) >> 1)) {
+            for (series::SeasonalCurve& c :
+                 series::seasonality_curves(r.bars.data(), r.bars.size(), "UTC", std::size_t(-1) >> 1)) {
                 SeasonalYear y{c.year, {}};
                 y.points.reserve(c.points.size());
                 for (const auto& [x, v] : c.points) y.points.push_back({x, v});
@@ -181,7 +181,9 @@ SeasonalToolResult seasonality_stats(SeasonalityContext cx, std::optional<std::i
     nlohmann::json columns = nlohmann::json::array();
     const auto stats = seasonal_column_stats(rows);
     for (int c = 0; c < 13; ++c)
-        columns.push_back({{"column", kSeasonColumns[c]}, {"rises", stats[c].rises}, {"falls", stats[c].falls},
+        columns.push_back({{"column", kSeasonColumns[c]},
+                           {"rises", stats[c].rises},
+                           {"falls", stats[c].falls},
                            {"average", rounded_pct(stats[c].average)}});
     nlohmann::json out;
     out["symbol"] = s.monthly_symbol;

@@ -14,8 +14,8 @@ constexpr std::array<std::uint32_t, 10> kYearColours = {0x2962FF, 0xFF9800, 0x08
 constexpr double kSlack = 1e-9;
 }  // namespace
 
-std::vector<SeasonalLabel> seasonal_year_labels(const std::vector<SeasonalYear>& years, double minimum,
-                                                double maximum, float top, float bottom) {
+std::vector<SeasonalLabel> seasonal_year_labels(const std::vector<SeasonalYear>& years, double minimum, double maximum,
+                                                float top, float bottom) {
     std::vector<SeasonalLabel> out;
     const std::size_t n = years.size();
     const double range = maximum - minimum;

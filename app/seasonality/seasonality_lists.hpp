@@ -39,8 +39,8 @@ std::vector<const Year*> seasonal_years_in_range(std::span<const Year> years, st
 
 // One label per series with points. A flat value range (minimum equal to
 // maximum) puts every label in the middle of the chart.
-std::vector<SeasonalLabel> seasonal_year_labels(const std::vector<SeasonalYear>& years, double minimum,
-                                                double maximum, float top, float bottom);
+std::vector<SeasonalLabel> seasonal_year_labels(const std::vector<SeasonalYear>& years, double minimum, double maximum,
+                                                float top, float bottom);
 
 // (x, mean) for each day of first_day..last_day (inclusive) that at least two years cover.
 std::vector<SeasonalPoint> seasonal_average(const std::vector<SeasonalYear>& years, int first_day, int last_day);

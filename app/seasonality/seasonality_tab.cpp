@@ -136,7 +136,8 @@ void seasonality_tab(SeasonalityContext cx, std::uint8_t& view, PanelEnv& env, R
         return;
     }
     request_daily_seasonality(cx);
-    if (const auto* failed = std::get_if<std::string>(&s.daily)) return season_placeholder(env, body, icon::kCalendarX, *failed);
+    if (const auto* failed = std::get_if<std::string>(&s.daily))
+        return season_placeholder(env, body, icon::kCalendarX, *failed);
     const auto* years = std::get_if<std::vector<SeasonalYear>>(&s.daily);
     if (!years) return season_spinner(env, body);
     std::vector<SeasonalYear> shown;

@@ -19,9 +19,9 @@ namespace {
 constexpr float kSeasonRow = 30.0f;
 constexpr FontSpec kSeasonCell{FontFamily::Proportional, 12.5f};
 constexpr FontSpec kSeasonBold{FontFamily::Semibold, 12.5f};
-constexpr std::array<std::string_view, 12> kSeasonMonthNames = {"January", "February", "March",     "April",
-                                                          "May",     "June",     "July",      "August",
-                                                          "September", "October", "November", "December"};
+constexpr std::array<std::string_view, 12> kSeasonMonthNames = {"January",   "February", "March",    "April",
+                                                                "May",       "June",     "July",     "August",
+                                                                "September", "October",  "November", "December"};
 
 }  // namespace
 
@@ -37,8 +37,10 @@ float seasonal_label_width(const Painter& painter, const std::vector<const serie
     float w = 0.0f;
     for (const series::SeasonalityRow* r : rows)
         for (int c = 0; c < 13; ++c)
-            w = std::max(w, painter.text_size(c < 12 ? kSeasonCell : kSeasonBold,
-                                              format_fixed_decimals(seasonal_cell(*r, c), decimals)).x);
+            w = std::max(w, painter
+                                .text_size(c < 12 ? kSeasonCell : kSeasonBold,
+                                           format_fixed_decimals(seasonal_cell(*r, c), decimals))
+                                .x);
     return w;
 }
 
@@ -51,15 +53,15 @@ SeasonTableLayout seasonal_table_layout(const Painter& painter, std::vector<cons
     const float fair = (u - t.year_w) / 13.0f;
     t.decimals = seasonal_label_width(painter, t.rows, 2) + 20.0f <= fair   ? 2
                  : seasonal_label_width(painter, t.rows, 1) + 20.0f <= fair ? 1
-                                                                             : 0;
+                                                                            : 0;
     t.col_w = std::max({seasonal_label_width(painter, t.rows, t.decimals) + 20.0f, fair, 52.0f});
     t.wide = t.col_w >= 86.0f;
     t.width = t.year_w + 13.0f * t.col_w;
     return t;
 }
 
-void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, const SeasonTableLayout& t,
-                       Vec2 origin, Rect view) {
+void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, const SeasonTableLayout& t, Vec2 origin,
+                       Rect view) {
     const float left = origin.x;
     const Rgba grid = fade(p[kBorder], 0.7f);
     auto col_right = [&](int k) { return left + t.year_w + float(k + 1) * t.col_w; };
@@ -75,10 +77,11 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
     y += kSeasonRow;
     grid_line(y);
     // Year rows, scrolled between the header and the summary rows.
-    const float rows_h = std::min(float(t.rows.size()) * kSeasonRow, std::max(view.max.y - y - 2.0f * kSeasonRow, 30.0f));
+    const float rows_h =
+        std::min(float(t.rows.size()) * kSeasonRow, std::max(view.max.y - y - 2.0f * kSeasonRow, 30.0f));
     const Rect rows_view{{view.min.x, y}, {view.max.x, y + rows_h}};
-    ScrollView scroll = scroll_area(ui, widget_id("seasonal-rows"), rows_view, float(t.rows.size()) * kSeasonRow,
-                                          ScrollAxis::Vertical);
+    ScrollView scroll =
+        scroll_area(ui, widget_id("seasonal-rows"), rows_view, float(t.rows.size()) * kSeasonRow, ScrollAxis::Vertical);
     ClipScope clip_rows_view(painter, rows_view);
     float ry = y - scroll.offset;
     for (std::size_t i = 0; i < t.rows.size(); ++i, ry += kSeasonRow) {
@@ -96,7 +99,8 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
                                     0.0f);
             text_at(painter, TextAnchor::Right, col_right(k) - 10.0f, rcy, k < 12 ? kSeasonCell : kSeasonBold,
                     std::isfinite(v) ? p[kStrongText] : p[kFaintText], format_fixed_decimals(v, t.decimals));
-            if (resp.hovered && t.decimals < 2 && std::isfinite(v) && pointer_known() && cell.contains(pointer_position()))
+            if (resp.hovered && t.decimals < 2 && std::isfinite(v) && pointer_known() &&
+                cell.contains(pointer_position()))
                 hover_text(resp, format_fixed_decimals(v, 2));
         }
         painter.line({left, row.max.y}, {left + t.width, row.max.y}, grid, 1.0f);
@@ -113,13 +117,17 @@ void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, c
     for (int k = 0; k < 13; ++k) {
         const double a = stats[k].average;
         text_at(painter, TextAnchor::Right, col_right(k) - 10.0f, cy, kSeasonBold,
-                !std::isfinite(a) ? p[kFaintText] : a >= 0 ? p[kUp] : p[kDown], format_fixed_decimals(a, t.decimals));
+                !std::isfinite(a) ? p[kFaintText]
+                : a >= 0          ? p[kUp]
+                                  : p[kDown],
+                format_fixed_decimals(a, t.decimals));
     }
     y += kSeasonRow;
     grid_line(y);
     // Rises and falls.
     cy = y + kSeasonRow * 0.5f;
-    text_at(painter, TextAnchor::Left, left + 12.0f, cy, kSeasonBold, p[kWeakText], t.wide ? "Rises and falls" : "Up / down");
+    text_at(painter, TextAnchor::Left, left + 12.0f, cy, kSeasonBold, p[kWeakText],
+            t.wide ? "Rises and falls" : "Up / down");
     const FontSpec count{FontFamily::Semibold, 12.0f};
     for (int k = 0; k < 13; ++k) {
         float x = col_right(k);

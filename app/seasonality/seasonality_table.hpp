@@ -34,7 +34,7 @@ SeasonTableLayout seasonal_table_layout(const Painter& painter, std::vector<cons
                                         float available_width);
 
 // Paints the table with its top-left at `origin` inside `view`; rows scroll under the header.
-void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, const SeasonTableLayout& t,
-                       Vec2 origin, Rect view);
+void seasonality_table(UiContext& ui, Painter& painter, const ThemePalette& p, const SeasonTableLayout& t, Vec2 origin,
+                       Rect view);
 
 }  // namespace orv::app

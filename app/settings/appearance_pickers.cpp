@@ -42,8 +42,8 @@ void paint_theme_card(Painter& p, Rect r, const ThemePalette& t) {
     for (std::size_t i = 0; i < std::size(kThemeCardBars); ++i) {
         const float left = x0 + 46.0f + 16.0f * float(i);
         const float bottom = y0 + 50.0f;
-        p.rect_filled({{left, bottom - kThemeCardBars[i].height}, {left + 8.0f, bottom}}, t[kThemeCardBars[i].up ? kUp : kDown],
-                      2.0f);
+        p.rect_filled({{left, bottom - kThemeCardBars[i].height}, {left + 8.0f, bottom}},
+                      t[kThemeCardBars[i].up ? kUp : kDown], 2.0f);
     }
     p.circle_filled({x0 + 13.0f, y0 + 16.0f}, 5.0f, t[kAccent]);
     const Vec2 ns = p.text_size(kThemeNameFont, t.name);
@@ -75,7 +75,8 @@ void theme_card_row(WidgetUi& ui, std::span<const ThemePalette> themes, float ca
     for (const ThemePalette& t : themes) {
         const Rect r = ui.allocate({std::max(card_width, 1.0f), kThemeCardHeight});
         const Response resp = interact_at(ui, r, ui.id(std::string("theme-") + std::string(t.name)), Sense::Click);
-        const float h = animate_value(ui.ctx(), derived_id(resp.id, "hover"), resp.hovered ? 1.0f : 0.0f, kPickerHoverSeconds);
+        const float h =
+            animate_value(ui.ctx(), derived_id(resp.id, "hover"), resp.hovered ? 1.0f : 0.0f, kPickerHoverSeconds);
         if (resp.hovered) set_cursor(Cursor::PointingHand);
         if (ui.visible(r)) {
             Painter& p = ui.painter();
@@ -83,7 +84,8 @@ void theme_card_row(WidgetUi& ui, std::span<const ThemePalette> themes, float ca
             if (t.name == active_theme) {
                 const std::string check = icon::text(icon::kImportDone);
                 const Vec2 cs = p.text_size(kThemeCheckFont, check);
-                p.text({r.max.x - 12.0f - cs.x * 0.5f, r.max.y - 16.0f - cs.y * 0.5f}, kThemeCheckFont, t[kAccent], check);
+                p.text({r.max.x - 12.0f - cs.x * 0.5f, r.max.y - 16.0f - cs.y * 0.5f}, kThemeCheckFont, t[kAccent],
+                       check);
                 p.rect_stroke(r, palette[kAccent], 10.0f, 2.0f);
             } else {
                 p.rect_stroke(r, lerp_rounded(palette[kBorder], palette[kFaintText], std::clamp(h, 0.0f, 1.0f)), 10.0f,

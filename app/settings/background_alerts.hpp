@@ -51,7 +51,7 @@ using SetAtLogin = std::function<std::expected<void, std::string>(bool wanted)>;
 // `switches` is read again afterwards. Nothing when the entry needed no
 // change; else the line shown under the choices (empty: the change worked).
 std::optional<std::string> apply_background_mode(core::Workspace& ws, AlertSwitches& switches, BackgroundMode chosen,
-                                  const SetAtLogin& set_at_login);
+                                                 const SetAtLogin& set_at_login);
 
 // The desktop's own entry for this program and workspace.
 SetAtLogin desktop_login_entry(const std::filesystem::path& workspace);

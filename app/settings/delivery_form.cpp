@@ -48,7 +48,8 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
                               {"email_smtp_port", &port},
                               {"email_smtp_user", &user},
                               {"email_to", &to}})
-        if (auto w = core::put_setting(ws, key, *value); !w) return std::string(kEmailSettingsFailed) + w.error().text();
+        if (auto w = core::put_setting(ws, key, *value); !w)
+            return std::string(kEmailSettingsFailed) + w.error().text();
     return std::nullopt;
 }
 
@@ -65,7 +66,8 @@ std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Work
     }
     const std::string chat(base::trim(form.telegram_chat_id));
     if (chat.empty()) return std::string(kTelegramChatMissing);
-    if (auto w = core::put_setting(ws, "telegram_chat_id", chat); !w) return std::string(kTelegramChatFailed) + w.error().text();
+    if (auto w = core::put_setting(ws, "telegram_chat_id", chat); !w)
+        return std::string(kTelegramChatFailed) + w.error().text();
     return std::nullopt;
 }
 

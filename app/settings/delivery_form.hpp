@@ -24,7 +24,8 @@ namespace orv::app {
 inline constexpr std::string_view kEmailFillIn =
     "Fill in the SMTP server, your address and where to send, or turn email off.";
 inline constexpr std::string_view kEmailPort = "The port should be a number, usually 587 or 465.";
-inline constexpr std::string_view kEmailPasswordMissing = "Paste the email password (an app password), or turn email off.";
+inline constexpr std::string_view kEmailPasswordMissing =
+    "Paste the email password (an app password), or turn email off.";
 inline constexpr std::string_view kEmailPasswordFailed = "Couldn't save the password in your keychain: ";
 inline constexpr std::string_view kEmailSettingsFailed = "Couldn't save the email settings: ";
 inline constexpr std::string_view kTelegramTokenMissing = "Paste your Telegram bot token, or turn Telegram off.";

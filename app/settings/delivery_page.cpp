@@ -69,9 +69,11 @@ void alert_delivery_section(const DeliverySectionContext& cx, PanelEnv& env, Wid
     ui.add_space(12.0f);
     group_heading(ui, p[kStrongText], "Email");
     ui.add_space(4.0f);
-    field_row(ui, p, lw, "SMTP server", [&](WidgetUi& row) { plain_field(row, "smtp-host", "smtp.gmail.com", f.host); });
+    field_row(ui, p, lw, "SMTP server",
+              [&](WidgetUi& row) { plain_field(row, "smtp-host", "smtp.gmail.com", f.host); });
     field_row(ui, p, lw, "Port", [&](WidgetUi& row) { plain_field(row, "smtp-port", "587", f.port); });
-    field_row(ui, p, lw, "Your address", [&](WidgetUi& row) { plain_field(row, "smtp-user", "you@example.com", f.user); });
+    field_row(ui, p, lw, "Your address",
+              [&](WidgetUi& row) { plain_field(row, "smtp-user", "you@example.com", f.user); });
     field_row(ui, p, lw, "Send to", [&](WidgetUi& row) { plain_field(row, "smtp-to", "you@example.com", f.to); });
     field_row(ui, p, lw, "Password", [&](WidgetUi& row) {
         if (secret_field(row, "smtp-password", f.password, f.password_saved, "An app password, not your login"))

@@ -112,7 +112,8 @@ void folder_card(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, Fold
     const Vec2 change_size = painter.text_size(kButtonFont, "Change");
     float right = card.max.x - 10.0f;
     const float change_w = change_size.x + 28.0f;
-    WidgetUi change_ui(ui.ctx(), painter, {{right - change_w, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
+    WidgetUi change_ui(ui.ctx(), painter,
+                       {{right - change_w, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
                        row.id("change"));
     change_ui.set_clip(ui.clip());
     change_ui.begin_row(30.0f);
@@ -126,7 +127,8 @@ void folder_card(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, Fold
     right -= 34.0f;
     bool reset = false;
     if (has_override) {
-        WidgetUi reset_ui(ui.ctx(), painter, {{right - 30.0f, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
+        WidgetUi reset_ui(ui.ctx(), painter,
+                          {{right - 30.0f, card.center().y - 15.0f}, {right, card.center().y + 15.0f}},
                           row.id("reset"));
         reset_ui.set_clip(ui.clip());
         reset = icon_button(reset_ui, p, icon::text(0xE038), "Use the default folder", false, 30.0f).clicked;
@@ -142,11 +144,13 @@ void folder_card(const GeneralPageContext& cx, PanelEnv& env, WidgetUi& ui, Fold
     const std::string shown = shorten_middle(full, text_end - text_x,
                                              [&](std::string_view t) { return painter.text_size(kCardPathFont, t).x; });
     const Vec2 ps = painter.text_size(kCardPathFont, shown);
-    const Rect path_rect{{text_x, card.center().y + 10.0f - ps.y * 0.5f}, {text_x + ps.x, card.center().y + 10.0f + ps.y * 0.5f}};
+    const Rect path_rect{{text_x, card.center().y + 10.0f - ps.y * 0.5f},
+                         {text_x + ps.x, card.center().y + 10.0f + ps.y * 0.5f}};
     painter.push_clip({{text_x, card.min.y}, {text_end, card.max.y}});
     painter.text(path_rect.min, kCardPathFont, p[kFaintText], shown);
     painter.pop_clip();
-    const Response path_hover = interact_at(ui, path_rect, ui.id(std::string("folder") + std::string(folder_setting_key(kind))), Sense::Hover);
+    const Response path_hover =
+        interact_at(ui, path_rect, ui.id(std::string("folder") + std::string(folder_setting_key(kind))), Sense::Hover);
     hover_text(path_hover, full);
 
     if (change) start_folder_pick(cx, kind, folder);
@@ -219,8 +223,8 @@ void large_numbers(const GeneralPageContext& cx, const ThemePalette& p, WidgetUi
         ui.begin_row(34.0f);
         const Rect label = ui.allocate({140.0f, 30.0f});
         const Vec2 ls = ui.painter().text_size({FontFamily::Proportional, 13.0f}, row.label);
-        ui.painter().text({label.min.x, label.center().y - ls.y * 0.5f}, {FontFamily::Proportional, 13.0f}, p[kStrongText],
-                          row.label);
+        ui.painter().text({label.min.x, label.center().y - ls.y * 0.5f}, {FontFamily::Proportional, 13.0f},
+                          p[kStrongText], row.label);
         std::uint8_t value = display_flag(row.group) ? 1 : 0;
         if (segmented_control(ui, p, value, kNumberStyles, std::string("numbers-") + std::string(row.label))) {
             set_number_style(row.group, value == 1);

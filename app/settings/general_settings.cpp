@@ -47,8 +47,8 @@ std::string price_cache_text(std::uint64_t bytes, bool clearing) {
 
 std::string number_style_setting() {
     auto word = [](MarketGroup g) { return display_flag(g) ? "indian" : "intl"; };
-    return fmt::format(R"({{"crypto":"{}","india":"{}","us":"{}"}})", word(MarketGroup::Crypto), word(MarketGroup::India),
-                       word(MarketGroup::Ordinary));
+    return fmt::format(R"({{"crypto":"{}","india":"{}","us":"{}"}})", word(MarketGroup::Crypto),
+                       word(MarketGroup::India), word(MarketGroup::Ordinary));
 }
 
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -82,7 +82,8 @@ std::filesystem::path current_folder(const std::filesystem::path& workspace, con
     return o ? *o : default_folder(workspace, kind);
 }
 
-std::string shorten_middle(std::string_view text, float max_width, const std::function<float(std::string_view)>& width) {
+std::string shorten_middle(std::string_view text, float max_width,
+                           const std::function<float(std::string_view)>& width) {
     if (width(text) <= max_width) return std::string(text);
     // Characters, not bytes: a cut never splits one.
     std::vector<std::size_t> starts;

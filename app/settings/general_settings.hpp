@@ -46,7 +46,6 @@ std::filesystem::path current_folder(const std::filesystem::path& workspace, con
 // first third, "…" and the last two thirds.
 std::string shorten_middle(std::string_view text, float max_width, const std::function<float(std::string_view)>& width);
 
-
 // Removes every file of the logo folder (what cannot go is skipped).
 void clear_saved_logo_files(const std::filesystem::path& folder);
 

@@ -93,15 +93,16 @@ ProviderForm provider_settings_form(core::Workspace& ws, platform::CredentialSto
 }
 
 std::expected<data::ProviderCredentials, std::string> save_provider_settings(ProviderForm& form, core::Workspace& ws,
-                                                                            platform::CredentialStore& store,
-                                                                            bool regular) {
+                                                                             platform::CredentialStore& store,
+                                                                             bool regular) {
     if (!regular) return std::unexpected(std::string(kProvidersNeedDesktop));
 
     // Everything is checked before anything is written.
     std::string url;
     if (form.use_gateway) {
         url = std::string(base::trim(form.gateway_url));
-        if (!data::gateway_url_acceptable(url)) return std::unexpected(std::string(kGatewayUrlHint) + std::string(kDefaultGatewayUrl));
+        if (!data::gateway_url_acceptable(url))
+            return std::unexpected(std::string(kGatewayUrlHint) + std::string(kDefaultGatewayUrl));
     }
     std::vector<std::pair<std::string_view, std::string>> secrets;
     const std::string_view profile = tastytrade_profile_text(form.tastytrade);
@@ -126,10 +127,9 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
         }
     }
     const bool pair_first = !secrets.empty();
-    for (auto [name, text] : {std::pair{entry::alpaca_key_id, &form.alpaca_key_id},
-                              std::pair{entry::alpaca_secret, &form.alpaca_secret},
-                              std::pair{entry::oanda_token, &form.oanda_token},
-                              std::pair{entry::upstox_token, &form.upstox_token}}) {
+    for (auto [name, text] :
+         {std::pair{entry::alpaca_key_id, &form.alpaca_key_id}, std::pair{entry::alpaca_secret, &form.alpaca_secret},
+          std::pair{entry::oanda_token, &form.oanda_token}, std::pair{entry::upstox_token, &form.upstox_token}}) {
         const std::string_view t = base::trim(*text);
         if (!t.empty()) secrets.emplace_back(name, std::string(t));
     }
@@ -138,14 +138,13 @@ std::expected<data::ProviderCredentials, std::string> save_provider_settings(Pro
     auto tx = core::Transaction::begin(ws.db);
     if (!tx) return std::unexpected(std::string(kSettingsFailed) + tx.error().text());
     const std::pair<std::string_view, std::string> plain[] = {
-        {"alpaca_sip", form.sip ? "1" : "0"},
-        {"oanda_account", std::string(base::trim(form.oanda_account))},
-        {"oanda_live", form.oanda_live ? "1" : "0"},
-        {"ibkr_url", url},
+        {"alpaca_sip", form.sip ? "1" : "0"},         {"oanda_account", std::string(base::trim(form.oanda_account))},
+        {"oanda_live", form.oanda_live ? "1" : "0"},  {"ibkr_url", url},
         {"tastytrade_profile", std::string(profile)},
     };
     for (const auto& [key, value] : plain)
-        if (auto w = core::put_setting(ws, key, value); !w) return std::unexpected(std::string(kSettingsFailed) + w.error().text());
+        if (auto w = core::put_setting(ws, key, value); !w)
+            return std::unexpected(std::string(kSettingsFailed) + w.error().text());
 
     SecretBatch batch(store);
     for (std::size_t i = 0; i < secrets.size(); ++i) {

@@ -26,7 +26,8 @@ inline constexpr std::string_view kGatewayUrlHint = "The gateway URL should look
 inline constexpr std::string_view kTastytradeBoth =
     "Enter both the tastytrade OAuth client secret and refresh token for this environment.";
 inline constexpr std::string_view kTastytradePrepare = "Couldn't prepare the tastytrade credential pair.";
-inline constexpr std::string_view kTastytradeKeychain = "Couldn't save the tastytrade credential pair to your keychain.";
+inline constexpr std::string_view kTastytradeKeychain =
+    "Couldn't save the tastytrade credential pair to your keychain.";
 inline constexpr std::string_view kSettingsFailed = "Couldn't save: ";
 
 // `read_store`: false in demo mode and headless runs, where no stored flag is set.
@@ -36,8 +37,8 @@ ProviderForm provider_settings_form(core::Workspace& ws, platform::CredentialSto
 // what was stored before the failing step is put back as it was. `regular`:
 // not demo mode and not headless. Success empties the two OAuth fields.
 std::expected<data::ProviderCredentials, std::string> save_provider_settings(ProviderForm& form, core::Workspace& ws,
-                                                                            platform::CredentialStore& store,
-                                                                            bool regular);
+                                                                             platform::CredentialStore& store,
+                                                                             bool regular);
 
 std::string_view tastytrade_profile_text(TastytradeEnvironment env);
 

@@ -27,24 +27,30 @@ void section(WidgetUi& ui, const ThemePalette& p, std::string_view title, std::s
 void provider_settings_page(ProviderForm& f, WidgetUi& ui, const ThemePalette& p) {
     const float lw = std::clamp(ui.available_width() * 0.36f, 110.0f, 170.0f);
     section(ui, p, "Alpaca \u00b7 US stocks", "Free real-time prices (IEX). Keys: Alpaca dashboard > API keys.");
-    ui_fixed_row(ui, p, lw, "Key ID", [&](WidgetUi& r) { secret_field(r, "alpaca-key", f.alpaca_key_id, f.key_id_stored, "PK\u2026"); });
-    ui_fixed_row(ui, p, lw, "Secret key", [&](WidgetUi& r) { secret_field(r, "alpaca-secret", f.alpaca_secret, f.secret_stored, ""); });
+    ui_fixed_row(ui, p, lw, "Key ID",
+                 [&](WidgetUi& r) { secret_field(r, "alpaca-key", f.alpaca_key_id, f.key_id_stored, "PK\u2026"); });
+    ui_fixed_row(ui, p, lw, "Secret key",
+                 [&](WidgetUi& r) { secret_field(r, "alpaca-secret", f.alpaca_secret, f.secret_stored, ""); });
     ui_fixed_row(ui, p, lw, "Feed", [&](WidgetUi& r) {
         const ChangeResponse c = check_box(r, p, f.sip, "My plan includes SIP");
         hover_text(c, "SIP: prices from all US exchanges, not just IEX");
     });
     section(ui, p, "OANDA \u00b7 forex and CFDs",
             "Token: OANDA > My Services > Manage API Access. Use symbols like OANDA:EURUSD.");
-    ui_fixed_row(ui, p, lw, "API token", [&](WidgetUi& r) { secret_field(r, "oanda-token", f.oanda_token, f.oanda_token_stored, ""); });
-    ui_fixed_row(ui, p, lw, "Account ID", [&](WidgetUi& r) { plain_field(r, "oanda-account", "101-\u2026", f.oanda_account); });
+    ui_fixed_row(ui, p, lw, "API token",
+                 [&](WidgetUi& r) { secret_field(r, "oanda-token", f.oanda_token, f.oanda_token_stored, ""); });
+    ui_fixed_row(ui, p, lw, "Account ID",
+                 [&](WidgetUi& r) { plain_field(r, "oanda-account", "101-\u2026", f.oanda_account); });
     ui_fixed_row(ui, p, lw, "Account", [&](WidgetUi& r) {
         choice_option(r, p, f.oanda_live, false, "Practice");
         choice_option(r, p, f.oanda_live, true, "Live");
     });
-    section(ui, p, "Upstox \u00b7 NSE and BSE",
-            "Real-time Indian prices with an Upstox account. Make an app at the Upstox developer apps page and paste its "
-            "access token (it lasts until the next morning).");
-    ui_fixed_row(ui, p, lw, "Access token", [&](WidgetUi& r) { secret_field(r, "upstox-token", f.upstox_token, f.upstox_token_stored, ""); });
+    section(
+        ui, p, "Upstox \u00b7 NSE and BSE",
+        "Real-time Indian prices with an Upstox account. Make an app at the Upstox developer apps page and paste its "
+        "access token (it lasts until the next morning).");
+    ui_fixed_row(ui, p, lw, "Access token",
+                 [&](WidgetUi& r) { secret_field(r, "upstox-token", f.upstox_token, f.upstox_token_stored, ""); });
     section(ui, p, "Interactive Brokers",
             "Run IBKR's Client Portal gateway and log in; then use symbols like IBKR:AAPL. Needs IBKR market-data "
             "subscriptions.");

@@ -38,10 +38,10 @@ constexpr std::pair<std::string_view, std::string_view> kGeneral[] = {
     {"Delete the selected drawing", "Delete"},
     {"Cancel", "Esc"},
 };
-constexpr std::pair<std::string_view, std::string_view> kPriceScale[] = {{"Log", "Alt L"}, {"Percent", "Alt P"}, {"Auto", "Alt U"}};
+constexpr std::pair<std::string_view, std::string_view> kPriceScale[] = {
+    {"Log", "Alt L"}, {"Percent", "Alt P"}, {"Auto", "Alt U"}};
 constexpr std::pair<std::string_view, std::string_view> kAgent[] = {
     {"Send", "Enter"}, {"New line", "Shift Enter"}, {"Paste an image", "Ctrl V"}, {"Answer a prompt", "1 2 3"}};
-
 
 template <std::size_t N>
 std::vector<ShortcutLine> plain_rows(const std::pair<std::string_view, std::string_view> (&rows)[N]) {
@@ -104,7 +104,8 @@ std::vector<ShortcutGroup> shortcut_groups() {
     groups.push_back({"Price scale", plain_rows(kPriceScale)});
     ShortcutGroup tools{"Drawing tools", {}};
     for (DrawTool t : draw_tool_order())
-        tools.rows.push_back({drawing_tool_icon(t), std::string(drawing_tool_label(t)), std::string(drawing_tool_shortcut(t))});
+        tools.rows.push_back(
+            {drawing_tool_icon(t), std::string(drawing_tool_label(t)), std::string(drawing_tool_shortcut(t))});
     groups.push_back(std::move(tools));
     groups.push_back({"Agent panel", plain_rows(kAgent)});
     return groups;

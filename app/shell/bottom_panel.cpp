@@ -44,8 +44,8 @@ void bottom_tab_strip(Arrangement& a, const BottomPanelState& bottom, PanelEnv& 
     for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i) {
         const BottomTab tab = static_cast<BottomTab>(i);
         const Vec2 size = pill_button_size(env.painter, kBottomTabLabels[i]);
-        const Response r = pill_button(w, row.take(size.x, size.y), widget_id("bt-tab", int(i)), kBottomTabLabels[i],
-                                       a.tab == tab);
+        const Response r =
+            pill_button(w, row.take(size.x, size.y), widget_id("bt-tab", int(i)), kBottomTabLabels[i], a.tab == tab);
         if (r.clicked) {
             if (a.tab == tab) a.tab.reset();
             else a.tab = tab;

@@ -25,8 +25,15 @@ struct RangePreset {
     std::int64_t days;  // 0: since the start of the year; -1: every bar
 };
 inline constexpr std::array<RangePreset, 9> kRangePresets{{
-    {"1D", "1m", 1}, {"5D", "5m", 5}, {"1M", "30m", 30}, {"3M", "1h", 91}, {"6M", "2h", 182},
-    {"YTD", "1D", 0}, {"1Y", "1D", 365}, {"5Y", "1W", 1826}, {"All", "1M", -1},
+    {"1D", "1m", 1},
+    {"5D", "5m", 5},
+    {"1M", "30m", 30},
+    {"3M", "1h", 91},
+    {"6M", "2h", 182},
+    {"YTD", "1D", 0},
+    {"1Y", "1D", 365},
+    {"5Y", "1W", 1826},
+    {"All", "1M", -1},
 }};
 
 // What the toolbar reads and changes: the active chart, whether the drawing
@@ -41,7 +48,7 @@ struct ChartToolbarContext {
 struct ChartToolbarChoice {
     bool extended_hours_changed = false;  // the active symbol's record follows the chart
     bool toggle_drawing_toolbar = false;
-    const RangePreset* range = nullptr;   // its interval set on the layout, then its range asked of the chart
+    const RangePreset* range = nullptr;  // its interval set on the layout, then its range asked of the chart
 };
 
 ChartToolbarChoice chart_toolbar_panel(const ChartToolbarContext& ctx, PanelEnv& env, Rect area);

@@ -78,7 +78,7 @@ void paint_chart_type_icon(Painter& painter, Rect square, ChartType type, Rgba c
         case ChartType::StepLine: g.path({{1, 12}, {5, 12}, {5, 7}, {10, 7}, {10, 4}, {15, 4}}); break;
         case ChartType::Area: {
             // A fan of triangles from the last corner: the outline dips, so it is not convex.
-            const Vec2 corners[] = {g.at(1.5f, 11), g.at(5.5f, 6),     g.at(9, 9),
+            const Vec2 corners[] = {g.at(1.5f, 11),    g.at(5.5f, 6),      g.at(9, 9),
                                     g.at(14.5f, 3.5f), g.at(14.5f, 14.5f), g.at(1.5f, 14.5f)};
             const Rgba fill = area_colour(colour);
             for (int i = 0; i + 1 < 5; ++i) {

@@ -7,7 +7,6 @@
 
 namespace orv::app {
 
-
 void chart_type_menu(Chart& chart, MenuBody& menu) {
     WidgetEnv& w = menu.env;
     const ChartType current = chart.style.kind;

@@ -29,7 +29,8 @@ constexpr std::string_view kSlippageTip = "Against market, stop and trailing fil
 constexpr std::string_view kEachSymbolsOwn = "Each symbol's own";
 constexpr std::string_view kCurrencyTip = "Profit and loss in other currencies is converted at live rates";
 constexpr std::string_view kCurrencyLockedTip = "Reset the account to change its currency";
-constexpr std::string_view kLeverageTip = "1\u00d7 is cash only. Below half the margin in use, every position is closed";
+constexpr std::string_view kLeverageTip =
+    "1\u00d7 is cash only. Below half the margin in use, every position is closed";
 
 float form_scroll_height() { return std::max(200.0f, ImGui::GetMainViewport()->Size.y - 190.0f); }
 
@@ -86,13 +87,16 @@ PaperAccountChoice paper_account_body(PaperAccountForm& s, const PaperState& pap
     }
     refusal_under(PaperAccountField::Currency);
     form_label(env, "Commission");
-    drag_double(env, "paper-commission", s.account.commission_pct, 0.01, kPaperCommissionBounds.min, kPaperCommissionBounds.max, 4, " %");
+    drag_double(env, "paper-commission", s.account.commission_pct, 0.01, kPaperCommissionBounds.min,
+                kPaperCommissionBounds.max, 4, " %");
     tip(kCommissionTip);
     form_label(env, "Slippage");
-    drag_double(env, "paper-slippage", s.account.slippage_pct, 0.01, kPaperSlippageBounds.min, kPaperSlippageBounds.max, 4, " %");
+    drag_double(env, "paper-slippage", s.account.slippage_pct, 0.01, kPaperSlippageBounds.min, kPaperSlippageBounds.max,
+                4, " %");
     tip(kSlippageTip);
     form_label(env, "Leverage");
-    drag_double(env, "paper-leverage", s.account.leverage, 0.1, kPaperLeverageBounds.min, kPaperLeverageBounds.max, 2, "\u00d7");
+    drag_double(env, "paper-leverage", s.account.leverage, 0.1, kPaperLeverageBounds.min, kPaperLeverageBounds.max, 2,
+                "\u00d7");
     tip(kLeverageTip);
     std::vector<std::string> others;
     for (const engine::Account& a : paper.others) others.push_back(a.name);

@@ -197,8 +197,9 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     if (ds.frame_w > 0.0f) {
         ImGuiPainter shadow(ImGui::GetWindowDrawList(), frame.fonts);
         const Rgba colour = p.dark ? Rgba{0, 0, 0, 150} : Rgba{16, 24, 32, 26};
-        shadow.shadow(Rect{{ds.frame_x, ds.frame_y + 24.0f}, {ds.frame_x + ds.frame_w, ds.frame_y + 24.0f + ds.frame_h}},
-                      16.0f, 64.0f, colour);
+        shadow.shadow(
+            Rect{{ds.frame_x, ds.frame_y + 24.0f}, {ds.frame_x + ds.frame_w, ds.frame_y + 24.0f + ds.frame_h}}, 16.0f,
+            64.0f, colour);
     }
     ImGui::End();
     ImGui::PopStyleVar();
@@ -226,8 +227,8 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 16.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_WindowBg, to_imgui_colour(frame_fill(p)));
-    ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                             ImGuiWindowFlags_AlwaysAutoResize;
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
     // The symbol search takes Tab and the arrow keys for itself.
     if (dialog.kind == DialogKind::SymbolSearch) flags |= ImGuiWindowFlags_NoNavInputs;
     ImGui::Begin("##modal", nullptr, flags);

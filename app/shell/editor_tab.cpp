@@ -59,7 +59,8 @@ void status_bar(const EditorContext& cx, PanelEnv& env, Rect bar) {
     const bool problem = rec && rec->error;
     float x = bar.min.x + 12.0f;
     x += text_left_at(p, f, problem ? t[kDown] : t[kFaintText], x, cy,
-                      fmt::format("{}  {}", glyph_text(0xE4F8), problem ? 1 : 0)) + 14.0f;
+                      fmt::format("{}  {}", glyph_text(0xE4F8), problem ? 1 : 0)) +
+         14.0f;
     if (doc && !doc->read_only)
         x += text_left_at(p, f, rec ? t[kUp] : t[kFaintText], x, cy,
                           fmt::format("{}  {}", glyph_text(0xE156), rec ? "On the chart" : "Not on the chart")) +
@@ -85,8 +86,7 @@ void editor_tab_ui(const EditorContext& cx, std::shared_ptr<FolderWatch>& watch,
     // The folder's watch wakes the window when other programs change it; an
     // idle tab then draws nothing until they do.
     const std::filesystem::path folder = editor_scripts_folder(cx);
-    if (!watch || watch->folder() != folder)
-        watch = std::make_shared<FolderWatch>(folder, &wake_window);
+    if (!watch || watch->folder() != folder) watch = std::make_shared<FolderWatch>(folder, &wake_window);
     if (watch->take_change()) {
         e.disk_checked_at = -1e9;
         e.tree_stale = true;

@@ -61,9 +61,10 @@ RailFooterChoice icon_rail_panel(const IconRailContext& ctx, PanelEnv& env, Rect
         const RailEntry& e = kRail[i];
         const bool open = ctx.arrangement.widget == e.widget;
         const Rect r{{x, y}, {x + kRailButton, y + kRailButton}};
-        const bool clicked = e.widget == Widget::Claude
-                                 ? agent_rail_button(env, r, widget_id("rail", int(i)), e.tip, open)
-                                 : icon_button(w, r, widget_id("rail", int(i)), icon::text(e.glyph), e.tip, open).clicked;
+        const bool clicked =
+            e.widget == Widget::Claude
+                ? agent_rail_button(env, r, widget_id("rail", int(i)), e.tip, open)
+                : icon_button(w, r, widget_id("rail", int(i)), icon::text(e.glyph), e.tip, open).clicked;
         if (clicked) {
             if (open) ctx.arrangement.widget.reset();
             else ctx.arrangement.widget = e.widget;

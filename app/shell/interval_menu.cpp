@@ -20,10 +20,11 @@ namespace orv::app {
 namespace {
 
 constexpr core::Timeframe kBuiltIn[] = {
-    {1, core::TimeUnit::Minute}, {3, core::TimeUnit::Minute}, {5, core::TimeUnit::Minute},
+    {1, core::TimeUnit::Minute},  {3, core::TimeUnit::Minute},  {5, core::TimeUnit::Minute},
     {15, core::TimeUnit::Minute}, {30, core::TimeUnit::Minute}, {45, core::TimeUnit::Minute},
-    {1, core::TimeUnit::Hour}, {2, core::TimeUnit::Hour}, {3, core::TimeUnit::Hour}, {4, core::TimeUnit::Hour},
-    {1, core::TimeUnit::Day}, {1, core::TimeUnit::Week}, {1, core::TimeUnit::Month},
+    {1, core::TimeUnit::Hour},    {2, core::TimeUnit::Hour},    {3, core::TimeUnit::Hour},
+    {4, core::TimeUnit::Hour},    {1, core::TimeUnit::Day},     {1, core::TimeUnit::Week},
+    {1, core::TimeUnit::Month},
 };
 
 std::string_view section_of(core::TimeUnit u) {
@@ -90,12 +91,13 @@ std::optional<core::Timeframe> interval_menu(const FavouritesMenuContext& ctx, c
             section_label(menu, section);
         }
         const Rect row = menu.row(28.0f);
-        const Rect star{{row.max.x - 16.0f - 12.0f, row.center().y - 12.0f}, {row.max.x - 16.0f + 12.0f, row.center().y + 12.0f}};
+        const Rect star{{row.max.x - 16.0f - 12.0f, row.center().y - 12.0f},
+                        {row.max.x - 16.0f + 12.0f, row.center().y + 12.0f}};
         const bool favourite = std::find(favourites.begin(), favourites.end(), tf) != favourites.end();
         const Response star_r = interact(star, widget_id("iv-star", int(i)), Sense::Click);
         const Response row_r = interact(row, widget_id("iv-row", int(i)), Sense::Click);
-        const float h = animate_value(w.ui, row_r.id ^ 0x68u, (row_r.hovered || star_r.hovered) ? 1.0f : 0.0f,
-                                      kHoverSeconds);
+        const float h =
+            animate_value(w.ui, row_r.id ^ 0x68u, (row_r.hovered || star_r.hovered) ? 1.0f : 0.0f, kHoverSeconds);
         if (row_r.hovered || star_r.hovered) set_cursor(Cursor::PointingHand);
         const bool is_active = tf == active;
         if (is_active) w.painter.rect_filled(row, selected_fill(p), 7.0f);

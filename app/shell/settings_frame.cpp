@@ -72,9 +72,9 @@ bool settings_view_frame(const SettingsFrameContext& ctx, PanelEnv& env, Rect ar
     // The close button, top right.
     WidgetEnv w = env.widgets();
     const Rect close{{area.max.x - 44.0f, area.min.y + 12.0f}, {area.max.x - 14.0f, area.min.y + 42.0f}};
-    const bool closing = icon_button(w, close, widget_id("settings-close"), icon::text(kSettingsCloseGlyph),
-                                     kSettingsCloseTip, false)
-                             .clicked;
+    const bool closing =
+        icon_button(w, close, widget_id("settings-close"), icon::text(kSettingsCloseGlyph), kSettingsCloseTip, false)
+            .clicked;
 
     // The content column: the page title over a scroll area of its own per page.
     const Rect content{{x + 33.0f, area.min.y + 18.0f}, {area.max.x - 24.0f, area.max.y - 8.0f}};
@@ -92,7 +92,8 @@ bool settings_view_frame(const SettingsFrameContext& ctx, PanelEnv& env, Rect ar
         const float avail = std::max(1.0f, ImGui::GetContentRegionAvail().x);
         // The column grows with a large window, but long lines stay readable.
         const float width = std::max(1.0f, std::min(std::clamp(avail * 0.6f, 720.0f, 1200.0f), avail - 14.0f));
-        WidgetUi page_ui(env.ui, painter, {{at.x, at.y}, {at.x + width, at.y + 1.0e6f}}, widget_id("settings-page", page));
+        WidgetUi page_ui(env.ui, painter, {{at.x, at.y}, {at.x + width, at.y + 1.0e6f}},
+                         widget_id("settings-page", page));
         page_ui.set_clip(view);
         ClipScope clip_view(painter, view);
         if (body) body(page, still.scroll_end, page_ui);

@@ -26,7 +26,8 @@ constexpr SegmentOption kNarrowChartTabs[] = {{0, "Symbol"}, {1, "Status"}, {2, 
 
 void chart_page(const SettingsPagesContext& cx, PanelEnv& env, WidgetUi& ui) {
     std::uint8_t& tab = cx.settings.forms.chart_tab;
-    segmented_control(ui, env.palette, tab, ui.available_width() < 560.0f ? kNarrowChartTabs : kChartTabs, "chart-tabs");
+    segmented_control(ui, env.palette, tab, ui.available_width() < 560.0f ? kNarrowChartTabs : kChartTabs,
+                      "chart-tabs");
     ui.add_space(10.0f);
     // The pages lay themselves out at the toolkit's cursor; the surface moves past what they took.
     const Vec2 at = ui.cursor();

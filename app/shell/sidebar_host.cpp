@@ -105,7 +105,6 @@ void calendar_body(const CalendarBodyContext& ctx, PanelEnv& env, Rect area) {
               core::put_setting(ctx.workspace, kCalendarFoldedKey, calendar_folded_text(*folded)));
 }
 
-
 float sidebar_dragged_width(float width, float dx) { return std::clamp(width - dx, 220.0f, 560.0f); }
 
 float widget_header(PanelEnv& env, Rect row, Widget kind, NotesState& notes) {

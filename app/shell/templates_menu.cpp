@@ -51,7 +51,8 @@ TemplatesMenuChoice indicator_templates_menu(const FavouritesMenuContext& ctx, M
             glyph_at(star.center(), icon::kStar, star.contains(pointer) ? p[kStrongText] : p[kFaintText]);
             hover_text(star_r, kShowInTopBarTip);
         }
-        if (row.contains(pointer)) glyph_at(del.center(), icon::kTrash, del.contains(pointer) ? p[kDown] : p[kFaintText]);
+        if (row.contains(pointer))
+            glyph_at(del.center(), icon::kTrash, del.contains(pointer) ? p[kDown] : p[kFaintText]);
         hover_text(del_r, "Delete template");
         if (star_r.clicked) {
             note_save(ctx.notes, "favourites", toggle_favorite(workspace, "indicator_template", name));

@@ -109,7 +109,8 @@ void top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& env, bo
 
     menu_button(env.ui, chart_type_button(rest, row, chart.style.kind), kChartTypeMenu, &ctx.shell.menu_request,
                 "type");
-    if (bar_button(rest, row, "tb-indicators", icon::text(icon::kFunction), "Indicators", kIndicatorsTip, false).clicked)
+    if (bar_button(rest, row, "tb-indicators", icon::text(icon::kFunction), "Indicators", kIndicatorsTip, false)
+            .clicked)
         actions.push_back({.kind = Kind::IndicatorPicker});
     menu_button(env.ui, bar_button(rest, row, "tb-templates", icon::text(icon::kSquaresFour), "", kTemplatesTip, false),
                 kTemplatesMenu, &ctx.shell.menu_request, "templates");
@@ -150,9 +151,11 @@ void top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& env, bo
     bar_separator(env.painter, env.palette, row);
 
     WidgetEnv undo_env = env.widgets(!disabled && !chart.undo.empty());
-    if (bar_button(undo_env, row, "tb-undo", icon::text(icon::kUndo), "", kUndoTip, false).clicked) undo_drawings(chart);
+    if (bar_button(undo_env, row, "tb-undo", icon::text(icon::kUndo), "", kUndoTip, false).clicked)
+        undo_drawings(chart);
     WidgetEnv redo_env = env.widgets(!disabled && !chart.redo.empty());
-    if (bar_button(redo_env, row, "tb-redo", icon::text(icon::kRedo), "", kRedoTip, false).clicked) redo_drawings(chart);
+    if (bar_button(redo_env, row, "tb-redo", icon::text(icon::kRedo), "", kRedoTip, false).clicked)
+        redo_drawings(chart);
     clip_area.end();
 }
 
@@ -164,7 +167,8 @@ Rect shell_top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& e
     if (bar_button(w, row, "sh-settings", icon::text(icon::kGear), "", "Settings", shell.settings_page.has_value())
             .clicked)
         actions.push_back({.kind = TopBarAction::Kind::SettingsButton});
-    menu_button(env.ui, bar_button(w, row, "sh-snapshot", icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)", false),
+    menu_button(env.ui,
+                bar_button(w, row, "sh-snapshot", icon::text(icon::kCamera), "", "Take a snapshot (Alt+S)", false),
                 kSnapshotMenu);
     const std::string screen_icon = icon::text(shell.fullscreen ? icon::kCornersIn : icon::kCornersOut);
     if (bar_button(w, row, "sh-fullscreen", screen_icon, "", "Fullscreen mode (Shift F)", shell.fullscreen).clicked)
@@ -172,7 +176,8 @@ Rect shell_top_bar(const TopBarContext& ctx, TopBarActions& actions, PanelEnv& e
     bar_separator(env.painter, env.palette, row);
     {
         const std::string icon_text = compact ? icon::text(icon::kFolderSimple) : "";
-        const std::string label = compact ? "" : truncate_chars(ctx.layout_name, 18) + "  " + icon::text(icon::kCaretDown);
+        const std::string label =
+            compact ? "" : truncate_chars(ctx.layout_name, 18) + "  " + icon::text(icon::kCaretDown);
         menu_button(env.ui, bar_button(w, row, "sh-layout", icon_text, label, "Layouts", false), kLayoutsMenu,
                     &shell.popup_request, "layout");
     }

@@ -53,10 +53,10 @@ struct TopBarContext {
 // What the bar asks of the rest of the window, carried out by the caller in order.
 struct TopBarAction {
     enum class Kind : std::uint8_t {
-        SymbolSearch,      // `flag`: to compare
-        SetInterval,       // `interval` on the layout
+        SymbolSearch,  // `flag`: to compare
+        SetInterval,   // `interval` on the layout
         IndicatorPicker,
-        ApplyTemplate,     // `name`: a pinned indicator template
+        ApplyTemplate,  // `name`: a pinned indicator template
         AlertDialog,
         ToggleChartReplay,  // the one chart's replay
         SettingsButton,     // closes the settings, or opens their first page

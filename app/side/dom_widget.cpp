@@ -66,14 +66,14 @@ struct DomLadder {
             const Rect c = col(kind == DomRowKind::Bid ? 1 : 3);
             const float w = float(std::clamp(size / max_size, 0.0, 1.0)) * c.width();
             const Rect bar = kind == DomRowKind::Bid ? Rect{{c.max.x - w, r.min.y + 3.0f}, {c.max.x, r.max.y - 3.0f}}
-                                                  : Rect{{c.min.x, r.min.y + 3.0f}, {c.min.x + w, r.max.y - 3.0f}};
+                                                     : Rect{{c.min.x, r.min.y + 3.0f}, {c.min.x + w, r.max.y - 3.0f}};
             painter.rect_filled(bar, fade(p[kind == DomRowKind::Bid ? kUp : kDown], 0.22f), 2.0f);
             if (kind == DomRowKind::Bid)
                 text_at(painter, TextAnchor::Right, c.max.x - 4.0f, cy, small, p[kStrongText], format_compact(size));
             else text_at(painter, TextAnchor::Left, c.min.x + 4.0f, cy, small, p[kStrongText], format_compact(size));
         }
         const FontSpec pf = kind == DomRowKind::Middle ? FontSpec{FontFamily::Semibold, 12.5f}
-                                                    : FontSpec{FontFamily::Proportional, 12.0f};
+                                                       : FontSpec{FontFamily::Proportional, 12.0f};
         const Rgba pc = kind == DomRowKind::Middle ? p[kStrongText] : kind == DomRowKind::Ask ? p[kDown] : p[kUp];
         text_at(painter, TextAnchor::Centre, col(2).center().x, cy, pf, pc, dom_price_text(price, decimals));
         const double tolerance = tick > 0.0 ? tick * 0.5 : 0.005;
@@ -91,7 +91,8 @@ struct DomLadder {
             const Rect cell = col(buy ? 0 : 4);
             const Response resp = interact(cell, widget_id(buy ? "dom-buy" : "dom-sell", index), Sense::Click);
             const auto what = [&] {
-                return fmt::format("{} {} at {}", buy ? "Buy" : "Sell", dom_qty_text(qty), dom_price_text(price, decimals));
+                return fmt::format("{} {} at {}", buy ? "Buy" : "Sell", dom_qty_text(qty),
+                                   dom_price_text(price, decimals));
             };
             // The cell reads what its click places, as whoever looks for it finds it.
             if (item_log_on()) note_item_label(resp.id, what());
@@ -235,7 +236,8 @@ void dom_widget(const DomContext& cx, PanelEnv& env, Rect area) {
     if (last) middle = *last;
     else if (!s.bids.empty() && !s.asks.empty()) middle = (s.bids.front().price + s.asks.front().price) * 0.5;
     ladder.row(next(), DomRowKind::Middle, middle, 0.0, index++);
-    for (std::size_t i = 0; i < bids; ++i) ladder.row(next(), DomRowKind::Bid, s.bids[i].price, s.bids[i].size, index++);
+    for (std::size_t i = 0; i < bids; ++i)
+        ladder.row(next(), DomRowKind::Bid, s.bids[i].price, s.bids[i].size, index++);
     s.ladder_rows = Rect{{area.min.x, head.max.y}, {area.max.x, y}};
 
     if (ladder.clicked) {

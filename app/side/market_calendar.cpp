@@ -30,17 +30,17 @@ constexpr std::string_view kNoHolidays = "No holidays in the next four months.";
 constexpr std::string_view kDividendsAndSplits = "Dividends and splits";
 constexpr std::string_view kDividend = "Dividend";
 constexpr std::array<std::string_view, 12> kEventMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::array<std::string_view, 12> kCalendarMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+                                                              "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr std::array<std::string_view, 7> kCalendarWeekdays = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                                       "Friday", "Saturday", "Sunday"};
+                                                               "Friday", "Saturday", "Sunday"};
 
 std::string calendar_hm(core::LocalTime t) { return fmt::format("{:02}:{:02}", t.hour, t.minute); }
 
 // The foldable header of a section: title, subtitle and a caret.
 bool calendar_section_header(PanelEnv& env, Rect r, std::string_view title, std::string_view subtitle, bool folded,
-                    std::string_view id) {
+                             std::string_view id) {
     const ThemePalette& p = env.palette;
     const Response resp = interact(r, widget_id(id), Sense::Click);
     if (resp.hovered) {
@@ -174,9 +174,7 @@ std::set<std::string> parse_calendar_folded(std::string_view text) {
     return out;
 }
 
-std::string calendar_folded_text(const std::set<std::string>& folded) {
-    return nlohmann::json(folded).dump();
-}
+std::string calendar_folded_text(const std::set<std::string>& folded) { return nlohmann::json(folded).dump(); }
 
 namespace {
 
@@ -298,8 +296,9 @@ float market_calendar_widget(PanelEnv& env, Rect view, float top, const core::Sy
             painter.text({tx, r.min.y + 6.0f}, tf, p[kStrongText], shown);
             const FontSpec sf{FontFamily::Proportional, 11.5f};
             const PainterTextMeasure sm(painter, sf);
-            const std::string second = fmt::format("{} · {}", kCalendarWeekdays[core::weekday_of(e.date) - 1],
-                                                   calendar_relative_day(core::day_number(e.date) - core::day_number(today)));
+            const std::string second =
+                fmt::format("{} · {}", kCalendarWeekdays[core::weekday_of(e.date) - 1],
+                            calendar_relative_day(core::day_number(e.date) - core::day_number(today)));
             const std::string second_shown = ellipsize_to_width(sm, max_w, second);
             painter.text({tx, r.max.y - 7.0f - painter.text_size(sf, second_shown).y}, sf, p[kFaintText], second_shown);
             if (shown != title)

@@ -61,7 +61,8 @@ void take_news_reply(NewsState& s, const data::ev::News& reply) {
     s.tag = ResultTag::Rows;
     s.error.clear();
     if (reply.rows)
-        for (const data::NewsItem& n : reply.rows->items) s.items.push_back({n.title, n.source, n.link, n.published_ms});
+        for (const data::NewsItem& n : reply.rows->items)
+            s.items.push_back({n.title, n.source, n.link, n.published_ms});
 }
 
 std::string news_age_text(std::int64_t now_ms, std::int64_t published_ms) {
@@ -89,8 +90,8 @@ void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area) {
     if (busy) env.ui.request_repaint_after(0.05);
 
     const Rect row{{area.min.x, area.min.y}, {area.max.x, area.min.y + 28.0f}};
-    text_at(env.painter, TextAnchor::Left, row.min.x, row.center().y, {FontFamily::Proportional, 12.5f},
-            p[kFaintText], fmt::format("About {}", core::symbol_ticker(symbol.id)));
+    text_at(env.painter, TextAnchor::Left, row.min.x, row.center().y, {FontFamily::Proportional, 12.5f}, p[kFaintText],
+            fmt::format("About {}", core::symbol_ticker(symbol.id)));
     const Rect button{{row.max.x - 28.0f, row.min.y}, row.max};
     const Response refresh = interact(button, widget_id("news-refresh"), Sense::Click);
     paint_refresh_button(env.painter, p, button, busy, refresh.hovered ? 1.0f : 0.0f, float(env.now * 6.0));
@@ -102,8 +103,8 @@ void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area) {
         const std::string_view text = s.tag == ResultTag::Loading ? kNewsLoading
                                       : s.tag == ResultTag::Error ? std::string_view(s.error)
                                                                   : kNoHeadlines;
-        text_at(env.painter, TextAnchor::Left, area.min.x, y + 10.0f, {FontFamily::Proportional, 12.5f},
-                p[kFaintText], text);
+        text_at(env.painter, TextAnchor::Left, area.min.x, y + 10.0f, {FontFamily::Proportional, 12.5f}, p[kFaintText],
+                text);
         return;
     }
     const std::int64_t now_ms = base::system_clock().now_ms();
@@ -126,9 +127,9 @@ void news_widget(NewsWidgetContext cx, PanelEnv& env, Rect area) {
                              ellipsize_to_width(tm, inner, item.title));
             const PainterTextMeasure fm(env.painter, faint);
             const std::string age = news_age_text(now_ms, item.published_ms);
-            env.painter.text({r.min.x + 4.0f, r.min.y + 26.0f}, faint, p[kFaintText],
-                             ellipsize_to_width(fm, inner, age.empty() ? item.source
-                                                                       : fmt::format("{} · {}", item.source, age)));
+            env.painter.text(
+                {r.min.x + 4.0f, r.min.y + 26.0f}, faint, p[kFaintText],
+                ellipsize_to_width(fm, inner, age.empty() ? item.source : fmt::format("{} · {}", item.source, age)));
             if (!item.title.empty()) hover_text(resp, item.title);
             if (resp.clicked) clicked = item.link;
         }

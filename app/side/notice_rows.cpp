@@ -37,7 +37,8 @@ float notice_row_height(float body_height) { return body_height > 0.0f ? body_he
 
 float notice_rows_height(PanelEnv& env, const std::deque<Notice>& notices, float width) {
     float h = 0.0f;
-    for (const Notice& n : notices) h += notice_row_height(notice_lines_height(env.painter, notice_body_lines(env.painter, n, width)));
+    for (const Notice& n : notices)
+        h += notice_row_height(notice_lines_height(env.painter, notice_body_lines(env.painter, n, width)));
     return h;
 }
 
@@ -67,7 +68,8 @@ std::optional<std::string> notice_rows(PanelEnv& env, const std::deque<Notice>& 
         text_at(painter, TextAnchor::Left, r.min.x + 44.0f, r.min.y + 23.0f, title, p[kStrongText],
                 ellipsize_to_width(tm, time.min.x - 8.0f - (r.min.x + 44.0f), n.title));
         for (std::size_t l = 0; l < lines.size(); ++l)
-            painter.text({r.min.x + 44.0f, r.min.y + 34.0f + float(l) * line_h}, kNoticeBodyFont, p[kWeakText], lines[l]);
+            painter.text({r.min.x + 44.0f, r.min.y + 34.0f + float(l) * line_h}, kNoticeBodyFont, p[kWeakText],
+                         lines[l]);
         painter.line({r.min.x + 44.0f, r.max.y - 0.5f}, {r.max.x, r.max.y - 0.5f}, fade(p[kBorder], 0.6f), 1.0f);
         if (resp.clicked && n.action) clicked = *n.action;
     }

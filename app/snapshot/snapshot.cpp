@@ -33,7 +33,8 @@ std::filesystem::path unused_snapshot_path(const std::filesystem::path& folder, 
     std::filesystem::path path = folder / name;
     const std::string stem = std::filesystem::path(name).stem().string();
     std::error_code ec;
-    for (int n = 2; std::filesystem::exists(path, ec) && n < 10'000; ++n) path = folder / (stem + "_" + std::to_string(n) + ".png");
+    for (int n = 2; std::filesystem::exists(path, ec) && n < 10'000; ++n)
+        path = folder / (stem + "_" + std::to_string(n) + ".png");
     return path;
 }
 
@@ -82,7 +83,8 @@ void save_snapshot_file(SnapshotContext cx, const RgbaImage& image) {
     std::tm local{};
     localtime_r(&now, &local);
     const Chart& chart = cx.chart;
-    const std::filesystem::path path = unused_snapshot_path(folder, snapshot_file_name(chart.symbol.id, chart.tf, local));
+    const std::filesystem::path path =
+        unused_snapshot_path(folder, snapshot_file_name(chart.symbol.id, chart.tf, local));
     const std::string name = path.filename().string();
     if (auto written = write_png_file(path, image); !written) {
         post_note(cx.notes, icon::kCamera, "Couldn't save the snapshot", written.error(), std::nullopt, true);
@@ -113,7 +115,9 @@ void take_snapshot(SnapshotContext cx, const RgbaImage* screenshot, bool& screen
             const int s = std::max(1, static_cast<int>(std::lround(ppp)));
             const std::vector<std::uint8_t> png = encode_png(scale_down(*cropped, s));
             cx.snapshot.for_agent =
-                png.empty() ? std::string() : base::encode_base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+                png.empty()
+                    ? std::string()
+                    : base::encode_base64(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
             ++cx.snapshot.agent_pictures;
             break;
         }

@@ -39,7 +39,8 @@ void paint_flying_card(App& app, WindowFrame& frame, float e, double r, double q
     const Rect window{{vp->WorkPos.x, vp->WorkPos.y}, {vp->WorkPos.x + vp->WorkSize.x, vp->WorkPos.y + vp->WorkSize.y}};
     const auto& sr = app.snapshot.rect;
     const Rect target = sr[0] < sr[2] && sr[1] < sr[3] ? Rect{{sr[0], sr[1]}, {sr[2], sr[3]}} : window;
-    Rect start{{window.center().x - 80.0f, window.center().y - 52.0f}, {window.center().x + 80.0f, window.center().y + 52.0f}};
+    Rect start{{window.center().x - 80.0f, window.center().y - 52.0f},
+               {window.center().x + 80.0f, window.center().y + 52.0f}};
     if (o.card.valid) {
         const Vec2 c{(o.card.min_x + o.card.max_x) * 0.5f, (o.card.min_y + o.card.max_y) * 0.5f};
         const float hw = (o.card.max_x - o.card.min_x) * 0.53f, hh = (o.card.max_y - o.card.min_y) * 0.53f;

@@ -43,7 +43,6 @@ struct FrameKeys {
     std::vector<KeyPress> presses;
 };
 
-
 FrameKeys frame_keys(ImGuiContext& g) {
     FrameKeys out;
     for (TrailInput& in : frame_input_trail()) {

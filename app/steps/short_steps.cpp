@@ -60,8 +60,8 @@ void chart_images_step(ChartImagesState& images, ChartSlot& active, NotesState& 
 // A waiting snapshot asks the window for its picture and takes it in.
 void snapshot_step(SnapshotState& snapshot, NotesState& notes, const ChartSlot& active, const FolderOverrides& folders,
                    const core::Workspace& workspace, WindowFrame& frame) {
-    take_snapshot({snapshot, notes, active.chart, folders.snapshots, workspace}, frame.screenshot, frame.screenshot_wanted,
-                  frame.pixels_per_point);
+    take_snapshot({snapshot, notes, active.chart, folders.snapshots, workspace}, frame.screenshot,
+                  frame.screenshot_wanted, frame.pixels_per_point);
 }
 
 }  // namespace orv::app

@@ -332,8 +332,8 @@ bool word_watch_sections(App& app, std::string_view) {
 bool word_season_years(App& app, std::string_view tail) {
     if (tail.starts_with('+') && tail.size() > 1 && tail[1] != '-') tail.remove_prefix(1);
     const auto n = base::parse_integer(tail);
-    app.seasonal.default_years = n && *n >= -32768 && *n <= 32767 ? std::optional<std::int16_t>(std::int16_t(*n))
-                                                                  : std::nullopt;
+    app.seasonal.default_years =
+        n && *n >= -32768 && *n <= 32767 ? std::optional<std::int16_t>(std::int16_t(*n)) : std::nullopt;
     return true;
 }
 
@@ -395,31 +395,66 @@ constexpr SceneWord kSceneWords[] = {
     {"type:", true, &word_type_number},
     {"add:", true, &word_add},
     {"compare:", true, &word_compare},
-    {"replay", false, [](App& app, std::string_view) { toggle_chart_replay(app); return true; }},
-    {"replay:play", false, [](App& app, std::string_view) { app.still.replay = true; return true; }},
-    {"measure", false, [](App& app, std::string_view) { app.still.measure = true; return true; }},
-    {"drawings", false, [](App& app, std::string_view) { app.still.drawings = true; return true; }},
+    {"replay", false,
+     [](App& app, std::string_view) {
+         toggle_chart_replay(app);
+         return true;
+     }},
+    {"replay:play", false,
+     [](App& app, std::string_view) {
+         app.still.replay = true;
+         return true;
+     }},
+    {"measure", false,
+     [](App& app, std::string_view) {
+         app.still.measure = true;
+         return true;
+     }},
+    {"drawings", false,
+     [](App& app, std::string_view) {
+         app.still.drawings = true;
+         return true;
+     }},
     {"grid:", true, &word_grid},
-    {"script:", true, [](App& app, std::string_view t) { app.still.script = std::string(t); return true; }},
-    {"colors", false, [](App& app, std::string_view) {
+    {"script:", true,
+     [](App& app, std::string_view t) {
+         app.still.script = std::string(t);
+         return true;
+     }},
+    {"colors", false,
+     [](App& app, std::string_view) {
          app.dialogs.color_window = ColourWindow{false, kStillColour};
          return true;
      }},
-    {"colors:custom", false, [](App& app, std::string_view) {
+    {"colors:custom", false,
+     [](App& app, std::string_view) {
          app.dialogs.color_window = ColourWindow{true, kStillColour};
          return true;
      }},
     // Layout and panels.
     {"widget:", true, &word_widget},
     {"tab:", true, &word_tab},
-    {"max", false, [](App& app, std::string_view) { app.arrangement.panel_max = true; return true; }},
-    {"menu:", true, [](App& app, std::string_view t) { app.shell.menu_request = std::string(t); return true; }},
+    {"max", false,
+     [](App& app, std::string_view) {
+         app.arrangement.panel_max = true;
+         return true;
+     }},
+    {"menu:", true,
+     [](App& app, std::string_view t) {
+         app.shell.menu_request = std::string(t);
+         return true;
+     }},
     {"popup:", true, &word_popup},
     {"settings", true, &word_settings},
-    {"scroll-end", false, [](App& app, std::string_view) { app.still.settings.scroll_end = true; return true; }},
+    {"scroll-end", false,
+     [](App& app, std::string_view) {
+         app.still.settings.scroll_end = true;
+         return true;
+     }},
     {"scroll:", true, &word_scroll},
     {"watch-sections", false, &word_watch_sections},
-    {"note", false, [](App& app, std::string_view) {
+    {"note", false,
+     [](App& app, std::string_view) {
          post_note(app.notes, icon::kWarningCircle, "BTCUSDT", "BTCUSDT — Price crossing 81650", std::nullopt, false);
          return true;
      }},
@@ -427,111 +462,154 @@ constexpr SceneWord kSceneWords[] = {
     {"theme:", true, &word_read_elsewhere},
     {"onboarding", true, &word_read_elsewhere},
     // The agent panel.
-    {"claude-chats", false, [](App& app, std::string_view) {
+    {"claude-chats", false,
+     [](App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_list = true;
          return true;
      }},
-    {"claude-history", false, [](App& app, std::string_view) {
+    {"claude-history", false,
+     [](App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_history = true;
          return true;
      }},
-    {"claude-new", false, [](App& app, std::string_view) {
+    {"claude-new", false,
+     [](App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_new = true;
          return true;
      }},
-    {"claude-attach:", true, [](App& app, std::string_view t) {
+    {"claude-attach:", true,
+     [](App& app, std::string_view t) {
          open_still_agent(app);
          stage_agent_attachment(app, std::string(t));
          return true;
      }},
-    {"claude-menu:", true, [](App& app, std::string_view t) {
+    {"claude-menu:", true,
+     [](App& app, std::string_view t) {
          open_still_agent(app);
          stage_agent_menu(agent_panel(app), std::string(t));
          return true;
      }},
-    {"claude-chat", false, [](App& app, std::string_view) {
+    {"claude-chat", false,
+     [](App& app, std::string_view) {
          open_still_agent(app);
          app.still.agent_chat = true;
          return true;
      }},
-    {"claude:", true, [](App& app, std::string_view t) {
+    {"claude:", true,
+     [](App& app, std::string_view t) {
          open_still_agent(app);
          app.still.prompt = std::string(t);
          return true;
      }},
-    {"claude-model:", true, [](App& app, std::string_view t) {
+    {"claude-model:", true,
+     [](App& app, std::string_view t) {
          open_still_agent(app);
          app.still.agent_model = std::string(t);
          return true;
      }},
-    {"agent:", true, [](App& app, std::string_view t) {
+    {"agent:", true,
+     [](App& app, std::string_view t) {
          app.still.agent_codex = t == "codex";
          open_still_agent(app);
          return true;
      }},
     // Markets, indices, the lab, the screener, the report, paper trading and alerts.
-    {"screen", false, [](App& app, std::string_view) {
+    {"screen", false,
+     [](App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Screener);
          screener_start_run(screener_context(app));
          return true;
      }},
-    {"trades", false, [](App& app, std::string_view) {
+    {"trades", false,
+     [](App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Report);
          app.active_slot.strategy_state.report_tab = ReportTab::ListOfTrades;
          // A list of trades needs a strategy on the chart: the lab's sample, unless a script is named.
          if (!app.still.script && write_lab_sample(lab_context(app))) app.still.script = std::string(kLabSamplePath);
          return true;
      }},
-    {"lab:", true, [](App& app, std::string_view t) {
+    {"lab:", true,
+     [](App& app, std::string_view t) {
          stage_lab_still(lab_context(app), app.arrangement, app.bottom.shown_tab, app.still.script, t);
          return true;
      }},
     {"season-years:", true, &word_season_years},
-    {"season-chart", false, [](App& app, std::string_view) { app.bottom.seasonality_view = 0; return true; }},
-    {"seasonality", false, [](App& app, std::string_view) {
+    {"season-chart", false,
+     [](App& app, std::string_view) {
+         app.bottom.seasonality_view = 0;
+         return true;
+     }},
+    {"seasonality", false,
+     [](App& app, std::string_view) {
          open_bottom_tab(app, BottomTab::Seasonality);
          return true;
      }},
-    {"overview-hover:", true, [](App& app, std::string_view t) {
+    {"overview-hover:", true,
+     [](App& app, std::string_view t) {
          app.overview_view.pinned_hover = std::string(t);
          if (!app.arrangement.overview) open_market_overview(app, true);
          return true;
      }},
-    {"overview-period:", true, [](App& app, std::string_view t) {
+    {"overview-period:", true,
+     [](App& app, std::string_view t) {
          if (auto p = data::parse_perf_period(t)) app.overview_view.period = *p;
          return true;
      }},
-    {"overview-sector:", true, [](App& app, std::string_view t) {
+    {"overview-sector:", true,
+     [](App& app, std::string_view t) {
          app.overview_view.sector_filter = std::string(t);
          return true;
      }},
     {"overview", true, &word_overview},
-    {"index-compare", false, [](App& app, std::string_view) {
+    {"index-compare", false,
+     [](App& app, std::string_view) {
          app.custom_indices.view.compare_on = true;
          return true;
      }},
-    {"index-overview", false, [](App& app, std::string_view) {
+    {"index-overview", false,
+     [](App& app, std::string_view) {
          app.custom_indices.view.every_index_map_on = true;
          return true;
      }},
-    {"index-map", false, [](App& app, std::string_view) { app.custom_indices.view.style = 1; return true; }},
+    {"index-map", false,
+     [](App& app, std::string_view) {
+         app.custom_indices.view.style = 1;
+         return true;
+     }},
     {"index-chart", false, &word_index_chart},
     {"index-edit", false, &word_index_edit},
     {"indices", true, &word_indices},
-    {"paper", false, [](App& app, std::string_view) { app.still.paper = true; return true; }},
-    {"snapshot", false, [](App& app, std::string_view) { app.still.snapshot = true; return true; }},
-    {"paper:tab", false, [](App& app, std::string_view) { open_bottom_tab(app, BottomTab::Paper); return true; }},
-    {"alerts", false, [](App& app, std::string_view) {
+    {"paper", false,
+     [](App& app, std::string_view) {
+         app.still.paper = true;
+         return true;
+     }},
+    {"snapshot", false,
+     [](App& app, std::string_view) {
+         app.still.snapshot = true;
+         return true;
+     }},
+    {"paper:tab", false,
+     [](App& app, std::string_view) {
+         open_bottom_tab(app, BottomTab::Paper);
+         return true;
+     }},
+    {"alerts", false,
+     [](App& app, std::string_view) {
          stage_alerts_still(app.alerts.runtime, app.workspace, app.active_slot.chart);
          app.arrangement.widget = Widget::Alerts;
          app.arrangement.tab = BottomTab::AlertLog;
          app.bottom.shown_tab = BottomTab::AlertLog;
          return true;
      }},
-    {"dialog:", true, [](App& app, std::string_view t) { open_still_dialog(app, t); return true; }},
+    {"dialog:", true,
+     [](App& app, std::string_view t) {
+         open_still_dialog(app, t);
+         return true;
+     }},
     // The export and import page of the settings window.
     {"transfer:", true,
      [](App& app, std::string_view t) {
@@ -555,9 +633,12 @@ void still_content_step(App& app, WindowFrame&) {
         app.still.script.reset();
         add_chart_script(app, path);
     }
-    if (app.still.agent_codex && stage_agent_switch(agent_context(app), *app.still.agent_codex ? agent::AgentKind::Codex : agent::AgentKind::Claude))
+    if (app.still.agent_codex &&
+        stage_agent_switch(agent_context(app),
+                           *app.still.agent_codex ? agent::AgentKind::Codex : agent::AgentKind::Claude))
         app.still.agent_codex.reset();
-    if (app.still.agent_model && stage_agent_model(agent_context(app), *app.still.agent_model)) app.still.agent_model.reset();
+    if (app.still.agent_model && stage_agent_model(agent_context(app), *app.still.agent_model))
+        app.still.agent_model.reset();
     if (app.still.agent_chat && stage_agent_sample_chat(agent_context(app))) app.still.agent_chat = false;
     if (app.still.agent_new && stage_agent_new_chat(agent_context(app))) app.still.agent_new = false;
     if (app.still.agent_history && stage_agent_history_chats(agent_context(app))) app.still.agent_history = false;
@@ -611,9 +692,8 @@ void apply_still_scene(App& app, const char* still) {
     if (!still || !base::is_valid_utf8(still)) return;
     std::vector<std::string_view> left;
     for (std::string_view word : still_words(still)) {
-        const auto row = std::ranges::find_if(kSceneWords, [&](const SceneWord& w) {
-            return w.prefix ? word.starts_with(w.word) : word == w.word;
-        });
+        const auto row = std::ranges::find_if(
+            kSceneWords, [&](const SceneWord& w) { return w.prefix ? word.starts_with(w.word) : word == w.word; });
         if (row == std::end(kSceneWords) || !row->apply(app, word.substr(row->prefix ? row->word.size() : word.size())))
             left.push_back(word);
     }

@@ -21,8 +21,12 @@ double card_age(std::chrono::steady_clock::time_point now, std::chrono::steady_c
     return std::chrono::duration<double>(now - then).count();
 }
 
-float alert_toast_opacity(double age) { return static_cast<float>(std::clamp((kAlertToastSeconds - age) / 0.6, 0.0, 1.0)); }
-float note_popup_opacity(double age) { return static_cast<float>(std::clamp((kNotePopupSeconds - age) * 2.0, 0.0, 1.0)); }
+float alert_toast_opacity(double age) {
+    return static_cast<float>(std::clamp((kAlertToastSeconds - age) / 0.6, 0.0, 1.0));
+}
+float note_popup_opacity(double age) {
+    return static_cast<float>(std::clamp((kNotePopupSeconds - age) * 2.0, 0.0, 1.0));
+}
 
 bool expire_note_popups(NotesState& notes, std::chrono::steady_clock::time_point now) {
     std::erase_if(notes.popups, [&](const NotePopup& p) { return card_age(now, p.queued) >= kNotePopupSeconds; });
@@ -99,8 +103,8 @@ void toasts_step(NotesState& notes, const ThemeState& theme, const Arrangement& 
         const std::size_t i = notes.toasts.size() - 1 - n;
         const AlertToast& t = notes.toasts[i];
         const std::string name = "##toast" + std::to_string(i) + "-" + std::to_string(t.id);
-        auto [h, clicked] = card(name, {left, y}, false, alert_toast_opacity(card_age(now, t.raised)),
-                                 frame.fonts, p, icon::text(icon::kWarningCircle), t.title, t.message);
+        auto [h, clicked] = card(name, {left, y}, false, alert_toast_opacity(card_age(now, t.raised)), frame.fonts, p,
+                                 icon::text(icon::kWarningCircle), t.title, t.message);
         if (clicked) clicked_toast = i;
         y += h + 8.0f;
     }
@@ -115,8 +119,8 @@ void toasts_step(NotesState& notes, const ThemeState& theme, const Arrangement& 
         const std::size_t i = notes.popups.size() - 1 - n;
         const NotePopup& pop = notes.popups[i];
         const std::string name = "##note-toast" + std::to_string(i) + "-" + std::to_string(pop.note.time_ms);
-        auto [h, clicked] = card(name, {left, y}, true, note_popup_opacity(card_age(now, pop.queued)),
-                                 frame.fonts, p, pop.note.icon, pop.note.title, pop.note.body);
+        auto [h, clicked] = card(name, {left, y}, true, note_popup_opacity(card_age(now, pop.queued)), frame.fonts, p,
+                                 pop.note.icon, pop.note.title, pop.note.body);
         if (clicked) clicked_note = i;
         y -= h + 8.0f;
     }

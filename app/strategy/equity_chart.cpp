@@ -71,8 +71,8 @@ void equity_series(std::span<const double> equity, std::span<const series::Bar> 
     }
 }
 
-void paint_equity_chart(Painter& painter, const ThemePalette& palette, const EquityChartInput& in,
-                        EquitySeries& s, Mesh& mesh) {
+void paint_equity_chart(Painter& painter, const ThemePalette& palette, const EquityChartInput& in, EquitySeries& s,
+                        Mesh& mesh) {
     const std::size_t n = s.equity.size();
     if (n < 2) return;
     const float x0 = in.area.min.x, x1 = in.area.max.x, y0 = in.area.min.y, y1 = in.area.max.y;
@@ -152,8 +152,8 @@ void paint_equity_chart(Painter& painter, const ThemePalette& palette, const Equ
     painter.line({x0, dd_top}, {plot_right, dd_top}, palette[kBorder], 1.0f);
 
     float lx = x0 + 6.0f;
-    for (const auto& [caption, colour] : {std::pair<std::string_view, Rgba>{"Equity", accent},
-                                          {"Buy & hold", faint}, {"Drawdown", down}}) {
+    for (const auto& [caption, colour] :
+         {std::pair<std::string_view, Rgba>{"Equity", accent}, {"Buy & hold", faint}, {"Drawdown", down}}) {
         painter.rect_filled({{lx, y0 + 7.5f}, {lx + 10.0f, y0 + 10.5f}}, colour, 1.0f);
         painter.text({lx + 14.0f, y0 + 2.0f}, kEquityLabelFont, palette[kWeakText], caption);
         lx += painter.text_size(kEquityLabelFont, caption).x + 28.0f;

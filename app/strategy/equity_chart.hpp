@@ -18,7 +18,7 @@ struct EquitySeries {
     std::vector<double> buy_hold;
     std::vector<double> drawdown;
     double max_drawdown = 0.0;
-    std::vector<Vec2> points;  // the painter's buffer for the two lines
+    std::vector<Vec2> points;          // the painter's buffer for the two lines
     std::vector<std::uint32_t> shown;  // the indices drawn of one series
 };
 
@@ -37,11 +37,11 @@ struct EquityChartInput {
     double capital = 0.0;
     std::span<const series::Bar> bars;
     std::string_view time_zone;
-    std::string_view suffix;  // currency of the amounts
+    std::string_view suffix;      // currency of the amounts
     std::optional<Vec2> pointer;  // when the pointer is over the area
 };
 
-void paint_equity_chart(Painter& painter, const ThemePalette& palette, const EquityChartInput& in,
-                        EquitySeries& series, Mesh& scratch);
+void paint_equity_chart(Painter& painter, const ThemePalette& palette, const EquityChartInput& in, EquitySeries& series,
+                        Mesh& scratch);
 
 }  // namespace orv::app

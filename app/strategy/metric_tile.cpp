@@ -54,12 +54,11 @@ void metric_tile(Painter& painter, const ThemePalette& palette, WidgetId id, Vec
             const float nw = painter.text_size(kTileCaptionFont, note).x;
             const float cw = painter.text_size(kTileCaptionFont, caption).x;
             if (8.0f + vsize.x + nw <= room)
-                painter.text({r.min.x + 12.0f + vsize.x + 8.0f, r.min.y + 30.0f}, kTileCaptionFont,
-                             palette[kWeakText], note);
+                painter.text({r.min.x + 12.0f + vsize.x + 8.0f, r.min.y + 30.0f}, kTileCaptionFont, palette[kWeakText],
+                             note);
             else if (cw + 10.0f + nw <= room)
                 painter.text({r.max.x - 12.0f - nw, r.min.y + 9.0f}, kTileCaptionFont, palette[kWeakText], note);
-            else
-                note_as_tooltip = true;
+            else note_as_tooltip = true;
         }
     }
     painter.pop_clip();

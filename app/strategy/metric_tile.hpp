@@ -12,7 +12,9 @@ namespace orv::app {
 inline constexpr float kMetricTileOneLineHeight = 34.0f;
 inline constexpr float kMetricTileTwoLineHeight = 54.0f;
 
-inline float metric_tile_height(bool one_line) { return one_line ? kMetricTileOneLineHeight : kMetricTileTwoLineHeight; }
+inline float metric_tile_height(bool one_line) {
+    return one_line ? kMetricTileOneLineHeight : kMetricTileTwoLineHeight;
+}
 
 // Draws the tile with its top-left corner at `at`; the note becomes the
 // tooltip where it does not fit.

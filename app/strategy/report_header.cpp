@@ -42,8 +42,7 @@ void report_header_actions(PanelEnv& env, RowCursor& right, const StrategyTester
                            std::vector<ReportAction>& actions) {
     WidgetEnv w = env.widgets();
     const auto button = [&](std::string_view id, char32_t glyph, std::string_view label, std::string_view tip) {
-        if (narrow)
-            return icon_button(w, right.take(26.0f, 26.0f), widget_id(id), icon::text(glyph), tip, false);
+        if (narrow) return icon_button(w, right.take(26.0f, 26.0f), widget_id(id), icon::text(glyph), tip, false);
         const Vec2 size = pill_button_size(env.painter, label);
         return pill_button(w, right.take(size.x, size.y), widget_id(id), label, false, tip);
     };

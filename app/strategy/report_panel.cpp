@@ -16,7 +16,6 @@
 #include "core/workspace.hpp"
 #include "engine/trade_csv.hpp"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -156,8 +155,8 @@ std::optional<StrategySettingsRequest> apply_report_actions(ReportPanelContext c
             case ReportAction::Kind::OpenSettings: {
                 const engine::StrategyRun* run = shown_run(tester);
                 if (!run) break;
-                const auto script = std::ranges::find_if(
-                    slot.scripts, [&](const ChartScript& s) { return s.study_id == run->id; });
+                const auto script =
+                    std::ranges::find_if(slot.scripts, [&](const ChartScript& s) { return s.study_id == run->id; });
                 if (script == slot.scripts.end()) break;
                 const base::json::Value& overrides =
                     cached_strategy_props(cx.strategy_props, cx.workspace, script->path);

@@ -103,8 +103,7 @@ std::vector<ReportRow> performance_rows(const engine::StrategyReport& rep, std::
     b.per_side_number("Expected payoff", rep, &engine::TradeStats::avg_trade, true);
     b.all_only("Buy & hold return", amount_and_percent(rep.buy_hold_pnl, rep.buy_hold_pct), b.strong());
     b.all_only("Strategy outperformance", b.money(rep.outperformance), report_sign_colour(palette, rep.outperformance));
-    b.all_only("Max equity run-up", amount_and_percent(rep.max_runup_intrabar, rep.max_runup_intrabar_pct),
-               b.strong());
+    b.all_only("Max equity run-up", amount_and_percent(rep.max_runup_intrabar, rep.max_runup_intrabar_pct), b.strong());
     b.all_only("Max equity drawdown", amount_and_percent(rep.max_drawdown_intrabar, rep.max_drawdown_intrabar_pct),
                b.strong());
     b.per_side_number("Max contracts held", rep, &engine::TradeStats::max_contracts, false);
@@ -173,20 +172,23 @@ std::vector<ReportRow> properties_rows(const engine::StrategyProps& props, const
     b.rows.reserve(12);
     b.value("Symbol", std::string(chart.symbol_id));
     b.value("Timeframe", fmt::format("{}{}", chart.interval.count, core::unit_letter(chart.interval.unit)));
-    b.value("Trading range",
-            chart.bars.empty() ? std::string(kReportNoValue)
-                               : engine::format_trade_time(chart.bars.front().time, chart.time_zone) + " " +
-                                     std::string(kReportNoValue) + " " +
-                                     engine::format_trade_time(chart.bars.back().time, chart.time_zone));
+    b.value("Trading range", chart.bars.empty()
+                                 ? std::string(kReportNoValue)
+                                 : engine::format_trade_time(chart.bars.front().time, chart.time_zone) + " " +
+                                       std::string(kReportNoValue) + " " +
+                                       engine::format_trade_time(chart.bars.back().time, chart.time_zone));
     b.value("Bars", fmt::format("{}", chart.bars.size()));
     b.value("Initial capital", b.money(props.initial_capital));
     const double q = props.default_qty_value;
     switch (props.default_qty_type) {
         case engine::QtyType::Fixed:
-            b.value("Order size", fmt::format("{} {}", engine::format_qty(q), noun_for_count(q, "contract", "contracts")));
+            b.value("Order size",
+                    fmt::format("{} {}", engine::format_qty(q), noun_for_count(q, "contract", "contracts")));
             break;
         case engine::QtyType::Cash: b.value("Order size", b.money(q)); break;
-        case engine::QtyType::PercentOfEquity: b.value("Order size", report_grouped_or_dash(q, 2) + "% of equity"); break;
+        case engine::QtyType::PercentOfEquity:
+            b.value("Order size", report_grouped_or_dash(q, 2) + "% of equity");
+            break;
     }
     b.value("Pyramiding", count_with_noun(props.pyramiding == 0 ? 1u : props.pyramiding, "order", "orders"));
     const double c = props.commission_value;
@@ -218,7 +220,9 @@ std::vector<OverviewTile> overview_tiles(const engine::StrategyReport& rep, std:
                      fmt::format("{}/{}", all.winners, all.total_trades), strong});
     tiles.push_back({"Profit factor", report_grouped_or_dash(all.profit_factor, 3), {}, strong});
     if (rep.open_trades > 0)
-        tiles.push_back({"Open P&L", engine::format_money_with_suffix(rep.open_pnl, suffix), {},
+        tiles.push_back({"Open P&L",
+                         engine::format_money_with_suffix(rep.open_pnl, suffix),
+                         {},
                          report_sign_colour(palette, rep.open_pnl)});
     return tiles;
 }

@@ -16,7 +16,8 @@ constexpr FontSpec kTableHeaderFont{FontFamily::Medium, 12.0f};
 constexpr FontSpec kTableLabelFont{FontFamily::Proportional, 13.0f};
 constexpr FontSpec kTableCellFont{FontFamily::Medium, 13.0f};
 
-void table_text_right(Painter& painter, float right, float centre_y, FontSpec font, Rgba colour, std::string_view text) {
+void table_text_right(Painter& painter, float right, float centre_y, FontSpec font, Rgba colour,
+                      std::string_view text) {
     if (text.empty()) return;
     const Vec2 size = painter.text_size(font, text);
     painter.text({right - size.x, centre_y - size.y * 0.5f}, font, colour, text);
@@ -47,15 +48,16 @@ void report_table(UiContext& ui, Painter& painter, const ThemePalette& palette, 
 
     // Only the rows in view are laid out.
     const auto first = std::size_t(std::max(0.0f, std::floor(scroll.offset / kReportTableRowHeight) - 1.0f));
-    const auto end = std::min(rows.size(),
-                              std::size_t(std::ceil((scroll.offset + region.height()) / kReportTableRowHeight)));
+    const auto end =
+        std::min(rows.size(), std::size_t(std::ceil((scroll.offset + region.height()) / kReportTableRowHeight)));
     const Rgba hover_fill = fade(palette[kStrongText], palette.dark ? 0.075f : 0.06f);
     const Rgba rule = fade(palette[kBorder], 0.5f);
     for (std::size_t i = first; i < end; ++i) {
         const ReportRow& row = rows[i];
         const float y0 = top + kReportTableRowHeight * float(i + 1);
         const Rect strip{{left, y0}, {left + w, y0 + kReportTableRowHeight}};
-        const Rect sensed{{strip.min.x, std::max(strip.min.y, region.min.y)}, {strip.max.x, std::min(strip.max.y, region.max.y)}};
+        const Rect sensed{{strip.min.x, std::max(strip.min.y, region.min.y)},
+                          {strip.max.x, std::min(strip.max.y, region.max.y)}};
         if (sensed.height() > 0.0f && interact(sensed, widget_id(id, int(i)), Sense::Hover).hovered)
             painter.rect_filled(strip, hover_fill, 4.0f);
         const float cy = strip.center().y;

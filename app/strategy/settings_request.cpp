@@ -20,11 +20,11 @@ std::optional<StrategySettingsRequest> strategy_settings_request(const Chart& ch
     StrategySettingsRequest out;
     out.script_id = script->path;
     out.defaults = engine::strategy_props_from_declaration(script->props, tick, step);
-    out.current = engine::strategy_props_from_declaration(engine::effective_strategy_props(script->props, overrides),
-                                                          tick, step);
+    out.current =
+        engine::strategy_props_from_declaration(engine::effective_strategy_props(script->props, overrides), tick, step);
     const auto study = std::ranges::find_if(chart.studies, [&](const StudyEntry& s) { return s.id == run_id; });
-    out.title = study != chart.studies.end() && study->instance.entry ? study->instance.entry->short_name
-                                                                      : script->path;
+    out.title =
+        study != chart.studies.end() && study->instance.entry ? study->instance.entry->short_name : script->path;
     return out;
 }
 

@@ -22,10 +22,9 @@ bool chart_last_bar_forming(const Chart& chart, std::int64_t now_ms) {
     clock.now_ms = now_ms;
     clock.last_bar_time = chart.bars.back().time;
     clock.interval = chart.tf;
-    if (clock.session_open &&
-        (chart.tf.unit == core::TimeUnit::Day || chart.tf.unit == core::TimeUnit::Week))
-        clock.session_close = core::last_session_close_between(
-            market, clock.last_bar_time, engine::nominal_bar_end(clock.last_bar_time, chart.tf));
+    if (clock.session_open && (chart.tf.unit == core::TimeUnit::Day || chart.tf.unit == core::TimeUnit::Week))
+        clock.session_close = core::last_session_close_between(market, clock.last_bar_time,
+                                                               engine::nominal_bar_end(clock.last_bar_time, chart.tf));
     return engine::last_bar_forming(clock);
 }
 
@@ -65,9 +64,8 @@ void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<co
         source.committed = engine::study_broker(study.instance.state.get());
         source.forming = engine::study_broker(study.instance.forming_state.get());
         if (!source.committed && !source.forming) {
-            auto slot = std::ranges::find_if(scripts, [&](const ChartScript& s) {
-                return s.study_id == study.id && s.kind_text == "strategy";
-            });
+            auto slot = std::ranges::find_if(
+                scripts, [&](const ChartScript& s) { return s.study_id == study.id && s.kind_text == "strategy"; });
             if (slot == scripts.end() || !slot->last_output) continue;
             engine::PythonStrategy& p = python.emplace_back();
             p.declared = slot->props;
@@ -82,8 +80,7 @@ void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<co
     sizing.tick_size = chart.symbol.tick_size;
     sizing.min_qty = chart.symbol.min_qty;
     sizing.kind = std::string(data::asset_class_text(chart.symbol.kind));
-    engine::StrategyRuns out =
-        engine::compute_strategy_runs(sources, chart.bars, forming, sizing, tester.selected_run);
+    engine::StrategyRuns out = engine::compute_strategy_runs(sources, chart.bars, forming, sizing, tester.selected_run);
     tester.runs = std::move(out.runs);
     chart.strategy_marks = std::move(out.marks);
 }

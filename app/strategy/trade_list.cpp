@@ -39,9 +39,9 @@ void trade_cell(Painter& painter, const TextMeasure& measure, const TradeColumn&
 
 }  // namespace
 
-std::optional<std::size_t> trade_list_rows(UiContext&, Painter& painter, const ThemePalette& palette,
-                                           std::size_t first, std::size_t end, std::size_t count,
-                                           const TradeRowsInput& in, float left, float top, Rect clip) {
+std::optional<std::size_t> trade_list_rows(UiContext&, Painter& painter, const ThemePalette& palette, std::size_t first,
+                                           std::size_t end, std::size_t count, const TradeRowsInput& in, float left,
+                                           float top, Rect clip) {
     std::optional<std::size_t> clicked;
     const auto& trades = in.run->broker.closed_trades;
     const PainterTextMeasure measure(painter, kTradeCellFont);
@@ -86,7 +86,11 @@ std::optional<std::size_t> trade_list_rows(UiContext&, Painter& painter, const T
                        {t.entry_comment.empty() ? t.entry_id : t.entry_comment, weak},
                        {engine::format_trade_time(t.entry_time, in.time_zone), weak},
                        {engine::format_signed_grouped(t.entry_price, 2), strong},
-                       {{}, strong}, {{}, strong}, {{}, strong}, {{}, strong}, {{}, strong}}};
+                       {{}, strong},
+                       {{}, strong},
+                       {{}, strong},
+                       {{}, strong},
+                       {{}, strong}}};
         float col_left = left;
         for (std::size_t c = 0; c < kTradeColumns.size(); ++c) {
             trade_cell(painter, measure, kTradeColumns[c], col_left, y0 + 0.5f * kTradeLineHeight, exit_line[c]);
@@ -131,8 +135,7 @@ std::optional<std::size_t> trade_list_tab(UiContext& ui, Painter& painter, const
     ScrollView down = scroll_area(ui, widget_id("trades-v"), body, content, ScrollAxis::Vertical);
     if (body.height() > 0.0f) {
         const auto first = std::size_t(std::floor(down.offset / kTradeRowPitch));
-        const auto end =
-            std::min(count, std::size_t(std::ceil((down.offset + body.height()) / kTradeRowPitch)) + 1);
+        const auto end = std::min(count, std::size_t(std::ceil((down.offset + body.height()) / kTradeRowPitch)) + 1);
         ClipScope clip_body(painter, body);
         const TradeRowsInput in{&run, cumulative, suffix, time_zone};
         clicked = trade_list_rows(ui, painter, palette, first, end, count, in, left,

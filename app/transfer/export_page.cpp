@@ -31,7 +31,8 @@ namespace orv::app {
 namespace {
 
 constexpr std::string_view kSecretsLeftOut = "API keys and passwords aren't included.";
-constexpr std::string_view kMergeHelp = "Keeps what's here and updates anything with the same name. A backup is saved first.";
+constexpr std::string_view kMergeHelp =
+    "Keeps what's here and updates anything with the same name. A backup is saved first.";
 constexpr std::string_view kReplaceHelp = "Removes what's here for the items ticked above. A backup is saved first.";
 constexpr std::string_view kNothingToImport = "This file has nothing in it to import.";
 constexpr std::string_view kImportNotReady = "Couldn't get the import ready.";
@@ -48,7 +49,8 @@ constexpr float kSourceCardsSideBySide = 460.0f;
 // The left-out scripts a warning names before it counts the rest.
 constexpr std::size_t kLeftOutNamed = 3;
 
-constexpr std::string_view kNoChooserForFiles = "No file chooser was found on this desktop. Install zenity to choose a file.";
+constexpr std::string_view kNoChooserForFiles =
+    "No file chooser was found on this desktop. Install zenity to choose a file.";
 
 // The dialog helper's sentence, worded for files rather than pictures.
 std::string chooser_failure(const std::string& text) {
@@ -104,7 +106,8 @@ void start_sending(const std::filesystem::path& folder, ExportImportPage& page, 
     page.saved_to.reset();
     page.left_out.clear();
     page.sending = begin_send_session(
-        [folder, sections, webhooks, written](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
+        [folder, sections, webhooks,
+         written](const std::filesystem::path& target) -> std::expected<PreparedExport, std::string> {
             if (!written.wait(kWorkspaceWriterWait))
                 return std::unexpected("Couldn't get your data ready: " + std::string(kWritesUnfinished));
             std::vector<core::LeftOutScript> left_out;
@@ -224,18 +227,21 @@ bool step_workers(const ExportPageContext& cx, ExportImportPage& page) {
             const bool webhooks = page.include_webhooks;
             const WrittenMark written = cx.save_now();  // the export then holds what is on screen
             page.exporting = on_worker<std::expected<ExportDone, std::string>>(
-                "export", [folder, sections, webhooks, written, path = core::export_archive_path(***chosen).string()]()
-                              -> std::expected<ExportDone, std::string> {
+                "export",
+                [folder, sections, webhooks, written,
+                 path = core::export_archive_path(***chosen).string()]() -> std::expected<ExportDone, std::string> {
                     if (!written.wait(kWorkspaceWriterWait))
                         return std::unexpected("Couldn't export: " + std::string(kWritesUnfinished));
                     ExportDone done{path, {}};
-                    auto m = core::export_workspace(folder, sections, path, core::ExportOptions{webhooks, &done.left_out});
+                    auto m =
+                        core::export_workspace(folder, sections, path, core::ExportOptions{webhooks, &done.left_out});
                     if (!m) return std::unexpected("Couldn't export: " + m.error().text());
                     return done;
                 });
         }
     }
-    if (auto done = take(page.exporting, std::expected<ExportDone, std::string>(std::unexpected(std::string("Couldn't export."))))) {
+    if (auto done = take(page.exporting,
+                         std::expected<ExportDone, std::string>(std::unexpected(std::string("Couldn't export."))))) {
         if (*done) {
             page.saved_to = std::move((*done)->path);
             page.left_out = std::move((*done)->left_out);
@@ -247,8 +253,8 @@ bool step_workers(const ExportPageContext& cx, ExportImportPage& page) {
         if (!*chosen) page.notice = chooser_failure(chosen->error());
         else if (**chosen) start_reading(page, ***chosen);
     }
-    if (auto read = take(page.reading, core::StorageResult<core::ImportPreview>(
-                                           std::unexpected(core::StorageError::message(std::string(kImportNotReady)))))) {
+    if (auto read = take(page.reading, core::StorageResult<core::ImportPreview>(std::unexpected(
+                                           core::StorageError::message(std::string(kImportNotReady)))))) {
         if (!*read) {
             page.notice = read->error().text();
         } else {
@@ -280,7 +286,8 @@ void export_side(const ExportPageContext& cx, ExportImportPage& page, const Them
         const Response row = check_box(ui, palette, flag, core::section_label(s));
         const std::string count = std::to_string(page.counts[static_cast<std::size_t>(s)]);
         const Vec2 size = ui.painter().text_size(kCountFont, count);
-        ui.painter().text({right - size.x, row.rect.center().y - size.y * 0.5f}, kCountFont, palette[kFaintText], count);
+        ui.painter().text({right - size.x, row.rect.center().y - size.y * 0.5f}, kCountFont, palette[kFaintText],
+                          count);
     }
     check_box(ui, palette, page.include_webhooks, kWebhookChoice);
     small_text(ui, palette[kWeakText], kSecretsLeftOut);
@@ -289,7 +296,8 @@ void export_side(const ExportPageContext& cx, ExportImportPage& page, const Them
     const bool busy = page.choosing_export || page.exporting;
     bool any = false;
     for (bool b : page.include) any |= b;
-    if (action_button(ui, palette, "export", ActionKind::Primary, any && !busy, "", busy ? "Exporting" : "Export").clicked) {
+    if (action_button(ui, palette, "export", ActionKind::Primary, any && !busy, "", busy ? "Exporting" : "Export")
+            .clicked) {
         page.notice.reset();
         page.saved_to.reset();
         page.left_out.clear();
@@ -304,8 +312,10 @@ void export_side(const ExportPageContext& cx, ExportImportPage& page, const Them
         ui.begin_row(30.0f);
         small_text(ui, palette[kWeakText], "Saved to " + home_relative_path(*page.saved_to));
         if (action_button(ui, palette, "show-in-folder", ActionKind::Secondary, true, "", "Show in folder").clicked)
-            if (const std::filesystem::path parent = std::filesystem::path(*page.saved_to).parent_path(); !parent.empty())
-                if (auto shown = reveal_in_explorer(parent / "."); !shown) page.notice = "Couldn't open the folder: " + shown.error();
+            if (const std::filesystem::path parent = std::filesystem::path(*page.saved_to).parent_path();
+                !parent.empty())
+                if (auto shown = reveal_in_explorer(parent / "."); !shown)
+                    page.notice = "Couldn't open the folder: " + shown.error();
         ui.end_row();
         if (auto warning = left_out_warning(page.left_out)) small_text(ui, palette[kWarning], *warning);
     }
@@ -313,8 +323,8 @@ void export_side(const ExportPageContext& cx, ExportImportPage& page, const Them
 
 // A source of an import in a raised card: its glyph, its title and one button;
 // true when the button was clicked.
-bool source_card(WidgetUi& ui, const ThemePalette& palette, Rect card, std::string_view key, bool enabled, char32_t glyph,
-                 std::string_view title, std::string_view button) {
+bool source_card(WidgetUi& ui, const ThemePalette& palette, Rect card, std::string_view key, bool enabled,
+                 char32_t glyph, std::string_view title, std::string_view button) {
     Painter& p = ui.painter();
     if (ui.visible(card)) {
         p.rect_filled(card, palette[kRaised], 12.0f);
@@ -359,9 +369,10 @@ void import_preview_page(const ExportPageContext& cx, ExportImportPage& page, co
                          WidgetUi& ui) {
     const bool busy = page.choosing_import || page.reading || page.staging;
     const core::ImportPreview& p = *page.preview;
-    group_heading(ui, palette[kStrongText], "Import from " + (page.import_source.empty()
-                                                                   ? std::filesystem::path(page.import_path).filename().string()
-                                                                   : page.import_source));
+    group_heading(
+        ui, palette[kStrongText],
+        "Import from " + (page.import_source.empty() ? std::filesystem::path(page.import_path).filename().string()
+                                                     : page.import_source));
     small_text(ui, palette[kWeakText], created_text(p.manifest));
     bool any = false;
     for (auto [s, n] : p.counts) {
@@ -380,23 +391,30 @@ void import_preview_page(const ExportPageContext& cx, ExportImportPage& page, co
         check_box(ui, palette, page.take_delivery, "Also send this computer's alerts to " + targets);
     }
     if (!p.webhook_hosts.empty())
-        small_text(ui, palette[kWarning], fmt::format("Alerts in this file send to {}.", fmt::join(p.webhook_hosts, ", ")));
-    const std::uint64_t python = std::count_if(p.scripts.begin(), p.scripts.end(), [](const std::string& n) { return n.ends_with(".py"); });
+        small_text(ui, palette[kWarning],
+                   fmt::format("Alerts in this file send to {}.", fmt::join(p.webhook_hosts, ", ")));
+    const std::uint64_t python =
+        std::count_if(p.scripts.begin(), p.scripts.end(), [](const std::string& n) { return n.ends_with(".py"); });
     if (python > 0 && page.ticked[static_cast<std::size_t>(core::Section::Scripts)])
         small_text(ui, palette[kWarning],
-                   (python == 1 ? std::string("This file has a Python script") : fmt::format("This file has {} Python scripts", python)) +
-                       ", and Python has full access to this computer. Nothing will run until you press Run in the Script Editor.");
+                   (python == 1 ? std::string("This file has a Python script")
+                                : fmt::format("This file has {} Python scripts", python)) +
+                       ", and Python has full access to this computer. Nothing will run until you press Run in the "
+                       "Script Editor.");
     choice_value(ui, palette, page.replace, false, "Merge");
     choice_value(ui, palette, page.replace, true, "Replace");
     small_text(ui, palette[kWeakText], page.replace ? kReplaceHelp : kMergeHelp);
     const bool other_window = cx.other_window;
     if (other_window) small_text(ui, palette[kWarning], kOtherWindow);
-    const std::string_view label = page.staging ? "Importing" : page.replace ? "Replace and restart" : "Import and restart";
+    const std::string_view label = page.staging   ? "Importing"
+                                   : page.replace ? "Replace and restart"
+                                                  : "Import and restart";
     ui.begin_row(32.0f);
     const bool start = action_button(ui, palette, "import", page.replace ? ActionKind::Danger : ActionKind::Primary,
                                      any && !busy && !other_window, "", label)
                            .clicked;
-    const bool cancel = action_button(ui, palette, "cancel-import", ActionKind::Secondary, !page.staging, "", "Cancel").clicked;
+    const bool cancel =
+        action_button(ui, palette, "cancel-import", ActionKind::Secondary, !page.staging, "", "Cancel").clicked;
     ui.end_row();
     if (start) {
         start_import_worker(cx, page);
@@ -421,7 +439,8 @@ void show_import_preview(ExportImportPage& page, std::string path, core::ImportP
     page.import_path = std::move(path);
     page.preview = std::move(preview);
     page.ticked = {};
-    for (auto [s, n] : page.preview->counts) page.ticked[static_cast<std::size_t>(s)] = !page.preview->problems.contains(s);
+    for (auto [s, n] : page.preview->counts)
+        page.ticked[static_cast<std::size_t>(s)] = !page.preview->problems.contains(s);
     page.replace = false;
     page.take_delivery = false;
     page.notice.reset();
@@ -442,7 +461,8 @@ void stage_transfer_page(std::shared_ptr<ExportImportPage>& shown, const std::fi
         colon == std::string_view::npos ? std::nullopt : std::optional<std::string>(word.substr(colon + 1));
     // A platform suffix shows that platform's firewall aid, whatever this system is.
     if (step.ends_with("@windows") || step.ends_with("@mac")) {
-        page.firewall_help.platform = step.ends_with("@windows") ? PermissionPlatform::Windows : PermissionPlatform::MacOs;
+        page.firewall_help.platform =
+            step.ends_with("@windows") ? PermissionPlatform::Windows : PermissionPlatform::MacOs;
         step = step.substr(0, step.find('@'));
     }
     float progress = 0.62f;
@@ -536,7 +556,8 @@ std::optional<std::string> left_out_warning(const std::vector<core::LeftOutScrip
     for (std::size_t i = 0; i < left_out.size() && i < kLeftOutNamed; ++i)
         names += fmt::format("{}{} ({})", i ? ", " : "", left_out[i].name, left_out[i].why);
     if (left_out.size() > kLeftOutNamed) names += fmt::format(" and {} more", left_out.size() - kLeftOutNamed);
-    return fmt::format("{}: {}.", left_out.size() == 1 ? "This script isn't in the export" : "These scripts aren't in the export",
+    return fmt::format("{}: {}.",
+                       left_out.size() == 1 ? "This script isn't in the export" : "These scripts aren't in the export",
                        names);
 }
 

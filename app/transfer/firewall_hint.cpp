@@ -30,8 +30,7 @@ std::string firewall_hint(std::uint16_t port, bool has_ufw, bool has_firewalld) 
     const bool both = !has_ufw && !has_firewalld;
     std::string text = "Orvantis doesn't change the firewall on this system. To let another device reach it, run:\n";
     if (has_ufw || both) text += "  sudo ufw allow " + p + "/tcp && sudo ufw allow " + p + "/udp\n";
-    if (has_firewalld || both)
-        text += "  sudo firewall-cmd --add-port=" + p + "/tcp --add-port=" + p + "/udp\n";
+    if (has_firewalld || both) text += "  sudo firewall-cmd --add-port=" + p + "/tcp --add-port=" + p + "/udp\n";
     return text;
 }
 

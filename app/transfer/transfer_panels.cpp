@@ -118,60 +118,64 @@ SendPanelActions send_panel(WidgetUi& ui, const ThemePalette& palette, const Sen
     SendPanelActions act;
     ui.add_space(14.0f);
     switch (s.state.kind) {
-    case SendState::Kind::Preparing:
-    case SendState::Kind::Waiting: {
-        device_pair(ui, palette, kThisDevice, kOtherDevice, PairStage::Searching, 0.0f);
-        ui.add_space(18.0f);
-        panel_title(ui, palette[kStrongText], kEnterThisCode);
-        ui.add_space(4.0f);
-        small_text(ui, palette[kWeakText], kWhereToType);
-        ui.add_space(18.0f);
-        const Rect region = ui.allocate({400.0f, 54.0f});
-        const Vec2 boxes{region.center().x - 158.0f, region.min.y};
-        code_boxes(ui.painter(), palette, boxes, s.code, false, 0);
-        const float bx = boxes.x + 316.0f + 8.0f;
-        copy_button(ui, palette, Rect{{bx, region.min.y + 10.0f}, {bx + 34.0f, region.min.y + 44.0f}}, s.code, s.copied_still);
-        ui.add_space(16.0f);
-        pulse_status(ui, palette[kWeakText], palette[kAccent], s.status ? *s.status : std::string(kWaiting));
-        left_out_line(ui, palette, s);
-        ui.add_space(18.0f);
-        if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
-        address_line(ui, palette, s, device_name);
-        if (help.platform != PermissionPlatform::None) {
-            ui.add_space(8.0f);
-            network_permission_help(help, ui, palette[kWeakText], palette[kFaintText]);
+        case SendState::Kind::Preparing:
+        case SendState::Kind::Waiting: {
+            device_pair(ui, palette, kThisDevice, kOtherDevice, PairStage::Searching, 0.0f);
+            ui.add_space(18.0f);
+            panel_title(ui, palette[kStrongText], kEnterThisCode);
+            ui.add_space(4.0f);
+            small_text(ui, palette[kWeakText], kWhereToType);
+            ui.add_space(18.0f);
+            const Rect region = ui.allocate({400.0f, 54.0f});
+            const Vec2 boxes{region.center().x - 158.0f, region.min.y};
+            code_boxes(ui.painter(), palette, boxes, s.code, false, 0);
+            const float bx = boxes.x + 316.0f + 8.0f;
+            copy_button(ui, palette, Rect{{bx, region.min.y + 10.0f}, {bx + 34.0f, region.min.y + 44.0f}}, s.code,
+                        s.copied_still);
+            ui.add_space(16.0f);
+            pulse_status(ui, palette[kWeakText], palette[kAccent], s.status ? *s.status : std::string(kWaiting));
+            left_out_line(ui, palette, s);
+            ui.add_space(18.0f);
+            if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked)
+                act.close = true;
+            address_line(ui, palette, s, device_name);
+            if (help.platform != PermissionPlatform::None) {
+                ui.add_space(8.0f);
+                network_permission_help(help, ui, palette[kWeakText], palette[kFaintText]);
+            }
+            break;
         }
-        break;
-    }
-    case SendState::Kind::Sending:
-        device_pair(ui, palette, kThisDevice, s.state.peer, PairStage::Transferring, s.state.progress);
-        ui.add_space(18.0f);
-        panel_title(ui, palette[kStrongText], "Sending to " + s.state.peer);
-        ui.add_space(6.0f);
-        small_text(ui, palette[kWeakText], percent_text(s.state.progress));
-        left_out_line(ui, palette, s);
-        ui.add_space(18.0f);
-        if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
-        break;
-    case SendState::Kind::Sent:
-        device_pair(ui, palette, kThisDevice, s.state.peer, PairStage::Done, 1.0f);
-        ui.add_space(18.0f);
-        panel_title(ui, palette[kStrongText], "Sent to " + s.state.peer);
-        left_out_line(ui, palette, s);
-        ui.add_space(18.0f);
-        if (action_button(ui, palette, "done", ActionKind::Primary, true, "", "Done").clicked) act.close = true;
-        break;
-    case SendState::Kind::Failed:
-        device_pair(ui, palette, kThisDevice, kOtherDevice, PairStage::Idle, 0.0f);
-        ui.add_space(18.0f);
-        panel_title(ui, palette[kStrongText], s.state.message);
-        ui.add_space(18.0f);
-        ui.begin_row(ui.interaction_height);
-        centre_row(ui, 170.0f);
-        if (action_button(ui, palette, "start-again", ActionKind::Primary, true, "", "Start again").clicked) act.start_again = true;
-        if (action_button(ui, palette, "close", ActionKind::Secondary, true, "", "Close").clicked) act.close = true;
-        ui.end_row();
-        break;
+        case SendState::Kind::Sending:
+            device_pair(ui, palette, kThisDevice, s.state.peer, PairStage::Transferring, s.state.progress);
+            ui.add_space(18.0f);
+            panel_title(ui, palette[kStrongText], "Sending to " + s.state.peer);
+            ui.add_space(6.0f);
+            small_text(ui, palette[kWeakText], percent_text(s.state.progress));
+            left_out_line(ui, palette, s);
+            ui.add_space(18.0f);
+            if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked)
+                act.close = true;
+            break;
+        case SendState::Kind::Sent:
+            device_pair(ui, palette, kThisDevice, s.state.peer, PairStage::Done, 1.0f);
+            ui.add_space(18.0f);
+            panel_title(ui, palette[kStrongText], "Sent to " + s.state.peer);
+            left_out_line(ui, palette, s);
+            ui.add_space(18.0f);
+            if (action_button(ui, palette, "done", ActionKind::Primary, true, "", "Done").clicked) act.close = true;
+            break;
+        case SendState::Kind::Failed:
+            device_pair(ui, palette, kThisDevice, kOtherDevice, PairStage::Idle, 0.0f);
+            ui.add_space(18.0f);
+            panel_title(ui, palette[kStrongText], s.state.message);
+            ui.add_space(18.0f);
+            ui.begin_row(ui.interaction_height);
+            centre_row(ui, 170.0f);
+            if (action_button(ui, palette, "start-again", ActionKind::Primary, true, "", "Start again").clicked)
+                act.start_again = true;
+            if (action_button(ui, palette, "close", ActionKind::Secondary, true, "", "Close").clicked) act.close = true;
+            ui.end_row();
+            break;
     }
     return act;
 }
@@ -219,8 +223,7 @@ ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, Rec
     ImGui::PopStyleColor(4);
     const bool filtered = filter_code_digits(r.code);
     if (edited || filtered) r.error.reset();
-    code_boxes(ui.painter(), palette, region.min, r.code, focused,
-               std::min(static_cast<int>(r.code.size()), 5));
+    code_boxes(ui.painter(), palette, region.min, r.code, focused, std::min(static_cast<int>(r.code.size()), 5));
 
     ui.add_space(16.0f);
     if (looking) {
@@ -240,13 +243,14 @@ ReceivePanelActions receive_panel(WidgetUi& ui, const ThemePalette& palette, Rec
     }
     ui.add_space(18.0f);
     const bool try_again = !looking && r.code.size() == 6 && r.error.has_value();
-    const bool enter_address =
-        !looking && !r.address && r.error && r.error->kind == tr::ReceiveError::NotFound;
+    const bool enter_address = !looking && !r.address && r.error && r.error->kind == tr::ReceiveError::NotFound;
     const float width = 80.0f + (try_again ? 96.0f : 0.0f) + (enter_address ? 130.0f : 0.0f);
     ui.begin_row(ui.interaction_height);
     centre_row(ui, width);
-    if (try_again && action_button(ui, palette, "try-again", ActionKind::Primary, true, "", "Try again").clicked) act.try_again = true;
-    if (enter_address && action_button(ui, palette, "enter-address", ActionKind::Secondary, true, "", "Enter address").clicked)
+    if (try_again && action_button(ui, palette, "try-again", ActionKind::Primary, true, "", "Try again").clicked)
+        act.try_again = true;
+    if (enter_address &&
+        action_button(ui, palette, "enter-address", ActionKind::Secondary, true, "", "Enter address").clicked)
         r.address = std::string();
     if (action_button(ui, palette, "cancel", ActionKind::Secondary, true, "", "Cancel").clicked) act.close = true;
     ui.end_row();

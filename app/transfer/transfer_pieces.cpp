@@ -76,19 +76,19 @@ void device_pair(WidgetUi& ui, const ThemePalette& palette, std::string_view lef
         float c = 0.0f;
         float radius = 2.0f;
         switch (stage) {
-        case PairStage::Idle: break;
-        case PairStage::Searching: {
-            const double sweep = now * 0.55;
-            const float pos = static_cast<float>(sweep - std::floor(sweep)) * 1.4f - 0.2f;
-            c = clamp01(1.0f - std::abs(static_cast<float>(i) / 12.0f - pos) / 0.18f);
-            radius = 2.0f + 1.2f * c;
-            break;
-        }
-        case PairStage::Transferring:
-        case PairStage::Done:
-            c = transfer_dot_weight(i, f);
-            radius = 2.0f + 0.6f * c;
-            break;
+            case PairStage::Idle: break;
+            case PairStage::Searching: {
+                const double sweep = now * 0.55;
+                const float pos = static_cast<float>(sweep - std::floor(sweep)) * 1.4f - 0.2f;
+                c = clamp01(1.0f - std::abs(static_cast<float>(i) / 12.0f - pos) / 0.18f);
+                radius = 2.0f + 1.2f * c;
+                break;
+            }
+            case PairStage::Transferring:
+            case PairStage::Done:
+                c = transfer_dot_weight(i, f);
+                radius = 2.0f + 0.6f * c;
+                break;
         }
         p.circle_filled({x, lc.y}, radius, fade(lerp_colour(palette[kBorder], palette[kAccent], c), opacity));
     }

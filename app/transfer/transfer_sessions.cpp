@@ -63,8 +63,9 @@ void start_send_loop(SendSession& s, const std::filesystem::path& data_dir, cons
     args.port = port;
     args.cancel = cancel;
     try {
-        base::NamedThread("transfer-send", [args = std::move(args)]() mutable { tr::send_session_loop(std::move(args)); })
-            .detach();
+        base::NamedThread("transfer-send", [args = std::move(args)]() mutable {
+            tr::send_session_loop(std::move(args));
+        }).detach();
     } catch (const std::exception&) {
         tr::SendEvent failed;
         failed.kind = tr::SendEvent::Kind::Failed;
@@ -120,34 +121,34 @@ SendSession begin_send_session(ExportForSend work, const std::filesystem::path& 
 void apply_send_event(SendSession& s, tr::SendEvent e, const std::filesystem::path& data_dir) {
     using K = tr::SendEvent::Kind;
     switch (e.kind) {
-    case K::Ready:
-        s.addresses = std::move(e.addresses);
-        s.state = send_state(SendState::Kind::Waiting);
-        break;
-    case K::WrongCode: s.status = std::string(kWrongCodeNote); break;
-    case K::Sending:
-        s.status.reset();
-        s.state = send_state(SendState::Kind::Sending, std::move(e.text));
-        break;
-    case K::Progress:
-        if (s.state.kind == SendState::Kind::Sending) s.state.progress = e.progress;
-        break;
-    case K::Sent: {
-        std::string peer = s.state.kind == SendState::Kind::Sending ? s.state.peer : std::string(kYourOtherDevice);
-        s.state = send_state(SendState::Kind::Sent, std::move(peer));
-        stop_loop(s);
-        delete_outgoing(data_dir);
-        break;
-    }
-    case K::Dropped:
-        s.status = std::string(kDroppedNote);
-        s.state = send_state(SendState::Kind::Waiting);
-        break;
-    case K::Failed:
-        s.state = send_state(SendState::Kind::Failed, {}, 0.0f, std::move(e.text));
-        stop_loop(s);
-        delete_outgoing(data_dir);
-        break;
+        case K::Ready:
+            s.addresses = std::move(e.addresses);
+            s.state = send_state(SendState::Kind::Waiting);
+            break;
+        case K::WrongCode: s.status = std::string(kWrongCodeNote); break;
+        case K::Sending:
+            s.status.reset();
+            s.state = send_state(SendState::Kind::Sending, std::move(e.text));
+            break;
+        case K::Progress:
+            if (s.state.kind == SendState::Kind::Sending) s.state.progress = e.progress;
+            break;
+        case K::Sent: {
+            std::string peer = s.state.kind == SendState::Kind::Sending ? s.state.peer : std::string(kYourOtherDevice);
+            s.state = send_state(SendState::Kind::Sent, std::move(peer));
+            stop_loop(s);
+            delete_outgoing(data_dir);
+            break;
+        }
+        case K::Dropped:
+            s.status = std::string(kDroppedNote);
+            s.state = send_state(SendState::Kind::Waiting);
+            break;
+        case K::Failed:
+            s.state = send_state(SendState::Kind::Failed, {}, 0.0f, std::move(e.text));
+            stop_loop(s);
+            delete_outgoing(data_dir);
+            break;
     }
 }
 
@@ -226,18 +227,18 @@ void start_receive_session(ReceiveState& r, const std::filesystem::path& data_di
 std::optional<ReceivedExport> apply_receive_event(ReceiveState& r, tr::ReceiveEvent e) {
     using K = tr::ReceiveEvent::Kind;
     switch (e.kind) {
-    case K::Receiving: r.peer = peer_state(PeerState::Kind::Receiving, std::move(e.peer)); break;
-    case K::Progress:
-        if (r.peer.kind == PeerState::Kind::Receiving) r.peer.progress = e.progress;
-        break;
-    case K::Received: stop_receive_session(r); return ReceivedExport{std::move(e.path), std::move(e.peer)};
-    case K::Failed:
-        if (e.failure.kind == tr::ReceiveError::WrongCode) r.code.clear();
-        r.error = std::move(e.failure);
-        r.peer = peer_state(PeerState::Kind::Idle);
-        stop_receive_session(r);
-        r.focus_code = true;
-        break;
+        case K::Receiving: r.peer = peer_state(PeerState::Kind::Receiving, std::move(e.peer)); break;
+        case K::Progress:
+            if (r.peer.kind == PeerState::Kind::Receiving) r.peer.progress = e.progress;
+            break;
+        case K::Received: stop_receive_session(r); return ReceivedExport{std::move(e.path), std::move(e.peer)};
+        case K::Failed:
+            if (e.failure.kind == tr::ReceiveError::WrongCode) r.code.clear();
+            r.error = std::move(e.failure);
+            r.peer = peer_state(PeerState::Kind::Idle);
+            stop_receive_session(r);
+            r.focus_code = true;
+            break;
     }
     return std::nullopt;
 }

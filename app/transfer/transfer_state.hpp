@@ -74,7 +74,7 @@ struct FirewallHelp {
     enum class State : std::uint8_t { Idle, Waiting, Allowed, Refused };
     State state = State::Idle;
     std::optional<base::Receiver<std::expected<void, std::string>>> answer;  // while Waiting
-    std::function<std::expected<void, std::string>()> action;  // runs on the firewall job's thread
+    std::function<std::expected<void, std::string>()> action;                // runs on the firewall job's thread
     PermissionPlatform platform = PermissionPlatform::None;
 };
 

@@ -64,8 +64,13 @@ void FontAtlas::install(std::string_view typeface) {
     // The sizes the style uses are always baked.
     // The style's sizes and the ones most widgets use are baked up front; any
     // other size costs one rebuild of the atlas when it is first asked for.
-    for (auto [family, size] : {std::pair{"proportional", 11.5f}, {"proportional", 13.5f}, {"medium", 12.5f},
-                                {"medium", 13.0f}, {"medium", 13.5f}, {"semibold", 15.0f}, {"semibold", 22.0f},
+    for (auto [family, size] : {std::pair{"proportional", 11.5f},
+                                {"proportional", 13.5f},
+                                {"medium", 12.5f},
+                                {"medium", 13.0f},
+                                {"medium", 13.5f},
+                                {"semibold", 15.0f},
+                                {"semibold", 22.0f},
                                 {"monospace", 13.0f}})
         wanted_[{family, size_key(size)}] = true;
     dirty_ = true;
@@ -159,8 +164,8 @@ bool FontAtlas::rebuild_if_needed() {
             bool icons = data_name == "phosphor";
             if (icons) cfg.GlyphMinAdvanceX = baked_px;  // icons line up like a grid
             std::snprintf(cfg.Name, sizeof cfg.Name, "%s %.2f", data_name.c_str(), double(px));
-            ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()), baked_px,
-                                                    &cfg, icons ? icon_ranges() : kTextRanges);
+            ImFont* f = atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()), int(bytes.size()),
+                                                    baked_px, &cfg, icons ? icon_ranges() : kTextRanges);
             atlas->ConfigData.back().FontDataOwnedByAtlas = false;
             if (!primary) primary = f;
         }

@@ -61,7 +61,7 @@ public:
     void want_sizes(std::string_view kept);
 
 private:
-    using Key = std::pair<std::string, int>;  // family, size in 1/100 points
+    using Key = std::pair<std::string, int>;                // family, size in 1/100 points
     Key key_of(std::string_view family, float size) const;  // an unknown family falls back to the proportional one
     std::unique_ptr<ImFontAtlas> atlas_;
     FontDefinitions defs_;

@@ -139,7 +139,8 @@ bool parse_atlas_cache(std::string_view bytes, std::uint64_t key, KeptAtlas& kep
         const auto glyphs = r.take<std::uint32_t>();
         glyphs_in_all += glyphs;
         constexpr std::size_t kGlyphBytes = 4 + 9 * 4;
-        if (glyphs > kMaxAtlasGlyphs || glyphs_in_all > kMaxAtlasGlyphs || glyphs * kGlyphBytes > r.in.size()) return false;
+        if (glyphs > kMaxAtlasGlyphs || glyphs_in_all > kMaxAtlasGlyphs || glyphs * kGlyphBytes > r.in.size())
+            return false;
         font.glyphs.reserve(glyphs);
         for (std::uint32_t g = 0; r.ok && g < glyphs; ++g) {
             ImFontGlyph glyph{};
@@ -184,9 +185,9 @@ std::uint64_t atlas_cache_key(const ImFontAtlas& atlas) {
         }
         key.word(file->second);
         key.word(std::uint64_t(cfg.FontNo));
-        for (float f : {cfg.SizePixels, cfg.GlyphExtraSpacing.x, cfg.GlyphExtraSpacing.y, cfg.GlyphOffset.x,
-                        cfg.GlyphOffset.y, cfg.GlyphMinAdvanceX, cfg.GlyphMaxAdvanceX, cfg.RasterizerMultiply,
-                        cfg.RasterizerDensity})
+        for (float f :
+             {cfg.SizePixels, cfg.GlyphExtraSpacing.x, cfg.GlyphExtraSpacing.y, cfg.GlyphOffset.x, cfg.GlyphOffset.y,
+              cfg.GlyphMinAdvanceX, cfg.GlyphMaxAdvanceX, cfg.RasterizerMultiply, cfg.RasterizerDensity})
             key.number(f);
         key.word((std::uint64_t(cfg.OversampleH) << 40) | (std::uint64_t(cfg.OversampleV) << 24) |
                  (std::uint64_t(cfg.PixelSnapH) << 16) | (std::uint64_t(cfg.MergeMode) << 8));
@@ -212,8 +213,8 @@ bool read_atlas_cache(ImFontAtlas& atlas, const std::filesystem::path& file, std
     ImFontAtlasBuildInit(&atlas);
     if (kept.rect_sizes.size() != std::size_t(atlas.CustomRects.Size)) return false;
     for (int i = 0; i < atlas.CustomRects.Size; ++i)
-        if (atlas.CustomRects[i].Width != kept.rect_sizes[i].first || atlas.CustomRects[i].Height != kept.rect_sizes[i].second ||
-            atlas.CustomRects[i].GlyphID != 0)
+        if (atlas.CustomRects[i].Width != kept.rect_sizes[i].first ||
+            atlas.CustomRects[i].Height != kept.rect_sizes[i].second || atlas.CustomRects[i].GlyphID != 0)
             return false;
     for (int i = 0; i < atlas.CustomRects.Size; ++i) {
         atlas.CustomRects[i].X = kept.rect_places[i].first;
@@ -239,7 +240,8 @@ bool read_atlas_cache(ImFontAtlas& atlas, const std::filesystem::path& file, std
             font->Descent = from.descent;
         }
         font->Glyphs.resize(int(from.glyphs.size()));
-        if (!from.glyphs.empty()) std::memcpy(font->Glyphs.Data, from.glyphs.data(), from.glyphs.size() * sizeof(ImFontGlyph));
+        if (!from.glyphs.empty())
+            std::memcpy(font->Glyphs.Data, from.glyphs.data(), from.glyphs.size() * sizeof(ImFontGlyph));
         font->MetricsTotalSurface = from.surface;
         font->DirtyLookupTables = true;
     }
@@ -249,7 +251,8 @@ bool read_atlas_cache(ImFontAtlas& atlas, const std::filesystem::path& file, std
 }
 
 void write_atlas_cache(const ImFontAtlas& atlas, const std::filesystem::path& file, std::uint64_t key) {
-    if (file.empty() || !atlas.TexPixelsAlpha8 || atlas.TexPixelsUseColors || atlas.TexWidth <= 0 || atlas.TexHeight <= 0)
+    if (file.empty() || !atlas.TexPixelsAlpha8 || atlas.TexPixelsUseColors || atlas.TexWidth <= 0 ||
+        atlas.TexHeight <= 0)
         return;
     AtlasWriter w;
     w.out.reserve(std::size_t(atlas.TexWidth) * atlas.TexHeight + 256 * 1024);

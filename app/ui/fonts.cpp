@@ -16,9 +16,11 @@ namespace {
 // Far beyond any font face; a larger file is not one of ours.
 constexpr std::size_t kMaxFontFileBytes = 64u * 1024 * 1024;
 
-#define ORV_FACES(dir) \
-    {dir "/files/" dir "-latin-400-normal.woff2", dir "/files/" dir "-latin-500-normal.woff2", \
-     dir "/files/" dir "-latin-600-normal.woff2", dir "/files/" dir "-latin-600-normal.woff2"}
+#define ORV_FACES(dir)                                                                               \
+    {                                                                                                \
+        dir "/files/" dir "-latin-400-normal.woff2", dir "/files/" dir "-latin-500-normal.woff2",    \
+            dir "/files/" dir "-latin-600-normal.woff2", dir "/files/" dir "-latin-600-normal.woff2" \
+    }
 
 // The display cut of Inter is not among the packaged faces, so every row
 // repeats its semibold face there.
@@ -48,7 +50,8 @@ std::filesystem::path fonts_folder() {
         candidates.push_back(dir.parent_path() / "third_party/fonts/node_modules");
         candidates.push_back(dir.parent_path().parent_path() / "third_party/fonts/node_modules");
     }
-    candidates.push_back(fs::path(__FILE__).parent_path().parent_path().parent_path() / "third_party/fonts/node_modules");
+    candidates.push_back(fs::path(__FILE__).parent_path().parent_path().parent_path() /
+                         "third_party/fonts/node_modules");
     for (const auto& c : candidates)
         if (fs::is_directory(c, ec)) return c;
     return {};

@@ -50,7 +50,8 @@ void ImGuiPainter::rect_filled(Rect r, Rgba c, float rounding) {
     // What hides the texts painted before it, for the item log (rounded corners aside).
     if (c.a >= 230 && item_log_on()) {
         const ImVec4 clip = list_->_CmdHeader.ClipRect;
-        const Rect shown{{std::max(r.min.x, clip.x), std::max(r.min.y, clip.y)}, {std::min(r.max.x, clip.z), std::min(r.max.y, clip.w)}};
+        const Rect shown{{std::max(r.min.x, clip.x), std::max(r.min.y, clip.y)},
+                         {std::min(r.max.x, clip.z), std::min(r.max.y, clip.w)}};
         if (shown.width() > 0.0f && shown.height() > 0.0f) note_painted_fill(list_, shown);
     }
 }
@@ -438,8 +439,7 @@ void ImGuiPainter::commit_run() {
     run_indices_ = 0;
 }
 
-void ImGuiPainter::put_shape(const void* vertices, std::uint32_t count, const std::uint8_t (*tris)[3],
-                             int tri_count) {
+void ImGuiPainter::put_shape(const void* vertices, std::uint32_t count, const std::uint8_t (*tris)[3], int tri_count) {
     const auto* fresh = static_cast<const ImDrawVert*>(vertices);
     const std::uint32_t first = next_vertex_;
     next_vertex_ += count;
@@ -573,8 +573,8 @@ void ImGuiPainter::text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) 
     if (c.a > 0 && !text.empty() && item_log_on()) {
         const Vec2 s = text_size(font, text);
         const ImVec4 clip = list_->_CmdHeader.ClipRect;
-        note_painted_text(list_, list_->_OwnerName, {pos, {pos.x + s.x, pos.y + s.y}}, {{clip.x, clip.y}, {clip.z, clip.w}}, text,
-                          c.a);
+        note_painted_text(list_, list_->_OwnerName, {pos, {pos.x + s.x, pos.y + s.y}},
+                          {{clip.x, clip.y}, {clip.z, clip.w}}, text, c.a);
     }
 }
 
@@ -619,10 +619,10 @@ void ImGuiPainter::push_clip(Rect r) {
     const ImGuiContext* g = ImGui::GetCurrentContext();
     ImGuiWindow* window = g ? g->CurrentWindow : nullptr;
     if (window && window->DrawList == list_)
-        window_clips_.push_back({window, {{window->ClipRect.Min.x, window->ClipRect.Min.y},
-                                          {window->ClipRect.Max.x, window->ClipRect.Max.y}}});
-    else
-        window_clips_.push_back({});
+        window_clips_.push_back(
+            {window,
+             {{window->ClipRect.Min.x, window->ClipRect.Min.y}, {window->ClipRect.Max.x, window->ClipRect.Max.y}}});
+    else window_clips_.push_back({});
 }
 
 void ImGuiPainter::pop_clip() {

@@ -58,7 +58,8 @@ Response interact(Rect rect, WidgetId id, Sense sense, bool enabled) {
     if (!ImGui::ItemAdd(bb, id, nullptr, item_flags)) return r;
     if (sense == Sense::Hover || !enabled) {
         // Letting later widgets overlap, when the caller or a zone asked for it.
-        r.hovered = ImGui::ItemHoverable(bb, id, ImGui::GetCurrentContext()->LastItemData.InFlags & ImGuiItemFlags_AllowOverlap);
+        r.hovered = ImGui::ItemHoverable(
+            bb, id, ImGui::GetCurrentContext()->LastItemData.InFlags & ImGuiItemFlags_AllowOverlap);
         return r;
     }
     bool hovered = false, held = false;
@@ -189,7 +190,8 @@ ClipScope::ClipScope(Painter& painter, Rect r) : painter_(&painter) {
     // Without a window (a painter test) there is nothing to click.
     if (ImGuiWindow* window = g ? g->CurrentWindow : nullptr) {
         window_ = window;
-        window_clip_ = {{window->ClipRect.Min.x, window->ClipRect.Min.y}, {window->ClipRect.Max.x, window->ClipRect.Max.y}};
+        window_clip_ = {{window->ClipRect.Min.x, window->ClipRect.Min.y},
+                        {window->ClipRect.Max.x, window->ClipRect.Max.y}};
         // The toolkit's push clips the window's draw list and the widgets' test alike.
         ImGui::PushClipRect({r.min.x, r.min.y}, {r.max.x, r.max.y}, true);
     }

@@ -19,14 +19,14 @@ struct Response {
     WidgetId id = 0;
     Rect rect{};
     bool hovered = false;
-    bool held = false;              // the primary button is down on it
-    bool clicked = false;           // a primary click or the keyboard's activation
+    bool held = false;     // the primary button is down on it
+    bool clicked = false;  // a primary click or the keyboard's activation
     bool secondary_clicked = false;
     bool double_clicked = false;
     bool drag_started = false;
     bool dragged = false;
     bool drag_stopped = false;
-    Vec2 drag_delta{};              // pointer movement this frame while dragged
+    Vec2 drag_delta{};  // pointer movement this frame while dragged
 };
 
 // An id within the current window's id scope.

@@ -97,9 +97,9 @@ void note_painted_text(const void* surface, const char* window, Rect rect, Rect 
     // Painted for the window being drawn (into its list, or through a painter
     // of its parent within its rectangle): whether that window scrolls.
     const ImGuiWindow* w = ctx->CurrentWindow;
-    const bool own = w && (w->DrawList == surface || (clip.min.x >= w->Pos.x - 1.0f && clip.min.y >= w->Pos.y - 1.0f &&
-                                                      clip.max.x <= w->Pos.x + w->Size.x + 1.0f &&
-                                                      clip.max.y <= w->Pos.y + w->Size.y + 1.0f));
+    const bool own = w && (w->DrawList == surface ||
+                           (clip.min.x >= w->Pos.x - 1.0f && clip.min.y >= w->Pos.y - 1.0f &&
+                            clip.max.x <= w->Pos.x + w->Size.x + 1.0f && clip.max.y <= w->Pos.y + w->Size.y + 1.0f));
     log->texts.push_back({std::string(text), rect, clip, surface, window ? window : "", own && w->ScrollMax.x > 0.0f,
                           own && w->ScrollMax.y > 0.0f, log->painted++, alpha});
 }

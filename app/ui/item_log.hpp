@@ -20,30 +20,30 @@ namespace orv::app {
 struct LoggedItem {
     WidgetId id = 0;
     Rect rect{};
-    std::string window;   // the name of the toolkit window it lies in
-    Rect window_clip{};   // where widgets of the window respond at the moment it was added
-    Rect draw_clip{};     // where the window's draw list paints at that moment
-    std::string key;      // the text our widget id was made from ("bt-tab#2"), or the hidden
-                          // name of a toolkit widget that shows no label ("alert-value")
-    std::string label;    // the visible text its widget reported, or the toolkit's own label
+    std::string window;          // the name of the toolkit window it lies in
+    Rect window_clip{};          // where widgets of the window respond at the moment it was added
+    Rect draw_clip{};            // where the window's draw list paints at that moment
+    std::string key;             // the text our widget id was made from ("bt-tab#2"), or the hidden
+                                 // name of a toolkit widget that shows no label ("alert-value")
+    std::string label;           // the visible text its widget reported, or the toolkit's own label
     bool allow_overlap = false;  // later items over it may take the pointer from it
     bool child_place = false;    // where a child window lies in its parent: never hovered itself
 };
 
 struct LoggedText {
     std::string text;
-    Rect rect{};          // the box of its line
-    Rect clip{};          // what of it is shown
+    Rect rect{};                    // the box of its line
+    Rect clip{};                    // what of it is shown
     const void* surface = nullptr;  // the draw list it was painted into, over what came before
-    std::string window;   // the name of the toolkit window that owns the list, if one does
+    std::string window;             // the name of the toolkit window that owns the list, if one does
     bool window_scrolls_x = false, window_scrolls_y = false;  // painted into a window that scrolls so
-    std::uint32_t order = 0;  // its place among the texts and fills of the frame
-    std::uint8_t alpha = 255;  // its colour's opacity
+    std::uint32_t order = 0;                                  // its place among the texts and fills of the frame
+    std::uint8_t alpha = 255;                                 // its colour's opacity
 };
 
 // A fill that hides what it is painted over (nearly opaque).
 struct LoggedFill {
-    Rect rect{};    // within its clip
+    Rect rect{};  // within its clip
     const void* surface = nullptr;
     std::uint32_t order = 0;
 };

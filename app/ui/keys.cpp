@@ -50,7 +50,9 @@ Key key_of(ImGuiKey k) {
     }
 }
 
-bool modifier_key(ImGuiKey k) { return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper); }
+bool modifier_key(ImGuiKey k) {
+    return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper);
+}
 
 void read_frame_events(std::vector<KeyEvent>& out) {
     out.clear();
@@ -69,9 +71,9 @@ void read_frame_events(std::vector<KeyEvent>& out) {
         out.push_back(std::move(k));
     }
     // A key held down repeats at the toolkit's rate.
-    for (ImGuiKey k : {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_Backspace,
-                       ImGuiKey_Delete, ImGuiKey_Enter, ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Tab,
-                       ImGuiKey_Z, ImGuiKey_Y}) {
+    for (ImGuiKey k :
+         {ImGuiKey_LeftArrow, ImGuiKey_RightArrow, ImGuiKey_UpArrow, ImGuiKey_DownArrow, ImGuiKey_Backspace,
+          ImGuiKey_Delete, ImGuiKey_Enter, ImGuiKey_PageUp, ImGuiKey_PageDown, ImGuiKey_Tab, ImGuiKey_Z, ImGuiKey_Y}) {
         const ImGuiKeyData* d = ImGui::GetKeyData(k);
         if (!(d->Down && d->DownDuration > 0.0f && ImGui::IsKeyPressed(k, ImGuiKeyOwner_Any, ImGuiInputFlags_Repeat)))
             continue;

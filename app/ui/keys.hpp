@@ -16,8 +16,31 @@
 namespace orv::app {
 
 enum class Key : std::uint8_t {
-    Other, Left, Right, Up, Down, Home, End, PageUp, PageDown, Backspace, Delete, Enter, Tab, Escape, F2,
-    A, B, C, S, V, W, X, Y, Z, Slash,
+    Other,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Backspace,
+    Delete,
+    Enter,
+    Tab,
+    Escape,
+    F2,
+    A,
+    B,
+    C,
+    S,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Slash,
 };
 
 struct KeyEvent {

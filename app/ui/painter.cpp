@@ -132,7 +132,8 @@ void RecordingPainter::grow_open_mesh(std::size_t n, std::size_t k) {
 // As mesh_fill_rect builds it.
 void RecordingPainter::rect(float min_x, float min_y, float max_x, float max_y, Rgba colour) {
     if (colour.a == 0 || !(min_x < max_x) || !(min_y < max_y)) return;
-    if (open_vertices_ + 4 > open_points_.size() || open_indices_ + 6 > open_indices_buffer_.size()) grow_open_mesh(4, 6);
+    if (open_vertices_ + 4 > open_points_.size() || open_indices_ + 6 > open_indices_buffer_.size())
+        grow_open_mesh(4, 6);
     Vec2* p = open_points_.data() + open_vertices_;
     Rgba* c = open_colours_.data() + open_vertices_;
     std::uint32_t* i = open_indices_buffer_.data() + open_indices_;
@@ -154,7 +155,8 @@ void RecordingPainter::rect(float min_x, float min_y, float max_x, float max_y, 
 
 // As mesh_add_triangle builds it.
 void RecordingPainter::triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
-    if (open_vertices_ + 3 > open_points_.size() || open_indices_ + 3 > open_indices_buffer_.size()) grow_open_mesh(3, 3);
+    if (open_vertices_ + 3 > open_points_.size() || open_indices_ + 3 > open_indices_buffer_.size())
+        grow_open_mesh(3, 3);
     Vec2* p = open_points_.data() + open_vertices_;
     Rgba* col = open_colours_.data() + open_vertices_;
     std::uint32_t* i = open_indices_buffer_.data() + open_indices_;

@@ -100,17 +100,31 @@ public:
 // recorded as the Mesh that mesh() would record for the same shapes.
 class RecordingPainter final : public Painter, private MeshWriter {
 public:
-    enum class Kind : std::uint8_t { RectFilled, RectStroke, Line, Polyline, ConvexFilled, CircleFilled, CircleStroke, Mesh, Shadow, Text, Clip, Unclip, Image };
+    enum class Kind : std::uint8_t {
+        RectFilled,
+        RectStroke,
+        Line,
+        Polyline,
+        ConvexFilled,
+        CircleFilled,
+        CircleStroke,
+        Mesh,
+        Shadow,
+        Text,
+        Clip,
+        Unclip,
+        Image
+    };
 
     struct Shape {
         Kind kind;
-        Rect rect{};               // rectangles, shadows, clips; circles: centre +- radius
-        std::vector<Vec2> points;  // lines and polygons; a mesh's vertex positions
+        Rect rect{};                         // rectangles, shadows, clips; circles: centre +- radius
+        std::vector<Vec2> points;            // lines and polygons; a mesh's vertex positions
         std::vector<Rgba> colours;           // a mesh's vertex colours
         std::vector<std::uint32_t> indices;  // a mesh's triangles
         Rgba colour{};
         float rounding = 0.0f;
-        float width = 0.0f;        // stroke width; the blur of a shadow
+        float width = 0.0f;  // stroke width; the blur of a shadow
         bool closed = false;
         FontSpec font{};
         std::string text;

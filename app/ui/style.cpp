@@ -24,7 +24,8 @@ StyleColours style_colours(const ThemePalette& p) {
     s.control_fill = mix(p[kBackground], p[kRaised], dark ? 0.35f : 0.55f);
     s.outline = mix(p[kBorder], p[kStrongText], dark ? 0.06f : 0.03f);
     s.hover_fill = mix(s.control_fill, p[kStrongText], dark ? 0.05f : 0.035f);
-    s.pressed_fill = dark ? mix(mix(p[kBackground], kStyleBlack, 0.3f), p[kAccent], 0.19f) : mix(kStyleWhite, p[kAccent], 0.13f);
+    s.pressed_fill =
+        dark ? mix(mix(p[kBackground], kStyleBlack, 0.3f), p[kAccent], 0.19f) : mix(kStyleWhite, p[kAccent], 0.13f);
     s.hovered_outline = mix(p[kBorder], p[kFaintText], 0.45f);
     s.pressed_outline = fade(p[kAccent], 0.6f);
     s.open_outline = fade(p[kAccent], dark ? 0.32f : 0.4f);

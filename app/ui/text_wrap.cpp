@@ -7,7 +7,8 @@ void wrap_text_lines(const Painter& painter, FontSpec font, std::string_view tex
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t nl = text.find('\n', start);
-        const std::string_view para = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        const std::string_view para =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (width <= 0.0f) {
             out.emplace_back(para);
         } else {
@@ -15,7 +16,8 @@ void wrap_text_lines(const Painter& painter, FontSpec font, std::string_view tex
             std::size_t i = 0;
             while (i <= para.size()) {
                 const std::size_t sp = para.find(' ', i);
-                const std::string_view word = para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
+                const std::string_view word =
+                    para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
                 const std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
                 if (!line.empty() && painter.text_size(font, candidate).x > width) {
                     out.push_back(std::move(line));

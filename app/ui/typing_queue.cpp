@@ -18,7 +18,9 @@ bool types_character(ImGuiKey k) {
 
 bool is_shift(ImGuiKey k) { return k == ImGuiMod_Shift || k == ImGuiKey_LeftShift || k == ImGuiKey_RightShift; }
 
-bool is_modifier(ImGuiKey k) { return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper); }
+bool is_modifier(ImGuiKey k) {
+    return (k & ImGuiMod_Mask_) != 0 || (k >= ImGuiKey_LeftCtrl && k <= ImGuiKey_RightSuper);
+}
 
 }  // namespace
 
@@ -51,7 +53,8 @@ void gather_typed_text(ImGuiContext* context) {
             }
         if (!seen) keys.push_back(e);
     }
-    std::erase_if(keys, [&](const ImGuiInputEvent& k) { return ImGui::GetKeyData(context, k.Key.Key)->Down == k.Key.Down; });
+    std::erase_if(keys,
+                  [&](const ImGuiInputEvent& k) { return ImGui::GetKeyData(context, k.Key.Key)->Down == k.Key.Down; });
     std::vector<ImGuiInputEvent> rest(queue.Data + end, queue.Data + queue.Size);
     queue.resize(0);
     for (const auto* part : {&texts, &keys, &rest})

@@ -15,20 +15,37 @@
 namespace orv::app {
 
 namespace watch_action {
-struct Remove { std::size_t index = 0; };
-struct MoveToTop { std::size_t index = 0; };
-struct MoveToSection { std::optional<std::size_t> section; std::size_t index = 0; };
-struct Reorder { std::size_t from = 0; std::size_t to = 0; };
-struct ToggleSection { std::size_t index = 0; };
-struct RenameSection { std::size_t index = 0; };
-struct RemoveSection { std::size_t index = 0; };
-struct OpenChart { core::Symbol symbol; };
+struct Remove {
+    std::size_t index = 0;
+};
+struct MoveToTop {
+    std::size_t index = 0;
+};
+struct MoveToSection {
+    std::optional<std::size_t> section;
+    std::size_t index = 0;
+};
+struct Reorder {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+struct ToggleSection {
+    std::size_t index = 0;
+};
+struct RenameSection {
+    std::size_t index = 0;
+};
+struct RemoveSection {
+    std::size_t index = 0;
+};
+struct OpenChart {
+    core::Symbol symbol;
+};
 }  // namespace watch_action
 
-using WatchlistAction =
-    std::variant<watch_action::Remove, watch_action::MoveToTop, watch_action::MoveToSection, watch_action::Reorder,
-                 watch_action::ToggleSection, watch_action::RenameSection, watch_action::RemoveSection,
-                 watch_action::OpenChart>;
+using WatchlistAction = std::variant<watch_action::Remove, watch_action::MoveToTop, watch_action::MoveToSection,
+                                     watch_action::Reorder, watch_action::ToggleSection, watch_action::RenameSection,
+                                     watch_action::RemoveSection, watch_action::OpenChart>;
 
 // Applies one action to the items; `rename_text` is the section rename's edit
 // text. True when the list changed. An index that names no item does nothing.

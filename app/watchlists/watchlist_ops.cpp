@@ -76,8 +76,9 @@ void note_unreadable_watchlists(const WatchlistsState& watchlists, NotesState& n
     if (kept.empty()) return;
     for (const WatchlistRow& r : kept) {
         const auto read = read_watchlist_json(r.json);
-        base::write_log_line("watchlists", fmt::format("watchlist {} (\"{}\") couldn't be read ({}); its row is kept as it was",
-                                                       r.id, r.name, read ? std::string() : read.error().message));
+        base::write_log_line("watchlists",
+                             fmt::format("watchlist {} (\"{}\") couldn't be read ({}); its row is kept as it was", r.id,
+                                         r.name, read ? std::string() : read.error().message));
     }
     const std::string title =
         kept.size() == 1 ? std::string(kWatchlistUnreadable) : fmt::format(kWatchlistsUnreadable, kept.size());

@@ -160,8 +160,7 @@ namespace {
 
 // The header row: the list's name (a menu button, or its rename field) on the
 // left, "Search lists" and "Add symbol" on the right.
-void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, HeaderRequests& req,
-                WatchlistPanelOut& out) {
+void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, HeaderRequests& req, WatchlistPanelOut& out) {
     WidgetEnv w = env.widgets();
     UiMemory& memory = env.ui.memory();
     RowCursor rc(row, true, 2.0f);
@@ -172,8 +171,8 @@ void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, Header
     }
     if (cx.store.watchlists.lists.size() > 1) {
         const bool open = memory.find<std::string>(mem("search")) != nullptr;
-        if (icon_button(w, rc.take(28.0f, 28.0f), widget_id("wl-search"), icon::text(icon::kMagnifier),
-                        kSearchListsTip, open)
+        if (icon_button(w, rc.take(28.0f, 28.0f), widget_id("wl-search"), icon::text(icon::kMagnifier), kSearchListsTip,
+                        open)
                 .clicked) {
             if (open) memory.forget<std::string>(mem("search"));
             else memory.put(mem("search"), std::string());
@@ -204,8 +203,8 @@ void header_row(const WatchlistPanelContext& cx, PanelEnv& env, Rect row, Header
     const Rect b{{rest.min.x, row.min.y}, {rest.min.x + std::min(text_w + 40.0f, rest.width()), row.max.y}};
     const Response r = interact(b, button, Sense::Click);
     const bool menu_shown = menu_open(env.ui, button);
-    const float h = animate_value(env.ui, derived_id(button, "hover"), r.hovered || menu_shown ? 1.0f : 0.0f,
-                                  kHoverSeconds);
+    const float h =
+        animate_value(env.ui, derived_id(button, "hover"), r.hovered || menu_shown ? 1.0f : 0.0f, kHoverSeconds);
     env.painter.rect_filled(b, hover_fill(env.palette, h), 8.0f);
     const std::string shown =
         ellipsize_to_width(PainterTextMeasure(env.painter, kNameFont), b.width() - 36.0f, list.name);
@@ -286,7 +285,8 @@ bool lists_search(const WatchlistPanelContext& cx, PanelEnv& env, Rect area, flo
         float ry = y;
         if (matches.empty()) {
             ry += 12.0f;
-            text_centred(env.painter, {view.center().x, ry + 8.0f}, kNumberFont, env.palette[kFaintText], kNoListsMatch);
+            text_centred(env.painter, {view.center().x, ry + 8.0f}, kNumberFont, env.palette[kFaintText],
+                         kNoListsMatch);
         }
         for (std::size_t i : matches) {
             const Rect r{{view.min.x, ry}, {view.max.x, ry + kMenuRowHeight}};
@@ -321,8 +321,8 @@ Response list_chip(PanelEnv& env, Rect chip, WidgetId id, std::string_view text,
     const Response r = interact(chip, id, Sense::Click);
     const float h = animate_value(env.ui, derived_id(id, "hover"), r.hovered ? 1.0f : 0.0f, kHoverSeconds);
     const float sel = animate_value(env.ui, derived_id(id, "selected"), selected ? 1.0f : 0.0f, kHoverSeconds);
-    env.painter.rect_filled(chip, fade(fade(p[kStrongText], p.dark ? 0.075f : 0.06f), std::clamp((1.0f - sel) * h, 0.0f, 1.0f)),
-                            7.0f);
+    env.painter.rect_filled(
+        chip, fade(fade(p[kStrongText], p.dark ? 0.075f : 0.06f), std::clamp((1.0f - sel) * h, 0.0f, 1.0f)), 7.0f);
     if (sel > 0.0f) {
         env.painter.rect_filled(chip, fade(p[kSubtle], std::min(sel, 1.0f)), 7.0f);
         const Rgba outline = fade(mix(p[kBorder], p[kStrongText], p.dark ? 0.06f : 0.03f), std::min(sel, 1.0f));
@@ -501,7 +501,7 @@ struct RowsContext {
     std::vector<std::pair<std::size_t, Rect>> targets;
     std::chrono::steady_clock::time_point now;
     std::int64_t now_ms = 0;
-    Rect view{};  // the rows' visible part
+    Rect view{};                       // the rows' visible part
     std::vector<std::size_t> menus{};  // rows whose menu is open, drawn after the rows' clip
 };
 
@@ -544,7 +544,8 @@ void section_row(RowsContext& c, std::size_t index, const WatchlistSection& sect
     auto* renaming = memory.find<std::pair<std::size_t, std::string>>(mem("section-rename"));
     if (renaming && renaming->first == index) {
         const Rect box{{row.min.x + 2.0f, row.min.y + 2.0f}, {row.max.x - 2.0f, row.max.y - 2.0f}};
-        switch (inline_text_field(env.ui, env.fonts, box, "watchlist-wl-section-rename", renaming->second, kSectionFont)) {
+        switch (
+            inline_text_field(env.ui, env.fonts, box, "watchlist-wl-section-rename", renaming->second, kSectionFont)) {
             case FieldEnd::Editing: break;
             case FieldEnd::Cancelled: memory.forget<std::pair<std::size_t, std::string>>(mem("section-rename")); break;
             case FieldEnd::Committed: c.actions.push_back(watch_action::RenameSection{index}); break;
@@ -576,8 +577,8 @@ void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, const 
     const WidgetId id = widget_id("wl-row", int(index));
     // The remove button sits on the row: it is registered first so that it,
     // not the row, takes a press over it.
-    const bool hovered = !c.drag && pointer_known() && row.contains(pointer_position()) &&
-                         c.view.contains(pointer_position());
+    const bool hovered =
+        !c.drag && pointer_known() && row.contains(pointer_position()) && c.view.contains(pointer_position());
     const Rect x_r{{row.max.x - 22.0f, row.center().y - 10.0f}, {row.max.x - 2.0f, row.center().y + 10.0f}};
     std::optional<Response> xr;
     if (hovered) xr = interact(x_r, derived_id(id, "remove"), Sense::Click);
@@ -592,8 +593,7 @@ void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, const 
     env.ui.memory().put(mem("row-right"), row.max.x);
     paint_symbol_logo(c.cx.logos, env.painter, p.dark, s, row.min.x + 15.0f, row.center().y, 9.0f);
     const std::string ticker = ellipsize_to_width(PainterTextMeasure(env.painter, kTickerFont),
-                                                  c.cols.ticker_limit - row.min.x - 30.0f,
-                                                  core::symbol_ticker(s.id));
+                                                  c.cols.ticker_limit - row.min.x - 30.0f, core::symbol_ticker(s.id));
     text_at(env.painter, {row.min.x + 30.0f, row.center().y}, kTickerFont, current ? p[kAccent] : p[kStrongText],
             ticker);
     text_right_at(env.painter, {c.cols.price_right, row.center().y}, kNumberFont,
@@ -671,8 +671,9 @@ void rows(RowsContext& c, Rect view) {
             menu_popup(env.ui, env.fonts, env.palette, watchlist_row_menu_id(index), 200.0f, false,
                        [&](MenuBody& m) { watchlist_section_menu(m, c.actions, index, *section); });
         else
-            menu_popup(env.ui, env.fonts, env.palette, watchlist_row_menu_id(index), 220.0f, false,
-                       [&](MenuBody& m) { watchlist_row_menu(m, c.actions, c.items, index, std::get<core::Symbol>(item)); });
+            menu_popup(env.ui, env.fonts, env.palette, watchlist_row_menu_id(index), 220.0f, false, [&](MenuBody& m) {
+                watchlist_row_menu(m, c.actions, c.items, index, std::get<core::Symbol>(item));
+            });
     }
 }
 
@@ -691,7 +692,6 @@ std::optional<std::chrono::steady_clock::duration> stale_price_age(const StaleIn
 }
 
 WidgetId watchlist_row_menu_id(std::size_t index) { return widget_id("wl-row-menu", int(index)); }
-
 
 void watchlist_section_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std::size_t index,
                             const WatchlistSection& section) {
@@ -714,14 +714,14 @@ void watchlist_row_menu(MenuBody& m, std::vector<WatchlistAction>& actions, std:
                         std::size_t index, const core::Symbol& s) {
     using namespace watchlist_panel_parts;
     WidgetEnv& w = m.env;
-    if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-open"), icon::text(icon::kChartLine), kOpenChartEntry,
-                  {}, false)
+    if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-open"), icon::text(icon::kChartLine), kOpenChartEntry, {},
+                  false)
             .clicked) {
         actions.push_back(watch_action::OpenChart{s});
         m.close = true;
     }
-    if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-top"), icon::text(icon::kArrowLineUp), kMoveToTopEntry,
-                  {}, false)
+    if (menu_item(w, m.row(kMenuRowHeight), widget_id("wl-rm-top"), icon::text(icon::kArrowLineUp), kMoveToTopEntry, {},
+                  false)
             .clicked) {
         actions.push_back(watch_action::MoveToTop{index});
         m.close = true;
@@ -819,12 +819,13 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
     }
     const bool marked = mark && mark->list == list.id && mark->holds;
     auto title = [&](std::string_view label, int column) {
-        return sorted_header_text(label, marked && mark->column == column ? std::optional(mark->descending) : std::nullopt);
+        return sorted_header_text(label,
+                                  marked && mark->column == column ? std::optional(mark->descending) : std::nullopt);
     };
     std::optional<int> sort_key;
     const float symbol_x = title_row.min.x + 4.0f;
-    if (header_cell(env, title_row, symbol_x, std::max(0.0f, cols.ticker_limit - symbol_x), false, title(kSymbolTitle, 0),
-                    "h-sym"))
+    if (header_cell(env, title_row, symbol_x, std::max(0.0f, cols.ticker_limit - symbol_x), false,
+                    title(kSymbolTitle, 0), "h-sym"))
         sort_key = 0;
     if (header_cell(env, title_row, cols.price_right, cols.price_right - cols.ticker_limit, true, title(kLastTitle, 1),
                     "h-last"))
@@ -834,16 +835,20 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
         sort_key = 2;
     if (sort_key) {
         const auto& quotes = cx.hub_state.live_quotes;
-        const bool reversed = sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {
-            const auto it = quotes.find(std::string(id));
-            if (it == quotes.end()) return std::nullopt;
-            return QuotePair{it->second.last, it->second.prev_close};
-        });
+        const bool reversed =
+            sort_watchlist_items(list.items, *sort_key, [&](std::string_view id) -> std::optional<QuotePair> {
+                const auto it = quotes.find(std::string(id));
+                if (it == quotes.end()) return std::nullopt;
+                return QuotePair{it->second.last, it->second.prev_close};
+            });
         // Tickers sort A to Z first, prices and changes high to low first.
         store_watchlists(cx.store);
-        memory.put(mem("sorted"), WatchSortMark{.list = list.id, .column = *sort_key,
-                                                .descending = (*sort_key == 0) == reversed, .order = list.items,
-                                                .checked = w.revision, .holds = true});
+        memory.put(mem("sorted"), WatchSortMark{.list = list.id,
+                                                .column = *sort_key,
+                                                .descending = (*sort_key == 0) == reversed,
+                                                .order = list.items,
+                                                .checked = w.revision,
+                                                .holds = true});
         return out;  // the rows draw the new order next frame
     }
     if (items.empty()) {

@@ -47,12 +47,12 @@ struct QuoteWatchContext {
 
 // What the watch is built from, in the order it is gathered.
 struct QuoteWatchSources {
-    std::span<const core::Symbol> watchlist;     // the shown list's symbols, duplicates kept
-    std::span<const std::string> paper_ids;      // symbols paper trading holds
-    std::span<const core::Symbol> index_symbols; // custom indices and their members
-    std::span<const core::Symbol> chart_symbols; // active chart, the layout's other charts
-    std::span<const core::Symbol> recent_us;     // recently opened U.S. stocks and funds
-    std::span<const core::Symbol> hotlist;       // the hotlist's rows, so they keep the one live price
+    std::span<const core::Symbol> watchlist;      // the shown list's symbols, duplicates kept
+    std::span<const std::string> paper_ids;       // symbols paper trading holds
+    std::span<const core::Symbol> index_symbols;  // custom indices and their members
+    std::span<const core::Symbol> chart_symbols;  // active chart, the layout's other charts
+    std::span<const core::Symbol> recent_us;      // recently opened U.S. stocks and funds
+    std::span<const core::Symbol> hotlist;        // the hotlist's rows, so they keep the one live price
 };
 struct QuoteWatch {
     std::vector<core::Symbol> symbols;

@@ -14,7 +14,8 @@ core::StorageResult<void> watchlists_store_write(core::Workspace& ws, const Watc
         auto tx = core::Transaction::begin(ws.db);
         if (!tx) return std::unexpected(std::move(tx.error()));
         if (auto r = ws.db.exec("DELETE FROM watchlists"); !r) return r;
-        auto ins = core::Statement::prepare(ws.db, "INSERT INTO watchlists (id, pos, name, json) VALUES (?1, ?2, ?3, ?4)");
+        auto ins =
+            core::Statement::prepare(ws.db, "INSERT INTO watchlists (id, pos, name, json) VALUES (?1, ?2, ?3, ?4)");
         if (!ins) return std::unexpected(std::move(ins.error()));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             ins->reset();

@@ -45,5 +45,4 @@ struct ActionColours {
 };
 ActionColours action_button_colours(const ThemePalette& palette, ActionKind kind, bool enabled, float h);
 
-
 }  // namespace orv::app

@@ -115,8 +115,9 @@ bool custom_face(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colou
         if (!rec) rec = &memory.put(mesh_id, PickerMeshRecord{});
         if (rec->hue_key != key || rec->rect != sv) {
             const float hue = hsv.h;
-            picker_gradient_mesh(rec->mesh, sv, 48, 32,
-                                 [hue](float u, float v) { return picker_opaque(rgb_of_hsv({hue, u, 1.0f - v})); });
+            picker_gradient_mesh(rec->mesh, sv, 48, 32, [hue](float u, float v) {
+                return picker_opaque(rgb_of_hsv({hue, u, 1.0f - v}));
+            });
             rec->hue_key = key;
             rec->rect = sv;
         }
@@ -130,15 +131,15 @@ bool custom_face(WidgetUi& ui, const ThemePalette& palette, std::uint32_t& colou
     ui.add_space(8.0f);
     const Rect strip = ui.allocate({kSvWidth, kHueHeight});
     const Response hr = interact(ui.clipped(strip), derived_id(pid, "hue"), Sense::ClickAndDrag);
-    if (hr.held || hr.dragged)
-        hsv.h = std::clamp((pointer_position().x - strip.min.x) / strip.width(), 0.0f, 0.9999f);
+    if (hr.held || hr.dragged) hsv.h = std::clamp((pointer_position().x - strip.min.x) / strip.width(), 0.0f, 0.9999f);
     if (ui.visible(strip)) {
         const WidgetId mesh_id = derived_id(pid, "color-hue");
         PickerMeshRecord* rec = memory.find<PickerMeshRecord>(mesh_id);
         if (!rec) rec = &memory.put(mesh_id, PickerMeshRecord{});
         if (rec->rect != strip || rec->mesh.empty()) {
-            picker_gradient_mesh(rec->mesh, strip, 180, 2,
-                                 [](float u, float) { return picker_opaque(rgb_of_hsv({u, 1.0f, 1.0f})); });
+            picker_gradient_mesh(rec->mesh, strip, 180, 2, [](float u, float) {
+                return picker_opaque(rgb_of_hsv({u, 1.0f, 1.0f}));
+            });
             rec->rect = strip;
         }
         painter.mesh(rec->mesh);
@@ -222,9 +223,12 @@ std::optional<std::uint32_t> parse_hex_rgb(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     while (!text.empty() && text.front() == '#') text.remove_prefix(1);
     // The short form doubles each digit ("F80" is "FF8800").
-    if (text.size() == 3) return base::hex_colour_digits(std::string{text[0], text[0], text[1], text[1], text[2], text[2]})
-                                     .transform([](std::uint32_t c) { return c >> 8; });
-    return base::hex_colour_digits(text.size() == 6 ? text : std::string_view()).transform([](std::uint32_t c) { return c >> 8; });
+    if (text.size() == 3)
+        return base::hex_colour_digits(std::string{text[0], text[0], text[1], text[1], text[2], text[2]})
+            .transform([](std::uint32_t c) { return c >> 8; });
+    return base::hex_colour_digits(text.size() == 6 ? text : std::string_view()).transform([](std::uint32_t c) {
+        return c >> 8;
+    });
 }
 
 Hsv hsv_of_rgb(std::uint32_t rgb24) {

@@ -80,7 +80,8 @@ bool color_swatch_button(UiContext& ui, FontAtlas& fonts, Painter& painter, cons
     if (r.clicked) toggle_menu(ui, id, rect);
     bool changed = false;
     menu_popup(ui, fonts, palette, id, kSwatchPickerWidth, false, [&](MenuBody& m) {
-        WidgetUi w(m.env.ui, m.env.painter, {{m.area.min.x, m.y}, {m.area.max.x, m.y + 2000.0f}}, derived_id(id, "picker"));
+        WidgetUi w(m.env.ui, m.env.painter, {{m.area.min.x, m.y}, {m.area.max.x, m.y + 2000.0f}},
+                   derived_id(id, "picker"));
         changed = color_gradient_picker(w, palette, colour);
         m.space(w.cursor().y - m.y);
     });

@@ -34,9 +34,7 @@ constexpr FontSpec kDropDownChevronFont{FontFamily::Proportional, 12.0f};
 
 std::string imgui_id(std::string_view id) { return "##" + std::string(id); }
 
-void push_font(DialogEnv& env, FontSpec font) {
-    ImGui::PushFont(env.fonts.get(font));
-}
+void push_font(DialogEnv& env, FontSpec font) { ImGui::PushFont(env.fonts.get(font)); }
 
 }  // namespace
 
@@ -68,7 +66,8 @@ void dialog_header(DialogEnv& env, std::string_view title, bool& close) {
     painter.push_clip(Rect{{start.x, start.y}, {button_x - 6.0f, start.y + height}});
     painter.text({start.x, start.y + (height - size.y) * 0.5f}, font, env.palette[kStrongText], title);
     painter.pop_clip();
-    WidgetUi w(env.ui, painter, Rect{{button_x, start.y + (height - 28.0f) * 0.5f}, {start.x + width, start.y + height}},
+    WidgetUi w(env.ui, painter,
+               Rect{{button_x, start.y + (height - 28.0f) * 0.5f}, {start.x + width, start.y + height}},
                widget_id("dialog-header"));
     if (icon_button(w, env.palette, kCloseGlyph, kCloseTooltip, false, 28.0f).clicked) close = true;
     ImGui::SetCursorScreenPos(start);
@@ -218,7 +217,7 @@ namespace {
 // field's kind, given up with Escape, or the field goes away.
 struct NumberTyping {
     std::string text;
-    double before = 0.0;  // the value when the typing began
+    double before = 0.0;      // the value when the typing began
     std::uint64_t drawn = 0;  // the memory frame the field was last drawn in
 };
 
@@ -232,8 +231,8 @@ int keep_typed_text(ImGuiInputTextCallbackData* data) {
 
 }  // namespace
 
-bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max,
-                 int decimals, std::string_view suffix, float width, std::string_view prefix, TypedValue typed) {
+bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max, int decimals,
+                 std::string_view suffix, float width, std::string_view prefix, TypedValue typed) {
     const std::string label = imgui_id(id);
     const ImGuiID item = ImGui::GetID(label.c_str());
     const NumberTextRule rule{decimals > 0 ? NumberKind::Decimal : NumberKind::Whole, prefix, suffix, false};
@@ -267,11 +266,11 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
         // One click puts the caret in the field for typing; a drag still changes the value.
         ImGuiIO& io = ImGui::GetIO();
         const bool click_types = std::exchange(io.ConfigDragClickToInputText, true);
-        const bool changed = ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max,
-                                               format.c_str(),
-                                               // Whole numbers drag in whole steps; others keep every digit.
-                                               (clamped ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None) |
-                                                   (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
+        const bool changed =
+            ImGui::DragScalar(label.c_str(), ImGuiDataType_Double, &v, float(speed), &min, &max, format.c_str(),
+                              // Whole numbers drag in whole steps; others keep every digit.
+                              (clamped ? ImGuiSliderFlags_AlwaysClamp : ImGuiSliderFlags_None) |
+                                  (most > 0 ? ImGuiSliderFlags_NoRoundToFormat : ImGuiSliderFlags_None));
         io.ConfigDragClickToInputText = click_types;
         // What the field reads, as whoever looks for it finds it.
         note_item_label(item, std::string(prefix) + fmt::format("{:.{}f}", v, shown) + std::string(suffix));
@@ -280,7 +279,8 @@ bool drag_double(DialogEnv& env, std::string_view id, double& value, double spee
         if (ImGui::TempInputIsActive(item)) {
             const ImGuiInputTextState* state = ImGui::GetInputTextState(item);
             const bool begun = state && state->InitialTextA.Data;
-            env.ui.memory().put(item, NumberTyping{begun ? std::string(state->InitialTextA.Data) : std::string(), value, frame});
+            env.ui.memory().put(
+                item, NumberTyping{begun ? std::string(state->InitialTextA.Data) : std::string(), value, frame});
             return false;
         }
         if (changed) value = clamped ? std::clamp(v, min, max) : v;
@@ -344,8 +344,9 @@ constexpr float kDropDownChevronGap = 4.0f;
 
 float drop_down_chevron_width(DialogEnv& env) {
     push_font(env, kDropDownChevronFont);
-    const float w = std::max(ImGui::CalcTextSize(kClosedListGlyph.data(), kClosedListGlyph.data() + kClosedListGlyph.size()).x,
-                             ImGui::CalcTextSize(kOpenListGlyph.data(), kOpenListGlyph.data() + kOpenListGlyph.size()).x);
+    const float w =
+        std::max(ImGui::CalcTextSize(kClosedListGlyph.data(), kClosedListGlyph.data() + kClosedListGlyph.size()).x,
+                 ImGui::CalcTextSize(kOpenListGlyph.data(), kOpenListGlyph.data() + kOpenListGlyph.size()).x);
     ImGui::PopFont();
     return w;
 }
@@ -402,8 +403,8 @@ std::optional<std::size_t> drop_down(DialogEnv& env, std::string_view id, float 
     return chosen;
 }
 
-bool dialog_text_field(std::string_view id, std::string_view hint, std::string& text, float width, bool focus, bool* enter,
-                       FontSpec* font, FontAtlas* fonts) {
+bool dialog_text_field(std::string_view id, std::string_view hint, std::string& text, float width, bool focus,
+                       bool* enter, FontSpec* font, FontAtlas* fonts) {
     if (font && fonts) ImGui::PushFont(fonts->get(*font));
     if (focus) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(width > 0.0f ? width : -1.0f);
@@ -415,7 +416,9 @@ bool dialog_text_field(std::string_view id, std::string_view hint, std::string& 
     const std::string now(buffer.c_str());
     const bool changed = now != text;
     text = now;
-    if (enter) *enter = ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter));
+    if (enter)
+        *enter = ImGui::IsItemDeactivated() &&
+                 (ImGui::IsKeyPressed(ImGuiKey_Enter) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter));
     if (font && fonts) ImGui::PopFont();
     (void)changed_now;
     return changed;
@@ -445,8 +448,8 @@ bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& co
     return changed;
 }
 
-void colour_pair_row_body(DialogEnv& env, float label_width, std::string_view label, std::string_view id,
-                          bool* enable, std::uint32_t& first, std::uint32_t& second, bool& changed) {
+void colour_pair_row_body(DialogEnv& env, float label_width, std::string_view label, std::string_view id, bool* enable,
+                          std::uint32_t& first, std::uint32_t& second, bool& changed) {
     form_label_of_width(env, label, label_width);
     if (enable) {
         if (dialog_check(env, std::string(id) + "-show", *enable)) changed = true;
@@ -457,8 +460,8 @@ void colour_pair_row_body(DialogEnv& env, float label_width, std::string_view la
     if (dialog_colour_swatch(env, std::string(id) + "-b", second)) changed = true;
 }
 
-bool colour_pair_row(DialogEnv& env, std::string_view label, std::string_view id, bool* enable,
-                     std::uint32_t& first, std::uint32_t& second) {
+bool colour_pair_row(DialogEnv& env, std::string_view label, std::string_view id, bool* enable, std::uint32_t& first,
+                     std::uint32_t& second) {
     bool changed = false;
     colour_pair_row_body(env, kColourPairLabelWidth, label, id, enable, first, second, changed);
     return changed;

@@ -88,8 +88,8 @@ enum class TypedValue : std::uint8_t { Clamped, AsTyped };
 // the suffix. A click types into it; typed text that is no number of its kind
 // stays in the field, which says so under itself and holds back the form's
 // primary button until it is one (Escape gives the typing up).
-bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max,
-                 int decimals, std::string_view suffix = {}, float width = 0.0f, std::string_view prefix = {},
+bool drag_double(DialogEnv& env, std::string_view id, double& value, double speed, double min, double max, int decimals,
+                 std::string_view suffix = {}, float width = 0.0f, std::string_view prefix = {},
                  TypedValue typed = TypedValue::Clamped);
 // Under a number field just drawn whose text is refused: a red frame on it,
 // the reason on a line below ("Enter a number."), and the hold on the form's
@@ -119,10 +119,10 @@ bool dialog_colour_swatch(DialogEnv& env, std::string_view id, std::uint32_t& co
 // then the two swatches, all shown whatever the switch says. Sets `changed`
 // when any of them changed, and never clears it. The controls' ids start
 // with `id`.
-void colour_pair_row_body(DialogEnv& env, float label_width, std::string_view label, std::string_view id,
-                          bool* enable, std::uint32_t& first, std::uint32_t& second, bool& changed);
+void colour_pair_row_body(DialogEnv& env, float label_width, std::string_view label, std::string_view id, bool* enable,
+                          std::uint32_t& first, std::uint32_t& second, bool& changed);
 // The same with the settings' 170-point label column; whether anything changed.
-bool colour_pair_row(DialogEnv& env, std::string_view label, std::string_view id, bool* enable,
-                     std::uint32_t& first, std::uint32_t& second);
+bool colour_pair_row(DialogEnv& env, std::string_view label, std::string_view id, bool* enable, std::uint32_t& first,
+                     std::uint32_t& second);
 
 }  // namespace orv::app

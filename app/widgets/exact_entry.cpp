@@ -16,7 +16,6 @@ namespace orv::app {
 
 namespace {
 
-
 // The hex field's text, and the colour it was last filled from.
 struct ExactEntryText {
     std::string text;
@@ -58,8 +57,8 @@ std::optional<RgbBytes> parse_exact_hex(std::string_view text) {
 }
 
 std::optional<std::uint32_t> apply_rgb_edit(std::uint32_t colour, const RgbBytes& rgb) {
-    const std::uint32_t next = (std::uint32_t(rgb[0]) << 24) | (std::uint32_t(rgb[1]) << 16) |
-                               (std::uint32_t(rgb[2]) << 8) | (colour & 0xFFu);
+    const std::uint32_t next =
+        (std::uint32_t(rgb[0]) << 24) | (std::uint32_t(rgb[1]) << 16) | (std::uint32_t(rgb[2]) << 8) | (colour & 0xFFu);
     if (next == colour) return std::nullopt;
     return next;
 }
@@ -77,9 +76,9 @@ bool color_exact_entry(DialogEnv& env, std::string_view id, std::uint32_t& colou
     bool active = false;
     if (dialog_text_field("exact-hex-field", "", entry.text, 86.0f, false)) pending = parse_exact_hex(entry.text);
     active = ImGui::IsItemActive();
-    const RgbBytes shown = pending ? *pending
-                                   : RgbBytes{std::uint8_t(colour >> 24), std::uint8_t(colour >> 16),
-                                              std::uint8_t(colour >> 8)};
+    const RgbBytes shown =
+        pending ? *pending
+                : RgbBytes{std::uint8_t(colour >> 24), std::uint8_t(colour >> 16), std::uint8_t(colour >> 8)};
     static constexpr const char* kChannels[] = {"R", "G", "B"};
     for (std::size_t i = 0; i < 3; ++i) {
         dialog_text(env, {FontFamily::Medium, 12.0f}, env.palette[kWeakText], kChannels[i]);

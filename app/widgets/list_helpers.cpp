@@ -87,7 +87,8 @@ std::vector<std::filesystem::path> agent_config_dirs(const std::filesystem::path
         const std::string name = it->path().filename().string();
         if (name.size() <= prefix.size() || !name.starts_with(prefix)) continue;
         if (it->is_symlink(ec) || !it->is_directory(ec)) continue;
-        if (std::ranges::any_of(files, [&](std::string_view f) { return fs::exists(it->path() / f, ec); })) out.push_back(it->path());
+        if (std::ranges::any_of(files, [&](std::string_view f) { return fs::exists(it->path() / f, ec); }))
+            out.push_back(it->path());
     }
     // The listing order of a folder is the file system's; sorted, the order is the same everywhere.
     std::sort(out.begin(), out.end());

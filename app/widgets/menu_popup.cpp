@@ -94,8 +94,8 @@ void menu_popup(UiContext& ui, FontAtlas& fonts, const ThemePalette& palette, Wi
     const float outer_w = width + 2.0f * kPad;
     // A menu of a button near the right edge opens leftwards, inside the window.
     const float display_w = ImGui::GetIO().DisplaySize.x;
-    const float left = display_w > 0.0f ? std::max(0.0f, std::min(rec->button.min.x, display_w - outer_w - 4.0f))
-                                        : rec->button.min.x;
+    const float left =
+        display_w > 0.0f ? std::max(0.0f, std::min(rec->button.min.x, display_w - outer_w - 4.0f)) : rec->button.min.x;
     Vec2 at = rec->beside ? Vec2{rec->button.max.x + 6.0f, rec->button.min.y} : Vec2{left, rec->button.max.y + 4.0f};
     // A menu that would run past the bottom edge (a button of a bar at the
     // window's foot) opens upwards instead, as far as the window allows.

@@ -14,7 +14,7 @@ class FontAtlas;
 
 struct MenuBody {
     WidgetEnv& env;
-    Rect area;         // x range is the menu's width; y grows as rows are taken
+    Rect area;  // x range is the menu's width; y grows as rows are taken
     float y = 0.0f;
     float row_gap = 1.0f;
     bool close = false;

@@ -14,7 +14,7 @@ namespace orv::app {
 inline constexpr std::string_view kMagnifierGlyph = "\xEE\x8C\x8C";  // U+E30C
 
 struct MenuItem {
-    std::string_view icon;       // empty: no icon
+    std::string_view icon;  // empty: no icon
     std::string_view label;
     std::string_view secondary;  // right-aligned shortcut or value; may be empty
     bool selected = false;

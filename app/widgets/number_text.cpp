@@ -94,8 +94,7 @@ std::optional<double> read_number_text(std::string_view text, const NumberTextRu
     std::string_view s = without_decoration(text, rule.prefix, rule.suffix);
     if (rule.words) {
         const std::string_view bare = !s.empty() && (s.front() == '+' || s.front() == '-') ? s.substr(1) : s;
-        if (same_letters(bare, "inf") || same_letters(bare, "infinity"))
-            return s.front() == '-' ? -INFINITY : INFINITY;
+        if (same_letters(bare, "inf") || same_letters(bare, "infinity")) return s.front() == '-' ? -INFINITY : INFINITY;
         if (same_letters(bare, "nan")) return NAN;
     }
     std::string clean;

@@ -31,7 +31,7 @@ std::array<ReportCell, 3> report_number_cells(const std::function<double(int sid
     std::array<ReportCell, 3> out;
     for (int side = 0; side < 3; ++side) {
         const double x = metric(side);
-        std::string text = money               ? engine::format_money_with_suffix(x, currency)
+        std::string text = money              ? engine::format_money_with_suffix(x, currency)
                            : std::isfinite(x) ? engine::format_signed_grouped(x, 2)
                                               : std::string("\u2014");
         out[static_cast<std::size_t>(side)] = {std::move(text), palette[kStrongText]};

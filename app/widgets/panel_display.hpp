@@ -17,11 +17,9 @@
 
 namespace orv::app {
 
-
 // Points k = first..last of the arc, at angle k * sweep / 12 around `centre`
 // (counter-clockwise on screen, y growing downward).
-std::vector<Vec2> trend_angle_arc_points(float sweep, Vec2 centre, float radius, std::int32_t first,
-                                         std::int32_t last);
+std::vector<Vec2> trend_angle_arc_points(float sweep, Vec2 centre, float radius, std::int32_t first, std::int32_t last);
 // The same into `out` (cleared first), for painters that reuse a buffer.
 void trend_angle_arc_points(float sweep, Vec2 centre, float radius, std::int32_t first, std::int32_t last,
                             std::vector<Vec2>& out);

@@ -97,7 +97,8 @@ void scroll_handle_drag(UiContext& ui, ScrollView& scroll) {
     const Response drag = interact(handle_grip(scroll), scroll.id, Sense::Drag);
     scroll.handle_active = drag.dragged || drag.hovered;
     if (!drag.dragged) return;
-    const float travel = vertical ? scroll.view.height() - scroll.handle.height() : scroll.view.width() - scroll.handle.width();
+    const float travel =
+        vertical ? scroll.view.height() - scroll.handle.height() : scroll.view.width() - scroll.handle.width();
     if (!(travel > 0.0f)) return;
     const float moved = (vertical ? drag.drag_delta.y : drag.drag_delta.x) * scroll.max_offset / travel;
     ui.memory().put(scroll.id, ScrollAreaMemory{std::clamp(scroll.offset + moved, 0.0f, scroll.max_offset)});

@@ -15,9 +15,9 @@ enum class ScrollAxis : std::uint8_t { Vertical, Horizontal };
 
 struct ScrollView {
     Rect view;
-    float offset = 0.0f;   // points scrolled from the start, 0..max_offset
+    float offset = 0.0f;  // points scrolled from the start, 0..max_offset
     float max_offset = 0.0f;
-    Rect handle;           // empty when nothing scrolls
+    Rect handle;                 // empty when nothing scrolls
     bool handle_active = false;  // hovered or dragged
     WidgetId id = 0;
     ScrollAxis axis = ScrollAxis::Vertical;

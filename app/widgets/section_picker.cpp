@@ -50,8 +50,7 @@ void multi_select_list(WidgetUi& ui, const ThemePalette& palette, std::span<cons
     const FontSpec header_font{FontFamily::Semibold, 11.0f};
     const Vec2 hs = painter.text_size(header_font, kIncludeHeader);
     if (ui.visible(header))
-        painter.text({header.min.x, header.center().y - hs.y * 0.5f}, header_font, palette[kFaintText],
-                     kIncludeHeader);
+        painter.text({header.min.x, header.center().y - hs.y * 0.5f}, header_font, palette[kFaintText], kIncludeHeader);
     const std::string_view link = all_selected ? kSelectNone : kSelectAll;
     const FontSpec link_font{FontFamily::Medium, 12.0f};
     const Vec2 ls = painter.text_size(link_font, link);
@@ -79,8 +78,8 @@ void multi_select_list(WidgetUi& ui, const ThemePalette& palette, std::span<cons
         if (!info) continue;
         const Rect cell = grid.cells[i];
         const WidgetId cell_id = derived_id(pick, info->name);
-        const float h = animate_value(ui.ctx(), derived_id(cell_id, "hover"), cell.contains(pointer) ? 1.0f : 0.0f,
-                                      kHoverSeconds);
+        const float h =
+            animate_value(ui.ctx(), derived_id(cell_id, "hover"), cell.contains(pointer) ? 1.0f : 0.0f, kHoverSeconds);
         auto [it, inserted] = selection.try_emplace(entries[i].kind, true);
         bool& flag = it->second;
         const float cy = cell.center().y;

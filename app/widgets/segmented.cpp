@@ -28,17 +28,14 @@ void paint_segmented_control(Painter& painter, const ThemePalette& palette, cons
     if (selected && highlight && *selected < layout.segments.size()) {
         const Rect seg = layout.segments[*selected];
         const Rect hl{{highlight->left, seg.min.y}, {highlight->right, seg.max.y}};
-        painter.rect_filled(hl.translated({0.0f, 1.0f}), Rgba{0, 0, 0, std::uint8_t(palette.dark ? 0x32 : 0x0e)},
-                            7.0f);
+        painter.rect_filled(hl.translated({0.0f, 1.0f}), Rgba{0, 0, 0, std::uint8_t(palette.dark ? 0x32 : 0x0e)}, 7.0f);
         painter.rect_filled(hl, palette.dark ? mix(palette[kFloating], palette[kStrongText], 0.1f) : palette[kRaised],
                             7.0f);
     }
     for (std::size_t i = 0; i < options.size() && i < layout.segments.size(); ++i) {
         Rgba c = palette[kWeakText];
-        if (selected == i)
-            c = palette[kStrongText];
-        else if (hovered == i)
-            c = mix(palette[kWeakText], palette[kStrongText], 0.6f);
+        if (selected == i) c = palette[kStrongText];
+        else if (hovered == i) c = mix(palette[kWeakText], palette[kStrongText], 0.6f);
         const Rect seg = layout.segments[i];
         painter.text(centred_text_pos(seg, painter.text_size(kSegmentFont, options[i].label)), kSegmentFont, c,
                      options[i].label);
@@ -76,7 +73,8 @@ bool segmented_control(WidgetUi& ui, const ThemePalette& palette, std::uint8_t& 
         highlight = SegmentHighlight{animate_value(ui.ctx(), derived_id(id, "left"), seg.min.x, kSlideSeconds),
                                      animate_value(ui.ctx(), derived_id(id, "right"), seg.max.x, kSlideSeconds)};
     }
-    if (ui.visible(track)) paint_segmented_control(ui.painter(), palette, layout, options, selected, hovered, highlight);
+    if (ui.visible(track))
+        paint_segmented_control(ui.painter(), palette, layout, options, selected, hovered, highlight);
     return changed;
 }
 

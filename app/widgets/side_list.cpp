@@ -13,7 +13,9 @@ float side_header(PanelEnv& env, Rect row, std::string_view title) {
 }
 
 SideList::SideList(PanelEnv& env, WidgetId id, Rect view, float content)
-    : env_(env), view_(scroll_area(env.ui, id, view, content, ScrollAxis::Vertical)), y_(view.min.y - view_.offset),
+    : env_(env),
+      view_(scroll_area(env.ui, id, view, content, ScrollAxis::Vertical)),
+      y_(view.min.y - view_.offset),
       clip_(env.painter, view) {}
 
 SideList::~SideList() {

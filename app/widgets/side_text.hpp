@@ -13,7 +13,6 @@ enum class TextAnchor : std::uint8_t { Left, Centre, Right };
 
 // Paints `text` with its left edge, centre or right edge at x, vertically centred on cy.
 // Returns the text's rectangle.
-Rect text_at(Painter& painter, TextAnchor anchor, float x, float cy, FontSpec font, Rgba colour,
-             std::string_view text);
+Rect text_at(Painter& painter, TextAnchor anchor, float x, float cy, FontSpec font, Rgba colour, std::string_view text);
 
 }  // namespace orv::app

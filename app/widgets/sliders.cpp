@@ -15,10 +15,8 @@ void paint_resize_handle(Painter& painter, const ThemePalette& palette, Rect rec
     const Vec2 c = rect.center();
     if (g > 0.0f) {
         const Rgba guide = fade(palette[kAccent], std::clamp(0.45f * g, 0.0f, 1.0f));
-        if (vertical)
-            painter.line({c.x, rect.min.y}, {c.x, rect.max.y}, guide, 1.0f);
-        else
-            painter.line({rect.min.x, c.y}, {rect.max.x, c.y}, guide, 1.0f);
+        if (vertical) painter.line({c.x, rect.min.y}, {c.x, rect.max.y}, guide, 1.0f);
+        else painter.line({rect.min.x, c.y}, {rect.max.x, c.y}, guide, 1.0f);
     }
     const Vec2 half = vertical ? Vec2{2.0f, 18.0f} : Vec2{18.0f, 2.0f};
     const Rgba rest = vertical ? Rgba{0, 0, 0, 0} : fade(palette[kFaintText], 0.55f);
@@ -28,8 +26,8 @@ void paint_resize_handle(Painter& painter, const ThemePalette& palette, Rect rec
 
 float resize_handle(WidgetUi& ui, const ThemePalette& palette, Rect rect, std::string_view name, bool vertical) {
     const Response r = interact(ui.clipped(rect), ui.id(name), Sense::Drag);
-    const float g = animate_value(ui.ctx(), derived_id(r.id, "grip"), r.hovered || r.dragged ? 1.0f : 0.0f,
-                                  kHoverSeconds);
+    const float g =
+        animate_value(ui.ctx(), derived_id(r.id, "grip"), r.hovered || r.dragged ? 1.0f : 0.0f, kHoverSeconds);
     if (ui.visible(rect)) paint_resize_handle(ui.painter(), palette, rect, vertical, g);
     if (r.hovered || r.dragged) set_cursor(vertical ? Cursor::ResizeHorizontal : Cursor::ResizeVertical);
     if (!r.dragged) return 0.0f;
@@ -54,8 +52,8 @@ std::int32_t slider_value_at(Rect slider, float x, IntRange range) {
     return std::int32_t(std::lround(range.min + f * double(range.max - range.min)));
 }
 
-void paint_percent_slider(Painter& painter, const ThemePalette& palette, Rect slider, std::int32_t value, IntRange range,
-                          bool active) {
+void paint_percent_slider(Painter& painter, const ThemePalette& palette, Rect slider, std::int32_t value,
+                          IntRange range, bool active) {
     const float e = knob_radius(slider);
     const float cy = slider.center().y;
     const float kx = slider_knob_x(slider, value, range);
@@ -68,7 +66,8 @@ void paint_percent_slider(Painter& painter, const ThemePalette& palette, Rect sl
 
 Response percent_slider_row(WidgetUi& ui, const ThemePalette& palette, std::int32_t& value, IntRange range) {
     const FontSpec font{FontFamily::Medium, 13.0f};
-    const float widest = ui.painter().text_size(font, std::to_string(std::max(std::abs(range.min), std::abs(range.max))) + "%").x;
+    const float widest =
+        ui.painter().text_size(font, std::to_string(std::max(std::abs(range.min), std::abs(range.max))) + "%").x;
     ui.begin_row(ui.interaction_height);
     const float slider_width = std::max(ui.available_width() - 6.0f - widest - ui.spacing, 40.0f);
     const Rect slider = ui.allocate({slider_width, 16.0f});

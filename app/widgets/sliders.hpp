@@ -27,8 +27,8 @@ Response percent_slider_row(WidgetUi& ui, const ThemePalette& palette, std::int3
 float slider_knob_x(Rect slider, std::int32_t value, IntRange range);
 // The value under pointer x, in whole steps and within the range.
 std::int32_t slider_value_at(Rect slider, float x, IntRange range);
-void paint_percent_slider(Painter& painter, const ThemePalette& palette, Rect slider, std::int32_t value, IntRange range,
-                          bool active);
+void paint_percent_slider(Painter& painter, const ThemePalette& palette, Rect slider, std::int32_t value,
+                          IntRange range, bool active);
 
 // One filled five-pointed star, 6.5 points to its outer points.
 void star_shape(Painter& painter, float cx, float cy, Rgba colour);

@@ -48,8 +48,8 @@ bool multiline_text_field(const char* id, std::string& text, float width, float 
     // The toolkit sends on plain Enter only when Ctrl+Enter is its newline; Shift+Enter keeps its newline.
     const bool send_on_enter = enter_sends && !ImGui::GetIO().KeyShift;
     if (send_on_enter) flags |= ImGuiInputTextFlags_CtrlEnterForNewLine | ImGuiInputTextFlags_EnterReturnsTrue;
-    const bool result = ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, {width, height}, flags,
-                                                  grow_text_field, &text);
+    const bool result =
+        ImGui::InputTextMultiline(id, text.data(), text.capacity() + 1, {width, height}, flags, grow_text_field, &text);
     return send_on_enter ? result : (!enter_sends && result);
 }
 

@@ -17,8 +17,8 @@ inline constexpr std::size_t kTextFieldMaxBytes = 4096;
 
 // True when the text changed this frame. `max_bytes` caps what can be typed;
 // a `masked` field draws every character as the mask (secrets).
-bool text_field(const char* id, const char* hint, std::string& text, float width, std::size_t max_bytes = kTextFieldMaxBytes,
-                bool masked = false);
+bool text_field(const char* id, const char* hint, std::string& text, float width,
+                std::size_t max_bytes = kTextFieldMaxBytes, bool masked = false);
 
 // `text_field` where Escape leaves the field and keeps what was typed (the
 // toolkit's own Escape puts back the text the edit began with).

@@ -38,10 +38,8 @@ Rect WidgetUi::allocate(Vec2 size) {
 }
 
 void WidgetUi::add_space(float points) {
-    if (in_row_)
-        cursor_.x += points;
-    else
-        cursor_.y += points;
+    if (in_row_) cursor_.x += points;
+    else cursor_.y += points;
 }
 
 float WidgetUi::available_width() const { return std::max(0.0f, area_.max.x - cursor_.x); }

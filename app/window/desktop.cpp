@@ -17,7 +17,13 @@ namespace {
 bool is_space_or_control(char32_t c) {
     if (c <= 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
     switch (c) {
-        case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: return true;
+        case 0xA0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000: return true;
         default: return c >= 0x2000 && c <= 0x200A;
     }
 }

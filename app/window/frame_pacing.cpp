@@ -60,7 +60,8 @@ long FrameTally::repaints_from(std::string_view file) const {
 std::string FrameTally::summary() const {
     long total = 0;
     for (long n : by_why_) total += n;
-    static constexpr const char* kWhy[kFrameWhyCount] = {"settling", "input", "workers", "a damaged window", "repaints"};
+    static constexpr const char* kWhy[kFrameWhyCount] = {"settling", "input", "workers", "a damaged window",
+                                                         "repaints"};
     std::string out = fmt::format("{} frames", total);
     const char* sep = ": ";
     for (std::size_t i = 0; i < kFrameWhyCount; ++i) {
@@ -73,7 +74,8 @@ std::string FrameTally::summary() const {
     std::ranges::stable_sort(sorted, [](const Requester& a, const Requester& b) { return a.count > b.count; });
     out += " (";
     for (std::size_t i = 0; i < sorted.size() && i < 8; ++i)
-        out += fmt::format("{}{} asked at {}:{}", i ? ", " : "", sorted[i].count, source_tail(sorted[i].file), sorted[i].line);
+        out += fmt::format("{}{} asked at {}:{}", i ? ", " : "", sorted[i].count, source_tail(sorted[i].file),
+                           sorted[i].line);
     if (sorted.size() > 8) out += ", ...";
     return out + ")";
 }

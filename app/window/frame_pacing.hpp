@@ -21,7 +21,7 @@ struct FrameCause {
     bool woken = false;     // a worker asked for a frame (new data, a finished job)
     bool damaged = false;   // the window was resized or shown again
     double now = 0.0;
-    double repaint_due = 0.0;  // the interface clock's next requested frame; infinity for none
+    double repaint_due = 0.0;           // the interface clock's next requested frame; infinity for none
     std::source_location repaint_by{};  // where that frame was asked for
     double last_frame = -1.0e300;       // when the loop last drew
 };

@@ -14,8 +14,7 @@ namespace {
 void sleep_precisely(std::chrono::nanoseconds d) {
     // A relative monotonic sleep in nanoseconds: the system's high-resolution timer.
     timespec ts{static_cast<time_t>(d.count() / 1'000'000'000), static_cast<long>(d.count() % 1'000'000'000)};
-    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
-    }
+    while (::clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {}
 }
 
 }  // namespace

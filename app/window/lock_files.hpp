@@ -33,10 +33,10 @@ std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& 
 // forward and then ends: two windows writing the same stores from their own
 // memory would lose each other's changes.
 enum class SecondStart : std::uint8_t {
-    Free,        // no window holds the workspace (any more): this start opens its own
-    Forwarded,   // the open window came forward; this start ends
-    NoAnswer,    // a window holds the workspace but does not answer
-    NameTaken,   // a window holds the workspace, but another user holds the name it is called by
+    Free,       // no window holds the workspace (any more): this start opens its own
+    Forwarded,  // the open window came forward; this start ends
+    NoAnswer,   // a window holds the workspace but does not answer
+    NameTaken,  // a window holds the workspace, but another user holds the name it is called by
 };
 inline constexpr std::string_view kWorkspaceInOtherWindow =
     "Orvantis is already open on this workspace in another window, which doesn't answer. Close that window, then "

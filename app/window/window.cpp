@@ -44,7 +44,9 @@ namespace {
 
 std::string g_glfw_error;
 
-void on_glfw_error(int code, const char* text) { g_glfw_error = fmt::format("{} (GLFW error {:#x})", text ? text : "", code); }
+void on_glfw_error(int code, const char* text) {
+    g_glfw_error = fmt::format("{} (GLFW error {:#x})", text ? text : "", code);
+}
 
 std::string glfw_error_or(std::string fallback) { return g_glfw_error.empty() ? fallback : g_glfw_error; }
 
@@ -76,7 +78,8 @@ constexpr std::string_view kFontDensityKey = "font_density";
 std::optional<float> kept_density(std::string_view text) {
     float density = 0.0f;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), density);
-    if (error != std::errc() || end != text.data() + text.size() || !(density >= 1.0f && density <= 4.0f)) return std::nullopt;
+    if (error != std::errc() || end != text.data() + text.size() || !(density >= 1.0f && density <= 4.0f))
+        return std::nullopt;
     return density;
 }
 
@@ -142,7 +145,8 @@ void note_key_place(GLFWwindow*, int key, int scancode, int action, int) {
         char c = name[0];
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
         // The toolkit reports these characters as their own keys; any other keeps the place's key.
-        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view(",\\/[]`.=;-'").find(c) != std::string_view::npos)
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            std::string_view(",\\/[]`.=;-'").find(c) != std::string_view::npos)
             logical = c;
     }
     note_physical_key(std::string_view(&logical, 1), std::string_view(&physical, 1));
@@ -325,7 +329,8 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     glfwSetWindowContentScaleCallback(window, &note_rescale);
     w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
     w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
-    if (!w.backend_glfw || !w.backend_gl) return std::unexpected(std::string("the OpenGL renderer could not be set up"));
+    if (!w.backend_glfw || !w.backend_gl)
+        return std::unexpected(std::string("the OpenGL renderer could not be set up"));
     create_renderer_objects(*fonts.atlas(), w.font_texture);
     io.FontDefault = fonts.get("proportional", 13.5f);
     return {};
@@ -392,11 +397,11 @@ struct LoopState {
     int quiet_frames_left = 3;  // a few frames after any input let the toolkit settle
     int kept_events = 0;
     bool screenshot_wanted = false;
-    FrameTally tally;  // why each frame was drawn, written to the log when the window closes
-    bool woken = false;        // workers woke the loop and no frame has taken it yet
+    FrameTally tally;    // why each frame was drawn, written to the log when the window closes
+    bool woken = false;  // workers woke the loop and no frame has taken it yet
     double last_frame = -1.0e300;
     std::optional<RgbaImage> screenshot;
-    std::string items_listed;  // the controls last written for a test, if it asked
+    std::string items_listed;                 // the controls last written for a test, if it asked
     std::vector<ImGuiInputEvent> held_input;  // kept out of one frame for the next (a chord's end)
 };
 
@@ -500,8 +505,8 @@ void note_first_frame(std::chrono::steady_clock::time_point started, const Windo
     const auto now = std::chrono::steady_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
     const auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(now - base::process_start());
-    base::note_action(fmt::format("first frame {} ms after start ({} ms after the window began)", since_start.count(),
-                                  ms.count()));
+    base::note_action(
+        fmt::format("first frame {} ms after start ({} ms after the window began)", since_start.count(), ms.count()));
     test.report_first_frame(since_start);
 }
 
@@ -509,7 +514,8 @@ void note_first_frame(std::chrono::steady_clock::time_point started, const Windo
 
 bool renderer_exists(Renderer renderer) { return renderer == Renderer::OpenGl; }
 
-std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer, const AppCreator& creator) {
+std::expected<void, std::string> run_window(const WindowOptions& options, Renderer renderer,
+                                            const AppCreator& creator) {
     if (!renderer_exists(renderer))
         return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
 

@@ -25,7 +25,9 @@ WindowTestHooks WindowTestHooks::from_environment() {
 }
 
 void WindowTestHooks::report_first_frame(std::chrono::milliseconds since_start) const {
-    if (active()) std::fprintf(stderr, "orvantis: first frame %lld ms after start\n", static_cast<long long>(since_start.count()));
+    if (active())
+        std::fprintf(stderr, "orvantis: first frame %lld ms after start\n",
+                     static_cast<long long>(since_start.count()));
 }
 
 namespace {
@@ -33,7 +35,8 @@ namespace {
 // A label or key on one line of the list: tabs and line breaks become spaces.
 std::string one_line(std::string_view text) {
     std::string out(text);
-    std::ranges::replace_if(out, [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::ranges::replace_if(
+        out, [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return out;
 }
 
@@ -46,9 +49,10 @@ void WindowTestHooks::list_items(std::string& written, float pixels_per_point) c
     // it the pointer reaches, in window pixels, its label, its key and
     // whether it holds the keys or the pointer.
     const ImVec2 at = ImGui::GetIO().MousePos;
-    std::string text = ImGui::IsMousePosValid(&at)
-                           ? fmt::format("pointer {} {}\n", std::lround(at.x * pixels_per_point), std::lround(at.y * pixels_per_point))
-                           : std::string("pointer none\n");
+    std::string text =
+        ImGui::IsMousePosValid(&at)
+            ? fmt::format("pointer {} {}\n", std::lround(at.x * pixels_per_point), std::lround(at.y * pixels_per_point))
+            : std::string("pointer none\n");
     const ImGuiID active = ImGui::GetActiveID();
     for (const LoggedItem& item : logged_items()) {
         const float x0 = std::max({item.rect.min.x, item.window_clip.min.x, item.draw_clip.min.x});

@@ -62,24 +62,23 @@ void WindowStore::read_file() {
         return;
     }
     std::string text = std::move(*read);
-    auto loaded = base::load_or<Values>(
-        text,
-        [&](std::string_view t) -> base::Result<Values> {
-            nlohmann::json doc;
-            try {
-                doc = nlohmann::json::parse(t);
-            } catch (const nlohmann::json::exception& e) {
-                return base::fail(e.what());
-            }
-            if (!doc.is_object()) return base::fail("not a JSON object");
-            Values values;
-            for (auto& [k, v] : doc.items()) {
-                if (v.is_string()) values[k] = v.get<std::string>();
-                else foreign_[k] = v.dump();
-            }
-            return values;
-        },
-        {});
+    auto loaded = base::load_or<Values>(text,
+                                        [&](std::string_view t) -> base::Result<Values> {
+                                            nlohmann::json doc;
+                                            try {
+                                                doc = nlohmann::json::parse(t);
+                                            } catch (const nlohmann::json::exception& e) {
+                                                return base::fail(e.what());
+                                            }
+                                            if (!doc.is_object()) return base::fail("not a JSON object");
+                                            Values values;
+                                            for (auto& [k, v] : doc.items()) {
+                                                if (v.is_string()) values[k] = v.get<std::string>();
+                                                else foreign_[k] = v.dump();
+                                            }
+                                            return values;
+                                        },
+                                        {});
     values_ = std::move(loaded.value);
     if (!loaded.unreadable) return;
     // Kept beside the file before the exit save replaces it.

@@ -29,9 +29,9 @@ using base::json::Field;
 using base::json::Need;
 using base::json::Record;
 
-constexpr Field<Manifest> manifest_fields[] = {
-    field<&Manifest::format>("format"), field<&Manifest::app>("app"), field<&Manifest::created>("created"),
-    field<&Manifest::items>("items"), field<&Manifest::python>("python", Need::Default)};
+constexpr Field<Manifest> manifest_fields[] = {field<&Manifest::format>("format"), field<&Manifest::app>("app"),
+                                               field<&Manifest::created>("created"), field<&Manifest::items>("items"),
+                                               field<&Manifest::python>("python", Need::Default)};
 constexpr Record<Manifest> manifest_record{"struct Manifest", manifest_fields};
 
 constexpr std::uint16_t kDosDate1980 = 0x0021;  // 1980-01-01, the earliest a ZIP entry can carry
@@ -57,7 +57,8 @@ StorageResult<void> add_entry(zip_t* za, const std::string& name, std::string_vi
         return std::unexpected(zip_failure(za));
     }
     const auto i = static_cast<zip_uint64_t>(idx);
-    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 6) != 0 || zip_file_set_dostime(za, i, 0, kDosDate1980, 0) != 0 ||
+    if (zip_set_file_compression(za, i, ZIP_CM_DEFLATE, 6) != 0 ||
+        zip_file_set_dostime(za, i, 0, kDosDate1980, 0) != 0 ||
         zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, std::uint32_t(0100644) << 16) != 0)
         return std::unexpected(zip_failure(za));
     return {};
@@ -173,9 +174,9 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
 
     Manifest manifest;
     manifest.app = std::string(export_app_version);
-    manifest.created = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::system_clock::now().time_since_epoch())
-                           .count();
+    manifest.created =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     // What the import reads in all: the manifest's room is kept for it.
     std::uint64_t written = 0;
     auto fits = [&](std::uint64_t bytes) {
@@ -207,15 +208,19 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
                 left_out.push_back({rel, "larger than " + std::to_string(kScriptFileMaxBytes >> 20) + " MB"});
                 continue;
             }
-            if (!bytes) return fail(StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
+            if (!bytes)
+                return fail(StorageError::message("Couldn't read the script " + rel + ": " + bytes.error().text));
             total += bytes->size();
-            if (total > kScriptsFolderMaxBytes) return fail(StorageError::message("The scripts folder is too big to export."));
+            if (total > kScriptsFolderMaxBytes)
+                return fail(StorageError::message("The scripts folder is too big to export."));
             if (!fits(bytes->size())) return fail(too_big());
             if (rel.size() >= 3 && rel.ends_with(".py")) ++manifest.python;
             if (auto r = add_entry(za, "scripts/" + rel, *bytes); !r) return fail(r.error());
         }
-        std::sort(left_out.begin(), left_out.end(), [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
-        for (const LeftOutScript& l : left_out) base::note_action("export: left out the script " + l.name + ": " + l.why);
+        std::sort(left_out.begin(), left_out.end(),
+                  [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
+        for (const LeftOutScript& l : left_out)
+            base::note_action("export: left out the script " + l.name + ": " + l.why);
         if (options.left_out) *options.left_out = std::move(left_out);
     }
     if (auto r = add_entry(za, "manifest.json", write_manifest(manifest)); !r) return fail(r.error());

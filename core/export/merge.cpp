@@ -18,10 +18,10 @@ namespace {
 
 using base::json::Value;
 
-#define ORV_TRY(expr)                                          \
+#define ORV_TRY(expr) \
     if (auto r_ = (expr); !r_) return std::unexpected(std::move(r_.error()));
-#define ORV_TAKE(var, expr)                                    \
-    auto var = (expr);                                         \
+#define ORV_TAKE(var, expr) \
+    auto var = (expr);      \
     if (!var) return std::unexpected(std::move(var.error()));
 
 template <class T>
@@ -107,15 +107,19 @@ StorageResult<void> merge_templates(Db& tx, std::string_view text, bool replace)
     }
     ORV_TAKE(t, read_record_text<Templates>(text));
     for (const auto& r : t->templates) {
-        if (r.is_default) ORV_TRY(run_bound(tx, "UPDATE templates SET is_default = 0 WHERE kind = ?1", std::string_view(r.kind)));
-        ORV_TRY(run_bound(tx, "INSERT INTO templates (kind, name, json, is_default) VALUES (?1, ?2, ?3, ?4) "
-                              "ON CONFLICT(kind, name) DO UPDATE SET json = excluded.json, is_default = excluded.is_default",
-                          std::string_view(r.kind), std::string_view(r.name), std::string_view(r.json),
-                          std::int64_t(r.is_default ? 1 : 0)));
+        if (r.is_default)
+            ORV_TRY(run_bound(tx, "UPDATE templates SET is_default = 0 WHERE kind = ?1", std::string_view(r.kind)));
+        ORV_TRY(
+            run_bound(tx,
+                      "INSERT INTO templates (kind, name, json, is_default) VALUES (?1, ?2, ?3, ?4) "
+                      "ON CONFLICT(kind, name) DO UPDATE SET json = excluded.json, is_default = excluded.is_default",
+                      std::string_view(r.kind), std::string_view(r.name), std::string_view(r.json),
+                      std::int64_t(r.is_default ? 1 : 0)));
     }
     for (const auto& d : t->defaults)
-        ORV_TRY(run_bound(tx, "INSERT INTO indicator_defaults (study, json) VALUES (?1, ?2) "
-                              "ON CONFLICT(study) DO UPDATE SET json = excluded.json",
+        ORV_TRY(run_bound(tx,
+                          "INSERT INTO indicator_defaults (study, json) VALUES (?1, ?2) "
+                          "ON CONFLICT(study) DO UPDATE SET json = excluded.json",
                           std::string_view(d.study), std::string_view(d.json)));
     return {};
 }
@@ -126,7 +130,8 @@ StorageResult<void> merge_favorites(Db& tx, std::string_view text, bool replace)
     for (const auto& r : *rows) {
         std::int64_t pos = r.pos;
         if (!replace) {
-            ORV_TAKE(next, single_int(tx, "SELECT COALESCE(MAX(pos), -1) + 1 FROM favorites WHERE kind = ?1", r.kind, true));
+            ORV_TAKE(next,
+                     single_int(tx, "SELECT COALESCE(MAX(pos), -1) + 1 FROM favorites WHERE kind = ?1", r.kind, true));
             pos = *next;
         }
         ORV_TRY(run_bound(tx, "INSERT OR IGNORE INTO favorites (kind, key, pos) VALUES (?1, ?2, ?3)",
@@ -273,9 +278,9 @@ StorageResult<void> write_list_sections(Db& tx, std::string_view table, std::str
         if (it != by_name.end() && !it->second.empty()) {
             id = it->second.front();  // ascending, so the smallest
             it->second.erase(it->second.begin());
-            ORV_TRY(run_bound(tx, fmt::format("UPDATE {} SET json = ?1 WHERE id = ?2", table), std::string_view(row.json), id));
-            if (!watchlists)
-                ORV_TRY(run_bound(tx, "UPDATE layouts SET updated = ?1 WHERE id = ?2", row.updated, id));
+            ORV_TRY(run_bound(tx, fmt::format("UPDATE {} SET json = ?1 WHERE id = ?2", table),
+                              std::string_view(row.json), id));
+            if (!watchlists) ORV_TRY(run_bound(tx, "UPDATE layouts SET updated = ?1 WHERE id = ?2", row.updated, id));
         } else {
             id = row.id;
             if (taken.contains(id)) {
@@ -327,7 +332,8 @@ std::optional<std::string> alert_identity(std::string_view alert_json) {
     auto v = base::json::parse_value(alert_json);
     if (!v) return std::nullopt;
     Value identity = Value::array();
-    for (std::string_view key : {"name", "symbol", "tf", "condition", "message"}) identity.push(json_field_or_null(*v, key));
+    for (std::string_view key : {"name", "symbol", "tf", "condition", "message"})
+        identity.push(json_field_or_null(*v, key));
     return base::json::to_compact(identity);
 }
 
@@ -338,22 +344,22 @@ StorageResult<void> update_alert_json(Db& tx, std::string_view json, std::int64_
 StorageResult<void> merge_sections(Db& tx, Section section, std::string_view text, const MergeOptions& options) {
     const bool replace = options.replace;
     switch (section) {
-    case Section::Screener: return merge_setup(tx, "screener", text);
-    case Section::Lab: return merge_setup(tx, "lab", text);
-    case Section::Watchlists:
-    case Section::Layouts: {
-        ORV_TAKE(lists, read_lists_section(text));
-        const bool w = section == Section::Watchlists;
-        return write_list_sections(tx, w ? "watchlists" : "layouts", w ? "watchlist_id" : "layout_id", std::move(*lists),
-                                   replace);
-    }
-    case Section::Drawings: return merge_drawings(tx, text, replace);
-    case Section::Templates: return merge_templates(tx, text, replace);
-    case Section::Favorites: return merge_favorites(tx, text, replace);
-    case Section::Alerts: return merge_alerts(tx, text, options);
-    case Section::Indices: return merge_indices(tx, text, replace);
-    case Section::Paper: return merge_paper(tx, text, replace);
-    case Section::Scripts: return merge_scripts_meta(tx, text, replace);
+        case Section::Screener: return merge_setup(tx, "screener", text);
+        case Section::Lab: return merge_setup(tx, "lab", text);
+        case Section::Watchlists:
+        case Section::Layouts: {
+            ORV_TAKE(lists, read_lists_section(text));
+            const bool w = section == Section::Watchlists;
+            return write_list_sections(tx, w ? "watchlists" : "layouts", w ? "watchlist_id" : "layout_id",
+                                       std::move(*lists), replace);
+        }
+        case Section::Drawings: return merge_drawings(tx, text, replace);
+        case Section::Templates: return merge_templates(tx, text, replace);
+        case Section::Favorites: return merge_favorites(tx, text, replace);
+        case Section::Alerts: return merge_alerts(tx, text, options);
+        case Section::Indices: return merge_indices(tx, text, replace);
+        case Section::Paper: return merge_paper(tx, text, replace);
+        case Section::Scripts: return merge_scripts_meta(tx, text, replace);
     }
     return {};
 }
@@ -376,26 +382,26 @@ std::optional<std::string> section_record_problem(Section section, std::string_v
         return r.error();
     };
     switch (section) {
-    case Section::Screener:
-    case Section::Lab: {
-        if (trimmed(text) == "null") return std::nullopt;
-        auto v = base::json::parse_value(text);
-        if (v) return std::nullopt;
-        return v.error().message;
-    }
-    case Section::Watchlists:
-    case Section::Layouts: return check.template operator()<Lists>();
-    case Section::Drawings: {
-        auto rows = each_section_row<DrawingRow>(text, [](const DrawingRow&) -> StorageResult<void> { return {}; });
-        if (rows) return std::nullopt;
-        return rows.error().detail;
-    }
-    case Section::Templates: return check.template operator()<Templates>();
-    case Section::Favorites: return check.template operator()<std::vector<FavoriteRow>>();
-    case Section::Alerts: return check.template operator()<Alerts>();
-    case Section::Indices: return check.template operator()<std::vector<Value>>();
-    case Section::Paper: return check.template operator()<PaperSaved>();
-    case Section::Scripts: return check.template operator()<ScriptsMeta>();
+        case Section::Screener:
+        case Section::Lab: {
+            if (trimmed(text) == "null") return std::nullopt;
+            auto v = base::json::parse_value(text);
+            if (v) return std::nullopt;
+            return v.error().message;
+        }
+        case Section::Watchlists:
+        case Section::Layouts: return check.template operator()<Lists>();
+        case Section::Drawings: {
+            auto rows = each_section_row<DrawingRow>(text, [](const DrawingRow&) -> StorageResult<void> { return {}; });
+            if (rows) return std::nullopt;
+            return rows.error().detail;
+        }
+        case Section::Templates: return check.template operator()<Templates>();
+        case Section::Favorites: return check.template operator()<std::vector<FavoriteRow>>();
+        case Section::Alerts: return check.template operator()<Alerts>();
+        case Section::Indices: return check.template operator()<std::vector<Value>>();
+        case Section::Paper: return check.template operator()<PaperSaved>();
+        case Section::Scripts: return check.template operator()<ScriptsMeta>();
     }
     return std::nullopt;
 }

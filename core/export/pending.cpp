@@ -173,7 +173,9 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
     auto tx = Transaction::begin(*db);
     if (!tx) return tx.error().text();
 
-    auto chosen = [&](Section s) { return std::find(staged.items.begin(), staged.items.end(), s) != staged.items.end(); };
+    auto chosen = [&](Section s) {
+        return std::find(staged.items.begin(), staged.items.end(), s) != staged.items.end();
+    };
     const MergeOptions options{staged.mode == ImportMode::Replace, staged.delivery};
     for (Section s : all_sections) {
         auto text = archive->sections.find(s);
@@ -191,7 +193,9 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
         std::error_code ec;
         fs::create_directories(*scripts_folder, ec);
         if (ec) return StorageError::io(ec.value(), ec.message()).text();
-        if (auto r = put_setting_on(*db, "import_result", outcome_json(std::string(kStoppedBeforeScripts), staged.backup)); !r)
+        if (auto r =
+                put_setting_on(*db, "import_result", outcome_json(std::string(kStoppedBeforeScripts), staged.backup));
+            !r)
             return r.error().text();
     }
     if (auto r = db->exec("INSERT OR IGNORE INTO settings (key, value) VALUES ('onboarded', '1')"); !r)
@@ -201,9 +205,10 @@ std::optional<std::string> apply_staged(const fs::path& data_folder, const Stage
     auto failed = restore_scripts(*scripts_folder, archive->scripts, staged.mode == ImportMode::Replace);
     if (!failed) return failed.error().text();
     if (failed->empty()) return std::nullopt;
-    return fmt::format("Everything else came in, but this computer can't save these scripts: {}. Rename them on the "
-                       "other device and export again.",
-                       fmt::join(*failed, ", "));
+    return fmt::format(
+        "Everything else came in, but this computer can't save these scripts: {}. Rename them on the "
+        "other device and export again.",
+        fmt::join(*failed, ", "));
 }
 
 }  // namespace

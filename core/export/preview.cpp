@@ -41,16 +41,19 @@ StorageResult<ImportPreview> preview_import(const std::filesystem::path& archive
         if (section != Section::Alerts) continue;
         auto alerts = deserialize_alerts_section(text);
         for (std::string_view key : telegram_delivery_keys)
-            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end()) p.delivery.emplace_back(*it);
+            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end())
+                p.delivery.emplace_back(*it);
         for (std::string_view key : email_delivery_keys)
-            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end()) p.delivery.emplace_back(*it);
+            if (auto it = alerts->settings.find(std::string(key)); it != alerts->settings.end())
+                p.delivery.emplace_back(*it);
         for (const std::string& a : alerts->rows) {
             auto v = base::json::parse_value(a);
             if (!v) continue;
             const base::json::Value hook = json_field_or_null(*v, "webhook");
             if (!hook.is_string()) continue;
             std::string host = url_host(hook.as_string());
-            if (!host.empty() && std::find(p.webhook_hosts.begin(), p.webhook_hosts.end(), host) == p.webhook_hosts.end())
+            if (!host.empty() &&
+                std::find(p.webhook_hosts.begin(), p.webhook_hosts.end(), host) == p.webhook_hosts.end())
                 p.webhook_hosts.push_back(std::move(host));
         }
     }

@@ -156,12 +156,14 @@ EntryUse entry_use(const std::string& name) {
         return {};
     }
     if (name.size() >= 10 && name.starts_with("data/") && name.ends_with(".json"))
-        if (auto s = section_from_name(std::string_view(name).substr(5, name.size() - 10))) return {EntryUse::Document, *s, {}};
+        if (auto s = section_from_name(std::string_view(name).substr(5, name.size() - 10)))
+            return {EntryUse::Document, *s, {}};
     return {};
 }
 
 StorageError section_too_big(Section s) {
-    return StorageError::message(fmt::format("The {} in that file are too big to import.", base::to_lower(section_label(s))));
+    return StorageError::message(
+        fmt::format("The {} in that file are too big to import.", base::to_lower(section_label(s))));
 }
 
 bool is_entry_link_or_device(zip_t* za, zip_uint64_t i) {
@@ -239,7 +241,8 @@ StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, c
     if (!f) return std::unexpected(message(kNotAnExport));
     std::string text;
     // A manifest cut off at the limit is simply not valid JSON.
-    if (read_entry(f.get(), limits.manifest_bytes - 1, &text) == ReadStatus::Failed) return std::unexpected(message(kNotAnExport));
+    if (read_entry(f.get(), limits.manifest_bytes - 1, &text) == ReadStatus::Failed)
+        return std::unexpected(message(kNotAnExport));
     if (text.size() > limits.manifest_bytes) text.resize(limits.manifest_bytes);
     if (!base::is_valid_utf8(text)) return std::unexpected(message(kNotAnExport));
     base::json::Reader r(text);

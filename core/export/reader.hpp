@@ -39,8 +39,8 @@ struct ArchiveLimits {
     std::uint64_t bytes = archive_max_bytes;  // uncompressed content of all entries together
     std::uint64_t manifest_bytes = manifest_max_bytes;
     std::array<std::uint64_t, 11> section_bytes = section_byte_limits();
-    std::uint64_t script_bytes = kScriptFileMaxBytes;       // one script
-    std::uint64_t scripts_bytes = kScriptsFolderMaxBytes;   // all the scripts together
+    std::uint64_t script_bytes = kScriptFileMaxBytes;      // one script
+    std::uint64_t scripts_bytes = kScriptsFolderMaxBytes;  // all the scripts together
 };
 
 StorageResult<Manifest> open_export_archive(const std::filesystem::path& path, const ArchiveLimits& limits = {});

@@ -9,12 +9,20 @@ using base::json::Field;
 using base::json::Need;
 using base::json::Record;
 
-constexpr std::array<std::string_view, 11> kNames = {"watchlists", "layouts", "drawings", "templates",
-                                                     "favorites",  "alerts",  "indices",  "paper",
+constexpr std::array<std::string_view, 11> kNames = {"watchlists", "layouts",  "drawings", "templates",
+                                                     "favorites",  "alerts",   "indices",  "paper",
                                                      "scripts",    "screener", "lab"};
-constexpr std::array<std::string_view, 11> kLabels = {
-    "Watchlists", "Layouts",        "Drawings", "Templates",         "Favorites",           "Alerts",
-    "Custom indices", "Paper accounts", "Scripts", "Screener settings", "Strategy Lab settings"};
+constexpr std::array<std::string_view, 11> kLabels = {"Watchlists",
+                                                      "Layouts",
+                                                      "Drawings",
+                                                      "Templates",
+                                                      "Favorites",
+                                                      "Alerts",
+                                                      "Custom indices",
+                                                      "Paper accounts",
+                                                      "Scripts",
+                                                      "Screener settings",
+                                                      "Strategy Lab settings"};
 
 // A large workspace holds a few hundred kilobytes in most sections; drawings
 // carry their pictures (up to 2 MiB each), and paper accounts their history.
@@ -50,17 +58,15 @@ constexpr Field<Row> row_fields[] = {field<&Row::id>("id"), field<&Row::name>("n
                                      field<&Row::updated>("updated", Need::Default)};
 constexpr Record<Row> row_record{"struct Row", row_fields};
 
-constexpr Field<Lists> lists_fields[] = {field<&Lists::active>("active", Need::Default),
-                                         field<&Lists::rows>("rows")};
+constexpr Field<Lists> lists_fields[] = {field<&Lists::active>("active", Need::Default), field<&Lists::rows>("rows")};
 constexpr Record<Lists> lists_record{"struct Lists", lists_fields};
 
-constexpr Field<DrawingRow> drawing_fields[] = {field<&DrawingRow::symbol>("symbol"),
-                                                field<&DrawingRow::json>("json")};
+constexpr Field<DrawingRow> drawing_fields[] = {field<&DrawingRow::symbol>("symbol"), field<&DrawingRow::json>("json")};
 constexpr Record<DrawingRow> drawing_record{"struct DrawingRow", drawing_fields};
 
-constexpr Field<TemplateRow> template_fields[] = {
-    field<&TemplateRow::kind>("kind"), field<&TemplateRow::name>("name"), field<&TemplateRow::json>("json"),
-    field<&TemplateRow::is_default>("is_default")};
+constexpr Field<TemplateRow> template_fields[] = {field<&TemplateRow::kind>("kind"), field<&TemplateRow::name>("name"),
+                                                  field<&TemplateRow::json>("json"),
+                                                  field<&TemplateRow::is_default>("is_default")};
 constexpr Record<TemplateRow> template_record{"struct TemplateRow", template_fields};
 
 constexpr Field<DefaultRow> default_fields[] = {field<&DefaultRow::study>("study"), field<&DefaultRow::json>("json")};
@@ -97,8 +103,8 @@ std::optional<Section> section_from_name(std::string_view name) {
     return std::nullopt;
 }
 
-#define ORV_EXPORT_RECORD_IMPL(T, rec)                                                                   \
-    bool read_json(base::json::Reader& r, T& v) { return base::json::read_record(r, v, rec); }           \
+#define ORV_EXPORT_RECORD_IMPL(T, rec)                                                         \
+    bool read_json(base::json::Reader& r, T& v) { return base::json::read_record(r, v, rec); } \
     void write_json(base::json::Writer& w, const T& v) { base::json::write_record(w, v, rec); }
 ORV_EXPORT_RECORD_IMPL(Row, row_record)
 ORV_EXPORT_RECORD_IMPL(Lists, lists_record)

@@ -19,8 +19,19 @@
 namespace orv::core {
 
 // The eleven sections in their fixed order: counts, backups and the import go through them so.
-enum class Section : std::uint8_t { Watchlists, Layouts, Drawings, Templates, Favorites, Alerts, Indices, Paper,
-                                    Scripts, Screener, Lab };
+enum class Section : std::uint8_t {
+    Watchlists,
+    Layouts,
+    Drawings,
+    Templates,
+    Favorites,
+    Alerts,
+    Indices,
+    Paper,
+    Scripts,
+    Screener,
+    Lab
+};
 
 inline constexpr std::array<Section, 11> all_sections = {
     Section::Watchlists, Section::Layouts, Section::Drawings, Section::Templates, Section::Favorites, Section::Alerts,
@@ -94,8 +105,8 @@ struct ScriptsMeta {
     std::map<std::string, std::string> props;
 };
 
-#define ORV_EXPORT_RECORD(T)                            \
-    bool read_json(base::json::Reader& r, T& v);        \
+#define ORV_EXPORT_RECORD(T)                     \
+    bool read_json(base::json::Reader& r, T& v); \
     void write_json(base::json::Writer& w, const T& v);
 ORV_EXPORT_RECORD(Row)
 ORV_EXPORT_RECORD(Lists)

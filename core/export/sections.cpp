@@ -59,56 +59,59 @@ StorageResult<SectionData> read_list_section(Db& db, bool watchlists) {
     return SectionData{write_section_record(lists), lists.rows.size()};
 }
 
-#define ORV_TAKE(var, expr)                                   \
-    auto var = (expr);                                        \
+#define ORV_TAKE(var, expr) \
+    auto var = (expr);      \
     if (!var) return std::unexpected(std::move(var.error()));
 
 StorageResult<SectionData> read_drawings(Db& db) {
     std::vector<DrawingRow> rows;
     std::uint64_t count = 0;
-    auto r = each_row(db, "SELECT symbol, json FROM drawings ORDER BY symbol", [&](Statement& s) -> StorageResult<void> {
-        ORV_TAKE(symbol, s.text_at(0));
-        ORV_TAKE(json, s.text_at(1));
-        count += count_drawings(*json);
-        rows.push_back(DrawingRow{std::move(*symbol), std::move(*json)});
-        return {};
-    });
+    auto r =
+        each_row(db, "SELECT symbol, json FROM drawings ORDER BY symbol", [&](Statement& s) -> StorageResult<void> {
+            ORV_TAKE(symbol, s.text_at(0));
+            ORV_TAKE(json, s.text_at(1));
+            count += count_drawings(*json);
+            rows.push_back(DrawingRow{std::move(*symbol), std::move(*json)});
+            return {};
+        });
     if (!r) return std::unexpected(r.error());
     return SectionData{write_section_record(rows), count};
 }
 
 StorageResult<SectionData> read_templates(Db& db) {
     Templates t;
-    auto r = each_row(db, "SELECT kind, name, json, is_default FROM templates ORDER BY kind, name",
-                      [&](Statement& s) -> StorageResult<void> {
-                          ORV_TAKE(kind, s.text_at(0));
-                          ORV_TAKE(name, s.text_at(1));
-                          ORV_TAKE(json, s.text_at(2));
-                          ORV_TAKE(is_default, s.int_at(3));
-                          t.templates.push_back(TemplateRow{std::move(*kind), std::move(*name), std::move(*json),
-                                                            *is_default != 0});
-                          return {};
-                      });
+    auto r = each_row(
+        db, "SELECT kind, name, json, is_default FROM templates ORDER BY kind, name",
+        [&](Statement& s) -> StorageResult<void> {
+            ORV_TAKE(kind, s.text_at(0));
+            ORV_TAKE(name, s.text_at(1));
+            ORV_TAKE(json, s.text_at(2));
+            ORV_TAKE(is_default, s.int_at(3));
+            t.templates.push_back(TemplateRow{std::move(*kind), std::move(*name), std::move(*json), *is_default != 0});
+            return {};
+        });
     if (!r) return std::unexpected(r.error());
-    r = each_row(db, "SELECT study, json FROM indicator_defaults ORDER BY study", [&](Statement& s) -> StorageResult<void> {
-        ORV_TAKE(study, s.text_at(0));
-        ORV_TAKE(json, s.text_at(1));
-        t.defaults.push_back(DefaultRow{std::move(*study), std::move(*json)});
-        return {};
-    });
+    r = each_row(db, "SELECT study, json FROM indicator_defaults ORDER BY study",
+                 [&](Statement& s) -> StorageResult<void> {
+                     ORV_TAKE(study, s.text_at(0));
+                     ORV_TAKE(json, s.text_at(1));
+                     t.defaults.push_back(DefaultRow{std::move(*study), std::move(*json)});
+                     return {};
+                 });
     if (!r) return std::unexpected(r.error());
     return SectionData{write_section_record(t), t.templates.size() + t.defaults.size()};
 }
 
 StorageResult<SectionData> read_favorites(Db& db) {
     std::vector<FavoriteRow> rows;
-    auto r = each_row(db, "SELECT kind, key, pos FROM favorites ORDER BY kind, pos, key", [&](Statement& s) -> StorageResult<void> {
-        ORV_TAKE(kind, s.text_at(0));
-        ORV_TAKE(key, s.text_at(1));
-        ORV_TAKE(pos, s.int_at(2));
-        rows.push_back(FavoriteRow{std::move(*kind), std::move(*key), *pos});
-        return {};
-    });
+    auto r = each_row(db, "SELECT kind, key, pos FROM favorites ORDER BY kind, pos, key",
+                      [&](Statement& s) -> StorageResult<void> {
+                          ORV_TAKE(kind, s.text_at(0));
+                          ORV_TAKE(key, s.text_at(1));
+                          ORV_TAKE(pos, s.int_at(2));
+                          rows.push_back(FavoriteRow{std::move(*kind), std::move(*key), *pos});
+                          return {};
+                      });
     if (!r) return std::unexpected(r.error());
     return SectionData{write_section_record(rows), rows.size()};
 }
@@ -178,8 +181,9 @@ StorageResult<std::optional<std::string>> get_setting_on(Db& db, std::string_vie
 }
 
 StorageResult<void> put_setting_on(Db& db, std::string_view key, std::string_view value) {
-    ORV_TAKE(stmt, Statement::prepare(db, "INSERT INTO settings (key, value) VALUES (?1, ?2) "
-                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    ORV_TAKE(stmt, Statement::prepare(db,
+                                      "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                                      "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     stmt->bind(1, key).bind(2, value);
     return stmt->run();
 }
@@ -199,7 +203,8 @@ std::vector<std::string> list_script_files(const std::filesystem::path& folder, 
         left_out->clear();
         for (std::string& name : tree.links) left_out->push_back({std::move(name), "a link"});
         for (std::string& name : tree.not_regular) left_out->push_back({std::move(name), "not a regular file"});
-        std::sort(left_out->begin(), left_out->end(), [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
+        std::sort(left_out->begin(), left_out->end(),
+                  [](const LeftOutScript& a, const LeftOutScript& b) { return a.name < b.name; });
     }
     std::sort(out.begin(), out.end());
     return out;
@@ -218,20 +223,20 @@ StorageResult<PaperSaved> read_paper_section(Db& db) {
 
 StorageResult<SectionData> read_export_section(Db& db, const std::filesystem::path& data_folder, Section section) {
     switch (section) {
-    case Section::Watchlists: return read_list_section(db, true);
-    case Section::Layouts: return read_list_section(db, false);
-    case Section::Drawings: return read_drawings(db);
-    case Section::Templates: return read_templates(db);
-    case Section::Favorites: return read_favorites(db);
-    case Section::Alerts: return read_alerts(db);
-    case Section::Indices: return read_indices(db);
-    case Section::Paper: {
-        ORV_TAKE(p, read_paper_section(db));
-        return SectionData{write_paper(*p), p->accounts.size()};
-    }
-    case Section::Scripts: return read_scripts_meta(db, data_folder);
-    case Section::Screener: return read_setup(db, "screener");
-    case Section::Lab: return read_setup(db, "lab");
+        case Section::Watchlists: return read_list_section(db, true);
+        case Section::Layouts: return read_list_section(db, false);
+        case Section::Drawings: return read_drawings(db);
+        case Section::Templates: return read_templates(db);
+        case Section::Favorites: return read_favorites(db);
+        case Section::Alerts: return read_alerts(db);
+        case Section::Indices: return read_indices(db);
+        case Section::Paper: {
+            ORV_TAKE(p, read_paper_section(db));
+            return SectionData{write_paper(*p), p->accounts.size()};
+        }
+        case Section::Scripts: return read_scripts_meta(db, data_folder);
+        case Section::Screener: return read_setup(db, "screener");
+        case Section::Lab: return read_setup(db, "lab");
     }
     return std::unexpected(StorageError::message("unknown section"));
 }

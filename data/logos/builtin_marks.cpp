@@ -74,57 +74,107 @@ struct MarkRow {
     std::string_view accent;
 };
 constexpr MarkRow kMarkRows[] = {
-    {"co-nasdaq-aapl", "333333", ""},       {"co-nasdaq-abnb", "FF5A5F", ""},
-    {"co-nasdaq-adbe", "FA0F00", ""},       {"co-nasdaq-amd", "000000", ""},
-    {"co-nasdaq-amzn", "FF9900", "232F3E"}, {"co-nasdaq-arm", "0091BD", ""},
-    {"co-nasdaq-avgo", "CC092F", ""},       {"co-nasdaq-coin", "0052FF", "0A0B0D"},
-    {"co-nasdaq-cost", "E31837", ""},       {"co-nasdaq-crwd", "FC0000", ""},
-    {"co-nasdaq-csco", "1BA0D7", ""},       {"co-nasdaq-ddog", "632CA6", ""},
-    {"co-nasdaq-ea", "FF4747", ""},         {"co-nasdaq-goog", "4285F4", "EA4335"},
-    {"co-nasdaq-googl", "4285F4", "34A853"},{"co-nasdaq-hood", "00A805", ""},
-    {"co-nasdaq-intc", "0071C5", ""},       {"co-nasdaq-intu", "236CFF", ""},
-    {"co-nasdaq-mar", "B1232F", ""},        {"co-nasdaq-meta", "0467DF", ""},
-    {"co-nasdaq-msft", "F25022", "00A4EF"}, {"co-nasdaq-nflx", "E50914", ""},
-    {"co-nasdaq-nvda", "76B900", ""},       {"co-nasdaq-panw", "FA582D", ""},
-    {"co-nasdaq-pep", "004B93", "E32934"},  {"co-nasdaq-pltr", "101113", ""},
-    {"co-nasdaq-pypl", "003087", ""},       {"co-nasdaq-qcom", "3253DC", ""},
-    {"co-nasdaq-sbux", "00704A", ""},       {"co-nasdaq-shop", "5E8E3E", "95BF47"},
-    {"co-nasdaq-team", "0052CC", ""},       {"co-nasdaq-tsla", "E31937", ""},
-    {"co-nasdaq-wday", "0875E1", ""},       {"co-nasdaq-zm", "2D8CFF", "0B5CFF"},
-    {"co-nse-axisbank", "97144D", ""},      {"co-nse-bajajauto", "005DAC", ""},
-    {"co-nse-bhartiartl", "E40000", "8B0000"}, {"co-nse-eternal", "E23744", ""},
-    {"co-nse-hal", "003C71", ""},           {"co-nse-hcltech", "0F5FDC", ""},
-    {"co-nse-hdfcbank", "004C8F", "ED232A"},{"co-nse-heromotoco", "E21F26", ""},
-    {"co-nse-hindunilvr", "1F36C7", ""},    {"co-nse-icicibank", "B02A30", "F37E20"},
-    {"co-nse-indigo", "001B94", ""},        {"co-nse-infy", "007CC3", "5A5A5A"},
-    {"co-nse-maruti", "1D3A8F", ""},        {"co-nse-mm", "E31837", "333333"},
-    {"co-nse-paytm", "002E6E", "00BAF2"},   {"co-nse-reliance", "1B3A6B", "C7A03B"},
-    {"co-nse-tatamotors", "3A5DAE", ""},    {"co-nse-tatapower", "1A4F9C", ""},
-    {"co-nse-tatasteel", "0F4C8A", ""},     {"co-nse-tcs", "0F5AA8", ""},
-    {"co-nse-techm", "C8102E", ""},         {"co-nse-wipro", "341C53", "7DC242"},
+    {"co-nasdaq-aapl", "333333", ""},
+    {"co-nasdaq-abnb", "FF5A5F", ""},
+    {"co-nasdaq-adbe", "FA0F00", ""},
+    {"co-nasdaq-amd", "000000", ""},
+    {"co-nasdaq-amzn", "FF9900", "232F3E"},
+    {"co-nasdaq-arm", "0091BD", ""},
+    {"co-nasdaq-avgo", "CC092F", ""},
+    {"co-nasdaq-coin", "0052FF", "0A0B0D"},
+    {"co-nasdaq-cost", "E31837", ""},
+    {"co-nasdaq-crwd", "FC0000", ""},
+    {"co-nasdaq-csco", "1BA0D7", ""},
+    {"co-nasdaq-ddog", "632CA6", ""},
+    {"co-nasdaq-ea", "FF4747", ""},
+    {"co-nasdaq-goog", "4285F4", "EA4335"},
+    {"co-nasdaq-googl", "4285F4", "34A853"},
+    {"co-nasdaq-hood", "00A805", ""},
+    {"co-nasdaq-intc", "0071C5", ""},
+    {"co-nasdaq-intu", "236CFF", ""},
+    {"co-nasdaq-mar", "B1232F", ""},
+    {"co-nasdaq-meta", "0467DF", ""},
+    {"co-nasdaq-msft", "F25022", "00A4EF"},
+    {"co-nasdaq-nflx", "E50914", ""},
+    {"co-nasdaq-nvda", "76B900", ""},
+    {"co-nasdaq-panw", "FA582D", ""},
+    {"co-nasdaq-pep", "004B93", "E32934"},
+    {"co-nasdaq-pltr", "101113", ""},
+    {"co-nasdaq-pypl", "003087", ""},
+    {"co-nasdaq-qcom", "3253DC", ""},
+    {"co-nasdaq-sbux", "00704A", ""},
+    {"co-nasdaq-shop", "5E8E3E", "95BF47"},
+    {"co-nasdaq-team", "0052CC", ""},
+    {"co-nasdaq-tsla", "E31937", ""},
+    {"co-nasdaq-wday", "0875E1", ""},
+    {"co-nasdaq-zm", "2D8CFF", "0B5CFF"},
+    {"co-nse-axisbank", "97144D", ""},
+    {"co-nse-bajajauto", "005DAC", ""},
+    {"co-nse-bhartiartl", "E40000", "8B0000"},
+    {"co-nse-eternal", "E23744", ""},
+    {"co-nse-hal", "003C71", ""},
+    {"co-nse-hcltech", "0F5FDC", ""},
+    {"co-nse-hdfcbank", "004C8F", "ED232A"},
+    {"co-nse-heromotoco", "E21F26", ""},
+    {"co-nse-hindunilvr", "1F36C7", ""},
+    {"co-nse-icicibank", "B02A30", "F37E20"},
+    {"co-nse-indigo", "001B94", ""},
+    {"co-nse-infy", "007CC3", "5A5A5A"},
+    {"co-nse-maruti", "1D3A8F", ""},
+    {"co-nse-mm", "E31837", "333333"},
+    {"co-nse-paytm", "002E6E", "00BAF2"},
+    {"co-nse-reliance", "1B3A6B", "C7A03B"},
+    {"co-nse-tatamotors", "3A5DAE", ""},
+    {"co-nse-tatapower", "1A4F9C", ""},
+    {"co-nse-tatasteel", "0F4C8A", ""},
+    {"co-nse-tcs", "0F5AA8", ""},
+    {"co-nse-techm", "C8102E", ""},
+    {"co-nse-wipro", "341C53", "7DC242"},
     {"co-nse-zomato", "E23744", ""},
-    {"co-nyse-abbv", "071D49", ""},         {"co-nyse-acn", "A100FF", ""},
-    {"co-nyse-axp", "006FCF", ""},          {"co-nyse-ba", "0033A1", ""},
-    {"co-nyse-baba", "FF6A00", ""},         {"co-nyse-bac", "E31837", ""},
-    {"co-nyse-cat", "1A1A1A", "FFCD11"},    {"co-nyse-crm", "00A1E0", ""},
-    {"co-nyse-dell", "007DB8", ""},         {"co-nyse-dis", "113CCF", ""},
-    {"co-nyse-f", "003478", ""},            {"co-nyse-fdx", "4D148C", "FF6600"},
-    {"co-nyse-ge", "3B73B9", ""},           {"co-nyse-gm", "0170CE", ""},
-    {"co-nyse-gs", "7399C6", ""},           {"co-nyse-hd", "F96302", ""},
-    {"co-nyse-hpq", "0096D6", ""},          {"co-nyse-ibm", "0F62FE", "161616"},
-    {"co-nyse-jnj", "D51900", ""},          {"co-nyse-ko", "F40009", ""},
-    {"co-nyse-lly", "D52B1E", ""},          {"co-nyse-lmt", "00338D", ""},
-    {"co-nyse-ma", "EB001B", "F79E1B"},     {"co-nyse-mcd", "DA291C", "FFC72C"},
-    {"co-nyse-mrk", "00857C", ""},          {"co-nyse-ms", "002D72", ""},
-    {"co-nyse-nke", "111111", ""},          {"co-nyse-orcl", "C74634", ""},
-    {"co-nyse-pfe", "0093D0", ""},          {"co-nyse-pg", "003DA5", ""},
-    {"co-nyse-pins", "E60023", ""},         {"co-nyse-rblx", "000000", ""},
-    {"co-nyse-sap", "0070F2", ""},          {"co-nyse-shel", "DD1D21", "FFD500"},
-    {"co-nyse-snap", "111111", "FFFC00"},   {"co-nyse-snow", "29B5E8", ""},
-    {"co-nyse-sony", "000000", ""},         {"co-nyse-spot", "1DB954", ""},
-    {"co-nyse-tm", "EB0A1E", ""},           {"co-nyse-uber", "000000", ""},
-    {"co-nyse-ups", "351C15", "FFB500"},    {"co-nyse-v", "1A1F71", ""},
-    {"co-nyse-vz", "CD040B", ""},           {"co-nyse-wfc", "D71E28", ""},
+    {"co-nyse-abbv", "071D49", ""},
+    {"co-nyse-acn", "A100FF", ""},
+    {"co-nyse-axp", "006FCF", ""},
+    {"co-nyse-ba", "0033A1", ""},
+    {"co-nyse-baba", "FF6A00", ""},
+    {"co-nyse-bac", "E31837", ""},
+    {"co-nyse-cat", "1A1A1A", "FFCD11"},
+    {"co-nyse-crm", "00A1E0", ""},
+    {"co-nyse-dell", "007DB8", ""},
+    {"co-nyse-dis", "113CCF", ""},
+    {"co-nyse-f", "003478", ""},
+    {"co-nyse-fdx", "4D148C", "FF6600"},
+    {"co-nyse-ge", "3B73B9", ""},
+    {"co-nyse-gm", "0170CE", ""},
+    {"co-nyse-gs", "7399C6", ""},
+    {"co-nyse-hd", "F96302", ""},
+    {"co-nyse-hpq", "0096D6", ""},
+    {"co-nyse-ibm", "0F62FE", "161616"},
+    {"co-nyse-jnj", "D51900", ""},
+    {"co-nyse-ko", "F40009", ""},
+    {"co-nyse-lly", "D52B1E", ""},
+    {"co-nyse-lmt", "00338D", ""},
+    {"co-nyse-ma", "EB001B", "F79E1B"},
+    {"co-nyse-mcd", "DA291C", "FFC72C"},
+    {"co-nyse-mrk", "00857C", ""},
+    {"co-nyse-ms", "002D72", ""},
+    {"co-nyse-nke", "111111", ""},
+    {"co-nyse-orcl", "C74634", ""},
+    {"co-nyse-pfe", "0093D0", ""},
+    {"co-nyse-pg", "003DA5", ""},
+    {"co-nyse-pins", "E60023", ""},
+    {"co-nyse-rblx", "000000", ""},
+    {"co-nyse-sap", "0070F2", ""},
+    {"co-nyse-shel", "DD1D21", "FFD500"},
+    {"co-nyse-snap", "111111", "FFFC00"},
+    {"co-nyse-snow", "29B5E8", ""},
+    {"co-nyse-sony", "000000", ""},
+    {"co-nyse-spot", "1DB954", ""},
+    {"co-nyse-tm", "EB0A1E", ""},
+    {"co-nyse-uber", "000000", ""},
+    {"co-nyse-ups", "351C15", "FFB500"},
+    {"co-nyse-v", "1A1F71", ""},
+    {"co-nyse-vz", "CD040B", ""},
+    {"co-nyse-wfc", "D71E28", ""},
     {"co-nyse-wmt", "0071CE", ""},
 };
 
@@ -133,26 +183,26 @@ struct CoinRow {
     std::string_view colour;
 };
 constexpr CoinRow kCoinRows[] = {
-    {"1inch", "1B314F"}, {"aave", "B6509E"}, {"ada", "0033AD"},   {"agix", "6916FF"}, {"algo", "000000"},
-    {"ape", "0054F9"},   {"apt", "06C7C7"},  {"arb", "28A0F0"},   {"atom", "2E3148"}, {"avax", "E84142"},
-    {"axs", "0055D5"},   {"bat", "FF5000"},  {"bch", "8DC351"},   {"blur", "FF8700"}, {"bnb", "F3BA2F"},
-    {"btc", "F7931A"},   {"cake", "D1884F"}, {"celo", "35D07F"},  {"chz", "CD0124"},  {"comp", "00D395"},
-    {"crv", "3466A5"},   {"dai", "F5AC37"},  {"dash", "008CE7"},  {"doge", "C2A633"}, {"dot", "E6007A"},
-    {"dydx", "6966FF"},  {"egld", "1B46C2"}, {"enj", "7866D5"},   {"ens", "5298FF"},  {"eos", "000000"},
-    {"etc", "328332"},   {"eth", "627EEA"},  {"fdusd", "00A86B"}, {"fet", "1F2A44"},  {"fil", "0090FF"},
-    {"flow", "00C27A"},  {"ftm", "1969FF"},  {"fxs", "222222"},   {"gala", "111111"}, {"gmx", "2D42FC"},
-    {"grt", "6747ED"},   {"hbar", "222222"}, {"icp", "29ABE2"},   {"icx", "1FC5C9"},  {"imx", "17B5CB"},
-    {"iota", "131F37"},  {"jup", "2B7A5B"},  {"kas", "49B3A6"},   {"kava", "FF433E"}, {"ksm", "000000"},
-    {"ldo", "00A3FF"},   {"link", "2A5ADA"}, {"lrc", "1C60FF"},   {"ltc", "345D9D"},  {"mana", "FF2D55"},
-    {"mask", "1C68F3"},  {"matic", "8247E5"},{"meme", "E0B800"},  {"mkr", "1AAB9B"},  {"near", "000000"},
-    {"neo", "00B377"},   {"ocean", "141414"},{"one", "00AEE9"},   {"op", "FF0420"},   {"ordi", "000000"},
-    {"pendle", "17A88F"},{"pepe", "479F53"}, {"pol", "7B3FE4"},   {"pyth", "6E56CF"}, {"qnt", "000000"},
-    {"rose", "0092F6"},  {"rpl", "FF6E30"},  {"rune", "14A37F"},  {"sand", "00ADEF"}, {"sei", "9B1C2E"},
-    {"shib", "FFA409"},  {"skl", "000000"},  {"snx", "00B8E0"},   {"sol", "9945FF"},  {"ssv", "1AA4F1"},
-    {"strk", "0C0C4F"},  {"stx", "5546FF"},  {"sui", "4DA2FF"},   {"sushi", "FA52A0"},{"tao", "000000"},
-    {"theta", "2AB8E6"}, {"tia", "7B2BF9"},  {"trx", "EB0029"},   {"tusd", "1A5AFF"}, {"uni", "FF007A"},
-    {"usdc", "2775CA"},  {"usdt", "26A17B"}, {"vet", "15BDFF"},   {"wbtc", "F09242"}, {"xlm", "14B6E7"},
-    {"xmr", "FF6600"},   {"xrp", "23292F"},  {"xtz", "2C7DF7"},   {"yfi", "006AE3"},  {"zec", "F4B728"},
+    {"1inch", "1B314F"},  {"aave", "B6509E"},  {"ada", "0033AD"},   {"agix", "6916FF"},  {"algo", "000000"},
+    {"ape", "0054F9"},    {"apt", "06C7C7"},   {"arb", "28A0F0"},   {"atom", "2E3148"},  {"avax", "E84142"},
+    {"axs", "0055D5"},    {"bat", "FF5000"},   {"bch", "8DC351"},   {"blur", "FF8700"},  {"bnb", "F3BA2F"},
+    {"btc", "F7931A"},    {"cake", "D1884F"},  {"celo", "35D07F"},  {"chz", "CD0124"},   {"comp", "00D395"},
+    {"crv", "3466A5"},    {"dai", "F5AC37"},   {"dash", "008CE7"},  {"doge", "C2A633"},  {"dot", "E6007A"},
+    {"dydx", "6966FF"},   {"egld", "1B46C2"},  {"enj", "7866D5"},   {"ens", "5298FF"},   {"eos", "000000"},
+    {"etc", "328332"},    {"eth", "627EEA"},   {"fdusd", "00A86B"}, {"fet", "1F2A44"},   {"fil", "0090FF"},
+    {"flow", "00C27A"},   {"ftm", "1969FF"},   {"fxs", "222222"},   {"gala", "111111"},  {"gmx", "2D42FC"},
+    {"grt", "6747ED"},    {"hbar", "222222"},  {"icp", "29ABE2"},   {"icx", "1FC5C9"},   {"imx", "17B5CB"},
+    {"iota", "131F37"},   {"jup", "2B7A5B"},   {"kas", "49B3A6"},   {"kava", "FF433E"},  {"ksm", "000000"},
+    {"ldo", "00A3FF"},    {"link", "2A5ADA"},  {"lrc", "1C60FF"},   {"ltc", "345D9D"},   {"mana", "FF2D55"},
+    {"mask", "1C68F3"},   {"matic", "8247E5"}, {"meme", "E0B800"},  {"mkr", "1AAB9B"},   {"near", "000000"},
+    {"neo", "00B377"},    {"ocean", "141414"}, {"one", "00AEE9"},   {"op", "FF0420"},    {"ordi", "000000"},
+    {"pendle", "17A88F"}, {"pepe", "479F53"},  {"pol", "7B3FE4"},   {"pyth", "6E56CF"},  {"qnt", "000000"},
+    {"rose", "0092F6"},   {"rpl", "FF6E30"},   {"rune", "14A37F"},  {"sand", "00ADEF"},  {"sei", "9B1C2E"},
+    {"shib", "FFA409"},   {"skl", "000000"},   {"snx", "00B8E0"},   {"sol", "9945FF"},   {"ssv", "1AA4F1"},
+    {"strk", "0C0C4F"},   {"stx", "5546FF"},   {"sui", "4DA2FF"},   {"sushi", "FA52A0"}, {"tao", "000000"},
+    {"theta", "2AB8E6"},  {"tia", "7B2BF9"},   {"trx", "EB0029"},   {"tusd", "1A5AFF"},  {"uni", "FF007A"},
+    {"usdc", "2775CA"},   {"usdt", "26A17B"},  {"vet", "15BDFF"},   {"wbtc", "F09242"},  {"xlm", "14B6E7"},
+    {"xmr", "FF6600"},    {"xrp", "23292F"},   {"xtz", "2C7DF7"},   {"yfi", "006AE3"},   {"zec", "F4B728"},
     {"zil", "49C1BF"},
 };
 
@@ -181,7 +231,8 @@ std::string mark_document(const MarkRow& row) {
                            stroke_label_svg(letter, 12, 12, 17, "#000000", 3.4));
     }
     return fmt::format(
-        "mark\n{}\ndefault\n{}viewBox=\"0 0 24 24\">{}<rect x=\"15.5\" y=\"17.5\" width=\"6\" height=\"4.5\" rx=\"1.2\" "
+        "mark\n{}\ndefault\n{}viewBox=\"0 0 24 24\">{}<rect x=\"15.5\" y=\"17.5\" width=\"6\" height=\"4.5\" "
+        "rx=\"1.2\" "
         "fill=\"#{}\"/></svg>",
         row.colour, kSvgOpen, stroke_label_svg(letter, 10.5, 12, 17, "#" + std::string(row.colour), 3.4), row.accent);
 }
@@ -193,10 +244,11 @@ std::string coin_document(const CoinRow& row) {
     if (label.size() > 3) label.resize(3);
     const double height = label.size() <= 1 ? 14.0 : label.size() == 2 ? 8.5 : 6.0;
     const std::string ink = light_colour(row.colour) ? "#1E222D" : "#FFFFFF";
-    return fmt::format("square\n{}viewBox=\"0 0 32 32\"><rect width=\"32\" height=\"32\" fill=\"#{}\"/>"
-                       "<circle cx=\"16\" cy=\"16\" r=\"12.5\" fill=\"none\" stroke=\"{}\" stroke-opacity=\"0.35\" "
-                       "stroke-width=\"1.2\"/>{}</svg>",
-                       kSvgOpen, row.colour, ink, stroke_label_svg(label, 16, 16, height, ink, height * 0.2));
+    return fmt::format(
+        "square\n{}viewBox=\"0 0 32 32\"><rect width=\"32\" height=\"32\" fill=\"#{}\"/>"
+        "<circle cx=\"16\" cy=\"16\" r=\"12.5\" fill=\"none\" stroke=\"{}\" stroke-opacity=\"0.35\" "
+        "stroke-width=\"1.2\"/>{}</svg>",
+        kSvgOpen, row.colour, ink, stroke_label_svg(label, 16, 16, height, ink, height * 0.2));
 }
 
 // Pictograms on a 64-unit square; the renderer cuts them to a disc, so the
@@ -206,9 +258,10 @@ struct CommodityRow {
     std::string_view body;
 };
 std::string ingot(std::string_view fill, std::string_view edge) {
-    return fmt::format(R"~(<path d="M12 44H52L45 26H19Z" fill="#{}" stroke="#{}" stroke-width="2" stroke-linejoin="round"/>)~"
-                       R"~(<path d="M19 26L22 21H42L45 26" fill="#{}" stroke="#{}" stroke-width="2" stroke-linejoin="round"/>)~",
-                       fill, edge, fill, edge);
+    return fmt::format(
+        R"~(<path d="M12 44H52L45 26H19Z" fill="#{}" stroke="#{}" stroke-width="2" stroke-linejoin="round"/>)~"
+        R"~(<path d="M19 26L22 21H42L45 26" fill="#{}" stroke="#{}" stroke-width="2" stroke-linejoin="round"/>)~",
+        fill, edge, fill, edge);
 }
 std::string metal(std::string_view bg, std::string_view fill, std::string_view edge, std::string_view symbol) {
     return fmt::format(R"~(<rect width="64" height="64" fill="#{}"/>{}{})~", bg, ingot(fill, edge),
@@ -226,9 +279,10 @@ std::string commodity_body(std::string_view keyword) {
         return R"~(<rect width="64" height="64" fill="#14213D"/><rect x="19" y="14" width="26" height="36" rx="5" fill="#E9EDF2"/>)~"
                R"~(<path d="M19 24H45M19 40H45" stroke="#14213D" stroke-width="2.5"/><circle cx="32" cy="32" r="3" fill="#14213D"/>)~";
     if (keyword == "brent")
-        return fmt::format(R"~(<rect width="64" height="64" fill="#0F3D3E"/><path d="{}" fill="#E9EDF2"/>)~"
-                           R"~(<path d="M25 40A7 7 0 0 0 32 47" fill="none" stroke="#0F3D3E" stroke-width="2.5" stroke-linecap="round"/>)~",
-                           kDrop);
+        return fmt::format(
+            R"~(<rect width="64" height="64" fill="#0F3D3E"/><path d="{}" fill="#E9EDF2"/>)~"
+            R"~(<path d="M25 40A7 7 0 0 0 32 47" fill="none" stroke="#0F3D3E" stroke-width="2.5" stroke-linecap="round"/>)~",
+            kDrop);
     if (keyword == "natgas")
         return R"~(<rect width="64" height="64" fill="#1B2A4A"/>)~"
                R"~(<path d="M32 10C36 20 46 24 46 38A14 14 0 0 1 18 38C18 30 23 26 25 20C28 26 30 27 31 27C32 22 31 16 32 10Z" fill="#FF8A3D"/>)~"
@@ -238,16 +292,18 @@ std::string commodity_body(std::string_view keyword) {
                R"~(<rect x="20" y="20" width="14" height="9" rx="1.5" fill="#7A1E1E"/>)~"
                R"~(<path d="M38 26H42A3 3 0 0 1 45 29V42A2.5 2.5 0 0 0 50 42V24L45 19" fill="none" stroke="#F3E9E1" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>)~";
     if (keyword == "heating-oil")
-        return fmt::format(R"~(<rect width="64" height="64" fill="#5B2C06"/><path d="M12 32L32 14L52 32" fill="none" stroke="#F6E7D7" stroke-width="3.5" )~"
-                           R"~(stroke-linecap="round" stroke-linejoin="round"/><path d="M18 30V50H46V30" fill="none" stroke="#F6E7D7" stroke-width="3.5" stroke-linejoin="round"/>)~"
-                           R"~(<path d="M32 28C32 28 25 37 25 41.5A7 7 0 0 0 39 41.5C39 37 32 28 32 28Z" fill="#FFB347"/>)~");
+        return fmt::format(
+            R"~(<rect width="64" height="64" fill="#5B2C06"/><path d="M12 32L32 14L52 32" fill="none" stroke="#F6E7D7" stroke-width="3.5" )~"
+            R"~(stroke-linecap="round" stroke-linejoin="round"/><path d="M18 30V50H46V30" fill="none" stroke="#F6E7D7" stroke-width="3.5" stroke-linejoin="round"/>)~"
+            R"~(<path d="M32 28C32 28 25 37 25 41.5A7 7 0 0 0 39 41.5C39 37 32 28 32 28Z" fill="#FFB347"/>)~");
     if (keyword == "wheat") {
         std::string grains;
         for (int i = 0; i < 4; ++i) {
             const int y = 18 + i * 7;
-            grains += fmt::format(R"~(<ellipse cx="27" cy="{}" rx="3" ry="5.5" transform="rotate(-35 27 {})" fill="#F5DEB3"/>)~"
-                                  R"~(<ellipse cx="37" cy="{}" rx="3" ry="5.5" transform="rotate(35 37 {})" fill="#F5DEB3"/>)~",
-                                  y, y, y, y);
+            grains += fmt::format(
+                R"~(<ellipse cx="27" cy="{}" rx="3" ry="5.5" transform="rotate(-35 27 {})" fill="#F5DEB3"/>)~"
+                R"~(<ellipse cx="37" cy="{}" rx="3" ry="5.5" transform="rotate(35 37 {})" fill="#F5DEB3"/>)~",
+                y, y, y, y);
         }
         return R"~(<rect width="64" height="64" fill="#7A5A14"/><path d="M32 12V54" stroke="#F5DEB3" stroke-width="2.5" stroke-linecap="round"/>)~" +
                grains + R"~(<ellipse cx="32" cy="13" rx="2.6" ry="5" fill="#F5DEB3"/>)~";
@@ -256,7 +312,8 @@ std::string commodity_body(std::string_view keyword) {
         std::string rows;
         for (int i = 0; i < 5; ++i)
             rows += fmt::format(R"~(<path d="M26 {}H38" stroke="#C99400" stroke-width="1.2"/>)~", 19 + i * 5);
-        return R"~(<rect width="64" height="64" fill="#2F5D1E"/><ellipse cx="32" cy="29" rx="8" ry="17" fill="#FFD23F"/>)~" + rows +
+        return R"~(<rect width="64" height="64" fill="#2F5D1E"/><ellipse cx="32" cy="29" rx="8" ry="17" fill="#FFD23F"/>)~" +
+               rows +
                R"~(<path d="M32 52C24 46 20 38 21 28C26 34 30 40 32 52ZM32 52C40 46 44 38 43 28C38 34 34 40 32 52Z" fill="#8BC34A"/>)~";
     }
     if (keyword == "soybeans")
@@ -285,9 +342,9 @@ std::string commodity_body(std::string_view keyword) {
     return {};
 }
 
-constexpr std::string_view kCommodityKeywords[] = {"gold",  "silver", "platinum", "palladium", "copper",  "wti",
-                                                   "brent", "natgas", "gasoline", "heating-oil", "wheat", "corn",
-                                                   "soybeans", "coffee", "sugar", "cocoa",   "cotton",  "cattle"};
+constexpr std::string_view kCommodityKeywords[] = {"gold",     "silver", "platinum", "palladium",   "copper", "wti",
+                                                   "brent",    "natgas", "gasoline", "heating-oil", "wheat",  "corn",
+                                                   "soybeans", "coffee", "sugar",    "cocoa",       "cotton", "cattle"};
 
 }  // namespace
 
@@ -312,8 +369,9 @@ std::string stroke_label_svg(std::string_view label, double cx, double cy, doubl
         const std::string_view path = glyph_path(c);
         if (path.empty()) continue;
         // Stroke width is given in the outer units, so it is divided by the scale inside.
-        out += fmt::format(R"~(<path transform="translate({:.3f} {:.3f}) scale({:.4f})" stroke-width="{:.3f}" d="{}"/>)~", x,
-                           cy - height / 2, s, stroke / s, path);
+        out +=
+            fmt::format(R"~(<path transform="translate({:.3f} {:.3f}) scale({:.4f})" stroke-width="{:.3f}" d="{}"/>)~",
+                        x, cy - height / 2, s, stroke / s, path);
         x += (kGlyphW + kGlyphGap) * s;
     }
     return out + "</g>";
@@ -334,7 +392,8 @@ std::optional<std::string> builtin_mark_document(std::string_view key) {
 std::optional<std::string> builtin_commodity_document(std::string_view key) {
     if (!key.starts_with("cmdty-")) return std::nullopt;
     const std::string_view keyword = key.substr(6);
-    if (std::find(std::begin(kCommodityKeywords), std::end(kCommodityKeywords), keyword) == std::end(kCommodityKeywords))
+    if (std::find(std::begin(kCommodityKeywords), std::end(kCommodityKeywords), keyword) ==
+        std::end(kCommodityKeywords))
         return std::nullopt;
     return fmt::format("square\n{}viewBox=\"0 0 64 64\">{}</svg>", kSvgOpen, commodity_body(keyword));
 }

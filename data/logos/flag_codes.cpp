@@ -18,11 +18,10 @@ constexpr FlagRow kCurrencyFlags[] = {
 };
 
 constexpr FlagRow kIndexFlags[] = {
-    {"TVC:UKX", "gb"},    {"SIX:SMI", "ch"},    {"TVC:HSI", "hk"},    {"TVC:STI", "sg"},
-    {"ASX:XJO", "au"},    {"TSX:TSX", "ca"},    {"TVC:DXY", "us"},    {"XETR:DAX", "de"},
-    {"TVC:SX5E", "eu"},   {"TVC:NI225", "jp"},  {"TVC:CAC40", "fr"},  {"TVC:KOSPI", "kr"},
-    {"TVC:US05Y", "us"},  {"TVC:US10Y", "us"},  {"TVC:US30Y", "us"},  {"SSE:000001", "cn"},
-    {"TWSE:TAIEX", "tw"}, {"TVC:US03MY", "us"}, {"BMFBOVESPA:IBOV", "br"},
+    {"TVC:UKX", "gb"},    {"SIX:SMI", "ch"},    {"TVC:HSI", "hk"},    {"TVC:STI", "sg"},         {"ASX:XJO", "au"},
+    {"TSX:TSX", "ca"},    {"TVC:DXY", "us"},    {"XETR:DAX", "de"},   {"TVC:SX5E", "eu"},        {"TVC:NI225", "jp"},
+    {"TVC:CAC40", "fr"},  {"TVC:KOSPI", "kr"},  {"TVC:US05Y", "us"},  {"TVC:US10Y", "us"},       {"TVC:US30Y", "us"},
+    {"SSE:000001", "cn"}, {"TWSE:TAIEX", "tw"}, {"TVC:US03MY", "us"}, {"BMFBOVESPA:IBOV", "br"},
 };
 
 std::optional<std::string_view> flag_lookup(std::span<const FlagRow> rows, std::string_view key) {
@@ -40,7 +39,11 @@ std::optional<std::string_view> currency_flag_code(std::string_view currency) {
 
 std::optional<std::string_view> index_flag_code(std::string_view symbol_id) {
     switch (symbol_id.size()) {
-        case 7: case 8: case 9: case 10: case 15: return flag_lookup(kIndexFlags, symbol_id);
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 15: return flag_lookup(kIndexFlags, symbol_id);
         default: return std::nullopt;
     }
 }

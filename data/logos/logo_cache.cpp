@@ -44,7 +44,8 @@ CachedLogo read_cached_logo(const std::filesystem::path& folder, std::string_vie
         const auto written = std::filesystem::last_write_time(*file, ec);
         if (ec) return {};
         const auto written_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::file_clock::to_sys(written).time_since_epoch()).count();
+                                    std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                    .count();
         const auto age = std::chrono::milliseconds(clock.now_ms() - written_ms);
         if (age >= kNoLogoLifetime) return {};
         return {CachedLogo::Kind::NoLogo, {}};

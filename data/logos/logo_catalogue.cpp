@@ -37,8 +37,7 @@ SlugSet fetch_logo_catalogue(const std::filesystem::path& folder, const HttpAgen
                              std::string_view listing_base) {
     const std::filesystem::path file = folder / kCatalogueFile;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) <= kMaxListingBytes &&
-        !ec) {
+    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) <= kMaxListingBytes && !ec) {
         std::ifstream in(file, std::ios::binary);
         const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (!text.empty()) {

@@ -30,20 +30,26 @@ struct SlugAlias {
     std::string_view ticker, slug;
 };
 constexpr SlugAlias kSlugAliases[] = {
-    {"TCS", "tata-consultancy-services"}, {"GOOG", "google"}, {"GOOGL", "google"},
-    {"META", "meta"}, {"BRKB", "berkshire-hathaway"}, {"BRKA", "berkshire-hathaway"},
-    {"SBIN", "state-bank-of-india"}, {"INFY", "infosys"}, {"HDFCBANK", "hdfc-bank"},
+    {"TCS", "tata-consultancy-services"},
+    {"GOOG", "google"},
+    {"GOOGL", "google"},
+    {"META", "meta"},
+    {"BRKB", "berkshire-hathaway"},
+    {"BRKA", "berkshire-hathaway"},
+    {"SBIN", "state-bank-of-india"},
+    {"INFY", "infosys"},
+    {"HDFCBANK", "hdfc-bank"},
     {"ICICIBANK", "icici-bank"},
 };
 
 constexpr std::string_view kNoiseWords[] = {
-    "co",     "sa",      "ag",      "nv",      "se",       "inc",     "ltd",      "plc",
-    "the",    "etf",     "corp",    "fund",    "group",    "class",   "trust",    "shares",
+    "co",      "sa",      "ag",      "nv",       "se",          "inc",          "ltd",   "plc",
+    "the",     "etf",     "corp",    "fund",     "group",       "class",        "trust", "shares",
     "company", "limited", "holding", "holdings", "corporation", "incorporated",
 };
 constexpr std::string_view kWeakStems[] = {
-    "new",    "the",    "bank",    "first",    "royal",    "state", "great",
-    "china",  "united", "global",  "general",  "american", "national", "international",
+    "new",   "the",    "bank",   "first",   "royal",    "state",    "great",
+    "china", "united", "global", "general", "american", "national", "international",
 };
 constexpr std::string_view kStemSuffixes[] = {"", "-limited", "-inc", "-corporation", "-group"};
 
@@ -63,10 +69,8 @@ LogoOutcome ask_logo_service(const core::Symbol& symbol, LogoNet& net) {
     std::string key;
     if (exchange == "NSE" || exchange == "NYSE" || exchange == "AMEX" || exchange == "NASDAQ")
         key = std::string(exchange) + ":" + ticker;
-    else if (exchange == "BSE")
-        key = ticker + ".BO";
-    else
-        return std::nullopt;
+    else if (exchange == "BSE") key = ticker + ".BO";
+    else return std::nullopt;
     HttpRequest request;
     request.url = net.hosts.service_base + "/ticker/" + key + ".svg?fallback=none";
     auto reply = http_perform(net.agent, request);
@@ -125,8 +129,8 @@ std::vector<std::string> brand_mark_candidates(std::string_view ticker, std::str
     for (std::size_t k = words.size(); k >= 1; --k) {
         std::string stem = words[0];
         for (std::size_t i = 1; i < k; ++i) stem += "-" + words[i];
-        if (k == 1 && (stem.size() < 3 || std::find(std::begin(kWeakStems), std::end(kWeakStems), stem) !=
-                                              std::end(kWeakStems)))
+        if (k == 1 &&
+            (stem.size() < 3 || std::find(std::begin(kWeakStems), std::end(kWeakStems), stem) != std::end(kWeakStems)))
             continue;
         for (std::string_view suffix : kStemSuffixes) out.push_back(stem + std::string(suffix));
     }
@@ -240,7 +244,8 @@ LogoOutcome resolve_logo_document(const core::Symbol& symbol, LogoNet& net) {
         if (!missing(coin)) return "coin\n" + *coin.text;
         name = std::string(trim_space(std::string_view(name).substr(0, name.find('/'))));
     }
-    const SlugSet& slugs = net.catalogue.get([&] { return fetch_logo_catalogue(net.folder, net.agent, net.hosts.listing_base); });
+    const SlugSet& slugs =
+        net.catalogue.get([&] { return fetch_logo_catalogue(net.folder, net.agent, net.hosts.listing_base); });
     if (slugs.empty()) return std::string();
     std::vector<std::string> tried;
     for (std::string& slug : brand_mark_candidates(core::symbol_ticker(symbol.id), name)) {

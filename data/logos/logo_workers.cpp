@@ -140,14 +140,12 @@ LogoWorkers::LogoWorkers(LogoWorkerConfig config) : shared_(std::make_shared<Sha
     // Named and detached like every worker, so the window's exit waits for them and names any still running.
     try {
         base::NamedThread("logos", [s = shared_] { logos_thread_loop(s); }).detach();
-    } catch (const std::system_error&) {
-    }
+    } catch (const std::system_error&) {}
     if (shared_->config.demo) return;
     for (int i = 0; i < 4; ++i) {
         try {
             base::NamedThread("logos-net-" + std::to_string(i), [s = shared_] { logos_net_thread_loop(s); }).detach();
-        } catch (const std::system_error&) {
-        }
+        } catch (const std::system_error&) {}
     }
 }
 

@@ -56,13 +56,15 @@ std::int64_t kline_time(const json& row) {
     if (!row.is_array() || row.empty()) return 0;
     const json& t = row[0];
     if (t.is_number_integer()) return t.get<std::int64_t>() / 1000;
-    if (t.is_number_unsigned() && t.get<std::uint64_t>() <= std::uint64_t(INT64_MAX)) return std::int64_t(t.get<std::uint64_t>() / 1000);
+    if (t.is_number_unsigned() && t.get<std::uint64_t>() <= std::uint64_t(INT64_MAX))
+        return std::int64_t(t.get<std::uint64_t>() / 1000);
     return 0;
 }
 
 std::string_view pair_of(const core::Symbol& s) {
     constexpr std::string_view kPrefix = "BINANCE:";
-    return std::string_view(s.id).starts_with(kPrefix) ? std::string_view(s.id).substr(kPrefix.size()) : std::string_view();
+    return std::string_view(s.id).starts_with(kPrefix) ? std::string_view(s.id).substr(kPrefix.size())
+                                                       : std::string_view();
 }
 
 }  // namespace
@@ -123,10 +125,12 @@ Fetched<OverviewData> overview_assembly(const std::filesystem::path& cache_folde
     const auto lookup = crypto_base_lookup(directory);
 
     const std::int64_t now_s = config.clock->now_ms() / 1000;
-    auto reply = get_rotating_hosts(config.agent, config.exchanges.binance_spot, binance_spot_index(), "/api/v3/ticker/24hr");
+    auto reply =
+        get_rotating_hosts(config.agent, config.exchanges.binance_spot, binance_spot_index(), "/api/v3/ticker/24hr");
     if (!reply) return std::unexpected(std::move(reply.error()));
     std::vector<TickerRow> tickers = reply->is_array() ? parse_binance_tickers(*reply) : std::vector<TickerRow>{};
-    std::ranges::stable_sort(tickers, [](const TickerRow& a, const TickerRow& b) { return a.quote_volume > b.quote_volume; });
+    std::ranges::stable_sort(tickers,
+                             [](const TickerRow& a, const TickerRow& b) { return a.quote_volume > b.quote_volume; });
     if (tickers.size() > kCoinUniverse) tickers.resize(kCoinUniverse);
 
     std::vector<OverviewItem> items;
@@ -134,8 +138,8 @@ Fetched<OverviewData> overview_assembly(const std::filesystem::path& cache_folde
     for (const TickerRow& t : tickers) {
         OverviewItem item;
         const auto found = lookup.find(t.base);
-        item.symbol = std::make_shared<const core::Symbol>(found != lookup.end() ? found->second
-                                                                                : binance_usdt_symbol(t.base, t.last_price));
+        item.symbol = std::make_shared<const core::Symbol>(
+            found != lookup.end() ? found->second : binance_usdt_symbol(t.base, t.last_price));
         item.name = t.base;
         item.sector = std::string(crypto_sector_of(base::ascii_upper(t.base)));
         item.size = t.quote_volume;
@@ -197,9 +201,10 @@ Fetched<OverviewData> overview_assembly(const std::filesystem::path& cache_folde
         if (const auto d = day.find(std::string(pair)); d != day.end()) {
             item.quote_symbol = std::string(pair);
             item.price = d->second.last;
-            if (const auto h = history.find(pair); h != history.end() && !h->second.first.empty() &&
-                                                   now_s - h->second.first.back() <= kRecentBarSeconds) {
-                const PeriodReturns r = period_returns(h->second.first, h->second.second, d->second.last, std::nullopt, now_s);
+            if (const auto h = history.find(pair);
+                h != history.end() && !h->second.first.empty() && now_s - h->second.first.back() <= kRecentBarSeconds) {
+                const PeriodReturns r =
+                    period_returns(h->second.first, h->second.second, d->second.last, std::nullopt, now_s);
                 for (std::size_t k = 0; k < r.size(); ++k)
                     if (std::isfinite(r[k])) item.returns[k] = r[k];
                 item.sparkline = sparkline_points(h->second.second);

@@ -32,14 +32,14 @@ double demo_unit(std::uint64_t h) {
 
 // Known sizes in billions of the market's currency.
 constexpr std::pair<std::string_view, double> kKnownSizes[] = {
-    {"NVDA", 4500}, {"AAPL", 3900}, {"MSFT", 3800}, {"GOOGL", 2900}, {"AMZN", 2400}, {"META", 1800},
-    {"AVGO", 1600}, {"TSLA", 1300}, {"BRK-B", 1050}, {"JPM", 800},   {"LLY", 850},   {"WMT", 820},
-    {"V", 680},     {"ORCL", 700},  {"MA", 530},     {"XOM", 480},   {"NFLX", 500},  {"COST", 420},
-    {"JNJ", 420},   {"RELIANCE", 230}, {"HDFCBANK", 180}, {"TCS", 140}, {"BHARTIARTL", 130}, {"ICICIBANK", 120},
-    {"SBIN", 90},   {"INFY", 80},   {"BAJFINANCE", 70}, {"HINDUNILVR", 65}, {"ITC", 60}, {"LT", 58},
-    {"MARUTI", 50}, {"M&M", 45},    {"SUNPHARMA", 48}, {"KOTAKBANK", 50}, {"HCLTECH", 52}, {"BTC", 1500},
-    {"ETH", 270},   {"BNB", 90},    {"XRP", 74},     {"SOL", 53},    {"TRX", 30},    {"DOGE", 11},
-    {"ADA", 7},     {"LINK", 8},    {"HYPE", 18},    {"AVAX", 3.6},  {"SUI", 3.5},   {"XLM", 5.3},
+    {"NVDA", 4500}, {"AAPL", 3900},    {"MSFT", 3800},     {"GOOGL", 2900},    {"AMZN", 2400},      {"META", 1800},
+    {"AVGO", 1600}, {"TSLA", 1300},    {"BRK-B", 1050},    {"JPM", 800},       {"LLY", 850},        {"WMT", 820},
+    {"V", 680},     {"ORCL", 700},     {"MA", 530},        {"XOM", 480},       {"NFLX", 500},       {"COST", 420},
+    {"JNJ", 420},   {"RELIANCE", 230}, {"HDFCBANK", 180},  {"TCS", 140},       {"BHARTIARTL", 130}, {"ICICIBANK", 120},
+    {"SBIN", 90},   {"INFY", 80},      {"BAJFINANCE", 70}, {"HINDUNILVR", 65}, {"ITC", 60},         {"LT", 58},
+    {"MARUTI", 50}, {"M&M", 45},       {"SUNPHARMA", 48},  {"KOTAKBANK", 50},  {"HCLTECH", 52},     {"BTC", 1500},
+    {"ETH", 270},   {"BNB", 90},       {"XRP", 74},        {"SOL", 53},        {"TRX", 30},         {"DOGE", 11},
+    {"ADA", 7},     {"LINK", 8},       {"HYPE", 18},       {"AVAX", 3.6},      {"SUI", 3.5},        {"XLM", 5.3},
 };
 
 struct Entry {
@@ -92,8 +92,8 @@ OverviewData demo_overview(OverviewMarket market, std::int64_t now_ms) {
     constexpr int kBars = 280;
     const std::int64_t now_s = now_ms / 1000;
     const double b = base_size(market);
-    const core::ExtendedPhase phase = market == OverviewMarket::Us ? core::us_extended_phase(now_s * 1000)
-                                                                   : core::ExtendedPhase::Outside;
+    const core::ExtendedPhase phase =
+        market == OverviewMarket::Us ? core::us_extended_phase(now_s * 1000) : core::ExtendedPhase::Outside;
     std::vector<std::int64_t> times(kBars);
     for (int k = 0; k < kBars; ++k) times[k] = now_s - std::int64_t(kBars - 1 - k) * 86'400;
 

@@ -29,7 +29,8 @@ std::optional<std::string> feed_tag_text(std::string_view block, std::string_vie
     const std::size_t b = block.find(close, from);
     if (b == std::string_view::npos) return std::nullopt;
     std::string_view text = base::trim(block.substr(from, b - from));
-    if (text.size() >= 12 && text.starts_with("<![CDATA[") && text.ends_with("]]>")) text = text.substr(9, text.size() - 12);
+    if (text.size() >= 12 && text.starts_with("<![CDATA[") && text.ends_with("]]>"))
+        text = text.substr(9, text.size() - 12);
     const std::string decoded = decode_html_entities(text);
     return std::string(base::trim(decoded));
 }
@@ -74,7 +75,8 @@ std::optional<std::string> atom_text(std::string_view block, std::string_view na
 std::optional<std::string> tag_attribute(std::string_view tag, std::string_view name) {
     std::size_t at = 0;
     while ((at = tag.find(name, at)) != std::string_view::npos) {
-        const bool starts = at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r');
+        const bool starts =
+            at > 0 && (tag[at - 1] == ' ' || tag[at - 1] == '\t' || tag[at - 1] == '\n' || tag[at - 1] == '\r');
         std::size_t p = at + name.size();
         at = p;
         if (!starts) continue;
@@ -145,8 +147,11 @@ constexpr std::array<std::string_view, 12> kMonthNames = {"JAN", "FEB", "MAR", "
 constexpr std::array<std::string_view, 7> kDayNames = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 std::optional<int> zone_minutes(std::string_view name) {
-    struct Z { std::string_view name; int hours; };
-    static constexpr Z kZones[] = {{"UT", 0},  {"GMT", 0}, {"EST", -5}, {"EDT", -4}, {"CST", -6},
+    struct Z {
+        std::string_view name;
+        int hours;
+    };
+    static constexpr Z kZones[] = {{"UT", 0},   {"GMT", 0},  {"EST", -5}, {"EDT", -4}, {"CST", -6},
                                    {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
     for (const Z& z : kZones)
         if (z.name == name) return z.hours * 60;
@@ -280,8 +285,7 @@ std::optional<std::int64_t> rfc2822_ms(std::string_view text) {
                              std::chrono::day{unsigned(*dd)}};
     if (!ymd.ok()) return std::nullopt;
     const sys_days day{ymd};
-    if (weekday && unsigned(*weekday) != std::chrono::weekday{day}.c_encoding())
-        return std::nullopt;
+    if (weekday && unsigned(*weekday) != std::chrono::weekday{day}.c_encoding()) return std::nullopt;
     const std::int64_t secs = std::int64_t(day.time_since_epoch().count()) * 86'400 + *hh * 3600 + *mm * 60 + ss -
                               std::int64_t(offset_min) * 60;
     return secs * 1000;
@@ -294,7 +298,8 @@ std::vector<NewsItem> parse_rss_items(std::string_view text, std::string_view de
     while (at != std::string_view::npos) {
         const std::size_t from = at + kItem.size();
         const std::size_t next = text.find(kItem, from);
-        const std::string_view block = text.substr(from, next == std::string_view::npos ? std::string_view::npos : next - from);
+        const std::string_view block =
+            text.substr(from, next == std::string_view::npos ? std::string_view::npos : next - from);
         at = next;
         auto title = feed_tag_text(block, "title");
         if (!title) continue;
@@ -338,7 +343,8 @@ std::vector<NewsItem> parse_atom_entries(std::string_view text, std::string_view
         if (end != std::string_view::npos && end < at) end = text.find("</entry>", at);
         const std::size_t next = entry_at(at + 6);
         std::size_t stop = std::min(end, next);
-        const std::string_view block = text.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at);
+        const std::string_view block =
+            text.substr(at, stop == std::string_view::npos ? std::string_view::npos : stop - at);
         at = next;
         auto title = atom_text(block, "title");
         auto link = atom_link(block);
@@ -421,13 +427,14 @@ Fetched<std::string> fetch_feed_text(const HttpAgent& agent, std::string_view ur
     config.max_body_bytes = std::min(config.max_body_bytes, kFeedBodyLimit);
     const HttpAgent limited(config);
     auto body = http_get_text(limited, url);
-    if (!body || body->size() > kFeedBodyLimit || !base::is_valid_utf8(*body)) return std::unexpected(FetchError::unreachable());
+    if (!body || body->size() > kFeedBodyLimit || !base::is_valid_utf8(*body))
+        return std::unexpected(FetchError::unreachable());
     return std::move(*body);
 }
 
 Fetched<std::vector<NewsItem>> yahoo_news_search(const HttpAgent& agent, std::string_view query) {
-    const std::string url = yahoo_bases()[yahoo_host_index() % 2] + "/v1/finance/search?q=" + base::percent_encode(query) +
-                            "&quotesCount=0&newsCount=15";
+    const std::string url = yahoo_bases()[yahoo_host_index() % 2] +
+                            "/v1/finance/search?q=" + base::percent_encode(query) + "&quotesCount=0&newsCount=15";
     auto reply = data_http_get(agent, url);
     if (!reply) return std::unexpected(std::move(reply.error()));
     const auto news = reply->is_object() ? reply->find("news") : reply->end();
@@ -445,7 +452,8 @@ std::string google_news_url(std::string_view host, std::string_view query, bool 
     std::string q;
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : search) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_') {
             q += char(c);
         } else if (c == ' ') {
             q += '+';

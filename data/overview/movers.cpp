@@ -24,19 +24,20 @@ using nlohmann::json;
 constexpr std::size_t kMostMovers = 30;
 
 constexpr std::string_view kNseMovers[] = {
-    "RELIANCE", "TCS",       "HDFCBANK",  "ICICIBANK",  "INFY",       "BHARTIARTL", "ITC",        "SBIN",
-    "LT",       "HINDUNILVR", "KOTAKBANK", "AXISBANK",  "BAJFINANCE", "MARUTI",     "SUNPHARMA",  "HCLTECH",
-    "TITAN",    "ASIANPAINT", "WIPRO",    "ULTRACEMCO", "NTPC",       "POWERGRID",  "ONGC",       "TATAMOTORS",
-    "TATASTEEL", "JSWSTEEL", "M&M",       "ADANIENT",   "ADANIPORTS", "COALINDIA",  "BAJAJFINSV", "NESTLEIND",
-    "TECHM",    "GRASIM",    "HINDALCO",  "CIPLA",      "DRREDDY",    "BRITANNIA",  "EICHERMOT",  "HEROMOTOCO",
-    "APOLLOHOSP", "DIVISLAB", "INDUSINDBK", "SBILIFE",  "HDFCLIFE",   "TATACONSUM", "BAJAJ-AUTO", "SHRIRAMFIN",
-    "TRENT",    "BEL"};
+    "RELIANCE",   "TCS",        "HDFCBANK",   "ICICIBANK",  "INFY",       "BHARTIARTL", "ITC",        "SBIN",
+    "LT",         "HINDUNILVR", "KOTAKBANK",  "AXISBANK",   "BAJFINANCE", "MARUTI",     "SUNPHARMA",  "HCLTECH",
+    "TITAN",      "ASIANPAINT", "WIPRO",      "ULTRACEMCO", "NTPC",       "POWERGRID",  "ONGC",       "TATAMOTORS",
+    "TATASTEEL",  "JSWSTEEL",   "M&M",        "ADANIENT",   "ADANIPORTS", "COALINDIA",  "BAJAJFINSV", "NESTLEIND",
+    "TECHM",      "GRASIM",     "HINDALCO",   "CIPLA",      "DRREDDY",    "BRITANNIA",  "EICHERMOT",  "HEROMOTOCO",
+    "APOLLOHOSP", "DIVISLAB",   "INDUSINDBK", "SBILIFE",    "HDFCLIFE",   "TATACONSUM", "BAJAJ-AUTO", "SHRIRAMFIN",
+    "TRENT",      "BEL"};
 
-constexpr std::string_view kDemoCrypto[] = {"BTCUSDT", "ETHUSDT",  "SOLUSDT", "XRPUSDT", "DOGEUSDT",
+constexpr std::string_view kDemoCrypto[] = {"BTCUSDT", "ETHUSDT",  "SOLUSDT",  "XRPUSDT", "DOGEUSDT",
                                             "ADAUSDT", "LINKUSDT", "AVAXUSDT", "DOTUSDT", "LTCUSDT"};
 constexpr std::string_view kDemoUs[] = {"AAPL", "MSFT", "NVDA", "AMZN", "GOOGL", "META", "TSLA", "AMD", "NFLX", "JPM"};
 
-constexpr std::string_view kStableBases[] = {"DAI", "EUR", "PAX", "USDC", "TUSD", "BUSD", "USDP", "USDE", "AEUR", "FDUSD"};
+constexpr std::string_view kStableBases[] = {"DAI",  "EUR",  "PAX",  "USDC", "TUSD",
+                                             "BUSD", "USDP", "USDE", "AEUR", "FDUSD"};
 
 // A text that is wholly a decimal number (optional exponent).
 std::optional<double> decimal_text(const json& v) {
@@ -189,8 +190,7 @@ void sort_movers(std::vector<MoverRow>& rows, MoverList list) {
     };
     if (list == MoverList::Losers)
         std::ranges::stable_sort(rows, [&](const MoverRow& a, const MoverRow& b) { return key(a) < key(b); });
-    else
-        std::ranges::stable_sort(rows, [&](const MoverRow& a, const MoverRow& b) { return key(a) > key(b); });
+    else std::ranges::stable_sort(rows, [&](const MoverRow& a, const MoverRow& b) { return key(a) > key(b); });
     if (rows.size() > kMostMovers) rows.resize(kMostMovers);
 }
 
@@ -233,7 +233,7 @@ std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList
             return out;
         }
         case MoverMarket::Us: {
-            const char* screener = list == MoverList::Gainers ? "day_gainers"
+            const char* screener = list == MoverList::Gainers  ? "day_gainers"
                                    : list == MoverList::Losers ? "day_losers"
                                                                : "most_actives";
             const std::string url = yahoo_bases()[yahoo_host_index() % 2] +
@@ -243,7 +243,8 @@ std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList
             const json* quotes = nullptr;
             if (reply->is_object())
                 if (auto f = reply->find("finance"); f != reply->end() && f->is_object())
-                    if (auto r = f->find("result"); r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
+                    if (auto r = f->find("result");
+                        r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
                         if (auto q = (*r)[0].find("quotes"); q != (*r)[0].end() && q->is_array()) quotes = &*q;
             if (quotes)
                 for (const json& q : *quotes)

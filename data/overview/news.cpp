@@ -19,17 +19,39 @@ constexpr std::int64_t kStaleNewsMs = 1'209'600'000;  // 14 days
 constexpr std::int64_t kFutureNewsMs = 86'400'000;    // a clock a day off is a wrong date, not news from tomorrow
 
 constexpr std::pair<std::string_view, std::string_view> kCryptoNewsNames[] = {
-    {"BTC", "Bitcoin"},   {"ETH", "Ethereum"},   {"SOL", "Solana"},          {"XRP", "XRP"},
-    {"BNB", "BNB"},       {"DOGE", "Dogecoin"},  {"ADA", "Cardano"},         {"TRX", "Tron"},
-    {"AVAX", "Avalanche"}, {"DOT", "Polkadot"},  {"TON", "Toncoin"},         {"SHIB", "Shiba Inu"},
-    {"LTC", "Litecoin"},  {"BCH", "Bitcoin Cash"}, {"XLM", "Stellar"},       {"SUI", "Sui"},
-    {"NEAR", "Near Protocol"}, {"APT", "Aptos"}, {"LINK", "Chainlink"},      {"ZEC", "Zcash"},
-    {"UNI", "Uniswap"},   {"PEPE", "Pepe"},      {"ATOM", "Cosmos"},         {"ARB", "Arbitrum"},
-    {"OP", "Optimism"},   {"FIL", "Filecoin"},   {"HBAR", "Hedera"},         {"ICP", "Internet Computer"},
-    {"AAVE", "Aave"},     {"HYPE", "Hyperliquid"},
+    {"BTC", "Bitcoin"},
+    {"ETH", "Ethereum"},
+    {"SOL", "Solana"},
+    {"XRP", "XRP"},
+    {"BNB", "BNB"},
+    {"DOGE", "Dogecoin"},
+    {"ADA", "Cardano"},
+    {"TRX", "Tron"},
+    {"AVAX", "Avalanche"},
+    {"DOT", "Polkadot"},
+    {"TON", "Toncoin"},
+    {"SHIB", "Shiba Inu"},
+    {"LTC", "Litecoin"},
+    {"BCH", "Bitcoin Cash"},
+    {"XLM", "Stellar"},
+    {"SUI", "Sui"},
+    {"NEAR", "Near Protocol"},
+    {"APT", "Aptos"},
+    {"LINK", "Chainlink"},
+    {"ZEC", "Zcash"},
+    {"UNI", "Uniswap"},
+    {"PEPE", "Pepe"},
+    {"ATOM", "Cosmos"},
+    {"ARB", "Arbitrum"},
+    {"OP", "Optimism"},
+    {"FIL", "Filecoin"},
+    {"HBAR", "Hedera"},
+    {"ICP", "Internet Computer"},
+    {"AAVE", "Aave"},
+    {"HYPE", "Hyperliquid"},
 };
 
-constexpr std::string_view kLegalEndings[] = {" Limited", " Ltd.", " Ltd",  ", Inc.", " Inc.", " Inc", " Corporation",
+constexpr std::string_view kLegalEndings[] = {" Limited", " Ltd.", " Ltd", ", Inc.", " Inc.", " Inc",  " Corporation",
                                               " Corp.",   " Corp", " Co.", " plc",   " PLC",  " Index"};
 
 constexpr std::string_view kDemoLink = "https://example.com/news";
@@ -76,7 +98,8 @@ NewsPlan news_plan(const core::Symbol& symbol, const NewsHosts& hosts) {
         second = std::move(base);
     }
     plan.terms.push_back(base::to_lower(plan.subject));
-    if (std::string t = base::to_lower(second); t.size() >= 3 && t != plan.terms.front()) plan.terms.push_back(std::move(t));
+    if (std::string t = base::to_lower(second); t.size() >= 3 && t != plan.terms.front())
+        plan.terms.push_back(std::move(t));
 
     const std::string_view ex = core::symbol_exchange(symbol.id);
     const bool india = ex == "NSE" || ex == "BSE";
@@ -118,7 +141,8 @@ std::vector<NewsItem> tidy_news(std::vector<NewsItem> items, std::int64_t now_ms
         if (n.published_ms == 0) return false;
         return now_ms - n.published_ms >= kStaleNewsMs || n.published_ms - now_ms > kFutureNewsMs;
     });
-    std::ranges::stable_sort(items, [](const NewsItem& a, const NewsItem& b) { return a.published_ms > b.published_ms; });
+    std::ranges::stable_sort(items,
+                             [](const NewsItem& a, const NewsItem& b) { return a.published_ms > b.published_ms; });
     std::unordered_set<std::string> seen;
     std::vector<NewsItem> out;
     for (NewsItem& n : items) {
@@ -145,11 +169,13 @@ Fetched<std::vector<NewsItem>> news_job(const core::Symbol& symbol, bool demo, c
     auto run = [&](std::size_t i) noexcept {
         const NewsPlan::Task& t = plan.tasks[i];
         try {
-        switch (t.kind) {
-            case NewsPlan::Task::Kind::Google: results[i] = google_news_rss(config.agent, config.news.google_news, t.query, t.india); break;
-            case NewsPlan::Task::Kind::Yahoo: results[i] = yahoo_news_search(config.agent, t.query); break;
-            case NewsPlan::Task::Kind::Feed: results[i] = fetch_feed_news(config.agent, t.feed); break;
-        }
+            switch (t.kind) {
+                case NewsPlan::Task::Kind::Google:
+                    results[i] = google_news_rss(config.agent, config.news.google_news, t.query, t.india);
+                    break;
+                case NewsPlan::Task::Kind::Yahoo: results[i] = yahoo_news_search(config.agent, t.query); break;
+                case NewsPlan::Task::Kind::Feed: results[i] = fetch_feed_news(config.agent, t.feed); break;
+            }
         } catch (const std::exception&) {
             // A source that broke down counts as one that failed without a message.
             results[i].reset();
@@ -183,7 +209,8 @@ Fetched<std::vector<NewsItem>> news_job(const core::Symbol& symbol, bool demo, c
 void news_job_main(const req::LoadNews& request, bool demo, const HubEventSink& sink, const OverviewConfig& config) {
     ev::News event;
     event.request_id = request.request_id;
-    if (auto r = news_job(request.symbol, demo, config)) event.rows = std::make_shared<const NewsRows>(NewsRows{std::move(*r)});
+    if (auto r = news_job(request.symbol, demo, config))
+        event.rows = std::make_shared<const NewsRows>(NewsRows{std::move(*r)});
     else event.error = fetch_error_text(r.error());
     emit_hub_event(sink, std::move(event));
 }

@@ -28,7 +28,7 @@ struct NewsPlan {
     struct Task {
         enum class Kind : std::uint8_t { Google, Yahoo, Feed };
         Kind kind = Kind::Google;
-        std::string query;  // Google, Yahoo
+        std::string query;   // Google, Yahoo
         bool india = false;  // Google
         FeedSource feed;     // Feed
     };
@@ -42,6 +42,7 @@ std::vector<NewsItem> tidy_news(std::vector<NewsItem> items, std::int64_t now_ms
 std::vector<NewsItem> demo_news(const core::Symbol& symbol, std::int64_t now_ms);
 Fetched<std::vector<NewsItem>> news_job(const core::Symbol& symbol, bool demo, const OverviewConfig& config = {});
 // Sends exactly one `News` event for the request.
-void news_job_main(const req::LoadNews& request, bool demo, const HubEventSink& sink, const OverviewConfig& config = {});
+void news_job_main(const req::LoadNews& request, bool demo, const HubEventSink& sink,
+                   const OverviewConfig& config = {});
 
 }  // namespace orv::data

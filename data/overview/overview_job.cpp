@@ -20,14 +20,16 @@ Fetched<OverviewData> load_market_overview(OverviewMarket market, const std::fil
     const auto data_folder = overview_data_folder(cache_folder);
     switch (market) {
         case OverviewMarket::Us: {
-            const std::string urls[] = {config.lists.sp500 + "/gh/datasets/s-and-p-500-companies@main/data/constituents.csv"};
+            const std::string urls[] = {config.lists.sp500 +
+                                        "/gh/datasets/s-and-p-500-companies@main/data/constituents.csv"};
             auto list = cached_constituents(data_folder, "sp500.csv", urls, builtin_sp500_csv(), sp500_constituents,
                                             config.agent, config.clock->now_ms());
             std::unordered_map<std::string, std::string> builtin_exchange;
             for (auto& c : sp500_constituents(builtin_sp500_csv())) builtin_exchange.emplace(c.symbol, c.exchange);
             for (Constituent& c : list)
                 if (c.exchange.empty())
-                    if (auto it = builtin_exchange.find(c.symbol); it != builtin_exchange.end()) c.exchange = it->second;
+                    if (auto it = builtin_exchange.find(c.symbol); it != builtin_exchange.end())
+                        c.exchange = it->second;
             return yahoo_screener_pages(market, list, data_folder, config);
         }
         case OverviewMarket::India: {
@@ -48,8 +50,7 @@ void overview_job(const req::LoadMarketOverview& request, const std::filesystem:
     event.market = request.market;
     if (auto r = load_market_overview(request.market, cache_folder, demo, config))
         event.data = std::make_shared<const OverviewData>(std::move(*r));
-    else
-        event.error = fetch_error_text(r.error());
+    else event.error = fetch_error_text(r.error());
     emit_hub_event(sink, std::move(event));
 }
 

@@ -66,7 +66,7 @@ PeriodReturns period_returns(std::span<const std::int64_t> times, std::span<cons
     if (now < -kCalendarLimit || now > kCalendarLimit) return out;
     const year_month_day today{sys_days{days{floor_div(now, 86'400)}}};
     const std::int64_t year_start = sys_days{year_month_day{today.year(), January, day{1}}}.time_since_epoch().count();
-    const std::int64_t refs[6] = {now - 7 * 86'400,   months_back(now, 1),  months_back(now, 3),
+    const std::int64_t refs[6] = {now - 7 * 86'400,    months_back(now, 1),     months_back(now, 3),
                                   months_back(now, 6), year_start * 86'400 - 1, months_back(now, 12)};
     for (int p = 0; p < 6; ++p) {
         if (!times.empty() && refs[p] < times.front()) continue;  // the series doesn't reach back that far

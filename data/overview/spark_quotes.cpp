@@ -142,7 +142,8 @@ QuoteMap fetch_spark_quotes(std::span<const std::string> symbols, std::string_vi
         std::set<std::string_view> listed;
         for (const std::string& s : symbols) {
             const auto it = cache.entries.find(s);
-            if (it != cache.entries.end() && (!long_range || it->second.long_range)) hits.insert_or_assign(s, it->second.row);
+            if (it != cache.entries.end() && (!long_range || it->second.long_range))
+                hits.insert_or_assign(s, it->second.row);
             else if (listed.insert(s).second) wanted.push_back(s);
         }
     }

@@ -45,7 +45,8 @@ SharesCache load_shares_cache(const std::filesystem::path& data_folder, Overview
     auto parsed = parse_reply_json(*text);
     if (!parsed || !parsed->is_object()) return out;
     for (const auto& [name, value] : parsed->items())
-        if (value.is_number() && std::isfinite(value.get<double>())) out.shares.insert_or_assign(name, value.get<double>());
+        if (value.is_number() && std::isfinite(value.get<double>()))
+            out.shares.insert_or_assign(name, value.get<double>());
     return out;
 }
 
@@ -53,10 +54,12 @@ void save_shares_cache(const std::filesystem::path& data_folder, OverviewMarket 
     json doc = json::object();
     for (const auto& [symbol, count] : shares)
         if (std::isfinite(count)) doc[symbol] = count;
-    (void)replace_file_text(shares_cache_path(data_folder, market), doc.dump(-1, ' ', false, json::error_handler_t::replace));
+    (void)replace_file_text(shares_cache_path(data_folder, market),
+                            doc.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-std::vector<std::string> symbols_missing_from(const std::vector<std::string>& symbols, const std::set<std::string>& have) {
+std::vector<std::string> symbols_missing_from(const std::vector<std::string>& symbols,
+                                              const std::set<std::string>& have) {
     std::vector<std::string> out;
     for (const std::string& s : symbols)
         if (!have.contains(s)) out.push_back(s);
@@ -78,7 +81,8 @@ std::optional<OverviewItem> stock_overview_item(const Constituent& c, const std:
         day_change = row.day_change_pct;
     } else {
         const auto ex = exchanges.find(q);
-        item.symbol = std::make_shared<const core::Symbol>(constituent_symbol(c, ex != exchanges.end() ? ex->second : c.exchange));
+        item.symbol = std::make_shared<const core::Symbol>(
+            constituent_symbol(c, ex != exchanges.end() ? ex->second : c.exchange));
         item.price = row.last_close;
         item.ext_price = row.price;
         item.ext_base = row.last_close;
@@ -119,17 +123,20 @@ Fetched<OverviewData> yahoo_screener_pages(OverviewMarket market, const std::vec
             std::set<std::string> wanted(symbols.begin(), symbols.end());
             std::set<std::string> kept;
             for (int p = 0; p < kScreenerPages && !wanted.empty(); ++p) {
-                const std::string url = yahoo_bases()[yahoo_host_index() % 2] +
-                                        "/v1/finance/screener/predefined/saved?scrIds=largest_market_cap&count=250&start=" +
-                                        std::to_string(p * 250);
+                const std::string url =
+                    yahoo_bases()[yahoo_host_index() % 2] +
+                    "/v1/finance/screener/predefined/saved?scrIds=largest_market_cap&count=250&start=" +
+                    std::to_string(p * 250);
                 auto reply = data_http_get(config.agent, url);
                 if (!reply) break;
                 const auto page = parse_quote_response(*reply);
                 bool empty = true;
                 if (reply->is_object())
                     if (auto f = reply->find("finance"); f != reply->end() && f->is_object())
-                        if (auto r = f->find("result"); r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
-                            if (auto qs = (*r)[0].find("quotes"); qs != (*r)[0].end() && qs->is_array()) empty = qs->empty();
+                        if (auto r = f->find("result");
+                            r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
+                            if (auto qs = (*r)[0].find("quotes"); qs != (*r)[0].end() && qs->is_array())
+                                empty = qs->empty();
                 if (page)
                     for (const MarketCapQuote& q : *page)
                         if (wanted.erase(q.symbol)) {
@@ -144,7 +151,8 @@ Fetched<OverviewData> yahoo_screener_pages(OverviewMarket market, const std::vec
                     for (auto& q : *r) rows.push_back(std::move(q));
         }
         for (const MarketCapQuote& q : rows) {
-            if (positive(q.market_cap) && positive(q.price)) cache.shares.insert_or_assign(q.symbol, q.market_cap / q.price);
+            if (positive(q.market_cap) && positive(q.price))
+                cache.shares.insert_or_assign(q.symbol, q.market_cap / q.price);
             if (!q.exchange.empty()) exchanges.insert_or_assign(q.symbol, q.exchange);
         }
         if (!cache.shares.empty()) save_shares_cache(data_folder, market, cache.shares);
@@ -153,7 +161,8 @@ Fetched<OverviewData> yahoo_screener_pages(OverviewMarket market, const std::vec
     OverviewData data;
     const std::int64_t now_s = config.clock->now_ms() / 1000;
     for (std::size_t i = 0; i < constituents.size(); ++i)
-        if (auto item = stock_overview_item(constituents[i], symbols[i], quotes, market, cache.shares, exchanges, now_s))
+        if (auto item =
+                stock_overview_item(constituents[i], symbols[i], quotes, market, cache.shares, exchanges, now_s))
             data.items.push_back(std::move(*item));
     std::size_t finite = 0;
     double smallest = std::numeric_limits<double>::infinity();

@@ -32,7 +32,8 @@ SharesCache load_shares_cache(const std::filesystem::path& data_folder, Overview
 // Replaces the file whole; non-finite counts are not written.
 void save_shares_cache(const std::filesystem::path& data_folder, OverviewMarket market, const SharesMap& shares);
 
-std::vector<std::string> symbols_missing_from(const std::vector<std::string>& symbols, const std::set<std::string>& have);
+std::vector<std::string> symbols_missing_from(const std::vector<std::string>& symbols,
+                                              const std::set<std::string>& have);
 
 std::optional<OverviewItem> stock_overview_item(const Constituent& c, const std::string& quote_symbol,
                                                 const QuoteMap& quotes, OverviewMarket market, const SharesMap& shares,

@@ -46,7 +46,8 @@ std::optional<MarketCapQuote> parse_quote_row(const json& v) {
     q.symbol = sym->get<std::string>();
     q.market_cap = cap->get<double>();
     if (auto p = v.find("regularMarketPrice"); p != v.end() && p->is_number()) q.price = p->get<double>();
-    if (auto e = v.find("exchange"); e != v.end() && e->is_string()) q.exchange = yahoo_exchange_name(e->get_ref<const std::string&>());
+    if (auto e = v.find("exchange"); e != v.end() && e->is_string())
+        q.exchange = yahoo_exchange_name(e->get_ref<const std::string&>());
     return q;
 }
 
@@ -63,7 +64,8 @@ FetchError yahoo_status_error(std::uint16_t status) {
     return FetchError::failed("Yahoo answered with an error (" + std::to_string(status) + ").");
 }
 
-Fetched<std::vector<MarketCapQuote>> yahoo_quote_with_crumb(std::span<const std::string> symbols, const HttpAgent& agent) {
+Fetched<std::vector<MarketCapQuote>> yahoo_quote_with_crumb(std::span<const std::string> symbols,
+                                                            const HttpAgent& agent) {
     std::vector<MarketCapQuote> out;
     for (std::size_t at = 0; at < symbols.size(); at += kQuoteChunk) {
         std::string joined;
@@ -75,9 +77,9 @@ Fetched<std::vector<MarketCapQuote>> yahoo_quote_with_crumb(std::span<const std:
         for (;;) {
             auto session = yahoo_session_for_request(agent, retried);
             if (!session) return std::unexpected(std::move(session.error()));
-            const std::string url = yahoo_bases()[1] + "/v7/finance/quote?symbols=" + joined +
-                                    "&fields=marketCap,regularMarketPrice,exchange&crumb=" +
-                                    base::percent_encode(session->crumb);
+            const std::string url =
+                yahoo_bases()[1] + "/v7/finance/quote?symbols=" + joined +
+                "&fields=marketCap,regularMarketPrice,exchange&crumb=" + base::percent_encode(session->crumb);
             auto reply = yahoo_get_with_cookie(agent, url, session->cookie);
             if (!reply) return std::unexpected(std::move(reply.error()));
             const bool rejected = reply->status == 401 || reply->status == 403;

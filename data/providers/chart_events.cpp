@@ -62,13 +62,14 @@ std::int64_t instant_from_seconds(std::int64_t s) { return valid_yahoo_seconds(s
 
 Fetched<std::vector<EarningsRow>> earnings_search(const HttpAgent& agent, const std::string& ticker,
                                                   const date::time_zone* zone) {
-    json body = {{"sortType", "DESC"},
-                 {"entityIdType", "earnings"},
-                 {"sortField", "startdatetime"},
-                 {"includeFields", {"ticker", "startdatetime", "epsestimate", "epsactual", "epssurprisepct", "eventtype"}},
-                 {"query", {{"operator", "eq"}, {"operands", {"ticker", ticker}}}},
-                 {"offset", 0},
-                 {"size", 100}};
+    json body = {
+        {"sortType", "DESC"},
+        {"entityIdType", "earnings"},
+        {"sortField", "startdatetime"},
+        {"includeFields", {"ticker", "startdatetime", "epsestimate", "epsactual", "epssurprisepct", "eventtype"}},
+        {"query", {{"operator", "eq"}, {"operands", {"ticker", ticker}}}},
+        {"offset", 0},
+        {"size", 100}};
     const std::string text = body.dump();
     auto reply = with_yahoo_session(agent, [&](const YahooSession& s) -> Fetched<CookieReply> {
         HttpRequest req;
@@ -100,8 +101,8 @@ Fetched<std::vector<EarningsRow>> next_report(const HttpAgent& agent, const std:
                                      s.cookie);
     });
     if (!reply) return std::unexpected(std::move(reply.error()));
-    const json* e = member(member(first_element(member(member(&*reply, "quoteSummary"), "result")), "calendarEvents"),
-                           "earnings");
+    const json* e =
+        member(member(first_element(member(member(&*reply, "quoteSummary"), "result")), "calendarEvents"), "earnings");
     auto raw = json_walk::int64_of(member(first_element(member(e, "earningsDate")), "raw"));
     std::vector<EarningsRow> out;
     if (!raw) return out;
@@ -203,9 +204,10 @@ std::vector<EarningsRow> parse_nasdaq_earnings(const json& rows, const date::tim
         if (reported == nullptr || !reported->is_string()) continue;
         auto ymd = us_date(reported->get_ref<const std::string&>());
         if (!ymd) continue;
-        auto midnight = core::local_civil_time(zone, core::CivilDate{static_cast<std::int16_t>(int(ymd->year())),
-                                                                     static_cast<std::uint8_t>(unsigned(ymd->month())),
-                                                                     static_cast<std::uint8_t>(unsigned(ymd->day()))},
+        auto midnight = core::local_civil_time(zone,
+                                               core::CivilDate{static_cast<std::int16_t>(int(ymd->year())),
+                                                               static_cast<std::uint8_t>(unsigned(ymd->month())),
+                                                               static_cast<std::uint8_t>(unsigned(ymd->day()))},
                                                core::LocalTime{0, 0});
         if (!midnight) continue;
         EarningsRow r;
@@ -219,9 +221,9 @@ std::vector<EarningsRow> parse_nasdaq_earnings(const json& rows, const date::tim
 }
 
 Fetched<ChartEventsData> yahoo_chart_events(const HttpAgent& agent, std::string_view symbol_id) {
-    std::string url = fmt::format("{}/v8/finance/chart/{}?interval=1d&period1=0&period2={}&events=div%7Csplit",
-                                  yahoo_bases()[0], percent_encode(yahoo_ticker_for(symbol_id)),
-                                  agent.clock().now_ms() / 1000);
+    std::string url =
+        fmt::format("{}/v8/finance/chart/{}?interval=1d&period1=0&period2={}&events=div%7Csplit", yahoo_bases()[0],
+                    percent_encode(yahoo_ticker_for(symbol_id)), agent.clock().now_ms() / 1000);
     auto reply = data_http_get(agent, url);
     if (!reply) return std::unexpected(std::move(reply.error()));
     return parse_yahoo_chart(*reply);

@@ -94,7 +94,8 @@ void send_expression_quotes(QuoteSink& sink, const std::vector<std::string>& upd
         }
         if (!complete) continue;
         const double prev = zero_prev ? 0.0 : eval_expression(e.expression.root, prevs);
-        emit_hub_event(sink.events, ev::Quote{e.symbol_id, eval_expression(e.expression.root, prices), prev, std::nullopt});
+        emit_hub_event(sink.events,
+                       ev::Quote{e.symbol_id, eval_expression(e.expression.root, prices), prev, std::nullopt});
     }
 }
 
@@ -250,8 +251,7 @@ void yahoo_quote_poller(QuotePollState& st) {
     }
 }
 
-void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
-                     std::stop_token stop) {
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward, std::stop_token stop) {
     QuotePollState st(data_http_agent());
     st.watched = std::move(symbols);
     st.sink.events = std::move(sink);

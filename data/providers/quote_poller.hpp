@@ -80,5 +80,4 @@ std::optional<std::pair<double, double>> yahoo_chart_quote(const HttpAgent& agen
 void quote_refresh_loop(core::Symbol symbol, std::stop_token stop, base::Sender<StreamQuote> out,
                         const base::Clock& clock);
 
-
 }  // namespace orv::data

@@ -42,20 +42,20 @@ Fetched<nlohmann::json> provider_json_get(const HttpAgent& agent, std::string_vi
         const ReplyError& e = reply.error();
         switch (e.kind) {
             case ReplyError::Kind::HttpStatus:
-                if (e.status == 401 || e.status == 403) return std::unexpected(FetchError::failed(std::string(kRefusedKeyText)));
+                if (e.status == 401 || e.status == 403)
+                    return std::unexpected(FetchError::failed(std::string(kRefusedKeyText)));
                 return std::unexpected(
                     FetchError::failed(fmt::format("The data service answered with an error ({}).", e.status)));
             case ReplyError::Kind::TimedOut:
-            case ReplyError::Kind::NetworkFailed:
-                return std::unexpected(FetchError::unreachable());
-            case ReplyError::Kind::OtherFailure:
-                return std::unexpected(FetchError::failed(e.text));
+            case ReplyError::Kind::NetworkFailed: return std::unexpected(FetchError::unreachable());
+            case ReplyError::Kind::OtherFailure: return std::unexpected(FetchError::failed(e.text));
         }
     }
     if (reply->status == 401 || reply->status == 403)
         return std::unexpected(FetchError::failed(std::string(kRefusedKeyText)));
     if (reply->status >= 400)
-        return std::unexpected(FetchError::failed(fmt::format("The data service answered with an error ({}).", reply->status)));
+        return std::unexpected(
+            FetchError::failed(fmt::format("The data service answered with an error ({}).", reply->status)));
     record_data_success(agent.clock().now_ms());
     auto tree = parse_reply_json(reply->body);
     if (!tree)
@@ -77,7 +77,8 @@ std::optional<std::int64_t> rfc3339_to_ms(std::string_view t) {
         !read_digits(t, 8, 2, d))
         return std::nullopt;
     if (t[10] != 'T' && t[10] != 't' && t[10] != ' ') return std::nullopt;
-    if (!read_digits(t, 11, 2, h) || t[13] != ':' || !read_digits(t, 14, 2, mi) || t[16] != ':' || !read_digits(t, 17, 2, se))
+    if (!read_digits(t, 11, 2, h) || t[13] != ':' || !read_digits(t, 14, 2, mi) || t[16] != ':' ||
+        !read_digits(t, 17, 2, se))
         return std::nullopt;
     std::size_t i = 19;
     std::int64_t frac_ms = 0;
@@ -107,7 +108,8 @@ std::optional<std::int64_t> rfc3339_to_ms(std::string_view t) {
         return std::nullopt;
     }
     if (i != t.size()) return std::nullopt;
-    date::year_month_day ymd{date::year(y), date::month(static_cast<unsigned>(mo)), date::day(static_cast<unsigned>(d))};
+    date::year_month_day ymd{date::year(y), date::month(static_cast<unsigned>(mo)),
+                             date::day(static_cast<unsigned>(d))};
     if (!ymd.ok() || h > 23 || mi > 59 || se > 60) return std::nullopt;
     std::int64_t days = date::sys_days(ymd).time_since_epoch().count();
     std::int64_t secs = days * 86'400 + h * 3600 + mi * 60 + se - offset_s;
@@ -162,8 +164,8 @@ FetchError no_bars_error(std::string_view provider, core::Timeframe tf) {
 }
 
 std::string too_much_history_text(std::string_view source) {
-    return fmt::format("{}: the span asked for is too long to load at once. Open the chart again to load the newest bars.",
-                       source);
+    return fmt::format(
+        "{}: the span asked for is too long to load at once. Open the chart again to load the newest bars.", source);
 }
 
 }  // namespace orv::data

@@ -16,8 +16,8 @@ SourcePtr stock_provider_source(std::string_view exchange, const ProviderCredent
     const ProviderHosts hosts = provider_hosts();
     if (exchange == "OANDA") {
         if (!creds.oanda) return nullptr;
-        return std::make_shared<OandaSource>(OandaConfig{creds.oanda->token, creds.oanda->account, creds.oanda->live, {}, {}},
-                                             data_http_agent());
+        return std::make_shared<OandaSource>(
+            OandaConfig{creds.oanda->token, creds.oanda->account, creds.oanda->live, {}, {}}, data_http_agent());
     }
     if (exchange == "IBKR") {
         std::string url = trim_gateway_url(creds.ibkr_url ? *creds.ibkr_url : hosts.ibkr_gateway);

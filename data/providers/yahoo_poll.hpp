@@ -15,7 +15,6 @@ using QuoteForward = std::function<void(const std::string& symbol_id, double pri
 
 // Polls `symbols` until `stop` is asked, one cycle every 200 ms; every quote
 // goes to `forward`, extended-hours quotes out through `sink`.
-void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward,
-                     std::stop_token stop);
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward, std::stop_token stop);
 
 }  // namespace orv::data

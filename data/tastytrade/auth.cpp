@@ -38,7 +38,10 @@ HttpAgent tastytrade_http_agent() {
 
 TastytradeClient::TastytradeClient(std::string base, std::string secret, std::string refresh, HttpAgent a,
                                    const base::Clock* c)
-    : base_url(std::move(base)), client_secret(std::move(secret)), refresh_token(std::move(refresh)), agent(std::move(a)),
+    : base_url(std::move(base)),
+      client_secret(std::move(secret)),
+      refresh_token(std::move(refresh)),
+      agent(std::move(a)),
       clock(c) {}
 
 FetchError invalid_reply(std::string_view label) {
@@ -55,17 +58,20 @@ Fetched<json> tastytrade_status_text(const HttpResponse& reply, std::string_view
         return v;
     }
     if (s >= 300 && s <= 399)
-        return std::unexpected(FetchError::failed(fmt::format("tastytrade redirected the {} request (HTTP {}).", label, s)));
-    if (s == 400 || s == 401 || s == 403)
-        return std::unexpected(FetchError::failed(fmt::format(
-            "tastytrade refused the {} request (HTTP {}). Check the read-only grant and environment in Settings \u2192 Data providers.",
-            label, s)));
-    if (s == 404)
         return std::unexpected(
-            FetchError::failed(fmt::format("tastytrade did not find the requested resource for {} (HTTP 404).", label)));
+            FetchError::failed(fmt::format("tastytrade redirected the {} request (HTTP {}).", label, s)));
+    if (s == 400 || s == 401 || s == 403)
+        return std::unexpected(
+            FetchError::failed(fmt::format("tastytrade refused the {} request (HTTP {}). Check the read-only grant and "
+                                           "environment in Settings \u2192 Data providers.",
+                                           label, s)));
+    if (s == 404)
+        return std::unexpected(FetchError::failed(
+            fmt::format("tastytrade did not find the requested resource for {} (HTTP 404).", label)));
     if (s == 429) return std::unexpected(FetchError::service_failed("tastytrade is limiting requests right now."));
     if (s >= 500 && s <= 599)
-        return std::unexpected(FetchError::service_failed(fmt::format("tastytrade isn't answering right now (HTTP {}).", s)));
+        return std::unexpected(
+            FetchError::service_failed(fmt::format("tastytrade isn't answering right now (HTTP {}).", s)));
     return std::unexpected(FetchError::failed(fmt::format("tastytrade returned HTTP {} for {}.", s, label)));
 }
 
@@ -106,7 +112,7 @@ void tastytrade_forget_token(TastytradeClient& client, const AccessTokenPtr& tok
 
 namespace {
 std::expected<HttpResponse, FetchError> authorised_get(TastytradeClient& client, std::string_view path,
-                                                      const AccessToken& token) {
+                                                       const AccessToken& token) {
     HttpRequest req;
     req.url = client.base_url + std::string(path);
     req.headers = {"Accept: application/json", "Authorization: " + token.header};

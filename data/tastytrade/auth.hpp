@@ -71,7 +71,8 @@ Fetched<AccessTokenPtr> tastytrade_oauth(TastytradeClient& client);
 // Forgets `token` when it is still the stored one.
 void tastytrade_forget_token(TastytradeClient& client, const AccessTokenPtr& token);
 // A reply as its JSON document, or the error its status stands for.
-Fetched<nlohmann::json> tastytrade_status_text(const HttpResponse& reply, std::string_view label, const base::Clock& clock);
+Fetched<nlohmann::json> tastytrade_status_text(const HttpResponse& reply, std::string_view label,
+                                               const base::Clock& clock);
 // An authorised GET, tried once more with a fresh token after HTTP 401.
 Fetched<nlohmann::json> tastytrade_get_json(TastytradeClient& client, std::string_view path, std::string_view label);
 

@@ -16,7 +16,7 @@ using nlohmann::json;
 
 namespace {
 constexpr CandlePeriod kPeriods[] = {
-    {{1, TimeUnit::Minute}, "m", 43},   {{5, TimeUnit::Minute}, "5m", 90}, {{15, TimeUnit::Minute}, "15m", 90},
+    {{1, TimeUnit::Minute}, "m", 43},    {{5, TimeUnit::Minute}, "5m", 90}, {{15, TimeUnit::Minute}, "15m", 90},
     {{30, TimeUnit::Minute}, "30m", 90}, {{1, TimeUnit::Hour}, "h", 285},
 };
 }  // namespace
@@ -38,7 +38,8 @@ std::int64_t window_start(const CandlePeriod& p, std::int64_t now_ms) {
     return now_ms - static_cast<std::int64_t>(p.lookback_days) * 86'400'000;
 }
 
-Fetched<std::string> candle_subscription_symbol(TastytradeChartContext& ctx, const core::Symbol& symbol, core::Timeframe tf) {
+Fetched<std::string> candle_subscription_symbol(TastytradeChartContext& ctx, const core::Symbol& symbol,
+                                                core::Timeframe tf) {
     if (auto root = index_future_spec(symbol.id)) {
         std::lock_guard lock(ctx.contracts_lock);
         std::shared_ptr<const std::string> streamer;
@@ -66,8 +67,8 @@ Fetched<std::string> candle_subscription_symbol(TastytradeChartContext& ctx, con
     return std::unexpected(FetchError::failed("Tastytrade charts support U.S. equities, ETFs, and ES and NQ futures."));
 }
 
-Fetched<std::vector<Bar>> tastytrade_history_job(TastytradeChartContext& ctx, const core::Symbol& symbol, core::Timeframe tf,
-                                                 std::int64_t from, std::int64_t to) {
+Fetched<std::vector<Bar>> tastytrade_history_job(TastytradeChartContext& ctx, const core::Symbol& symbol,
+                                                 core::Timeframe tf, std::int64_t from, std::int64_t to) {
     auto period = candle_period(tf);
     if (!period) return std::unexpected(period.error());
     const base::Clock& clock = ctx.ws.clock ? *ctx.ws.clock : base::system_clock();
@@ -86,7 +87,8 @@ Fetched<std::vector<Bar>> tastytrade_history_job(TastytradeChartContext& ctx, co
     auto collect = [&]() -> Dx<std::vector<Bar>> {
         auto open = dxlink_open_feed(c, token->token, [] { return true; });
         if (!open) return std::unexpected(open.error());
-        if (auto s = feed_setup_message(c, 3, *candle_symbol, start); !s) return std::unexpected(DxlinkError::of(s.error()));
+        if (auto s = feed_setup_message(c, 3, *candle_symbol, start); !s)
+            return std::unexpected(DxlinkError::of(s.error()));
         CandleLayout layout;
         CandleSnapshot snapshot;
         std::vector<CandleEvent> events;
@@ -104,7 +106,8 @@ Fetched<std::vector<Bar>> tastytrade_history_job(TastytradeChartContext& ctx, co
                 if (!l) return std::unexpected(DxlinkError::of(l.error()));
                 layout = *l;
             } else if (*type == "FEED_DATA") {
-                if (layout.kind == CandleLayout::Kind::Unset) return std::unexpected(DxlinkError::of(unexpected_message()));
+                if (layout.kind == CandleLayout::Kind::Unset)
+                    return std::unexpected(DxlinkError::of(unexpected_message()));
                 events.clear();
                 auto data = msg.find("data");
                 if (auto p = parse_feed_data(layout, data == msg.end() ? json() : *data, *candle_symbol, events); !p)
@@ -120,7 +123,8 @@ Fetched<std::vector<Bar>> tastytrade_history_job(TastytradeChartContext& ctx, co
                 }
             }
         }
-        return std::unexpected(DxlinkError::of(FetchError::service_failed("tastytrade DXLink did not finish sending candle history.")));
+        return std::unexpected(
+            DxlinkError::of(FetchError::service_failed("tastytrade DXLink did not finish sending candle history.")));
     };
     auto outcome = collect();
     dxlink_close(c);

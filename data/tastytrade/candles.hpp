@@ -40,7 +40,8 @@ struct TastytradeChartContext {
 };
 
 // "<streamer>{=<period><attributes>}" for the chart's symbol and timeframe.
-Fetched<std::string> candle_subscription_symbol(TastytradeChartContext& ctx, const core::Symbol& symbol, core::Timeframe tf);
+Fetched<std::string> candle_subscription_symbol(TastytradeChartContext& ctx, const core::Symbol& symbol,
+                                                core::Timeframe tf);
 
 // The bars in [max(from, window start), to), oldest first.
 Fetched<std::vector<Bar>> tastytrade_history_job(TastytradeChartContext& ctx, const core::Symbol& symbol,

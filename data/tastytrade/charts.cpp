@@ -74,7 +74,10 @@ class CandleStream {
 public:
     CandleStream(base::Receiver<CandleSubscribe>& commands, TastytradeClient& client, DxlinkConnectionCount& count,
                  const WsOptions& ws)
-        : commands_(commands), client_(client), count_(count), ws_(ws),
+        : commands_(commands),
+          client_(client),
+          count_(count),
+          ws_(ws),
           clock_(ws.clock ? *ws.clock : base::system_clock()) {}
 
     void run() {
@@ -190,17 +193,19 @@ private:
             const auto now = clock_.mono();
             for (auto& [symbol, sub] : subs_)
                 if (sub.deadline && *sub.deadline <= now)
-                    fail_candle_subscription(
-                        sub, FetchError::service_failed("tastytrade DXLink did not finish a candle snapshot or update."));
+                    fail_candle_subscription(sub, FetchError::service_failed(
+                                                      "tastytrade DXLink did not finish a candle snapshot or update."));
         }
     }
 
     Dx<void> dispatch(DxlinkConnection& c, const json& msg, std::vector<CandleEvent>& events) {
         auto ch = msg.find("channel");
-        if (ch == msg.end() || !ch->is_number_integer() || (ch->is_number_integer() && !ch->is_number_unsigned() && ch->get<std::int64_t>() < 0))
+        if (ch == msg.end() || !ch->is_number_integer() ||
+            (ch->is_number_integer() && !ch->is_number_unsigned() && ch->get<std::int64_t>() < 0))
             return std::unexpected(DxlinkError::of(unexpected_message()));
         const std::int64_t channel = ch->get<std::int64_t>();
-        auto it = std::find_if(subs_.begin(), subs_.end(), [&](const auto& kv) { return kv.second.channel == channel; });
+        auto it =
+            std::find_if(subs_.begin(), subs_.end(), [&](const auto& kv) { return kv.second.channel == channel; });
         if (it == subs_.end()) return {};
         const std::string& symbol = it->first;
         Subscription& sub = it->second;
@@ -213,10 +218,12 @@ private:
         if (type == "CHANNEL_OPENED") {
             auto service = msg.find("service");
             if (service == msg.end() || *service != "FEED") {
-                fail_candle_subscription(sub, FetchError::failed("tastytrade DXLink opened an unexpected market-data service."));
+                fail_candle_subscription(
+                    sub, FetchError::failed("tastytrade DXLink opened an unexpected market-data service."));
                 return {};
             }
-            if (auto s = feed_setup_message(c, channel, symbol, sub.from); !s) return std::unexpected(DxlinkError::of(s.error()));
+            if (auto s = feed_setup_message(c, channel, symbol, sub.from); !s)
+                return std::unexpected(DxlinkError::of(s.error()));
             sub.deadline = clock_.mono() + 10s;
         } else if (type == "FEED_CONFIG") {
             auto l = read_feed_config(msg, sub.layout);
@@ -324,9 +331,10 @@ Fetched<void> chart_subscriptions(TastytradeChartContext& ctx, const core::Symbo
     std::call_once(handle.once, [&] {
         auto [tx, rx] = base::make_channel<CandleSubscribe>(kCommandQueue);
         try {
-            handle.thread = base::NamedThread("tastytrade-candles",
-                                              [rx = std::move(rx), client = ctx.client, count = ctx.count,
-                                               ws = ctx.ws]() mutable { dxlink_candle_stream(std::move(rx), client, count, ws); });
+            handle.thread = base::NamedThread("tastytrade-candles", [rx = std::move(rx), client = ctx.client,
+                                                                     count = ctx.count, ws = ctx.ws]() mutable {
+                dxlink_candle_stream(std::move(rx), client, count, ws);
+            });
             handle.commands = std::move(tx);
         } catch (const std::system_error&) {
             // No stream: every subscription reports the busy text below.
@@ -390,7 +398,8 @@ std::optional<std::shared_ptr<const std::string>> TastytradeSource::source_note(
     return std::nullopt;
 }
 
-Fetched<std::vector<Bar>> TastytradeSource::latest(const core::Symbol& s, core::Timeframe tf, std::uint64_t count) const {
+Fetched<std::vector<Bar>> TastytradeSource::latest(const core::Symbol& s, core::Timeframe tf,
+                                                   std::uint64_t count) const {
     return before(s, tf, now_ms() + 1, count);
 }
 
@@ -405,8 +414,8 @@ Fetched<std::vector<Bar>> TastytradeSource::before(const core::Symbol& s, core::
     const std::int64_t to = std::min(t_ms, now_ms() + 1);
     const std::int64_t window =
         tf.length_ms() * static_cast<std::int64_t>(std::min<std::uint64_t>(count, 10'000)) * 5 + 604'800'000;
-    const std::int64_t from = to < std::numeric_limits<std::int64_t>::min() + window ? std::numeric_limits<std::int64_t>::min()
-                                                                                    : to - window;
+    const std::int64_t from =
+        to < std::numeric_limits<std::int64_t>::min() + window ? std::numeric_limits<std::int64_t>::min() : to - window;
     auto bars = tastytrade_history_job(*ctx_, s, tf, from, to);
     if (bars) crypto::keep_newest(*bars, count);
     return bars;

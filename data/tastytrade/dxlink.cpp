@@ -48,7 +48,8 @@ bool DxlinkConnectionCount::try_take(unsigned limit) {
 }
 
 Fetched<DxlinkConnection> dxlink_connect(std::string_view url, const WsOptions& options) {
-    if (!valid_dxlink_url(url)) return std::unexpected(FetchError::failed("tastytrade returned an invalid DXLink address."));
+    if (!valid_dxlink_url(url))
+        return std::unexpected(FetchError::failed("tastytrade returned an invalid DXLink address."));
     std::string_view rest = url.substr(6);
     const std::size_t end = rest.find_first_of("/?");
     std::string_view authority = rest.substr(0, end);
@@ -85,7 +86,8 @@ Fetched<void> dxlink_send(DxlinkConnection& c, const json& message) {
 
 std::optional<FetchError> dxlink_channel_error(const json& m) {
     const std::string_view type = text_of(m, "type");
-    if (type == "CHANNEL_CLOSED") return FetchError::service_failed("tastytrade DXLink closed the market-data channel.");
+    if (type == "CHANNEL_CLOSED")
+        return FetchError::service_failed("tastytrade DXLink closed the market-data channel.");
     if (type == "ERROR") {
         if (text_of(m, "error") == "TIMEOUT") return FetchError::service_failed("tastytrade DXLink timed out.");
         return FetchError::failed("tastytrade DXLink rejected a market-data request.");
@@ -131,7 +133,8 @@ Dx<std::optional<json>> dxlink_wait_for(DxlinkConnection& c, std::string_view ty
                                         std::chrono::steady_clock::time_point deadline, const KeepGoing& keep_going) {
     for (;;) {
         if (c.clock->mono() >= deadline)
-            return std::unexpected(DxlinkError::of(FetchError::service_failed("tastytrade DXLink did not finish connecting.")));
+            return std::unexpected(
+                DxlinkError::of(FetchError::service_failed("tastytrade DXLink did not finish connecting.")));
         auto m = dxlink_read_feed_message(c);
         if (!m) return m;
         if (*m && text_of(**m, "type") == type && channel_of(**m) == channel) return m;
@@ -141,7 +144,10 @@ Dx<std::optional<json>> dxlink_wait_for(DxlinkConnection& c, std::string_view ty
 
 Dx<bool> dxlink_setup(DxlinkConnection& c, std::string_view token, const KeepGoing& keep_going) {
     const auto deadline = c.clock->mono() + kHandshake;
-    json setup = {{"acceptKeepaliveTimeout", 60}, {"channel", 0}, {"keepaliveTimeout", 60}, {"type", "SETUP"},
+    json setup = {{"acceptKeepaliveTimeout", 60},
+                  {"channel", 0},
+                  {"keepaliveTimeout", 60},
+                  {"type", "SETUP"},
                   {"version", "0.1-orvantis/0.3.4"}};
     if (auto s = dxlink_send(c, setup); !s) return std::unexpected(DxlinkError::of(s.error()));
     auto reply = dxlink_wait_for(c, "SETUP", 0, deadline, keep_going);

@@ -80,7 +80,8 @@ Dx<std::optional<nlohmann::json>> dxlink_read_feed_message(DxlinkConnection& c);
 using KeepGoing = std::function<bool()>;
 // The awaited message, or none when `keep_going` said stop.
 Dx<std::optional<nlohmann::json>> dxlink_wait_for(DxlinkConnection& c, std::string_view type, std::int64_t channel,
-                                                  std::chrono::steady_clock::time_point deadline, const KeepGoing& keep_going);
+                                                  std::chrono::steady_clock::time_point deadline,
+                                                  const KeepGoing& keep_going);
 // True when authorised, false when abandoned.
 Dx<bool> dxlink_setup(DxlinkConnection& c, std::string_view token, const KeepGoing& keep_going);
 Fetched<void> channel_request_message(DxlinkConnection& c, std::int64_t channel);

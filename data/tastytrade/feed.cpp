@@ -13,7 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kCandleFields = {"eventSymbol", "eventFlags", "index", "time", "open",
+constexpr std::array<std::string_view, 9> kCandleFields = {"eventSymbol", "eventFlags", "index", "time",  "open",
                                                            "high",        "low",        "close", "volume"};
 constexpr std::int64_t kMinTime = -2'208'988'800'000;
 constexpr std::int64_t kMaxTime = 7'258'118'400'000;
@@ -412,7 +412,8 @@ Fetched<std::optional<CandleBatch>> apply_candle_event(CandleSnapshot& s, const 
     return std::optional<CandleBatch>{std::move(batch)};
 }
 
-Fetched<void> feed_setup_message(DxlinkConnection& c, std::int64_t channel, std::string_view candle_symbol, std::int64_t from) {
+Fetched<void> feed_setup_message(DxlinkConnection& c, std::int64_t channel, std::string_view candle_symbol,
+                                 std::int64_t from) {
     json fields = json::array();
     for (auto f : kCandleFields) fields.push_back(f);
     json setup = {{"acceptAggregationPeriod", 0.1},
@@ -451,7 +452,8 @@ std::optional<QuoteEvent> read_quote_event(const json& ev) {
     auto sym = ev.find("eventSymbol");
     auto day = ev.find("dayId");
     auto type = ev.find("eventType");
-    if (sym == ev.end() || !sym->is_string() || day == ev.end() || type == ev.end() || !type->is_string()) return std::nullopt;
+    if (sym == ev.end() || !sym->is_string() || day == ev.end() || type == ev.end() || !type->is_string())
+        return std::nullopt;
     auto day_id = crypto::json_i64(*day);
     if (!day_id || *day_id < 1) return std::nullopt;
     const auto& t = type->get_ref<const std::string&>();

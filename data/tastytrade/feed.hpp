@@ -66,10 +66,12 @@ struct CandleSnapshot {
 };
 
 // A batch when something is complete; none while pending.
-Fetched<std::optional<CandleBatch>> apply_candle_event(CandleSnapshot& snapshot, const CandleEvent& event, std::int64_t from);
+Fetched<std::optional<CandleBatch>> apply_candle_event(CandleSnapshot& snapshot, const CandleEvent& event,
+                                                       std::int64_t from);
 
 // Sends the candle profile's FEED_SETUP and FEED_SUBSCRIPTION on `channel`.
-Fetched<void> feed_setup_message(DxlinkConnection& c, std::int64_t channel, std::string_view candle_symbol, std::int64_t from);
+Fetched<void> feed_setup_message(DxlinkConnection& c, std::int64_t channel, std::string_view candle_symbol,
+                                 std::int64_t from);
 
 // The quote profile: FULL Trade and Summary events on channel 3.
 nlohmann::json quote_feed_setup();
@@ -78,9 +80,9 @@ nlohmann::json quote_subscription(const std::vector<std::string>& sorted_symbols
 
 struct QuoteEvent {
     std::string_view symbol;
-    bool trade = false;   // else Summary
+    bool trade = false;  // else Summary
     std::int64_t day_id = 0;
-    double value = 0;     // Trade: a usable price; Summary: the previous close or 0
+    double value = 0;  // Trade: a usable price; Summary: the previous close or 0
 };
 // One FULL quote event, when it is usable.
 std::optional<QuoteEvent> read_quote_event(const nlohmann::json& event);

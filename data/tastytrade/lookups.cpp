@@ -156,23 +156,27 @@ Fetched<FuturesContract> tastytrade_futures_lookup(TastytradeClient& client, std
         ++client.lookups.running;
     }
     LookupSlot slot(client, {});
-    auto doc = tastytrade_get_json(client, "/instruments/futures?product-code[]=" + std::string(root), "futures lookup");
+    auto doc =
+        tastytrade_get_json(client, "/instruments/futures?product-code[]=" + std::string(root), "futures lookup");
     if (!doc) return std::unexpected(doc.error());
     auto today = new_york_date(client.clock->now_ms());
     if (!today) return std::unexpected(FetchError::failed("Tastytrade futures require the New York market time zone."));
     if (const json* pages = member(*doc, "pagination")) {
         const json* total = member(*pages, "total-pages");
         if (total && total->is_number_integer() && crypto::json_i64(*total).value_or(0) > 1)
-            return std::unexpected(FetchError::failed(fmt::format("Tastytrade returned incomplete {} contract metadata.", root)));
+            return std::unexpected(
+                FetchError::failed(fmt::format("Tastytrade returned incomplete {} contract metadata.", root)));
     }
     const json* data = member(*doc, "data");
     const json* items = data ? member(*data, "items") : nullptr;
-    const auto none = FetchError::failed(fmt::format("Tastytrade did not identify an active {} futures contract.", root));
+    const auto none =
+        FetchError::failed(fmt::format("Tastytrade did not identify an active {} futures contract.", root));
     if (!items || !items->is_array()) return std::unexpected(none);
     auto found = parse_futures_contracts(*items, root, "/" + std::string(root), *today);
     if (found.empty()) return std::unexpected(none);
     if (found.size() > 1)
-        return std::unexpected(FetchError::failed(fmt::format("Tastytrade returned multiple active {} futures contracts.", root)));
+        return std::unexpected(
+            FetchError::failed(fmt::format("Tastytrade returned multiple active {} futures contracts.", root)));
     return found.front();
 }
 

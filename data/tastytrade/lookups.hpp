@@ -12,8 +12,8 @@ namespace orv::data::tastytrade {
 Fetched<std::string> tastytrade_equity_lookup(TastytradeClient& client, std::string_view symbol);
 
 struct FuturesContract {
-    std::string streamer_symbol;         // "/ESZ25:XCME"
-    date::year_month_day expiration{};   // the contract is gone from this New York date on
+    std::string streamer_symbol;        // "/ESZ25:XCME"
+    date::year_month_day expiration{};  // the contract is gone from this New York date on
 };
 // The one active contract of the root ("ES" or "NQ").
 Fetched<FuturesContract> tastytrade_futures_lookup(TastytradeClient& client, std::string_view root);

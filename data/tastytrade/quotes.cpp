@@ -55,7 +55,8 @@ Fetched<void> dxlink_quotes_loop(TastytradeClient& client, DxlinkConnectionCount
         Fetched<std::string> streamer = std::unexpected(FetchError::unreachable());
         if (auto root = index_future_spec(id)) {
             auto contract = tastytrade_futures_lookup(client, *root);
-            if (!contract && contract.error().kind != FetchError::Kind::Failed) return std::unexpected(contract.error());
+            if (!contract && contract.error().kind != FetchError::Kind::Failed)
+                return std::unexpected(contract.error());
             if (contract) {
                 if (!first_expiry || date::sys_days(contract->expiration) < date::sys_days(*first_expiry))
                     first_expiry = contract->expiration;
@@ -113,7 +114,8 @@ Fetched<void> dxlink_quotes_loop(TastytradeClient& client, DxlinkConnectionCount
             const std::string& type = msg["type"].get_ref<const std::string&>();
             if (type == "FEED_CONFIG") {
                 auto f = msg.find("dataFormat");
-                if (f != msg.end() && f->is_string() && *f != "FULL") return std::unexpected(DxlinkError::of(unexpected_message()));
+                if (f != msg.end() && f->is_string() && *f != "FULL")
+                    return std::unexpected(DxlinkError::of(unexpected_message()));
                 continue;
             }
             if (type != "FEED_DATA") continue;

@@ -48,8 +48,7 @@ std::vector<Ipv4Endpoint> discovery_targets(std::uint16_t port) { return discove
 
 bool is_local_network_address(std::uint32_t addr) {
     unsigned a = addr >> 24, b = (addr >> 16) & 255;
-    return a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) ||
-           (a == 192 && b == 168);
+    return a == 10 || a == 127 || (a == 169 && b == 254) || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168);
 }
 
 bool is_local_network_address(const sockaddr* sa) {
@@ -69,9 +68,9 @@ bool is_lan_adapter_address(const AdapterAddress& a) {
     if ((a.addr >> 24) == 127) return false;
     std::string name = base::to_lower(a.name);
     if (name.starts_with("br-")) return false;
-    static constexpr std::string_view kVirtual[] = {"docker", "veth", "virbr", "vmnet", "vboxnet", "vethernet",
-                                                    "virtualbox", "vmware", "hyper-v", "wsl", "tailscale",
-                                                    "zerotier", "utun", "awdl", "llw", "bridge"};
+    static constexpr std::string_view kVirtual[] = {
+        "docker",  "veth", "virbr",     "vmnet",    "vboxnet", "vethernet", "virtualbox", "vmware",
+        "hyper-v", "wsl",  "tailscale", "zerotier", "utun",    "awdl",      "llw",        "bridge"};
     for (auto w : kVirtual)
         if (name.find(w) != std::string::npos) return false;
     return !((a.addr >> 24) == 169 && ((a.addr >> 16) & 255) == 254);

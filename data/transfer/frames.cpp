@@ -140,8 +140,7 @@ std::expected<void, ConnError> send_all(TransferConn& c, std::span<const std::ui
         // sent alone would go out as its own packet.
         iovec parts[2];
         int n = 0;
-        if (sent < head.size())
-            parts[n++] = {const_cast<std::uint8_t*>(head.data()) + sent, head.size() - sent};
+        if (sent < head.size()) parts[n++] = {const_cast<std::uint8_t*>(head.data()) + sent, head.size() - sent};
         const std::size_t from = sent < head.size() ? 0 : sent - head.size();
         if (from < body.size())
             parts[n++] = {const_cast<std::uint8_t*>(body.data()) + from, std::min(body.size() - from, kMaxIo)};

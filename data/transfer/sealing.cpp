@@ -41,7 +41,8 @@ constexpr std::size_t kTagBytes = 16;
 bool chacha(bool seal, const Key32& key, const std::array<std::uint8_t, 12>& nonce, std::span<const std::uint8_t> in,
             std::uint8_t* out, std::uint8_t* tag) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data(), seal ? 1 : 0) != 1)
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data(), seal ? 1 : 0) != 1)
         return false;
     if (!seal && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, kTagBytes, tag) != 1) return false;
     // The cipher takes int lengths; a larger input goes through in pieces.
@@ -57,8 +58,8 @@ bool chacha(bool seal, const Key32& key, const std::array<std::uint8_t, 12>& non
 }
 
 bool dropped_from_name(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x200e || cp == 0x200f ||
-           (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+    return cp < 0x20 || (cp >= 0x7f && cp <= 0x9f) || cp == 0x200e || cp == 0x200f || (cp >= 0x202a && cp <= 0x202e) ||
+           (cp >= 0x2066 && cp <= 0x2069);
 }
 
 }  // namespace
@@ -82,7 +83,8 @@ FrameCipher transfer_key(const Key32& shared, Role role) {
     std::string_view label = role == Role::Sending ? kSendingLabel : kReceivingLabel;
     crypto_hash_sha256_state st;
     crypto_hash_sha256_init(&st);
-    crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(kTransferLabel.data()), kTransferLabel.size());
+    crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(kTransferLabel.data()),
+                              kTransferLabel.size());
     crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(label.data()), label.size());
     crypto_hash_sha256_update(&st, shared.data(), shared.size());
     FrameCipher c;
@@ -149,9 +151,7 @@ std::string hex_lower(std::span<const std::uint8_t> bytes) {
     return s;
 }
 
-Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr);
-}
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr); }
 
 Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
 

@@ -74,9 +74,7 @@ struct WipeOnExit {
 
 // A device name goes out whole only up to a size every frame limit takes,
 // escapes included; the peer cleans and shortens it anyway.
-std::string name_for_wire(std::string_view name) {
-    return std::string(name.substr(0, 160));
-}
+std::string name_for_wire(std::string_view name) { return std::string(name.substr(0, 160)); }
 
 SendEvent send_event(SendEvent::Kind k, std::string text = {}, float progress = 0) {
     SendEvent e;
@@ -105,9 +103,9 @@ constexpr int kSealingLanes = 2;
 constexpr int kBlocksPerLane = 2;
 
 struct SealedBlock {
-    Bytes bytes;             // the frames, each with its length prefix, as they go on the wire
-    std::size_t plain = 0;   // the file's bytes in them
-    bool failed = false;     // the file ended early or could not be read
+    Bytes bytes;            // the frames, each with its length prefix, as they go on the wire
+    std::size_t plain = 0;  // the file's bytes in them
+    bool failed = false;    // the file ended early or could not be read
 };
 
 // Reads `size` bytes of `file` and seals them, chunk by chunk, as frames
@@ -331,7 +329,8 @@ void send_session_loop(SendSessionArgs args) {
     };
     auto listener = open_listener(args.port);
     if (!listener) {
-        post(send_event(SendEvent::Kind::Failed, "Couldn't open a connection: " + std::string(std::strerror(listener.error()))));
+        post(send_event(SendEvent::Kind::Failed,
+                        "Couldn't open a connection: " + std::string(std::strerror(listener.error()))));
         return;
     }
     int lfd = listener->fd;
@@ -414,30 +413,24 @@ void send_session_loop(SendSessionArgs args) {
         ConnectionResult r = serve_connection(*conn, args);
         *conn = TransferConn();
         switch (r) {
-        case ConnectionResult::Delivered:
-            post(send_event(SendEvent::Kind::Sent));
-            return;
-        case ConnectionResult::WrongCode:
-            if (++wrong_codes >= 5) {
-                post(send_event(SendEvent::Kind::Failed, "Too many wrong codes. Start again."));
-                return;
-            }
-            post(send_event(SendEvent::Kind::WrongCode));
-            break;
-        case ConnectionResult::Stalled:
-            // Counted with the wrong codes, so such peers cannot keep the code open for ever.
-            if (++wrong_codes >= 5) {
-                post(send_event(SendEvent::Kind::Failed, "Too many devices failed to pair. Start again."));
-                return;
-            }
-            break;
-        case ConnectionResult::NotPaired:
-            break;
-        case ConnectionResult::Dropped:
-            post(send_event(SendEvent::Kind::Dropped));
-            break;
-        case ConnectionResult::Cancelled:
-            return;
+            case ConnectionResult::Delivered: post(send_event(SendEvent::Kind::Sent)); return;
+            case ConnectionResult::WrongCode:
+                if (++wrong_codes >= 5) {
+                    post(send_event(SendEvent::Kind::Failed, "Too many wrong codes. Start again."));
+                    return;
+                }
+                post(send_event(SendEvent::Kind::WrongCode));
+                break;
+            case ConnectionResult::Stalled:
+                // Counted with the wrong codes, so such peers cannot keep the code open for ever.
+                if (++wrong_codes >= 5) {
+                    post(send_event(SendEvent::Kind::Failed, "Too many devices failed to pair. Start again."));
+                    return;
+                }
+                break;
+            case ConnectionResult::NotPaired: break;
+            case ConnectionResult::Dropped: post(send_event(SendEvent::Kind::Dropped)); break;
+            case ConnectionResult::Cancelled: return;
         }
     }
 }
@@ -519,8 +512,7 @@ public:
             // Requests that piled up during one flush are met by the next; once
             // everything is written the final flush does the rest.
             while (rx.recv()) {
-                while (rx.try_recv()) {
-                }
+                while (rx.try_recv()) {}
                 if (!all_written_.load()) (void)::fdatasync(fd);
             }
         });
@@ -530,10 +522,9 @@ public:
                 let_go(*chunk);
             }
         });
-        writer_ = std::thread([this, &key, &conn, rx = std::move(write_rx), to_hash = std::move(hash_tx),
-                               flush = std::move(flush_tx)]() mutable {
-            open_and_write(key, conn, rx, to_hash, flush);
-        });
+        writer_ =
+            std::thread([this, &key, &conn, rx = std::move(write_rx), to_hash = std::move(hash_tx),
+                         flush = std::move(flush_tx)]() mutable { open_and_write(key, conn, rx, to_hash, flush); });
     }
     ChunkSink(const ChunkSink&) = delete;
     ChunkSink& operator=(const ChunkSink&) = delete;
@@ -579,8 +570,8 @@ private:
     // starting write-back as it goes and asking for a flush every kFlushStep
     // bytes. A frame that does not open stops the reading thread at once
     // through the connection.
-    void open_and_write(FrameCipher& key, TransferConn& conn, base::Receiver<Chunk*>& rx,
-                        base::Sender<Chunk*>& to_hash, base::Sender<std::uint64_t>& flush) {
+    void open_and_write(FrameCipher& key, TransferConn& conn, base::Receiver<Chunk*>& rx, base::Sender<Chunk*>& to_hash,
+                        base::Sender<std::uint64_t>& flush) {
         std::uint64_t written = 0;
         std::uint64_t started = 0;
         std::uint64_t flushed = 0;
@@ -758,14 +749,15 @@ bool valid_port_text(std::string_view s) {
 
 std::string receive_failure_text(const ReceiveFailure& f) {
     switch (f.kind) {
-    case ReceiveError::NotFound:
-        return "Can't find your other device. Keep its code showing, and check that both are on the same network and "
-               "no firewall is blocking Orvantis.";
-    case ReceiveError::WrongCode: return "That code doesn't match. Check the other device and try again.";
-    case ReceiveError::OtherVersion:
-        return "The other device runs a different version of Orvantis. Update both, then try again.";
-    case ReceiveError::Dropped: return "The connection dropped. Try again.";
-    case ReceiveError::Other: return f.text;
+        case ReceiveError::NotFound:
+            return "Can't find your other device. Keep its code showing, and check that both are on the same network "
+                   "and "
+                   "no firewall is blocking Orvantis.";
+        case ReceiveError::WrongCode: return "That code doesn't match. Check the other device and try again.";
+        case ReceiveError::OtherVersion:
+            return "The other device runs a different version of Orvantis. Update both, then try again.";
+        case ReceiveError::Dropped: return "The connection dropped. Try again.";
+        case ReceiveError::Other: return f.text;
     }
     return f.text;
 }
@@ -859,26 +851,22 @@ void receive_session_thread(ReceiveSessionArgs args) {
         if (!std::holds_alternative<ReceiveFailure>(r)) return;
         auto f = std::get<ReceiveFailure>(r);
         switch (f.kind) {
-        case ReceiveError::NotFound:
-            seen.erase(here->session_id);
-            last = f;
-            break;
-        case ReceiveError::WrongCode:
-            if (wrong_codes >= 2) {
-                post_failed(f);
-                return;
-            }
-            ++wrong_codes;
-            deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(1200));
-            last = f;
-            break;
-        case ReceiveError::OtherVersion:
-            last = f;
-            break;
-        case ReceiveError::Dropped:
-        case ReceiveError::Other:
-            post_failed(f);
-            return;
+            case ReceiveError::NotFound:
+                seen.erase(here->session_id);
+                last = f;
+                break;
+            case ReceiveError::WrongCode:
+                if (wrong_codes >= 2) {
+                    post_failed(f);
+                    return;
+                }
+                ++wrong_codes;
+                deadline = std::min(deadline, Clock::now() + std::chrono::milliseconds(1200));
+                last = f;
+                break;
+            case ReceiveError::OtherVersion: last = f; break;
+            case ReceiveError::Dropped:
+            case ReceiveError::Other: post_failed(f); return;
         }
     }
 }

@@ -64,10 +64,10 @@ std::string receive_failure_text(const ReceiveFailure& f);
 struct ReceiveEvent {
     enum class Kind { Receiving, Progress, Received, Failed };
     Kind kind = Kind::Receiving;
-    std::string peer;               // Receiving, Received
-    float progress = 0;             // Progress
-    std::filesystem::path path;     // Received
-    ReceiveFailure failure;         // Failed
+    std::string peer;            // Receiving, Received
+    float progress = 0;          // Progress
+    std::filesystem::path path;  // Received
+    ReceiveFailure failure;      // Failed
 };
 
 struct Discover {

@@ -37,8 +37,8 @@ struct AlertCheck {
     std::int64_t last_bar = 0;
     std::uint64_t generation = 0;
     union Operand {
-        double level;       // a price alert's
-        std::uint64_t line; // a line alert's place among the checks' lines
+        double level;        // a price alert's
+        std::uint64_t line;  // a line alert's place among the checks' lines
     } operand{0.0};
     // By the repeat rule: the pair at the last bar close (bar-close alerts),
     // or the bar (once per bar) or time (every time) of the last firing.

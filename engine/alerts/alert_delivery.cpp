@@ -129,7 +129,9 @@ struct DepthCheck : nlohmann::json_sax<nlohmann::json> {
 };
 
 std::string_view trim_blank(std::string_view s) {
-    const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto is_blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
     return s;
@@ -225,7 +227,8 @@ bool webhook_step(const DeliveryJob& job, const StepEnv& env) {
     std::string text = mask_secret(std::move(*failed), address);
     const std::size_t scheme = address.find("://");
     const std::size_t path = address.find_first_of("/?#", scheme == std::string_view::npos ? 0 : scheme + 3);
-    if (path != std::string_view::npos && address.size() - path > 1) text = mask_secret(std::move(text), address.substr(path));
+    if (path != std::string_view::npos && address.size() - path > 1)
+        text = mask_secret(std::move(text), address.substr(path));
     base::note_action(fmt::format("{} failed: {}", target, text));
     return false;
 }
@@ -262,7 +265,8 @@ bool email_step(const DeliveryJob& job, const StepEnv& env) {
                                  : send_alert_email(*job.email, *password, job.title, job.message, options);
     if (sent) return false;
     if (env.stopped()) return true;
-    base::note_action(fmt::format("{} failed: {}", email_target(*job.email), mask_secret(std::move(sent.error()), *password)));
+    base::note_action(
+        fmt::format("{} failed: {}", email_target(*job.email), mask_secret(std::move(sent.error()), *password)));
     return false;
 }
 
@@ -270,8 +274,8 @@ bool email_step(const DeliveryJob& job, const StepEnv& env) {
 
 std::string_view webhook_content_type(std::string_view message) {
     DepthCheck check;
-    const bool one_value = nlohmann::json::sax_parse(message.begin(), message.end(), &check,
-                                                     nlohmann::json::input_format_t::json, true);
+    const bool one_value =
+        nlohmann::json::sax_parse(message.begin(), message.end(), &check, nlohmann::json::input_format_t::json, true);
     return one_value && !check.too_deep ? "application/json" : "text/plain; charset=utf-8";
 }
 
@@ -303,10 +307,8 @@ std::string form_encode(std::string_view text) {
         if (std::isalnum(c) || c == '!' || c == '(' || c == ')' || c == '*' || c == '-' || c == '.' || c == '_' ||
             c == '~')
             out += char(c);
-        else if (c == ' ')
-            out += '+';
-        else
-            out += fmt::format("%{:02X}", c);
+        else if (c == ' ') out += '+';
+        else out += fmt::format("%{:02X}", c);
     }
     return out;
 }
@@ -356,8 +358,8 @@ public:
         const std::uint64_t ticket = stop_.queued(*job, name);
         if (!it->second.tx.send(TargetJob{.job = job, .step = step, .ticket = ticket})) {
             stop_.done(ticket);
-            base::note_action(fmt::format("{} dropped an alert: {} deliveries are already waiting", name,
-                                          kDeliveryQueuePerTarget));
+            base::note_action(
+                fmt::format("{} dropped an alert: {} deliveries are already waiting", name, kDeliveryQueuePerTarget));
         }
     }
 
@@ -371,24 +373,26 @@ private:
         auto [tx, rx] = base::make_channel<TargetJob>(kDeliveryQueuePerTarget);
         const StepEnv env{setup_, &stop_};
         Lane lane{.tx = std::move(tx), .thread = base::NamedThread("alert-target", [rx = std::move(rx), env]() mutable {
-                      while (auto t = rx.recv()) {
-                          // Given up: what is still queued here is named, not sent.
-                          if (env.stopped()) {
-                              env.stop->give_up(t->ticket);
-                              continue;
-                          }
-                          env.stop->started(t->ticket);
-                          bool cancelled = false;
-                          switch (t->step) {
-                              case NetStep::Notify: notify_step(*t->job, env.setup); break;
-                              case NetStep::Webhook: cancelled = webhook_step(*t->job, env); break;
-                              case NetStep::Telegram: cancelled = telegram_step(*t->job, env); break;
-                              case NetStep::Email: cancelled = email_step(*t->job, env); break;
-                          }
-                          if (cancelled) env.stop->give_up(t->ticket);
-                          else env.stop->done(t->ticket);
-                      }
-                  })};
+                                           while (auto t = rx.recv()) {
+                                               // Given up: what is still queued here is named, not sent.
+                                               if (env.stopped()) {
+                                                   env.stop->give_up(t->ticket);
+                                                   continue;
+                                               }
+                                               env.stop->started(t->ticket);
+                                               bool cancelled = false;
+                                               switch (t->step) {
+                                                   case NetStep::Notify: notify_step(*t->job, env.setup); break;
+                                                   case NetStep::Webhook: cancelled = webhook_step(*t->job, env); break;
+                                                   case NetStep::Telegram:
+                                                       cancelled = telegram_step(*t->job, env);
+                                                       break;
+                                                   case NetStep::Email: cancelled = email_step(*t->job, env); break;
+                                               }
+                                               if (cancelled) env.stop->give_up(t->ticket);
+                                               else env.stop->done(t->ticket);
+                                           }
+                                       })};
         return lanes_.insert_or_assign(key, std::move(lane)).first;
     }
 
@@ -415,7 +419,8 @@ void notify_all(base::Receiver<DeliveryJob>& jobs, const DeliverySetup& setup, D
         }
         // The notification never waits behind the network, nor the network behind a notification service that hangs.
         if (job->notify && setup.notify) targets.send("notification", "desktop notification", job, NetStep::Notify);
-        if (!address.empty()) targets.send("webhook " + webhook_host(address), webhook_target(address), job, NetStep::Webhook);
+        if (!address.empty())
+            targets.send("webhook " + webhook_host(address), webhook_target(address), job, NetStep::Webhook);
         if (job->telegram_chat_id) targets.send("telegram", "telegram", job, NetStep::Telegram);
         if (job->email) targets.send("email " + job->email->host, email_target(*job->email), job, NetStep::Email);
     }

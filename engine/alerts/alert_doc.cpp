@@ -47,20 +47,20 @@ constexpr Field<condition::Price> price_fields[] = {
 constexpr Record<condition::Price> price_record{"struct variant Condition::Price", price_fields};
 
 constexpr Field<condition::Line> line_fields[] = {
-    field<&condition::Line::op>("op"),   field<&condition::Line::t1>("t1"),
-    field<&condition::Line::p1>("p1"),   field<&condition::Line::t2>("t2"),
-    field<&condition::Line::p2>("p2"),   field<&condition::Line::extend>("extend"),
+    field<&condition::Line::op>("op"),
+    field<&condition::Line::t1>("t1"),
+    field<&condition::Line::p1>("p1"),
+    field<&condition::Line::t2>("t2"),
+    field<&condition::Line::p2>("p2"),
+    field<&condition::Line::extend>("extend"),
     field<&condition::Line::drawing>("drawing", Need::Optional),
 };
 constexpr Record<condition::Line> line_record{"struct variant Condition::Line", line_fields};
 
 constexpr Field<condition::Plot> plot_fields[] = {
-    field<&condition::Plot::uid>("uid"),
-    field<&condition::Plot::study>("study"),
-    field<&condition::Plot::plot>("plot"),
-    field<&condition::Plot::title>("title"),
-    field<&condition::Plot::op>("op"),
-    opt_f64_field<&condition::Plot::value>("value", Need::Optional),
+    field<&condition::Plot::uid>("uid"),   field<&condition::Plot::study>("study"),
+    field<&condition::Plot::plot>("plot"), field<&condition::Plot::title>("title"),
+    field<&condition::Plot::op>("op"),     opt_f64_field<&condition::Plot::value>("value", Need::Optional),
 };
 constexpr Record<condition::Plot> plot_record{"struct variant Condition::Plot", plot_fields};
 
@@ -77,10 +77,30 @@ bool read_condition(Reader& r, Condition& c) {
     if (!tag.object_form) return fail_unit_for_data(r, "struct");
     bool ok = false;
     switch (tag.index) {
-        case 0: { condition::Price v; ok = read_record(r, v, price_record); c = v; break; }
-        case 1: { condition::Line v; ok = read_record(r, v, line_record); c = v; break; }
-        case 2: { condition::Plot v; ok = read_record(r, v, plot_record); c = std::move(v); break; }
-        default: { condition::Script v; ok = read_record(r, v, script_record); c = std::move(v); break; }
+        case 0: {
+            condition::Price v;
+            ok = read_record(r, v, price_record);
+            c = v;
+            break;
+        }
+        case 1: {
+            condition::Line v;
+            ok = read_record(r, v, line_record);
+            c = v;
+            break;
+        }
+        case 2: {
+            condition::Plot v;
+            ok = read_record(r, v, plot_record);
+            c = std::move(v);
+            break;
+        }
+        default: {
+            condition::Script v;
+            ok = read_record(r, v, script_record);
+            c = std::move(v);
+            break;
+        }
     }
     return ok && end_variant(r);
 }

@@ -43,7 +43,8 @@ bool plain_address(std::string_view a) {
     if (at == std::string_view::npos || at == 0 || at + 1 >= a.size() || a.find('@', at + 1) != std::string_view::npos)
         return false;
     return std::ranges::none_of(a, [](unsigned char c) {
-        return c <= ' ' || c == '<' || c == '>' || c == '"' || c == ',' || c == ';' || c == '(' || c == ')' || c == 0x7f;
+        return c <= ' ' || c == '<' || c == '>' || c == '"' || c == ',' || c == ';' || c == '(' || c == ')' ||
+               c == 0x7f;
     });
 }
 
@@ -112,7 +113,8 @@ std::string quoted_printable(std::string_view crlf_body) {
             ++i;
             continue;
         }
-        if ((c >= 33 && c <= 126 && c != '=') || c == ' ' || c == '\t') put(std::string_view(reinterpret_cast<const char*>(&crlf_body[i]), 1));
+        if ((c >= 33 && c <= 126 && c != '=') || c == ' ' || c == '\t')
+            put(std::string_view(reinterpret_cast<const char*>(&crlf_body[i]), 1));
         else put(fmt::format("={:02X}", c));
     }
     return out;
@@ -153,8 +155,8 @@ std::string message_text(const Mailbox& from, const Mailbox& to, std::string_vie
         return false;
     }();
     const bool ascii = all_ascii(body) && std::ranges::none_of(body, [](unsigned char c) {
-        return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
-    });
+                           return c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+                       });
     std::string encoding, text;
     if (ascii && !long_line && !bare_cr) {
         encoding = "7bit";
@@ -225,13 +227,13 @@ std::string_view refusal_words(AfterSignIn step) {
 struct Replies {
     int code = 0;
     std::string text;
-    bool sign_in_reply = false;  // the newest reply belongs to the sign-in: only its code is kept
-    bool auth_sent = false;      // AUTH went out: no server text is kept for the rest of the session
+    bool sign_in_reply = false;               // the newest reply belongs to the sign-in: only its code is kept
+    bool auth_sent = false;                   // AUTH went out: no server text is kept for the rest of the session
     AfterSignIn step = AfterSignIn::Request;  // what the newest command after the sign-in asked
-    std::size_t bytes = 0;  // of the reply being read, which may span many lines
-    std::size_t continuation_lines = 0;  // of the reply being read
-    bool answering_ehlo = false;  // the last command sent was EHLO
-    bool quitting = false;        // QUIT was sent: what comes after is not the outcome
+    std::size_t bytes = 0;                    // of the reply being read, which may span many lines
+    std::size_t continuation_lines = 0;       // of the reply being read
+    bool answering_ehlo = false;              // the last command sent was EHLO
+    bool quitting = false;                    // QUIT was sent: what comes after is not the outcome
     bool too_large = false;
     bool line_start = true;  // the next piece starts a line (a long line comes in pieces)
     bool last_line = false;  // the line being read is its reply's last ("250 ...", not "250-...")
@@ -325,7 +327,8 @@ int trace_replies(CURL*, curl_infotype type, char* data, std::size_t size, void*
         } else if (starts_with_word(line, "MAIL") || starts_with_word(line, "QUIT") || starts_with_word(line, "RSET")) {
             r->signing_in = false;
         }
-        if (r->signing_in && !line.empty() && r->secrets.size() < kMaxSignInLines + 2) r->secrets.emplace_back(mail_trim(line));
+        if (r->signing_in && !line.empty() && r->secrets.size() < kMaxSignInLines + 2)
+            r->secrets.emplace_back(mail_trim(line));
         return 0;
     }
     if (type != CURLINFO_HEADER_IN || r->quitting) return 0;
@@ -426,7 +429,8 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
 
     static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     CURL* h = curl_ready ? curl_easy_init() : nullptr;
-    if (h == nullptr) return std::unexpected("Couldn't reach " + settings.host + ": tls error: the client could not start");
+    if (h == nullptr)
+        return std::unexpected("Couldn't reach " + settings.host + ": tls error: the client could not start");
 
     const std::string message = message_text(*from, *to, subject, body);
     const bool implicit = settings.port == options.implicit_tls_port;

@@ -40,7 +40,7 @@ std::optional<EmailSettings> email_settings(core::Workspace& ws);
 // How a send may be bent for tests: extra trusted roots and a shorter limit.
 struct SmtpOptions {
     std::chrono::milliseconds timeout{20'000};  // connecting, and each read or write
-    std::string extra_ca_file{};                  // PEM, trusted in place of the system's roots
+    std::string extra_ca_file{};                // PEM, trusted in place of the system's roots
     std::uint16_t implicit_tls_port = kImplicitTlsPort;
     // Asked about once a second at least while the exchange runs; true ends it.
     std::function<bool()> cancelled{};

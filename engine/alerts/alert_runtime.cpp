@@ -22,7 +22,8 @@ namespace {
 std::optional<std::string> unstorable_level(const Alert& a) {
     if (const auto* p = std::get_if<condition::Price>(&a.condition); p && !std::isfinite(p->value))
         return "The alert's price level must be a finite number.";
-    if (const auto* l = std::get_if<condition::Line>(&a.condition); l && !(std::isfinite(l->p1) && std::isfinite(l->p2)))
+    if (const auto* l = std::get_if<condition::Line>(&a.condition);
+        l && !(std::isfinite(l->p1) && std::isfinite(l->p2)))
         return "The alert's line must have finite prices at both points.";
     return std::nullopt;
 }
@@ -48,8 +49,7 @@ bool same_value(double x, double y) { return x == y; }  // NaN never equal
 // else the first with the id. A search of the whole list for each firing
 // made a pass over many alerts with many firings grow with their square.
 std::vector<AlertEntry>::iterator entry_of(AlertRuntime& rt, std::int64_t id, std::size_t hint) {
-    if (hint < rt.alerts.size() && rt.alerts[hint].alert.id == id)
-        return rt.alerts.begin() + std::ptrdiff_t(hint);
+    if (hint < rt.alerts.size() && rt.alerts[hint].alert.id == id) return rt.alerts.begin() + std::ptrdiff_t(hint);
     return std::ranges::find_if(rt.alerts, [&](const AlertEntry& e) { return e.alert.id == id; });
 }
 
@@ -138,9 +138,9 @@ std::string alert_time_text(std::int64_t ms) {
     const auto day = floor<days>(t);
     const date::year_month_day ymd{day};
     const date::hh_mm_ss<milliseconds> hms{t - day};
-    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", int(ymd.year()), unsigned(ymd.month()),
-                                  unsigned(ymd.day()), hms.hours().count(), hms.minutes().count(),
-                                  hms.seconds().count());
+    std::string out =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()),
+                    hms.hours().count(), hms.minutes().count(), hms.seconds().count());
     if (const auto frac = hms.subseconds().count(); frac != 0) {
         std::string f = fmt::format("{:03}", frac);
         while (f.back() == '0') f.pop_back();
@@ -168,8 +168,8 @@ std::string alert_message(const Alert& alert, double price, std::int64_t time_ms
     return m;
 }
 
-Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price,
-                 std::string_view override_text, std::int64_t now_ms) {
+Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,
+                 std::int64_t now_ms) {
     Alert& stored = rt.alerts[index].alert;
     ++stored.fired;
     stored.last_fired = now_ms;
@@ -185,8 +185,14 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
     while (rt.log.size() > kAlertLogInMemory) rt.log.pop_back();
     base::note_action("alert " + std::to_string(alert.id) + " fired");
     if (rt.notifier) {
-        DeliveryJob job{"Orvantis: " + fired.name, fired.message, alert.webhook, std::nullopt, std::nullopt,
-                        alert.notify, alert.sound, alert.id};
+        DeliveryJob job{"Orvantis: " + fired.name,
+                        fired.message,
+                        alert.webhook,
+                        std::nullopt,
+                        std::nullopt,
+                        alert.notify,
+                        alert.sound,
+                        alert.id};
         if (alert.email) job.email = email_settings(ws);
         if (alert.telegram)
             if (auto chat = core::get_setting(ws, "telegram_chat_id"); chat && *chat && !blank(**chat))
@@ -261,7 +267,8 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
         if (c.kind == AlertKind::Script) {
             if (!calls) continue;
             if (const auto got = calls(e.alert))
-                for (std::string& m : script_call_firings(rt, e.alert, *got)) script_fire.emplace_back(e.alert.id, std::move(m));
+                for (std::string& m : script_call_firings(rt, e.alert, *got))
+                    script_fire.emplace_back(e.alert.id, std::move(m));
             continue;
         }
         const auto pair = values(e);
@@ -272,7 +279,8 @@ std::vector<Fired> alert_pass(AlertRuntime& rt, core::Workspace& ws, std::int64_
             c.last_bar == pair->bar_time && !reset)
             continue;
         c.generation = pair->generation;
-        if (alert_check_fires(c, {pair->a, pair->b}, now_ms, pair->bar_time, reset, e.alert.last_fired)) fire.push_back(i);
+        if (alert_check_fires(c, {pair->a, pair->b}, now_ms, pair->bar_time, reset, e.alert.last_fired))
+            fire.push_back(i);
     }
     // Saving can append or replace entries, never reorder them: fire by id.
     std::vector<std::int64_t> fire_ids;

@@ -114,7 +114,7 @@ struct AlertRuntime {
     // functions below (entries added or removed elsewhere are noticed; an
     // entry is never changed in place).
     AlertChecks checks;
-    std::deque<Fired> log;           // newest first
+    std::deque<Fired> log;  // newest first
     std::filesystem::path scripts_dir;
     AlertSeriesMap series;
     std::unordered_map<std::int64_t, AlertStudy> script_sessions;
@@ -141,8 +141,8 @@ std::string alert_message(const Alert& alert, double price, std::int64_t time_ms
 std::string alert_time_text(std::int64_t time_ms);
 
 // Fires the alert at `index`: counters, log row, delivery job, save.
-Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price,
-                 std::string_view override_text, std::int64_t now_ms);
+Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, double price, std::string_view override_text,
+                 std::int64_t now_ms);
 
 // The watched pair of an alert this tick; nothing leaves it untested. An
 // entry of the list finds its series through its check (alert_entry_price_values).

@@ -133,7 +133,8 @@ std::string alert_condition_text(const Condition& c) {
                     return fmt::format("{} {} {}", v.title, op_words[std::size_t(v.op)], alert_number_text(*v.value));
                 return fmt::format("{} {} the price", v.title, op_words[std::size_t(v.op)]);
             } else {
-                return v.title ? fmt::format("{}: {}", v.study, *v.title) : fmt::format("{}: any alert() call", v.study);
+                return v.title ? fmt::format("{}: {}", v.study, *v.title)
+                               : fmt::format("{}: any alert() call", v.study);
             }
         },
         c);

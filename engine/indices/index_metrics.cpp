@@ -52,8 +52,8 @@ std::optional<std::int64_t> months_before(std::int64_t ms, int months) {
 
 // The close of the last bar at or before t; NaN when none.
 double close_at_or_before(std::span<const series::Bar> bars, std::int64_t t) {
-    auto it = std::upper_bound(bars.begin(), bars.end(), t,
-                               [](std::int64_t v, const series::Bar& b) { return v < b.time; });
+    auto it =
+        std::upper_bound(bars.begin(), bars.end(), t, [](std::int64_t v, const series::Bar& b) { return v < b.time; });
     return it == bars.begin() ? std::numeric_limits<double>::quiet_NaN() : std::prev(it)->close;
 }
 
@@ -105,8 +105,10 @@ void update_series_stats(std::span<const series::Bar> bars, std::optional<Series
     const std::size_t n = bars.size();
     if (n == 0) return;
     const series::Bar& last = bars.back();
-    constexpr std::pair<IndexMetric, int> kReturns[] = {
-        {IndexMetric::Return1M, 1}, {IndexMetric::Return3M, 3}, {IndexMetric::Return6M, 6}, {IndexMetric::Return1Y, 12}};
+    constexpr std::pair<IndexMetric, int> kReturns[] = {{IndexMetric::Return1M, 1},
+                                                        {IndexMetric::Return3M, 3},
+                                                        {IndexMetric::Return6M, 6},
+                                                        {IndexMetric::Return1Y, 12}};
     for (auto [id, months] : kReturns) {
         const auto at = months_before(last.time, months);
         if (!at || *at < bars.front().time) continue;

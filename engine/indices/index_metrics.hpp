@@ -18,8 +18,20 @@
 namespace orv::engine::indices {
 
 enum class IndexMetric : std::uint8_t {
-    Return1M, Return3M, Return6M, Return1Y, PE, EvEbitda, RevenueGrowth, GrossMargin, EbitdaMargin, EbitMargin,
-    PatMargin, Rsi14, VsSma50, VsSma200
+    Return1M,
+    Return3M,
+    Return6M,
+    Return1Y,
+    PE,
+    EvEbitda,
+    RevenueGrowth,
+    GrossMargin,
+    EbitdaMargin,
+    EbitMargin,
+    PatMargin,
+    Rsi14,
+    VsSma50,
+    VsSma200
 };
 inline constexpr std::size_t kIndexMetricCount = 14;
 
@@ -65,7 +77,6 @@ struct SeriesStatsState {
 // and 200 bar averages into `metrics`. Only bars added since the last call
 // are folded; the last bar, which may still change, is evaluated on a copy.
 // A replaced series (shorter, or another time at the folded position) starts over.
-void update_series_stats(std::span<const series::Bar> bars, std::optional<SeriesStatsState>& state,
-                         MetricMap& metrics);
+void update_series_stats(std::span<const series::Bar> bars, std::optional<SeriesStatsState>& state, MetricMap& metrics);
 
 }  // namespace orv::engine::indices

@@ -32,8 +32,8 @@ std::string new_index_ticker(std::string_view name, std::span<const std::string>
     return ticker;
 }
 
-std::string upsert_index(std::vector<IndexDef>& defs, const std::optional<std::string>& edited,
-                         std::string_view name, std::vector<core::Symbol> members, Weighting weighting) {
+std::string upsert_index(std::vector<IndexDef>& defs, const std::optional<std::string>& edited, std::string_view name,
+                         std::vector<core::Symbol> members, Weighting weighting) {
     std::vector<std::string> taken;
     for (const IndexDef& d : defs)
         if (!edited || d.ticker != *edited) taken.push_back(d.ticker);
@@ -43,11 +43,11 @@ std::string upsert_index(std::vector<IndexDef>& defs, const std::optional<std::s
     def.chain = 1;
     const bool existing = at != defs.end();
     if (existing) def = *at;
-    const bool unchanged =
-        existing ? members.size() == def.members.size() &&
-                       std::equal(members.begin(), members.end(), def.members.begin(), same_symbol) &&
-                       weighting == def.weighting
-                 : members.empty() && weighting == Weighting::FreeFloat;
+    const bool unchanged = existing
+                               ? members.size() == def.members.size() &&
+                                     std::equal(members.begin(), members.end(), def.members.begin(), same_symbol) &&
+                                     weighting == def.weighting
+                               : members.empty() && weighting == Weighting::FreeFloat;
     def.name = std::string(base::trim(name));
     if (!existing) def.ticker = new_index_ticker(def.name, taken);
     if (!unchanged) {

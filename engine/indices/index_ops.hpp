@@ -18,8 +18,8 @@ std::string new_index_ticker(std::string_view name, std::span<const std::string>
 
 // Creates an index, or edits the one with `edited`; gives its ticker. An edit
 // that changes members or weighting asks for a new weighting period.
-std::string upsert_index(std::vector<IndexDef>& defs, const std::optional<std::string>& edited,
-                         std::string_view name, std::vector<core::Symbol> members, Weighting weighting);
+std::string upsert_index(std::vector<IndexDef>& defs, const std::optional<std::string>& edited, std::string_view name,
+                         std::vector<core::Symbol> members, Weighting weighting);
 
 // Removes every index with the ticker.
 void delete_index(std::vector<IndexDef>& defs, std::string_view ticker);

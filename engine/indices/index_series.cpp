@@ -183,8 +183,8 @@ bool restate_anchors(IndexDef& def, const MemberBars& bars) {
 }  // namespace
 
 double close_at(std::span<const series::Bar> bars, std::int64_t t) {
-    auto it = std::upper_bound(bars.begin(), bars.end(), t,
-                               [](std::int64_t v, const series::Bar& b) { return v < b.time; });
+    auto it =
+        std::upper_bound(bars.begin(), bars.end(), t, [](std::int64_t v, const series::Bar& b) { return v < b.time; });
     return it == bars.begin() ? nan : std::prev(it)->close;
 }
 

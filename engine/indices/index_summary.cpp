@@ -39,7 +39,8 @@ MemberBars bars_by_member(const MemberTable& members) {
 }
 
 std::string price_note(const std::string& error) {
-    if (error.find("(404)") != std::string::npos || error.find("Yahoo has no data for this symbol") != std::string::npos)
+    if (error.find("(404)") != std::string::npos ||
+        error.find("Yahoo has no data for this symbol") != std::string::npos)
         return std::string(kNoPricesRenamed);
     return error + " Left out of the index.";
 }
@@ -116,17 +117,15 @@ void aggregate(std::vector<Contribution>& parts, MetricMap& metrics) {
         }
         return any && d != 0.0 ? n / d : kNoFigure;
     };
-    metrics[IndexMetric::PE] = ratio([](const Contribution& c) { return c.cap; },
-                                     [](const Contribution& c) {
-                                         return std::isfinite(c.pe) && c.pe != 0.0 ? c.cap / c.pe : c.earnings;
-                                     });
+    metrics[IndexMetric::PE] =
+        ratio([](const Contribution& c) { return c.cap; },
+              [](const Contribution& c) { return std::isfinite(c.pe) && c.pe != 0.0 ? c.cap / c.pe : c.earnings; });
     metrics[IndexMetric::EvEbitda] =
         ratio([](const Contribution& c) { return c.ev; }, [](const Contribution& c) { return c.ebitda; });
-    metrics[IndexMetric::RevenueGrowth] =
-        (ratio([](const Contribution& c) { return c.revenue; },
-               [](const Contribution& c) { return c.revenue / (1.0 + c.growth); }) -
-         1.0) *
-        100.0;
+    metrics[IndexMetric::RevenueGrowth] = (ratio([](const Contribution& c) { return c.revenue; },
+                                                 [](const Contribution& c) { return c.revenue / (1.0 + c.growth); }) -
+                                           1.0) *
+                                          100.0;
     constexpr IndexMetric kMargins[] = {IndexMetric::GrossMargin, IndexMetric::EbitdaMargin, IndexMetric::EbitMargin,
                                         IndexMetric::PatMargin};
     for (std::size_t k = 0; k < 4; ++k)
@@ -260,7 +259,8 @@ bool compute_index_cache(IndexCache& cache, std::span<const IndexDef> defs, cons
         if (!has_bars(rec->second)) continue;
         stale.emplace_back(&rec->second, &cache.members[id]);
     }
-    base::parallel_for(std::size_t(0), stale.size(), [&](std::size_t i) { refresh_member(*stale[i].second, *stale[i].first); });
+    base::parallel_for(std::size_t(0), stale.size(),
+                       [&](std::size_t i) { refresh_member(*stale[i].second, *stale[i].first); });
 
     struct Work {
         const IndexDef* def;
@@ -290,11 +290,11 @@ bool compute_index_cache(IndexCache& cache, std::span<const IndexDef> defs, cons
         r->max_touched = w.stamps.touched;
         if (!w.def->segments.empty()) {
             // The same segments over bars only added to: extend from the last bar.
-            const bool extend = w.old && w.old->fingerprint == w.fingerprint && w.old->max_replaced == w.stamps.replaced &&
-                                !w.old->series.empty();
+            const bool extend = w.old && w.old->fingerprint == w.fingerprint &&
+                                w.old->max_replaced == w.stamps.replaced && !w.old->series.empty();
             const std::int64_t since = extend ? w.old->series.back().time : from_the_start;
-            r->series = index_bar_series(w.def->segments, bars, extend ? w.old->series : std::vector<series::Bar>{},
-                                         since);
+            r->series =
+                index_bar_series(w.def->segments, bars, extend ? w.old->series : std::vector<series::Bar>{}, since);
             if (extend) r->stats = w.old->stats;
         }
         r->summary = summarise_index(*w.def, members, cache.members, prev_closes);

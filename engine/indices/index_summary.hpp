@@ -38,8 +38,8 @@ struct MemberData {
     std::shared_ptr<const data::CompanyFundamentals> figures;
     std::string fundamentals_error;
     double reference_price = std::numeric_limits<double>::quiet_NaN();  // the price when the figures came
-    std::uint64_t replaced_stamp = 0;  // moves when the history is replaced whole
-    std::uint64_t touched_stamp = 0;   // moves with any change
+    std::uint64_t replaced_stamp = 0;                                   // moves when the history is replaced whole
+    std::uint64_t touched_stamp = 0;                                    // moves with any change
 };
 using MemberTable = std::unordered_map<std::string, MemberData>;
 // Symbol id to the close of the previous trading day.

@@ -27,8 +27,8 @@ SymbolOutcome run_symbol(PortfolioInput& input, const PortfolioContext& ctx) {
     const auto* zone = core::find_zone(input.symbol.timezone);
     const std::string zone_name = zone ? input.symbol.timezone : std::string("UTC");
     const auto inputs = series::resolve_inputs(ctx.base_inputs, made->entry->inputs);
-    auto broker = run_strategy_once(*made->entry, inputs, made->factory, *input.reply, ctx.timeframe, zone_name,
-                                    std::nullopt);
+    auto broker =
+        run_strategy_once(*made->entry, inputs, made->factory, *input.reply, ctx.timeframe, zone_name, std::nullopt);
     if (!broker) return failed("The script failed on this symbol.");
     return SymbolOutcome{std::move(input.symbol), std::move(*input.reply), std::move(broker)};
 }

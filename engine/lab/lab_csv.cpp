@@ -23,9 +23,14 @@ void percentile_line(std::string& out, std::string_view label, const Percentiles
 }  // namespace
 
 std::string_view objective_label(Objective objective) {
-    static constexpr std::array<std::string_view, 8> kLabels{
-        "Net profit", "Profit factor", "Sharpe ratio", "Sortino ratio", "Percent profitable",
-        "Smallest max drawdown", "Net profit \u00f7 max drawdown", "CAGR"};
+    static constexpr std::array<std::string_view, 8> kLabels{"Net profit",
+                                                             "Profit factor",
+                                                             "Sharpe ratio",
+                                                             "Sortino ratio",
+                                                             "Percent profitable",
+                                                             "Smallest max drawdown",
+                                                             "Net profit \u00f7 max drawdown",
+                                                             "CAGR"};
     const auto i = static_cast<std::size_t>(objective);
     return i < kLabels.size() ? kLabels[i] : kLabels[0];
 }
@@ -46,8 +51,9 @@ std::string optimizer_csv(const OptimizeSetup& setup, const OptimizeOutcome& out
 std::string walk_forward_csv(const WfResults& results) {
     std::string out = "Window,In-sample from,In-sample to,Out-of-sample from,Out-of-sample to,";
     for (const auto& p : results.setup.params) out += csv_cell_guard(p.title) + ",";
-    out += "In-sample net profit,In-sample trades,Out-of-sample net profit,Out-of-sample trades,"
-           "Out-of-sample winners,Out-of-sample max drawdown\n";
+    out +=
+        "In-sample net profit,In-sample trades,Out-of-sample net profit,Out-of-sample trades,"
+        "Out-of-sample winners,Out-of-sample max drawdown\n";
     std::size_t n = 1;
     for (const auto& w : results.windows) {
         out += fmt::format("{},{},{},{},{},", n++, time_text(w.in_time.first), time_text(w.in_time.second),
@@ -85,8 +91,8 @@ std::string portfolio_csv(const PortfolioResult& r) {
     out += fmt::format("\nPortfolio,{},{},{},{},{},{},{},{},{},{},{},,{}\n", csv_number(r.initial_capital),
                        csv_number(r.net_profit), csv_number(r.net_profit_pct), r.total_trades,
                        csv_number(r.percent_profitable), csv_number(r.profit_factor), csv_number(r.max_drawdown),
-                       csv_number(r.max_drawdown_pct), csv_number(r.sharpe), csv_number(r.sortino),
-                       csv_number(r.cagr), csv_number(r.buy_hold_pct));
+                       csv_number(r.max_drawdown_pct), csv_number(r.sharpe), csv_number(r.sortino), csv_number(r.cagr),
+                       csv_number(r.buy_hold_pct));
     out += "\nTime,Equity\n";
     for (const auto& [t, e] : r.equity) out += fmt::format("{},{}\n", time_text(t), csv_number(e));
     return out;

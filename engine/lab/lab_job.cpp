@@ -77,10 +77,8 @@ std::string lab_status_text(const LabDone& done, double seconds, bool stopped) {
                 return fmt::format("{}{} runs in {}.", prefix, r.outcome.results.size(), t);
             else if constexpr (std::is_same_v<R, WfResults>)
                 return fmt::format("{}{} windows in {}.", prefix, r.windows.size(), t);
-            else if constexpr (std::is_same_v<R, McResults>)
-                return fmt::format("{} runs in {}.", r.runs, t);
-            else if (r.couldnt_run.empty())
-                return fmt::format("{} symbols in {}.", r.result.legs.size(), t);
+            else if constexpr (std::is_same_v<R, McResults>) return fmt::format("{} runs in {}.", r.runs, t);
+            else if (r.couldnt_run.empty()) return fmt::format("{} symbols in {}.", r.result.legs.size(), t);
             else
                 return fmt::format("{} symbols in {}; {} couldn't run.", r.result.legs.size(), t, r.couldnt_run.size());
         },

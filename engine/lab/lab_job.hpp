@@ -53,8 +53,7 @@ std::expected<LabJob, std::string> start_lab_job(LabMode kind, LabBody body, std
 
 // The optimiser's run: plans its total, then searches all the bars.
 LabBody optimize_body(OptimizeSetup setup, std::shared_ptr<const std::vector<Bar>> bars, TrialEvaluator evaluate);
-LabBody walk_forward_body(OptimizeSetup setup, WfSetup wf, std::shared_ptr<const std::vector<Bar>> bars,
-                          BrokerRun run);
+LabBody walk_forward_body(OptimizeSetup setup, WfSetup wf, std::shared_ptr<const std::vector<Bar>> bars, BrokerRun run);
 LabBody monte_carlo_body(std::vector<double> profits, McSetup setup, double initial_capital);
 
 // "3.2 s" under ten seconds, "42 s" from ten on.

@@ -19,9 +19,8 @@ namespace orv::engine {
 
 constexpr std::array<std::string_view, 4> lab_mode_names{"Optimize", "WalkForward", "MonteCarlo", "Portfolio"};
 constexpr std::array<std::string_view, 3> search_method_names{"Grid", "Random", "Bayesian"};
-constexpr std::array<std::string_view, 8> objective_names{"NetProfit",         "ProfitFactor", "Sharpe",
-                                                          "Sortino",           "PercentProfitable",
-                                                          "MaxDrawdown",       "ReturnOverDrawdown", "Cagr"};
+constexpr std::array<std::string_view, 8> objective_names{
+    "NetProfit", "ProfitFactor", "Sharpe", "Sortino", "PercentProfitable", "MaxDrawdown", "ReturnOverDrawdown", "Cagr"};
 constexpr std::array<std::string_view, 2> mc_method_names{"Shuffle", "Bootstrap"};
 
 std::span<const std::string_view> variant_names(LabMode) { return lab_mode_names; }
@@ -53,12 +52,12 @@ constexpr Field<McSetup> mc_fields[] = {
 };
 constexpr Record<McSetup> mc_record{"struct McSetup", mc_fields};
 
-constexpr Field<IntRange> int_range_fields[] = {
-    field<&IntRange::from>("from"), field<&IntRange::to>("to"), field<&IntRange::step>("step")};
+constexpr Field<IntRange> int_range_fields[] = {field<&IntRange::from>("from"), field<&IntRange::to>("to"),
+                                                field<&IntRange::step>("step")};
 constexpr Record<IntRange> int_range_record{"struct IntRange", int_range_fields};
 
-constexpr Field<FloatRange> float_range_fields[] = {
-    field<&FloatRange::from>("from"), field<&FloatRange::to>("to"), field<&FloatRange::step>("step")};
+constexpr Field<FloatRange> float_range_fields[] = {field<&FloatRange::from>("from"), field<&FloatRange::to>("to"),
+                                                    field<&FloatRange::step>("step")};
 constexpr Record<FloatRange> float_range_record{"struct FloatRange", float_range_fields};
 
 // The finite form of a float range with the meaning `expand_param_range` gives
@@ -287,9 +286,9 @@ std::optional<std::string> lab_range_problem(const ParamRow& row) {
 
 std::optional<std::string> lab_setup_problem(const LabSetup& s) {
     const std::pair<LabField, double> fields[] = {
-        {LabField::Trials, double(s.trials)},        {LabField::MinTrades, double(s.min_trades)},
-        {LabField::InSample, double(s.in_sample)},   {LabField::OutSample, double(s.out_sample)},
-        {LabField::McRuns, double(s.mc.runs)},       {LabField::RuinPct, s.mc.ruin_pct},
+        {LabField::Trials, double(s.trials)},      {LabField::MinTrades, double(s.min_trades)},
+        {LabField::InSample, double(s.in_sample)}, {LabField::OutSample, double(s.out_sample)},
+        {LabField::McRuns, double(s.mc.runs)},     {LabField::RuinPct, s.mc.ruin_pct},
         {LabField::PortBars, double(s.port_bars)}};
     for (const auto& [field, value] : fields)
         if (auto problem = lab_number_problem(field, value)) return problem;
@@ -322,8 +321,8 @@ LabSetupLoad load_lab_setup(core::Workspace& ws) {
                       ") and couldn't be kept aside: " + kept.error().text();
         return load;
     }
-    load.notice = "The saved lab setup couldn't be read (" + setup.error().message +
-                  "); it was kept aside as \"" + std::string(kLabSettingAside) + "\" and the defaults are used.";
+    load.notice = "The saved lab setup couldn't be read (" + setup.error().message + "); it was kept aside as \"" +
+                  std::string(kLabSettingAside) + "\" and the defaults are used.";
     return load;
 }
 

@@ -45,7 +45,14 @@ inline constexpr std::string_view kCryptoMajors = "Crypto majors";
 enum class LabMode : std::uint8_t { Optimize, WalkForward, MonteCarlo, Portfolio };
 enum class SearchMethod : std::uint8_t { Grid, Random, Bayesian };
 enum class Objective : std::uint8_t {
-    NetProfit, ProfitFactor, Sharpe, Sortino, PercentProfitable, MaxDrawdown, ReturnOverDrawdown, Cagr
+    NetProfit,
+    ProfitFactor,
+    Sharpe,
+    Sortino,
+    PercentProfitable,
+    MaxDrawdown,
+    ReturnOverDrawdown,
+    Cagr
 };
 enum class McMethod : std::uint8_t { Shuffle, Bootstrap };
 

@@ -27,9 +27,12 @@ bool samples(const OptimizeSetup& setup, std::uint64_t combinations) {
 }  // namespace
 
 TrialMetrics trial_metrics(const StrategyReport& r) {
-    return TrialMetrics{r.all.net_profit,        r.return_on_capital, r.all.total_trades, r.all.percent_profitable,
-                        r.all.profit_factor,     r.max_drawdown,      r.max_drawdown_pct, r.sharpe,
-                        r.sortino,               r.cagr,              r.all.avg_trade};
+    return TrialMetrics{r.all.net_profit,    r.return_on_capital,
+                        r.all.total_trades,  r.all.percent_profitable,
+                        r.all.profit_factor, r.max_drawdown,
+                        r.max_drawdown_pct,  r.sharpe,
+                        r.sortino,           r.cagr,
+                        r.all.avg_trade};
 }
 
 TrialEvaluator report_evaluator(BrokerRun run) {
@@ -53,8 +56,7 @@ double score_trial(const TrialMetrics& m, const OptimizeSetup& setup) {
     switch (setup.objective) {
         case Objective::NetProfit: s = m.net_profit; break;
         case Objective::ProfitFactor:
-            s = std::isnan(m.profit_factor) && m.net_profit > 0 ? m.net_profit + kUndefinedRatioBonus
-                                                                 : m.profit_factor;
+            s = std::isnan(m.profit_factor) && m.net_profit > 0 ? m.net_profit + kUndefinedRatioBonus : m.profit_factor;
             break;
         case Objective::Sharpe: s = m.sharpe; break;
         case Objective::Sortino: s = m.sortino; break;
@@ -167,10 +169,9 @@ base::Result<OptimizeOutcome> optimizer_core(const OptimizeSetup& setup, std::sp
         std::uint64_t state = setup.seed ^ kGoldenGamma;
         TriedSet tried;
         std::vector<Combo> chosen;
-        const std::uint64_t max_draws =
-            setup.trials > std::numeric_limits<std::uint64_t>::max() / kDrawsPerTrial
-                ? std::numeric_limits<std::uint64_t>::max()
-                : setup.trials * kDrawsPerTrial;
+        const std::uint64_t max_draws = setup.trials > std::numeric_limits<std::uint64_t>::max() / kDrawsPerTrial
+                                            ? std::numeric_limits<std::uint64_t>::max()
+                                            : setup.trials * kDrawsPerTrial;
         for (std::uint64_t draws = 0; chosen.size() < setup.trials && draws < max_draws; ++draws) {
             if ((draws & 1023) == 0 && progress.stopped()) break;
             Combo combo = random_combo(axes, state);
@@ -192,8 +193,7 @@ base::Result<OptimizeOutcome> optimizer_core(const OptimizeSetup& setup, std::sp
         }
         std::vector<Observation> observations;
         evaluate_observed(setup, bars, evaluate, progress, axes, initial, observations, outcome.results);
-        const std::size_t threads =
-            static_cast<std::size_t>(std::clamp(tbb::this_task_arena::max_concurrency(), 1, 8));
+        const std::size_t threads = static_cast<std::size_t>(std::clamp(tbb::this_task_arena::max_concurrency(), 1, 8));
         while (observations.size() < setup.trials && !progress.stopped()) {
             auto pool = bayes_candidates(observations, axes, state, tried);
             if (!pool) break;

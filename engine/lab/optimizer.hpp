@@ -78,8 +78,7 @@ using TrialEvaluator =
 
 // One run of the strategy that keeps its broker (equity per bar, closed
 // trades), or nothing when the run failed.
-using BrokerRun =
-    std::function<std::optional<Broker>(std::span<const InputValue> values, std::span<const Bar> bars)>;
+using BrokerRun = std::function<std::optional<Broker>(std::span<const InputValue> values, std::span<const Bar> bars)>;
 // Scores runs by the report of their broker over the same bars.
 TrialEvaluator report_evaluator(BrokerRun run);
 

@@ -63,12 +63,9 @@ InputValue ValueAxis::at(std::uint64_t i) const {
     switch (range_.index()) {
         case 0:  // wraps only past the last value, which is never asked for
             return static_cast<std::int64_t>(static_cast<std::uint64_t>(int_lo_) + i * int_step_);
-        case 1:
-            return std::round((static_cast<double>(i) * step_ + lo_) * factor_) / factor_;
-        case 2:
-            return i != 0;
-        default:
-            return std::get<ChoiceRange>(range_).values.at(i);
+        case 1: return std::round((static_cast<double>(i) * step_ + lo_) * factor_) / factor_;
+        case 2: return i != 0;
+        default: return std::get<ChoiceRange>(range_).values.at(i);
     }
 }
 

@@ -74,8 +74,7 @@ inline constexpr std::uint64_t kGoldenGamma = 0x9e3779b97f4a7c15ULL;
 // One random combination: one draw per input, in input order.
 Combo random_combo(std::span<const ValueAxis> axes, std::uint64_t& state);
 // A random combination not in `tried`, or nothing after 200 draws.
-std::optional<Combo> random_untried_combo(std::span<const ValueAxis> axes, std::uint64_t& state,
-                                          const TriedSet& tried);
+std::optional<Combo> random_untried_combo(std::span<const ValueAxis> axes, std::uint64_t& state, const TriedSet& tried);
 
 std::vector<InputValue> combo_values(std::span<const ValueAxis> axes, const Combo& combo);
 

@@ -107,14 +107,15 @@ std::vector<ParamRow>& lab_param_rows(LabSetup& setup, const series::BuiltinEntr
             inputs.push_back(&in);
         }
     auto& stored = setup.params[entry.id];
-    const bool same = stored.size() == fresh.size() &&
-                      std::equal(stored.begin(), stored.end(), fresh.begin(),
-                                 [](const ParamRow& a, const ParamRow& b) { return a.id == b.id; });
+    const bool same =
+        stored.size() == fresh.size() && std::equal(stored.begin(), stored.end(), fresh.begin(),
+                                                    [](const ParamRow& a, const ParamRow& b) { return a.id == b.id; });
     if (!same) {
         std::vector<ParamRow> next;
         next.reserve(fresh.size());
         for (const auto& row : fresh) {
-            const auto old = std::find_if(stored.begin(), stored.end(), [&](const ParamRow& r) { return r.id == row.id; });
+            const auto old =
+                std::find_if(stored.begin(), stored.end(), [&](const ParamRow& r) { return r.id == row.id; });
             next.push_back(old != stored.end() ? *old : row);
         }
         stored = std::move(next);

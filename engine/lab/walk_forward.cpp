@@ -28,9 +28,9 @@ struct DrawdownWalk {
 
 base::Result<std::vector<WfSpan>> walk_forward_windows(std::uint64_t bars, const WfSetup& wf) {
     if (wf.in_sample == 0 || wf.out_sample == 0 || wf.in_sample >= bars)
-        return base::fail(fmt::format(
-            "Not enough bars: each step needs {} in-sample bars and some after them, and there are {}.", wf.in_sample,
-            bars));
+        return base::fail(
+            fmt::format("Not enough bars: each step needs {} in-sample bars and some after them, and there are {}.",
+                        wf.in_sample, bars));
     std::vector<WfSpan> out;
     for (std::uint64_t k = 0;; ++k) {
         const std::uint64_t start = k * wf.out_sample;

@@ -55,7 +55,8 @@ bool same_currency(std::string_view a, std::string_view b) {
     if (a == b) return true;
     std::array<char, 16> ba{}, bb{};
     std::string_view ua, ub;
-    if (ascii_code_upper(a, ba, ua) && ascii_code_upper(b, bb, ub)) return normalize_currency(ua) == normalize_currency(ub);
+    if (ascii_code_upper(a, ba, ua) && ascii_code_upper(b, bb, ub))
+        return normalize_currency(ua) == normalize_currency(ub);
     const std::string fa = base::to_upper(a);
     const std::string fb = base::to_upper(b);
     return normalize_currency(fa) == normalize_currency(fb);
@@ -139,7 +140,6 @@ const Position* find_position(const Account& account, std::string_view symbol) {
         if (p.symbol == symbol) return &p;
     return nullptr;
 }
-
 
 std::string currency_by_exchange(std::string_view symbol) {
     const auto colon = symbol.find(':');

@@ -25,7 +25,7 @@ struct Kind {
     double limit = 0.0;
     bool armed = false;  // the stop was touched: from then on a limit order
     double offset = 0.0;
-    double best = 0.0;   // best price since placement: lowest for a buy, highest for a sell
+    double best = 0.0;  // best price since placement: lowest for a buy, highest for a sell
 
     static Kind market() { return {}; }
     static Kind limit_at(double price) { return {.tag = KindTag::Limit, .limit = price}; }
@@ -33,7 +33,9 @@ struct Kind {
     static Kind stop_limit(double stop, double limit, bool armed = false) {
         return {.tag = KindTag::StopLimit, .stop = stop, .limit = limit, .armed = armed};
     }
-    static Kind trailing(double offset, double best) { return {.tag = KindTag::Trailing, .offset = offset, .best = best}; }
+    static Kind trailing(double offset, double best) {
+        return {.tag = KindTag::Trailing, .offset = offset, .best = best};
+    }
     friend bool operator==(const Kind&, const Kind&) = default;
 };
 
@@ -71,7 +73,7 @@ struct PaperFill {
     double qty = 0.0;
     double price = 0.0;
     std::int64_t time = 0;
-    double realized = 0.0;    // the balance change of this fill, commission taken off
+    double realized = 0.0;  // the balance change of this fill, commission taken off
     double commission = 0.0;
     friend bool operator==(const PaperFill&, const PaperFill&) = default;
 };

@@ -10,15 +10,16 @@ std::optional<PaperFill> fill_order(Account& a, const PaperOrder& o, double pric
     if (!std::isfinite(price) || price <= 0.0) return std::nullopt;
     if (o.oco) std::erase_if(a.orders, [&](const PaperOrder& w) { return w.oco == o.oco; });
     double q = o.qty;
-    auto pos_it = std::find_if(a.positions.begin(), a.positions.end(),
-                               [&](const Position& p) { return p.symbol == o.symbol; });
+    auto pos_it =
+        std::find_if(a.positions.begin(), a.positions.end(), [&](const Position& p) { return p.symbol == o.symbol; });
     if (o.reduce_only) {
         if (pos_it == a.positions.end() || pos_it->qty == 0.0 || (o.buy == (pos_it->qty > 0.0))) return std::nullopt;
         q = std::min(q, std::abs(pos_it->qty));
     }
     double p = price;
     const bool slips = o.kind.tag == KindTag::Market || o.kind.tag == KindTag::Stop || o.kind.tag == KindTag::Trailing;
-    if (slips && a.slippage_pct > 0.0) p = o.buy ? p * (1.0 + a.slippage_pct / 100.0) : p * (1.0 - a.slippage_pct / 100.0);
+    if (slips && a.slippage_pct > 0.0)
+        p = o.buy ? p * (1.0 + a.slippage_pct / 100.0) : p * (1.0 - a.slippage_pct / 100.0);
     const double f = fx_rate(a, o.currency).value_or(1.0);
     const double c = q * p * f * a.commission_pct / 100.0;
     double h = -c;

@@ -21,8 +21,7 @@ constexpr std::string_view kBracketNotNumber = "Enter a take-profit and stop-los
 constexpr std::string_view kNoBuyingPower = "Not enough buying power for this order.";
 
 // The reference price of the side checks; none skips them.
-std::expected<std::optional<double>, std::string> reference_price(const OrderRequest& r,
-                                                                  std::optional<double> price) {
+std::expected<std::optional<double>, std::string> reference_price(const OrderRequest& r, std::optional<double> price) {
     const Kind& k = r.kind;
     switch (k.tag) {
         case KindTag::Market: return price;
@@ -33,8 +32,7 @@ std::expected<std::optional<double>, std::string> reference_price(const OrderReq
             if (!usable_price(k.stop)) return std::unexpected(std::string(kPriceRefused));
             return k.stop;
         case KindTag::StopLimit:
-            if (!usable_price(k.stop) || !usable_price(k.limit))
-                return std::unexpected(std::string(kStopLimitRefused));
+            if (!usable_price(k.stop) || !usable_price(k.limit)) return std::unexpected(std::string(kStopLimitRefused));
             return k.armed ? k.limit : k.stop;
         case KindTag::Trailing:
             if (!usable_price(k.offset)) return std::unexpected(std::string(kTrailRefused));
@@ -112,15 +110,14 @@ std::expected<void, std::string> check_buying_power(const Account& a, const Pape
     const auto mark = a.marks.find(o.symbol);
     const double m = mark != a.marks.end() ? mark->second : price;
     const double c = a.commission_pct + a.slippage_pct;
-    const double required = paper_margin_used(a) - *f * std::abs(p) * m / l + *f * n * price / l +
-                            c * *f * (o.qty * price) / 100.0;
+    const double required =
+        paper_margin_used(a) - *f * std::abs(p) * m / l + *f * n * price / l + c * *f * (o.qty * price) / 100.0;
     // Written so that a NaN anywhere refuses: an unknown amount is no buying power.
     if (!(paper_equity(a) + 1e-9 >= required)) return std::unexpected(std::string(kNoBuyingPower));
     return {};
 }
 
-std::expected<void, std::string> modify_paper_order(std::vector<PaperOrder>& orders, std::uint64_t id,
-                                                    double n) {
+std::expected<void, std::string> modify_paper_order(std::vector<PaperOrder>& orders, std::uint64_t id, double n) {
     if (!usable_price(n)) return std::unexpected(std::string("That price isn't valid."));
     for (PaperOrder& o : orders) {
         if (o.id != id) continue;
@@ -141,8 +138,7 @@ bool cancel_paper_order(Account& a, std::uint64_t id) {
     return std::erase_if(a.orders, [&](const PaperOrder& o) { return o.id == id; }) > 0;
 }
 
-std::expected<void, std::string> close_position(Account& a, std::string_view symbol, double price,
-                                                std::int64_t now) {
+std::expected<void, std::string> close_position(Account& a, std::string_view symbol, double price, std::int64_t now) {
     const Position* pos = find_position(a, symbol);
     if (!pos) return {};
     if (!usable_price(price)) return std::unexpected(std::string(kNoPriceYet));

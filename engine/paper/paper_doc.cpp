@@ -75,14 +75,10 @@ constexpr Field<PaperOrder> order_fields[] = {
 constexpr Record<PaperOrder> order_record{"struct PaperOrder", order_fields};
 
 constexpr Field<PaperFill> fill_fields[] = {
-    field<&PaperFill::order>("order"),
-    field<&PaperFill::symbol>("symbol"),
-    field<&PaperFill::buy>("buy"),
-    field<&PaperFill::qty>("qty"),
-    field<&PaperFill::price>("price"),
-    field<&PaperFill::time>("time"),
-    field<&PaperFill::realized>("realized"),
-    field<&PaperFill::commission>("commission"),
+    field<&PaperFill::order>("order"),       field<&PaperFill::symbol>("symbol"),
+    field<&PaperFill::buy>("buy"),           field<&PaperFill::qty>("qty"),
+    field<&PaperFill::price>("price"),       field<&PaperFill::time>("time"),
+    field<&PaperFill::realized>("realized"), field<&PaperFill::commission>("commission"),
 };
 constexpr Record<PaperFill> fill_record{"struct PaperFill", fill_fields};
 
@@ -108,9 +104,7 @@ constexpr Field<PaperSaved> saved_fields[] = {
 constexpr Record<PaperSaved> saved_record{"struct Saved", saved_fields};
 
 bool finite(double x) { return std::isfinite(x); }
-bool finite_kind(const Kind& k) {
-    return finite(k.stop) && finite(k.limit) && finite(k.offset) && finite(k.best);
-}
+bool finite_kind(const Kind& k) { return finite(k.stop) && finite(k.limit) && finite(k.offset) && finite(k.best); }
 bool finite_order(const PaperOrder& o) {
     return finite(o.qty) && finite_kind(o.kind) && (!o.take_profit || finite(*o.take_profit)) &&
            (!o.stop_loss || finite(*o.stop_loss));
@@ -154,7 +148,10 @@ bool read_json(Reader& r, Kind& v) {
     if (!begin_variant(r, kind_names, tag)) return false;
     v = Kind{};
     v.tag = static_cast<KindTag>(tag.index);
-    if (!tag.object_form) return v.tag == KindTag::Market ? true : fail_unit_for_data(r, v.tag == KindTag::Limit || v.tag == KindTag::Stop ? "newtype" : "struct");
+    if (!tag.object_form)
+        return v.tag == KindTag::Market
+                   ? true
+                   : fail_unit_for_data(r, v.tag == KindTag::Limit || v.tag == KindTag::Stop ? "newtype" : "struct");
     bool ok = true;
     switch (v.tag) {
         case KindTag::Market: ok = r.read_unit(); break;
@@ -189,9 +186,7 @@ void write_json(Writer& w, const Kind& v) {
     switch (v.tag) {
         case KindTag::Limit: w.f64(v.limit); break;
         case KindTag::Stop: w.f64(v.stop); break;
-        case KindTag::StopLimit:
-            write_record(w, StopLimitData{v.stop, v.limit, v.armed}, stop_limit_record);
-            break;
+        case KindTag::StopLimit: write_record(w, StopLimitData{v.stop, v.limit, v.armed}, stop_limit_record); break;
         case KindTag::Trailing: write_record(w, TrailingData{v.offset, v.best}, trailing_record); break;
         case KindTag::Market: break;
     }

@@ -71,17 +71,19 @@ void account_price_step(Account& a, std::string_view symbol, double p, std::int6
 
 std::string fx_pair_symbol(std::string_view currency, std::string_view account_currency) {
     const std::string base = same_currency(currency, "USD") ? std::string("USD") : std::string(currency);
-    const std::string quote = same_currency(account_currency, "USD") ? std::string("USD") : base::to_upper(account_currency);
+    const std::string quote =
+        same_currency(account_currency, "USD") ? std::string("USD") : base::to_upper(account_currency);
     return "FX:" + base + quote;
 }
 
 std::string fill_notice_text(const PaperFill& f, std::string_view prefix) {
-    return fmt::format("{}{} {} {} at {}", prefix, f.buy ? "Bought" : "Sold", format_qty(f.qty), core::symbol_ticker(f.symbol),
-                       format_price_auto(f.price));
+    return fmt::format("{}{} {} {} at {}", prefix, f.buy ? "Bought" : "Sold", format_qty(f.qty),
+                       core::symbol_ticker(f.symbol), format_price_auto(f.price));
 }
 
 PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_view chart_currency,
-                                const PriceLookup& latest_price, std::map<std::string, double, std::less<>>& last_prices,
+                                const PriceLookup& latest_price,
+                                std::map<std::string, double, std::less<>>& last_prices,
                                 std::vector<std::string>& quote_symbols, std::int64_t now) {
     PaperStepOutcome out;
     // Views into the accounts' own texts: an idle frame copies no symbol.

@@ -39,11 +39,11 @@ struct PaperNotice {
 };
 
 struct PaperStepOutcome {
-    bool changed = false;                       // something to save
-    std::vector<std::string> fill_texts;        // "Bought 10 AAPL at 187.25", in order
-    std::vector<std::uint64_t> filled_orders;   // the order id of each fill text
-    std::vector<PaperNotice> notices;           // engine messages, after the fills
-    bool quotes_changed = false;                // `quote_symbols` was replaced
+    bool changed = false;                      // something to save
+    std::vector<std::string> fill_texts;       // "Bought 10 AAPL at 187.25", in order
+    std::vector<std::uint64_t> filled_orders;  // the order id of each fill text
+    std::vector<PaperNotice> notices;          // engine messages, after the fills
+    bool quotes_changed = false;               // `quote_symbols` was replaced
 };
 
 using PriceLookup = std::function<std::optional<double>(std::string_view symbol)>;
@@ -54,7 +54,8 @@ using PriceLookup = std::function<std::optional<double>(std::string_view symbol)
 // `quote_symbols` (the paper symbols and exchange-rate pairs, sorted and
 // unique) is replaced only when it changed.
 PaperStepOutcome run_paper_step(std::span<Account* const> accounts, std::string_view chart_currency,
-                                const PriceLookup& latest_price, std::map<std::string, double, std::less<>>& last_prices,
+                                const PriceLookup& latest_price,
+                                std::map<std::string, double, std::less<>>& last_prices,
                                 std::vector<std::string>& quote_symbols, std::int64_t now);
 
 // "Bought" or "Sold", quantity, ticker, " at ", price; prefixed by the

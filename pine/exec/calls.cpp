@@ -43,9 +43,10 @@ Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site
 namespace {
 
 constexpr std::string_view kSilentNames[] = {
-    "inline", "format", "active", "tooltip", "confirm", "display", "editable", "show_last", "precision",
-    "behind_chart", "force_overlay", "alert_message", "disable_alert", "calc_bars_count", "dynamic_requests",
-    "explicit_plot_zorder"};
+    "inline",        "format",          "active",           "tooltip",
+    "confirm",       "display",         "editable",         "show_last",
+    "precision",     "behind_chart",    "force_overlay",    "alert_message",
+    "disable_alert", "calc_bars_count", "dynamic_requests", "explicit_plot_zorder"};
 
 template <class Names>
 Flow bind_call_args(PineRuntime& rt, std::string_view callee, const Names& params, std::vector<Value>& list,
@@ -101,8 +102,7 @@ std::optional<std::size_t> method_space_of(PineRuntime& rt, const Value& v, cons
 
 }  // namespace
 
-Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state,
-                Value& out) {
+Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state, Value& out) {
     if (!entry.handler) return rt.fail(std::string(entry.name) + "() isn't available yet.");
     auto r = entry.handler(rt.ctx, args, state);
     if (!r) return rt.fail(std::move(r.error().message));
@@ -200,7 +200,7 @@ Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer
     Value v;
     Flow f = Flow::Normal;
     const Value* x = e.args[0]->kind == ExprKind::FrameVar ? &frame.slots[e.args[0]->slot]
-                                                            : reach<Mode::Any>(rt, *e.args[0], frame, outer, v, f);
+                                                           : reach<Mode::Any>(rt, *e.args[0], frame, outer, v, f);
     if (f != Flow::Normal) return f;
     out = Value::boolean(is_na(*x));
     return Flow::Normal;
@@ -218,8 +218,8 @@ template <Index I>
         const Value& b = x.args[1]->value;
         if (a.tag != ValueTag::Int) return reach<Mode::Any>(rt, x, frame, outer, tmp, f);
         // Wrapping as the operator does.
-        const auto sum = I == Index::SlotPlus ? std::uint64_t(a.i) + std::uint64_t(b.i)
-                                              : std::uint64_t(a.i) - std::uint64_t(b.i);
+        const auto sum =
+            I == Index::SlotPlus ? std::uint64_t(a.i) + std::uint64_t(b.i) : std::uint64_t(a.i) - std::uint64_t(b.i);
         tmp = Value::integer(std::int64_t(sum));
         return &tmp;
     } else {
@@ -238,7 +238,8 @@ template <Index I>
         if (a.tag != ValueTag::Int) return false;
         // Wrapping as the operator does.
         if constexpr (I == Index::SlotPlus) k = std::int64_t(std::uint64_t(a.i) + std::uint64_t(x.args[1]->value.i));
-        else if constexpr (I == Index::SlotMinus) k = std::int64_t(std::uint64_t(a.i) - std::uint64_t(x.args[1]->value.i));
+        else if constexpr (I == Index::SlotMinus)
+            k = std::int64_t(std::uint64_t(a.i) - std::uint64_t(x.args[1]->value.i));
         else k = a.i;
         return true;
     }
@@ -262,7 +263,8 @@ Flow ev_array_get(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     }
     Value iv, ix;
     Flow f = Flow::Normal;
-    const Value* a = id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
+    const Value* a =
+        id.kind == ExprKind::FrameVar ? &frame.slots[id.slot] : reach<Mode::Any>(rt, id, frame, outer, iv, f);
     if (f != Flow::Normal) return f;
     const Value* i = reach_index<I>(rt, index, frame, outer, ix, f);
     if (f != Flow::Normal) return f;
@@ -364,7 +366,8 @@ EvalFn array_get_form(bool method, Index index) {
     switch (index) {
         case Index::Slot: return method ? ev_array_get<true, Index::Slot> : ev_array_get<false, Index::Slot>;
         case Index::Lit: return method ? ev_array_get<true, Index::Lit> : ev_array_get<false, Index::Lit>;
-        case Index::SlotPlus: return method ? ev_array_get<true, Index::SlotPlus> : ev_array_get<false, Index::SlotPlus>;
+        case Index::SlotPlus:
+            return method ? ev_array_get<true, Index::SlotPlus> : ev_array_get<false, Index::SlotPlus>;
         case Index::SlotMinus:
             return method ? ev_array_get<true, Index::SlotMinus> : ev_array_get<false, Index::SlotMinus>;
         default: return method ? ev_array_get<true, Index::Any> : ev_array_get<false, Index::Any>;

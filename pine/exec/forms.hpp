@@ -58,7 +58,9 @@ PickedFn<F> pick_left(Mode l, Mode r) {
 template <template <Operator, Mode, Mode> class F, Operator C, Operator Last = Operator::Ge, Forms S = Forms::All>
 PickedFn<F> pick_code(Operator op, Mode l, Mode r) {
     if constexpr (C > Last) return nullptr;
-    else return op == C ? pick_left<F, S, C>(l, r) : pick_code<F, static_cast<Operator>(static_cast<std::uint8_t>(C) + 1), Last, S>(op, l, r);
+    else
+        return op == C ? pick_left<F, S, C>(l, r)
+                       : pick_code<F, static_cast<Operator>(static_cast<std::uint8_t>(C) + 1), Last, S>(op, l, r);
 }
 
 // How array.get reaches its index: a slot, a literal, a slot plus or minus

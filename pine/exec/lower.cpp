@@ -110,18 +110,18 @@ bool repeatable(const Expr& x) {
         case ExprKind::BarField:
         case ExprKind::InputRef: return true;
         case ExprKind::Neg:
-        case ExprKind::BinaryOp: return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) {
-            return a && repeatable(*a);
-        });
+        case ExprKind::BinaryOp:
+            return std::all_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && repeatable(*a); });
         default: return false;
     }
 }
 
 // How array.get (a method call: `method`) reaches its index.
 EvalFn pick_array_get(bool method, const Expr& index) {
-    const bool int_step = index.kind == ExprKind::BinaryOp && (index.op == Operator::Add || index.op == Operator::Sub) &&
-                          index.args.size() == 2 && index.args[0]->kind == ExprKind::FrameVar &&
-                          index.args[1]->kind == ExprKind::Literal && index.args[1]->value.tag == ValueTag::Int;
+    const bool int_step = index.kind == ExprKind::BinaryOp &&
+                          (index.op == Operator::Add || index.op == Operator::Sub) && index.args.size() == 2 &&
+                          index.args[0]->kind == ExprKind::FrameVar && index.args[1]->kind == ExprKind::Literal &&
+                          index.args[1]->value.tag == ValueTag::Int;
     if (int_step) return array_get_form(method, index.op == Operator::Add ? Index::SlotPlus : Index::SlotMinus);
     switch (index.kind) {
         case ExprKind::FrameVar: return array_get_form(method, Index::Slot);
@@ -168,13 +168,15 @@ EvalFn pick_call(const Expr& e) {
         return eval_compound;
     }
     // A method call that only the array namespace can answer as array.get.
-    const bool plain = e.candidates.empty() && e.receiver && e.args.size() == 1 && e.args[0] &&
-                       std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    const bool plain =
+        e.candidates.empty() && e.receiver && e.args.size() == 1 && e.args[0] &&
+        std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
     if (plain && e.methods && array_get && (*e.methods)[3] == array_get && repeatable(*e.receiver) &&
         repeatable(*e.args[0]))
         return pick_array_get(true, *e.args[0]);
-    const bool plain_set = e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
-                           std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
+    const bool plain_set =
+        e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
+        std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
     if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return array_set_form(true);
     // A method call that only the matrix namespace can answer as matrix.get or matrix.set.
     const bool named = std::any_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
@@ -250,7 +252,8 @@ EvalFn pick_eval(Expr& e) {
         case ExprKind::Or: return e.args.size() == 2 ? logic_eval_form(false) : nullptr;
         case ExprKind::Conditional: return pick_conditional(e);
         case ExprKind::IfExpr:
-            return std::all_of(e.branches.begin(), e.branches.end(), [](const Branch& b) { return b.condition != nullptr; })
+            return std::all_of(e.branches.begin(), e.branches.end(),
+                               [](const Branch& b) { return b.condition != nullptr; })
                        ? ev_if
                        : nullptr;
         case ExprKind::NativeCall:
@@ -403,8 +406,8 @@ NumFn pick_num(const Expr& e) {
 // A statement's tree that runs on floats first: an operator or choice, which
 // leaves are not.
 bool num_root(const Expr& x) {
-    return x.num && (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg ||
-                     num_flag(x));
+    return x.num &&
+           (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg || num_flag(x));
 }
 
 // Whether a float tree holds an operator that tests its operands' kinds
@@ -522,8 +525,7 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
             s.form = kStmtStore | stamp | num;
             s.exec = reassign_form(Operator::Assign);
         } else if (s.kind == StmtKind::Eval && s.value->kind == ExprKind::IfExpr && s.value->branches.size() == 1 &&
-                   !s.value->else_block && s.value->branches[0].condition &&
-                   s.value->branches[0].condition->test) {
+                   !s.value->else_block && s.value->branches[0].condition && s.value->branches[0].condition->test) {
             s.form = kStmtIf;
         } else if (s.exec == exec_plot_slot) {
             s.form = kStmtPlotSlot;
@@ -561,8 +563,8 @@ void count_writes(const Block& b, std::vector<std::uint32_t>& writes) {
                 break;
             default: break;
         }
-        for_each_part(s, [&](const Expr& x) { count_writes(x, writes); },
-                      [&](const Block& x) { count_writes(x, writes); });
+        for_each_part(
+            s, [&](const Expr& x) { count_writes(x, writes); }, [&](const Block& x) { count_writes(x, writes); });
     }
 }
 void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
@@ -570,8 +572,8 @@ void count_writes(const Expr& e, std::vector<std::uint32_t>& writes) {
         if (e.slot >= writes.size()) writes.resize(std::size_t(e.slot) + 1, 0);
         ++writes[e.slot];
     }
-    for_each_part(e, [&](const Expr& x) { count_writes(x, writes); },
-                  [&](const Block& x) { count_writes(x, writes); });
+    for_each_part(
+        e, [&](const Expr& x) { count_writes(x, writes); }, [&](const Block& x) { count_writes(x, writes); });
     // A request's expression works in a frame of its own; its other
     // arguments are evaluated in this one.
     if (e.security) {

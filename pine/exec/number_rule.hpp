@@ -115,6 +115,8 @@ template <Operator Code>
 [[gnu::always_inline]] inline bool number_op(Operator op, const Value& l, const Value& r, Value& out) {
     RegValue x;
     switch (op) {
+// The formatter reads the case list as one statement and never settles on its layout.
+// clang-format off
 #define ORV_NUMBER_OP(c)                                                               \
     case Operator::c:                                                                  \
         if (!number_op_of<Operator::c>(l.tag, l.i, r.tag, r.i, x)) return false;      \
@@ -123,6 +125,7 @@ template <Operator Code>
         ORV_NUMBER_OP(Eq) ORV_NUMBER_OP(Ne) ORV_NUMBER_OP(Lt) ORV_NUMBER_OP(Le) ORV_NUMBER_OP(Gt) ORV_NUMBER_OP(Ge)
 #undef ORV_NUMBER_OP
         default: return false;
+        // clang-format on
     }
     out = value_of(x);
     return true;

@@ -47,8 +47,7 @@ Flow exec_stmt(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
 // arguments are in `list` (the receiver first); a method call's node.
 Flow call_user_function(PineRuntime& rt, std::uint16_t index, std::uint16_t site, std::vector<Value>& args,
                         PineFrame& frame, PineFrame* outer, Value& out);
-Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state,
-                Value& out);
+Flow run_native(PineRuntime& rt, const NativeEntry& entry, const std::vector<Value>& args, Value& state, Value& out);
 Flow call_method(PineRuntime& rt, const Expr& e, ArgList& list, PineFrame& frame, PineFrame* outer, Value& out);
 Flow eval_call(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 
@@ -96,8 +95,8 @@ Value field_of_bar(const PineRuntime& rt, const PineBar& b, std::uint8_t code, s
 
 // The bar's own prices are read in place; the rest are worked out.
 [[gnu::always_inline]] inline Value bar_value_back(const PineRuntime& rt, std::uint8_t code, std::uint64_t n) {
-    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
-                                                    &PineBar::volume};
+    static constexpr double PineBar::*kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                   &PineBar::volume};
     if (n >= rt.ctx.bar_len()) return Value::na();
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
     if (!series::is_bar_price(code) || (b.time == 0 && std::isnan(b.open))) [[unlikely]]
@@ -201,7 +200,6 @@ enum class Mode : std::uint8_t { Lit, Slot, SlotCopy, Bar, BarCopy, Back, Item, 
     heap.work += arr->items.size();
     return &arr->items[std::size_t(k)];
 }
-
 
 // The room an operand reached in place doesn't need: nothing to make or free.
 struct NoRoom {};
@@ -315,8 +313,8 @@ template <Mode L, Mode R>
 // A bar's past price (open to volume) reached as Back reaches it, as a
 // number that isn't na; false for anything else, which the general read takes.
 [[gnu::always_inline]] inline bool past_price_at(const PineRuntime& rt, std::uint8_t code, std::uint64_t n, double& p) {
-    static constexpr double PineBar::* kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
-                                                    &PineBar::volume};
+    static constexpr double PineBar::*kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
+                                                   &PineBar::volume};
     if (n >= rt.ctx.bar_len()) return false;
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
     if (b.time == 0 && std::isnan(b.open)) return false;
@@ -353,7 +351,7 @@ template <Operator Code, Mode L, Mode R>
         NoRoom room;
         Flow f = Flow::Normal;
         if (past_price(rt, *c.kid[left_back ? 0 : 1], frame, p) &&
-            plain_number(*reach_at<left_back ? R : L>(rt, c, left_back ? 1 : 0, frame, outer, room, f), x)) {
+            plain_number(*reach_at < left_back ? R : L > (rt, c, left_back ? 1 : 0, frame, outer, room, f), x)) {
             yes = left_back ? compare<Code>(p, x) : compare<Code>(x, p);
             return Flow::Normal;
         }

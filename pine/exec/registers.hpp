@@ -107,7 +107,8 @@ template <Mode M>
 [[gnu::always_inline]] inline RegValue reg_reach_at(PineRuntime& rt, const Expr& e, int k, PineFrame& frame,
                                                     PineFrame* outer) {
     if constexpr (M == Mode::Slot || M == Mode::SlotCopy) return reg_of(frame.slots[e.operand_at[k]]);
-    else if constexpr (M == Mode::Bar || M == Mode::BarCopy) return reg_of(kept_field(rt, std::uint8_t(e.operand_at[k])));
+    else if constexpr (M == Mode::Bar || M == Mode::BarCopy)
+        return reg_of(kept_field(rt, std::uint8_t(e.operand_at[k])));
     else if constexpr (M == Mode::Lit) return reg_of(k == 1 ? e.value : e.kid[0]->value);
     else return reg_reach<M>(rt, *e.kid[k], frame, outer);
 }

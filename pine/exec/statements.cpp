@@ -292,7 +292,7 @@ Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* oute
     } else if (s.mode == 1) {
         set_plot(rt, s.number, truth(v) ? 1.0 : kNaN);
     } else {
-        double x = v.tag == ValueTag::Bool ? (v.flag ? 1.0 : kNaN)
+        double x = v.tag == ValueTag::Bool                                ? (v.flag ? 1.0 : kNaN)
                    : (v.tag == ValueTag::Int || v.tag == ValueTag::Float) ? numeric_view(v)
                                                                           : kNaN;
         if (x > 0) set_plot(rt, s.number, x);
@@ -607,8 +607,7 @@ namespace {
                 if (!std::isnan(v)) [[likely]] {
                     if (form & kStmtFlag) [[unlikely]]
                         put_reg(slot, reg_bool(v != 0.0));
-                    else
-                        put_reg(slot, reg_float(v));
+                    else put_reg(slot, reg_float(v));
                     if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
                     return Flow::Normal;
                 }
@@ -723,15 +722,13 @@ bool steady_statements(PineRuntime& rt) {
     for (std::uint16_t slot : frame.history_slots) {
         if (slot < always.size() && always[slot])
             rt.steady_commits.push_back({&rt.main.rings[slot], &rt.main.slots[slot]});
-        else
-            rt.steady_stamped.push_back(slot);
+        else rt.steady_stamped.push_back(slot);
     }
     // Worth it only when the steady body leaves something out.
     if (dropped || !rt.steady_commits.empty()) return true;
     out.clear();
     return false;
 }
-
 
 // An if standing as a statement: its branches run with no evaluator call between.
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {

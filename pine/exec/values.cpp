@@ -353,9 +353,9 @@ Flow eval_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* oute
         case ExprKind::BinaryOp: {
             Value lv, rv;
             // A left slot is read in place only when the right side can't change it.
-            const Value* l = leaf(*e.kid[1]) ? operand(rt, *e.kid[0], frame, outer, lv)
+            const Value* l = leaf(*e.kid[1])                       ? operand(rt, *e.kid[0], frame, outer, lv)
                              : e.kid[0]->kind == ExprKind::Literal ? &e.kid[0]->value
-                                                                    : nullptr;
+                                                                   : nullptr;
             if (!l) {
                 if (Flow f = ev(rt, *e.kid[0], frame, outer, lv); f != Flow::Normal) return f;
                 l = &lv;

@@ -33,9 +33,7 @@ PineResult<std::int64_t> arg_length(const Value& v) {
     return *n;
 }
 
-std::string_view arg_text_or(const Value& v, std::string_view d) {
-    return v.tag == ValueTag::String ? v.text() : d;
-}
+std::string_view arg_text_or(const Value& v, std::string_view d) { return v.tag == ValueTag::String ? v.text() : d; }
 
 std::optional<std::uint32_t> arg_color(const Value& v) {
     if (v.tag != ValueTag::Color) return std::nullopt;

@@ -169,8 +169,12 @@ NativeResult array_includes(SymbolContext& c, const std::vector<Value>& a, Value
     return Value::boolean(r->i >= 0);
 }
 
-NativeResult array_indexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_search_from(c, a, false); }
-NativeResult array_lastindexof(SymbolContext& c, const std::vector<Value>& a, Value&) { return array_search_from(c, a, true); }
+NativeResult array_indexof(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    return array_search_from(c, a, false);
+}
+NativeResult array_lastindexof(SymbolContext& c, const std::vector<Value>& a, Value&) {
+    return array_search_from(c, a, true);
+}
 
 NativeResult array_sum(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto arr = array_arg(c.heap, stats_param(a, 0));
@@ -295,9 +299,8 @@ NativeResult array_sort(SymbolContext& c, const std::vector<Value>& a, Value&) {
     auto& items = (*arr)->items;
     // All floats none of which is NaN, or all ints: items of one key are the
     // same item, so sorting the numbers alone gives the stable order.
-    const bool floats = std::all_of(items.begin(), items.end(), [](const Value& v) {
-        return v.tag == ValueTag::Float && !std::isnan(v.f);
-    });
+    const bool floats = std::all_of(items.begin(), items.end(),
+                                    [](const Value& v) { return v.tag == ValueTag::Float && !std::isnan(v.f); });
     if (floats) {
         std::vector<double> xs(items.size());
         for (std::size_t k = 0; k < items.size(); ++k) xs[k] = items[k].f;

@@ -23,7 +23,8 @@ const Value& array_param(const std::vector<Value>& a, std::size_t i) { return ar
 // Grown arrays count towards the script's memory the way new objects do:
 // by the room the list took, which may be more than its new items.
 void note_added_items(PineHeap& heap, std::size_t capacity_before, const std::vector<Value>& items) {
-    if (items.capacity() > capacity_before) heap_note_growth(heap, (items.capacity() - capacity_before) * sizeof(Value));
+    if (items.capacity() > capacity_before)
+        heap_note_growth(heap, (items.capacity() - capacity_before) * sizeof(Value));
 }
 
 // Room for `more` items, or the memory failure before anything is taken.

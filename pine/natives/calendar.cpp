@@ -77,8 +77,8 @@ PineResult<Value> timestamp(std::span<const Value> args, const TimeZone& script_
     const __int128 month = months - year * 12 + 1;
     if (year > kYearLimit || year < -kYearLimit) return pine_fail("timestamp() is outside the supported dates.", 0);
     const __int128 first_day = series::days_from_civil(std::int64_t(year), unsigned(month), 1);
-    const __int128 local = (first_day + (__int128(f[2]) - 1)) * 86'400'000 +
-                           __int128(f[3]) * 3'600'000 + __int128(f[4]) * 60'000 + __int128(f[5]) * 1000;
+    const __int128 local = (first_day + (__int128(f[2]) - 1)) * 86'400'000 + __int128(f[3]) * 3'600'000 +
+                           __int128(f[4]) * 60'000 + __int128(f[5]) * 1000;
     constexpr __int128 kSlack = 3 * 86'400'000LL;
     if (local < __int128(series::kMinDatedMs) - kSlack || local > __int128(series::kMaxDatedMs) + kSlack)
         return pine_fail("timestamp() is outside the supported dates.", 0);

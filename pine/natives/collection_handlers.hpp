@@ -22,22 +22,22 @@ namespace collection {
 using Handler = NativeResult(SymbolContext&, const std::vector<Value>&, Value&);
 
 // Arrays: creating, reading and changing.
-Handler array_new, array_from, array_size, array_get, array_set, array_first, array_last, array_push,
-    array_unshift, array_pop, array_shift, array_insert, array_remove, array_clear, array_concat, array_copy,
-    array_slice, array_fill, array_reverse;
+Handler array_new, array_from, array_size, array_get, array_set, array_first, array_last, array_push, array_unshift,
+    array_pop, array_shift, array_insert, array_remove, array_clear, array_concat, array_copy, array_slice, array_fill,
+    array_reverse;
 // Arrays: search, statistics, order, text.
-Handler array_includes, array_indexof, array_lastindexof, array_sum, array_avg, array_min, array_max,
-    array_range, array_median, array_mode, array_stdev, array_variance, array_covariance,
-    array_percentile_linear_interpolation, array_percentile_nearest_rank, array_percentrank, array_standardize,
-    array_abs, array_sort, array_sort_indices, array_join, array_every, array_some, array_binary_search,
-    array_binary_search_leftmost, array_binary_search_rightmost;
+Handler array_includes, array_indexof, array_lastindexof, array_sum, array_avg, array_min, array_max, array_range,
+    array_median, array_mode, array_stdev, array_variance, array_covariance, array_percentile_linear_interpolation,
+    array_percentile_nearest_rank, array_percentrank, array_standardize, array_abs, array_sort, array_sort_indices,
+    array_join, array_every, array_some, array_binary_search, array_binary_search_leftmost,
+    array_binary_search_rightmost;
 // Maps.
 Handler map_new, map_put, map_get, map_contains, map_remove, map_size, map_clear, map_keys, map_values, map_copy,
     map_put_all;
 // Matrices: creation, access and shape.
-Handler matrix_new, matrix_rows, matrix_columns, matrix_elements_count, matrix_get, matrix_set, matrix_row,
-    matrix_col, matrix_add_row, matrix_add_col, matrix_remove_row, matrix_remove_col, matrix_fill, matrix_copy,
-    matrix_transpose, matrix_reshape, matrix_is_square, matrix_swap_rows, matrix_swap_columns, matrix_submatrix;
+Handler matrix_new, matrix_rows, matrix_columns, matrix_elements_count, matrix_get, matrix_set, matrix_row, matrix_col,
+    matrix_add_row, matrix_add_col, matrix_remove_row, matrix_remove_col, matrix_fill, matrix_copy, matrix_transpose,
+    matrix_reshape, matrix_is_square, matrix_swap_rows, matrix_swap_columns, matrix_submatrix;
 // Matrices: arithmetic and statistics.
 Handler matrix_sum, matrix_diff, matrix_mult, matrix_avg, matrix_min, matrix_max, matrix_median, matrix_trace,
     matrix_det, matrix_inv;

@@ -117,10 +117,9 @@ Out table_clear(SymbolContext& c, const Args& a, Value&) {
 Out table_merge_cells(SymbolContext& c, const Args& a, Value&) {
     auto* t = c.heap.get_as<PineTable>(draw_arg(a, 0));
     if (!t) return Value::na();
-    t->table.merges.push_back({std::uint64_t(table_start_arg(draw_arg(a, 1))),
-                               std::uint64_t(table_start_arg(draw_arg(a, 2))),
-                               std::uint64_t(table_start_arg(draw_arg(a, 3))),
-                               std::uint64_t(table_start_arg(draw_arg(a, 4)))});
+    t->table.merges.push_back(
+        {std::uint64_t(table_start_arg(draw_arg(a, 1))), std::uint64_t(table_start_arg(draw_arg(a, 2))),
+         std::uint64_t(table_start_arg(draw_arg(a, 3))), std::uint64_t(table_start_arg(draw_arg(a, 4)))});
     heap_note_growth(c.heap, sizeof(series::DrawnCellMerge));
     return Value::na();
 }

@@ -37,8 +37,7 @@ Out polyline_new(SymbolContext& c, const Args& a, Value&) {
     for (const Value& item : array->items) {
         const auto point = chart_point_arg(c.heap, item);
         if (!point) continue;
-        if (p.points.size() == kPolylineMaxPoints)
-            return pine_fail("A polyline can have at most 10,000 points.", 0);
+        if (p.points.size() == kPolylineMaxPoints) return pine_fail("A polyline can have at most 10,000 points.", 0);
         p.points.push_back({point->x(loc), point->price});
     }
     p.xloc = loc;

@@ -91,7 +91,8 @@ Out line_set_second_point(SymbolContext& c, const Args& a, Value&) { return set_
 
 Out line_get_price(SymbolContext& c, const Args& a, Value& s) {
     return get_field<series::DrawnLine, [](const series::DrawnLine& l, const Args& args) {
-        if (l.x1 == series::kXNa || l.x2 == series::kXNa) return Value::floating(std::numeric_limits<double>::quiet_NaN());
+        if (l.x1 == series::kXNa || l.x2 == series::kXNa)
+            return Value::floating(std::numeric_limits<double>::quiet_NaN());
         if (l.x1 == l.x2) return Value::floating(l.y1);
         const double x = drawing_price_arg(draw_arg(args, 1));
         const double run = double(std::int64_t(std::uint64_t(l.x2) - std::uint64_t(l.x1)));

@@ -191,7 +191,8 @@ NativeResult matrix_mult(SymbolContext& c, const std::vector<Value>& a, Value&) 
     std::vector<double> out(rows * columns, -0.0);
     for (std::uint64_t r = 0; r < rows; ++r)
         for (std::uint64_t k = 0; k < inner; ++k)
-            for (std::uint64_t col = 0; col < columns; ++col) out[r * columns + col] += x[r * inner + k] * y[k * columns + col];
+            for (std::uint64_t col = 0; col < columns; ++col)
+                out[r * columns + col] += x[r * inner + k] * y[k * columns + col];
     return float_matrix(c.heap, out, rows, columns);
 }
 

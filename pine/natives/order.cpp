@@ -32,7 +32,9 @@ std::weak_ordering compare_values(const Value& a, const Value& b) {
     if (std::isnan(x)) return std::isnan(y) ? std::weak_ordering::equivalent : std::weak_ordering::greater;
     if (std::isnan(y)) return std::weak_ordering::less;
     if (a.tag == ValueTag::Int && b.tag == ValueTag::Int)
-        return a.i < b.i ? std::weak_ordering::less : a.i > b.i ? std::weak_ordering::greater : std::weak_ordering::equivalent;
+        return a.i < b.i   ? std::weak_ordering::less
+               : a.i > b.i ? std::weak_ordering::greater
+                           : std::weak_ordering::equivalent;
     return total_order(x, y);
 }
 

@@ -124,9 +124,9 @@ Flow eval_with_bar(PineRuntime& rt, const SecurityRequest& req, const SecurityCo
 }
 
 core::Market market_of(std::string_view ticker, std::uint8_t kind) {
-    static const core::AssetClass kinds[] = {core::AssetClass::Crypto, core::AssetClass::Stock, core::AssetClass::Fund,
-                                             core::AssetClass::Index, core::AssetClass::Forex,
-                                             core::AssetClass::Futures};
+    static const core::AssetClass kinds[] = {core::AssetClass::Crypto, core::AssetClass::Stock,
+                                             core::AssetClass::Fund,   core::AssetClass::Index,
+                                             core::AssetClass::Forex,  core::AssetClass::Futures};
     const auto colon = ticker.find(':');
     const std::string_view code = colon == std::string_view::npos ? std::string_view() : ticker.substr(0, colon);
     return core::market_of_exchange(code, kinds[kind < 6 ? kind : 1]);
@@ -203,7 +203,8 @@ Flow higher_timeframe(PineRuntime& rt, const SecurityRequest& req, PineFrame& fr
     if (Flow f = read_flags(rt, req, frame, outer, lookahead, gaps); f != Flow::Normal) return f;
     const PineBar b = chart_newest(rt);
     const std::int64_t p = period_start(tf.count, tf.unit, b.time, rt.ctx.zone);
-    const std::int64_t chart_end = add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, b.time, rt.ctx.zone);
+    const std::int64_t chart_end =
+        add_timeframe(rt.ctx.chart_timeframe.count, rt.ctx.chart_timeframe.unit, b.time, rt.ctx.zone);
     auto c = take_context(frame, req, tf_text, tf);
     if (!c->open_bar && c->bar_count > 0 && c->period_start == p) {
         // A bar after the period's last session close (post-market, a weekend

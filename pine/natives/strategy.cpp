@@ -25,19 +25,73 @@ using series::kNaN;
 
 // In the order of kStrategyBuiltins.
 enum class Op : std::uint8_t {
-    Entry, Order, Exit, Close, CloseAll, Cancel, CancelAll, AllowEntryIn, DefaultEntryQty,
+    Entry,
+    Order,
+    Exit,
+    Close,
+    CloseAll,
+    Cancel,
+    CancelAll,
+    AllowEntryIn,
+    DefaultEntryQty,
     // Variables.
-    PositionSize, PositionAvgPrice, PositionEntryName, Equity, InitialCapital, NetProfit, NetProfitPercent,
-    OpenProfit, OpenProfitPercent, GrossProfit, GrossLoss, ClosedTrades, OpenTrades, WinTrades, LossTrades,
-    EvenTrades, MaxDrawdown, MaxRunup, MaxHeldAll, MaxHeldLong, MaxHeldShort, AvgTrade, AvgWinningTrade,
-    AvgLosingTrade, AvgTradePercent, FirstIndex,
+    PositionSize,
+    PositionAvgPrice,
+    PositionEntryName,
+    Equity,
+    InitialCapital,
+    NetProfit,
+    NetProfitPercent,
+    OpenProfit,
+    OpenProfitPercent,
+    GrossProfit,
+    GrossLoss,
+    ClosedTrades,
+    OpenTrades,
+    WinTrades,
+    LossTrades,
+    EvenTrades,
+    MaxDrawdown,
+    MaxRunup,
+    MaxHeldAll,
+    MaxHeldLong,
+    MaxHeldShort,
+    AvgTrade,
+    AvgWinningTrade,
+    AvgLosingTrade,
+    AvgTradePercent,
+    FirstIndex,
     // Closed-trade accessors.
-    CtEntryPrice, CtExitPrice, CtEntryBar, CtExitBar, CtEntryTime, CtExitTime, CtEntryId, CtExitId,
-    CtEntryComment, CtExitComment, CtProfit, CtProfitPercent, CtCommission, CtSize, CtMaxRunup, CtMaxDrawdown,
-    CtMaxRunupPercent, CtMaxDrawdownPercent,
+    CtEntryPrice,
+    CtExitPrice,
+    CtEntryBar,
+    CtExitBar,
+    CtEntryTime,
+    CtExitTime,
+    CtEntryId,
+    CtExitId,
+    CtEntryComment,
+    CtExitComment,
+    CtProfit,
+    CtProfitPercent,
+    CtCommission,
+    CtSize,
+    CtMaxRunup,
+    CtMaxDrawdown,
+    CtMaxRunupPercent,
+    CtMaxDrawdownPercent,
     // Open-trade accessors.
-    OtEntryPrice, OtEntryBar, OtEntryTime, OtEntryId, OtEntryComment, OtSize, OtProfit, OtProfitPercent,
-    OtCommission, OtMaxRunup, OtMaxDrawdown,
+    OtEntryPrice,
+    OtEntryBar,
+    OtEntryTime,
+    OtEntryId,
+    OtEntryComment,
+    OtSize,
+    OtProfit,
+    OtProfitPercent,
+    OtCommission,
+    OtMaxRunup,
+    OtMaxDrawdown,
 };
 
 const std::unordered_map<std::string_view, Op>& ops() {
@@ -52,7 +106,9 @@ const std::unordered_map<std::string_view, Op>& ops() {
 Value float_value(double x) { return Value::floating(x); }
 Value str(const std::string& s) { return Value::string(s); }
 
-std::string text_arg(std::span<const Value> args, std::size_t i) { return std::string(arg_text_or(arg_at(args, i), {})); }
+std::string text_arg(std::span<const Value> args, std::size_t i) {
+    return std::string(arg_text_or(arg_at(args, i), {}));
+}
 
 std::optional<double> price_arg(std::span<const Value> args, std::size_t i) {
     const double x = arg_float(arg_at(args, i));
@@ -259,11 +315,18 @@ Value read_out(Op op, const Broker& b, std::span<const Value> args, double close
             }
             return float_value(most);
         }
-        case Op::AvgTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, all);
-        case Op::AvgWinningTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, win);
-        case Op::AvgLosingTrade: return mean_over(trades, [](const auto& t) { return t.profit; }, loss);
+        case Op::AvgTrade:
+            return mean_over(
+                trades, [](const auto& t) { return t.profit; }, all);
+        case Op::AvgWinningTrade:
+            return mean_over(
+                trades, [](const auto& t) { return t.profit; }, win);
+        case Op::AvgLosingTrade:
+            return mean_over(
+                trades, [](const auto& t) { return t.profit; }, loss);
         case Op::AvgTradePercent:
-            return mean_over(trades, [](const auto& t) { return t.profit / (t.entry_price * t.size) * 100.0; }, all);
+            return mean_over(
+                trades, [](const auto& t) { return t.profit / (t.entry_price * t.size) * 100.0; }, all);
         default: break;
     }
     if (op >= Op::CtEntryPrice && op <= Op::CtMaxDrawdownPercent) {
@@ -348,19 +411,26 @@ Out h_strategy(SymbolContext& c, const Args& a, Value&) {
     // Within a bar the budget has room for the bar's garbage too (see memory_allows).
     const std::uint64_t budget = bar_memory_cap(c);
     const std::uint64_t used = script_memory_bytes(c);
-    return strategy_call(N.view(), c.broker ? &c.broker->broker : nullptr, a, close,
-                         used < budget ? budget - used : 0);
+    return strategy_call(N.view(), c.broker ? &c.broker->broker : nullptr, a, close, used < budget ? budget - used : 0);
 }
 
 }  // namespace
 
 BuiltinRows strategy_builtins() {
     static const BuiltinRow rows[] = {
-        {"strategy.entry", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when", kNoFlags, h_strategy<"strategy.entry">},
-        {"strategy.order", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when", kNoFlags, h_strategy<"strategy.order">},
-        {"strategy.exit", "id,from_entry,qty,qty_percent,profit,limit,loss,stop,trail_price,trail_points,trail_offset,oca_name,comment,comment_profit,comment_loss,comment_trailing,alert_message,alert_profit,alert_loss,alert_trailing,disable_alert,when", kNoFlags, h_strategy<"strategy.exit">},
-        {"strategy.close", "id,comment,qty,qty_percent,alert_message,immediately,disable_alert,when", kNoFlags, h_strategy<"strategy.close">},
-        {"strategy.close_all", "comment,alert_message,immediately,disable_alert,when", kNoFlags, h_strategy<"strategy.close_all">},
+        {"strategy.entry", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when",
+         kNoFlags, h_strategy<"strategy.entry">},
+        {"strategy.order", "id,direction,qty,limit,stop,oca_name,oca_type,comment,alert_message,disable_alert,when",
+         kNoFlags, h_strategy<"strategy.order">},
+        {"strategy.exit",
+         "id,from_entry,qty,qty_percent,profit,limit,loss,stop,trail_price,trail_points,trail_offset,oca_name,comment,"
+         "comment_profit,comment_loss,comment_trailing,alert_message,alert_profit,alert_loss,alert_trailing,disable_"
+         "alert,when",
+         kNoFlags, h_strategy<"strategy.exit">},
+        {"strategy.close", "id,comment,qty,qty_percent,alert_message,immediately,disable_alert,when", kNoFlags,
+         h_strategy<"strategy.close">},
+        {"strategy.close_all", "comment,alert_message,immediately,disable_alert,when", kNoFlags,
+         h_strategy<"strategy.close_all">},
         {"strategy.cancel", "id,when", kNoFlags, h_strategy<"strategy.cancel">},
         {"strategy.cancel_all", "when", kNoFlags, h_strategy<"strategy.cancel_all">},
         {"strategy.risk.allow_entry_in", "value", kNoFlags, h_strategy<"strategy.risk.allow_entry_in">},
@@ -399,25 +469,32 @@ BuiltinRows strategy_builtins() {
         {"strategy.avg_trade_percent", "", kVariable, h_strategy<"strategy.avg_trade_percent">},
         {"strategy.closedtrades.entry_price", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_price">},
         {"strategy.closedtrades.exit_price", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_price">},
-        {"strategy.closedtrades.entry_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_bar_index">},
-        {"strategy.closedtrades.exit_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_bar_index">},
+        {"strategy.closedtrades.entry_bar_index", "trade_num", kNoFlags,
+         h_strategy<"strategy.closedtrades.entry_bar_index">},
+        {"strategy.closedtrades.exit_bar_index", "trade_num", kNoFlags,
+         h_strategy<"strategy.closedtrades.exit_bar_index">},
         {"strategy.closedtrades.entry_time", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_time">},
         {"strategy.closedtrades.exit_time", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_time">},
         {"strategy.closedtrades.entry_id", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_id">},
         {"strategy.closedtrades.exit_id", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_id">},
-        {"strategy.closedtrades.entry_comment", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.entry_comment">},
+        {"strategy.closedtrades.entry_comment", "trade_num", kNoFlags,
+         h_strategy<"strategy.closedtrades.entry_comment">},
         {"strategy.closedtrades.exit_comment", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.exit_comment">},
         {"strategy.closedtrades.profit", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.profit">},
-        {"strategy.closedtrades.profit_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.profit_percent">},
+        {"strategy.closedtrades.profit_percent", "trade_num", kNoFlags,
+         h_strategy<"strategy.closedtrades.profit_percent">},
         {"strategy.closedtrades.commission", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.commission">},
         {"strategy.closedtrades.size", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.size">},
         {"strategy.closedtrades.max_runup", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_runup">},
         {"strategy.closedtrades.max_drawdown", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_drawdown">},
-        {"strategy.closedtrades.max_runup_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_runup_percent">},
-        {"strategy.closedtrades.max_drawdown_percent", "trade_num", kNoFlags, h_strategy<"strategy.closedtrades.max_drawdown_percent">},
+        {"strategy.closedtrades.max_runup_percent", "trade_num", kNoFlags,
+         h_strategy<"strategy.closedtrades.max_runup_percent">},
+        {"strategy.closedtrades.max_drawdown_percent", "trade_num", kNoFlags,
+         h_strategy<"strategy.closedtrades.max_drawdown_percent">},
         {"strategy.closedtrades.first_index", "", kVariable, h_strategy<"strategy.closedtrades.first_index">},
         {"strategy.opentrades.entry_price", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_price">},
-        {"strategy.opentrades.entry_bar_index", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_bar_index">},
+        {"strategy.opentrades.entry_bar_index", "trade_num", kNoFlags,
+         h_strategy<"strategy.opentrades.entry_bar_index">},
         {"strategy.opentrades.entry_time", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_time">},
         {"strategy.opentrades.entry_id", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_id">},
         {"strategy.opentrades.entry_comment", "trade_num", kNoFlags, h_strategy<"strategy.opentrades.entry_comment">},

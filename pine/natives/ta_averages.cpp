@@ -11,10 +11,10 @@ namespace {
 
 using detail::arg_flag;
 using detail::call_site_window;
-using detail::float_tuple3;
 using detail::fl;
-using detail::sz;
+using detail::float_tuple3;
 using detail::state_for;
+using detail::sz;
 using detail::ta_row;
 using series::kNaN;
 
@@ -38,7 +38,12 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
     auto length_at = [&](std::size_t i) { return arg_length(arg_at(args, i)); };
     const double h = bar.high, l = bar.low, c = bar.close, v = bar.volume;
     switch (fn) {
-        case TaFn::Sma: case TaFn::Ema: case TaFn::Rma: case TaFn::Wma: case TaFn::Vwma: case TaFn::Hma: {
+        case TaFn::Sma:
+        case TaFn::Ema:
+        case TaFn::Rma:
+        case TaFn::Wma:
+        case TaFn::Vwma:
+        case TaFn::Hma: {
             auto n = length_at(1);
             if (!n) return pine_fail(n.error());
             const std::uint64_t key = std::uint64_t(*n);
@@ -53,19 +58,20 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
                 }
                 case TaFn::Ema:
                 case TaFn::Rma: {
-                    auto& st = state_for<series::EmaState>(slot, key, [&] {
-                        return fn == TaFn::Ema ? series::ema_new(len) : series::rma_new(len);
-                    });
+                    auto& st = state_for<series::EmaState>(
+                        slot, key, [&] { return fn == TaFn::Ema ? series::ema_new(len) : series::rma_new(len); });
                     if (std::isnan(x)) return fl(st.prev);
                     return fl(series::ema_update(st, x));
                 }
                 case TaFn::Wma:
-                    return fl(series::wma_update(state_for<series::WmaState>(slot, key, [&] { return series::wma_new(len); }), x));
+                    return fl(series::wma_update(
+                        state_for<series::WmaState>(slot, key, [&] { return series::wma_new(len); }), x));
                 case TaFn::Vwma:
                     return fl(series::vwma_update(
                         state_for<series::VwmaState>(slot, key, [&] { return series::vwma_new(len); }), x, bar.volume));
                 case TaFn::Hma:
-                    return fl(series::hma_update(state_for<series::HmaState>(slot, key, [&] { return series::hma_new(len); }), x));
+                    return fl(series::hma_update(
+                        state_for<series::HmaState>(slot, key, [&] { return series::hma_new(len); }), x));
                 default: break;
             }
             break;
@@ -80,7 +86,8 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             if (std::isnan(sigma)) sigma = 6.0;
             const bool floor = arg_flag(arg_at(args, 4), false);
             const std::uint64_t key = state_key({double(std::uint64_t(*n)), offset, sigma, floor ? 1.0 : 0.0});
-            auto& s = state_for<series::AlmaState>(slot, key, [&] { return series::alma_new(sz(*n), offset, sigma, floor); });
+            auto& s =
+                state_for<series::AlmaState>(slot, key, [&] { return series::alma_new(sz(*n), offset, sigma, floor); });
             return fl(series::alma_update(s, x));
         }
         case TaFn::Swma: {
@@ -102,7 +109,8 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
         case TaFn::Vwap: {
             auto& s = state_for<TaVwap>(slot, 0, [] { return TaVwap{}; });
             const Value& anchor = arg_at(args, 1);
-            const bool reset = bar.bar_index == 0 || (anchor.tag == ValueTag::Na ? bar.new_session : arg_flag(anchor, false));
+            const bool reset =
+                bar.bar_index == 0 || (anchor.tag == ValueTag::Na ? bar.new_session : arg_flag(anchor, false));
             if (reset) s = TaVwap{};
             if (!std::isnan(x) && !std::isnan(v)) {
                 s.volume += v;

@@ -15,8 +15,8 @@ namespace {
 
 using detail::arg_flag;
 using detail::call_site_window;
-using detail::float_tuple3;
 using detail::fl;
+using detail::float_tuple3;
 using detail::state_for;
 using detail::ta_row;
 using series::kNaN;
@@ -50,7 +50,8 @@ Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length) {
     past.push_back(x);
     const std::size_t keep = length == INT64_MAX ? past.size() : std::size_t(length) + 1;
     while (past.size() > keep) past.pop_front();
-    if (std::uint64_t(past.size()) <= std::uint64_t(length)) return x.tag == ValueTag::Bool ? Value::boolean(false) : Value::na();
+    if (std::uint64_t(past.size()) <= std::uint64_t(length))
+        return x.tag == ValueTag::Bool ? Value::boolean(false) : Value::na();
     const Value& old = past.front();
     auto num = [](const Value& v) { return arg_float(v); };
     switch (x.tag) {
@@ -58,7 +59,8 @@ Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length) {
             if (old.tag == ValueTag::Bool) return Value::boolean(x.flag != old.flag);
             return fl((x.flag ? 1.0 : 0.0) - num(old));
         case ValueTag::Int:
-            if (old.tag == ValueTag::Int) return Value::integer(std::int64_t(std::uint64_t(x.i) - std::uint64_t(old.i)));
+            if (old.tag == ValueTag::Int)
+                return Value::integer(std::int64_t(std::uint64_t(x.i) - std::uint64_t(old.i)));
             return fl(double(x.i) - num(old));
         case ValueTag::Float: return fl(x.f - num(old));
         default: return Value::na();
@@ -145,7 +147,12 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             if (!std::isnan(x) && (std::isnan(s.total) || (fn == TaFn::Max ? x > s.total : x < s.total))) s.total = x;
             return fl(s.total);
         }
-        case TaFn::Obv: case TaFn::Accdist: case TaFn::Pvt: case TaFn::Wad: case TaFn::Nvi: case TaFn::Pvi: {
+        case TaFn::Obv:
+        case TaFn::Accdist:
+        case TaFn::Pvt:
+        case TaFn::Wad:
+        case TaFn::Nvi:
+        case TaFn::Pvi: {
             const bool index = fn == TaFn::Nvi || fn == TaFn::Pvi;
             auto& s = state_for<TaAccumulator>(slot, 0, [&] { return TaAccumulator{index ? kNaN : 0.0, kNaN, kNaN}; });
             const double p = s.prev_close;
@@ -250,8 +257,12 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
                 if (series::window_get(w, k) <= now) ++at_most;
             return fl(100.0 * double(at_most) / double(back));
         }
-        case TaFn::Median: case TaFn::Mode: case TaFn::Range: case TaFn::Cog:
-        case TaFn::PercentileLinear: case TaFn::PercentileNearestRank: {
+        case TaFn::Median:
+        case TaFn::Mode:
+        case TaFn::Range:
+        case TaFn::Cog:
+        case TaFn::PercentileLinear:
+        case TaFn::PercentileNearestRank: {
             auto n = arg_length(arg_at(args, 1));
             if (!n) return pine_fail(n.error());
             const auto len = std::size_t(*n);
@@ -274,7 +285,8 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
                     if (std::isnan(sum) || sum == 0.0) return fl(kNaN);
                     return fl(-num / sum);
                 }
-                case TaFn::PercentileLinear: return fl(percentile_linear(std::move(values), arg_float(arg_at(args, 2))));
+                case TaFn::PercentileLinear:
+                    return fl(percentile_linear(std::move(values), arg_float(arg_at(args, 2))));
                 default: return fl(nearest_rank_of_list(std::move(values), arg_float(arg_at(args, 2))));
             }
         }

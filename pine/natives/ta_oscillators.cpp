@@ -12,12 +12,12 @@ namespace {
 using detail::arg_flag;
 using detail::call_site_window;
 using detail::first_bad_length;
-using detail::float_tuple3;
 using detail::fl;
-using detail::ulen;
-using detail::sz;
+using detail::float_tuple3;
 using detail::state_for;
+using detail::sz;
 using detail::ta_row;
+using detail::ulen;
 using series::kNaN;
 
 // The newest value and the one `back` pushes before it, when the window holds both.
@@ -40,21 +40,27 @@ double window_extreme(const series::RollingWindow& w, bool is_max) {
 
 namespace detail {
 
-PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::span<const Value> args, const TaBar& bar) {
+PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::span<const Value> args,
+                                     const TaBar& bar) {
     const double x = arg_float(arg_at(args, 0));
     auto length_at = [&](std::size_t i) { return arg_length(arg_at(args, i)); };
     const double h = bar.high, l = bar.low, c = bar.close;
     switch (fn) {
-        case TaFn::Rsi: case TaFn::Cci: case TaFn::Cmo: case TaFn::Mfi: {
+        case TaFn::Rsi:
+        case TaFn::Cci:
+        case TaFn::Cmo:
+        case TaFn::Mfi: {
             auto n = length_at(1);
             if (!n) return pine_fail(n.error());
             const std::uint64_t key = std::uint64_t(*n);
             const std::size_t len = sz(*n);
             switch (fn) {
                 case TaFn::Rsi:
-                    return fl(series::rsi_update(state_for<series::RsiState>(slot, key, [&] { return series::rsi_new(len); }), x));
+                    return fl(series::rsi_update(
+                        state_for<series::RsiState>(slot, key, [&] { return series::rsi_new(len); }), x));
                 case TaFn::Cci:
-                    return fl(series::cci_update(state_for<series::CciState>(slot, key, [&] { return series::cci_new(len); }), x));
+                    return fl(series::cci_update(
+                        state_for<series::CciState>(slot, key, [&] { return series::cci_new(len); }), x));
                 case TaFn::Mfi:
                     return fl(series::mfi_update(
                         state_for<series::MfiState>(slot, key, [&] { return series::mfi_new(len); }), x, bar.volume));

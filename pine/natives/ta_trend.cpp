@@ -12,12 +12,12 @@ namespace {
 using detail::arg_flag;
 using detail::call_site_window;
 using detail::first_bad_length;
-using detail::float_tuple3;
 using detail::fl;
-using detail::ulen;
-using detail::sz;
+using detail::float_tuple3;
 using detail::state_for;
+using detail::sz;
 using detail::ta_row;
+using detail::ulen;
 using series::kNaN;
 
 }  // namespace
@@ -29,17 +29,26 @@ PineResult<Value> ta_trend_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
     auto length_at = [&](std::size_t i) { return arg_length(arg_at(args, i)); };
     const double h = bar.high, l = bar.low, c = bar.close;
     switch (fn) {
-        case TaFn::Dev: case TaFn::Highest: case TaFn::Lowest: case TaFn::HighestBars: case TaFn::LowestBars: {
+        case TaFn::Dev:
+        case TaFn::Highest:
+        case TaFn::Lowest:
+        case TaFn::HighestBars:
+        case TaFn::LowestBars: {
             auto n = length_at(1);
             if (!n) return pine_fail(n.error());
             const std::uint64_t key = std::uint64_t(*n);
             const std::size_t len = sz(*n);
             switch (fn) {
                 case TaFn::Dev:
-                    return fl(series::dev_update(state_for<series::DevState>(slot, key, [&] { return series::dev_new(len); }), x));
-                case TaFn::Highest: case TaFn::Lowest: case TaFn::HighestBars: case TaFn::LowestBars: {
+                    return fl(series::dev_update(
+                        state_for<series::DevState>(slot, key, [&] { return series::dev_new(len); }), x));
+                case TaFn::Highest:
+                case TaFn::Lowest:
+                case TaFn::HighestBars:
+                case TaFn::LowestBars: {
                     const bool is_max = fn == TaFn::Highest || fn == TaFn::HighestBars;
-                    auto& s = state_for<series::ExtremeState>(slot, key, [&] { return series::extreme_new(len, is_max); });
+                    auto& s =
+                        state_for<series::ExtremeState>(slot, key, [&] { return series::extreme_new(len, is_max); });
                     const series::Extreme e = series::extreme_update(s, x);
                     if (fn == TaFn::Highest || fn == TaFn::Lowest) return fl(e.value);
                     if (std::isnan(e.back)) return Value::na();
@@ -76,8 +85,9 @@ PineResult<Value> ta_trend_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
         case TaFn::Dmi: {
             std::int64_t n[2];
             if (auto e = first_bad_length(args, {0, 1}, n); !e) return pine_fail(e.error());
-            auto& s = state_for<series::DmiState>(slot, state_key({ulen(n[0]), ulen(n[1])}),
-                                                  [&] { return series::dmi_new(std::size_t(n[0]), std::size_t(n[1])); });
+            auto& s = state_for<series::DmiState>(slot, state_key({ulen(n[0]), ulen(n[1])}), [&] {
+                return series::dmi_new(std::size_t(n[0]), std::size_t(n[1]));
+            });
             const series::Dmi d = series::dmi_update(s, h, l, c);
             return float_tuple3(d.plus_di, d.minus_di, d.adx);
         }
@@ -91,8 +101,8 @@ PineResult<Value> ta_trend_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
             const double factor = x;
             auto n = arg_length(arg_at(args, 1));
             if (!n) return pine_fail(n.error());
-            auto& s = state_for<series::SupertrendState>(slot, state_key({factor, ulen(*n)}),
-                                                         [&] { return series::supertrend_new(std::size_t(*n), factor); });
+            auto& s = state_for<series::SupertrendState>(
+                slot, state_key({factor, ulen(*n)}), [&] { return series::supertrend_new(std::size_t(*n), factor); });
             const series::Supertrend st = series::supertrend_update(s, h, l, c);
             return Value::make_tuple({fl(st.value), Value::integer(std::int64_t(st.direction))});
         }

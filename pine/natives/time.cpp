@@ -123,8 +123,7 @@ std::string zone_abbreviation(const TimeZone& zone, std::int64_t t) {
         try {
             const date::sys_seconds s{std::chrono::seconds{floor_div(t, 1000)}};
             return zone.iana->get_info(s).abbrev;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     if (zone.fixed_seconds == 0) return "UTC";
     std::int32_t off = zone.fixed_seconds;

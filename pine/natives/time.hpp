@@ -53,8 +53,8 @@ constexpr unsigned iso_weekday(std::int64_t days) { return series::weekday_monda
 struct CivilTime {
     std::int64_t year = 1970;
     unsigned month = 1, day = 1, hour = 0, minute = 0, second = 0, millisecond = 0;
-    std::int64_t days = 0;        // local day number
-    std::int32_t offset = 0;      // seconds east of UTC in force at the instant
+    std::int64_t days = 0;    // local day number
+    std::int32_t offset = 0;  // seconds east of UTC in force at the instant
 };
 // Local date and time of an instant; none outside series::has_civil_date.
 std::optional<CivilTime> civil_time_at(const TimeZone& zone, std::int64_t t);

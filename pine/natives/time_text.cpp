@@ -170,8 +170,8 @@ struct Fields {
 };
 
 bool valid(const Fields& f) {
-    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= days_in_month(f.year, f.month) &&
-           f.hour <= 23 && f.minute <= 59 && f.second <= 59 && f.year >= -9999 && f.year <= 9999;
+    return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= days_in_month(f.year, f.month) && f.hour <= 23 &&
+           f.minute <= 59 && f.second <= 59 && f.year >= -9999 && f.year <= 9999;
 }
 
 std::int64_t local_ms(const Fields& f) {
@@ -270,15 +270,36 @@ bool read_format(std::string_view text, std::string_view format, Fields& f, std:
         const char spec = format[++i];
         std::optional<int> v;
         switch (spec) {
-            case 'd': v = r.digits_between(1, 2); if (v) f.day = unsigned(*v); break;
-            case 'm': v = r.digits_between(1, 2); if (v) f.month = unsigned(*v); break;
-            case 'Y': v = r.digits_between(1, 4); if (v) f.year = *v; break;
-            case 'H': v = r.digits_between(1, 2); if (v) f.hour = unsigned(*v); break;
-            case 'M': v = r.digits_between(1, 2); if (v) f.minute = unsigned(*v); break;
-            case 'S': v = r.digits_between(1, 2); if (v) f.second = unsigned(*v); break;
+            case 'd':
+                v = r.digits_between(1, 2);
+                if (v) f.day = unsigned(*v);
+                break;
+            case 'm':
+                v = r.digits_between(1, 2);
+                if (v) f.month = unsigned(*v);
+                break;
+            case 'Y':
+                v = r.digits_between(1, 4);
+                if (v) f.year = *v;
+                break;
+            case 'H':
+                v = r.digits_between(1, 2);
+                if (v) f.hour = unsigned(*v);
+                break;
+            case 'M':
+                v = r.digits_between(1, 2);
+                if (v) f.minute = unsigned(*v);
+                break;
+            case 'S':
+                v = r.digits_between(1, 2);
+                if (v) f.second = unsigned(*v);
+                break;
             case 'b': {
                 auto m = r.month_name();
-                if (m) { f.month = *m; v = 0; }
+                if (m) {
+                    f.month = *m;
+                    v = 0;
+                }
                 break;
             }
             case 'z': {

@@ -79,12 +79,14 @@ JSValue js_ta_fn(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* 
         auto lock = cell.lock();
         if (auto* bar = std::get_if<PhaseBar>(&cell.phase())) {
             // The call's place, passed as `this` by the rewritten source (ta_sites.hpp).
-            const std::uint64_t place =
-                JS_VALUE_GET_TAG(this_val) == JS_TAG_INT && JS_VALUE_GET_INT(this_val) > 0 ? std::uint64_t(JS_VALUE_GET_INT(this_val)) : 0;
+            const std::uint64_t place = JS_VALUE_GET_TAG(this_val) == JS_TAG_INT && JS_VALUE_GET_INT(this_val) > 0
+                                            ? std::uint64_t(JS_VALUE_GET_INT(this_val))
+                                            : 0;
             r = host_ta(*bar->state, std::size_t(row), a, place);
         } else {
             r.kind = TaResult::Kind::Error;
-            r.error = fmt::format("ta.{}() goes inside on_bar, not at the top of the script.", kTaTable[std::size_t(row)].name);
+            r.error = fmt::format("ta.{}() goes inside on_bar, not at the top of the script.",
+                                  kTaTable[std::size_t(row)].name);
         }
     }
     switch (r.kind) {

@@ -12,7 +12,8 @@ namespace {
 // Made once per session before the script runs, so the intrinsics it holds
 // are the originals whatever the script later changes. It never reads a
 // property through a getter and never calls a proxy.
-constexpr std::string_view kKeeperSource = R"JS((function (lexicals, kindOf, captured, setCaptured, arrayCopy, arrayObjects, arrayRestore, privates, setPrivates,
+constexpr std::string_view kKeeperSource =
+    R"JS((function (lexicals, kindOf, captured, setCaptured, arrayCopy, arrayObjects, arrayRestore, privates, setPrivates,
             limit) {
   "use strict";
   const R = Reflect, ownKeys = R.ownKeys, getDesc = R.getOwnPropertyDescriptor, define = R.defineProperty,
@@ -297,15 +298,15 @@ ScriptResult<void> JsKeeper::install(JSContext* ctx, std::string_view name) {
     JSValue factory = JS_Eval(ctx, source.c_str(), source.size(), "<keeper>", JS_EVAL_TYPE_GLOBAL);
     if (JS_IsException(factory)) return std::unexpected(js_error_text(ctx, name));
     JSValue args[10] = {JS_NewCFunction(ctx, keeper_lexicals, "lexicals", 0),
-                       JS_NewCFunction(ctx, keeper_kind, "kindOf", 1),
-                       JS_NewCFunction(ctx, keeper_captured, "captured", 2),
-                       JS_NewCFunction(ctx, keeper_set_captured, "setCaptured", 3),
-                       JS_NewCFunction(ctx, keeper_array_copy, "arrayCopy", 1),
-                       JS_NewCFunction(ctx, keeper_array_objects, "arrayObjects", 1),
-                       JS_NewCFunction(ctx, keeper_array_restore, "arrayRestore", 3),
-                       JS_NewCFunction(ctx, keeper_privates, "privates", 1),
-                       JS_NewCFunction(ctx, keeper_set_privates, "setPrivates", 2),
-                       JS_NewFloat64(ctx, double(kValueBudgetBytes / kValueNodeCost))};
+                        JS_NewCFunction(ctx, keeper_kind, "kindOf", 1),
+                        JS_NewCFunction(ctx, keeper_captured, "captured", 2),
+                        JS_NewCFunction(ctx, keeper_set_captured, "setCaptured", 3),
+                        JS_NewCFunction(ctx, keeper_array_copy, "arrayCopy", 1),
+                        JS_NewCFunction(ctx, keeper_array_objects, "arrayObjects", 1),
+                        JS_NewCFunction(ctx, keeper_array_restore, "arrayRestore", 3),
+                        JS_NewCFunction(ctx, keeper_privates, "privates", 1),
+                        JS_NewCFunction(ctx, keeper_set_privates, "setPrivates", 2),
+                        JS_NewFloat64(ctx, double(kValueBudgetBytes / kValueNodeCost))};
     JSValue pair = JS_Call(ctx, factory, JS_UNDEFINED, 10, args);
     for (JSValue& a : args) JS_FreeValue(ctx, a);
     JS_FreeValue(ctx, factory);
@@ -314,7 +315,8 @@ ScriptResult<void> JsKeeper::install(JSContext* ctx, std::string_view name) {
     restore_ = JS_GetPropertyUint32(ctx, pair, 1);
     JS_FreeValue(ctx, pair);
     if (!JS_IsFunction(ctx, keep_) || !JS_IsFunction(ctx, restore_))
-        return std::unexpected(js_error_text(ctx, name, "Couldn't start JavaScript: the state keeper could not be made"));
+        return std::unexpected(
+            js_error_text(ctx, name, "Couldn't start JavaScript: the state keeper could not be made"));
     return {};
 }
 

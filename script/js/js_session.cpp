@@ -30,9 +30,8 @@ namespace {
 constexpr std::size_t kStackLimit = 1'048'576;
 constexpr std::string_view kNoEntry = "Define the function that runs on every bar: function onBar(bar) { … }";
 
-constexpr const char* kBarFields[14] = {"time",  "open",  "high",  "low",   "close",   "volume",  "hl2",
-                                        "hlc3",  "ohlc4", "hlcc4", "index", "is_last", "is_forming",
-                                        "is_new_session"};
+constexpr const char* kBarFields[14] = {"time", "open",  "high",  "low",   "close",   "volume",     "hl2",
+                                        "hlc3", "ohlc4", "hlcc4", "index", "is_last", "is_forming", "is_new_session"};
 
 // The runtime's allocator: the memory limit, the session's share of the
 // process's script memory, and a mark when an allocation was refused, so that
@@ -103,7 +102,8 @@ int js_interrupt(JSRuntime*, void* opaque) { return static_cast<const Deadline*>
 // never looks at the deadline (near a second per million characters), so it
 // takes texts up to a length that fits in a bar. The original is data[0].
 constexpr std::int64_t kMaxNormalizeLength = 1 << 20;
-JSValue bounded_normalize(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int, JSValueConst* data) {
+JSValue bounded_normalize(JSContext* ctx, JSValueConst this_val, int argc, JSValueConst* argv, int,
+                          JSValueConst* data) {
     if (JS_IsUndefined(this_val) || JS_IsNull(this_val)) return JS_Call(ctx, data[0], this_val, argc, argv);
     JSValue text = JS_ToString(ctx, this_val);
     if (JS_IsException(text)) return text;
@@ -112,9 +112,9 @@ JSValue bounded_normalize(JSContext* ctx, JSValueConst this_val, int argc, JSVal
         JS_FreeValue(ctx, text);
         return JS_EXCEPTION;
     }
-    JSValue r = len > kMaxNormalizeLength
-                    ? JS_ThrowRangeError(ctx, "normalize() takes texts of at most %d characters", int(kMaxNormalizeLength))
-                    : JS_Call(ctx, data[0], text, argc, argv);
+    JSValue r = len > kMaxNormalizeLength ? JS_ThrowRangeError(ctx, "normalize() takes texts of at most %d characters",
+                                                               int(kMaxNormalizeLength))
+                                          : JS_Call(ctx, data[0], text, argc, argv);
     JS_FreeValue(ctx, text);
     return r;
 }
@@ -151,7 +151,8 @@ public:
         if (auto r = install_globals(symbol); !r) return r;
         if (auto r = keeper_.install(ctx_, name_); !r) return r;
         if (source.find('\0') != std::string_view::npos || name_.find('\0') != std::string::npos)
-            return std::unexpected(ScriptError{"The script's text contains a NUL character, which JavaScript can't read.", 0});
+            return std::unexpected(
+                ScriptError{"The script's text contains a NUL character, which JavaScript can't read.", 0});
         std::string text = mark_ta_call_sites(source);
         JSValue r = JS_Eval(ctx_, text.c_str(), text.size(), name_.c_str(), JS_EVAL_TYPE_GLOBAL);
         if (JS_IsException(r)) return std::unexpected(error_text());
@@ -199,11 +200,13 @@ public:
             if (JS_HasException(ctx_)) return std::unexpected(js_error_text(ctx_, name_));
             return std::unexpected(ScriptError{"__orvantis_bar is no longer an object, so no bar can run.", 0});
         }
-        const double nums[11] = {bar.time, bar.open,  bar.high, bar.low,   bar.close, bar.volume,
+        const double nums[11] = {bar.time, bar.open, bar.high,  bar.low,   bar.close, bar.volume,
                                  bar.hl2,  bar.hlc3, bar.ohlc4, bar.hlcc4, bar.index};
         for (std::size_t i = 0; i < 14; ++i) {
             JSValue v = i < 11 ? JS_NewNumber(ctx_, nums[i])
-                               : JS_NewBool(ctx_, i == 11 ? bar.is_last : i == 12 ? bar.is_forming : bar.is_new_session);
+                               : JS_NewBool(ctx_, i == 11   ? bar.is_last
+                                                  : i == 12 ? bar.is_forming
+                                                            : bar.is_new_session);
             if (JS_SetProperty(ctx_, obj, bar_atoms_[i], v) < 0) {
                 JS_FreeValue(ctx_, obj);
                 JS_FreeValue(ctx_, f);
@@ -363,7 +366,8 @@ private:
         JSValue proto = JS_GetPropertyStr(ctx_, string_ctor, "prototype");
         JSValue original = JS_GetPropertyStr(ctx_, proto, "normalize");
         JSValue bounded = JS_NewCFunctionData(ctx_, bounded_normalize, 0, 0, 1, &original);
-        const int r = JS_DefinePropertyValueStr(ctx_, proto, "normalize", bounded, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+        const int r =
+            JS_DefinePropertyValueStr(ctx_, proto, "normalize", bounded, JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
         JS_FreeValue(ctx_, original);
         JS_FreeValue(ctx_, proto);
         JS_FreeValue(ctx_, string_ctor);
@@ -409,7 +413,8 @@ public:
             source = stripped;
         }
         auto session = std::make_unique<JsSession>();
-        if (auto r = session->setup(source, name, std::move(host), symbol); !r) return std::unexpected(std::move(r.error()));
+        if (auto r = session->setup(source, name, std::move(host), symbol); !r)
+            return std::unexpected(std::move(r.error()));
         return std::unique_ptr<ScriptEngine>(std::move(session));
     }
 

@@ -24,8 +24,8 @@ bool ident_start(unsigned char c) { return std::isalpha(c) || c == '_' || c == '
 bool ident_part(unsigned char c) { return ident_start(c) || std::isdigit(c); }
 
 bool is_keyword_before_expression(std::string_view t) {
-    static constexpr std::string_view kw[] = {"return", "typeof", "instanceof", "in", "of", "new", "delete",
-                                              "void", "throw", "case", "do", "else", "yield", "await"};
+    static constexpr std::string_view kw[] = {"return", "typeof", "instanceof", "in", "of",   "new",   "delete",
+                                              "void",   "throw",  "case",       "do", "else", "yield", "await"};
     for (auto k : kw)
         if (k == t) return true;
     return false;
@@ -48,8 +48,9 @@ public:
                 while (i_ < s_.size() && ident_part(s_[i_])) ++i_;
                 push(out, Tok::Name, b);
             } else if (std::isdigit(c) || (c == '.' && i_ + 1 < s_.size() && std::isdigit((unsigned char)s_[i_ + 1]))) {
-                while (i_ < s_.size() && (ident_part(s_[i_]) || s_[i_] == '.' ||
-                                          ((s_[i_] == '+' || s_[i_] == '-') && (s_[i_ - 1] == 'e' || s_[i_ - 1] == 'E'))))
+                while (i_ < s_.size() &&
+                       (ident_part(s_[i_]) || s_[i_] == '.' ||
+                        ((s_[i_] == '+' || s_[i_] == '-') && (s_[i_ - 1] == 'e' || s_[i_ - 1] == 'E'))))
                     ++i_;
                 push(out, Tok::Number, b);
             } else if (c == '"' || c == '\'') {
@@ -101,8 +102,8 @@ public:
                 push(out, Tok::Regex, b);
             } else {
                 static constexpr std::string_view ops[] = {
-                    ">>>=", "...", "===", "!==", "**=", "<<=", "&&=", "||=", "?\?=", "=>", "==", "!=", "<=", "&&",
-                    "||",   "?\?",  "?.",  "++",  "--",  "+=",  "-=",  "*=",  "/=",  "%=", "&=", "|=", "^=", "**", "<<"};
+                    ">>>=", "...", "===", "!==", "**=", "<<=", "&&=", "||=", "?\?=", "=>", "==", "!=", "<=", "&&", "||",
+                    "?\?",  "?.",  "++",  "--",  "+=",  "-=",  "*=",  "/=",  "%=",   "&=", "|=", "^=", "**", "<<"};
                 std::size_t len = 1;
                 for (auto op : ops)
                     if (s_.substr(i_, op.size()) == op) {
@@ -110,7 +111,9 @@ public:
                         break;
                     }
                 // `?.` followed by a digit is a conditional and a number.
-                if (len == 2 && s_.substr(i_, 2) == "?." && i_ + 2 < s_.size() && std::isdigit((unsigned char)s_[i_ + 2])) len = 1;
+                if (len == 2 && s_.substr(i_, 2) == "?." && i_ + 2 < s_.size() &&
+                    std::isdigit((unsigned char)s_[i_ + 2]))
+                    len = 1;
                 if (c == '{') ++brace;
                 if (c == '}') --brace;
                 i_ += len;
@@ -173,7 +176,8 @@ enum class Ctx : std::uint8_t { Block, Object, Class, Paren, Bracket, TemplateEx
 
 class Stripper {
 public:
-    Stripper(std::string_view src, std::vector<Token> toks) : out_(src), t_(std::move(toks)), erased_(t_.size(), false) {}
+    Stripper(std::string_view src, std::vector<Token> toks)
+        : out_(src), t_(std::move(toks)), erased_(t_.size(), false) {}
 
     bool run(Diagnostic& d) {
         stack_.push_back({Ctx::Block, 0});
@@ -350,8 +354,7 @@ private:
         if (is(k, "export") && (is(k + 1, "type") || is(k + 1, "interface") || is(k + 1, "declare"))) ++k;
         if (is(k, "declare") && at(k + 1).kind == Tok::Name) {
             std::size_t e = k + 1;
-            while (t_[e].kind != Tok::End && !is(e, ";") && !is(e, "{") &&
-                   at(e).begin < line_end(at(k).begin)) ++e;
+            while (t_[e].kind != Tok::End && !is(e, ";") && !is(e, "{") && at(e).begin < line_end(at(k).begin)) ++e;
             if (is(e, "{")) e = skip_group(e);
             if (is(e, ";")) ++e;
             blank(s, e);
@@ -494,7 +497,7 @@ private:
                 }
             }
             if (stack_.back().ctx == Ctx::Class) {
-                static constexpr std::string_view mods[] = {"public", "private", "protected", "readonly",
+                static constexpr std::string_view mods[] = {"public",   "private",  "protected", "readonly",
                                                             "abstract", "override", "declare"};
                 for (auto m : mods)
                     if (w == m && (at(p_ + 1).kind == Tok::Name || is(p_ + 1, "["))) {
@@ -519,7 +522,8 @@ private:
                 }
                 // An index signature or a member that is only a type is left to `:`.
             }
-            if (stack_.back().ctx == Ctx::Paren && (w == "public" || w == "private" || w == "protected" || w == "readonly") &&
+            if (stack_.back().ctx == Ctx::Paren &&
+                (w == "public" || w == "private" || w == "protected" || w == "readonly") &&
                 at(p_ + 1).kind == Tok::Name) {
                 error("TypeScript parameter properties can't be erased: assign the field in the constructor");
                 return;

@@ -37,8 +37,8 @@ std::string mark_ta_call_sites(std::string_view s) {
     std::vector<int> template_depths;  // brace depth at each open `${`
     int braces = 0;
     int place = 0;
-    char prev = 0;           // last significant code character
-    std::string_view word;   // last identifier or keyword
+    char prev = 0;          // last significant code character
+    std::string_view word;  // last identifier or keyword
     std::size_t i = 0;
     auto copy_until = [&](std::size_t end) {
         out.append(s.substr(i, end - i));
@@ -89,7 +89,10 @@ std::string mark_ta_call_sites(std::string_view s) {
             std::size_t j = i + 1;
             bool in_class = false;
             while (j < s.size() && s[j] != '\n') {
-                if (s[j] == '\\') { j += 2; continue; }
+                if (s[j] == '\\') {
+                    j += 2;
+                    continue;
+                }
                 if (s[j] == '[') in_class = true;
                 else if (s[j] == ']') in_class = false;
                 else if (s[j] == '/' && !in_class) break;

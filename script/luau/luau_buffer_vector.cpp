@@ -232,7 +232,8 @@ int vec_angle(lua_State* L) {
     Vec *a = check_vec(L, 1), *b = check_vec(L, 2);
     const double cx = double(a->y) * b->z - double(a->z) * b->y, cy = double(a->z) * b->x - double(a->x) * b->z,
                  cz = double(a->x) * b->y - double(a->y) * b->x;
-    lua_pushnumber(L, std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), double(a->x) * b->x + double(a->y) * b->y + double(a->z) * b->z));
+    lua_pushnumber(L, std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz),
+                                 double(a->x) * b->x + double(a->y) * b->y + double(a->z) * b->z));
     return 1;
 }
 template <double (*F)(double)>
@@ -313,17 +314,16 @@ int vec_tostring(lua_State* L) {
 }
 
 const luaL_Reg kVectorFns[] = {
-    {"create", vec_create},       {"magnitude", vec_magnitude}, {"normalize", vec_normalize},
-    {"dot", vec_dot},             {"cross", vec_cross},         {"angle", vec_angle},
-    {"floor", vec_map<floor_of>}, {"ceil", vec_map<ceil_of>},   {"abs", vec_map<abs_of>},
-    {"sign", vec_map<sign_of>},   {"clamp", vec_clamp},         {"max", vec_extreme<true>},
-    {"min", vec_extreme<false>},  {nullptr, nullptr},
+    {"create", vec_create},      {"magnitude", vec_magnitude}, {"normalize", vec_normalize}, {"dot", vec_dot},
+    {"cross", vec_cross},        {"angle", vec_angle},         {"floor", vec_map<floor_of>}, {"ceil", vec_map<ceil_of>},
+    {"abs", vec_map<abs_of>},    {"sign", vec_map<sign_of>},   {"clamp", vec_clamp},         {"max", vec_extreme<true>},
+    {"min", vec_extreme<false>}, {nullptr, nullptr},
 };
 
 const luaL_Reg kVectorMetaFns[] = {
-    {"__add", vec_arith<0>}, {"__sub", vec_arith<1>}, {"__mul", vec_arith<2>},  {"__div", vec_arith<3>},
-    {"__unm", vec_unm},      {"__eq", vec_eq},        {"__index", vec_index}, {"__tostring", vec_tostring},
-    {nullptr, nullptr},
+    {"__add", vec_arith<0>}, {"__sub", vec_arith<1>},      {"__mul", vec_arith<2>},
+    {"__div", vec_arith<3>}, {"__unm", vec_unm},           {"__eq", vec_eq},
+    {"__index", vec_index},  {"__tostring", vec_tostring}, {nullptr, nullptr},
 };
 
 }  // namespace

@@ -61,7 +61,6 @@ int host_fn_impl(lua_State* L, const HostFn& fn, int first_arg) {
     return 1;
 }
 
-
 int plot_impl(lua_State* L, const HostFn& fn) {
     HostCell& cell = *fn.cell;
     HostState* state = nullptr;
@@ -110,7 +109,6 @@ int plot_impl(lua_State* L, const HostFn& fn) {
     }
     return 0;
 }
-
 
 // Places given by the translation stand apart from line numbers.
 constexpr std::uint64_t kLuauMarkedPlace = std::uint64_t(1) << 40;

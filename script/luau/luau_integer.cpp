@@ -45,8 +45,8 @@ void push_integer64(lua_State* L, std::int64_t v) {
     luaL_getmetatable(L, kIntegerMeta);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
-    lua_insert(L, -4);   // result below the cache and the key
-    lua_rawset(L, -3);   // cache[key] = box
+    lua_insert(L, -4);  // result below the cache and the key
+    lua_rawset(L, -3);  // cache[key] = box
     lua_pop(L, 1);
 }
 
@@ -295,19 +295,45 @@ int int_meta_tostring(lua_State* L) {
 }
 
 const luaL_Reg kIntegerFns[] = {
-    {"create", int_create},       {"tonumber", int_tonumber},   {"neg", int_neg},
-    {"add", int_add},             {"sub", int_sub},             {"mul", int_mul},
-    {"div", int_div},             {"min", int_min},             {"max", int_max},
-    {"rem", int_rem},             {"idiv", int_idiv},           {"udiv", int_udiv},
-    {"urem", int_urem},           {"mod", int_mod},             {"clamp", int_clamp},
-    {"band", int_band},           {"bor", int_bor},             {"bnot", int_bnot},
-    {"bxor", int_bxor},           {"lt", int_compare<false, 0>}, {"le", int_compare<false, 1>},
-    {"ult", int_compare<true, 0>}, {"ule", int_compare<true, 1>}, {"gt", int_compare<false, 2>},
-    {"ge", int_compare<false, 3>}, {"ugt", int_compare<true, 2>}, {"uge", int_compare<true, 3>},
-    {"lshift", int_lshift},       {"rshift", int_rshift},       {"arshift", int_arshift},
-    {"lrotate", int_lrotate},     {"rrotate", int_rrotate},     {"extract", int_extract},
-    {"replace", int_replace},     {"btest", int_btest},         {"countrz", int_countrz},
-    {"countlz", int_countlz},     {"bswap", int_bswap},         {"fromstring", int_fromstring},
+    {"create", int_create},
+    {"tonumber", int_tonumber},
+    {"neg", int_neg},
+    {"add", int_add},
+    {"sub", int_sub},
+    {"mul", int_mul},
+    {"div", int_div},
+    {"min", int_min},
+    {"max", int_max},
+    {"rem", int_rem},
+    {"idiv", int_idiv},
+    {"udiv", int_udiv},
+    {"urem", int_urem},
+    {"mod", int_mod},
+    {"clamp", int_clamp},
+    {"band", int_band},
+    {"bor", int_bor},
+    {"bnot", int_bnot},
+    {"bxor", int_bxor},
+    {"lt", int_compare<false, 0>},
+    {"le", int_compare<false, 1>},
+    {"ult", int_compare<true, 0>},
+    {"ule", int_compare<true, 1>},
+    {"gt", int_compare<false, 2>},
+    {"ge", int_compare<false, 3>},
+    {"ugt", int_compare<true, 2>},
+    {"uge", int_compare<true, 3>},
+    {"lshift", int_lshift},
+    {"rshift", int_rshift},
+    {"arshift", int_arshift},
+    {"lrotate", int_lrotate},
+    {"rrotate", int_rrotate},
+    {"extract", int_extract},
+    {"replace", int_replace},
+    {"btest", int_btest},
+    {"countrz", int_countrz},
+    {"countlz", int_countlz},
+    {"bswap", int_bswap},
+    {"fromstring", int_fromstring},
     {nullptr, nullptr},
 };
 

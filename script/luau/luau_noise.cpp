@@ -58,11 +58,12 @@ float perlin_noise(float x, float y, float z) {
     const unsigned char* p = kPerlinHash;
     const int a = (p[xi] + yi) & 255, aa = (p[a] + zi) & 255, ab = (p[a + 1] + zi) & 255;
     const int b = (p[xi + 1] + yi) & 255, ba = (p[b] + zi) & 255, bb = (p[b + 1] + zi) & 255;
-    const float near_z = noise_lerp(v, noise_lerp(u, noise_grad(p[aa], dx, dy, dz), noise_grad(p[ba], dx - 1, dy, dz)),
-                                    noise_lerp(u, noise_grad(p[ab], dx, dy - 1, dz), noise_grad(p[bb], dx - 1, dy - 1, dz)));
-    const float far_z =
-        noise_lerp(v, noise_lerp(u, noise_grad(p[aa + 1], dx, dy, dz - 1), noise_grad(p[ba + 1], dx - 1, dy, dz - 1)),
-                   noise_lerp(u, noise_grad(p[ab + 1], dx, dy - 1, dz - 1), noise_grad(p[bb + 1], dx - 1, dy - 1, dz - 1)));
+    const float near_z =
+        noise_lerp(v, noise_lerp(u, noise_grad(p[aa], dx, dy, dz), noise_grad(p[ba], dx - 1, dy, dz)),
+                   noise_lerp(u, noise_grad(p[ab], dx, dy - 1, dz), noise_grad(p[bb], dx - 1, dy - 1, dz)));
+    const float far_z = noise_lerp(
+        v, noise_lerp(u, noise_grad(p[aa + 1], dx, dy, dz - 1), noise_grad(p[ba + 1], dx - 1, dy, dz - 1)),
+        noise_lerp(u, noise_grad(p[ab + 1], dx, dy - 1, dz - 1), noise_grad(p[bb + 1], dx - 1, dy - 1, dz - 1)));
     return noise_lerp(w, near_z, far_z);
 }
 

@@ -206,7 +206,7 @@ const char* match(MatchState* ms, const char* s, const char* p) {
         }
         if (*p == '(') {
             result = (p + 1 < ms->p_end && p[1] == ')') ? start_capture(ms, s, p + 2, kCapPosition)
-                                                         : start_capture(ms, s, p + 1, kCapUnfinished);
+                                                        : start_capture(ms, s, p + 1, kCapUnfinished);
             break;
         }
         if (*p == ')') {

@@ -36,12 +36,12 @@ struct StateData {
     std::size_t used = 0;
     std::size_t limit = kEngineMemoryLimit;
     Deadline deadline;
-    std::uint64_t grace_ns = 0;      // how long past the deadline small allocations still succeed
+    std::uint64_t grace_ns = 0;  // how long past the deadline small allocations still succeed
     std::string chunk;
     const void* host_arg = nullptr;  // the context of the host's protected call in progress
     lua_State* main = nullptr;
-    bool running = false;            // script code may run: the deadline applies
-    bool timed_out = false;          // the time limit fired; nothing in the script may go on
+    bool running = false;    // script code may run: the deadline applies
+    bool timed_out = false;  // the time limit fired; nothing in the script may go on
     std::uint32_t allocations = 0;
     base::ScriptMemoryGrant grant;  // the session's share of the process's script memory
 };
@@ -74,7 +74,8 @@ void* limited_alloc(void* ud, void* ptr, std::size_t osize, std::size_t nsize) {
             // message and its traceback need.
             if (!d->timed_out) lua_sethook(d->main, interrupt_hook, LUA_MASKCOUNT, 1);
             d->timed_out = true;
-            if (large || script_clock_now() > d->deadline.at.load(std::memory_order_relaxed) + d->grace_ns) return nullptr;
+            if (large || script_clock_now() > d->deadline.at.load(std::memory_order_relaxed) + d->grace_ns)
+                return nullptr;
         }
     }
     void* p = std::realloc(ptr, nsize);
@@ -356,7 +357,8 @@ int protected_run(lua_State* L) {
     const int handler = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, c->wrapper_ref);
     const ScriptBar& b = *c->bar;
-    const double nums[11] = {b.time, b.open, b.high, b.low, b.close, b.volume, b.hl2, b.hlc3, b.ohlc4, b.hlcc4, b.index};
+    const double nums[11] = {b.time, b.open, b.high,  b.low,   b.close, b.volume,
+                             b.hl2,  b.hlc3, b.ohlc4, b.hlcc4, b.index};
     for (double d : nums) lua_pushnumber(L, d);
     lua_pushboolean(L, b.is_last);
     lua_pushboolean(L, b.is_forming);
@@ -371,9 +373,9 @@ int protected_run(lua_State* L) {
 }
 
 struct StateCtx {
-    ScriptValue* out = nullptr;        // get
+    ScriptValue* out = nullptr;  // get
     ValueBudget* budget = nullptr;
-    const ScriptValue* in = nullptr;   // set
+    const ScriptValue* in = nullptr;  // set
 };
 
 int protected_get_state(lua_State* L) {
@@ -422,7 +424,8 @@ public:
         ctx.strategy = make("strategy");
         ctx.plot = make("plot");
         ctx.print = make("print");
-        for (std::size_t r = 0; r < kTaRows; ++r) ctx.ta.push_back(make(fmt::format("ta.{}", kTaTable[r].name), int(r)));
+        for (std::size_t r = 0; r < kTaRows; ++r)
+            ctx.ta.push_back(make(fmt::format("ta.{}", kTaTable[r].name), int(r)));
         const ScriptValue syminfo = build_syminfo(symbol);
         ctx.syminfo = &syminfo;
         if (luau_host_cpcall(L_, protected_setup, &ctx) != 0) {

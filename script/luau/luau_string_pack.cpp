@@ -46,7 +46,8 @@ int pack_read_number(const char*& fmt, int fallback) {
 
 int pack_int_size(PackHeader& h, const char*& fmt, int fallback) {
     const int sz = pack_read_number(fmt, fallback);
-    if (sz > kPackMaxIntSize || sz <= 0) luaL_error(h.L, "integral size (%d) out of limits [1,%d]", sz, kPackMaxIntSize);
+    if (sz > kPackMaxIntSize || sz <= 0)
+        luaL_error(h.L, "integral size (%d) out of limits [1,%d]", sz, kPackMaxIntSize);
     return sz;
 }
 
@@ -99,7 +100,8 @@ PackOpt pack_details(PackHeader& h, std::size_t total, const char*& fmt, int& si
     PackOpt opt = pack_option(h, fmt, size);
     int align = size;
     if (opt == PackOpt::PadAlign) {
-        if (*fmt == '\0' || (pack_option(h, fmt, align), align == 0)) luaL_argerror(h.L, 1, "invalid next option for option 'X'");
+        if (*fmt == '\0' || (pack_option(h, fmt, align), align == 0))
+            luaL_argerror(h.L, 1, "invalid next option for option 'X'");
     }
     if (align <= 1 || opt == PackOpt::Fixed) {
         ntoalign = 0;

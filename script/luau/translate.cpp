@@ -22,8 +22,8 @@ struct BinOp {
     std::string_view op;
     int left, right;
 };
-constexpr BinOp kBinOps[] = {{"+", 6, 6},  {"-", 6, 6},  {"*", 7, 7},  {"/", 7, 7},  {"%", 7, 7},  {"//", 7, 7},
-                             {"^", 10, 9}, {"..", 5, 4}, {"==", 3, 3}, {"<", 3, 3},  {"<=", 3, 3}, {"~=", 3, 3},
+constexpr BinOp kBinOps[] = {{"+", 6, 6},  {"-", 6, 6},  {"*", 7, 7},   {"/", 7, 7}, {"%", 7, 7},  {"//", 7, 7},
+                             {"^", 10, 9}, {"..", 5, 4}, {"==", 3, 3},  {"<", 3, 3}, {"<=", 3, 3}, {"~=", 3, 3},
                              {">", 3, 3},  {">=", 3, 3}, {"and", 2, 2}, {"or", 1, 1}};
 
 class Translator {
@@ -64,7 +64,7 @@ private:
         };
         for (std::size_t i = 0; i < t_.size(); ++i) {
             if (t_[i].kind != T::Name || t_[i].text != "ta") continue;
-            if (i > 0 && (op(i - 1, ".") || op(i - 1, ":"))) continue;  // a field named ta
+            if (i > 0 && (op(i - 1, ".") || op(i - 1, ":"))) continue;                             // a field named ta
             if (i > 0 && t_[i - 1].kind == T::Name && t_[i - 1].text == "function") return false;  // defines one
             if (!op(i + 1, ".") || i + 2 >= t_.size() || t_[i + 2].kind != T::Name || !op(i + 3, "(")) return false;
         }
@@ -80,9 +80,9 @@ private:
     bool is_op(std::string_view o) const { return cur().kind == T::Op && cur().text == o; }
     bool is_name(std::string_view n) const { return cur().kind == T::Name && cur().text == n; }
     static bool keyword(const Token& t) {
-        static constexpr std::string_view kws[] = {"and", "break", "do", "else", "elseif", "end", "false", "for",
-                                                   "function", "if", "in", "local", "nil", "not", "or", "repeat",
-                                                   "return", "then", "true", "until", "while"};
+        static constexpr std::string_view kws[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                                   "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                                   "or",  "repeat",   "return", "then", "true",   "until", "while"};
         if (t.kind != T::Name) return false;
         for (auto k : kws)
             if (k == t.text) return true;
@@ -145,9 +145,9 @@ private:
             return;
         }
         if (open_line)
-            error(fmt::format("Expected '{}' (to close '{}' at line {}), got {}", what, context, open_line, describe(cur())));
-        else
-            error(fmt::format("Expected '{}' when parsing {}, got {}", what, context, describe(cur())));
+            error(fmt::format("Expected '{}' (to close '{}' at line {}), got {}", what, context, open_line,
+                              describe(cur())));
+        else error(fmt::format("Expected '{}' when parsing {}, got {}", what, context, describe(cur())));
     }
     std::string name_token(std::string_view context) {
         if (cur().kind != T::Name || keyword(cur())) {
@@ -402,7 +402,8 @@ private:
                 raw("do break end");
                 return;
             }
-            if ((w == "type" && peek().kind == T::Name && !keyword(peek()) && (peek(2).text == "=" || peek(2).text == "<")) ||
+            if ((w == "type" && peek().kind == T::Name && !keyword(peek()) &&
+                 (peek(2).text == "=" || peek(2).text == "<")) ||
                 (w == "export" && peek().kind == T::Name && peek().text == "type")) {
                 if (w == "export") skip();
                 skip();
@@ -412,7 +413,9 @@ private:
                     skip_balanced();
                     int depth = 1;
                     while (cur().kind != T::Eof && depth > 0) {
-                        if (cur().kind == T::Name && (cur().text == "function" || cur().text == "do" || cur().text == "then" || cur().text == "repeat")) ++depth;
+                        if (cur().kind == T::Name && (cur().text == "function" || cur().text == "do" ||
+                                                      cur().text == "then" || cur().text == "repeat"))
+                            ++depth;
                         if (cur().kind == T::Name && (cur().text == "end" || cur().text == "until")) --depth;
                         skip();
                     }
@@ -420,7 +423,8 @@ private:
                 }
                 skip();
                 skip_generics();
-                if (!is_op("=")) return error(fmt::format("Expected '=' when parsing type alias, got {}", describe(cur())));
+                if (!is_op("="))
+                    return error(fmt::format("Expected '=' when parsing type alias, got {}", describe(cur())));
                 skip();
                 return skip_type();
             }
@@ -431,8 +435,8 @@ private:
     bool continue_statement() const {
         const Token& n = peek();
         if (n.kind == T::Op) {
-            static constexpr std::string_view no[] = {"(", "=", ".", "[", ":", ",", "{", "+=", "-=", "*=", "/=",
-                                                      "//=", "%=", "^=", "..="};
+            static constexpr std::string_view no[] = {
+                "(", "=", ".", "[", ":", ",", "{", "+=", "-=", "*=", "/=", "//=", "%=", "^=", "..="};
             for (auto o : no)
                 if (n.text == o) return false;
         }
@@ -463,8 +467,9 @@ private:
                 if (last.kind != Suffix::None) {
                     // t[k] op= v evaluates t and k once: both go to locals first.
                     std::string object = flatten(out_.substr(start, last.at - start));
-                    std::string key = last.kind == Suffix::Field ? last.key
-                                                                 : flatten(out_.substr(last.key_begin, last.key_end - last.key_begin));
+                    std::string key = last.kind == Suffix::Field
+                                          ? last.key
+                                          : flatten(out_.substr(last.key_begin, last.key_end - last.key_begin));
                     erase_from(start);
                     raw(fmt::format("do local __orv_o, __orv_k = {}, {}", object, key));
                     raw("__orv_o[__orv_k]");
@@ -651,7 +656,8 @@ private:
             raw("return");
             expr();
         }
-        if (!is_name("else")) return error(fmt::format("Expected 'else' when parsing if-then-else expression, got {}", describe(cur())));
+        if (!is_name("else"))
+            return error(fmt::format("Expected 'else' when parsing if-then-else expression, got {}", describe(cur())));
         take();
         raw("return");
         expr();
@@ -755,8 +761,8 @@ private:
     // The last suffix of the expression just read, for compound assignment.
     struct Suffix {
         enum Kind : std::uint8_t { None, Field, Index } kind = None;
-        std::size_t at = 0;  // buffer offset where the suffix starts
-        std::string key;     // a field's name as a literal
+        std::size_t at = 0;                      // buffer offset where the suffix starts
+        std::string key;                         // a field's name as a literal
         std::size_t key_begin = 0, key_end = 0;  // an index expression's text
     };
     static std::string flatten(std::string text) {

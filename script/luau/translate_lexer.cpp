@@ -30,8 +30,8 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     else if (cp < 0x10000)
         out += char(0xE0 | (cp >> 12)), out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
     else
-        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F)),
-            out += char(0x80 | ((cp >> 6) & 0x3F)), out += char(0x80 | (cp & 0x3F));
+        out += char(0xF0 | (cp >> 18)), out += char(0x80 | ((cp >> 12) & 0x3F)), out += char(0x80 | ((cp >> 6) & 0x3F)),
+            out += char(0x80 | (cp & 0x3F));
 }
 
 class Lexer {
@@ -50,7 +50,8 @@ public:
                 std::size_t b = i_;
                 while (i_ < s_.size() && (std::isalnum((unsigned char)s_[i_]) || s_[i_] == '_')) ++i_;
                 out.push_back({T::Name, std::string(s_.substr(b, i_ - b)), line});
-            } else if (std::isdigit((unsigned char)c) || (c == '.' && i_ + 1 < s_.size() && std::isdigit((unsigned char)s_[i_ + 1]))) {
+            } else if (std::isdigit((unsigned char)c) ||
+                       (c == '.' && i_ + 1 < s_.size() && std::isdigit((unsigned char)s_[i_ + 1]))) {
                 out.push_back({T::Number, number(), line});
             } else if (c == '"' || c == '\'') {
                 std::string body;
@@ -172,14 +173,39 @@ private:
         }
         char e = s_[i_];
         switch (e) {
-            case 'a': body += '\a'; ++i_; return true;
-            case 'b': body += '\b'; ++i_; return true;
-            case 'f': body += '\f'; ++i_; return true;
-            case 'n': body += '\n'; ++i_; return true;
-            case 'r': body += '\r'; ++i_; return true;
-            case 't': body += '\t'; ++i_; return true;
-            case 'v': body += '\v'; ++i_; return true;
-            case '\n': body += '\n'; ++i_; ++line_; return true;
+            case 'a':
+                body += '\a';
+                ++i_;
+                return true;
+            case 'b':
+                body += '\b';
+                ++i_;
+                return true;
+            case 'f':
+                body += '\f';
+                ++i_;
+                return true;
+            case 'n':
+                body += '\n';
+                ++i_;
+                return true;
+            case 'r':
+                body += '\r';
+                ++i_;
+                return true;
+            case 't':
+                body += '\t';
+                ++i_;
+                return true;
+            case 'v':
+                body += '\v';
+                ++i_;
+                return true;
+            case '\n':
+                body += '\n';
+                ++i_;
+                ++line_;
+                return true;
             case 'z':
                 ++i_;
                 while (i_ < s_.size() && std::isspace((unsigned char)s_[i_])) {
@@ -195,7 +221,8 @@ private:
                         err = {"Invalid hexadecimal escape sequence", line_};
                         return false;
                     }
-                    v = v * 16 + (std::isdigit((unsigned char)s_[i_]) ? s_[i_] - '0' : (std::tolower(s_[i_]) - 'a' + 10));
+                    v = v * 16 +
+                        (std::isdigit((unsigned char)s_[i_]) ? s_[i_] - '0' : (std::tolower(s_[i_]) - 'a' + 10));
                 }
                 ++i_;
                 body += char(v);
@@ -211,7 +238,9 @@ private:
                 std::uint32_t cp = 0;
                 std::size_t digits = 0;
                 while (i_ < s_.size() && std::isxdigit((unsigned char)s_[i_])) {
-                    cp = cp * 16 + std::uint32_t(std::isdigit((unsigned char)s_[i_]) ? s_[i_] - '0' : (std::tolower(s_[i_]) - 'a' + 10));
+                    cp = cp * 16 + std::uint32_t(std::isdigit((unsigned char)s_[i_])
+                                                     ? s_[i_] - '0'
+                                                     : (std::tolower(s_[i_]) - 'a' + 10));
                     ++i_;
                     if (++digits > 8 || cp > 0x10FFFF) break;
                 }
@@ -226,7 +255,8 @@ private:
             default:
                 if (std::isdigit((unsigned char)e)) {
                     int v = 0;
-                    for (int k = 0; k < 3 && i_ < s_.size() && std::isdigit((unsigned char)s_[i_]); ++k) v = v * 10 + (s_[i_++] - '0');
+                    for (int k = 0; k < 3 && i_ < s_.size() && std::isdigit((unsigned char)s_[i_]); ++k)
+                        v = v * 10 + (s_[i_++] - '0');
                     if (v > 255) {
                         err = {"Invalid decimal escape sequence", line_};
                         return false;
@@ -262,7 +292,8 @@ private:
     }
     std::string number() {
         std::size_t b = i_;
-        if (s_.substr(i_, 2) == "0x" || s_.substr(i_, 2) == "0X" || s_.substr(i_, 2) == "0b" || s_.substr(i_, 2) == "0B") {
+        if (s_.substr(i_, 2) == "0x" || s_.substr(i_, 2) == "0X" || s_.substr(i_, 2) == "0b" ||
+            s_.substr(i_, 2) == "0B") {
             const bool bin = s_[i_ + 1] == 'b' || s_[i_ + 1] == 'B';
             i_ += 2;
             std::string digits;

@@ -96,7 +96,8 @@ std::expected<ChildProcess, std::string> ChildProcess::start(const std::string& 
                                                              const std::vector<std::string>& args,
                                                              std::uint64_t memory_limit) {
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
+        return std::unexpected(std::string(std::strerror(errno)));
     int rp[2];
     if (pipe2(rp, O_CLOEXEC) != 0) {
         int e = errno;

@@ -75,7 +75,8 @@ public:
     void run() {
         auto interpreter = find_python_interpreter();
         if (!interpreter) {
-            send(python_event::Failed{"Python isn't installed (or isn't on the PATH). Install Python 3 to run Python scripts."});
+            send(python_event::Failed{
+                "Python isn't installed (or isn't on the PATH). Install Python 3 to run Python scripts."});
             return;
         }
         const fs::path kit = python_dir_ / "orvantis";
@@ -104,8 +105,8 @@ private:
             changed = true;
         }
         if (!process_) {
-            auto started = ChildProcess::start(interpreter_, {"-u", runner_path_.string(), script_.string()},
-                                               times_.memory_limit);
+            auto started =
+                ChildProcess::start(interpreter_, {"-u", runner_path_.string(), script_.string()}, times_.memory_limit);
             if (!started) {
                 send(python_event::Failed{fmt::format("Couldn't start Python: {}", started.error())});
                 wait_or_close(times_.start_retry);
@@ -152,8 +153,7 @@ private:
             if (!reply->log.empty()) send(python_event::Log{reply->log});
             if (reply->ok && reply->meta && reply->out)
                 send(python_event::Computed{*reply->meta, std::move(*reply->out), job->seq, bars.size()});
-            else
-                send(python_event::Failed{reply->error ? *reply->error : "The script failed."});
+            else send(python_event::Failed{reply->error ? *reply->error : "The script failed."});
         }
         last_job_ = std::move(job);
         return true;
@@ -198,8 +198,8 @@ private:
             switch (line.error().kind) {
                 case F::Cancelled: process_.reset(); return std::unexpected(std::string());
                 case F::TimedOut:
-                    return std::unexpected(fmt::format("the script took longer than {} seconds to answer",
-                                                       limit.count() / 1000.0));
+                    return std::unexpected(
+                        fmt::format("the script took longer than {} seconds to answer", limit.count() / 1000.0));
                 case F::TooLong:
                     return std::unexpected(fmt::format("a reply was longer than {} MiB", times_.max_reply_bytes >> 20));
                 case F::Ended:
@@ -246,10 +246,10 @@ void run_python(const fs::path& script, const fs::path& python_dir, base::Receiv
 void start_python_runner(base::Sender<PythonEvent> events, base::Receiver<PythonJob> jobs, fs::path script,
                          fs::path python_dir, RepaintCallback repaint, RunnerTimes times) {
     try {
-        base::NamedThread t("python", [events = std::move(events), jobs = std::move(jobs), script = std::move(script),
-                                       python_dir = std::move(python_dir), repaint = std::move(repaint), times]() mutable {
-            run_python(script, python_dir, jobs, events, repaint, times);
-        });
+        base::NamedThread t("python",
+                            [events = std::move(events), jobs = std::move(jobs), script = std::move(script),
+                             python_dir = std::move(python_dir), repaint = std::move(repaint),
+                             times]() mutable { run_python(script, python_dir, jobs, events, repaint, times); });
         t.detach();
     } catch (...) {
         // A thread that can't start leaves the script without results; nothing more to do.

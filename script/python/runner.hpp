@@ -94,8 +94,7 @@ void run_python(const std::filesystem::path& script, const std::filesystem::path
                 const RepaintCallback& repaint, RunnerTimes times = {});
 
 // Starts the detached thread named "python" running run_python.
-void start_python_runner(base::Sender<PythonEvent> events, base::Receiver<PythonJob> jobs,
-                         std::filesystem::path script, std::filesystem::path python_dir, RepaintCallback repaint,
-                         RunnerTimes times = {});
+void start_python_runner(base::Sender<PythonEvent> events, base::Receiver<PythonJob> jobs, std::filesystem::path script,
+                         std::filesystem::path python_dir, RepaintCallback repaint, RunnerTimes times = {});
 
 }  // namespace orv::script::python

@@ -54,8 +54,14 @@ private:
 class KeltnerStudy final : public ValueStudy<KeltnerStudy> {
 public:
     KeltnerStudy(std::size_t L, std::size_t A, double mult, bool exp, Source source, std::uint8_t style)
-        : sma_(sma_new(L)), ema_(ema_new(L)), atr_(atr_new(A)), range_(rma_new(L)), mult_(mult), exp_(exp),
-          source_(source), style_(style) {}
+        : sma_(sma_new(L)),
+          ema_(ema_new(L)),
+          atr_(atr_new(A)),
+          range_(rma_new(L)),
+          mult_(mult),
+          exp_(exp),
+          source_(source),
+          style_(style) {}
 
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
@@ -190,11 +196,13 @@ void add_bands_rows(std::vector<BuiltinEntry>& list) {
     list.push_back(std::move(bbw));
 
     BuiltinEntry kc = row("kc", "Keltner Channels", "KC", &kc_factory, 0, 0, 0, kBands);
-    kc.inputs = {int_input("length", "Length", 20), float_input("mult", "Multiplier", 2.0, 0.01, 50.0, 0.1),
-                 source_input("source", "Source"), bool_input("exp", "Use Exponential MA", true),
-                 choice_input("style", "Bands Style", "Average True Range",
-                              {"Average True Range", "True Range", "Range"}),
-                 int_input("atr_length", "ATR Length", 10)};
+    kc.inputs = {
+        int_input("length", "Length", 20),
+        float_input("mult", "Multiplier", 2.0, 0.01, 50.0, 0.1),
+        source_input("source", "Source"),
+        bool_input("exp", "Use Exponential MA", true),
+        choice_input("style", "Bands Style", "Average True Range", {"Average True Range", "True Range", "Range"}),
+        int_input("atr_length", "ATR Length", 10)};
     kc.plots = {plot("Upper", blue), plot("Basis", blue), plot("Lower", blue)};
     kc.fills = {fill_plots(0, 2, band_fill)};
     list.push_back(std::move(kc));

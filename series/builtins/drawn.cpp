@@ -211,7 +211,9 @@ public:
         const std::size_t n = p.size();
         const std::size_t s = n > 500 ? n - 500 : 0;
         for (std::size_t e = s; e < n; ++e) {
-            if (e > 0) d.lines.push_back(new_drawn_line(p[e - 1].bar, p[e - 1].price, p[e].bar, p[e].price, color, 2.0, "none"));
+            if (e > 0)
+                d.lines.push_back(
+                    new_drawn_line(p[e - 1].bar, p[e - 1].price, p[e].bar, p[e].price, color, 2.0, "none"));
             std::optional<std::string> price, change, volume;
             if (show_price) price = format_drawn_price(p[e].price);
             if (show_change && e > 0) {
@@ -241,7 +243,8 @@ public:
                                                p[e].is_high ? "label_down" : "label_up", color));
         }
         if (n > 0 && extend && last_ && p.back().bar < last_->first) {
-            d.lines.push_back(new_drawn_line(p.back().bar, p.back().price, last_->first, last_->second, color, 2.0, "none"));
+            d.lines.push_back(
+                new_drawn_line(p.back().bar, p.back().price, last_->first, last_->second, color, 2.0, "none"));
         }
         out = std::move(d);
     }
@@ -276,8 +279,8 @@ public:
     ZigzagTracker tracker;
     std::array<bool, 11> toggles{};
     std::int64_t last_index = 0;
-    bool reverse = false, extend_left = false, extend_right = false, prices = false, levels = false,
-         percent = false, labels_left = false, background = false;
+    bool reverse = false, extend_left = false, extend_right = false, prices = false, levels = false, percent = false,
+         labels_left = false, background = false;
     bool extension = false;
 
     void step(const BarCtx& ctx, StepOutputs&) override {
@@ -426,19 +429,20 @@ std::vector<std::pair<const char*, double>> pivot_levels(const std::string& type
     const double R = H - L;
     double P = (H + L + C) / 3.0;
     if (type == "Fibonacci") {
-        return {{"P", P},           {"R1", P + 0.382 * R}, {"S1", P - 0.382 * R}, {"R2", P + 0.618 * R},
-                {"S2", P - 0.618 * R}, {"R3", P + R},       {"S3", P - R}};
+        return {
+            {"P", P},      {"R1", P + 0.382 * R}, {"S1", P - 0.382 * R}, {"R2", P + 0.618 * R}, {"S2", P - 0.618 * R},
+            {"R3", P + R}, {"S3", P - R}};
     }
     if (type == "Woodie") {
         P = (H + L + 2.0 * next_open) / 4.0;
         const double r3 = H + 2.0 * (P - L);
         const double s3 = L - 2.0 * (H - P);
-        return {{"P", P},  {"R1", 2.0 * P - L}, {"S1", 2.0 * P - H}, {"R2", P + R},     {"S2", P - R},
+        return {{"P", P},   {"R1", 2.0 * P - L}, {"S1", 2.0 * P - H}, {"R2", P + R}, {"S2", P - R},
                 {"R3", r3}, {"S3", s3},          {"R4", r3 + R},      {"S4", s3 - R}};
     }
     if (type == "Classic") {
-        return {{"P", P},           {"R1", 2.0 * P - L},   {"S1", 2.0 * P - H},   {"R2", P + R},
-                {"S2", P - R},      {"R3", P + 2.0 * R},   {"S3", P - 2.0 * R},   {"R4", P + 3.0 * R},
+        return {{"P", P},           {"R1", 2.0 * P - L}, {"S1", 2.0 * P - H}, {"R2", P + R},
+                {"S2", P - R},      {"R3", P + 2.0 * R}, {"S3", P - 2.0 * R}, {"R4", P + 3.0 * R},
                 {"S4", P - 3.0 * R}};
     }
     if (type == "DM") {
@@ -458,9 +462,17 @@ std::vector<std::pair<const char*, double>> pivot_levels(const std::string& type
         const double s3 = C - K / 4.0;
         const double r4 = C + K / 2.0;
         const double s4 = C - K / 2.0;
-        return {{"P", P},      {"R1", C + K / 12.0}, {"S1", C - K / 12.0}, {"R2", C + K / 6.0},
-                {"S2", C - K / 6.0}, {"R3", r3},     {"S3", s3},           {"R4", r4},
-                {"S4", s4},    {"R5", r4 + 1.168 * (r4 - r3)}, {"S5", s4 - 1.168 * (s3 - s4)}};
+        return {{"P", P},
+                {"R1", C + K / 12.0},
+                {"S1", C - K / 12.0},
+                {"R2", C + K / 6.0},
+                {"S2", C - K / 6.0},
+                {"R3", r3},
+                {"S3", s3},
+                {"R4", r4},
+                {"S4", s4},
+                {"R5", r4 + 1.168 * (r4 - r3)},
+                {"S5", s4 - 1.168 * (s3 - s4)}};
     }
     return {{"P", P},
             {"R1", 2.0 * P - L},
@@ -501,8 +513,8 @@ public:
             return;
         }
         if (current) {
-            periods.push_back(PivotPeriod{S, E, pivot_levels(type, current->open, current->high, current->low,
-                                                              current->close, b.open)});
+            periods.push_back(PivotPeriod{
+                S, E, pivot_levels(type, current->open, current->high, current->low, current->close, b.open)});
             if (periods.size() > back) periods.erase(periods.begin());
         }
         current = Current{S, b.open, b.high, b.low, b.close};
@@ -705,32 +717,34 @@ void add_drawn_rows(std::vector<BuiltinEntry>& list) {
                                   choice_input("levels_format", "Levels format", "Values", {"Values", "Percent"}),
                                   choice_input("labels_pos", "Labels position", "Left", {"Left", "Right"}),
                                   bool_input("background", "Background", true)};
-    static const char* const titles[] = {"0",     "0.236", "0.382", "0.5",   "0.618", "0.786",
-                                         "1",     "1.618", "2.618", "3.618", "4.236"};
+    static const char* const titles[] = {"0", "0.236", "0.382", "0.5",   "0.618", "0.786",
+                                         "1", "1.618", "2.618", "3.618", "4.236"};
     for (std::size_t i = 0; i < kFibLevels.size(); ++i) {
         fib.push_back(grouped(bool_input(kFibLevels[i].key, titles[i], true), "Levels"));
     }
     BuiltinEntry af = row("auto_fib", "Auto Fib Retracement", "Auto Fib", &auto_fib_factory, 0, 0, 0, kTrend);
     af.inputs = fib;
     list.push_back(std::move(af));
-    BuiltinEntry afe = row("auto_fib_ext", "Auto Fib Extension", "Auto Fib Ext", &auto_fib_ext_factory, 0, 0, 0, kTrend);
+    BuiltinEntry afe =
+        row("auto_fib_ext", "Auto Fib Extension", "Auto Fib Ext", &auto_fib_ext_factory, 0, 0, 0, kTrend);
     afe.inputs = fib;
     list.push_back(std::move(afe));
 
     BuiltinEntry ps = row("pivots_std", "Pivot Points Standard", "Pivots", &pivots_std_factory, 0, 0, 0, kTrend);
-    ps.inputs = {choice_input("type", "Type", "Traditional",
-                              {"Traditional", "Fibonacci", "Woodie", "Classic", "DM", "Camarilla"}),
-                 choice_input("tf", "Pivots timeframe", "Auto", {"Auto", "Daily", "Weekly", "Monthly", "Quarterly", "Yearly"}),
-                 int_input("back", "Number of pivots back", 15),
-                 bool_input("labels", "Show labels", true),
-                 bool_input("prices", "Show prices", true),
-                 choice_input("labels_pos", "Labels position", "Left", {"Left", "Right"}),
-                 int_input("width", "Line width", 1, 1, 10),
-                 color_input("color", "Color", "#FB8C00")};
+    ps.inputs = {
+        choice_input("type", "Type", "Traditional",
+                     {"Traditional", "Fibonacci", "Woodie", "Classic", "DM", "Camarilla"}),
+        choice_input("tf", "Pivots timeframe", "Auto", {"Auto", "Daily", "Weekly", "Monthly", "Quarterly", "Yearly"}),
+        int_input("back", "Number of pivots back", 15),
+        bool_input("labels", "Show labels", true),
+        bool_input("prices", "Show prices", true),
+        choice_input("labels_pos", "Labels position", "Left", {"Left", "Right"}),
+        int_input("width", "Line width", 1, 1, 10),
+        color_input("color", "Color", "#FB8C00")};
     list.push_back(std::move(ps));
 
-    BuiltinEntry lr = row("linreg_channel", "Linear Regression Channel", "LinReg", &linreg_channel_factory, 0, 0, 0,
-                          kTrend);
+    BuiltinEntry lr =
+        row("linreg_channel", "Linear Regression Channel", "LinReg", &linreg_channel_factory, 0, 0, 0, kTrend);
     const std::string cs = "Channel settings";
     const std::string ds = "Display settings";
     lr.inputs = {int_input("length", "Length", 100),

@@ -131,40 +131,39 @@ Overloaded(Fs...) -> Overloaded<Fs...>;
 }  // namespace
 
 double average_step(AverageState& state, double value, double volume) {
-    return std::visit(
-        Overloaded{
-            [&](SmaState& s) { return sma_update(s, value); },
-            [&](EmaState& s) { return ema_update(s, value); },
-            [&](WmaState& s) { return wma_update(s, value); },
-            [&](VwmaState& s) { return vwma_update(s, value, volume); },
-            [&](HmaState& s) { return hma_update(s, value); },
-            [&](AlmaState& s) { return alma_update(s, value); },
-            [&](DemaState& s) {
-                const double e1 = ema_update(s.e1, value);
-                const double e2 = ema_update(s.e2, e1);
-                return (e1 + e1) - e2;
-            },
-            [&](TemaState& s) {
-                const double e1 = ema_update(s.e1, value);
-                const double e2 = ema_update(s.e2, e1);
-                const double e3 = ema_update(s.e3, e2);
-                return (e1 - e2) * 3.0 + e3;
-            },
-            [&](LinregState& s) { return linreg_update(s, value); },
-            [&](McginleyState& s) {
-                const double e = ema_update(s.ema, value);
-                if (std::isnan(s.md)) {
-                    s.md = e;
-                } else {
-                    const double r = value / s.md;
-                    s.md = (value - s.md) / (((r * r) * (r * r)) * s.k) + s.md;
-                }
-                return s.md;
-            },
-            [&](KamaState& s) { return kama_step(s, value); },
-            [&](HammingState& s) { return hamming_step(s, value); },
-        },
-        state);
+    return std::visit(Overloaded{
+                          [&](SmaState& s) { return sma_update(s, value); },
+                          [&](EmaState& s) { return ema_update(s, value); },
+                          [&](WmaState& s) { return wma_update(s, value); },
+                          [&](VwmaState& s) { return vwma_update(s, value, volume); },
+                          [&](HmaState& s) { return hma_update(s, value); },
+                          [&](AlmaState& s) { return alma_update(s, value); },
+                          [&](DemaState& s) {
+                              const double e1 = ema_update(s.e1, value);
+                              const double e2 = ema_update(s.e2, e1);
+                              return (e1 + e1) - e2;
+                          },
+                          [&](TemaState& s) {
+                              const double e1 = ema_update(s.e1, value);
+                              const double e2 = ema_update(s.e2, e1);
+                              const double e3 = ema_update(s.e3, e2);
+                              return (e1 - e2) * 3.0 + e3;
+                          },
+                          [&](LinregState& s) { return linreg_update(s, value); },
+                          [&](McginleyState& s) {
+                              const double e = ema_update(s.ema, value);
+                              if (std::isnan(s.md)) {
+                                  s.md = e;
+                              } else {
+                                  const double r = value / s.md;
+                                  s.md = (value - s.md) / (((r * r) * (r * r)) * s.k) + s.md;
+                              }
+                              return s.md;
+                          },
+                          [&](KamaState& s) { return kama_step(s, value); },
+                          [&](HammingState& s) { return hamming_step(s, value); },
+                      },
+                      state);
 }
 
 void average_look_ahead(const AverageState& state, AverageAhead& ahead, const double* values, const double* volumes,
@@ -244,8 +243,8 @@ std::unique_ptr<Study> average_study_new(const Inputs& inputs, AverageState stat
 }
 
 std::unique_ptr<Study> alma_factory(const Inputs& in) {
-    return average_study_new(in, alma_new(len_of(in), read::real(in, "alma_offset"), read::real(in, "sigma"),
-                                          read::flag(in, "floor")));
+    return average_study_new(
+        in, alma_new(len_of(in), read::real(in, "alma_offset"), read::real(in, "sigma"), read::flag(in, "floor")));
 }
 
 std::unique_ptr<Study> kama_factory(const Inputs& in) {

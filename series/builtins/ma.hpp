@@ -56,8 +56,8 @@ struct HammingState {
 };
 
 // Ema and Smma both hold an EmaState (alpha 2 / (L + 1) or 1 / L).
-using AverageState = std::variant<SmaState, EmaState, WmaState, VwmaState, HmaState, AlmaState, DemaState,
-                                  TemaState, LinregState, McginleyState, KamaState, HammingState>;
+using AverageState = std::variant<SmaState, EmaState, WmaState, VwmaState, HmaState, AlmaState, DemaState, TemaState,
+                                  LinregState, McginleyState, KamaState, HammingState>;
 
 double average_step(AverageState& state, double value, double volume);
 std::unique_ptr<Study> average_study_new(const Inputs& inputs, AverageState state);

@@ -85,8 +85,12 @@ private:
 class StochStudy final : public ValueStudy<StochStudy> {
 public:
     StochStudy(std::size_t len, std::size_t k, std::size_t d, Source source, std::optional<RsiState> rsi)
-        : hi_(extreme_new(len, true)), lo_(extreme_new(len, false)), k_(sma_new(k)), d_(sma_new(d)),
-          source_(source), rsi_(std::move(rsi)) {}
+        : hi_(extreme_new(len, true)),
+          lo_(extreme_new(len, false)),
+          k_(sma_new(k)),
+          d_(sma_new(d)),
+          source_(source),
+          rsi_(std::move(rsi)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         double upper, lower, pos;
         if (rsi_) {
@@ -159,7 +163,8 @@ public:
         out.values[0] = range == 0.0 ? kNaN : (source_value(source_, ctx.bar) - H) / range * 100.0;
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
@@ -171,10 +176,9 @@ private:
 
 std::unique_ptr<Study> macd_factory(const Inputs& in) {
     const std::string osc = read::text(in, "osc_ma");
-    return std::make_unique<MacdStudy>(ma_new_by_name(osc, read::length(in, "fast")),
-                                       ma_new_by_name(osc, read::length(in, "slow")),
-                                       ma_new_by_name(read::text(in, "signal_ma"), read::length(in, "signal")),
-                                       read::source(in));
+    return std::make_unique<MacdStudy>(
+        ma_new_by_name(osc, read::length(in, "fast")), ma_new_by_name(osc, read::length(in, "slow")),
+        ma_new_by_name(read::text(in, "signal_ma"), read::length(in, "signal")), read::source(in));
 }
 
 std::unique_ptr<Study> ao_factory(const Inputs&) { return std::make_unique<AoStudy>(); }
@@ -192,9 +196,8 @@ std::unique_ptr<Study> stoch_factory(const Inputs& in) {
 }
 
 std::unique_ptr<Study> stochrsi_factory(const Inputs& in) {
-    return std::make_unique<StochStudy>(read::length(in, "stoch_length"), read::length(in, "k"),
-                                        read::length(in, "d"), read::source(in),
-                                        rsi_new(read::length(in, "rsi_length")));
+    return std::make_unique<StochStudy>(read::length(in, "stoch_length"), read::length(in, "k"), read::length(in, "d"),
+                                        read::source(in), rsi_new(read::length(in, "rsi_length")));
 }
 
 std::unique_ptr<Study> cci_factory(const Inputs& in) {
@@ -234,11 +237,11 @@ void add_osc_rows(std::vector<BuiltinEntry>& list) {
     list.push_back(std::move(ao));
 
     BuiltinEntry rsi = row("rsi", "Relative Strength Index", "RSI", &rsi_factory, 1, 2, 1, kOscillators);
-    rsi.inputs = {grouped(int_input("length", "RSI Length", 14), "RSI Settings"),
-                  grouped(source_input("source", "Source"), "RSI Settings"),
-                  grouped(choice_input("ma", "Type", "SMA", {"None", "SMA", "EMA", "SMMA (RMA)", "WMA", "VWMA"}),
-                          "Smoothing"),
-                  grouped(int_input("ma_length", "Length", 14), "Smoothing")};
+    rsi.inputs = {
+        grouped(int_input("length", "RSI Length", 14), "RSI Settings"),
+        grouped(source_input("source", "Source"), "RSI Settings"),
+        grouped(choice_input("ma", "Type", "SMA", {"None", "SMA", "EMA", "SMMA (RMA)", "WMA", "VWMA"}), "Smoothing"),
+        grouped(int_input("ma_length", "Length", 14), "Smoothing")};
     rsi.plots = {plot("RSI", rgb(0x7E57C2)), plot("RSI-based MA", rgb(0xE2CC00))};
     std::tie(rsi.levels, rsi.fills) = band_levels(70, 50, 30, rgba(0x7E57C21A));
     list.push_back(std::move(rsi));

@@ -71,8 +71,12 @@ private:
 class TsiStudy final : public ValueStudy<TsiStudy> {
 public:
     TsiStudy(std::size_t lng, std::size_t shrt, std::size_t signal)
-        : lag_(lag_new(1)), change_long_(ema_new(lng)), change_short_(ema_new(shrt)), abs_long_(ema_new(lng)),
-          abs_short_(ema_new(shrt)), signal_(ema_new(signal)) {}
+        : lag_(lag_new(1)),
+          change_long_(ema_new(lng)),
+          change_short_(ema_new(shrt)),
+          abs_long_(ema_new(lng)),
+          abs_short_(ema_new(shrt)),
+          signal_(ema_new(signal)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close;
         const double change = c - lag_update(lag_, c);
@@ -90,7 +94,8 @@ private:
 
 class CmoStudy final : public ValueStudy<CmoStudy> {
 public:
-    CmoStudy(std::size_t L, Source source) : lag_(lag_new(1)), gains_(sum_new(L)), losses_(sum_new(L)), source_(source) {}
+    CmoStudy(std::size_t L, Source source)
+        : lag_(lag_new(1)), gains_(sum_new(L)), losses_(sum_new(L)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
         const double change = x - lag_update(lag_, x);
@@ -122,8 +127,8 @@ public:
         } else if (v < -0.99) {
             v = -0.999;
         }
-        const double fisher = 0.5 * std::log((1.0 + v) / (1.0 - v)) +
-                              (std::isnan(prev_fisher_) ? 0.0 : 0.5 * prev_fisher_);
+        const double fisher =
+            0.5 * std::log((1.0 + v) / (1.0 - v)) + (std::isnan(prev_fisher_) ? 0.0 : 0.5 * prev_fisher_);
         const double trigger = prev_fisher_;
         prev_value_ = v;
         prev_fisher_ = fisher;
@@ -180,7 +185,8 @@ KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::
 
 class KstStudy final : public ValueStudy<KstStudy> {
 public:
-    KstStudy(std::vector<KstComponent> parts, std::size_t signal) : parts_(std::move(parts)), signal_(sma_new(signal)) {}
+    KstStudy(std::vector<KstComponent> parts, std::size_t signal)
+        : parts_(std::move(parts)), signal_(sma_new(signal)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close;
         double kst = 0.0;
@@ -282,10 +288,10 @@ void add_osc_momentum_rows(std::vector<BuiltinEntry>& list) {
     list.push_back(std::move(ppo));
 
     BuiltinEntry kst = row("kst", "Know Sure Thing", "KST", &kst_factory, 1, 4, 1, kOscillators);
-    kst.inputs = {int_input("roc1", "ROC Length #1", 10), int_input("roc2", "ROC Length #2", 15),
-                  int_input("roc3", "ROC Length #3", 20), int_input("roc4", "ROC Length #4", 30),
-                  int_input("sma1", "SMA Length #1", 10), int_input("sma2", "SMA Length #2", 10),
-                  int_input("sma3", "SMA Length #3", 10), int_input("sma4", "SMA Length #4", 15),
+    kst.inputs = {int_input("roc1", "ROC Length #1", 10),      int_input("roc2", "ROC Length #2", 15),
+                  int_input("roc3", "ROC Length #3", 20),      int_input("roc4", "ROC Length #4", 30),
+                  int_input("sma1", "SMA Length #1", 10),      int_input("sma2", "SMA Length #2", 10),
+                  int_input("sma3", "SMA Length #3", 10),      int_input("sma4", "SMA Length #4", 15),
                   int_input("signal", "Signal Line Length", 9)};
     kst.plots = {plot("KST", rgb(0x089981)), plot("Signal", rgb(0xF23645))};
     kst.levels = {zero_line()};

@@ -30,7 +30,8 @@ public:
         out.fill_flags[0] = span_a > span_b ? 0 : 1;
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
@@ -189,8 +190,7 @@ private:
 
 class VortexStudy final : public ValueStudy<VortexStudy> {
 public:
-    explicit VortexStudy(std::size_t L)
-        : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
+    explicit VortexStudy(std::size_t L) : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double vm_up = std::fabs(b.high - prev_low_);
@@ -228,7 +228,8 @@ public:
         out.values[0] = (std::log10(ratio) * 100.0) / log_l_;
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
@@ -303,8 +304,7 @@ std::unique_ptr<Study> psar_factory(const Inputs& in) {
 }
 
 std::unique_ptr<Study> supertrend_factory(const Inputs& in) {
-    return std::make_unique<SupertrendStudy>(
-        supertrend_new(read::length(in, "atr_period"), read::real(in, "factor")));
+    return std::make_unique<SupertrendStudy>(supertrend_new(read::length(in, "atr_period"), read::real(in, "factor")));
 }
 
 std::unique_ptr<Study> vwap_factory(const Inputs& in) {
@@ -336,17 +336,26 @@ std::unique_ptr<Study> adx_factory(const Inputs& in) {
     return std::make_unique<DmiStudy>(dmi_new(read::length(in, "di_length"), read::length(in, "adx_smoothing")), true);
 }
 std::unique_ptr<Study> dmi_factory(const Inputs& in) {
-    return std::make_unique<DmiStudy>(dmi_new(read::length(in, "di_length"), read::length(in, "adx_smoothing")),
-                                      false);
+    return std::make_unique<DmiStudy>(dmi_new(read::length(in, "di_length"), read::length(in, "adx_smoothing")), false);
 }
-std::unique_ptr<Study> aroon_factory(const Inputs& in) { return std::make_unique<AroonStudy>(read::length(in, "length")); }
-std::unique_ptr<Study> vortex_factory(const Inputs& in) { return std::make_unique<VortexStudy>(read::length(in, "period")); }
-std::unique_ptr<Study> chop_factory(const Inputs& in) { return std::make_unique<ChopStudy>(read::length(in, "length")); }
-std::unique_ptr<Study> mass_factory(const Inputs& in) { return std::make_unique<MassStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> aroon_factory(const Inputs& in) {
+    return std::make_unique<AroonStudy>(read::length(in, "length"));
+}
+std::unique_ptr<Study> vortex_factory(const Inputs& in) {
+    return std::make_unique<VortexStudy>(read::length(in, "period"));
+}
+std::unique_ptr<Study> chop_factory(const Inputs& in) {
+    return std::make_unique<ChopStudy>(read::length(in, "length"));
+}
+std::unique_ptr<Study> mass_factory(const Inputs& in) {
+    return std::make_unique<MassStudy>(read::length(in, "length"));
+}
 std::unique_ptr<Study> dpo_factory(const Inputs& in) {
     return std::make_unique<DpoStudy>(read::length(in, "period"), read::flag(in, "centered"));
 }
-std::unique_ptr<Study> trix_factory(const Inputs& in) { return std::make_unique<TrixStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> trix_factory(const Inputs& in) {
+    return std::make_unique<TrixStudy>(read::length(in, "length"));
+}
 
 void add_trend_rows(std::vector<BuiltinEntry>& list) {
     const Rgba blue = rgb(0x2962FF);
@@ -358,8 +367,8 @@ void add_trend_rows(std::vector<BuiltinEntry>& list) {
                   plot("Lagging Span", rgb(0x43A047)).offset_by("displacement", -1, 1),
                   plot("Leading Span A", rgb(0xA5D6A7)).offset_by("displacement", 1, -1),
                   plot("Leading Span B", rgb(0xEF9A9A)).offset_by("displacement", 1, -1)};
-    ichi.fills = {fill_plots(3, 4, {ColorSlot{"Up", rgba(0x43A0471A)}, ColorSlot{"Down", rgba(0xF443361A)}},
-                             "Plots Background")};
+    ichi.fills = {
+        fill_plots(3, 4, {ColorSlot{"Up", rgba(0x43A0471A)}, ColorSlot{"Down", rgba(0xF443361A)}}, "Plots Background")};
     list.push_back(std::move(ichi));
 
     BuiltinEntry psar = row("psar", "Parabolic SAR", "SAR", &psar_factory, 0, 0, 0, kTrend);
@@ -383,12 +392,13 @@ void add_trend_rows(std::vector<BuiltinEntry>& list) {
     const std::string bs = "Bands Settings";
     vwap.inputs = {
         grouped(bool_input("hide_daily", "Hide VWAP on 1D or Above", true), vs),
-        grouped(choice_input("anchor", "Anchor Period", "Session", {"Session", "Week", "Month", "Quarter", "Year"}), vs),
+        grouped(choice_input("anchor", "Anchor Period", "Session", {"Session", "Week", "Month", "Quarter", "Year"}),
+                vs),
         grouped(source_input("source", "Source", "hlc3"), vs),
         grouped(int_input("offset", "Offset", 0, -500, 500), vs),
-        grouped(choice_input("mode", "Bands Calculation Mode", "Standard Deviation",
-                             {"Standard Deviation", "Percentage"}),
-                bs),
+        grouped(
+            choice_input("mode", "Bands Calculation Mode", "Standard Deviation", {"Standard Deviation", "Percentage"}),
+            bs),
         grouped(bool_input("band1", "Bands Multiplier #1", true), bs),
         grouped(float_input("mult1", "Multiplier #1", 1.0, 0.0, 100.0, 0.5), bs),
         grouped(bool_input("band2", "Bands Multiplier #2", false), bs),
@@ -402,7 +412,8 @@ void add_trend_rows(std::vector<BuiltinEntry>& list) {
                   plot("Lower Band #2", rgb(0x808000)).offset_by("offset"),
                   plot("Upper Band #3", rgb(0x00897B)).offset_by("offset"),
                   plot("Lower Band #3", rgb(0x00897B)).offset_by("offset")};
-    vwap.fills = {fill_plots(1, 2, rgba(0x4CAF500D), "Bands Fill #1"), fill_plots(3, 4, rgba(0x8080000D), "Bands Fill #2"),
+    vwap.fills = {fill_plots(1, 2, rgba(0x4CAF500D), "Bands Fill #1"),
+                  fill_plots(3, 4, rgba(0x8080000D), "Bands Fill #2"),
                   fill_plots(5, 6, rgba(0x00897B0D), "Bands Fill #3")};
     list.push_back(std::move(vwap));
 

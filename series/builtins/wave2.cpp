@@ -70,8 +70,11 @@ private:
 class CrsiStudy final : public ValueStudy<CrsiStudy> {
 public:
     CrsiStudy(std::size_t lenrsi, std::size_t lenupdown, std::size_t lenroc)
-        : price_rsi_(rsi_new(lenrsi)), streak_rsi_(rsi_new(lenupdown)), lag_(lag_new(1)),
-          roc_(window_new(lenroc + 1)), n_(lenroc) {}
+        : price_rsi_(rsi_new(lenrsi)),
+          streak_rsi_(rsi_new(lenupdown)),
+          lag_(lag_new(1)),
+          roc_(window_new(lenroc + 1)),
+          n_(lenroc) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close;
         const double rsi1 = rsi_update(price_rsi_, c);
@@ -163,8 +166,13 @@ private:
 class SmiErgodicStudy final : public ValueStudy<SmiErgodicStudy> {
 public:
     SmiErgodicStudy(std::size_t lng, std::size_t shrt, std::size_t signal, bool osc)
-        : lag_(lag_new(1)), e1_(ema_new(lng)), e2_(ema_new(shrt)), a1_(ema_new(lng)), a2_(ema_new(shrt)),
-          signal_(ema_new(signal)), osc_(osc) {}
+        : lag_(lag_new(1)),
+          e1_(ema_new(lng)),
+          e2_(ema_new(shrt)),
+          a1_(ema_new(lng)),
+          a2_(ema_new(shrt)),
+          signal_(ema_new(signal)),
+          osc_(osc) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close - lag_update(lag_, ctx.bar.close);
         const double e2 = ema_update(e2_, ema_update(e1_, c));
@@ -198,7 +206,9 @@ std::unique_ptr<Study> kvo_factory(const Inputs& in) {
     return std::make_unique<KvoStudy>(read::length(in, "fast"), read::length(in, "slow"), read::length(in, "signal"));
 }
 std::unique_ptr<Study> net_volume_factory(const Inputs&) { return std::make_unique<NetVolumeStudy>(); }
-std::unique_ptr<Study> rvgi_factory(const Inputs& in) { return std::make_unique<RvgiStudy>(read::length(in, "length")); }
+std::unique_ptr<Study> rvgi_factory(const Inputs& in) {
+    return std::make_unique<RvgiStudy>(read::length(in, "length"));
+}
 std::unique_ptr<Study> rvi_factory(const Inputs& in) {
     return std::make_unique<RviStudy>(read::length(in, "length"), read::length(in, "ema"), read::source(in));
 }
@@ -249,13 +259,14 @@ void add_wave2_rows(std::vector<BuiltinEntry>& list) {
     std::tie(rvi.levels, rvi.fills) = band_levels(80, 50, 20, rgba(0x7E57C21A));
     list.push_back(std::move(rvi));
 
-    BuiltinEntry smii = row("smi_ergodic", "SMI Ergodic Indicator", "SMII", &smi_ergodic_factory, 1, 2, 1, kOscillators);
+    BuiltinEntry smii =
+        row("smi_ergodic", "SMI Ergodic Indicator", "SMII", &smi_ergodic_factory, 1, 2, 1, kOscillators);
     smii.inputs = {int_input("long", "Long Length", 20), int_input("short", "Short Length", 5),
                    int_input("signal", "Signal Line Length", 5)};
     smii.plots = {plot("SMI", blue), plot("Signal", rgb(0xFF6D00))};
     smii.levels = {zero_line()};
-    BuiltinEntry smio = row("smi_ergodic_osc", "SMI Ergodic Oscillator", "SMIO", &smi_ergodic_osc_factory, 1, 2, 1,
-                            kOscillators);
+    BuiltinEntry smio =
+        row("smi_ergodic_osc", "SMI Ergodic Oscillator", "SMIO", &smi_ergodic_osc_factory, 1, 2, 1, kOscillators);
     smio.inputs = smii.inputs;
     smio.plots = {plot("SMI Ergodic Oscillator", rgb(0xFF5252)).style(PlotStyle::Histogram)};
     smio.levels = {zero_line()};

@@ -178,21 +178,21 @@ std::pair<std::int64_t, std::uint8_t> moon_phase_event(std::int64_t t) {
         const double F = (160.7108 + 390.67050284 * k - 0.0016118 * T2) * kRad;
         const double Om = (124.7746 - 1.56375588 * k + 0.0020672 * T2) * kRad;
         const double E = 1.0 - 0.002516 * T - 0.0000074 * T2;
-        const double jde = 2451550.09766 + 29.530588861 * k + 0.00015437 * T2 - 0.00000015 * T2 * T +
-                           0.00000000073 * T2 * T2;
+        const double jde =
+            2451550.09766 + 29.530588861 * k + 0.00015437 * T2 - 0.00000015 * T2 * T + 0.00000000073 * T2 * T2;
         double c;
         if (full) {
             c = -0.40614 * std::sin(Mp) + 0.17302 * E * std::sin(M) + 0.01614 * std::sin(2.0 * Mp) +
                 0.01043 * std::sin(2.0 * F) + 0.00734 * E * std::sin(Mp - M) - 0.00515 * E * std::sin(Mp + M) +
                 0.00209 * E * E * std::sin(2.0 * M) - 0.00111 * std::sin(Mp - 2.0 * F) -
-                0.00057 * std::sin(Mp + 2.0 * F) + 0.00056 * E * std::sin(2.0 * Mp + M) -
-                0.00042 * std::sin(3.0 * Mp) - 0.00017 * std::sin(Om);
+                0.00057 * std::sin(Mp + 2.0 * F) + 0.00056 * E * std::sin(2.0 * Mp + M) - 0.00042 * std::sin(3.0 * Mp) -
+                0.00017 * std::sin(Om);
         } else {
             c = -0.40720 * std::sin(Mp) + 0.17241 * E * std::sin(M) + 0.01608 * std::sin(2.0 * Mp) +
                 0.01039 * std::sin(2.0 * F) + 0.00739 * E * std::sin(Mp - M) - 0.00514 * E * std::sin(Mp + M) +
                 0.00208 * E * E * std::sin(2.0 * M) - 0.00111 * std::sin(Mp - 2.0 * F) -
-                0.00057 * std::sin(Mp + 2.0 * F) + 0.00056 * E * std::sin(2.0 * Mp + M) -
-                0.00042 * std::sin(3.0 * Mp) - 0.00017 * std::sin(Om);
+                0.00057 * std::sin(Mp + 2.0 * F) + 0.00056 * E * std::sin(2.0 * Mp + M) - 0.00042 * std::sin(3.0 * Mp) -
+                0.00017 * std::sin(Om);
         }
         const std::int64_t event = truncate_to_int((jde + c - 2440587.5) * 86'400'000.0);
         if (event >= t) return {event, std::uint8_t(full ? 1 : 0)};
@@ -213,7 +213,9 @@ std::unique_ptr<Study> sessions_factory(const Inputs&) {
 }
 
 std::unique_ptr<Study> moon_factory(const Inputs&) { return std::make_unique<MoonStudy>(); }
-std::unique_ptr<Study> fractals_factory(const Inputs& in) { return std::make_unique<FractalsStudy>(read::length(in, "n")); }
+std::unique_ptr<Study> fractals_factory(const Inputs& in) {
+    return std::make_unique<FractalsStudy>(read::length(in, "n"));
+}
 
 void add_wave2_calendar_rows(std::vector<BuiltinEntry>& list) {
     const Rgba blue = rgb(0x2962FF);

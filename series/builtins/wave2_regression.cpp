@@ -187,8 +187,13 @@ private:
 class SmiStudy final : public ValueStudy<SmiStudy> {
 public:
     SmiStudy(std::size_t k, std::size_t d, std::size_t e)
-        : hi_(extreme_new(k, true)), lo_(extreme_new(k, false)), rel1_(ema_new(d)), rel2_(ema_new(d)),
-          range1_(ema_new(d)), range2_(ema_new(d)), signal_(ema_new(e)) {}
+        : hi_(extreme_new(k, true)),
+          lo_(extreme_new(k, false)),
+          rel1_(ema_new(d)),
+          rel2_(ema_new(d)),
+          range1_(ema_new(d)),
+          range2_(ema_new(d)),
+          signal_(ema_new(e)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double hh = extreme_update(hi_, ctx.bar.high).value;
         const double ll = extreme_update(lo_, ctx.bar.low).value;
@@ -263,7 +268,8 @@ public:
     void look_ahead(const Bar* bars, std::size_t count) override {
         // The bars ahead are numbered on from the newest one's number.
         const double last = window_get(indices_, 0);
-        if (!ahead_pays(5 * l_) || !closes_ahead_.start(closes_, count, 3, [&](std::size_t j) { return bars[j].close; }) ||
+        if (!ahead_pays(5 * l_) ||
+            !closes_ahead_.start(closes_, count, 3, [&](std::size_t j) { return bars[j].close; }) ||
             !indices_ahead_.start(indices_, count, 1, [&](std::size_t j) { return last + double(j + 1); })) {
             closes_ahead_.drop();
             indices_ahead_.drop();
@@ -314,7 +320,8 @@ private:
 
 class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy, slots::kPlotFlags> {
 public:
-    VolatilityStopStudy(std::size_t L, double factor, Source source) : atr_(atr_new(L)), mult_(factor), source_(source) {}
+    VolatilityStopStudy(std::size_t L, double factor, Source source)
+        : atr_(atr_new(L)), mult_(factor), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double x = source_value(source_, b);
@@ -416,7 +423,8 @@ void add_wave2_regression_rows(std::vector<BuiltinEntry>& list) {
 
     BuiltinEntry seb = row("stderr_bands", "Standard Error Bands", "SEB", &stderr_bands_factory, 0, 0, 0, kVolatility);
     seb.inputs = {int_input("length", "Length", 21), source_input("source", "Source"),
-                  float_input("mult", "Multiplier", 2.0, 0.01, 100.0, 0.1), int_input("smooth", "Smoothing", 3, 1, 500)};
+                  float_input("mult", "Multiplier", 2.0, 0.01, 100.0, 0.1),
+                  int_input("smooth", "Smoothing", 3, 1, 500)};
     seb.plots = {plot("Middle", blue), plot("Upper", red), plot("Lower", red)};
     seb.fills = {fill_plots(1, 2, rgba(0x2196F31A))};
     list.push_back(std::move(seb));
@@ -459,7 +467,8 @@ void add_wave2_regression_rows(std::vector<BuiltinEntry>& list) {
                  level("200", 200.0, grey), level("-200", -200.0, grey)};
     list.push_back(std::move(wc));
 
-    BuiltinEntry vs = row("volatility_stop", "Volatility Stop", "VStop", &volatility_stop_factory, 0, 0, 0, kVolatility);
+    BuiltinEntry vs =
+        row("volatility_stop", "Volatility Stop", "VStop", &volatility_stop_factory, 0, 0, 0, kVolatility);
     vs.inputs = {int_input("length", "Length", 20), source_input("source", "Source"),
                  float_input("factor", "Multiplier", 2.0, 0.01, 100.0, 0.1)};
     vs.plots = {plot("Volatility Stop", {ColorSlot{"Uptrend", rgb(0x22AB94)}, ColorSlot{"Downtrend", red}})

@@ -136,8 +136,12 @@ private:
 class CkstopStudy final : public ValueStudy<CkstopStudy> {
 public:
     CkstopStudy(std::size_t p, double x, std::size_t q)
-        : hi_(extreme_new(p, true)), lo_(extreme_new(p, false)), atr_(atr_new(p)), stop_short_(extreme_new(q, true)),
-          stop_long_(extreme_new(q, false)), x_(x) {}
+        : hi_(extreme_new(p, true)),
+          lo_(extreme_new(p, false)),
+          atr_(atr_new(p)),
+          stop_short_(extreme_new(q, true)),
+          stop_long_(extreme_new(q, false)),
+          x_(x) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double a = atr_update(atr_, b.high, b.low, b.close);
@@ -229,9 +233,8 @@ const bool kRciFourWide = lanes::processor_has_avx2();
 // while four are left before `at`: the same integer counts and squares, so
 // the same exact sums. Gives the count of values above or equal to x (twice
 // for above, negated) and adds the squares to `squares`.
-[[gnu::target("avx2")]] std::int64_t rci_four_wide(const double* v, std::int32_t* twice_rank, double x,
-                                                   double leaving, std::size_t at, std::size_t& p,
-                                                   std::int64_t& squares) {
+[[gnu::target("avx2")]] std::int64_t rci_four_wide(const double* v, std::int32_t* twice_rank, double x, double leaving,
+                                                   std::size_t at, std::size_t& p, std::int64_t& squares) {
     const __m256d xs = _mm256_set1_pd(x);
     const __m256d leavings = _mm256_set1_pd(leaving);
     const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
@@ -244,9 +247,8 @@ const bool kRciFourWide = lanes::processor_has_avx2();
         const __m256i x_below = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_LT_OQ));
         const __m256i gone_above = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_GT_OQ));
         const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_EQ_OQ));
-        const __m256i change =
-            _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal),
-                             _mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal));
+        const __m256i change = _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal),
+                                                _mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal));
         minus_new = _mm256_add_epi64(minus_new, _mm256_add_epi64(_mm256_add_epi64(x_below, x_below), x_equal));
         const __m128i change32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(change, low_halves));
         __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
@@ -269,8 +271,7 @@ const bool kRciFourWide = lanes::processor_has_avx2();
 class RciStudy final : public ValueStudy<RciStudy> {
 public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
-        : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)),
-          source_(source) {
+        : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)), source_(source) {
         values_.assign(2 * max_len_, 0.0);
         ranks_.assign(lengths_.size(), std::vector<std::int32_t>(values_.size(), 0));
     }
@@ -291,8 +292,7 @@ private:
     void keep_newest() {
         const std::size_t from = end_ - max_len_;
         std::copy(values_.begin() + std::ptrdiff_t(from), values_.begin() + std::ptrdiff_t(end_), values_.begin());
-        for (auto& r : ranks_)
-            std::copy(r.begin() + std::ptrdiff_t(from), r.begin() + std::ptrdiff_t(end_), r.begin());
+        for (auto& r : ranks_) std::copy(r.begin() + std::ptrdiff_t(from), r.begin() + std::ptrdiff_t(end_), r.begin());
         end_ = max_len_;
     }
 
@@ -433,8 +433,8 @@ void add_wave2_ribbon_rows(std::vector<BuiltinEntry>& list) {
     ck.plots = {plot("Stop Long", blue), plot("Stop Short", rgb(0xFF6D00))};
     list.push_back(std::move(ck));
 
-    BuiltinEntry rib = row("ma_ribbon", "Moving Average Ribbon", "MA Ribbon", &ma_ribbon_factory, 0, 0, 0,
-                           kMovingAverages);
+    BuiltinEntry rib =
+        row("ma_ribbon", "Moving Average Ribbon", "MA Ribbon", &ma_ribbon_factory, 0, 0, 0, kMovingAverages);
     rib.inputs = {choice_input("type", "MA Type", "SMA", {"SMA", "EMA", "SMMA (RMA)", "WMA", "VWMA"}),
                   source_input("source", "Source"),
                   int_input("len1", "MA #1 Length", 20),

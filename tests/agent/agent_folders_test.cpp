@@ -38,7 +38,8 @@ TEST(AgentFolders, AFolderThatIsTheDefaultNormalisesToTheEmptyPath) {
 }
 
 TEST(AgentFolders, TheDefaultFolderComesFromHomeElseUserProfile) {
-    EXPECT_EQ(agent_home_config_dir(AgentKind::Codex, env_table({{"USERPROFILE", "/p"}})), std::filesystem::path("/p/.codex"));
+    EXPECT_EQ(agent_home_config_dir(AgentKind::Codex, env_table({{"USERPROFILE", "/p"}})),
+              std::filesystem::path("/p/.codex"));
     EXPECT_EQ(agent_home_config_dir(AgentKind::Claude, env_table({{"HOME", "/h"}, {"USERPROFILE", "/p"}})),
               std::filesystem::path("/h/.claude"));
     EXPECT_EQ(agent_default_config_dir(AgentKind::Claude, "", env_table({})), std::nullopt);
@@ -61,11 +62,21 @@ TEST(AgentFolders, LimitWindowsAreLabelledByTheirLength) {
     const struct {
         std::string_view id, label;
     } cases[] = {
-        {"w60", "1-hour limit"},        {"w90", "90-minute limit"},     {"w1440", "1-day limit"},
-        {"w2880", "2-day limit"},       {"w10080", "Weekly limit"},     {"w300", "5-hour limit"},
-        {"w43200", "Monthly limit"},    {"w0", "w0"},          {"w5x", "w5x"},
-        {"five_hour", "5-hour limit"},  {"seven_day", "Weekly limit"},  {"seven_day_opus", "Weekly (Opus)"},
-        {"seven_day_sonnet", "Weekly (Sonnet)"}, {"some_new_window", "some new window"}, {"w", "w"},
+        {"w60", "1-hour limit"},
+        {"w90", "90-minute limit"},
+        {"w1440", "1-day limit"},
+        {"w2880", "2-day limit"},
+        {"w10080", "Weekly limit"},
+        {"w300", "5-hour limit"},
+        {"w43200", "Monthly limit"},
+        {"w0", "w0"},
+        {"w5x", "w5x"},
+        {"five_hour", "5-hour limit"},
+        {"seven_day", "Weekly limit"},
+        {"seven_day_opus", "Weekly (Opus)"},
+        {"seven_day_sonnet", "Weekly (Sonnet)"},
+        {"some_new_window", "some new window"},
+        {"w", "w"},
     };
     for (const auto& c : cases) EXPECT_EQ(limit_window_label(c.id), c.label) << c.id;
 }

@@ -32,8 +32,14 @@ TEST(GetBars, BarsThroughATimeAreTheLeadingBarsAtOrBeforeIt) {
         std::optional<std::int64_t> time;
         std::size_t count;
     } cases[] = {
-        {5, 0}, {10, 1}, {25, 2}, {30, 3}, {99, 3}, {std::nullopt, 3},
-        {std::numeric_limits<std::int64_t>::min(), 0}, {std::numeric_limits<std::int64_t>::max(), 3},
+        {5, 0},
+        {10, 1},
+        {25, 2},
+        {30, 3},
+        {99, 3},
+        {std::nullopt, 3},
+        {std::numeric_limits<std::int64_t>::min(), 0},
+        {std::numeric_limits<std::int64_t>::max(), 3},
     };
     for (const auto& c : cases) EXPECT_EQ(count_bars_through(bars, c.time), c.count) << c.time.value_or(-1);
     EXPECT_EQ(count_bars_through({}, 10), 0u);
@@ -70,14 +76,18 @@ TEST(GetBars, CountAndRangePickTheRowsByBisection) {
 }
 
 TEST(GetBars, RowsWritePricesAtTheChartsDecimalsAndNoteWhereHistoryStarts) {
-    std::vector<series::Bar> bars = {{k2024 + 1500, 0.0001, 1e16, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(), 100}};
+    std::vector<series::Bar> bars = {{k2024 + 1500, 0.0001, 1e16, std::numeric_limits<double>::quiet_NaN(),
+                                      -std::numeric_limits<double>::infinity(), 100}};
     const auto csv = bars_csv(bars, bars_request({{"from", "2023-12-01"}}), 4);
-    EXPECT_EQ(csv, "time,open,high,low,close,volume\n2024-01-01T00:00:01.5Z,0.0001,10000000000000000.0000,NaN,-inf,100\n"
-                   "# history starts at 2024-01-01T00:00:01.5Z\n");
+    EXPECT_EQ(csv,
+              "time,open,high,low,close,volume\n2024-01-01T00:00:01.5Z,0.0001,10000000000000000.0000,NaN,-inf,100\n"
+              "# history starts at 2024-01-01T00:00:01.5Z\n");
     EXPECT_EQ(bars_csv({}, {}, 2), "time,open,high,low,close,volume\n");
     // A price with float residue reads as the decimal on its tick.
-    const std::vector<series::Bar> residue = {{k2024, 64863.270000000004, 64863.3, 64863.200000000004, 64863.270000000004, 1.5}};
-    EXPECT_EQ(bars_csv(residue, {}, 2), "time,open,high,low,close,volume\n2024-01-01T00:00:00Z,64863.27,64863.30,64863.20,64863.27,1.5\n");
+    const std::vector<series::Bar> residue = {
+        {k2024, 64863.270000000004, 64863.3, 64863.200000000004, 64863.270000000004, 1.5}};
+    EXPECT_EQ(bars_csv(residue, {}, 2),
+              "time,open,high,low,close,volume\n2024-01-01T00:00:00Z,64863.27,64863.30,64863.20,64863.27,1.5\n");
 }
 
 TEST(ListIndicators, FiltersByNameInAnyCaseOrById) {

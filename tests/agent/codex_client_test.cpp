@@ -60,8 +60,11 @@ std::string described(const std::vector<AgentEvent>& events) {
 
 CodexClientState fresh_state(bool resume = false) {
     CodexClientState s;
-    s.thread_params = {{"approvalPolicy", "untrusted"}, {"cwd", "/s"}, {"developerInstructions", "d"},
-                       {"dynamicTools", json::array({"t"})}, {"sandbox", "workspace-write"}};
+    s.thread_params = {{"approvalPolicy", "untrusted"},
+                       {"cwd", "/s"},
+                       {"developerInstructions", "d"},
+                       {"dynamicTools", json::array({"t"})},
+                       {"sandbox", "workspace-write"}};
     if (resume) s.resume_thread = "old";
     s.request_counter = 1;
     s.pending_requests[1] = "init";
@@ -80,15 +83,18 @@ TEST(CodexHandleMessage, HandshakeThenThreadThenQueuedTurnsInOrder) {
                                   *out.writer, state);
     EXPECT_EQ(described(events), "SessionStarted {\"model\":\"gpt-5-codex\",\"session_id\":\"th\"}\n");
     events = codex_handle_message(
-        json::parse(R"({"id":2,"result":{"data":[{"id":"a","hidden":true},{"id":"b","isDefault":true}]}})"), *out.writer, state);
+        json::parse(R"({"id":2,"result":{"data":[{"id":"a","hidden":true},{"id":"b","isDefault":true}]}})"),
+        *out.writer, state);
     EXPECT_EQ(described(events), "Models {\"models\":[{\"id\":\"b\",\"label\":\"b\"}]}\n");
     EXPECT_EQ(out.finish(),
               "{\"method\":\"initialized\"}\n"
               "{\"id\":2,\"method\":\"model/list\",\"params\":{}}\n"
               "{\"id\":3,\"method\":\"thread/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
               "\"developerInstructions\":\"d\",\"dynamicTools\":[\"t\"],\"sandbox\":\"workspace-write\"}}\n"
-              "{\"id\":4,\"method\":\"turn/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"input\":[\"one\"],\"threadId\":\"th\"}}\n"
-              "{\"id\":5,\"method\":\"turn/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"input\":[\"two\"],\"threadId\":\"th\"}}\n");
+              "{\"id\":4,\"method\":\"turn/"
+              "start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"input\":[\"one\"],\"threadId\":\"th\"}}\n"
+              "{\"id\":5,\"method\":\"turn/"
+              "start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"input\":[\"two\"],\"threadId\":\"th\"}}\n");
     EXPECT_TRUE(state.queued_inputs.empty());
 }
 
@@ -98,12 +104,14 @@ TEST(CodexHandleMessage, AFailedResumeFallsBackToANewThread) {
     codex_handle_message(json::parse(R"({"id":1,"result":{}})"), *out.writer, state);
     codex_handle_message(json::parse(R"({"id":3,"error":{"code":1,"message":"gone"}})"), *out.writer, state);
     const std::string written = out.finish();
-    EXPECT_NE(written.find("{\"id\":3,\"method\":\"thread/resume\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
-                           "\"developerInstructions\":\"d\",\"sandbox\":\"workspace-write\",\"threadId\":\"old\"}}\n"),
+    EXPECT_NE(written.find(
+                  "{\"id\":3,\"method\":\"thread/resume\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
+                  "\"developerInstructions\":\"d\",\"sandbox\":\"workspace-write\",\"threadId\":\"old\"}}\n"),
               std::string::npos)
         << written;
-    EXPECT_NE(written.find("{\"id\":4,\"method\":\"thread/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
-                           "\"developerInstructions\":\"d\",\"dynamicTools\":[\"t\"],\"sandbox\":\"workspace-write\"}}\n"),
+    EXPECT_NE(written.find(
+                  "{\"id\":4,\"method\":\"thread/start\",\"params\":{\"approvalPolicy\":\"untrusted\",\"cwd\":\"/s\","
+                  "\"developerInstructions\":\"d\",\"dynamicTools\":[\"t\"],\"sandbox\":\"workspace-write\"}}\n"),
               std::string::npos)
         << written;
 }
@@ -118,7 +126,8 @@ TEST(CodexHandleMessage, RequestsNotificationsAndTurnEnds) {
     const Case cases[] = {
         {"error reply to a turn",
          {R"({"id":1,"error":{"code":1}})"},
-         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Codex couldn't start: error\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Codex couldn't start: "
+         "error\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
          ""},
         {"unsupported request with a text id",
          {R"({"id":"x","method":"account/login","params":{}})"},
@@ -126,21 +135,28 @@ TEST(CodexHandleMessage, RequestsNotificationsAndTurnEnds) {
          "{\"error\":{\"code\":-32601,\"message\":\"Orvantis doesn't support this.\"},\"id\":\"x\"}\n"},
         {"tool call",
          {R"({"id":12,"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"bars":5}}})"},
-         "McpRequest {\"call_key\":\"cx-12\",\"message\":{\"id\":\"cx-12\",\"jsonrpc\":\"2.0\",\"method\":\"tools/call\",\"params\":{\"arguments\":{\"bars\":5},\"name\":\"get_chart\"}}}\n",
+         "McpRequest "
+         "{\"call_key\":\"cx-12\",\"message\":{\"id\":\"cx-12\",\"jsonrpc\":\"2.0\",\"method\":\"tools/"
+         "call\",\"params\":{\"arguments\":{\"bars\":5},\"name\":\"get_chart\"}}}\n",
          ""},
         {"retried error then a failed turn",
          {R"({"method":"error","params":{"willRetry":true,"error":{"message":"busy"}}})",
           R"({"method":"turn/completed","params":{"turn":{"status":"failed"}}})"},
-         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Codex couldn't finish.\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Codex couldn't "
+         "finish.\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
          ""},
         {"unretried error names the failed turn",
          {R"({"method":"error","params":{"willRetry":false,"error":{"message":"quota"}}})",
           R"({"method":"turn/completed","params":{"turn":{"status":"failed"}}})"},
-         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"quota\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         "TurnEnded "
+         "{\"cost\":0.0,\"failed\":true,\"note\":\"quota\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,"
+         "\"output\":0}}\n",
          ""},
         {"interrupted turn",
          {R"({"method":"turn/completed","params":{"turn":{"status":"interrupted"}}})"},
-         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"Stopped.\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n",
+         "TurnEnded "
+         "{\"cost\":0.0,\"failed\":true,\"note\":\"Stopped.\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":"
+         "0,\"output\":0}}\n",
          ""},
         {"streamed message is not repeated, usage of the turn never negative",
          {R"({"method":"thread/tokenUsage/updated","params":{"tokenUsage":{"total":{"inputTokens":500,"outputTokens":40}}}})",
@@ -154,15 +170,21 @@ TEST(CodexHandleMessage, RequestsNotificationsAndTurnEnds) {
          "UsageUpdate {\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}\n"
          "MessageStarted\nTextDelta {\"text\":\"Hel\"}\nTextDelta {\"text\":\"lo\"}\n"
          "UsageUpdate {\"cache_read\":0,\"cache_write\":0,\"input\":400,\"output\":0}\n"
-         "TurnEnded {\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":100,\"cache_write\":0,\"input\":300,\"output\":0}}\n",
+         "TurnEnded "
+         "{\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":100,\"cache_write\":0,\"input\":300,"
+         "\"output\":0}}\n",
          ""},
-        {"rate limits without windows", {R"({"method":"account/rateLimits/updated","params":{"rateLimits":{"primary":null}}})"}, "", ""},
+        {"rate limits without windows",
+         {R"({"method":"account/rateLimits/updated","params":{"rateLimits":{"primary":null}}})"},
+         "",
+         ""},
         {"command item and its approval",
          {R"({"method":"item/started","params":{"item":{"type":"commandExecution","id":"c1","command":"/bin/bash -lc 'ls -la'"}}})",
           R"({"id":7,"method":"item/commandExecution/requestApproval","params":{"itemId":"c1","reason":"list"}})",
           R"({"method":"item/completed","params":{"item":{"type":"commandExecution","id":"c1","aggregatedOutput":"x","exitCode":2}}})"},
          "ToolStarted {\"id\":\"c1\",\"input\":{\"command\":\"ls -la\"},\"name\":\"Bash\"}\n"
-         "PermissionAsk {\"call_key\":\"cx-7\",\"input\":{\"command\":\"ls -la\",\"description\":\"list\"},\"reason\":\"list\",\"suggestions\":[\"session\"],\"tool\":\"Bash\"}\n"
+         "PermissionAsk {\"call_key\":\"cx-7\",\"input\":{\"command\":\"ls "
+         "-la\",\"description\":\"list\"},\"reason\":\"list\",\"suggestions\":[\"session\"],\"tool\":\"Bash\"}\n"
          "ToolFinished {\"id\":\"c1\",\"is_error\":true,\"text\":\"x\"}\n",
          ""},
     };
@@ -211,7 +233,8 @@ TEST(CodexAnswerApproval, EachRequestKindGetsItsOwnDecisionWords) {
     for (const auto& c : cases) {
         CapturedLines out;
         CodexShared shared;
-        const auto events = codex_handle_message(json{{"id", 9}, {"method", c.method}, {"params", json::object()}}, *out.writer, shared.state);
+        const auto events = codex_handle_message(json{{"id", 9}, {"method", c.method}, {"params", json::object()}},
+                                                 *out.writer, shared.state);
         ASSERT_EQ(events.size(), 1u) << c.method;
         EXPECT_TRUE(codex_answer_approval(*out.writer, shared, "cx-9", c.allow, c.for_session)) << c.method;
         EXPECT_FALSE(codex_answer_approval(*out.writer, shared, "cx-9", c.allow, c.for_session)) << c.method;
@@ -229,13 +252,16 @@ TEST(CodexApprovalTool, TheOlderRequestsShowTheirCommandAndPatch) {
     const Case cases[] = {
         {"shell around a script", R"({"command":["/bin/bash","-lc","ls -la"],"reason":"list"})", "Bash",
          R"({"command":"ls -la","description":"list"})"},
-        {"plain words", R"({"command":["git","commit","-m","a b"]})", "Bash", R"({"command":"git commit -m 'a b'","description":""})"},
-        {"quote inside a word", R"({"command":["echo","it's"]})", "Bash", R"({"command":"echo 'it'\\''s'","description":""})"},
+        {"plain words", R"({"command":["git","commit","-m","a b"]})", "Bash",
+         R"({"command":"git commit -m 'a b'","description":""})"},
+        {"quote inside a word", R"({"command":["echo","it's"]})", "Bash",
+         R"({"command":"echo 'it'\\''s'","description":""})"},
         {"empty words", R"({"command":[]})", "Bash", R"({"command":"","description":""})"},
         {"a new file", R"({"fileChanges":{"src/a.py":{"type":"add","content":"x\ny"}}})", "Write",
          R"({"diff":"+ x\n+ y","file_path":"src/a.py"})"},
-        {"an update keyed by its kind", R"({"fileChanges":{"b.py":{"update":{"unified_diff":"@@ -1 +1 @@\n-old\n+new","move_path":null}}}})",
-         "Edit", R"({"diff":"- old\n+ new","file_path":"b.py"})"},
+        {"an update keyed by its kind",
+         R"({"fileChanges":{"b.py":{"update":{"unified_diff":"@@ -1 +1 @@\n-old\n+new","move_path":null}}}})", "Edit",
+         R"({"diff":"- old\n+ new","file_path":"b.py"})"},
     };
     for (const auto& c : cases) {
         const json params = json::parse(c.params);
@@ -260,17 +286,21 @@ std::string schema_errors(const json& schema, const json& root, const json& valu
     if (schema.contains("type")) {
         const json types = schema["type"].is_array() ? schema["type"] : json::array({schema["type"]});
         const auto is = [&](const std::string& t) {
-            return (t == "object" && value.is_object()) || (t == "string" && value.is_string()) || (t == "null" && value.is_null()) ||
-                   (t == "array" && value.is_array()) || (t == "integer" && value.is_number_integer()) ||
-                   (t == "number" && value.is_number()) || (t == "boolean" && value.is_boolean());
+            return (t == "object" && value.is_object()) || (t == "string" && value.is_string()) ||
+                   (t == "null" && value.is_null()) || (t == "array" && value.is_array()) ||
+                   (t == "integer" && value.is_number_integer()) || (t == "number" && value.is_number()) ||
+                   (t == "boolean" && value.is_boolean());
         };
         if (std::none_of(types.begin(), types.end(), [&](const json& t) { return is(t.get<std::string>()); }))
             return at + ": " + value.dump() + " is not " + schema["type"].dump() + "\n";
     }
-    if (schema.contains("enum") && std::find(schema["enum"].begin(), schema["enum"].end(), value) == schema["enum"].end())
+    if (schema.contains("enum") &&
+        std::find(schema["enum"].begin(), schema["enum"].end(), value) == schema["enum"].end())
         return at + ": " + value.dump() + " is not one of " + schema["enum"].dump() + "\n";
-    if (schema.contains("const") && schema["const"] != value) return at + ": " + value.dump() + " is not " + schema["const"].dump() + "\n";
-    if (schema.contains("minLength") && value.is_string() && value.get<std::string>().size() < schema["minLength"].get<std::size_t>())
+    if (schema.contains("const") && schema["const"] != value)
+        return at + ": " + value.dump() + " is not " + schema["const"].dump() + "\n";
+    if (schema.contains("minLength") && value.is_string() &&
+        value.get<std::string>().size() < schema["minLength"].get<std::size_t>())
         return at + ": " + value.dump() + " is too short\n";
     if (schema.contains("minimum") && value.is_number() && value.get<double>() < schema["minimum"].get<double>())
         return at + ": " + value.dump() + " is too small\n";
@@ -281,7 +311,8 @@ std::string schema_errors(const json& schema, const json& root, const json& valu
         for (const auto& part : schema[key]) n += schema_errors(part, root, value, at).empty();
         return n;
     };
-    if (schema.contains("anyOf") && passing("anyOf") == 0) errors += at + ": " + value.dump() + " matches none of anyOf\n";
+    if (schema.contains("anyOf") && passing("anyOf") == 0)
+        errors += at + ": " + value.dump() + " matches none of anyOf\n";
     if (schema.contains("oneOf") && passing("oneOf") != 1)
         errors += at + ": " + value.dump() + " matches " + std::to_string(passing("oneOf")) + " of oneOf, not one\n";
     if (value.is_object()) {
@@ -295,11 +326,14 @@ std::string schema_errors(const json& schema, const json& root, const json& valu
         }
     }
     if (value.is_array() && schema.contains("items"))
-        for (std::size_t i = 0; i < value.size(); ++i) errors += schema_errors(schema["items"], root, value[i], at + "[" + std::to_string(i) + "]");
+        for (std::size_t i = 0; i < value.size(); ++i)
+            errors += schema_errors(schema["items"], root, value[i], at + "[" + std::to_string(i) + "]");
     return errors;
 }
 
-json stored_codex_schema() { return json::parse(test::read_all(test_support::fixture_path("codex_app_server_schema.json"))); }
+json stored_codex_schema() {
+    return json::parse(test::read_all(test_support::fixture_path("codex_app_server_schema.json")));
+}
 
 std::string errors_as(const json& schema, const std::string& type, const json& value) {
     return schema_errors(schema["definitions"][type], schema, value, type);
@@ -335,7 +369,8 @@ TEST(CodexSchema, EveryMessageTheProgramSendsIsWhatCodexReads) {
         "echo '{\"id\":8,\"method\":\"item/fileChange/requestApproval\",\"params\":{\"itemId\":\"i\"}}'\n"
         "echo '{\"id\":9,\"method\":\"item/tool/call\",\"params\":{\"tool\":\"get_chart\",\"arguments\":{}}}'\n"
         "echo '{\"id\":10,\"method\":\"something/new\",\"params\":{}}'\n"
-        "exec cat > '" + recorded.string() + "'\n");
+        "exec cat > '" +
+            recorded.string() + "'\n");
     CodexLaunch launch;
     launch.program = program;
     launch.working_dir = dir / "scripts";
@@ -357,14 +392,16 @@ TEST(CodexSchema, EveryMessageTheProgramSendsIsWhatCodexReads) {
     auto& codex = std::get<CodexConnection>(session.kind);
     ASSERT_TRUE(codex_answer_approval(*codex.writer, *codex.shared, "cx-7", false, false));
     ASSERT_TRUE(codex_answer_approval(*codex.writer, *codex.shared, "cx-8", true, true));
-    send_tool_result(session, "cx-9",
-                     json::parse(R"({"jsonrpc":"2.0","id":"cx-9","result":{"content":[{"type":"text","text":"BTCUSDT 1D"},)"
-                                 R"({"type":"image","data":"AAAA","mimeType":"image/png"}]}})"));
+    send_tool_result(
+        session, "cx-9",
+        json::parse(R"({"jsonrpc":"2.0","id":"cx-9","result":{"content":[{"type":"text","text":"BTCUSDT 1D"},)"
+                    R"({"type":"image","data":"AAAA","mimeType":"image/png"}]}})"));
     ASSERT_TRUE(codex_send_turn(codex, codex_turn_input("context", {(dir / "chart.png").string()}, "What now?")));
     codex_interrupt(codex);
     const std::map<std::string, std::string> params_of = {
-        {"initialize", "InitializeParams"},   {"model/list", "ModelListParams"},     {"thread/start", "ThreadStartParams"},
-        {"thread/resume", "ThreadResumeParams"}, {"turn/start", "TurnStartParams"}, {"turn/interrupt", "TurnInterruptParams"},
+        {"initialize", "InitializeParams"},    {"model/list", "ModelListParams"},
+        {"thread/start", "ThreadStartParams"}, {"thread/resume", "ThreadResumeParams"},
+        {"turn/start", "TurnStartParams"},     {"turn/interrupt", "TurnInterruptParams"},
     };
     const std::map<int, std::string> result_of = {
         {7, "ExecCommandApprovalResponse"}, {8, "FileChangeRequestApprovalResponse"}, {9, "DynamicToolCallResponse"}};
@@ -375,7 +412,8 @@ TEST(CodexSchema, EveryMessageTheProgramSendsIsWhatCodexReads) {
         lines.clear();
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines.size() >= 10 && text.ends_with('\n');
-    })) << lines.size() << " lines";
+    })) << lines.size()
+        << " lines";
     std::set<std::string> seen;
     for (const auto& line : lines) {
         const json m = json::parse(line);
@@ -383,7 +421,8 @@ TEST(CodexSchema, EveryMessageTheProgramSendsIsWhatCodexReads) {
             const std::string method = m["method"];
             seen.insert(method);
             if (!m.contains("id")) {
-                EXPECT_EQ(errors_as(schema, "JSONRPCNotification", m) + errors_as(schema, "ClientNotification", m), "") << line;
+                EXPECT_EQ(errors_as(schema, "JSONRPCNotification", m) + errors_as(schema, "ClientNotification", m), "")
+                    << line;
                 continue;
             }
             EXPECT_EQ(errors_as(schema, "JSONRPCRequest", m), "") << line;
@@ -400,8 +439,8 @@ TEST(CodexSchema, EveryMessageTheProgramSendsIsWhatCodexReads) {
             EXPECT_EQ(errors_as(schema, result_of.at(id), m["result"]), "") << line;
         }
     }
-    EXPECT_EQ(seen, (std::set<std::string>{"initialize", "initialized", "model/list", "thread/start", "turn/start", "turn/interrupt",
-                                           "answer 7", "answer 8", "answer 9", "error"}));
+    EXPECT_EQ(seen, (std::set<std::string>{"initialize", "initialized", "model/list", "thread/start", "turn/start",
+                                           "turn/interrupt", "answer 7", "answer 8", "answer 9", "error"}));
     // The program names itself with its own version.
     const json init = json::parse(lines.at(0));
     EXPECT_EQ(init["params"]["clientInfo"]["version"], std::string(base::kVersion));
@@ -432,10 +471,12 @@ TEST(CodexSchema, AResumedThreadAndEveryApprovalAnswerAreWhatCodexReads) {
         {"item/fileChange/requestApproval", "FileChangeRequestApprovalResponse"},
     };
     for (const auto& [method, response] : requests) {
-        for (const auto& [allow, for_session] : {std::pair{true, false}, std::pair{true, true}, std::pair{false, false}}) {
+        for (const auto& [allow, for_session] :
+             {std::pair{true, false}, std::pair{true, true}, std::pair{false, false}}) {
             CapturedLines out;
             CodexShared shared;
-            (void)codex_handle_message(json{{"id", 4}, {"method", method}, {"params", json::object()}}, *out.writer, shared.state);
+            (void)codex_handle_message(json{{"id", 4}, {"method", method}, {"params", json::object()}}, *out.writer,
+                                       shared.state);
             ASSERT_TRUE(codex_answer_approval(*out.writer, shared, "cx-4", allow, for_session));
             const json answer = json::parse(out.finish());
             EXPECT_EQ(errors_as(schema, response, answer["result"]), "") << answer.dump();
@@ -444,10 +485,12 @@ TEST(CodexSchema, AResumedThreadAndEveryApprovalAnswerAreWhatCodexReads) {
 }
 
 TEST(CodexReaders, UsageLimitsPartsAndCommands) {
-    EXPECT_EQ(codex_usage(json::parse(R"({"inputTokens":120,"cachedInputTokens":100,"outputTokens":50})")), (Usage{20, 50, 100, 0}));
+    EXPECT_EQ(codex_usage(json::parse(R"({"inputTokens":120,"cachedInputTokens":100,"outputTokens":50})")),
+              (Usage{20, 50, 100, 0}));
     EXPECT_EQ(codex_usage(json::parse(R"({"inputTokens":120.0,"cachedInputTokens":100})")), (Usage{0, 0, 100, 0}));
-    EXPECT_EQ(codex_rate_limits(json::parse(R"({"primary":{"usedPercent":42,"windowDurationMins":300,"resetsAt":17}})")),
-              (std::vector<Window>{{"w300", 0.42, 17}}));
+    EXPECT_EQ(
+        codex_rate_limits(json::parse(R"({"primary":{"usedPercent":42,"windowDurationMins":300,"resetsAt":17}})")),
+        (std::vector<Window>{{"w300", 0.42, 17}}));
     EXPECT_EQ(join_text_parts(json::parse(R"([{"text":"a"},{"type":"image"},{"text":5},{"text":"b"}])")), "a\nb");
     const std::pair<std::string, std::string> commands[] = {
         {"/bin/bash -lc 'ls -la'", "ls -la"},
@@ -464,14 +507,14 @@ TEST(CodexReaders, UsageLimitsPartsAndCommands) {
 // child that had stopped reading, so the window's thread froze on that lock.
 TEST(CodexAppServer, AChildThatStopsReadingFreezesNeitherTheReaderNorTheSender) {
     test::TempDir dir;
-    const auto program = test_support::write_fake_program(
-        dir.path(), "codex",
-        "echo '{\"id\":1,\"result\":{}}'\n"
-        "sleep 0.5\n"
-        "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
-        "echo '{\"id\":77,\"method\":\"currentTime/read\"}'\n"
-        "echo 'fatal: stopped' >&2\n"
-        "exec sleep 600 >&- 2>&-");
+    const auto program =
+        test_support::write_fake_program(dir.path(), "codex",
+                                         "echo '{\"id\":1,\"result\":{}}'\n"
+                                         "sleep 0.5\n"
+                                         "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
+                                         "echo '{\"id\":77,\"method\":\"currentTime/read\"}'\n"
+                                         "echo 'fatal: stopped' >&2\n"
+                                         "exec sleep 600 >&- 2>&-");
     CodexLaunch launch;
     launch.program = program;
     launch.working_dir = dir / "scripts";
@@ -523,9 +566,11 @@ TEST(CodexAppServer, ALineNestedTooDeepIsAnsweredAndReadingGoesOn) {
         json id;
         bool question;
     } cases[] = {
-        {R"({"id":50,"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"x":)" + deep + "}}}", 50, false},
+        {R"({"id":50,"method":"item/tool/call","params":{"tool":"get_chart","arguments":{"x":)" + deep + "}}}", 50,
+         false},
         {R"({"id":"s-51","method":"execCommandApproval","params":{"command":)" + deep + "}}", "s-51", true},
-        {R"({"params":{"itemId":"i","reason":)" + deep + R"(},"method":"item/fileChange/requestApproval","id":52})", 52, true},
+        {R"({"params":{"itemId":"i","reason":)" + deep + R"(},"method":"item/fileChange/requestApproval","id":52})", 52,
+         true},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -533,12 +578,17 @@ TEST(CodexAppServer, ALineNestedTooDeepIsAnsweredAndReadingGoesOn) {
         const std::string answers = (dir / "answers").string();
         const auto program = test_support::write_fake_program(
             dir.path(), "codex",
-            "exec 3<&0; cat <&3 > '" + answers + "' 2>/dev/null &\n"
-            "echo '{\"id\":1,\"result\":{}}'\n"
-            "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
-            "cat '" + (dir / "line.json").string() + "'\n"
-            "n=0; while ! grep -q -- -32600 '" + answers + "' && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
-            "echo '{\"method\":\"item/agentMessage/delta\",\"params\":{\"itemId\":\"a\",\"delta\":\"after\"}}'\n");
+            "exec 3<&0; cat <&3 > '" + answers +
+                "' 2>/dev/null &\n"
+                "echo '{\"id\":1,\"result\":{}}'\n"
+                "echo '{\"id\":3,\"result\":{\"thread\":{\"id\":\"th\"},\"model\":\"m\"}}'\n"
+                "cat '" +
+                (dir / "line.json").string() +
+                "'\n"
+                "n=0; while ! grep -q -- -32600 '" +
+                answers +
+                "' && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                "echo '{\"method\":\"item/agentMessage/delta\",\"params\":{\"itemId\":\"a\",\"delta\":\"after\"}}'\n");
         CodexLaunch launch;
         launch.program = program;
         launch.working_dir = dir / "scripts";
@@ -562,7 +612,8 @@ TEST(CodexAppServer, ALineNestedTooDeepIsAnsweredAndReadingGoesOn) {
         bool answered = false;
         std::istringstream written(test::read_all(dir / "answers"));
         for (std::string line; std::getline(written, line);)
-            answered |= json::parse(line) == json{{"id", c.id}, {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}};
+            answered |= json::parse(line) ==
+                        json{{"id", c.id}, {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}};
         EXPECT_TRUE(answered) << test::read_all(dir / "answers");
     }
 }
@@ -575,11 +626,15 @@ TEST(CodexAppServer, AReplyTooDeepToReadFailsWhatWaitedForIt) {
     CapturedLines out;
     codex_send_request(*out.writer, state, "start", "thread/start", json::object());
     const std::uint64_t id = state.request_counter;
-    const auto events =
-        codex_unreadable_message(R"({"id":)" + std::to_string(id) + R"(,"result":{"thread":)" + deep + "}}", *out.writer, state);
-    EXPECT_EQ(described(events), describe(AgentEvent(event::TurnEnded{"Codex couldn't start: " + std::string(detail::kTooDeepText), {}, 0.0, true})) + "\n");
+    const auto events = codex_unreadable_message(
+        R"({"id":)" + std::to_string(id) + R"(,"result":{"thread":)" + deep + "}}", *out.writer, state);
+    EXPECT_EQ(described(events), describe(AgentEvent(event::TurnEnded{
+                                     "Codex couldn't start: " + std::string(detail::kTooDeepText), {}, 0.0, true})) +
+                                     "\n");
     EXPECT_TRUE(state.pending_requests.empty());
-    EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})" "\n") << "a reply is not answered";
+    EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})"
+                            "\n")
+        << "a reply is not answered";
 }
 
 // The fault this guards: a line of Codex's longer than the line bound was
@@ -604,14 +659,18 @@ TEST(CodexAppServer, ALineCutAtTheBoundIsAnsweredFromItsFirstBytes) {
         std::string events;
         std::string written;  // after the request of ours the table starts with
     } cases[] = {
-        {"a tool call with a number id", R"({"id":50,"method":"item/tool/call","params":{"arguments":")" + big, owed(false, 50),
-         error_line(50)},
+        {"a tool call with a number id", R"({"id":50,"method":"item/tool/call","params":{"arguments":")" + big,
+         owed(false, 50), error_line(50)},
         {"an approval with a text id", R"({"id":"s-51","method":"execCommandApproval","params":{"command":")" + big,
          owed(true, "s-51"), error_line("s-51")},
-        {"a request whose method lies past the cut", R"({"id":52,"params":{"x":")" + big, owed(false, 52), error_line(52)},
-        {"a notification", R"({"method":"item/agentMessage/delta","params":{"delta":")" + big, owed(false, nullptr, false), ""},
-        {"an id past the cut", R"({"method":"item/tool/call","params":{"arguments":")" + big, owed(false, nullptr, false), ""},
-        {"an id that is no id", R"({"id":[1],"method":"item/tool/call","params":")" + big, owed(false, nullptr, false), ""},
+        {"a request whose method lies past the cut", R"({"id":52,"params":{"x":")" + big, owed(false, 52),
+         error_line(52)},
+        {"a notification", R"({"method":"item/agentMessage/delta","params":{"delta":")" + big,
+         owed(false, nullptr, false), ""},
+        {"an id past the cut", R"({"method":"item/tool/call","params":{"arguments":")" + big,
+         owed(false, nullptr, false), ""},
+        {"an id that is no id", R"({"id":[1],"method":"item/tool/call","params":")" + big, owed(false, nullptr, false),
+         ""},
         {"no JSON at all", big, owed(false, nullptr, false), ""},
         {"a reply to ours fails what waited for it", R"({"id":1,"result":{"thread":")" + big,
          describe(AgentEvent(event::TurnEnded{"Codex couldn't start: " + too_long, {}, 0.0, true})) + "\n", ""},
@@ -621,7 +680,10 @@ TEST(CodexAppServer, ALineCutAtTheBoundIsAnsweredFromItsFirstBytes) {
         CapturedLines out;
         codex_send_request(*out.writer, state, "start", "thread/start", json::object());
         EXPECT_EQ(described(codex_unreadable_message(c.line, *out.writer, state, true)), c.events) << c.what;
-        EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})" "\n" + c.written) << c.what;
+        EXPECT_EQ(out.finish(), R"({"id":1,"method":"thread/start","params":{}})"
+                                "\n" +
+                                    c.written)
+            << c.what;
     }
 }
 
@@ -641,7 +703,8 @@ TEST(CodexAppServer, AnApprovalShowsTheFilesInTheOrderCodexWroteThem) {
     std::ofstream(dir / "line.json") << request << "\n";
     const auto program = test_support::write_fake_program(dir.path(), "codex",
                                                           "echo '{\"id\":1,\"result\":{}}'\n"
-                                                          "cat '" + (dir / "line.json").string() + "'\n");
+                                                          "cat '" +
+                                                              (dir / "line.json").string() + "'\n");
     CodexLaunch launch;
     launch.program = program;
     launch.working_dir = dir / "scripts";

@@ -21,11 +21,13 @@ inline std::filesystem::path write_fake_program(const std::filesystem::path& fol
 
 // The lines of a fake Claude program that make one call of an Orvantis tool
 // and append the answer it reads back to `answers` (one JSON line per call).
-inline std::string tool_call_lines(int id, const std::string& name, const std::string& args_json, const std::string& answers) {
+inline std::string tool_call_lines(int id, const std::string& name, const std::string& args_json,
+                                   const std::string& answers) {
     return "echo '{\"type\":\"control_request\",\"request_id\":\"c" + std::to_string(id) +
-           "\",\"request\":{\"subtype\":\"mcp_message\",\"server_name\":\"orvantis\",\"message\":{\"jsonrpc\":\"2.0\",\"id\":" +
-           std::to_string(id) + ",\"method\":\"tools/call\",\"params\":{\"name\":\"" + name + "\",\"arguments\":" + args_json +
-           "}}}}'\n" + "read -r a; printf '%s\\n' \"$a\" >> '" + answers + "'\n";
+           "\",\"request\":{\"subtype\":\"mcp_message\",\"server_name\":\"orvantis\",\"message\":{\"jsonrpc\":\"2.0\","
+           "\"id\":" +
+           std::to_string(id) + ",\"method\":\"tools/call\",\"params\":{\"name\":\"" + name +
+           "\",\"arguments\":" + args_json + "}}}}'\n" + "read -r a; printf '%s\\n' \"$a\" >> '" + answers + "'\n";
 }
 
 inline std::string fixture_path(const std::string& name) { return std::string(ORV_FIXTURES) + "/agent/" + name; }

@@ -22,14 +22,17 @@ struct StatusCase {
 
 TEST(ProbeSignIn, OnlyAClearAnswerCountsAndAnythingElseIsUnknownAndSaysSo) {
     const StatusCase cases[] = {
-        {"signed in", AgentKind::Claude, R"(echo '{"loggedIn": true, "authMethod": "claude.ai"}')", SignInAnswer::SignedIn, ""},
+        {"signed in", AgentKind::Claude, R"(echo '{"loggedIn": true, "authMethod": "claude.ai"}')",
+         SignInAnswer::SignedIn, ""},
         {"signed out, exit code not consulted", AgentKind::Claude, R"(echo '{"loggedIn": false}'; exit 1)",
          SignInAnswer::SignedOut, ""},
-        {"banner before the JSON", AgentKind::Claude, "echo 'Checking...'; echo '{\"loggedIn\":true}'", SignInAnswer::SignedIn, ""},
+        {"banner before the JSON", AgentKind::Claude, "echo 'Checking...'; echo '{\"loggedIn\":true}'",
+         SignInAnswer::SignedIn, ""},
         {"a warning on the error output does not spoil the answer", AgentKind::Claude,
          "echo 'warning: {old config}' >&2; echo '{\"loggedIn\":false}'", SignInAnswer::SignedOut, ""},
         {"output far past a pipe's size before the answer", AgentKind::Claude,
-         "head -c 300000 /dev/zero | tr '\\0' ' '; head -c 300000 /dev/zero | tr '\\0' e >&2; echo '{\"loggedIn\":false}'",
+         "head -c 300000 /dev/zero | tr '\\0' ' '; head -c 300000 /dev/zero | tr '\\0' e >&2; echo "
+         "'{\"loggedIn\":false}'",
          SignInAnswer::SignedOut, ""},
         {"no JSON", AgentKind::Claude, "echo 'error: unknown command auth'; exit 1", SignInAnswer::Unknown,
          "Claude Code gave no usable sign-in status."},
@@ -37,14 +40,17 @@ TEST(ProbeSignIn, OnlyAClearAnswerCountsAndAnythingElseIsUnknownAndSaysSo) {
          "Claude Code gave no usable sign-in status."},
         {"loggedIn not a boolean", AgentKind::Claude, R"(echo '{"loggedIn": "yes"}')", SignInAnswer::Unknown,
          "Claude Code gave no usable sign-in status."},
-        {"invalid UTF-8", AgentKind::Claude, "printf '{\"loggedIn\": true, \"x\": \"\\377\"}\\n'", SignInAnswer::SignedIn, ""},
+        {"invalid UTF-8", AgentKind::Claude, "printf '{\"loggedIn\": true, \"x\": \"\\377\"}\\n'",
+         SignInAnswer::SignedIn, ""},
         {"codex signed in", AgentKind::Codex, "echo 'Logged in using ChatGPT'", SignInAnswer::SignedIn, ""},
         {"codex signed out, any case, on the error output", AgentKind::Codex, "echo 'Not Logged In' >&2; exit 1",
          SignInAnswer::SignedOut, ""},
-        {"codex failing otherwise", AgentKind::Codex, "echo 'error: unexpected argument' >&2; exit 2", SignInAnswer::Unknown,
-         "Codex gave no usable sign-in status."},
-        {"stalls", AgentKind::Codex, "exec sleep 600", SignInAnswer::Unknown, "Codex did not say in time whether it is signed in."},
-        {"crashes", AgentKind::Claude, "kill -9 $$", SignInAnswer::Unknown, "Claude Code gave no usable sign-in status."},
+        {"codex failing otherwise", AgentKind::Codex, "echo 'error: unexpected argument' >&2; exit 2",
+         SignInAnswer::Unknown, "Codex gave no usable sign-in status."},
+        {"stalls", AgentKind::Codex, "exec sleep 600", SignInAnswer::Unknown,
+         "Codex did not say in time whether it is signed in."},
+        {"crashes", AgentKind::Claude, "kill -9 $$", SignInAnswer::Unknown,
+         "Claude Code gave no usable sign-in status."},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -59,8 +65,9 @@ TEST(ProbeSignIn, OnlyAClearAnswerCountsAndAnythingElseIsUnknownAndSaysSo) {
 TEST(ProbeSignIn, GivesTheStatusArgumentsAndAMissingProgramIsUnknown) {
     test::TempDir dir;
     const auto args_file = dir / "args";
-    const auto program = write_fake_program(dir.path(), "claude",
-                                            "echo \"$@|$CLAUDE_CONFIG_DIR\" > '" + args_file.string() + "'; echo '{\"loggedIn\":true}'");
+    const auto program =
+        write_fake_program(dir.path(), "claude",
+                           "echo \"$@|$CLAUDE_CONFIG_DIR\" > '" + args_file.string() + "'; echo '{\"loggedIn\":true}'");
     EXPECT_EQ(probe_sign_in(AgentKind::Claude, program, "/cfg").answer, SignInAnswer::SignedIn);
     EXPECT_EQ(test::read_all(args_file), "auth status --json|/cfg\n");
     const auto missing = probe_sign_in(AgentKind::Codex, dir / "no-such-codex", "");
@@ -92,7 +99,8 @@ TEST(ParseClaudeModels, KeepsPlainAliasesWithAResolvedModel) {
         {"value": "haiku", "resolvedModel": "claude-haiku-4-5"},
         {"value": "empty", "resolvedModel": ""},
         {"value": 5, "resolvedModel": "x"}])");
-    const std::vector<ModelChoice> expected = {{"claude-opus-4-1", "Opus"}, {"claude-haiku-4-5", "named claude-haiku-4-5"}};
+    const std::vector<ModelChoice> expected = {{"claude-opus-4-1", "Opus"},
+                                               {"claude-haiku-4-5", "named claude-haiku-4-5"}};
     EXPECT_EQ(parse_claude_models(models, [](const std::string& id) { return "named " + id; }), expected);
     EXPECT_TRUE(parse_claude_models(nlohmann::json::object()).empty());
 }
@@ -155,36 +163,45 @@ TEST(CodexModelChoices, EachEntryGivesOnePairWithTheIdStandingInForAMissingName)
 TEST(ProbeModels, ClaudeAnswersTheInitialiseRequestAndIsEndedAfterIt) {
     test::TempDir dir;
     const auto request = dir / "request";
-    const auto program = write_fake_program(dir.path(), "claude",
-                                            "read l; echo \"$l\" > '" + request.string() + "'\n"
-                                            "echo 'not json'\n"
-                                            "echo '{\"type\":\"system\",\"subtype\":\"init\"}'\n"
-                                            "echo '{\"type\":\"control_response\",\"response\":{\"subtype\":\"success\",\"request_id\":\"other\"}}'\n"
-                                            "echo '{\"type\":\"control_response\",\"response\":{\"subtype\":\"success\",\"request_id\":\"models\","
-                                            "\"response\":{\"models\":[{\"value\":\"opus\",\"resolvedModel\":\"claude-opus-4-1\",\"displayName\":\"Opus\"}]}}}'\n"
-                                            "exec sleep 600");
+    const auto program = write_fake_program(
+        dir.path(), "claude",
+        "read l; echo \"$l\" > '" + request.string() +
+            "'\n"
+            "echo 'not json'\n"
+            "echo '{\"type\":\"system\",\"subtype\":\"init\"}'\n"
+            "echo '{\"type\":\"control_response\",\"response\":{\"subtype\":\"success\",\"request_id\":\"other\"}}'\n"
+            "echo '{\"type\":\"control_response\",\"response\":{\"subtype\":\"success\",\"request_id\":\"models\","
+            "\"response\":{\"models\":[{\"value\":\"opus\",\"resolvedModel\":\"claude-opus-4-1\",\"displayName\":"
+            "\"Opus\"}]}}}'\n"
+            "exec sleep 600");
     const auto models = probe_models(AgentKind::Claude, program, "", dir / "scripts", "0.3.4");
     EXPECT_EQ(models, (std::vector<ModelChoice>{{"claude-opus-4-1", "Opus"}}));
-    EXPECT_EQ(test::read_all(request), "{\"request\":{\"subtype\":\"initialize\"},\"request_id\":\"models\",\"type\":\"control_request\"}\n");
+    EXPECT_EQ(test::read_all(request),
+              "{\"request\":{\"subtype\":\"initialize\"},\"request_id\":\"models\",\"type\":\"control_request\"}\n");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "scripts"));
 }
 
 TEST(ProbeModels, CodexHandshakeThenModelList) {
     test::TempDir dir;
     const auto sent = dir / "sent";
-    const auto program = write_fake_program(
-        dir.path(), "codex",
-        "read a; echo \"$a\" >> '" + sent.string() + "'\n"
-        "echo '{\"method\":\"thread/started\",\"params\":{}}'\n"
-        "echo '{\"id\":1,\"result\":{\"userAgent\":\"x\"}}'\n"
-        "read b; read c; echo \"$b\" >> '" + sent.string() + "'; echo \"$c\" >> '" + sent.string() + "'\n"
-        "echo '{\"id\":2.0,\"result\":{\"data\":[{\"id\":\"wrong\"}]}}'\n"
-        "echo '{\"id\":2,\"result\":{\"data\":[{\"id\":\"gpt-5\",\"hidden\":true},{\"id\":\"gpt-5-codex\",\"isDefault\":true}]}}'\n"
-        "exec sleep 600");
+    const auto program = write_fake_program(dir.path(), "codex",
+                                            "read a; echo \"$a\" >> '" + sent.string() +
+                                                "'\n"
+                                                "echo '{\"method\":\"thread/started\",\"params\":{}}'\n"
+                                                "echo '{\"id\":1,\"result\":{\"userAgent\":\"x\"}}'\n"
+                                                "read b; read c; echo \"$b\" >> '" +
+                                                sent.string() + "'; echo \"$c\" >> '" + sent.string() +
+                                                "'\n"
+                                                "echo '{\"id\":2.0,\"result\":{\"data\":[{\"id\":\"wrong\"}]}}'\n"
+                                                "echo "
+                                                "'{\"id\":2,\"result\":{\"data\":[{\"id\":\"gpt-5\",\"hidden\":true},{"
+                                                "\"id\":\"gpt-5-codex\",\"isDefault\":true}]}}'\n"
+                                                "exec sleep 600");
     const auto models = probe_models(AgentKind::Codex, program, "", dir / "scripts", "0.3.4");
     EXPECT_EQ(models, (std::vector<ModelChoice>{{"gpt-5-codex", "gpt-5-codex"}}));
     EXPECT_EQ(test::read_all(sent),
-              "{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"name\":\"orvantis\",\"title\":\"Orvantis\",\"version\":\"0.3.4\"}}}\n"
+              "{\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"name\":\"orvantis\",\"title\":"
+              "\"Orvantis\",\"version\":\"0.3.4\"}}}\n"
               "{\"method\":\"initialized\"}\n"
               "{\"id\":2,\"method\":\"model/list\",\"params\":{}}\n");
 }
@@ -196,11 +213,14 @@ TEST(ProbeModels, SilenceErrorsAndEarlyEndsGiveAnEmptyList) {
     };
     const Case cases[] = {
         {"silent for ever", "exec sleep 600", AgentKind::Claude},
-        {"keeps talking without the answer", "while :; do echo '{\"type\":\"system\"}'; sleep 0.05; done", AgentKind::Claude},
+        {"keeps talking without the answer", "while :; do echo '{\"type\":\"system\"}'; sleep 0.05; done",
+         AgentKind::Claude},
         {"exits at once", "exit 3", AgentKind::Codex},
-        {"error reply to the list", "read a; echo '{\"id\":1,\"result\":{}}'; read b; read c; echo '{\"id\":2,\"error\":{\"message\":\"no\"}}'",
+        {"error reply to the list",
+         "read a; echo '{\"id\":1,\"result\":{}}'; read b; read c; echo '{\"id\":2,\"error\":{\"message\":\"no\"}}'",
          AgentKind::Codex},
-        {"invalid UTF-8 and a huge line", "printf '\\377\\n'; head -c 3000000 /dev/zero | tr '\\0' x; exit 0", AgentKind::Codex},
+        {"invalid UTF-8 and a huge line", "printf '\\377\\n'; head -c 3000000 /dev/zero | tr '\\0' x; exit 0",
+         AgentKind::Codex},
     };
     for (const auto& c : cases) {
         test::TempDir dir;

@@ -29,9 +29,16 @@ fs::path make_program(const fs::path& path, bool executable = true) {
 }
 
 TEST(AgentSearchFolders, SplitsPathOutsideQuotesThenTheHomeFolders) {
-    const auto folders = agent_search_folders(env_of({{"PATH", "/a:\"/b:c\":/d"}, {"HOME", "/h"}, {"USERPROFILE", "/u"}}));
-    const std::vector<fs::path> expected = {"/a",           "/b:c",           "/d",           "/h/.local/bin",
-                                            "/h/.claude/local", "/h/.npm-global/bin", "/h/.cargo/bin", "/usr/local/bin",
+    const auto folders =
+        agent_search_folders(env_of({{"PATH", "/a:\"/b:c\":/d"}, {"HOME", "/h"}, {"USERPROFILE", "/u"}}));
+    const std::vector<fs::path> expected = {"/a",
+                                            "/b:c",
+                                            "/d",
+                                            "/h/.local/bin",
+                                            "/h/.claude/local",
+                                            "/h/.npm-global/bin",
+                                            "/h/.cargo/bin",
+                                            "/usr/local/bin",
                                             "/opt/homebrew/bin"};
     EXPECT_EQ(folders, expected);
     const auto no_home = agent_search_folders(env_of({{"USERPROFILE", "/u"}}));
@@ -59,11 +66,17 @@ TEST(FindAgentCli, OverrideThenPathThenInstallFolders) {
     const Case cases[] = {
         {"on PATH", AgentKind::Claude, {{"PATH", path}}, last / "claude"},
         {"override wins over PATH", AgentKind::Claude, {{"PATH", path}, {"ORVANTIS_CLAUDE", forced.string()}}, forced},
-        {"override naming a folder finds nothing", AgentKind::Claude, {{"PATH", path}, {"ORVANTIS_CLAUDE", dir.path().string()}},
+        {"override naming a folder finds nothing",
+         AgentKind::Claude,
+         {{"PATH", path}, {"ORVANTIS_CLAUDE", dir.path().string()}},
          std::nullopt},
-        {"override naming nothing finds nothing", AgentKind::Codex, {{"PATH", path}, {"HOME", home}, {"ORVANTIS_CODEX", ""}},
+        {"override naming nothing finds nothing",
+         AgentKind::Codex,
+         {{"PATH", path}, {"HOME", home}, {"ORVANTIS_CODEX", ""}},
          std::nullopt},
-        {"install folder under home, for either kind", AgentKind::Codex, {{"PATH", path}, {"HOME", home}},
+        {"install folder under home, for either kind",
+         AgentKind::Codex,
+         {{"PATH", path}, {"HOME", home}},
          dir / "home" / ".claude" / "local" / "codex"},
         {"not installed", AgentKind::Codex, {{"PATH", path}}, std::nullopt},
     };
@@ -75,9 +88,8 @@ TEST(AgentCliCommand, OnlyClaudeCodesOwnSessionVariablesAreDropped) {
         std::string_view name;
         bool dropped;
     } cases[] = {
-        {"CLAUDECODE", true},         {"CLAUDE_CODE_ABC", true},     {"CLAUDE_CODE_", true},
-        {"CLAUDE_CONFIG_DIR", false}, {"claudecode", false},         {"CLAUDECODE_X", false},
-        {"CLAUDE_CODE", false},       {"CLAUDE_CODE_\xff", false},
+        {"CLAUDECODE", true},  {"CLAUDE_CODE_ABC", true}, {"CLAUDE_CODE_", true}, {"CLAUDE_CONFIG_DIR", false},
+        {"claudecode", false}, {"CLAUDECODE_X", false},   {"CLAUDE_CODE", false}, {"CLAUDE_CODE_\xff", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_claude_session_variable(c.name), c.dropped) << c.name;
 }
@@ -98,7 +110,8 @@ TEST(AgentCliCommand, SetsOrRemovesTheConfigFolderAndDropsClaudeSessionVariables
     EXPECT_TRUE(has(codex, "CLAUDE_CODEX=kept"));
     const auto claude = platform::child_environment(agent_cli_command(AgentKind::Claude, "/bin/claude", "/cfg"));
     EXPECT_TRUE(has(claude, "CLAUDE_CONFIG_DIR=/cfg"));
-    for (const char* v : {"CLAUDECODE", "CLAUDE_CODE_ENTRYPOINT", "CLAUDE_CODE_", "CLAUDE_CODEX", "CODEX_HOME"}) ::unsetenv(v);
+    for (const char* v : {"CLAUDECODE", "CLAUDE_CODE_ENTRYPOINT", "CLAUDE_CODE_", "CLAUDE_CODEX", "CODEX_HOME"})
+        ::unsetenv(v);
 }
 
 }  // namespace

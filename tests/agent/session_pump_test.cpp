@@ -108,8 +108,8 @@ TEST(MessageTextCap, ACutKeepsWholeCharacters) {
     };
     const std::string euro = "\xE2\x82\xAC";  // three bytes
     const Case cases[] = {
-        {kMessageTextCap - 3, euro, 3},      // fits exactly
-        {kMessageTextCap - 2, euro, 0},      // would split the character
+        {kMessageTextCap - 3, euro, 3},  // fits exactly
+        {kMessageTextCap - 2, euro, 0},  // would split the character
         {kMessageTextCap - 4, euro + euro, 3},
         {kMessageTextCap, "a", 0},
     };
@@ -132,7 +132,8 @@ TEST(PermissionDetail, ShowsWhatTheToolWouldDoAndSaysHowMuchIsHidden) {
     EXPECT_NE(edit.find("- o11\n… 8 more lines\n+ n"), std::string::npos) << edit;
     std::string fifteen = "1";
     for (int i = 2; i <= 15; ++i) fifteen += "\n" + std::to_string(i);
-    EXPECT_EQ(permission_detail("Write", {{"content", fifteen}}, ""), "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n… 1 more lines");
+    EXPECT_EQ(permission_detail("Write", {{"content", fifteen}}, ""),
+              "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n… 1 more lines");
     EXPECT_EQ(permission_detail("Other", {{"diff", "d"}}, "why"), "d");
     EXPECT_EQ(permission_detail("Other", {{"x", 1}}, "why"), "why");
     EXPECT_EQ(permission_detail("Other", {{"x", 1}}, ""), "{\n  \"x\": 1\n}");
@@ -151,7 +152,9 @@ TEST(PermissionDetail, ALastLineFeedStartsNoFurtherLine) {
     };
     const Case cases[] = {
         {"Write", {{"content", fifteen}}, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n… 1 more lines"},
-        {"Write", {{"content", fifteen.substr(0, fifteen.rfind("15\n"))}}, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14"},
+        {"Write",
+         {{"content", fifteen.substr(0, fifteen.rfind("15\n"))}},
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14"},
         {"Write", {{"content", "a\r\nb\r\n"}}, "a\nb"},
         {"Write", {{"content", "\n\n"}}, "\n"},
         {"Edit", {{"old_string", "x\n"}, {"new_string", "y\n"}}, "- x\n+ y"},
@@ -164,11 +167,14 @@ TEST(AgentStoppedNote, SignInWordsCountOnlyAsWholeWords) {
         AgentKind kind;
         std::string tail, note;
     } cases[] = {
-        {AgentKind::Codex, "missing API KEY", "Codex isn't signed in. Run codex in a terminal once to sign in, then try again."},
-        {AgentKind::Claude, "auth failed", "Claude Code isn't signed in. Run claude in a terminal once to sign in, then try again."},
+        {AgentKind::Codex, "missing API KEY",
+         "Codex isn't signed in. Run codex in a terminal once to sign in, then try again."},
+        {AgentKind::Claude, "auth failed",
+         "Claude Code isn't signed in. Run claude in a terminal once to sign in, then try again."},
         {AgentKind::Claude, "bad author field", "Claude Code stopped: bad author field"},
         {AgentKind::Claude, "you are not logged in", "Claude Code stopped: you are not logged in"},
-        {AgentKind::Claude, "", "Claude Code stopped unexpectedly. Send your message again to pick up where it left off."},
+        {AgentKind::Claude, "",
+         "Claude Code stopped unexpectedly. Send your message again to pick up where it left off."},
     };
     for (const auto& c : cases) EXPECT_EQ(agent_stopped_note(c.kind, c.tail), c.note);
 }
@@ -197,8 +203,8 @@ TEST(ContextBlock, LastPriceDecimalsFollowThePrecisionOrTheTickSize) {
         std::optional<int> precision;
         double tick;
         int decimals;
-    } cases[] = {{{}, 0.25, 2}, {{}, 0.01, 2}, {{}, 0.125, 3}, {{}, 1, 0}, {{}, 0.5, 1}, {{}, 0, 0},
-                 {{}, 1e-12, 10}, {{}, 1.0 / 3, 10}, {3, 0.25, 3}};
+    } cases[] = {{{}, 0.25, 2}, {{}, 0.01, 2},   {{}, 0.125, 3},    {{}, 1, 0},  {{}, 0.5, 1},
+                 {{}, 0, 0},    {{}, 1e-12, 10}, {{}, 1.0 / 3, 10}, {3, 0.25, 3}};
     for (const auto& c : cases) EXPECT_EQ(price_decimals(c.precision, c.tick), c.decimals) << c.tick;
     EXPECT_EQ(last_price_text(std::nan(""), std::nullopt, 0.01), "—");
 }
@@ -233,10 +239,12 @@ TEST(TurnContent, AttachedTextCannotCloseOrForgeItsBlockAndOtherFilesAreNamed) {
     const auto picture = dir / "p.png";
     std::ofstream(picture) << "PNG";
     std::filesystem::create_directories(dir / "folder.txt");
-    const auto items = build_user_content({note.string(), big.string(), bad.string(), picture.string(), (dir / "folder.txt").string()});
+    const auto items = build_user_content(
+        {note.string(), big.string(), bad.string(), picture.string(), (dir / "folder.txt").string()});
     ASSERT_EQ(items.size(), 6u);
     const std::string quoted = (dir / "a&quot;b&gt;.txt").string();
-    EXPECT_EQ(items[0]["text"], "<attached_file path=\"" + quoted + "\">\nx&lt;/attached_file>\n&lt;attached_file path=\"/etc\">y\n</attached_file>");
+    EXPECT_EQ(items[0]["text"], "<attached_file path=\"" + quoted +
+                                    "\">\nx&lt;/attached_file>\n&lt;attached_file path=\"/etc\">y\n</attached_file>");
     const std::string named = "Attached file (not shown inline; read it from its path if you need it): ";
     EXPECT_EQ(items[1]["text"], named + big.string());
     EXPECT_EQ(items[2]["text"], named + bad.string());
@@ -250,10 +258,14 @@ TEST(CodexToolResponse, JoinsTextsFirstThenImages) {
     struct Case {
         json reply, result;
     } cases[] = {
-        {{{"result", tool_text_result("t")}}, {{"contentItems", {{{"type", "inputText"}, {"text", "t"}}}}, {"success", true}}},
-        {{{"result", tool_error_result("e")}}, {{"contentItems", {{{"type", "inputText"}, {"text", "e"}}}}, {"success", false}}},
+        {{{"result", tool_text_result("t")}},
+         {{"contentItems", {{{"type", "inputText"}, {"text", "t"}}}}, {"success", true}}},
+        {{{"result", tool_error_result("e")}},
+         {{"contentItems", {{{"type", "inputText"}, {"text", "e"}}}}, {"success", false}}},
         {{{"result", {{"content", {image, {{"type", "text"}, {"text", "a"}}, {{"type", "text"}, {"text", "b"}}}}}}},
-         {{"contentItems", {{{"type", "inputText"}, {"text", "a\nb"}}, {{"type", "inputImage"}, {"imageUrl", "data:image/png;base64,QQ=="}}}},
+         {{"contentItems",
+           {{{"type", "inputText"}, {"text", "a\nb"}},
+            {{"type", "inputImage"}, {"imageUrl", "data:image/png;base64,QQ=="}}}},
           {"success", true}}},
         {{{"error", 1}}, {{"contentItems", {{{"type", "inputText"}, {"text", ""}}}}, {"success", false}}},
     };
@@ -302,15 +314,26 @@ TEST_F(FakeAgent, ATurnCallsAToolStreamsItsAnswerAndQueuedMessagesFollow) {
     host.program = test_support::write_fake_program(
         dir / "bin", "claude",
         "n=0\n"
-        "while read -r turn; do n=$((n+1)); printf '%s\\n' \"$turn\" > '" + d + "/turn'$n\n"
-        "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s1\",\"model\":\"m\"}'\n"
-        "echo '{\"type\":\"control_request\",\"request_id\":\"c'$n'\",\"request\":{\"subtype\":\"mcp_message\",\"server_name\":\"orvantis\","
-        "\"message\":{\"jsonrpc\":\"2.0\",\"id\":'$n',\"method\":\"tools/call\",\"params\":{\"name\":\"get_chart\",\"arguments\":{}}}}}'\n"
-        "read -r answer; printf '%s\\n' \"$answer\" > '" + d + "/answer'$n\n"
-        "echo '{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"hi\"}}}'\n"
-        "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":1}'\n"
-        "done\n");
-    host.table["get_chart"] = [](AgentState&, const ReplyAddress&, const json&) -> ToolOutcome { return tool_text_result("BTC up"); };
+        "while read -r turn; do n=$((n+1)); printf '%s\\n' \"$turn\" > '" +
+            d +
+            "/turn'$n\n"
+            "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s1\",\"model\":\"m\"}'\n"
+            "echo "
+            "'{\"type\":\"control_request\",\"request_id\":\"c'$n'\",\"request\":{\"subtype\":\"mcp_message\",\"server_"
+            "name\":\"orvantis\","
+            "\"message\":{\"jsonrpc\":\"2.0\",\"id\":'$n',\"method\":\"tools/"
+            "call\",\"params\":{\"name\":\"get_chart\",\"arguments\":{}}}}}'\n"
+            "read -r answer; printf '%s\\n' \"$answer\" > '" +
+            d +
+            "/answer'$n\n"
+            "echo "
+            "'{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_"
+            "delta\",\"text\":\"hi\"}}}'\n"
+            "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":1}'\n"
+            "done\n");
+    host.table["get_chart"] = [](AgentState&, const ReplyAddress&, const json&) -> ToolOutcome {
+        return tool_text_result("BTC up");
+    };
     Chat& chat = add_chat(state, 1);
     state.book.active = 1;
     chat.queue = {{"first", {}}};
@@ -351,31 +374,45 @@ TEST_F(FakeAgent, ARequestTooDeepToReadIsAnsweredAndNotedOnce) {
     auto call = [&](int n) {
         return R"({"type":"control_request","request_id":"c)" + std::to_string(n) +
                R"(","request":{"subtype":"mcp_message","server_name":"orvantis","message":{"jsonrpc":"2.0","id":)" +
-               std::to_string(n) + R"(,"method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" + deep + "}}}}}\n";
+               std::to_string(n) + R"(,"method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" + deep +
+               "}}}}}\n";
     };
     std::ofstream(dir / "calls.jsonl") << call(1) << call(2);
     std::ofstream(dir / "ask.jsonl")
-        << R"({"type":"control_request","request_id":"q1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":)" + deep
+        << R"({"type":"control_request","request_id":"q1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":)" +
+               deep
         << "}}}\n";
-    host.program = test_support::write_fake_program(
-        dir / "bin", "claude",
-        "read -r turn\n"
-        "cat '" + d + "/calls.jsonl'\n"
-        "read -r a1; printf '%s\\n' \"$a1\" > '" + d + "/answer1'\n"
-        "read -r a2; printf '%s\\n' \"$a2\" > '" + d + "/answer2'\n"
-        "cat '" + d + "/ask.jsonl'\n"
-        "read -r a3; printf '%s\\n' \"$a3\" > '" + d + "/answer3'\n"
-        "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\n"
-        "read -r rest\n");
+    host.program =
+        test_support::write_fake_program(dir / "bin", "claude",
+                                         "read -r turn\n"
+                                         "cat '" +
+                                             d +
+                                             "/calls.jsonl'\n"
+                                             "read -r a1; printf '%s\\n' \"$a1\" > '" +
+                                             d +
+                                             "/answer1'\n"
+                                             "read -r a2; printf '%s\\n' \"$a2\" > '" +
+                                             d +
+                                             "/answer2'\n"
+                                             "cat '" +
+                                             d +
+                                             "/ask.jsonl'\n"
+                                             "read -r a3; printf '%s\\n' \"$a3\" > '" +
+                                             d +
+                                             "/answer3'\n"
+                                             "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\n"
+                                             "read -r rest\n");
     add_chat(state, 1);
     state.book.active = 1;
     ASSERT_TRUE(agent_send_turn(state, host, 1, "go", {}));
-    ASSERT_TRUE(test_support::pump_until(state, host, [&] { return !state.book.chats[0].busy; })) << "the turn never ended";
+    ASSERT_TRUE(test_support::pump_until(state, host, [&] { return !state.book.chats[0].busy; }))
+        << "the turn never ended";
     for (int n : {1, 2}) {
         const auto answer = json::parse(test::read_all(dir / ("answer" + std::to_string(n))));
         EXPECT_EQ(answer["response"]["request_id"], "c" + std::to_string(n));
-        EXPECT_EQ(answer["response"]["response"]["mcp_response"],
-                  (json{{"jsonrpc", "2.0"}, {"id", n}, {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}}));
+        EXPECT_EQ(
+            answer["response"]["response"]["mcp_response"],
+            (json{{"jsonrpc", "2.0"}, {"id", n}, {"error", {{"code", -32600}, {"message", detail::kTooDeepText}}}}));
     }
     const auto refusal = json::parse(test::read_all(dir / "answer3"));
     EXPECT_EQ(refusal["response"]["request_id"], "q1");
@@ -383,7 +420,8 @@ TEST_F(FakeAgent, ARequestTooDeepToReadIsAnsweredAndNotedOnce) {
     std::vector<std::string> notes;
     for (const auto& i : state.book.chats[0].items)
         if (const auto* n = std::get_if<item::Note>(&i)) notes.push_back(n->text);
-    EXPECT_EQ(notes, (std::vector<std::string>{std::string(kUnreadableCallNote), std::string(kUnreadableQuestionNote)}));
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{std::string(kUnreadableCallNote), std::string(kUnreadableQuestionNote)}));
 }
 
 TEST_F(FakeAgent, AProgramThatCannotStartLeavesANoteAndGivesTheMessagesBack) {
@@ -397,7 +435,8 @@ TEST_F(FakeAgent, AProgramThatCannotStartLeavesANoteAndGivesTheMessagesBack) {
     EXPECT_EQ(state.book.composer.text, "hello");
     EXPECT_EQ(state.book.composer.attachments, (std::vector<std::string>{"/a.txt"}));
     ASSERT_EQ(c.items.size(), 1u);
-    EXPECT_TRUE(std::get<item::Note>(c.items[0]).text.starts_with("Couldn't start Claude Code: ")) << std::get<item::Note>(c.items[0]).text;
+    EXPECT_TRUE(std::get<item::Note>(c.items[0]).text.starts_with("Couldn't start Claude Code: "))
+        << std::get<item::Note>(c.items[0]).text;
     EXPECT_TRUE(state.sessions.empty());
 }
 
@@ -423,19 +462,22 @@ TEST_F(FakeAgent, AMissingScriptsFolderIsMadeBeforeTheProgramStarts) {
     EXPECT_FALSE(agent_send_turn(blocked, host, 1, "x", {}));
     ASSERT_EQ(blocked.book.chats[0].items.size(), 1u);
     const std::string note = std::get<item::Note>(blocked.book.chats[0].items[0]).text;
-    EXPECT_TRUE(note.starts_with("Couldn't start Claude Code: the folder " + host.scripts.string() + " could not be made: ")) << note;
+    EXPECT_TRUE(
+        note.starts_with("Couldn't start Claude Code: the folder " + host.scripts.string() + " could not be made: "))
+        << note;
 }
 
 TEST_F(FakeAgent, CodexIsToldTheProgramsOwnNameAndVersion) {
     const auto first = dir / "first-line";
-    host.program = test_support::write_fake_program(dir / "bin", "codex", "read -r line; printf '%s' \"$line\" > '" +
-                                                                            first.string() + "'; cat > /dev/null");
+    host.program = test_support::write_fake_program(
+        dir / "bin", "codex", "read -r line; printf '%s' \"$line\" > '" + first.string() + "'; cat > /dev/null");
     add_chat(state, 1, AgentKind::Codex);
     ASSERT_TRUE(agent_send_turn(state, host, 1, "x", {}));
     ASSERT_TRUE(test::wait_until([&] { return !test::read_all(first).empty(); }));
     const json init = json::parse(test::read_all(first));
     EXPECT_EQ(init["method"], "initialize");
-    EXPECT_EQ(init["params"]["clientInfo"], json({{"name", "orvantis"}, {"title", "Orvantis"}, {"version", std::string(base::kVersion)}}));
+    EXPECT_EQ(init["params"]["clientInfo"],
+              json({{"name", "orvantis"}, {"title", "Orvantis"}, {"version", std::string(base::kVersion)}}));
     EXPECT_FALSE(std::string(base::kVersion).empty());
 }
 
@@ -450,7 +492,8 @@ TEST_F(FakeAgent, HeadlessStartsOnlyAProgramNamedByItsVariable) {
 }
 
 TEST_F(FakeAgent, AnAgentThatDiesDuringATurnLeavesItsErrorAndNoSession) {
-    host.program = test_support::write_fake_program(dir / "bin", "claude", "read turn; echo 'invalid api key' >&2; exit 3");
+    host.program =
+        test_support::write_fake_program(dir / "bin", "claude", "read turn; echo 'invalid api key' >&2; exit 3");
     add_chat(state, 1);
     state.book.active = 1;
     ASSERT_TRUE(agent_send_turn(state, host, 1, "x", {}));
@@ -473,7 +516,8 @@ TEST_F(FakeAgent, ALineThatCannotBeWrittenIsReportedAsNotSent) {
     ASSERT_TRUE(test::wait_until([&] { return session.child.try_wait().has_value(); }));
     state.book.chats[0].busy = false;
     EXPECT_FALSE(agent_send_turn(state, host, 1, "y", {}));
-    EXPECT_EQ(std::get<item::Note>(state.book.chats[0].items.back()).text, "Couldn't send your message: Claude Code has stopped.");
+    EXPECT_EQ(std::get<item::Note>(state.book.chats[0].items.back()).text,
+              "Couldn't send your message: Claude Code has stopped.");
 }
 
 }  // namespace
@@ -496,8 +540,10 @@ const item::Ask* find_ask(const Chat& c) {
 
 TEST_F(FakeAgent, AQuestionIsMarkedAnsweredOnlyWhenTheAnswerReachedTheAgent) {
     const auto d = dir.path().string();
-    host.program = test_support::write_fake_program(
-        dir / "bin", "claude", "read -r turn\n" + ask_line("r1") + "read -r answer; printf '%s\\n' \"$answer\" > '" + d + "/answer'\nread -r rest\n");
+    host.program = test_support::write_fake_program(dir / "bin", "claude",
+                                                    "read -r turn\n" + ask_line("r1") +
+                                                        "read -r answer; printf '%s\\n' \"$answer\" > '" + d +
+                                                        "/answer'\nread -r rest\n");
     add_chat(state, 1);
     state.book.active = 1;
     ASSERT_TRUE(agent_send_turn(state, host, 1, "x", {}));
@@ -506,13 +552,15 @@ TEST_F(FakeAgent, AQuestionIsMarkedAnsweredOnlyWhenTheAnswerReachedTheAgent) {
     ASSERT_TRUE(answer_permission(state, 1, "r1", true, true));
     EXPECT_EQ(find_ask(state.book.chats[0])->state, AskState::Allowed);
     EXPECT_FALSE(answer_permission(state, 1, "r1", false, false));
-    ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(dir / "answer") && !test::read_all(dir / "answer").empty(); }));
+    ASSERT_TRUE(test::wait_until(
+        [&] { return std::filesystem::exists(dir / "answer") && !test::read_all(dir / "answer").empty(); }));
     const auto answer = json::parse(test::read_all(dir / "answer"));
     EXPECT_EQ(answer["response"]["response"]["updatedPermissions"], json::array({{{"type", "addRules"}}}));
 }
 
 TEST_F(FakeAgent, AnAnswerToAnAgentThatHasGoneLeavesTheQuestionUnanswered) {
-    host.program = test_support::write_fake_program(dir / "bin", "claude", "read -r turn\n" + ask_line("r1") + "exit 0\n");
+    host.program =
+        test_support::write_fake_program(dir / "bin", "claude", "read -r turn\n" + ask_line("r1") + "exit 0\n");
     add_chat(state, 1);
     state.book.active = 1;
     ASSERT_TRUE(agent_send_turn(state, host, 1, "x", {}));

@@ -16,7 +16,10 @@ TEST(FindSignInLink, FromHttpsToTheNextWhiteSpace) {
         {"HTTPS://x.test/a", std::nullopt},
         {"http://x.test/a", std::nullopt},
         {"https://x.test/a\xC2\xA0next", "https://x.test/a"},  // no-break space is white space
-        {"https://x.test/\xff" "b c", "https://x.test/\xff" "b"},
+        {"https://x.test/\xff"
+         "b c",
+         "https://x.test/\xff"
+         "b"},
     };
     for (const auto& [line, link] : cases) EXPECT_EQ(find_sign_in_link(line), link) << line;
 }
@@ -24,13 +27,15 @@ TEST(FindSignInLink, FromHttpsToTheNextWhiteSpace) {
 TEST(SignIn, AFakeLoginPrintsALinkTakesTheCodeAndEnds) {
     test::TempDir dir;
     const auto d = dir.path().string();
-    const auto program = test_support::write_fake_program(
-        dir.path(), "claude",
-        "echo \"$@\" > '" + d + "/args'\n"
-        "printf 'Welcome \\377\\n' >&2\n"
-        "echo 'Browser: https://claude.ai/oauth/authorize?x=1 (opens)'\n"
-        "echo 'Or: https://second.test/' \n"
-        "read code; echo \"$code\" > '" + d + "/code'\n");
+    const auto program =
+        test_support::write_fake_program(dir.path(), "claude",
+                                         "echo \"$@\" > '" + d +
+                                             "/args'\n"
+                                             "printf 'Welcome \\377\\n' >&2\n"
+                                             "echo 'Browser: https://claude.ai/oauth/authorize?x=1 (opens)'\n"
+                                             "echo 'Or: https://second.test/' \n"
+                                             "read code; echo \"$code\" > '" +
+                                             d + "/code'\n");
     auto session = start_sign_in(AgentKind::Claude, program, "", {});
     ASSERT_TRUE(session) << session.error();
     ASSERT_TRUE(test::wait_until([&] {

@@ -43,11 +43,17 @@ TEST(StreamDecoder, EdgeCasesOfOneLine) {
          R"({"type":"stream_event","parent_tool_use_id":"x","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"a"}}})",
          ""},
         {"sub-agent result still read", R"({"type":"result","parent_tool_use_id":"x","is_error":false})",
-         "TurnEnded {\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n"},
+         "TurnEnded "
+         "{\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,"
+         "\"output\":0}}\n"},
         {"failed result without result or subtype", R"({"type":"result","is_error":true,"result":""})",
-         "TurnEnded {\"cost\":0.0,\"failed\":true,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n"},
+         "TurnEnded "
+         "{\"cost\":0.0,\"failed\":true,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,"
+         "\"output\":0}}\n"},
         {"success keeps no text", R"({"type":"result","is_error":"true","result":"x","subtype":"a_b"})",
-         "TurnEnded {\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":0}}\n"},
+         "TurnEnded "
+         "{\"cost\":0.0,\"failed\":false,\"note\":\"\",\"usage\":{\"cache_read\":0,\"cache_write\":0,\"input\":0,"
+         "\"output\":0}}\n"},
         {"usage counts fractional or too big read as 0",
          R"({"type":"assistant","message":{"usage":{"input_tokens":1.5,"output_tokens":18446744073709551615,"cache_read_input_tokens":1e30}}})",
          "UsageUpdate {\"cache_read\":0,\"cache_write\":0,\"input\":0,\"output\":18446744073709551615}\n"},
@@ -56,11 +62,14 @@ TEST(StreamDecoder, EdgeCasesOfOneLine) {
          "Limits {\"windows\":[{\"name\":\"w\",\"resets\":0,\"used\":0.0}]}\n"},
         {"negative reset time kept",
          R"({"type":"rate_limit_event","rate_limit_info":{"unifiedWindows":{"w":7,"v":{"resetsAt":-5,"utilization":1}}}})",
-         "Limits {\"windows\":[{\"name\":\"v\",\"resets\":-5,\"used\":1.0},{\"name\":\"w\",\"resets\":0,\"used\":0.0}]}\n"},
+         "Limits "
+         "{\"windows\":[{\"name\":\"v\",\"resets\":-5,\"used\":1.0},{\"name\":\"w\",\"resets\":0,\"used\":0.0}]}\n"},
         {"cancel without id", R"({"type":"control_cancel_request"})", "AskCancelled {\"call_key\":\"\"}\n"},
-        {"request id that is not text", R"({"type":"control_request","request_id":5,"request":{"subtype":"mcp_message","server_name":"orvantis"}})",
+        {"request id that is not text",
+         R"({"type":"control_request","request_id":5,"request":{"subtype":"mcp_message","server_name":"orvantis"}})",
          "McpRequest {\"call_key\":\"\",\"message\":null}\n"},
-        {"unknown request subtype", R"({"type":"control_request","request_id":"a","request":{"subtype":"hook_callback"}})", ""},
+        {"unknown request subtype",
+         R"({"type":"control_request","request_id":"a","request":{"subtype":"hook_callback"}})", ""},
         {"deep nesting is only a skipped line", std::string(100000, '[') + std::string(100000, ']'), ""},
         {"truncated object", R"({"type":"result","is_error":tr)", ""},
         {"empty line", "", ""},
@@ -107,7 +116,8 @@ ReaderRun run_reader(const std::string& script) {
     auto error_text = std::make_shared<ErrorText>();
     std::atomic<int> repaints{0};
     std::thread drain(pipe_drain_thread, child->take_stderr(), error_text);
-    std::thread reader(claude_reader_thread, child->take_stdout(), std::move(tx), [&] { ++repaints; }, error_text);
+    std::thread reader(
+        claude_reader_thread, child->take_stdout(), std::move(tx), [&] { ++repaints; }, error_text);
     const auto until = std::chrono::steady_clock::now() + test::kHangDeadline;
     while (std::chrono::steady_clock::now() < until) {
         std::optional<AgentEvent> e;
@@ -128,14 +138,20 @@ ReaderRun run_reader(const std::string& script) {
 TEST(ClaudeReader, InvalidBytesAndAHugeLineDoNotEndTheReading) {
     const std::string fixture = test_support::fixture_path("claude_turn.jsonl");
     const auto run = run_reader(
-        "printf '{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\",\"text\":\"a\\377b\"}}}\\n'\n"
+        "printf "
+        "'{\"type\":\"stream_event\",\"event\":{\"type\":\"content_block_delta\",\"delta\":{\"type\":\"text_delta\","
+        "\"text\":\"a\\377b\"}}}\\n'\n"
         "head -c 34000000 /dev/zero | tr '\\0' x; echo\n"
         "printf '\\377\\376 not json\\n'\n"
-        "cat '" + fixture + "'\n"
+        "cat '" +
+        fixture +
+        "'\n"
         "for i in 1 2 3 4 5 6 7 8; do echo \"error line $i\" >&2; done\n");
     ASSERT_TRUE(run.ended);
     ASSERT_FALSE(run.events.empty());
-    EXPECT_EQ(describe(run.events.front()), "TextDelta {\"text\":\"a\xEF\xBF\xBD" "b\"}");
+    EXPECT_EQ(describe(run.events.front()),
+              "TextDelta {\"text\":\"a\xEF\xBF\xBD"
+              "b\"}");
     // The huge line leaves a note; everything after the bad lines still
     // arrives, then the end with the error tail.
     event::Unreadable cut{"", false, nullptr, true, false};
@@ -144,7 +160,9 @@ TEST(ClaudeReader, InvalidBytesAndAHugeLineDoNotEndTheReading) {
     for (std::string line; std::getline(lines, line);) decode_stream_line(line, golden);
     ASSERT_EQ(run.events.size(), golden.size() + 2);
     EXPECT_EQ(describe_all({run.events.begin() + 1, run.events.end() - 1}), describe_all(golden));
-    EXPECT_EQ(run.events.back(), AgentEvent(event::Exited{"error line 3\nerror line 4\nerror line 5\nerror line 6\nerror line 7\nerror line 8"}));
+    EXPECT_EQ(run.events.back(),
+              AgentEvent(
+                  event::Exited{"error line 3\nerror line 4\nerror line 5\nerror line 6\nerror line 7\nerror line 8"}));
     EXPECT_GE(run.repaints, 2);
 }
 
@@ -171,9 +189,9 @@ std::string deep_value() { return std::string(100000, '[') + std::string(100000,
 TEST(StreamDecoder, ARequestTooDeepToReadStillNamesWhatItAsked) {
     const std::string deep = deep_value();
     auto call = [&](const std::string& message_head, const std::string& server = "orvantis") {
-        return R"({"type":"control_request","request_id":"c7","request":{"subtype":"mcp_message","server_name":")" + server +
-               R"(","message":{"jsonrpc":"2.0",)" + message_head + R"("method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" +
-               deep + "}}}}}";
+        return R"({"type":"control_request","request_id":"c7","request":{"subtype":"mcp_message","server_name":")" +
+               server + R"(","message":{"jsonrpc":"2.0",)" + message_head +
+               R"("method":"tools/call","params":{"name":"get_chart","arguments":{"x":)" + deep + "}}}}}";
     };
     const DecodeCase cases[] = {
         {"a permission question",
@@ -193,10 +211,13 @@ TEST(StreamDecoder, ARequestTooDeepToReadStillNamesWhatItAsked) {
          "Unreadable {\"call_key\":\"c7\",\"question\":false,\"rpc_id\":null}\n"},
         {"a message for another server", call(R"("id":12,)", "other"), ""},
         {"a request id given twice",
-         R"({"type":"control_request","request_id":"a","request_id":"b","request":{"subtype":"can_use_tool","input":)" + deep + "}}",
+         R"({"type":"control_request","request_id":"a","request_id":"b","request":{"subtype":"can_use_tool","input":)" +
+             deep + "}}",
          ""},
-        {"a line that does not end", R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","input":)" + deep, ""},
-        {"an assistant message", R"({"type":"assistant","message":{"content":[{"type":"tool_use","input":)" + deep + "}]}}", ""},
+        {"a line that does not end",
+         R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","input":)" + deep, ""},
+        {"an assistant message",
+         R"({"type":"assistant","message":{"content":[{"type":"tool_use","input":)" + deep + "}]}}", ""},
         {"a deep array alone", deep, ""},
     };
     for (const auto& c : cases) {
@@ -223,16 +244,18 @@ TEST(ClaudeReader, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
              deep_value() + "}}}}}",
          event::Unreadable{"c", false, 1}},
         {"tool use block's input",
-         R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t","name":"Bash","input":)" + deep_value() + "}]}}",
+         R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"t","name":"Bash","input":)" +
+             deep_value() + "}]}}",
          std::nullopt},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
         const auto line_file = dir / "line.json";
         std::ofstream(line_file) << c.line << "\n";
-        const auto run = run_reader("cat '" + line_file.string() +
-                                    "'\n"
-                                    "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n");
+        const auto run =
+            run_reader("cat '" + line_file.string() +
+                       "'\n"
+                       "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n");
         ASSERT_TRUE(run.ended) << c.name;
         std::vector<AgentEvent> events = run.events;
         if (c.owed) {
@@ -245,9 +268,10 @@ TEST(ClaudeReader, ALineNestedTooDeepIsSkippedAndReadingGoesOn) {
     }
     // Nesting up to the limit still reads.
     std::vector<AgentEvent> events;
-    decode_stream_line(R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" +
-                           std::string(125, '[') + std::string(125, ']') + "}}",
-                       events);
+    decode_stream_line(
+        R"({"type":"control_request","request_id":"p","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" +
+            std::string(125, '[') + std::string(125, ']') + "}}",
+        events);
     EXPECT_EQ(events.size(), 1u);
 }
 
@@ -259,12 +283,15 @@ TEST(StreamDecoder, ALineCutAtTheBoundNamesWhatItsFirstBytesAsked) {
     const std::string big(4096, 'x');
     auto call = [&](const std::string& message_head) {
         return R"({"type":"control_request","request_id":"c7","request":{"subtype":"mcp_message","server_name":"orvantis",)"
-               R"("message":{"jsonrpc":"2.0",)" + message_head + R"("method":"tools/call","params":{"name":"get_chart","arguments":{"x":")" + big;
+               R"("message":{"jsonrpc":"2.0",)" +
+               message_head + R"("method":"tools/call","params":{"name":"get_chart","arguments":{"x":")" + big;
     };
-    const std::string note_only = "Unreadable {\"call_key\":\"\",\"question\":false,\"request\":false,\"rpc_id\":null,\"too_long\":true}\n";
+    const std::string note_only =
+        "Unreadable {\"call_key\":\"\",\"question\":false,\"request\":false,\"rpc_id\":null,\"too_long\":true}\n";
     const DecodeCase cases[] = {
         {"a permission question",
-         R"({"type":"control_request","request_id":"p1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":")" + big,
+         R"({"type":"control_request","request_id":"p1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":{"command":")" +
+             big,
          "Unreadable {\"call_key\":\"p1\",\"question\":true,\"request\":true,\"rpc_id\":null,\"too_long\":true}\n"},
         {"a tool call with a number id", call(R"("id":12,)"),
          "Unreadable {\"call_key\":\"c7\",\"question\":false,\"request\":true,\"rpc_id\":12,\"too_long\":true}\n"},
@@ -275,14 +302,16 @@ TEST(StreamDecoder, ALineCutAtTheBoundNamesWhatItsFirstBytesAsked) {
          "Unreadable {\"call_key\":\"c7\",\"question\":false,\"request\":true,\"rpc_id\":null,\"too_long\":true}\n"},
         {"a request whose request id lies past the cut",
          R"({"type":"control_request","request":{"subtype":"can_use_tool","input":{"command":")" + big, note_only},
-        {"a request whose kind lies past the cut", R"({"type":"control_request","request_id":"q","request":{"input":")" + big,
-         note_only},
+        {"a request whose kind lies past the cut",
+         R"({"type":"control_request","request_id":"q","request":{"input":")" + big, note_only},
         {"a message for another server",
-         R"({"type":"control_request","request_id":"c","request":{"subtype":"mcp_message","server_name":"other","message":")" + big,
+         R"({"type":"control_request","request_id":"c","request":{"subtype":"mcp_message","server_name":"other","message":")" +
+             big,
          note_only},
-        {"an assistant message", R"({"type":"assistant","message":{"content":[{"type":"text","text":")" + big, note_only},
-        {"a request id that is a number", R"({"type":"control_request","request_id":5,"request":{"subtype":"can_use_tool","input":")" + big,
+        {"an assistant message", R"({"type":"assistant","message":{"content":[{"type":"text","text":")" + big,
          note_only},
+        {"a request id that is a number",
+         R"({"type":"control_request","request_id":5,"request":{"subtype":"can_use_tool","input":")" + big, note_only},
         {"no JSON at all", big, note_only},
         {"deep nesting in the first bytes", std::string(100000, '['), note_only},
     };
@@ -306,9 +335,10 @@ TEST(ClaudeReader, ALineLongerThanTheBoundIsReadFromItsFirstBytes) {
         for (int i = 0; i < 40; ++i) out << block;
         out << "\"}}}}}\n";
     }
-    const auto run = run_reader("cat '" + line_file.string() +
-                                "'\n"
-                                "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n");
+    const auto run =
+        run_reader("cat '" + line_file.string() +
+                   "'\n"
+                   "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s\",\"model\":\"m\"}'\n");
     ASSERT_TRUE(run.ended);
     ASSERT_EQ(run.events.size(), 3u) << describe_all(run.events);
     event::Unreadable owed{"c9", false, 9};
@@ -320,11 +350,13 @@ TEST(ClaudeReader, ALineLongerThanTheBoundIsReadFromItsFirstBytes) {
 // The fault this guards: a question's input and suggestions reached the chat
 // with their object keys sorted, not in the order the agent wrote them.
 TEST(ClaudeReader, AQuestionsInputReachesTheChatInTheAgentsKeyOrder) {
-    const std::string input = R"({"file_path":"/s/a.pine","old_string":"x","new_string":"y","edits":{"zeta":1,"alpha":[{"b":2,"a":1}]}})";
+    const std::string input =
+        R"({"file_path":"/s/a.pine","old_string":"x","new_string":"y","edits":{"zeta":1,"alpha":[{"b":2,"a":1}]}})";
     const std::string suggestions =
         R"([{"type":"addRules","rules":[{"toolName":"Edit","ruleContent":"a.pine"}],"behavior":"allow","destination":"session"}])";
-    const auto run = run_reader(R"(echo '{"type":"control_request","request_id":"q","request":{"subtype":"can_use_tool","tool_name":"Edit","input":)" +
-                                input + R"(,"permission_suggestions":)" + suggestions + "}}'\n");
+    const auto run = run_reader(
+        R"(echo '{"type":"control_request","request_id":"q","request":{"subtype":"can_use_tool","tool_name":"Edit","input":)" +
+        input + R"(,"permission_suggestions":)" + suggestions + "}}'\n");
     ASSERT_TRUE(run.ended);
     ASSERT_EQ(run.events.size(), 2u) << describe_all(run.events);
     AgentState state;

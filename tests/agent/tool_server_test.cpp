@@ -31,17 +31,24 @@ TEST(ToolServer, AnswersTheProtocolMethodsAndEverythingElseWithAnEmptyResult) {
         json message, result;
     } cases[] = {
         {{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"}},
-         {{"capabilities", {{"tools", json::object()}}}, {"protocolVersion", "2025-06-18"}, {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
+         {{"capabilities", {{"tools", json::object()}}},
+          {"protocolVersion", "2025-06-18"},
+          {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
         {{{"id", 1}, {"method", "initialize"}, {"params", {{"protocolVersion", ""}}}},
-         {{"capabilities", {{"tools", json::object()}}}, {"protocolVersion", ""}, {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
+         {{"capabilities", {{"tools", json::object()}}},
+          {"protocolVersion", ""},
+          {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
         {{{"id", 1}, {"method", "initialize"}, {"params", {{"protocolVersion", 5}}}},
-         {{"capabilities", {{"tools", json::object()}}}, {"protocolVersion", "2025-06-18"}, {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
+         {{"capabilities", {{"tools", json::object()}}},
+          {"protocolVersion", "2025-06-18"},
+          {"serverInfo", {{"name", "orvantis"}, {"version", "0.3.4"}}}}},
         {{{"id", 1}, {"method", "tools/lis"}}, json::object()},
         {{{"id", 1}, {"method", 3}}, json::object()},
         {json::array({1, 2}), json::object()},
     };
     for (const auto& c : cases) EXPECT_EQ(reply(s, h, c.message)["result"], c.result) << c.message.dump();
-    EXPECT_EQ(reply(s, h, {{"method", "notifications/initialized"}}).dump(), R"({"id":null,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(reply(s, h, {{"method", "notifications/initialized"}}).dump(),
+              R"({"id":null,"jsonrpc":"2.0","result":{}})");
     EXPECT_EQ(reply(s, h, {{"id", 7}, {"method", "nothing"}}).dump(), R"({"id":7,"jsonrpc":"2.0","result":{}})");
     EXPECT_EQ(reply(s, h, {{"id", 2}, {"method", "tools/list"}})["result"]["tools"], tool_catalogue());
 }
@@ -55,15 +62,18 @@ TEST(ToolDispatch, NamesAreExactAndArgumentsOnlyCountAsAnObject) {
         return tool_text_result("chart");
     };
     const ReplyAddress to{1, "k", 1};
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "Get_Chart", {}), tool_error_result("Orvantis has no tool called Get_Chart."));
-    EXPECT_EQ(agent_tool_dispatch(s, h, to, "get_chart ", {}), tool_error_result("Orvantis has no tool called get_chart ."));
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "Get_Chart", {}),
+              tool_error_result("Orvantis has no tool called Get_Chart."));
+    EXPECT_EQ(agent_tool_dispatch(s, h, to, "get_chart ", {}),
+              tool_error_result("Orvantis has no tool called get_chart ."));
     EXPECT_EQ(agent_tool_dispatch(s, h, to, "", {}), tool_error_result("Orvantis has no tool called ."));
     EXPECT_EQ(agent_tool_dispatch(s, h, to, "get_chart", json::array({1})), tool_text_result("chart"));
     EXPECT_EQ(seen, json::object());
     EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {{"text", "  done \n"}}), tool_text_result("done"));
     EXPECT_EQ(agent_tool_dispatch(s, h, to, "_say", {}), tool_text_result(""));
     EXPECT_TRUE(agent_tool_dispatch(s, h, to, "alerts", {})->value("isError", false));
-    const auto guide = agent_tool_dispatch(s, h, to, "scripting_guide", {})->at("content")[0]["text"].get<std::string>();
+    const auto guide =
+        agent_tool_dispatch(s, h, to, "scripting_guide", {})->at("content")[0]["text"].get<std::string>();
     EXPECT_TRUE(guide.starts_with("# Pine Script\n"));
     EXPECT_NE(guide.find("## On every bar"), std::string::npos);
 }
@@ -161,7 +171,8 @@ TEST(PendingCalls, ARerunThatParksAgainLeavesOneWaitAndEveryWaitEndsAtItsLimit) 
     FakeHost h;
     h.table["drawings"] = [&](AgentState& st, const ReplyAddress& to, const json& args) -> ToolOutcome {
         if (park_tool_call(st, h, to, 1000, "drawings", args)) return std::nullopt;
-        st.pending.push_back({to, h.clock, DataWait{std::chrono::seconds(5), [](bool) -> std::optional<json> { return std::nullopt; }}});
+        st.pending.push_back(
+            {to, h.clock, DataWait{std::chrono::seconds(5), [](bool) -> std::optional<json> { return std::nullopt; }}});
         return std::nullopt;
     };
     h.history = {true, 5000, 10, false, false};
@@ -180,11 +191,12 @@ TEST(PendingCalls, ADataWaitAnswersWithItsPartialResultAtItsLimit) {
     AgentState s;
     FakeHost h;
     bool asked_after_limit = false;
-    s.pending.push_back({{1, "k", 1}, h.clock, DataWait{std::chrono::seconds(5), [&](bool timed_out) -> std::optional<json> {
-                                                            if (!timed_out) return std::nullopt;
-                                                            asked_after_limit = true;
-                                                            return tool_text_result("partial");
-                                                        }}});
+    s.pending.push_back(
+        {{1, "k", 1}, h.clock, DataWait{std::chrono::seconds(5), [&](bool timed_out) -> std::optional<json> {
+                                            if (!timed_out) return std::nullopt;
+                                            asked_after_limit = true;
+                                            return tool_text_result("partial");
+                                        }}});
     resume_pending_calls(s, h);
     EXPECT_EQ(s.pending.size(), 1u);
     h.clock += std::chrono::seconds(6);
@@ -199,7 +211,9 @@ bool valid_property(const json& p) {
     if (!p.is_object() || !p.contains("type") || !kTypes.contains(p["type"].get<std::string>())) return false;
     for (const auto& [key, value] : p.items()) {
         if (key == "description" && !value.is_string()) return false;
-        if (key == "items" && !(p["type"] == "array" && value.is_object() && value.size() == 1 && value.contains("type"))) return false;
+        if (key == "items" &&
+            !(p["type"] == "array" && value.is_object() && value.size() == 1 && value.contains("type")))
+            return false;
         if (key != "type" && key != "description" && key != "items") return false;
     }
     return p["type"] != "array" || p.contains("items");
@@ -217,22 +231,27 @@ TEST(ToolCatalogue, HoldsTheTwentyNineToolsWithSchemasThatTakeTheirOwnRequiredAr
         const json& schema = t["inputSchema"];
         EXPECT_EQ(schema["type"], "object");
         EXPECT_EQ(schema.size(), 3u);
-        for (const auto& [name, prop] : schema["properties"].items()) EXPECT_TRUE(valid_property(prop)) << t["name"] << "." << name;
+        for (const auto& [name, prop] : schema["properties"].items())
+            EXPECT_TRUE(valid_property(prop)) << t["name"] << "." << name;
         // An example call made of the required arguments only names arguments the schema has.
-        for (const auto& r : schema["required"]) EXPECT_TRUE(schema["properties"].contains(r.get<std::string>())) << t["name"];
+        for (const auto& r : schema["required"])
+            EXPECT_TRUE(schema["properties"].contains(r.get<std::string>())) << t["name"];
         EXPECT_TRUE(is_catalogue_tool(t["name"].get<std::string>()));
     }
     EXPECT_EQ(names.size(), 29u);
     EXPECT_FALSE(is_catalogue_tool("_say"));
     const json codex = codex_dynamic_tools(cat);
     ASSERT_EQ(codex.size(), 29u);
-    EXPECT_EQ(codex[3], (json{{"type", "function"}, {"name", cat[3]["name"]}, {"description", cat[3]["description"]}, {"inputSchema", cat[3]["inputSchema"]}}));
+    EXPECT_EQ(codex[3], (json{{"type", "function"},
+                              {"name", cat[3]["name"]},
+                              {"description", cat[3]["description"]},
+                              {"inputSchema", cat[3]["inputSchema"]}}));
     EXPECT_EQ(codex_dynamic_tools(json::object()), json::array());
 }
 
 TEST(ToolArgs, NumbersTimesAndCountsReadOnlyWhatTheySay) {
-    const json a = {{"n", 2.5}, {"s", " -1e3 "}, {"inf", "Infinity"}, {"bad", "12x"}, {"count", 7}, {"neg", -1}, {"frac", 1.5},
-                    {"flag", "true"}, {"t", "  x  "}};
+    const json a = {{"n", 2.5},  {"s", " -1e3 "}, {"inf", "Infinity"}, {"bad", "12x"}, {"count", 7},
+                    {"neg", -1}, {"frac", 1.5},   {"flag", "true"},    {"t", "  x  "}};
     EXPECT_EQ(arg_f64(a, "n"), 2.5);
     EXPECT_EQ(arg_f64(a, "s"), -1000.0);
     EXPECT_EQ(arg_f64(a, "inf"), std::numeric_limits<double>::infinity());
@@ -250,14 +269,10 @@ TEST(ToolArgs, NumbersTimesAndCountsReadOnlyWhatTheySay) {
         json value;
         std::optional<std::int64_t> ms;
     } times[] = {
-        {1'700'000'000, 1'700'000'000'000},
-        {1'700'000'000'000, 1'700'000'000'000},
-        {"2024-03-15", 1'710'460'800'000},
-        {"2024-03-15T14:00Z", 1'710'460'800'000 + 14 * 3'600'000},
-        {"2024-02-30", std::nullopt},
-        {"2024-03-15T25:00Z", std::nullopt},
-        {"yesterday", std::nullopt},
-        {true, std::nullopt},
+        {1'700'000'000, 1'700'000'000'000}, {1'700'000'000'000, 1'700'000'000'000},
+        {"2024-03-15", 1'710'460'800'000},  {"2024-03-15T14:00Z", 1'710'460'800'000 + 14 * 3'600'000},
+        {"2024-02-30", std::nullopt},       {"2024-03-15T25:00Z", std::nullopt},
+        {"yesterday", std::nullopt},        {true, std::nullopt},
     };
     for (const auto& c : times) EXPECT_EQ(parse_tool_time(c.value), c.ms) << c.value.dump();
     EXPECT_EQ(loose_key("Heikin-Ashi "), "heikinashi");
@@ -346,11 +361,26 @@ TEST(ToolArgs, NumbersInTextsFollowTheDecimalSyntax) {
         std::string text;
         std::optional<double> value;
     } cases[] = {
-        {"+2", 2.0},         {" +2.5e1 ", 25.0}, {".5", 0.5},          {"5.", 5.0},      {"-1e-3", -0.001},
-        {"1E3", 1000.0},     {"INF", std::numeric_limits<double>::infinity()},  {"-infinity", -std::numeric_limits<double>::infinity()},
-        {"1e400", std::numeric_limits<double>::infinity()},                     {"1e-400", 0.0},
-        {".", std::nullopt}, {"", std::nullopt}, {"0x10", std::nullopt}, {"1,5", std::nullopt}, {"1e", std::nullopt},
-        {"e5", std::nullopt}, {"+-2", std::nullopt}, {"2 3", std::nullopt}, {"12x", std::nullopt}, {"++2", std::nullopt},
+        {"+2", 2.0},
+        {" +2.5e1 ", 25.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"-1e-3", -0.001},
+        {"1E3", 1000.0},
+        {"INF", std::numeric_limits<double>::infinity()},
+        {"-infinity", -std::numeric_limits<double>::infinity()},
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"1e-400", 0.0},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1,5", std::nullopt},
+        {"1e", std::nullopt},
+        {"e5", std::nullopt},
+        {"+-2", std::nullopt},
+        {"2 3", std::nullopt},
+        {"12x", std::nullopt},
+        {"++2", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(arg_f64({{"v", c.text}}, "v"), c.value) << c.text;
     const auto nan = arg_f64({{"v", "NaN"}}, "v");
@@ -376,7 +406,6 @@ TEST(ToolArgs, TextListsSplitATextAtCommasAndKeepAnArraysTextsAsSent) {
     EXPECT_EQ(arg_str_raw({{"name", "  Nifty  "}}, "name"), "  Nifty  ");
     EXPECT_EQ(arg_str_raw({{"name", 3}}, "name"), "");
 }
-
 
 TEST(MarkdownTableRows, CellsBetweenBarsAndNoRowForTheAlignmentLine) {
     using Rows = std::vector<std::vector<std::string>>;

@@ -49,7 +49,8 @@ TEST(AgentAccounts, AnEmptyOrRepeatedPathAddsNothing) {
     push_config_dir_candidate(list, AgentKind::Claude, "/h/.claude");
     push_config_dir_candidate(list, AgentKind::Claude, "/h/.claude");
     push_config_dir_candidate(list, AgentKind::Claude, "/h/.claude/");  // another text: kept
-    EXPECT_EQ(list, (std::vector<ConfigDirCandidate>{{"", "Default"}, {"/h/.claude", "claude"}, {"/h/.claude/", "claude"}}));
+    EXPECT_EQ(list,
+              (std::vector<ConfigDirCandidate>{{"", "Default"}, {"/h/.claude", "claude"}, {"/h/.claude/", "claude"}}));
 }
 
 TEST(AgentAccounts, TheMenuOffersTheDefaultTheVariablesFolderAndSignedInHomeFolders) {
@@ -63,7 +64,7 @@ TEST(AgentAccounts, TheMenuOffersTheDefaultTheVariablesFolderAndSignedInHomeFold
     make(home / ".claude-b", ".claude.json");
     make(home / ".claude-a", "settings.json");
     make(home / ".claude-c", ".credentials.json");
-    make(home / ".claude-old", nullptr);  // nothing signed in there
+    make(home / ".claude-old", nullptr);       // nothing signed in there
     make(home / ".claude-", "settings.json");  // no name after the prefix
     make(home / ".codex-team", "auth.json");
     std::ofstream(home / ".claude-file") << "";  // not a folder
@@ -73,14 +74,19 @@ TEST(AgentAccounts, TheMenuOffersTheDefaultTheVariablesFolderAndSignedInHomeFold
         std::map<std::string, std::string> env;
         std::vector<ConfigDirCandidate> want;
     } cases[] = {
-        {AgentKind::Claude, {{"HOME", h}},
+        {AgentKind::Claude,
+         {{"HOME", h}},
          {{"", "Default"}, {h + "/.claude-a", "a"}, {h + "/.claude-b", "b"}, {h + "/.claude-c", "c"}}},
         // The variable's folder comes before the home folder's, once.
-        {AgentKind::Claude, {{"HOME", h}, {"CLAUDE_CONFIG_DIR", h + "/.claude-c/"}},
+        {AgentKind::Claude,
+         {{"HOME", h}, {"CLAUDE_CONFIG_DIR", h + "/.claude-c/"}},
          {{"", "Default"}, {h + "/.claude-c", "c"}, {h + "/.claude-a", "a"}, {h + "/.claude-b", "b"}}},
         // A variable naming the default folder adds nothing.
-        {AgentKind::Codex, {{"HOME", h}, {"CODEX_HOME", h + "/.codex"}}, {{"", "Default"}, {h + "/.codex-team", "team"}}},
-        {AgentKind::Codex, {{"USERPROFILE", h}, {"CODEX_HOME", "/cfg/.codex-x"}},
+        {AgentKind::Codex,
+         {{"HOME", h}, {"CODEX_HOME", h + "/.codex"}},
+         {{"", "Default"}, {h + "/.codex-team", "team"}}},
+        {AgentKind::Codex,
+         {{"USERPROFILE", h}, {"CODEX_HOME", "/cfg/.codex-x"}},
          {{"", "Default"}, {"/cfg/.codex-x", "x"}, {h + "/.codex-team", "team"}}},
         // Without a home folder only the variable's.
         {AgentKind::Claude, {{"CLAUDE_CONFIG_DIR", "/elsewhere"}}, {{"", "Default"}, {"/elsewhere", "elsewhere"}}},
@@ -106,17 +112,16 @@ TEST(AgentAccounts, ChoosingAFolderChangesTheOpenChatOnlyWhenItDiffers) {
         AccountChange want;
     } cases[] = {
         {"/a", "/a", &talked, {false, Step::Keep}},  // already in effect: nothing written
-        {"", "", nullptr, {false, Step::Keep}},
-        {"/a", "/b", nullptr, {true, Step::Keep}},
-        {"/a", "/b", &empty, {true, Step::SetAccount}},
-        {"/a", "/b", &talked, {true, Step::NewChat}},
-        {"/b", "/a", &talked, {true, Step::Keep}},  // the chat already runs with that folder
+        {"", "", nullptr, {false, Step::Keep}},         {"/a", "/b", nullptr, {true, Step::Keep}},
+        {"/a", "/b", &empty, {true, Step::SetAccount}}, {"/a", "/b", &talked, {true, Step::NewChat}},
+        {"/b", "/a", &talked, {true, Step::Keep}},      // the chat already runs with that folder
         {"/a", "/a/", &talked, {true, Step::NewChat}},  // compared as text
-        {"/a", "", &unset, {true, Step::NewChat}},  // a chat without a folder differs from any
-        {"/a", "/b", &codex, {true, Step::Keep}},  // the other agent's chat
+        {"/a", "", &unset, {true, Step::NewChat}},      // a chat without a folder differs from any
+        {"/a", "/b", &codex, {true, Step::Keep}},       // the other agent's chat
     };
     for (const auto& c : cases)
-        EXPECT_EQ(account_change(AgentKind::Claude, c.current, c.chosen, c.open), c.want) << c.current << " -> " << c.chosen;
+        EXPECT_EQ(account_change(AgentKind::Claude, c.current, c.chosen, c.open), c.want)
+            << c.current << " -> " << c.chosen;
 }
 
 TEST(AgentAccounts, TheSettingKeyNamesTheAgent) {

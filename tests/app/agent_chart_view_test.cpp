@@ -45,7 +45,8 @@ struct AgentChartView : ::testing::Test {
     void load_bars(bool whole_history) {
         std::vector<series::Bar> bars;
         for (std::int64_t i = 0; i < 50; ++i)
-            bars.push_back({kViewFirst + i * kViewDay, 10.0 + double(i), 12.0 + double(i), 9.0 + double(i), 11.0 + double(i), 100});
+            bars.push_back({kViewFirst + i * kViewDay, 10.0 + double(i), 12.0 + double(i), 9.0 + double(i),
+                            11.0 + double(i), 100});
         Chart& chart = app->active_slot.chart;
         set_chart_bars(chart, std::move(bars), whole_history);
         chart.right_bar = 49.0;
@@ -56,7 +57,9 @@ struct AgentChartView : ::testing::Test {
         app->active_slot.ui.main_pane_rect = {0.0f, 0.0f, 400.0f, 300.0f};
     }
 
-    agent::ToolOutcome dispatch(const json& args) { return testing_util::dispatch_agent_tool(*app, "chart_view", args); }
+    agent::ToolOutcome dispatch(const json& args) {
+        return testing_util::dispatch_agent_tool(*app, "chart_view", args);
+    }
     json call(const json& args) { return testing_util::call_agent_tool(*app, "chart_view", args); }
     std::vector<agent::PendingToolCall>& pending() { return app_agents(*app).state.pending; }
 
@@ -73,15 +76,24 @@ struct AgentChartView : ::testing::Test {
     };
     Look look() const {
         const Chart& c = app->active_slot.chart;
-        return {c.right_bar, c.bar_spacing, c.log, c.percent, c.panes, c.style.kind, c.compares.size(),
-                app->chart_slots.size(), app->active_chart_index, c.revision};
+        return {c.right_bar,
+                c.bar_spacing,
+                c.log,
+                c.percent,
+                c.panes,
+                c.style.kind,
+                c.compares.size(),
+                app->chart_slots.size(),
+                app->active_chart_index,
+                c.revision};
     }
 };
 
 TEST_F(AgentChartView, RefusedCallsAnswerWhyAndLeaveTheChartAsItWas) {
     const auto err = agent::tool_error_result;
-    const std::string use = "Use chart_type, go_to, view, pan, zoom, price_range, reset, scale, layout, activate, compare, "
-                            "remove_compare or indicator_template.";
+    const std::string use =
+        "Use chart_type, go_to, view, pan, zoom, price_range, reset, scale, layout, activate, compare, "
+        "remove_compare or indicator_template.";
     app->active_slot.chart.log = true;
     const struct {
         json args;
@@ -89,21 +101,30 @@ TEST_F(AgentChartView, RefusedCallsAnswerWhyAndLeaveTheChartAsItWas) {
     } cases[] = {
         {json::object(), err("chart_view has no action \"\". " + use)},
         {{{"action", "PAN"}, {"bars", 5}}, err("chart_view has no action \"PAN\". " + use)},
-        {{{"action", "pan"}, {"bars", 0}}, err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
-        {{{"action", "pan"}, {"bars", "-inf"}}, err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
-        {{{"action", "pan"}, {"bars", "abc"}}, err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
-        {{{"action", "zoom"}, {"bars", 1}}, err("zoom needs \"bars\" (how many bars to show) or \"factor\" (2 = zoom in twice as close, 0.5 = out).")},
-        {{{"action", "zoom"}, {"factor", -2}}, err("zoom needs \"bars\" (how many bars to show) or \"factor\" (2 = zoom in twice as close, 0.5 = out).")},
-        {{{"action", "go_to"}, {"from", "yesterday"}}, err("go_to needs \"from\" (a date like 2024-03-15, or a UTC time).")},
-        {{{"action", "price_range"}, {"high", 20}}, err("price_range needs \"low\" < \"high\" (or neither, to fit the bars again).")},
-        {{{"action", "price_range"}, {"low", 20}, {"high", 10}}, err("price_range needs \"low\" < \"high\" (or neither, to fit the bars again).")},
+        {{{"action", "pan"}, {"bars", 0}},
+         err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
+        {{{"action", "pan"}, {"bars", "-inf"}},
+         err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
+        {{{"action", "pan"}, {"bars", "abc"}},
+         err("pan needs \"bars\": how many bars to move (negative = back in time, positive = towards the latest).")},
+        {{{"action", "zoom"}, {"bars", 1}},
+         err("zoom needs \"bars\" (how many bars to show) or \"factor\" (2 = zoom in twice as close, 0.5 = out).")},
+        {{{"action", "zoom"}, {"factor", -2}},
+         err("zoom needs \"bars\" (how many bars to show) or \"factor\" (2 = zoom in twice as close, 0.5 = out).")},
+        {{{"action", "go_to"}, {"from", "yesterday"}},
+         err("go_to needs \"from\" (a date like 2024-03-15, or a UTC time).")},
+        {{{"action", "price_range"}, {"high", 20}},
+         err("price_range needs \"low\" < \"high\" (or neither, to fit the bars again).")},
+        {{{"action", "price_range"}, {"low", 20}, {"high", 10}},
+         err("price_range needs \"low\" < \"high\" (or neither, to fit the bars again).")},
         {{{"action", "price_range"}, {"low", 0}, {"high", 10}}, err("A log scale needs a low above 0.")},
         {{{"action", "layout"}, {"charts", 9}}, err("Layouts hold 1 to 8 charts.")},
         {{{"action", "layout"}, {"charts", 0}}, err("Layouts hold 1 to 8 charts.")},
         {{{"action", "activate"}, {"chart", 3}}, err("There are 1 charts; pick 1 to 1.")},
         {{{"action", "activate"}, {"chart", 0}}, err("There are 1 charts; pick 1 to 1.")},
         {{{"action", "chart_type"}, {"type", "sparkline"}},
-         err("No chart type \"sparkline\". Use one of: Bars, Candles, Hollow candles, Columns, Line, Line with markers, Step line, "
+         err("No chart type \"sparkline\". Use one of: Bars, Candles, Hollow candles, Columns, Line, Line with "
+             "markers, Step line, "
              "Area, Baseline, High-low, Heikin Ashi, Renko, Line break, Kagi, Point & figure.")},
         {{{"action", "remove_compare"}, {"symbol", " aapl "}}, err("AAPL isn't compared on this chart.")},
         {{{"action", "indicator_template"}, {"name", "Mine"}}, err("There are no indicator templates yet.")},
@@ -120,9 +141,10 @@ TEST_F(AgentChartView, RefusedCallsAnswerWhyAndLeaveTheChartAsItWas) {
 
 TEST_F(AgentChartView, ViewPanAndZoomMoveTheViewByTheirRules) {
     const auto ok = agent::tool_text_result;
-    EXPECT_EQ(call({{"action", "view"}}),
-              ok("Showing 50 bars, " + day_time(0) + " to " + day_time(49) +
-                 " (the latest bar); their low 9.00 and high 61.00; price scale fits the bars. 50 bars loaded in all."));
+    EXPECT_EQ(
+        call({{"action", "view"}}),
+        ok("Showing 50 bars, " + day_time(0) + " to " + day_time(49) +
+           " (the latest bar); their low 9.00 and high 61.00; price scale fits the bars. 50 bars loaded in all."));
 
     // A text number pans too; a pan past the whole history stops at a tenth of the view.
     EXPECT_EQ(call({{"action", "pan"}, {"bars", "-20"}}),
@@ -178,14 +200,16 @@ TEST_F(AgentChartView, GoToFitsTheRangeAndScaleAndPriceRangeSetTheScale) {
     const auto ok = agent::tool_text_result;
     Chart& chart = app->active_slot.chart;
     chart.panes.front().scale.autoscale = false;
-    EXPECT_EQ(call({{"action", "go_to"}, {"from", "2023-11-25"}}), ok("Showing " + day_time(10) + " to " + day_time(49) + "."));
+    EXPECT_EQ(call({{"action", "go_to"}, {"from", "2023-11-25"}}),
+              ok("Showing " + day_time(10) + " to " + day_time(49) + "."));
     EXPECT_FLOAT_EQ(chart.bar_spacing, 400.0f / 46.0f);
     EXPECT_DOUBLE_EQ(chart.right_bar, 52.0);
     EXPECT_TRUE(chart.panes.front().scale.autoscale);
     EXPECT_EQ(call({{"action", "go_to"}, {"from", "2023-11-16"}, {"to", "2023-11-01"}}),
               ok("Showing " + day_time(1) + " to " + day_time(1) + "."));
-    EXPECT_EQ(call({{"action", "go_to"}, {"from", "2020-01-01"}, {"to", "2023-11-17"}}),
-              ok("Showing " + day_time(0) + " to " + day_time(2) + " (that's as far back as this symbol's history goes)."));
+    EXPECT_EQ(
+        call({{"action", "go_to"}, {"from", "2020-01-01"}, {"to", "2023-11-17"}}),
+        ok("Showing " + day_time(0) + " to " + day_time(2) + " (that's as far back as this symbol's history goes)."));
 
     EXPECT_EQ(call({{"action", "scale"}, {"log", true}, {"percent", true}}), ok("Scale: percent, auto."));
     EXPECT_TRUE(chart.percent);
@@ -198,7 +222,8 @@ TEST_F(AgentChartView, GoToFitsTheRangeAndScaleAndPriceRangeSetTheScale) {
     chart.bar_spacing = 8.0f;
     EXPECT_EQ(call({{"action", "price_range"}, {"low", 5}, {"high", "50"}}),
               ok("Showing 50 bars, " + day_time(0) + " to " + day_time(49) +
-                 " (the latest bar); their low 9.00 and high 61.00; price scale fixed at 5.00 to 50.00. 50 bars loaded in all."));
+                 " (the latest bar); their low 9.00 and high 61.00; price scale fixed at 5.00 to 50.00. 50 bars loaded "
+                 "in all."));
     EXPECT_FALSE(chart.panes.front().scale.autoscale);
     EXPECT_DOUBLE_EQ(chart.panes.front().scale.hi, 50.0);
     call({{"action", "price_range"}});
@@ -217,7 +242,8 @@ TEST_F(AgentChartView, TypeLayoutActiveChartAndComparesChangeThroughTheirOwnFunc
         EXPECT_EQ(app->active_slot.chart.style.kind, ChartType::HeikinAshi);
     }
 
-    EXPECT_EQ(call({{"action", "layout"}, {"charts", 4}}), ok("4 charts in the layout. Tools act on the active chart (number 1)."));
+    EXPECT_EQ(call({{"action", "layout"}, {"charts", 4}}),
+              ok("4 charts in the layout. Tools act on the active chart (number 1)."));
     EXPECT_EQ(app->layout.grid, LayoutGrid::Four);
     EXPECT_EQ(app->chart_slots.size(), 4u);
     EXPECT_EQ(call({{"action", "layout"}, {"charts", 7}, {"grid", "big LEFT two"}}),

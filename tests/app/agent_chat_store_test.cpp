@@ -42,7 +42,8 @@ ChatStoreDoc sample_store() {
                item::Attached{{"/tmp/a.png"}},
                item::Assistant{"```pine\nplot(close)\n```"},
                item::Tool{"t1", "Bash", "Ran ls", std::string("a\nb"), false},
-               item::Ask{"r1", "Bash", "Run ls", "ls", json{{"command", "ls"}}, json::array({{{"type", "addRules"}}}), AskState::Allowed},
+               item::Ask{"r1", "Bash", "Run ls", "ls", json{{"command", "ls"}}, json::array({{{"type", "addRules"}}}),
+                         AskState::Allowed},
                item::Note{"stopped", true}};
     doc.book.chats.push_back(c);
     doc.book.active = 3;
@@ -74,8 +75,10 @@ TEST(ChatStore, ADocumentReadsBackAsItWasWritten) {
 // The fault this guards: a question's input and suggestions were written back
 // with their keys sorted, not as the agent wrote them.
 TEST(ChatStore, AQuestionsInputKeepsItsKeyOrderThroughLoadAndSave) {
-    const std::string input = R"({"file_path":"/s/a.pine","old_string":"x","new_string":"y","edits":{"zeta":1,"alpha":[{"b":2,"a":1}]}})";
-    const std::string suggestions = R"([{"type":"addRules","rules":[{"toolName":"Edit","ruleContent":"a.pine"}],"behavior":"allow","destination":"session"}])";
+    const std::string input =
+        R"({"file_path":"/s/a.pine","old_string":"x","new_string":"y","edits":{"zeta":1,"alpha":[{"b":2,"a":1}]}})";
+    const std::string suggestions =
+        R"([{"type":"addRules","rules":[{"toolName":"Edit","ruleContent":"a.pine"}],"behavior":"allow","destination":"session"}])";
     auto doc = sample_store();
     auto& ask = std::get<item::Ask>(doc.book.chats[0].items[4]);
     ask.input = nlohmann::ordered_json::parse(input);
@@ -94,9 +97,10 @@ TEST(ChatStore, ALiveQuestionIsStoredAsTheAgentWroteIt) {
     const std::string suggestions =
         R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}],"behavior":"allow","destination":"session"}])";
     std::vector<AgentEvent> events;
-    decode_stream_line(R"({"type":"control_request","request_id":"q","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" +
-                           input + R"(,"permission_suggestions":)" + suggestions + "}}",
-                       events);
+    decode_stream_line(
+        R"({"type":"control_request","request_id":"q","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)" +
+            input + R"(,"permission_suggestions":)" + suggestions + "}}",
+        events);
     const std::string request =
         R"({"id":8,"method":"applyPatchApproval","params":{"fileChanges":{"z/new.py":{"type":"add","content":"n"},"a.py":{"type":"add","content":"m"}}}})";
     LineWriter writer(platform::UniqueFd(::open("/dev/null", O_WRONLY | O_CLOEXEC)), "test-writer");
@@ -114,8 +118,9 @@ TEST(ChatStore, ALiveQuestionIsStoredAsTheAgentWroteIt) {
     doc.book.chats = state.book.chats;
     const std::string text = chat_store_text(doc);
     EXPECT_NE(text.find("\"input\":" + input + ",\"suggestions\":" + suggestions + ","), std::string::npos) << text;
-    EXPECT_NE(text.find(R"("input":{"diff":"  new.py\n+ n\n  a.py\n+ m","file_path":"z/new.py"},"suggestions":["session"],)"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(R"("input":{"diff":"  new.py\n+ n\n  a.py\n+ m","file_path":"z/new.py"},"suggestions":["session"],)"),
+        std::string::npos)
         << text;
 }
 
@@ -158,8 +163,15 @@ TEST(ChatStore, PermissionModesDefaultToAskingAndEachChatKeepsItsOwn) {
         {nullptr, nullptr, nullptr, ChatMode::Manual, ChatMode::Manual},
     };
     for (const auto& k : cases) {
-        json chat = {{"id", 1}, {"title", "t"}, {"created", 1}, {"updated", 2}, {"model", ""}, {"items", json::array()},
-                     {"usage", {{"input", 0}, {"output", 0}, {"cache_read", 0}, {"cache_write", 0}}}, {"cost", 0}, {"context", 0}};
+        json chat = {{"id", 1},
+                     {"title", "t"},
+                     {"created", 1},
+                     {"updated", 2},
+                     {"model", ""},
+                     {"items", json::array()},
+                     {"usage", {{"input", 0}, {"output", 0}, {"cache_read", 0}, {"cache_write", 0}}},
+                     {"cost", 0},
+                     {"context", 0}};
         if (k.chat_mode) chat["mode"] = k.chat_mode;
         json doc = {{"chats", json::array({chat})}, {"model", ""}};
         if (k.store_mode) doc["mode"] = k.store_mode;
@@ -175,10 +187,15 @@ TEST(ChatStore, PermissionModesDefaultToAskingAndEachChatKeepsItsOwn) {
 
 TEST(ChatStore, ADocumentThatDoesNotFitIsRefusedWhole) {
     const std::string bad[] = {
-        "[]", "{}", "{\"chats\":5}", "{\"chats\":[{\"id\":-1}]}", "{\"chats\":[],\"agent\":\"Gemini\"}",
+        "[]",
+        "{}",
+        "{\"chats\":5}",
+        "{\"chats\":[{\"id\":-1}]}",
+        "{\"chats\":[],\"agent\":\"Gemini\"}",
         "{\"chats\":[{\"id\":1,\"title\":\"t\",\"created\":1,\"updated\":1,\"model\":\"\",\"items\":[{\"Bogus\":1}],"
         "\"usage\":{\"input\":0,\"output\":0,\"cache_read\":0,\"cache_write\":0},\"cost\":0,\"context\":0}]}",
-        "{\"chats\":[]} trailing", std::string(100000, '['),
+        "{\"chats\":[]} trailing",
+        std::string(100000, '['),
     };
     for (const auto& text : bad) EXPECT_FALSE(read_chat_store_text(text)) << text.substr(0, 60);
     auto extra = read_chat_store_text("{\"chats\":[],\"mode\":\"Manual\",\"model\":\"\",\"future\":{\"x\":1}}");
@@ -188,10 +205,14 @@ TEST(ChatStore, ADocumentThatDoesNotFitIsRefusedWhole) {
 
 TEST(ChatStore, TheFileIsReadStrictlyAndSaysWhatIsWrongAsEverySavedDocumentDoes) {
     const std::string chat_head = R"({"id":1,"title":"t","created":1,"updated":1,"model":"",)";
-    const std::string chat_tail = R"(,"usage":{"input":0,"output":0,"cache_read":0,"cache_write":0},"cost":0,"context":0})";
-    auto store = [](std::string_view rest) { return R"({"chats":[],"mode":"Manual","model":"")" + std::string(rest) + "}"; };
+    const std::string chat_tail =
+        R"(,"usage":{"input":0,"output":0,"cache_read":0,"cache_write":0},"cost":0,"context":0})";
+    auto store = [](std::string_view rest) {
+        return R"({"chats":[],"mode":"Manual","model":"")" + std::string(rest) + "}";
+    };
     auto with_items = [&](std::string_view items) {
-        return R"({"chats":[)" + chat_head + R"("items":)" + std::string(items) + chat_tail + R"(],"mode":"Manual","model":""})";
+        return R"({"chats":[)" + chat_head + R"("items":)" + std::string(items) + chat_tail +
+               R"(],"mode":"Manual","model":""})";
     };
     struct Case {
         std::string text;

@@ -25,10 +25,10 @@
 namespace orv::app {
 namespace {
 
-using nlohmann::json;
 using engine::indices::IndexDef;
 using engine::indices::IndexMetric;
 using engine::indices::Weighting;
+using nlohmann::json;
 
 core::Symbol member(std::string id, std::string currency = "INR") {
     core::Symbol s;
@@ -58,7 +58,9 @@ struct AgentCustomIndex : ::testing::Test {
         app->custom_indices.defs[0].off = {"NSE:TATAMOTORS"};
     }
 
-    agent::ToolOutcome dispatch(const json& args) { return testing_util::dispatch_agent_tool(*app, "custom_index", args); }
+    agent::ToolOutcome dispatch(const json& args) {
+        return testing_util::dispatch_agent_tool(*app, "custom_index", args);
+    }
     json call(const json& args) { return testing_util::call_agent_tool(*app, "custom_index", args); }
     std::vector<agent::PendingToolCall>& pending() { return app_agents(*app).state.pending; }
     // The pending call's answer when its wait runs out.
@@ -84,8 +86,14 @@ struct AgentCustomIndex : ::testing::Test {
     };
     State state() const {
         const auto& c = app->custom_indices;
-        return {engine::indices::index_defs_to_json(c.defs), c.view.style, c.view.compare_on, c.view.metric, c.shown_index,
-                c.open_when_ready, app->arrangement.tab, app->active_slot.chart.symbol.id};
+        return {engine::indices::index_defs_to_json(c.defs),
+                c.view.style,
+                c.view.compare_on,
+                c.view.metric,
+                c.shown_index,
+                c.open_when_ready,
+                app->arrangement.tab,
+                app->active_slot.chart.symbol.id};
     }
 };
 
@@ -101,7 +109,8 @@ TEST_F(AgentCustomIndex, RefusedCallsChangeNothing) {
     } cases[] = {
         {{{"action", "wipe"}}, err("action is list, get, compare, create, edit, rebalance, delete or open.")},
         {{{"action", 5}}, err("action is list, get, compare, create, edit, rebalance, delete or open.")},
-        {{{"action", "get"}, {"name", "custom:auto"}}, err("No index called \"custom:auto\". Indices: Nifty-Auto, Banks.")},
+        {{{"action", "get"}, {"name", "custom:auto"}},
+         err("No index called \"custom:auto\". Indices: Nifty-Auto, Banks.")},
         {{{"action", "create"}, {"name", "  "}, {"symbols", "NSE:A"}}, err("create needs a \"name\".")},
         {{{"action", "create"}, {"name", "CUSTOM:"}, {"symbols", "NSE:A"}}, err("create needs a \"name\".")},
         {{{"action", "create"}, {"name", "Nifty Auto"}, {"symbols", "NSE:A"}},
@@ -117,7 +126,8 @@ TEST_F(AgentCustomIndex, RefusedCallsChangeNothing) {
         {{{"action", "exclude"}, {"name", "AUTO"}, {"symbols", "maruti, nse-m&m"}},
          err("At least one member has to stay in the index.")},
         // The member that could be ticked back stays left out: nothing is toggled.
-        {{{"action", "include"}, {"name", "AUTO"}, {"symbols", json::array({"TATAMOTORS", "NOPE"})}}, err("Not a member: NOPE.")},
+        {{{"action", "include"}, {"name", "AUTO"}, {"symbols", json::array({"TATAMOTORS", "NOPE"})}},
+         err("Not a member: NOPE.")},
         {{{"action", "open"}, {"name", "Banks"}, {"view", "map"}, {"metric", "growth"}},
          err("No metric \"growth\". Metrics: " + labels + ".")},
         {{{"action", "show"}, {"name", "Metals"}, {"view", "map"}, {"metric", "pe"}},
@@ -133,12 +143,14 @@ TEST_F(AgentCustomIndex, RefusedCallsChangeNothing) {
 
     app->custom_indices.defs.pop_back();
     const State one = state();
-    EXPECT_EQ(call({{"action", "open"}, {"name", "compare"}, {"view", "map"}}), err("Compare needs two indices or more."));
+    EXPECT_EQ(call({{"action", "open"}, {"name", "compare"}, {"view", "map"}}),
+              err("Compare needs two indices or more."));
     EXPECT_EQ(state(), one);
     app->custom_indices.defs.clear();
     EXPECT_EQ(call({{"action", "list"}}), agent::tool_text_result("There are no custom indices yet."));
     EXPECT_EQ(call({{"action", "compare"}}), agent::tool_text_result("There are no custom indices yet."));
-    EXPECT_EQ(call({{"action", "get"}, {"name", "auto"}}), err("There are no custom indices yet. Make one with action create."));
+    EXPECT_EQ(call({{"action", "get"}, {"name", "auto"}}),
+              err("There are no custom indices yet. Make one with action create."));
 }
 
 TEST_F(AgentCustomIndex, OpenShowsTheIndexOrTheComparisonOnTheIndicesTab) {
@@ -154,14 +166,16 @@ TEST_F(AgentCustomIndex, OpenShowsTheIndexOrTheComparisonOnTheIndicesTab) {
     EXPECT_EQ(c.open_when_ready, std::optional<std::string>("AUTO"));
     EXPECT_EQ(app->arrangement.tab, std::optional<BottomTab>(BottomTab::Indices));
 
-    EXPECT_EQ(call({{"action", "open"}, {"view", "Map"}, {"metric", "--"}}), ok("The Indices tab shows every index side by side."));
+    EXPECT_EQ(call({{"action", "open"}, {"view", "Map"}, {"metric", "--"}}),
+              ok("The Indices tab shows every index side by side."));
     EXPECT_EQ(c.view.style, 0);
     EXPECT_EQ(c.view.metric, IndexMetric::EbitdaMargin);
     EXPECT_TRUE(c.view.compare_on);
 
     // An index with a weighting period opens on the chart at once.
     app->custom_indices.defs[1].segments.emplace_back();
-    EXPECT_EQ(call({{"action", "open"}, {"name", "banks"}, {"metric", "vs"}}), ok("Banks is on the board and the chart (CUSTOM:BANKS)."));
+    EXPECT_EQ(call({{"action", "open"}, {"name", "banks"}, {"metric", "vs"}}),
+              ok("Banks is on the board and the chart (CUSTOM:BANKS)."));
     EXPECT_EQ(app->active_slot.chart.symbol.id, "CUSTOM:BANKS");
     EXPECT_EQ(c.view.metric, IndexMetric::VsSma50);
     EXPECT_FALSE(c.view.compare_on);
@@ -205,14 +219,16 @@ TEST_F(AgentCustomIndex, GetAndRebalanceWaitForTheIndexDataAndAnswerWithTheBoard
     EXPECT_EQ(board["members"][0]["symbol"], "NSE:HDFCBANK");
     EXPECT_EQ(board["members"][0]["metrics"].size(), 14u);
     EXPECT_FALSE(board["members"][0].contains("left_out"));
-    EXPECT_TRUE(board["still_loading"].get<std::string>().ends_with(" of 2 members' data is still coming in; weights and numbers may change."));
+    EXPECT_TRUE(board["still_loading"].get<std::string>().ends_with(
+        " of 2 members' data is still coming in; weights and numbers may change."));
     EXPECT_TRUE(board["method"].get<std::string>().starts_with("Free-float market cap, base 1000")) << board["method"];
 
     EXPECT_EQ(dispatch({{"action", "REBALANCE"}, {"name", "banks"}}), std::nullopt);
     EXPECT_TRUE(app->custom_indices.defs[1].pending);
     // The index goes while the call waits: the wait answers that it was deleted.
     app->custom_indices.defs.pop_back();
-    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false), agent::tool_error_result("That index was deleted."));
+    EXPECT_EQ(std::get<agent::DataWait>(pending()[0].kind).poll(false),
+              agent::tool_error_result("That index was deleted."));
 }
 
 TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterwards) {
@@ -225,7 +241,10 @@ TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterward
     EXPECT_EQ(listed[0]["left_out"], json({"NSE:TATAMOTORS"}));
     EXPECT_EQ(listed[0]["value"], json());
 
-    EXPECT_EQ(call({{"action", "edit"}, {"name", "nifty auto"}, {"new_name", "  "}, {"remove", json::array({"maruti", "xyz"})},
+    EXPECT_EQ(call({{"action", "edit"},
+                    {"name", "nifty auto"},
+                    {"new_name", "  "},
+                    {"remove", json::array({"maruti", "xyz"})},
                     {"weighting", "Equal weight"}}),
               ok("Nifty-Auto is saved; the weights update once the data is in. Not a member: xyz."));
     const IndexDef& autos = app->custom_indices.defs[0];
@@ -246,7 +265,8 @@ TEST_F(AgentCustomIndex, ListEditToggleAndDeleteAnswerWithTheListAsItIsAfterward
 
     EXPECT_EQ(call({{"action", "delete"}, {"name", "BANKS"}}), ok("Deleted Banks."));
     ASSERT_EQ(app->custom_indices.defs.size(), 1u);
-    EXPECT_EQ(call({{"action", "delete"}, {"name", "BANKS"}}), agent::tool_error_result("No index called \"BANKS\". Indices: Nifty-Auto."));
+    EXPECT_EQ(call({{"action", "delete"}, {"name", "BANKS"}}),
+              agent::tool_error_result("No index called \"BANKS\". Indices: Nifty-Auto."));
 
     // A change the store can't keep is answered as an error that says so.
     app->custom_indices.held = true;
@@ -285,7 +305,8 @@ TEST_F(AgentCustomIndex, EditAndExcludeFindMembersWithOrWithoutTheirExchangeInAn
 
 TEST_F(AgentCustomIndex, CreateLooksTheMembersUpSavesThemAndAnswersWithTheBoard) {
     const auto base = kAgentSearchIdBase + app_agents(*app).search_counter;
-    EXPECT_EQ(dispatch({{"action", "create"}, {"name", " Metals "}, {"symbols", "NSE:TATASTEEL, hindalco, NOPEX,,"}}), std::nullopt);
+    EXPECT_EQ(dispatch({{"action", "create"}, {"name", " Metals "}, {"symbols", "NSE:TATASTEEL, hindalco, NOPEX,,"}}),
+              std::nullopt);
     ASSERT_EQ(pending().size(), 1u);
     auto& wait = std::get<agent::DataWait>(pending()[0].kind);
     auto& results = app->hub_state.agent_search_results;
@@ -314,9 +335,11 @@ TEST_F(AgentCustomIndex, CreateLooksTheMembersUpSavesThemAndAnswersWithTheBoard)
 
 TEST_F(AgentCustomIndex, AnImportThatFindsNothingSavesNothing) {
     const auto base = kAgentSearchIdBase + app_agents(*app).search_counter;
-    EXPECT_EQ(dispatch({{"action", "create"}, {"name", "Ghosts"}, {"symbols", json::array({"GHOST", "  "})}}), std::nullopt);
+    EXPECT_EQ(dispatch({{"action", "create"}, {"name", "Ghosts"}, {"symbols", json::array({"GHOST", "  "})}}),
+              std::nullopt);
     app->hub_state.agent_search_results[base + 1] = {};
-    EXPECT_EQ(answer_at_limit(), agent::tool_error_result("No members found, so nothing was saved. No match for: GHOST."));
+    EXPECT_EQ(answer_at_limit(),
+              agent::tool_error_result("No members found, so nothing was saved. No match for: GHOST."));
     EXPECT_EQ(app->custom_indices.defs.size(), 2u);
 }
 
@@ -325,10 +348,17 @@ TEST(IndexWeightingText, ReadsTheThreeWeightingsLoosely) {
         std::string_view text;
         std::optional<Weighting> weighting;
     } cases[] = {
-        {"free_float", Weighting::FreeFloat}, {"Free-float market cap", Weighting::FreeFloat}, {"float", Weighting::FreeFloat},
-        {"market_cap", Weighting::MarketCap}, {"Full market cap", Weighting::MarketCap},       {"cap", Weighting::MarketCap},
-        {"equal", Weighting::Equal},          {"Equal weight", Weighting::Equal},              {"", std::nullopt},
-        {"--", std::nullopt},                 {"volume", std::nullopt},
+        {"free_float", Weighting::FreeFloat},
+        {"Free-float market cap", Weighting::FreeFloat},
+        {"float", Weighting::FreeFloat},
+        {"market_cap", Weighting::MarketCap},
+        {"Full market cap", Weighting::MarketCap},
+        {"cap", Weighting::MarketCap},
+        {"equal", Weighting::Equal},
+        {"Equal weight", Weighting::Equal},
+        {"", std::nullopt},
+        {"--", std::nullopt},
+        {"volume", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_index_weighting(c.text), c.weighting) << c.text;
 }

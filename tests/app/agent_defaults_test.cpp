@@ -86,7 +86,8 @@ TEST(AgentDefaults, TheSettingsFolderIsChosenThenTheProgramsVariableThenHome) {
         {AgentKind::Claude, "", {{"HOME", ""}}, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(agent_settings_folder(c.kind, c.chosen, env_table(c.env)).string(), c.folder) << c.chosen << " " << c.folder;
+        EXPECT_EQ(agent_settings_folder(c.kind, c.chosen, env_table(c.env)).string(), c.folder)
+            << c.chosen << " " << c.folder;
 }
 
 struct AgentDefaultFiles : ::testing::Test {

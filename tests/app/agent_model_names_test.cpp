@@ -21,7 +21,9 @@ TEST(AgentModelLabel, CodexIdsReadAsTheirCapitalisedPartsEmptyOnesKept) {
         {"-x", "-X"},
         {"-", "-"},
         {"--", "--"},
-        {"\xC3\x9F" "e-x", "SSe-X"},  // full upper-case mapping of the first letter
+        {"\xC3\x9F"
+         "e-x",
+         "SSe-X"},                     // full upper-case mapping of the first letter
         {"\xFF-x", "\xEF\xBF\xBD-X"},  // a broken byte stays one replaced character
     };
     for (const auto& c : cases) EXPECT_EQ(agent_model_label(true, {}, c.id), c.label) << c.id;

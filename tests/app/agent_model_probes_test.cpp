@@ -47,10 +47,13 @@ TEST_F(ModelProbeApp, OpeningTheModelMenuAsksTheProgramOnceAndShowsItsModels) {
     const auto program = agent::test_support::write_fake_program(
         dir / "bin", "claude",
         "if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n"
-        "read -r line; echo x >> '" + asked.string() + "'\n"
-        "echo '{\"type\":\"control_response\",\"response\":{\"subtype\":\"success\",\"request_id\":\"models\","
-        "\"response\":{\"models\":[{\"value\":\"quill\",\"resolvedModel\":\"claude-quill-9\",\"displayName\":\"Quill Nine\"}]}}}'\n"
-        "exec sleep 600");
+        "read -r line; echo x >> '" +
+            asked.string() +
+            "'\n"
+            "echo '{\"type\":\"control_response\",\"response\":{\"subtype\":\"success\",\"request_id\":\"models\","
+            "\"response\":{\"models\":[{\"value\":\"quill\",\"resolvedModel\":\"claude-quill-9\",\"displayName\":"
+            "\"Quill Nine\"}]}}}'\n"
+            "exec sleep 600");
     ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
     ASSERT_TRUE(test::wait_until([&] {
@@ -63,7 +66,8 @@ TEST_F(ModelProbeApp, OpeningTheModelMenuAsksTheProgramOnceAndShowsItsModels) {
         draw();
         return shows("Quill Nine");
     }));
-    EXPECT_EQ(agent_panel(*app).choices.claude_models, (std::vector<agent::ModelChoice>{{"claude-quill-9", "Quill Nine"}}));
+    EXPECT_EQ(agent_panel(*app).choices.claude_models,
+              (std::vector<agent::ModelChoice>{{"claude-quill-9", "Quill Nine"}}));
     for (int i = 0; i < 5; ++i) draw();
     EXPECT_EQ(test::read_all(asked), "x\n");  // asked once while the menu stays open
 }

@@ -50,8 +50,11 @@ struct AgentPanelApp : ::testing::Test {
     }
     // A signed-in fake Claude Code and the panel on its empty chat.
     void open_chat_view() {
-        ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
-        ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
+        ::setenv("ORVANTIS_CLAUDE",
+                 agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(),
+                 1);
+        ASSERT_TRUE(
+            test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
         ASSERT_TRUE(draw_until("What shall we look at?"));
     }
 
@@ -99,13 +102,21 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
     const auto program = agent::test_support::write_fake_program(
         dir / "bin", "claude",
         "if [ \"$1\" = auth ]; then echo '{\"loggedIn\":true}'; exit 0; fi\n"
-        "read -r turn; printf '%s\\n' \"$turn\" > '" + d + "/turn'\n"
-        "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s1\",\"model\":\"m\"}'\n"
-        "printf '%s\\n' '" + text_line + "'\n"
-        "printf '%s\\n' '" + ask_line + "'\n"
-        "read -r answer; printf '%s\\n' \"$answer\" > '" + d + "/answer'\n"
-        "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0.5}'\n"
-        "read -r rest\n");
+        "read -r turn; printf '%s\\n' \"$turn\" > '" +
+            d +
+            "/turn'\n"
+            "echo '{\"type\":\"system\",\"subtype\":\"init\",\"session_id\":\"s1\",\"model\":\"m\"}'\n"
+            "printf '%s\\n' '" +
+            text_line +
+            "'\n"
+            "printf '%s\\n' '" +
+            ask_line +
+            "'\n"
+            "read -r answer; printf '%s\\n' \"$answer\" > '" +
+            d +
+            "/answer'\n"
+            "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0.5}'\n"
+            "read -r rest\n");
     ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
     const auto attached = dir / "notes.txt";
     std::ofstream(attached) << "levels";
@@ -152,7 +163,8 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
     auto& files = *agent_panel(*app).files;
     ASSERT_TRUE(test::wait_until([&] {
         draw();
-        return files.flush(std::chrono::milliseconds(100)) && load_chat_store(files.file()).doc.book.chats.size() == 1 &&
+        return files.flush(std::chrono::milliseconds(100)) &&
+               load_chat_store(files.file()).doc.book.chats.size() == 1 &&
                load_chat_store(files.file()).doc.book.chats[0].title == "Trend talk";
     }));
     const auto stored = load_chat_store(files.file());
@@ -192,20 +204,24 @@ TEST_F(AgentPanelApp, ANewUserChatsWithAFakeAgentAndFindsTheChatAfterARestart) {
 TEST_F(AgentPanelApp, TheChatListShowsEachChatsGroupTimeAndLastLine) {
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_history_chats(agent_context(*app)); }));
     ASSERT_TRUE(draw_until("Screen for breakouts"));
-    for (std::string_view text : {"Today", "Previous 7 days", "Older", "RSI divergence on the daily chart", "Backtest the moving-average cross",
-                                  "Bearish divergence on BTCUSDT", "The cross made 14 trades with a profit factor of 1.42.",
-                                  "Seven of them did; NVDA and AVGO on the highest volume."})
+    for (std::string_view text :
+         {"Today", "Previous 7 days", "Older", "RSI divergence on the daily chart", "Backtest the moving-average cross",
+          "Bearish divergence on BTCUSDT", "The cross made 14 trades with a profit factor of 1.42.",
+          "Seven of them did; NVDA and AVGO on the highest volume."})
         EXPECT_TRUE(shows(text)) << text;
     // The groups come in order, each above its rows.
-    const auto today = text_rect(painter, "Today"), week = text_rect(painter, "Previous 7 days"), older = text_rect(painter, "Older");
-    const auto rsi = text_rect(painter, "RSI divergence on the daily chart"), screen = text_rect(painter, "Screen for breakouts");
+    const auto today = text_rect(painter, "Today"), week = text_rect(painter, "Previous 7 days"),
+               older = text_rect(painter, "Older");
+    const auto rsi = text_rect(painter, "RSI divergence on the daily chart"),
+               screen = text_rect(painter, "Screen for breakouts");
     ASSERT_TRUE(today && week && older && rsi && screen);
     EXPECT_LT(today->max.y, rsi->min.y);
     EXPECT_LT(rsi->max.y, week->min.y);
     EXPECT_LT(week->max.y, older->min.y);
     EXPECT_LT(older->max.y, screen->min.y);
     // A chat of today shows its time; the pointer over its row shows the buttons instead.
-    const agent::Chat& first = *std::ranges::find(book().chats, "RSI divergence on the daily chart", &agent::Chat::title);
+    const agent::Chat& first =
+        *std::ranges::find(book().chats, "RSI divergence on the daily chart", &agent::Chat::title);
     const std::string time = chat_history_time(first.updated, wall_clock_ms());
     EXPECT_TRUE(shows(time)) << time;
     EXPECT_FALSE(shows(icon::text(icon::kTrash)));
@@ -254,10 +270,12 @@ TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {
     const auto d = dir.path().string();
     const auto program = agent::test_support::write_fake_program(
         dir / "bin", "claude",
-        "if [ \"$1 $2\" = 'auth status' ]; then if [ -f '" + d + "/signed' ]; then echo '{\"loggedIn\":true}'; "
-        "else echo '{\"loggedIn\":false}'; fi; exit 0; fi\n"
-        "if [ \"$1 $2\" = 'auth login' ]; then echo 'Visit https://example.test/oauth?c=1 to sign in'; "
-        "read -r code; printf '%s' \"$code\" > '" + d + "/signed'; exit 0; fi\n");
+        "if [ \"$1 $2\" = 'auth status' ]; then if [ -f '" + d +
+            "/signed' ]; then echo '{\"loggedIn\":true}'; "
+            "else echo '{\"loggedIn\":false}'; fi; exit 0; fi\n"
+            "if [ \"$1 $2\" = 'auth login' ]; then echo 'Visit https://example.test/oauth?c=1 to sign in'; "
+            "read -r code; printf '%s' \"$code\" > '" +
+            d + "/signed'; exit 0; fi\n");
     ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
     ASSERT_TRUE(draw_until("Choose your agent"));
     click("Claude");
@@ -272,7 +290,8 @@ TEST_F(AgentPanelApp, ASignedOutUserSignsInThroughTheProgramsOwnCommand) {
 }
 
 TEST_F(AgentPanelApp, AnAnswerThatCannotReachTheAgentSaysSoOnTheCard) {
-    ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    ::setenv("ORVANTIS_CLAUDE",
+             agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
     ASSERT_TRUE(test::wait_until([&] { return chat_store_ready(agent_context(*app)); }));
     ASSERT_TRUE(stage_agent_sample_chat(agent_context(*app)));
     ASSERT_TRUE(draw_until("Allow"));
@@ -287,7 +306,8 @@ TEST_F(AgentPanelApp, AnAnswerThatCannotReachTheAgentSaysSoOnTheCard) {
 }
 
 TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
-    ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    ::setenv("ORVANTIS_CLAUDE",
+             agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
     ASSERT_TRUE(test::wait_until([&] { return stage_agent_sample_chat(agent_context(*app)); }));
     book().limits = {{"5-hour", 0.42, 0}};
     agent::Chat& chat = book().chats.back();
@@ -296,8 +316,8 @@ TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
     chat.cost = 0.4567;
     stage_agent_menu(agent_panel(*app), "usage");
     ASSERT_TRUE(draw_until("API price equivalent"));
-    for (std::string_view text : {"5-hour", "42%", "Context now", "47.0k", "Input", "1.5k", "Read from cache", "45.0k", "Output", "800",
-                                  "$0.46"})
+    for (std::string_view text : {"5-hour", "42%", "Context now", "47.0k", "Input", "1.5k", "Read from cache", "45.0k",
+                                  "Output", "800", "$0.46"})
         EXPECT_TRUE(shows(text)) << text;
     // Each value sits on its label's row, at the right.
     const auto label = text_rect(painter, "Read from cache"), value = text_rect(painter, "45.0k");
@@ -309,8 +329,11 @@ TEST_F(AgentPanelApp, TheUsageViewShowsTheChatsTokensAndTheAccountsLimits) {
 TEST_F(AgentPanelApp, ASignInCheckWithoutAnAnswerIsSaidInAnEmptyChatAndInOneWithMessages) {
     const std::string message = "Claude Code did not say in time whether it is signed in.";
     for (bool with_messages : {false, true}) {
-        ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
-        ASSERT_TRUE(test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
+        ::setenv("ORVANTIS_CLAUDE",
+                 agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(),
+                 1);
+        ASSERT_TRUE(
+            test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }));
         if (with_messages) {
             ASSERT_TRUE(stage_agent_sample_chat(agent_context(*app)));
         }
@@ -456,7 +479,8 @@ TEST_F(AgentPanelApp, AfterAnAgentSwitchTheChatViewSlidesUpAndFadesIn) {
     AgentPanelActions back;
     back.pick_agent = agent::AgentKind::Claude;
     apply_agent_panel_actions(agent_context(*app), back);
-    agent_panel(*app).transition = {PanelTransition::Kind::Fade, harness.frames.now() + 0.05, {}, {}, agent::AgentKind::Claude};
+    agent_panel(*app).transition = {
+        PanelTransition::Kind::Fade, harness.frames.now() + 0.05, {}, {}, agent::AgentKind::Claude};
     draw();
     ASSERT_TRUE(shape());
     EXPECT_EQ(shape()->colour.a, 0) << "invisible for the first quarter";
@@ -474,7 +498,8 @@ TEST_F(AgentPanelApp, AfterAnAgentSwitchTheChatViewSlidesUpAndFadesIn) {
 }
 
 TEST_F(AgentPanelApp, ThePickersCardsSlideInAndThePickedOneMovesIntoTheHeader) {
-    ::setenv("ORVANTIS_CLAUDE", agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
+    ::setenv("ORVANTIS_CLAUDE",
+             agent::test_support::write_fake_program(dir / "bin", "claude", "echo '{\"loggedIn\":true}'").c_str(), 1);
     harness.frames.set_frame_seconds(0.05);
     ASSERT_TRUE(draw_until("Choose your agent"));
     auto& ps = agent_panel(*app);
@@ -504,7 +529,8 @@ TEST(PanelTransition, RunsSixTenthsOfASecondThenIsIdle) {
         float d;
         bool idle;
     };
-    const Case cases[] = {{9.0, 0.0f, false}, {10.0, 0.0f, false}, {10.3, 0.5f, false}, {10.59, 0.98333f, false}, {10.61, 1.0f, true}};
+    const Case cases[] = {
+        {9.0, 0.0f, false}, {10.0, 0.0f, false}, {10.3, 0.5f, false}, {10.59, 0.98333f, false}, {10.61, 1.0f, true}};
     for (const auto& c : cases) {
         PanelTransition t{PanelTransition::Kind::Fade, 10.0, {}, {}, agent::AgentKind::Claude};
         EXPECT_NEAR(panel_transition_progress(t, c.at), c.d, 1e-4) << c.at;
@@ -556,9 +582,13 @@ TEST_F(AgentPanelApp, AddFilesOpensTheDesktopsDialogOnceAndAttachesWhatWasChosen
     std::ofstream(b) << "y";
     // The desktop's dialog: it waits until the test lets it answer, then prints the chosen files.
     agent::test_support::write_fake_program(dir / "dialog-bin", "zenity",
-                                            "echo run >> '" + (dir / "runs").string() + "'\n"
-                                            "n=0; while [ ! -f '" + (dir / "go").string() + "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
-                                            "printf '%s\\n%s\\n' '" + a.string() + "' '" + b.string() + "'");
+                                            "echo run >> '" + (dir / "runs").string() +
+                                                "'\n"
+                                                "n=0; while [ ! -f '" +
+                                                (dir / "go").string() +
+                                                "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
+                                                "printf '%s\\n%s\\n' '" +
+                                                a.string() + "' '" + b.string() + "'");
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", ((dir / "dialog-bin").string() + ":" + old_path).c_str(), 1);
     const std::string clip = icon::text(icon::kPaperclip);
@@ -586,9 +616,10 @@ TEST_F(AgentPanelApp, AFolderPickedInTheAgentMenuIsKeptStartsANewChatAndSignsInT
     std::ofstream(work / "settings.json") << R"({"model":"opus"})";
     std::filesystem::create_directories(dir / ".claude-old");  // nothing signed in there: not offered
     ::setenv("ORVANTIS_CLAUDE",
-             agent::test_support::write_fake_program(dir / "bin", "claude",
-                                                     "if [ \"$1\" = auth ]; then printf '%s\\n' \"${CLAUDE_CONFIG_DIR:-default}\" >> '" + d +
-                                                         "/auth_dirs'; echo '{\"loggedIn\":true}'; exit 0; fi\n")
+             agent::test_support::write_fake_program(
+                 dir / "bin", "claude",
+                 "if [ \"$1\" = auth ]; then printf '%s\\n' \"${CLAUDE_CONFIG_DIR:-default}\" >> '" + d +
+                     "/auth_dirs'; echo '{\"loggedIn\":true}'; exit 0; fi\n")
                  .c_str(),
              1);
     const auto auth_dirs = dir / "auth_dirs";
@@ -600,8 +631,9 @@ TEST_F(AgentPanelApp, AFolderPickedInTheAgentMenuIsKeptStartsANewChatAndSignsInT
         click(chip);
         draw();
     };
-    const bool opened = test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }) &&
-                        draw_until("What shall we look at?");
+    const bool opened =
+        test::wait_until([&] { return stage_agent_switch(agent_context(*app), agent::AgentKind::Claude); }) &&
+        draw_until("What shall we look at?");
     // A chat with a message, started in the program's default folder.
     agent::Chat* first = opened ? book().find(new_agent_chat(agent_context(*app))) : nullptr;
     if (first) first->items.push_back(agent::item::User{"hi"});
@@ -616,9 +648,10 @@ TEST_F(AgentPanelApp, AFolderPickedInTheAgentMenuIsKeptStartsANewChatAndSignsInT
         draw();
     }
     const bool signed_there = first && test::wait_until([&] {
-        draw();
-        return test::read_all(auth_dirs) == "default\n" + work.string() + "\n" && agent_panel(*app).agent_model_rx.empty();
-    });
+                                  draw();
+                                  return test::read_all(auth_dirs) == "default\n" + work.string() + "\n" &&
+                                         agent_panel(*app).agent_model_rx.empty();
+                              });
     auto after_pick = book();
     const auto models = agent_panel(*app).agent_models;
     const auto stored = setting();

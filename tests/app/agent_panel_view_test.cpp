@@ -52,7 +52,7 @@ TEST(PastedFiles, APasteAttachesOnlyWhenEveryLineNamesAFile) {
         {"/data/a.csv\r\n\n  file:///data/b%20c.png  \n", Paths{"/data/a.csv", "/data/b c.png"}},
         {"# files\n/data/a.csv", Paths{"/data/a.csv"}},
         {"# only a comment", std::nullopt},
-        {"data/a.csv", std::nullopt},               // relative
+        {"data/a.csv", std::nullopt},                  // relative
         {"/data/a.csv\n/data/missing", std::nullopt},  // one missing: all text
         {"/data", std::nullopt},
         {"file://server/data/a.csv", std::nullopt},
@@ -64,12 +64,13 @@ TEST(PastedFiles, APasteAttachesOnlyWhenEveryLineNamesAFile) {
 
 TEST(MessageBlocks, FencesTablesListsAndHeadingsAreRecognised) {
     const auto blocks = split_message_blocks(
-        "# Title\nSome `code` and **bold**.\n- one\n  2. two\n\n```python\nx = 1\n\n```\n| a | b |\n|---|:-:|\n| 1 | `x|y` |\n---\n> quoted\n```\nopen");
+        "# Title\nSome `code` and **bold**.\n- one\n  2. two\n\n```python\nx = 1\n\n```\n| a | b |\n|---|:-:|\n| 1 | "
+        "`x|y` |\n---\n> quoted\n```\nopen");
     std::vector<BlockKind> kinds;
     for (const auto& b : blocks) kinds.push_back(b.kind);
-    EXPECT_EQ(kinds, (std::vector<BlockKind>{BlockKind::Heading, BlockKind::Paragraph, BlockKind::Bullet, BlockKind::Bullet,
-                                             BlockKind::Blank, BlockKind::Code, BlockKind::Table, BlockKind::Rule, BlockKind::Quote,
-                                             BlockKind::Code}));
+    EXPECT_EQ(kinds, (std::vector<BlockKind>{BlockKind::Heading, BlockKind::Paragraph, BlockKind::Bullet,
+                                             BlockKind::Bullet, BlockKind::Blank, BlockKind::Code, BlockKind::Table,
+                                             BlockKind::Rule, BlockKind::Quote, BlockKind::Code}));
     EXPECT_EQ(blocks[0].text, "Title");
     EXPECT_EQ(blocks[3].marker, "2.");
     EXPECT_EQ(blocks[3].indent, 2);
@@ -126,7 +127,8 @@ TEST(MessageLayout, CodeSpansAndBoldRunsTakeTheirStylesAndAnUnclosedMarkerStaysT
 
 TEST(MessageLayout, CodeBlocksGetACopyButtonAndTablesAFrameWithEveryCell) {
     RecordingPainter measure;
-    const auto laid = lay_out_message(measure, "Here:\n```js\nlet a = 1;\n\n\n```\n| Symbol | Close |\n|---|---|\n| BTC | 42 |", 300.0f);
+    const auto laid = lay_out_message(
+        measure, "Here:\n```js\nlet a = 1;\n\n\n```\n| Symbol | Close |\n|---|---|\n| BTC | 42 |", 300.0f);
     ASSERT_EQ(laid.code.size(), 1u);
     EXPECT_EQ(laid.code[0].code, "let a = 1;");  // copied without the trailing blank lines
     EXPECT_EQ(laid.code[0].copy.max.x, 296.0f);
@@ -178,7 +180,8 @@ TEST(PermissionCard, ShowsTheRulesItWouldGrantAndOffersTheChatAnswerOnlyWithRule
     const json rules = json::parse(
         R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}],"behavior":"allow","destination":"session"},
             {"type":"setMode","mode":"acceptEdits"},{"type":"addDirectories","directories":["/tmp/x"]}])");
-    EXPECT_EQ(permission_rules_lines(rules), (std::vector<std::string>{"allow Bash(ls:*)", "mode acceptEdits", "folder /tmp/x"}));
+    EXPECT_EQ(permission_rules_lines(rules),
+              (std::vector<std::string>{"allow Bash(ls:*)", "mode acceptEdits", "folder /tmp/x"}));
     EXPECT_TRUE(permission_rules_lines(json()).empty());
     EXPECT_TRUE(offers_allow_for_chat(AgentKind::Claude, rules));
     EXPECT_FALSE(offers_allow_for_chat(AgentKind::Claude, json::array()));
@@ -222,9 +225,11 @@ TEST(Transcript, TheWaitingCardIsAnsweredByAClickOnItsRowAndNotByKeys) {
     TranscriptFrame t;
     t.chat.id = 5;
     t.chat.busy = true;
-    t.chat.items = {item::User{"Please list"}, item::Assistant{"Sure:\n| a | b |\n|-|-|\n| 1 | 2 |"},
-                    item::Ask{"r1", "Bash", "Run ls", "ls -la", json{{"command", "ls -la"}},
-                              json::parse(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}]}])"), AskState::Waiting}};
+    t.chat.items = {
+        item::User{"Please list"}, item::Assistant{"Sure:\n| a | b |\n|-|-|\n| 1 | 2 |"},
+        item::Ask{"r1", "Bash", "Run ls", "ls -la", json{{"command", "ls -la"}},
+                  json::parse(R"([{"type":"addRules","rules":[{"toolName":"Bash","ruleContent":"ls:*"}]}])"),
+                  AskState::Waiting}};
     t.draw();
     for (std::string_view text : {"Please list", "a", "2", "Run ls", "ls -la", "Allow Claude to do this?", "Allow",
                                   "Allow for this chat", "allow Bash(ls:*)", "Deny", "Waiting for your answer"})
@@ -259,7 +264,8 @@ TEST(Transcript, MessagesWaitingForTheTurnShowBelowItAndCanBeTakenBack) {
     const Rect x{{380.0f, third->rect.min.y - 6.0f}, {400.0f, third->rect.min.y + 12.0f}};
     const RecordingPainter::Shape* glyph = nullptr;
     for (const auto* s : t.painter.of_kind(RecordingPainter::Kind::Text))
-        if (s->rect.min.y >= x.min.y && s->rect.min.y <= x.max.y && s->rect.min.x > third->rect.max.x + 20.0f) glyph = s;
+        if (s->rect.min.y >= x.min.y && s->rect.min.y <= x.max.y && s->rect.min.x > third->rect.max.x + 20.0f)
+            glyph = s;
     ASSERT_TRUE(glyph);
     testing_util::click_at(t.frames, glyph->rect.center(), [&] { t.draw(); });
     ASSERT_TRUE(t.out.remove_queued);
@@ -272,8 +278,7 @@ TEST(StepGroups, AFinishedTurnsStepsFoldUnderOneHeaderThatUnfoldsOnAClick) {
     t.chat.items = {item::User{"Check it"},
                     item::Tool{"t1", "mcp__orvantis__get_bars", "Read the chart's bars", std::string("rows"), false},
                     item::Tool{"t2", "Bash", "Ran make", std::string("boom"), true},
-                    item::Ask{"r1", "Bash", "Run ls", "ls", {}, {}, AskState::Allowed},
-                    item::Assistant{"Done."}};
+                    item::Ask{"r1", "Bash", "Run ls", "ls", {}, {}, AskState::Allowed}, item::Assistant{"Done."}};
     t.draw();
     EXPECT_TRUE(t.find("3 steps"));
     EXPECT_TRUE(t.find("Ran make"));  // the latest activity, while folded
@@ -300,13 +305,13 @@ TEST(ScriptLinks, AWordOrACodeSpanLinksToTheOneKnownScriptItNames) {
         std::optional<std::string> path;
     };
     const Case cases[] = {
-        {"strategy.py,", "lab/strategy.py"},      // by its file name, the comma left out
+        {"strategy.py,", "lab/strategy.py"},  // by its file name, the comma left out
         {"(lab/strategy.py)", "lab/strategy.py"},
         {"trend.pine.", "trend.pine"},
         {"./x.py", "x.py"},
         {"a/x.py", "a/x.py"},
         {"b/x.py", "b/x.py"},
-        {"other/x.py", std::nullopt},             // a file name several scripts share: no guess
+        {"other/x.py", std::nullopt},  // a file name several scripts share: no guess
         {"Foo.PY", std::nullopt},
         {"notes.txt", std::nullopt},
         {"missing.py", std::nullopt},
@@ -454,7 +459,8 @@ TEST(MessageLayoutCache, AnAnswerStreamingInSmallDeltasIsLaidOutOnlyFromItsEnd) 
 
 TEST(MessageLayoutCache, AGrowingTextLaysOutAsTheSameTextLaidOutWhole) {
     const std::string_view texts[] = {
-        "Intro **bold** and `code`\n\n| a | b |\n|---|---|\n| 1 | 2 |\n```py\nx = 1\n\n\ny = 2\n```\n> quoted line\n- item\n# Head\n---\ntail",
+        "Intro **bold** and `code`\n\n| a | b |\n|---|---|\n| 1 | 2 |\n```py\nx = 1\n\n\ny = 2\n```\n> quoted line\n- "
+        "item\n# Head\n---\ntail",
         "para one\r\npara two",
     };
     for (std::string_view full : texts) {
@@ -495,7 +501,8 @@ TEST(Transcript, AStoredHugeAnswerKeepsTheWindowDrawingWhileItIsLaidOut) {
     EXPECT_LE(frames, huge.size() / MessageLayoutCache::kFrameBudget + 2);
     // Scrolled to the end: the note that says where the answer was cut.
     bool note = false;
-    for (const auto* s : t.painter.of_kind(RecordingPainter::Kind::Text)) note = note || s->text.find("cut here") != std::string::npos;
+    for (const auto* s : t.painter.of_kind(RecordingPainter::Kind::Text))
+        note = note || s->text.find("cut here") != std::string::npos;
     EXPECT_TRUE(note);
 }
 

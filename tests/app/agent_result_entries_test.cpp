@@ -31,7 +31,8 @@ TEST(AgentResultEntries, OnlyScriptsOffTheChartWithAnErrorAreListed) {
         s.path = "lib/a.pine";
         s.study_id = c.study;
         s.error = c.error;
-        const json expected = c.listed ? json::array({{{"error", *c.error}, {"script_file", "lib/a.pine"}}}) : json::array();
+        const json expected =
+            c.listed ? json::array({{{"error", *c.error}, {"script_file", "lib/a.pine"}}}) : json::array();
         EXPECT_EQ(script_error_entries(std::span<const ChartScript>(&s, 1)), expected) << c.error.value_or("-");
     }
 }

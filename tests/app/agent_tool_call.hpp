@@ -35,7 +35,9 @@ inline nlohmann::json call_agent_tool(App& app, const std::string& name, const n
     return out.value_or(nlohmann::json());
 }
 
-inline std::string tool_answer_text(const nlohmann::json& result) { return result["content"][0]["text"].get<std::string>(); }
+inline std::string tool_answer_text(const nlohmann::json& result) {
+    return result["content"][0]["text"].get<std::string>();
+}
 
 // The shell lines of a fake agent program that calls one tool and writes its
 // answer to `dir`/answers.
@@ -51,8 +53,8 @@ inline std::string fake_agent_tool_call(const std::filesystem::path& dir, int id
 inline std::vector<nlohmann::json> run_fake_agent_turn(App& app, const std::filesystem::path& dir,
                                                        const std::string& calls, std::uint64_t chat_id,
                                                        const std::string& prompt) {
-    const std::string body = "read -r turn\n" + calls +
-                             "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
+    const std::string body =
+        "read -r turn\n" + calls + "echo '{\"type\":\"result\",\"is_error\":false,\"total_cost_usd\":0}'\nread rest\n";
     const auto program = agent::test_support::write_fake_program(dir / "bin", "claude", body);
     ::setenv("ORVANTIS_CLAUDE", program.c_str(), 1);
     auto& agents = app_agents(app);

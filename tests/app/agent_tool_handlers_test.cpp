@@ -66,16 +66,22 @@ struct AgentToolHandlers : ::testing::Test {
 
     void SetUp() override {
         std::vector<series::Bar> bars;
-        for (std::int64_t i = 0; i < 50; ++i) bars.push_back({kFirst + i * kDay, 10.0 + double(i), 12.0 + double(i), 9, 11, 100});
+        for (std::int64_t i = 0; i < 50; ++i)
+            bars.push_back({kFirst + i * kDay, 10.0 + double(i), 12.0 + double(i), 9, 11, 100});
         set_chart_bars(app->active_slot.chart, std::move(bars), true);
         app->active_slot.chart.drawings.clear();
-        app->watchlists.lists = {Watchlist{1, "Main", {WatchlistItem{sym("NASDAQ:AAPL")}, WatchlistItem{WatchlistSection{"AAPL", false}},
-                                                      WatchlistItem{sym("NYSE:AAPL")}, WatchlistItem{sym("BINANCE:BTCUSDT")}}},
-                                 Watchlist{2, "My List", {}}, Watchlist{3, "Crypto", {}}};
+        app->watchlists.lists = {
+            Watchlist{1,
+                      "Main",
+                      {WatchlistItem{sym("NASDAQ:AAPL")}, WatchlistItem{WatchlistSection{"AAPL", false}},
+                       WatchlistItem{sym("NYSE:AAPL")}, WatchlistItem{sym("BINANCE:BTCUSDT")}}},
+            Watchlist{2, "My List", {}}, Watchlist{3, "Crypto", {}}};
         app->watchlists.active = 0;
     }
 
-    agent::ToolOutcome dispatch(const std::string& name, const json& args) { return testing_util::dispatch_agent_tool(*app, name, args); }
+    agent::ToolOutcome dispatch(const std::string& name, const json& args) {
+        return testing_util::dispatch_agent_tool(*app, name, args);
+    }
     json call(const std::string& name, const json& args) { return testing_util::call_agent_tool(*app, name, args); }
     static std::string text_of(const json& result) { return testing_util::tool_answer_text(result); }
     std::vector<agent::PendingToolCall>& pending() { return app_agents(*app).state.pending; }
@@ -95,14 +101,17 @@ TEST_F(AgentToolHandlers, WatchlistActionsChangeTheListsThroughTheirOwnEditsAndR
     const auto ok = agent::tool_text_result;
     const auto err = agent::tool_error_result;
     const Case refusals[] = {
-        {{{"action", "List"}}, err("watchlist has no action \"List\". Use list, show, create, switch, rename, delete, add, remove or add_section.")},
+        {{{"action", "List"}},
+         err("watchlist has no action \"List\". Use list, show, create, switch, rename, delete, add, remove or "
+             "add_section.")},
         {{{"action", "show"}, {"name", "Nope"}}, err("No watchlist called \"Nope\".")},
         {{{"action", "create"}}, err("create needs a \"name\".")},
         {{{"action", "rename"}, {"name", "Crypto"}}, err("rename needs \"new_name\".")},
         {{{"action", "delete"}, {"name", ""}}, err("delete needs the list's \"name\".")},
         {{{"action", "add_section"}, {"list", "Gone"}, {"name", "X"}}, err("No watchlist called \"Gone\".")},
         {{{"action", "add_section"}}, err("add_section needs the section's \"name\".")},
-        {{{"action", "add"}, {"symbols", json::array({" ", 5})}}, err("add needs \"symbols\", e.g. [\"BTCUSDT\", \"NASDAQ:AAPL\"].")},
+        {{{"action", "add"}, {"symbols", json::array({" ", 5})}},
+         err("add needs \"symbols\", e.g. [\"BTCUSDT\", \"NASDAQ:AAPL\"].")},
     };
     for (const auto& c : refusals) {
         const auto before = app->watchlists.lists.size();
@@ -117,7 +126,8 @@ TEST_F(AgentToolHandlers, WatchlistActionsChangeTheListsThroughTheirOwnEditsAndR
     // The loose match finds "My List"; remove matches ids and tickers, never sections.
     EXPECT_EQ(call("watchlist", {{"action", "switch"}, {"name", "my   LIST!"}}), ok("My List is open."));
     EXPECT_EQ(app->watchlists.active, 1u);
-    EXPECT_EQ(call("watchlist", {{"action", "remove"}, {"name", "main"}, {"symbols", "aapl"}}), ok("Removed 2 symbols."));
+    EXPECT_EQ(call("watchlist", {{"action", "remove"}, {"name", "main"}, {"symbols", "aapl"}}),
+              ok("Removed 2 symbols."));
     ASSERT_EQ(app->watchlists.lists[0].items.size(), 2u);
     EXPECT_TRUE(std::holds_alternative<WatchlistSection>(app->watchlists.lists[0].items[0]));
     app->hub_state.live_quotes["BINANCE:BTCUSDT"] = LiveQuote{110, 100};
@@ -135,7 +145,8 @@ TEST_F(AgentToolHandlers, WatchlistActionsChangeTheListsThroughTheirOwnEditsAndR
     EXPECT_EQ(call("watchlist", {{"action", "delete"}, {"name", "New"}}), ok("Deleted New."));
     EXPECT_EQ(app->watchlists.lists[app->watchlists.active].name, "Crypto");
     EXPECT_EQ(call("watchlist", {{"action", "rename"}, {"new_name", "Coins"}}), ok("Renamed it Coins."));
-    EXPECT_EQ(call("watchlist", {{"action", "add_section"}, {"name", "Majors"}}), ok("Added the section Majors; symbols added next go under it."));
+    EXPECT_EQ(call("watchlist", {{"action", "add_section"}, {"name", "Majors"}}),
+              ok("Added the section Majors; symbols added next go under it."));
     EXPECT_EQ(app->watchlists.lists[1].items.size(), 1u);
     EXPECT_EQ(call("watchlist", {{"action", "delete"}, {"name", "Main"}}), ok("Deleted Main."));
     EXPECT_EQ(call("watchlist", {{"action", "delete"}}), err("That's the only watchlist; it can't go."));
@@ -154,7 +165,8 @@ TEST_F(AgentToolHandlers, AWatchlistImportAnswersOnceEverySearchHasAnsweredOrAtI
     EXPECT_EQ(wait.poll(false), std::nullopt);
     results[base + 2] = {sym("OTC:MSFTX"), sym("NASDAQ:MSFT")};
     results[base + 3] = {};
-    EXPECT_EQ(wait.poll(false), agent::tool_text_result("Added to Main: NASDAQ:AAPL, NASDAQ:MSFT. No match for: XYZQ."));
+    EXPECT_EQ(wait.poll(false),
+              agent::tool_text_result("Added to Main: NASDAQ:AAPL, NASDAQ:MSFT. No match for: XYZQ."));
     const auto symbols = watchlist_symbols(app->watchlists.lists[0].items);
     ASSERT_EQ(symbols.size(), 4u);
     EXPECT_EQ(symbols.back().id, "NASDAQ:MSFT");
@@ -162,7 +174,8 @@ TEST_F(AgentToolHandlers, AWatchlistImportAnswersOnceEverySearchHasAnsweredOrAtI
     // A search that never answers: the import answers at its limit with what came.
     pending().clear();
     const auto next = kAgentSearchIdBase + app_agents(*app).search_counter;
-    EXPECT_EQ(dispatch("watchlist", {{"action", "create"}, {"name", "Late"}, {"symbols", json::array({"ETH", "SOL"})}}), std::nullopt);
+    EXPECT_EQ(dispatch("watchlist", {{"action", "create"}, {"name", "Late"}, {"symbols", json::array({"ETH", "SOL"})}}),
+              std::nullopt);
     ASSERT_EQ(pending().size(), 1u);
     auto& late = std::get<agent::DataWait>(pending()[0].kind);
     results[next + 1] = {sym("BINANCE:ETHUSDT")};
@@ -173,7 +186,8 @@ TEST_F(AgentToolHandlers, AWatchlistImportAnswersOnceEverySearchHasAnsweredOrAtI
 
 TEST_F(AgentToolHandlers, DrawingPointsSnapToBarsAndRefuseWhatLiesOutside) {
     std::vector<series::Bar> bars;
-    for (std::int64_t i = 0; i < 5; ++i) bars.push_back({kFirst + i * kDay, 10.0 + double(i), 20.0 + double(i), 5, 15, 1});
+    for (std::int64_t i = 0; i < 5; ++i)
+        bars.push_back({kFirst + i * kDay, 10.0 + double(i), 20.0 + double(i), 5, 15, 1});
     struct PointCase {
         json points;
         std::vector<Anchor> anchors;
@@ -187,12 +201,18 @@ TEST_F(AgentToolHandlers, DrawingPointsSnapToBarsAndRefuseWhatLiesOutside) {
         {json::array({{{"bars_ago", -1}, {"price", 1}}}), {}, "bars_ago counts back from the latest bar: 0 or more."},
         {json::array({{{"bars_ago", -0.6}, {"price", 1}}}), {}, "bars_ago counts back from the latest bar: 0 or more."},
         {json::array({{{"bars_ago", 5}, {"price", 1}}}), {}, "bars_ago 5 is before the first loaded bar."},
-        {json::array({{{"bars_ago", 1e300}, {"price", 1}}}), {}, "bars_ago 9223372036854775807 is before the first loaded bar."},
-        {json::array({{{"time", "soon"}, {"price", 1}}}), {}, "A point's \"time\" must be a date, a UTC time or ms since 1970."},
+        {json::array({{{"bars_ago", 1e300}, {"price", 1}}}),
+         {},
+         "bars_ago 9223372036854775807 is before the first loaded bar."},
+        {json::array({{{"time", "soon"}, {"price", 1}}}),
+         {},
+         "A point's \"time\" must be a date, a UTC time or ms since 1970."},
         {json::array({{{"bars_ago", 0}}}), {}, "Each point needs a \"price\"."},
         {json::array({7}), {}, "Each point needs a \"price\"."},
         {json::array({{{"price", "top"}}}), {}, "\"top\" isn't a price."},
-        {json::array({{{"time", "2020-01-01"}, {"price", "close"}}}), {}, "A point's price must be a number, or open/high/low/close of its bar."},
+        {json::array({{{"time", "2020-01-01"}, {"price", "close"}}}),
+         {},
+         "A point's price must be a number, or open/high/low/close of its bar."},
         {json::array({{{"price", true}}}), {}, "A point's price must be a number, or open/high/low/close of its bar."},
     };
     for (const auto& c : cases) {
@@ -218,15 +238,44 @@ TEST_F(AgentToolHandlers, EveryDrawingKindIsPlacedWithItsPointRulesAndARefusedOn
     struct Kind {
         std::string tool;
         std::size_t points;
-    } kinds[] = {{"trend_line", 2}, {"ray", 2}, {"extended_line", 2}, {"arrow", 2}, {"horizontal_line", 1}, {"horizontal_ray", 1},
-                 {"vertical_line", 1}, {"cross_line", 1}, {"parallel_channel", 3}, {"fib_retracement", 2}, {"fib_extension", 3},
-                 {"pitchfork", 3}, {"path", 4}, {"triangle", 3}, {"long_position", 3}, {"short_position", 3}, {"price_range", 2},
-                 {"date_range", 2}, {"date_price_range", 2}, {"rectangle", 2}, {"ellipse", 2}, {"brush", 5}, {"text", 1},
-                 {"arrow_up", 1}, {"arrow_down", 1}, {"anchored_vwap", 1}, {"fixed_range_volume_profile", 2},
-                 {"anchored_volume_profile", 1}, {"head_and_shoulders", 7}, {"polyline", 2}, {"gann_fan", 2}, {"signpost", 2},
-                 {"table", 2}, {"bars_pattern", 2}, {"Trend Line", 2}};
+    } kinds[] = {{"trend_line", 2},
+                 {"ray", 2},
+                 {"extended_line", 2},
+                 {"arrow", 2},
+                 {"horizontal_line", 1},
+                 {"horizontal_ray", 1},
+                 {"vertical_line", 1},
+                 {"cross_line", 1},
+                 {"parallel_channel", 3},
+                 {"fib_retracement", 2},
+                 {"fib_extension", 3},
+                 {"pitchfork", 3},
+                 {"path", 4},
+                 {"triangle", 3},
+                 {"long_position", 3},
+                 {"short_position", 3},
+                 {"price_range", 2},
+                 {"date_range", 2},
+                 {"date_price_range", 2},
+                 {"rectangle", 2},
+                 {"ellipse", 2},
+                 {"brush", 5},
+                 {"text", 1},
+                 {"arrow_up", 1},
+                 {"arrow_down", 1},
+                 {"anchored_vwap", 1},
+                 {"fixed_range_volume_profile", 2},
+                 {"anchored_volume_profile", 1},
+                 {"head_and_shoulders", 7},
+                 {"polyline", 2},
+                 {"gann_fan", 2},
+                 {"signpost", 2},
+                 {"table", 2},
+                 {"bars_pattern", 2},
+                 {"Trend Line", 2}};
     json all = json::array();
-    for (const auto& k : kinds) all.push_back({{"tool", k.tool}, {"points", points(k.points)}, {"color", "red"}, {"width", 3.7}});
+    for (const auto& k : kinds)
+        all.push_back({{"tool", k.tool}, {"points", points(k.points)}, {"color", "red"}, {"width", 3.7}});
     const auto added = json::parse(text_of(call("drawings", {{"action", "add"}, {"drawings", all}})));
     ASSERT_EQ(added["added"].size(), std::size(kinds)) << added.dump();
     ASSERT_EQ(chart.drawings.size(), std::size(kinds));
@@ -243,20 +292,32 @@ TEST_F(AgentToolHandlers, EveryDrawingKindIsPlacedWithItsPointRulesAndARefusedOn
     const auto revision = chart.drawings_revision;
     const Case refusals[] = {
         {{{"action", "add"}}, agent::tool_error_result("add needs \"drawings\": a list of {tool, points, …}.")},
-        {{{"action", "add"}, {"drawings", json::array({{{"tool", "ray"}, {"points", points(2)}}, {{"tool", "ray"}, {"points", points(1)}}})}},
+        {{{"action", "add"},
+          {"drawings",
+           json::array({{{"tool", "ray"}, {"points", points(2)}}, {{"tool", "ray"}, {"points", points(1)}}})}},
          agent::tool_error_result("Drawing 2 wasn't added (nor any after it in this call): Ray takes 2 points.")},
         {{{"action", "add"}, {"drawings", json::array({{{"tool", "long_position"}, {"points", points(1)}}})}},
-         agent::tool_error_result("Drawing 1 wasn't added (nor any after it in this call): Long position takes 3 points: entry, "
-                                  "then target and stop (both at the time the box ends).")},
-        {{{"action", "add"}, {"drawings", json::array({{{"tool", "polyline"}, {"closed", true}, {"points", points(2)}}})}},
-         agent::tool_error_result("Drawing 1 wasn't added (nor any after it in this call): Polyline takes 3 or more points.")},
-        {{{"action", "add"}, {"drawings", json::array({{{"tool", "gann_fan"}, {"points", json::array({{{"price", 1}}, {{"price", 2}}})}}})}},
-         agent::tool_error_result("Drawing 1 wasn't added (nor any after it in this call): A Gann fan needs two different bars to set its slope.")},
-        {{{"action", "add"}, {"drawings", json::array({{{"tool", "text"}, {"points", json::array({{{"bars_ago", -2}, {"price", 1}}})}}})}},
-         agent::tool_error_result("Drawing 1 wasn't added (nor any after it in this call): bars_ago counts back from the latest bar: 0 or more.")},
+         agent::tool_error_result(
+             "Drawing 1 wasn't added (nor any after it in this call): Long position takes 3 points: entry, "
+             "then target and stop (both at the time the box ends).")},
+        {{{"action", "add"},
+          {"drawings", json::array({{{"tool", "polyline"}, {"closed", true}, {"points", points(2)}}})}},
+         agent::tool_error_result(
+             "Drawing 1 wasn't added (nor any after it in this call): Polyline takes 3 or more points.")},
+        {{{"action", "add"},
+          {"drawings",
+           json::array({{{"tool", "gann_fan"}, {"points", json::array({{{"price", 1}}, {{"price", 2}}})}}})}},
+         agent::tool_error_result("Drawing 1 wasn't added (nor any after it in this call): A Gann fan needs two "
+                                  "different bars to set its slope.")},
+        {{{"action", "add"},
+          {"drawings", json::array({{{"tool", "text"}, {"points", json::array({{{"bars_ago", -2}, {"price", 1}}})}}})}},
+         agent::tool_error_result("Drawing 1 wasn't added (nor any after it in this call): bars_ago counts back from "
+                                  "the latest bar: 0 or more.")},
         {{{"action", "add"}, {"drawings", json::array({{{"tool", "text"}}})}},
-         agent::tool_error_result("Drawing 1 wasn't added (nor any after it in this call): Each drawing needs \"points\".")},
-        {{{"action", "remove"}, {"ids", json::array({"3", 3.5, -1})}}, agent::tool_error_result("remove needs \"ids\" (from list or add).")},
+         agent::tool_error_result(
+             "Drawing 1 wasn't added (nor any after it in this call): Each drawing needs \"points\".")},
+        {{{"action", "remove"}, {"ids", json::array({"3", 3.5, -1})}},
+         agent::tool_error_result("remove needs \"ids\" (from list or add).")},
     };
     for (const auto& c : refusals) {
         EXPECT_EQ(call("drawings", c.args), c.result) << c.args.dump();
@@ -269,12 +330,14 @@ TEST_F(AgentToolHandlers, EveryDrawingKindIsPlacedWithItsPointRulesAndARefusedOn
     EXPECT_NE(text_of(zoom).find(", icon, arrow_up, arrow_down."), std::string::npos);
 
     const std::uint64_t first = chart.drawings.front().id;
-    EXPECT_EQ(call("drawings", {{"action", "remove"}, {"ids", json::array({first, 999})}}), agent::tool_text_result("Removed 1."));
+    EXPECT_EQ(call("drawings", {{"action", "remove"}, {"ids", json::array({first, 999})}}),
+              agent::tool_text_result("Removed 1."));
     const auto listed = json::parse(text_of(call("drawings", {{"action", "list"}})));
     EXPECT_EQ(listed["drawings"].size(), ids_before - 1);
     EXPECT_EQ(listed["drawings"][0]["tool"], "ray");
     EXPECT_EQ(call("drawings", {{"action", "clear"}}),
-              agent::tool_text_result("Removed all " + std::to_string(ids_before - 1) + " drawings on this symbol (Ctrl+Z brings them back)."));
+              agent::tool_text_result("Removed all " + std::to_string(ids_before - 1) +
+                                      " drawings on this symbol (Ctrl+Z brings them back)."));
     EXPECT_TRUE(chart.drawings.empty());
     undo_drawings(chart);
     EXPECT_EQ(chart.drawings.size(), ids_before - 1);
@@ -298,16 +361,23 @@ TEST_F(AgentToolHandlers, NamesAndTextsLongerThanThePanelsTakeAreRefusedAndNothi
     const Refusal refusals[] = {
         {"watchlist", {{"action", "create"}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
         {"watchlist", {{"action", "add_section"}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
-        {"watchlist", {{"action", "rename"}, {"name", "Main"}, {"new_name", huge}}, "The new name is too long: at most 4096 bytes."},
-        {"custom_index", {{"action", "create"}, {"name", huge}, {"symbols", json::array({"NASDAQ:AAPL"})}},
+        {"watchlist",
+         {{"action", "rename"}, {"name", "Main"}, {"new_name", huge}},
+         "The new name is too long: at most 4096 bytes."},
+        {"custom_index",
+         {{"action", "create"}, {"name", huge}, {"symbols", json::array({"NASDAQ:AAPL"})}},
          "The name is too long: at most 4096 bytes."},
         {"alerts", {{"action", "create"}, {"value", 12}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
-        {"alerts", {{"action", "create"}, {"value", 12}, {"message", huge}}, "The message is too long: at most 4096 bytes."},
+        {"alerts",
+         {{"action", "create"}, {"value", 12}, {"message", huge}},
+         "The message is too long: at most 4096 bytes."},
         {"paper_trading", {{"action", "create_account"}, {"name", huge}}, "The name is too long: at most 4096 bytes."},
-        {"drawings", {{"action", "add"}, {"drawings", json::array({{{"tool", "text"}, {"points", point}, {"text", huge}}})}},
+        {"drawings",
+         {{"action", "add"}, {"drawings", json::array({{{"tool", "text"}, {"points", point}, {"text", huge}}})}},
          "Drawing 1 wasn't added (nor any after it in this call): A drawing's text is too long: at most 4096 bytes."},
     };
-    for (const auto& r : refusals) EXPECT_EQ(call(r.tool, r.args), agent::tool_error_result(r.text)) << r.tool << " " << r.args.size();
+    for (const auto& r : refusals)
+        EXPECT_EQ(call(r.tool, r.args), agent::tool_error_result(r.text)) << r.tool << " " << r.args.size();
     EXPECT_EQ(list_names(), (std::vector<std::string>{"Main", "My List", "Crypto"}));
     EXPECT_EQ(app->custom_indices.defs.size(), indices_before);
     EXPECT_EQ(app->alerts.runtime.alerts.size(), alerts_before);
@@ -322,8 +392,10 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
     app->alerts.loaded = true;
     auto& alerts = app->alerts.runtime.alerts;
     const auto chart_symbol = app->active_slot.chart.symbol.id;
-    EXPECT_EQ(call("alerts", {{"action", "create"}, {"value", "abc"}}), agent::tool_error_result("A price alert needs \"value\"."));
-    EXPECT_EQ(call("alerts", {{"action", "create"}, {"indicator", "Nothing"}}), agent::tool_error_result("\"Nothing\" isn't on the chart."));
+    EXPECT_EQ(call("alerts", {{"action", "create"}, {"value", "abc"}}),
+              agent::tool_error_result("A price alert needs \"value\"."));
+    EXPECT_EQ(call("alerts", {{"action", "create"}, {"indicator", "Nothing"}}),
+              agent::tool_error_result("\"Nothing\" isn't on the chart."));
     // Levels that are no finite number are refused as the dialog refuses them.
     EXPECT_EQ(call("alerts", {{"action", "create"}, {"value", "inf"}}), agent::tool_error_result("Enter a price."));
     {
@@ -340,7 +412,8 @@ TEST_F(AgentToolHandlers, AlertsAreStoredBeforeTheyAreAnsweredAndAMistypedSymbol
         app->active_slot.chart.studies.pop_back();
     }
     EXPECT_TRUE(alerts.empty());
-    const auto made = call("alerts", {{"action", "create"}, {"value", "12.5"}, {"op", "crossing_up"}, {"freq", "Once per bar close"}});
+    const auto made = call(
+        "alerts", {{"action", "create"}, {"value", "12.5"}, {"op", "crossing_up"}, {"freq", "Once per bar close"}});
     EXPECT_EQ(made, agent::tool_text_result("Alert on " + chart_symbol + ": Price crossing up 12.5."));
     ASSERT_EQ(alerts.size(), 1u) << made.dump();
     const auto id = alerts[0].alert.id;
@@ -385,7 +458,8 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
         {{{"action", "order"}, {"qty", "two"}}, err("Enter a quantity above zero.")},
         {{{"action", "order"}, {"qty", 1}, {"type", "mkt"}}, err("No order type \"mkt\".")},
         {{{"action", "order"}, {"qty", 1}, {"symbol", "NOWHERE:XYZ"}},
-         err("NOWHERE:XYZ isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.")},
+         err("NOWHERE:XYZ isn't on a chart, in a watchlist or in the account; open it on the chart first, then "
+             "order.")},
         {{{"action", "cancel"}, {"order_id", 7.9}}, err("No working order with that order_id.")},
         {{{"action", "cancel"}, {"order_id", -3}}, err("No working order with that order_id.")},
         {{{"action", "modify"}, {"price", 5}}, err("modify needs \"order_id\" and \"price\".")},
@@ -401,12 +475,15 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
         EXPECT_EQ(paper.active.initial, before.initial);
         EXPECT_TRUE(paper.others.empty());
     }
-    const auto placed = call("paper_trading", {{"action", " order "}, {"qty", 2}, {"type", "limit"}, {"price", 500}, {"side", "s-e-l-l"}});
+    const auto placed = call(
+        "paper_trading", {{"action", " order "}, {"qty", 2}, {"type", "limit"}, {"price", 500}, {"side", "s-e-l-l"}});
     ASSERT_EQ(paper.active.orders.size(), 1u) << placed.dump();
     const auto id = paper.active.orders[0].id;
-    EXPECT_EQ(placed, agent::tool_text_result("Paper sell order " + std::to_string(id) + " for 2 " + symbol + " placed."));
+    EXPECT_EQ(placed,
+              agent::tool_text_result("Paper sell order " + std::to_string(id) + " for 2 " + symbol + " placed."));
     EXPECT_EQ(paper.status, text_of(placed));
-    EXPECT_EQ(call("paper_trading", {{"action", "cancel"}, {"order_id", double(id) + 0.9}}), err("No working order with that order_id."));
+    EXPECT_EQ(call("paper_trading", {{"action", "cancel"}, {"order_id", double(id) + 0.9}}),
+              err("No working order with that order_id."));
     EXPECT_EQ(paper.active.orders.size(), 1u);
     EXPECT_EQ(call("paper_trading", {{"action", "modify"}, {"order_id", id}, {"price", 600.5}}),
               agent::tool_text_result("Order " + std::to_string(id) + " moved to 600.5."));
@@ -417,14 +494,18 @@ TEST_F(AgentToolHandlers, PaperTradingActsOnTheAccountInUseAndRefusesWholeIdsOnl
               agent::tool_text_result("Cancelled order " + std::to_string(id) + "."));
     EXPECT_TRUE(paper.active.orders.empty());
 
-    EXPECT_EQ(call("paper_trading", {{"action", "create_account"}, {"leverage", 1000}, {"currency", "eur"}}),
-              agent::tool_text_result("Made Paper account 2; it's the account in use now. Changed to fit their ranges: leverage 1000 to 100."));
+    EXPECT_EQ(
+        call("paper_trading", {{"action", "create_account"}, {"leverage", 1000}, {"currency", "eur"}}),
+        agent::tool_text_result(
+            "Made Paper account 2; it's the account in use now. Changed to fit their ranges: leverage 1000 to 100."));
     EXPECT_EQ(paper.active.leverage, 100.0);
     EXPECT_EQ(paper.active.currency, "EUR");
     EXPECT_EQ(call("paper_trading", {{"action", "create_account"}, {"name", "Paper account"}}),
               err("There's already an account named \"Paper account\"."));
-    EXPECT_EQ(call("paper_trading", {{"action", "switch_account"}, {"name", "paper ACCOUNT"}}), agent::tool_text_result("Using Paper account."));
-    EXPECT_EQ(call("paper_trading", {{"action", "delete_account"}}), agent::tool_text_result("Deleted Paper account; using Paper account 2 now."));
+    EXPECT_EQ(call("paper_trading", {{"action", "switch_account"}, {"name", "paper ACCOUNT"}}),
+              agent::tool_text_result("Using Paper account."));
+    EXPECT_EQ(call("paper_trading", {{"action", "delete_account"}}),
+              agent::tool_text_result("Deleted Paper account; using Paper account 2 now."));
     EXPECT_EQ(paper.active.name, "Paper account 2");
     EXPECT_TRUE(paper.others.empty());
 }
@@ -433,7 +514,8 @@ TEST_F(AgentToolHandlers, TheScreenerSetupChangesWholeOrNotAtAllAndResultsListTh
     const auto filters = json::array({{{"field", "RSI (14)"}, {"op", "less than"}, {"value", "30"}}});
     const Case refusals[] = {
         {{{"action", "set"}, {"universe", "india large caps"}}, json()},
-        {{{"action", "set"}, {"filters", filters}, {"timeframe", "4x"}}, agent::tool_error_result("\"4x\" isn't a timeframe.")},
+        {{{"action", "set"}, {"filters", filters}, {"timeframe", "4x"}},
+         agent::tool_error_result("\"4x\" isn't a timeframe.")},
         {{{"action", "set"}, {"filters", json::array({{{"field", "pe"}, {"value", 1}}})}}, json()},
         {{{"action", "set"}, {"filters", json::array({{{"field", "rsi"}, {"value", true}}})}},
          agent::tool_error_result("Each filter needs a numeric \"value\".")},
@@ -450,8 +532,11 @@ TEST_F(AgentToolHandlers, TheScreenerSetupChangesWholeOrNotAtAllAndResultsListTh
         }
         EXPECT_EQ(app->screener.setup, before) << c.args.dump();
     }
-    const auto set = json::parse(text_of(call("screener", {{"action", "set"}, {"universe", "India large caps"}, {"timeframe", "240"},
-                                                           {"filters", filters}, {"script", {{"builtin", "RSI"}, {"plot", "1.9"}}}})));
+    const auto set = json::parse(text_of(call("screener", {{"action", "set"},
+                                                           {"universe", "India large caps"},
+                                                           {"timeframe", "240"},
+                                                           {"filters", filters},
+                                                           {"script", {{"builtin", "RSI"}, {"plot", "1.9"}}}})));
     EXPECT_EQ(set["universe"], "Indian large caps");
     EXPECT_EQ(set["filters"][0], json({{"field", "rsi"}, {"op", "below"}, {"value", 30.0}}));
     EXPECT_EQ(set["script"], json({{"builtin", "rsi"}, {"plot", 1}}));
@@ -487,7 +572,8 @@ TEST(ScreenerAnswer, RowsWithoutAChangeComeAfterEveryChangeAndTheLargestLeads) {
         std::vector<std::string> order;
     } cases[] = {
         {{row("A", 0.05), row("N", std::nullopt), row("B", 0.10), row("D", 0.02), row("C", 0.20)}, 3, {"C", "B", "A"}},
-        {{row("A", 0.05), row("N", std::nullopt), row("B", 0.10), row("D", 0.02), row("C", 0.20)}, 50,
+        {{row("A", 0.05), row("N", std::nullopt), row("B", 0.10), row("D", 0.02), row("C", 0.20)},
+         50,
          {"C", "B", "A", "D", "N"}},
         {{row("N1", nan), row("A", -1.0), row("N2", std::nullopt), row("B", 2.0)}, 50, {"B", "A", "N1", "N2"}},
         {{row("N1", std::nullopt), row("N2", nan)}, 50, {"N1", "N2"}},
@@ -508,7 +594,8 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
     const Case refusals[] = {
         {{{"action", "set"}, {"trials", 7}, {"mode", "bayesian"}},
          agent::tool_error_result("No lab mode \"bayesian\": optimize, walk_forward, monte_carlo or portfolio.")},
-        {{{"action", "set"}, {"trials", 7}, {"method", "grid search"}}, agent::tool_error_result("No method \"gridsearch\": grid, random or bayesian.")},
+        {{{"action", "set"}, {"trials", 7}, {"method", "grid search"}},
+         agent::tool_error_result("No method \"gridsearch\": grid, random or bayesian.")},
         {{{"action", "set"}, {"trials", 7}, {"objective", "luck"}}, agent::tool_error_result("No objective \"luck\".")},
         {{{"action", "run"}, {"mode", "walk forward"}, {"universe", "india large caps"}},
          agent::tool_error_result("No watchlist or preset called \"india large caps\".")},
@@ -517,9 +604,16 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
         EXPECT_EQ(call("strategy_lab", c.args), c.result) << c.args.dump();
         EXPECT_EQ(app->lab, before) << c.args.dump();
     }
-    const auto set = json::parse(text_of(call("strategy_lab", {{"action", "set"}, {"trials", 75000}, {"in_sample", 5}, {"bars", 50},
-                                                               {"mc_runs", 5}, {"ruin_pct", 250}, {"mc_method", "x"}, {"mode", "Monte Carlo"},
-                                                               {"objective", "smallest max drawdown"}, {"universe", "Crypto"}})));
+    const auto set = json::parse(text_of(call("strategy_lab", {{"action", "set"},
+                                                               {"trials", 75000},
+                                                               {"in_sample", 5},
+                                                               {"bars", 50},
+                                                               {"mc_runs", 5},
+                                                               {"ruin_pct", 250},
+                                                               {"mc_method", "x"},
+                                                               {"mode", "Monte Carlo"},
+                                                               {"objective", "smallest max drawdown"},
+                                                               {"universe", "Crypto"}})));
     // Held to the lab form's bounds.
     EXPECT_EQ(app->lab.trials, 5000u);
     EXPECT_EQ(app->lab.in_sample, 20u);
@@ -530,7 +624,8 @@ TEST_F(AgentToolHandlers, TheLabSetupChangesWholeOrNotAtAllAndStrategySettingsNe
     EXPECT_EQ(app->lab.objective, Objective::MaxDrawdown);
     EXPECT_EQ(set["portfolio_universe"], "Watchlist(3)");
     EXPECT_EQ(call("strategy_lab", {{"action", "stop"}}), agent::tool_text_result("Stopped."));
-    EXPECT_EQ(call("strategy_lab", {{"action", "apply"}, {"rank", 1}}), agent::tool_error_result("Run the optimizer first."));
+    EXPECT_EQ(call("strategy_lab", {{"action", "apply"}, {"rank", 1}}),
+              agent::tool_error_result("Run the optimizer first."));
     EXPECT_FALSE(text_of(call("strategy_lab", {{"action", "results"}})).empty());
 
     EXPECT_EQ(call("strategy_settings", {{"set", {{"initial_capital", 5}}}}),
@@ -550,12 +645,15 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolTakeTheSameSettings) {
     const double inf = std::numeric_limits<double>::infinity();
     const Row rows[] = {
         {"XYZ", 1000, 0, 0, 1,
-         "\"XYZ\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, HKD or none (each symbol's own).", ""},
+         "\"XYZ\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, HKD or none (each symbol's "
+         "own).",
+         ""},
         {"USD", 0, 0, 0, 1, "capital has to be above zero.", ""},
         {"USD", -5, 0, 0, 1, "capital has to be above zero.", ""},
         {"USD", inf, 0, 0, 1, "capital has to be above zero.", ""},
         {"USD", 1e16, 0, 0, 1, "capital has to be at most 1000000000000000.", ""},
-        {"EUR", 5000, 250, -1, 1000, std::nullopt, " Changed to fit their ranges: commission 250 to 100, slippage -1 to 0, leverage 1000 to 100."},
+        {"EUR", 5000, 250, -1, 1000, std::nullopt,
+         " Changed to fit their ranges: commission 250 to 100, slippage -1 to 0, leverage 1000 to 100."},
         {"EUR", 0.5, 0.1, 0, 0.5, std::nullopt, " Changed to fit their ranges: leverage 0.5 to 1."},
         {"USD", 1e15, 1, 2, 3, std::nullopt, ""},
     };
@@ -575,8 +673,12 @@ TEST_F(AgentToolHandlers, TheAccountDialogAndThePaperToolTakeTheSameSettings) {
                    a.slippage_pct == held(r.slippage, kPaperSlippageBounds) &&
                    a.leverage == held(r.leverage, kPaperLeverageBounds);
         };
-        const auto tool = call("paper_trading", {{"action", "account_settings"}, {"currency", r.currency}, {"capital", r.capital},
-                                                 {"commission", r.commission}, {"slippage", r.slippage}, {"leverage", r.leverage}});
+        const auto tool = call("paper_trading", {{"action", "account_settings"},
+                                                 {"currency", r.currency},
+                                                 {"capital", r.capital},
+                                                 {"commission", r.commission},
+                                                 {"slippage", r.slippage},
+                                                 {"leverage", r.leverage}});
         if (r.refusal) {
             EXPECT_EQ(tool, agent::tool_error_result(*r.refusal)) << r.capital;
             EXPECT_TRUE(same_settings()) << r.capital;
@@ -650,12 +752,16 @@ TEST_F(AgentToolHandlers, TheTicketAndThePaperToolRefuseTheSameOrders) {
         }
     }
     // A symbol nobody has open is looked up and refused before any order is made.
-    engine::OrderRequest elsewhere{.symbol = "NOWHERE:XYZ", .currency = "USD", .kind = engine::Kind::limit_at(5), .qty = 1, .buy = true};
-    const std::string unknown = "NOWHERE:XYZ isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.";
+    engine::OrderRequest elsewhere{
+        .symbol = "NOWHERE:XYZ", .currency = "USD", .kind = engine::Kind::limit_at(5), .qty = 1, .buy = true};
+    const std::string unknown =
+        "NOWHERE:XYZ isn't on a chart, in a watchlist or in the account; open it on the chart first, then order.";
     EXPECT_EQ(place_paper_order_checked(paper_context(*app), elsewhere), std::unexpected(unknown));
-    EXPECT_EQ(call("paper_trading", {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NOWHERE:XYZ"}}),
+    EXPECT_EQ(call("paper_trading",
+                   {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NOWHERE:XYZ"}}),
               agent::tool_error_result(unknown));
-    const auto listed = call("paper_trading", {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NASDAQ:AAPL"}});
+    const auto listed = call(
+        "paper_trading", {{"action", "order"}, {"qty", 1}, {"type", "limit"}, {"price", 5}, {"symbol", "NASDAQ:AAPL"}});
     EXPECT_FALSE(listed.value("isError", false)) << listed.dump();
     EXPECT_EQ(app->paper.active.orders.back().symbol, "NASDAQ:AAPL");
 }
@@ -674,12 +780,18 @@ TEST_F(AgentToolHandlers, TheLabFormAndTheLabToolHoldTheSameBounds) {
         std::uint64_t held;
     };
     const Row rows[] = {
-        {"trials", 50000, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 5000},
-        {"trials", 5, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 10},
-        {"in_sample", 5, [](LabSetup& s, double v) { s.in_sample = std::uint64_t(v); }, [](const LabSetup& s) { return s.in_sample; }, 20},
-        {"mc_runs", 200000, [](LabSetup& s, double v) { s.mc.runs = std::uint64_t(v); }, [](const LabSetup& s) { return s.mc.runs; }, 100000},
-        {"bars", 50, [](LabSetup& s, double v) { s.port_bars = std::uint64_t(v); }, [](const LabSetup& s) { return s.port_bars; }, 100},
-        {"trials", 200, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); }, [](const LabSetup& s) { return s.trials; }, 200},
+        {"trials", 50000, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); },
+         [](const LabSetup& s) { return s.trials; }, 5000},
+        {"trials", 5, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); },
+         [](const LabSetup& s) { return s.trials; }, 10},
+        {"in_sample", 5, [](LabSetup& s, double v) { s.in_sample = std::uint64_t(v); },
+         [](const LabSetup& s) { return s.in_sample; }, 20},
+        {"mc_runs", 200000, [](LabSetup& s, double v) { s.mc.runs = std::uint64_t(v); },
+         [](const LabSetup& s) { return s.mc.runs; }, 100000},
+        {"bars", 50, [](LabSetup& s, double v) { s.port_bars = std::uint64_t(v); },
+         [](const LabSetup& s) { return s.port_bars; }, 100},
+        {"trials", 200, [](LabSetup& s, double v) { s.trials = std::uint64_t(v); },
+         [](const LabSetup& s) { return s.trials; }, 200},
     };
     for (const Row& r : rows) {
         const LabSetup before = app->lab;
@@ -703,7 +815,8 @@ TEST_F(AgentToolHandlers, TheLabFormAndTheLabToolHoldTheSameBounds) {
     }
     LabSetup far;
     far.trials = 50000;
-    EXPECT_EQ(engine::lab_setup_problem(far), std::optional<std::string>("Runs has to be a whole number from 10 to 5000."));
+    EXPECT_EQ(engine::lab_setup_problem(far),
+              std::optional<std::string>("Runs has to be a whole number from 10 to 5000."));
 }
 
 // Placing on the chart and the agent's drawings tool keep no drawing with a
@@ -715,7 +828,8 @@ TEST_F(AgentToolHandlers, ThePaneAndTheDrawingsToolRefuseTheSamePrices) {
     for (const double price : {inf, -inf, std::nan(""), 42.0}) {
         const bool finite = std::isfinite(price);
         const std::vector<Anchor> points = {{t, price}};
-        EXPECT_EQ(drawing_points_problem(points), finite ? std::nullopt : std::optional<std::string>(kDrawingPriceNotFinite));
+        EXPECT_EQ(drawing_points_problem(points),
+                  finite ? std::nullopt : std::optional<std::string>(kDrawingPriceNotFinite));
         const std::size_t before = chart.drawings.size();
         ChartUiState ui;
         Drawing placed;
@@ -725,12 +839,15 @@ TEST_F(AgentToolHandlers, ThePaneAndTheDrawingsToolRefuseTheSamePrices) {
         ui.drawing_in_progress = placed;
         commit_drawing(chart, ui);
         EXPECT_EQ(chart.drawings.size(), before + (finite ? 1 : 0)) << price;
-        const auto tool = call("drawings", {{"action", "add"}, {"tool", "horizontal_line"}, {"points", json::array({{{"price", price}}})}});
+        const auto tool =
+            call("drawings",
+                 {{"action", "add"}, {"tool", "horizontal_line"}, {"points", json::array({{{"price", price}}})}});
         if (finite) {
             EXPECT_EQ(chart.drawings.size(), before + 2) << tool.dump();
         } else {
-            EXPECT_EQ(tool, agent::tool_error_result(std::string("Drawing 1 wasn't added (nor any after it in this call): ") +
-                                                     std::string(kDrawingPriceNotFinite)));
+            EXPECT_EQ(tool,
+                      agent::tool_error_result(std::string("Drawing 1 wasn't added (nor any after it in this call): ") +
+                                               std::string(kDrawingPriceNotFinite)));
             EXPECT_EQ(chart.drawings.size(), before);
         }
     }
@@ -746,7 +863,8 @@ TEST_F(AgentToolHandlers, TheMarketOverviewOpensTheMapAndAnswersFromItsLoadedDat
         EXPECT_EQ(call("market_overview", c.args), c.result) << c.args.dump();
         EXPECT_FALSE(app->arrangement.overview);
     }
-    EXPECT_EQ(call("market_overview", {{"action", "OPEN"}, {"market", "Indian Stocks"}, {"period", "ytd"}, {"sector", "Rockets"}}),
+    EXPECT_EQ(call("market_overview",
+                   {{"action", "OPEN"}, {"market", "Indian Stocks"}, {"period", "ytd"}, {"sector", "Rockets"}}),
               agent::tool_text_result("The overview shows Indian Markets (NIFTY 500), YTD, zoomed into Rockets."));
     EXPECT_TRUE(app->arrangement.overview);
     EXPECT_EQ(app->overview_refresh.market, data::MarketScope::India);
@@ -765,9 +883,11 @@ TEST_F(AgentToolHandlers, TheMarketOverviewOpensTheMapAndAnswersFromItsLoadedDat
         it.returns[0] = change;
         return it;
     };
-    d->items = {item("A", "Technology", 300, 10), item("B", "Technology", 100, -5), item("C", "Energy", 100, 0), item("D", "Energy", 0, 50)};
+    d->items = {item("A", "Technology", 300, 10), item("B", "Technology", 100, -5), item("C", "Energy", 100, 0),
+                item("D", "Energy", 0, 50)};
     app->hub_state.overview_data[data::MarketScope::Us] = d;
-    const auto out = json::parse(text_of(call("market_overview", {{"action", "get"}, {"market", "us"}, {"period", "1D"}, {"top", 0}})));
+    const auto out = json::parse(
+        text_of(call("market_overview", {{"action", "get"}, {"market", "us"}, {"period", "1D"}, {"top", 0}})));
     EXPECT_EQ(out["members"], 3);
     EXPECT_EQ(out["largest"].size(), 1u);
     EXPECT_EQ(out["largest"][0]["symbol"], "A");
@@ -775,7 +895,8 @@ TEST_F(AgentToolHandlers, TheMarketOverviewOpensTheMapAndAnswersFromItsLoadedDat
     EXPECT_EQ(out["losers"][0]["symbol"], "B");
     EXPECT_EQ(out["sectors"][0]["sector"], "Technology");
     EXPECT_EQ(out["sectors"][0]["share_pct"], 80.0);
-    const auto tech = json::parse(text_of(call("market_overview", {{"action", "get"}, {"market", "us"}, {"sector", "tech"}})));
+    const auto tech =
+        json::parse(text_of(call("market_overview", {{"action", "get"}, {"market", "us"}, {"sector", "tech"}})));
     EXPECT_EQ(tech["sector"], "Technology");
     EXPECT_EQ(tech["sectors"].size(), 1u);
     EXPECT_EQ(call("market_overview", {{"action", "get"}, {"market", "us"}, {"sector", "Metals"}}),
@@ -790,8 +911,9 @@ TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePictur
         {{{"tab", "lab"}}, agent::tool_text_result("Strategy Lab is open.")},
         {{{"tab", "script"}}, agent::tool_text_result("Script Editor is open.")},
         {{{"tab", "log"}},
-         agent::tool_error_result("No tab \"log\". Tabs: Screener, Seasonality, Indices, Script Editor, Strategy Report, Strategy "
-                                  "Lab, Paper Trading, Alerts log.")},
+         agent::tool_error_result(
+             "No tab \"log\". Tabs: Screener, Seasonality, Indices, Script Editor, Strategy Report, Strategy "
+             "Lab, Paper Trading, Alerts log.")},
     };
     for (const auto& c : tabs) EXPECT_EQ(call("open_panel", c.args), c.result) << c.args.dump();
     EXPECT_EQ(app->arrangement.tab, BottomTab::Editor);
@@ -825,9 +947,11 @@ TEST_F(AgentToolHandlers, PanelTabsOpenByLooseNamesAndTwoSnapshotsShareOnePictur
 
 TEST_F(AgentToolHandlers, AFakeAgentsTurnMakesAWatchlistAndDrawsOnTheRealChart) {
     const auto& dir = harness.dir.path();
-    std::string calls = testing_util::fake_agent_tool_call(dir, 1, "watchlist", "{\"action\":\"create\",\"name\":\"Agent picks\"}");
+    std::string calls =
+        testing_util::fake_agent_tool_call(dir, 1, "watchlist", "{\"action\":\"create\",\"name\":\"Agent picks\"}");
     calls += testing_util::fake_agent_tool_call(
-        dir, 2, "drawings", "{\"action\":\"add\",\"drawings\":[{\"tool\":\"horizontal_line\",\"points\":[{\"price\":42}]}]}");
+        dir, 2, "drawings",
+        "{\"action\":\"add\",\"drawings\":[{\"tool\":\"horizontal_line\",\"points\":[{\"price\":42}]}]}");
     const auto answers = testing_util::run_fake_agent_turn(*app, dir, calls, 9, "Make a list and mark 42");
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0], agent::tool_text_result("Made the watchlist Agent picks; it's open."));

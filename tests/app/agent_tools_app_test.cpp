@@ -45,13 +45,16 @@ struct AgentToolsApp : ::testing::Test {
     void SetUp() override {
         std::filesystem::create_directories(dir / "scripts");
         std::vector<series::Bar> bars;
-        for (std::int64_t i = 0; i < 50; ++i) bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 10.0 + double(i), 12, 9, 11, 100});
+        for (std::int64_t i = 0; i < 50; ++i)
+            bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 10.0 + double(i), 12, 9, 11, 100});
         set_chart_bars(app->active_slot.chart, std::move(bars), true);
     }
 
     json call(const std::string& name, const json& args) { return testing_util::call_agent_tool(*app, name, args); }
     static std::string text_of(const json& result) { return testing_util::tool_answer_text(result); }
-    void write_script(const std::string& name, const std::string& text) { std::ofstream(dir / "scripts" / name) << text; }
+    void write_script(const std::string& name, const std::string& text) {
+        std::ofstream(dir / "scripts" / name) << text;
+    }
 };
 
 // open_in_editor tells the agent the script is open in the Script Editor:
@@ -62,7 +65,8 @@ TEST_F(AgentToolsApp, OpenInEditorBringsTheScriptEditorForward) {
     for (const auto& tab : before) {
         app->arrangement.tab = tab;
         if (tab) app->bottom.shown_tab = *tab;
-        EXPECT_EQ(call("open_in_editor", {{"file", "good.pine"}}), agent::tool_text_result("good.pine is open in the Script Editor."));
+        EXPECT_EQ(call("open_in_editor", {{"file", "good.pine"}}),
+                  agent::tool_text_result("good.pine is open in the Script Editor."));
         EXPECT_EQ(app->arrangement.tab, std::optional(BottomTab::Editor)) << "the bottom panel is open on the editor";
         EXPECT_EQ(app->bottom.shown_tab, BottomTab::Editor);
         ASSERT_LT(app->editor.active_doc, app->editor.docs.size());
@@ -71,7 +75,8 @@ TEST_F(AgentToolsApp, OpenInEditorBringsTheScriptEditorForward) {
     EXPECT_EQ(app->editor.docs.size(), 1u);
     // A refusal leaves the panel as it was.
     app->arrangement.tab.reset();
-    EXPECT_EQ(call("open_in_editor", {{"file", "missing.pine"}}), agent::tool_error_result("There's no missing.pine in the scripts folder."));
+    EXPECT_EQ(call("open_in_editor", {{"file", "missing.pine"}}),
+              agent::tool_error_result("There's no missing.pine in the scripts folder."));
     EXPECT_FALSE(app->arrangement.tab);
 }
 
@@ -99,7 +104,8 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
     EXPECT_EQ(call("add_indicator", {{"id", "nothing like it"}}),
               agent::tool_error_result("There's no built-in called \"nothing like it\". Try list_indicators."));
     EXPECT_EQ(app->active_slot.chart.studies.size(), studies_before);
-    EXPECT_EQ(call("add_indicator", {{"id", "RSI"}}), agent::tool_text_result("Added Relative Strength Index to the chart."));
+    EXPECT_EQ(call("add_indicator", {{"id", "RSI"}}),
+              agent::tool_text_result("Added Relative Strength Index to the chart."));
     ASSERT_EQ(app->active_slot.chart.studies.size(), studies_before + 1);
     const auto chart = json::parse(text_of(call("get_chart", json::object())));
     EXPECT_EQ(chart["bars_loaded"], 50);
@@ -115,7 +121,9 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
     EXPECT_EQ(call("set_timeframe", {{"timeframe", "4x"}}),
               agent::tool_error_result("\"4x\" isn't a timeframe. Try 1m, 15m, 1h, 4h, 1D or 1W."));
 
-    write_script("good.pine", "//@version=5\nindicator(\"Good\")\nlen = input.int(14, \"Length\")\nplot(ta.sma(close, len), \"Avg\")\n");
+    write_script(
+        "good.pine",
+        "//@version=5\nindicator(\"Good\")\nlen = input.int(14, \"Length\")\nplot(ta.sma(close, len), \"Avg\")\n");
     write_script("bad.pine", "//@version=5\nindicator(\"B\")\nplot(close +)\n");
     write_script("notes.txt", "hi");
     write_script("run.py", "print(1)\n");
@@ -124,15 +132,20 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
         json result;
     } checks[] = {
         {{{"file", " good.pine "}},
-         agent::tool_text_result("{\n  \"inputs\": [\n    \"Length\"\n  ],\n  \"kind\": \"indicator\",\n  \"ok\": true,\n  \"plots\": [\n"
-                                 "    \"Avg\"\n  ],\n  \"title\": \"Good\"\n}")},
+         agent::tool_text_result(
+             "{\n  \"inputs\": [\n    \"Length\"\n  ],\n  \"kind\": \"indicator\",\n  \"ok\": true,\n  \"plots\": [\n"
+             "    \"Avg\"\n  ],\n  \"title\": \"Good\"\n}")},
         {{{"file", 3}, {"name", "good.pine"}}, json()},
         {{{"path", (dir / "scripts" / "good.pine").string()}}, json()},
-        {json::object(), agent::tool_error_result("Say which script: check_script needs \"file\", a path relative to the scripts folder.")},
+        {json::object(), agent::tool_error_result(
+                             "Say which script: check_script needs \"file\", a path relative to the scripts folder.")},
         {{{"file", "../log"}}, agent::tool_error_result("Couldn't read ../log from the scripts folder.")},
-        {{{"file", "notes.txt"}}, agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).")},
+        {{{"file", "notes.txt"}},
+         agent::tool_error_result("That isn't a script Orvantis runs (.pine, .luau, .js, .ts or .py).")},
         {{{"file", "missing.txt"}}, agent::tool_error_result("Couldn't read missing.txt from the scripts folder.")},
-        {{{"file", "run.py"}}, agent::tool_text_result("Python scripts are checked when they run: add it to the chart and call get_chart for errors.")},
+        {{{"file", "run.py"}},
+         agent::tool_text_result(
+             "Python scripts are checked when they run: add it to the chart and call get_chart for errors.")},
     };
     for (const auto& c : checks) {
         const auto got = call("check_script", c.args);
@@ -145,20 +158,25 @@ TEST_F(AgentToolsApp, BarsStudiesAndScriptsChangeTheRealChartAndRefusedCallsChan
     std::ofstream(dir / "outside.pine") << "//@version=5\nindicator(\"O\")\nplot(close)\n";
     std::filesystem::create_symlink(dir / "outside.pine", dir / "scripts" / "link.pine");
     const auto scripts_before = app->active_slot.scripts.size();
-    EXPECT_EQ(call("check_script", {{"file", "link.pine"}}), agent::tool_error_result("Couldn't read link.pine from the scripts folder."));
-    EXPECT_EQ(call("add_script_to_chart", {{"file", "link.pine"}}), agent::tool_error_result("There's no link.pine in the scripts folder."));
+    EXPECT_EQ(call("check_script", {{"file", "link.pine"}}),
+              agent::tool_error_result("Couldn't read link.pine from the scripts folder."));
+    EXPECT_EQ(call("add_script_to_chart", {{"file", "link.pine"}}),
+              agent::tool_error_result("There's no link.pine in the scripts folder."));
     EXPECT_EQ(call("add_script_to_chart", {{"file", "../outside.pine"}}),
               agent::tool_error_result("There's no ../outside.pine in the scripts folder."));
     EXPECT_EQ(app->active_slot.scripts.size(), scripts_before);
 
-    EXPECT_EQ(call("add_script_to_chart", {{"file", "good.pine"}}), agent::tool_text_result("good.pine is on the chart."));
+    EXPECT_EQ(call("add_script_to_chart", {{"file", "good.pine"}}),
+              agent::tool_text_result("good.pine is on the chart."));
     EXPECT_EQ(app->active_slot.scripts.back().path, "good.pine");
     // Python the agent adds waits for the user's Run, and the answer says so.
     EXPECT_EQ(call("add_script_to_chart", {{"file", "run.py"}}),
-              agent::tool_text_result("run.py is on the chart, waiting for the user: Python scripts start only when the user presses "
-                                      "Run in the Script Editor."));
+              agent::tool_text_result(
+                  "run.py is on the chart, waiting for the user: Python scripts start only when the user presses "
+                  "Run in the Script Editor."));
     ASSERT_EQ(app->active_slot.scripts.back().path, "run.py");
-    EXPECT_EQ(app->active_slot.scripts.back().error, "Written by the agent. Press Run in the Script Editor to start it.");
+    EXPECT_EQ(app->active_slot.scripts.back().error,
+              "Written by the agent. Press Run in the Script Editor to start it.");
     EXPECT_FALSE(app->active_slot.scripts.back().worker);
     EXPECT_EQ(call("remove_from_chart", {{"name", "no such study"}}),
               agent::tool_error_result("Nothing called \"no such study\" is on the chart."));
@@ -168,7 +186,8 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
     const auto& chart = app->active_slot.chart;
     EXPECT_EQ(text_of(call("replay", {{"action", "status"}})), "{\n  \"replaying\": false\n}");
     EXPECT_EQ(call("replay", {{"action", "step"}}), agent::tool_error_result("Start a replay first."));
-    EXPECT_EQ(call("replay", {{"action", "start"}}), agent::tool_error_result("start needs \"time\": the last bar to show before stepping."));
+    EXPECT_EQ(call("replay", {{"action", "start"}}),
+              agent::tool_error_result("start needs \"time\": the last bar to show before stepping."));
     EXPECT_EQ(call("replay", {{"action", "start"}, {"time", chart.bars.back().time}}),
               agent::tool_error_result("That's the latest bar; start earlier."));
     const auto started = json::parse(text_of(call("replay", {{"action", "start"}, {"time", chart.bars[10].time + 1}})));
@@ -188,10 +207,15 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
               agent::tool_error_result("Nothing called \"nothing\" is on the chart. get_chart lists what is."));
     EXPECT_EQ(json::parse(text_of(call("indicator", {{"action", "get"}, {"name", "rsi"}})))["plots"][0], "RSI");
     const auto id = chart.studies.back().id;
-    auto input_of = [&](const char* key) { return app->active_slot.chart.studies.back().instance.inputs.values.at(key); };
+    auto input_of = [&](const char* key) {
+        return app->active_slot.chart.studies.back().instance.inputs.values.at(key);
+    };
     EXPECT_EQ(call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", 3}}),
               agent::tool_error_result("set needs \"inputs\": an object of input id or title → value."));
-    const auto set = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"rsi length", "21"}, {"Type", "ema"}, {"nothing", 1}, {"source", 5}}}});
+    const auto set =
+        call("indicator", {{"action", "set"},
+                           {"name", "rsi"},
+                           {"inputs", {{"rsi length", "21"}, {"Type", "ema"}, {"nothing", 1}, {"source", 5}}}});
     EXPECT_TRUE(text_of(set).starts_with("Now RSI")) << set.dump();
     EXPECT_TRUE(text_of(set).ends_with(". Skipped: no input \"nothing\".")) << set.dump();
     EXPECT_EQ(chart.studies.back().id, id);
@@ -199,7 +223,8 @@ TEST_F(AgentToolsApp, ReplayStepsTheRealChartAndStudiesShowAndHide) {
     EXPECT_EQ(input_of("ma"), series::InputValue(std::string("EMA")));
     // The study keeps only sources it knows: the number's text is taken, then refused there.
     EXPECT_EQ(input_of("source"), series::InputValue(std::string("close")));
-    const auto wavy = call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"Type", "wavy"}, {"length", 2.6}}}});
+    const auto wavy =
+        call("indicator", {{"action", "set"}, {"name", "rsi"}, {"inputs", {{"Type", "wavy"}, {"length", 2.6}}}});
     EXPECT_TRUE(text_of(wavy).ends_with(". Skipped: Type: can't use \"wavy\".")) << wavy.dump();
     EXPECT_EQ(input_of("length"), series::InputValue(std::int64_t(3)));
 }
@@ -216,7 +241,8 @@ TEST_F(AgentToolsApp, ClosingTheWindowDuringATurnKeepsTheLatestChatChanges) {
     state.book.changed = true;
     agent::agent_session_pump(state, *host);  // too soon for the next save
     app->on_exit();
-    EXPECT_NE(test::read_all(chat_store_file(app->workspace.dir)).find("streamed just before closing"), std::string::npos);
+    EXPECT_NE(test::read_all(chat_store_file(app->workspace.dir)).find("streamed just before closing"),
+              std::string::npos);
 }
 
 // The fault this guards: the chart compiles off the frame, so a script that
@@ -264,8 +290,10 @@ TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheL
     EXPECT_EQ(call("search_symbols", {{"query", "  "}}), agent::tool_error_result("Give a symbol or search text."));
     EXPECT_TRUE(state.pending.empty());
     auto host = make_agent_host(*app, nullptr);
-    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 1}, "search_symbols", {{"query", "btc"}}), std::nullopt);
-    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 2}, "search_symbols", {{"query", "eth"}}), std::nullopt);
+    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 1}, "search_symbols", {{"query", "btc"}}),
+              std::nullopt);
+    EXPECT_EQ(agent::agent_tool_dispatch(state, *host, {1, "k", 2}, "search_symbols", {{"query", "eth"}}),
+              std::nullopt);
     ASSERT_EQ(state.pending.size(), 2u);
     auto& first = std::get<agent::DataWait>(state.pending[0].kind);
     auto& second = std::get<agent::DataWait>(state.pending[1].kind);
@@ -278,7 +306,8 @@ TEST_F(AgentToolsApp, SymbolSearchesWaitForTheHubAndAnswerWithWhatWasFoundAtTheL
     EXPECT_EQ(rows.size(), 25u);
     EXPECT_EQ(rows[0].dump(), R"({"description":"Bitcoin","id":"X:BTC","kind":"crypto"})");
     // A search the hub has not finished answers at its limit with what it found.
-    app->hub_state.agent_search_partial[kAgentSearchIdBase + 2] = {core::Symbol{"X:ETH", "Ether", core::AssetClass::Crypto}};
+    app->hub_state.agent_search_partial[kAgentSearchIdBase + 2] = {
+        core::Symbol{"X:ETH", "Ether", core::AssetClass::Crypto}};
     EXPECT_EQ(second.poll(false), std::nullopt);
     const auto late = second.poll(true);
     ASSERT_TRUE(late);
@@ -305,14 +334,17 @@ TEST_F(AgentToolsApp, AFakeAgentsTurnReadsBarsAddsAStudyAndPutsItsCheckedScriptO
     app->active_slot.ui.main_pane_rect = {0.0f, 0.0f, 400.0f, 300.0f};
     const auto answers = testing_util::run_fake_agent_turn(*app, dir.path(), calls, 7, "Show me");
     ASSERT_EQ(answers.size(), 6u);
-    EXPECT_EQ(answers[0], agent::tool_text_result("time,open,high,low,close,volume\n2024-01-02T22:13:20Z,59.00,12.00,9.00,11.00,100\n"));
+    EXPECT_EQ(answers[0], agent::tool_text_result(
+                              "time,open,high,low,close,volume\n2024-01-02T22:13:20Z,59.00,12.00,9.00,11.00,100\n"));
     EXPECT_EQ(answers[1], agent::tool_text_result("Added Relative Strength Index to the chart."));
-    EXPECT_NE(answers[2]["content"][0]["text"].get<std::string>().find("\"title\": \"Agent\""), std::string::npos) << answers[2].dump();
+    EXPECT_NE(answers[2]["content"][0]["text"].get<std::string>().find("\"title\": \"Agent\""), std::string::npos)
+        << answers[2].dump();
     EXPECT_FALSE(answers[2].contains("isError"));
     EXPECT_EQ(answers[3], agent::tool_text_result("agent.pine is on the chart."));
     EXPECT_EQ(app->active_slot.chart.studies.size(), studies_before + 2);
     EXPECT_EQ(app->active_slot.scripts.back().path, "agent.pine");
-    EXPECT_TRUE(answers[4]["content"][0]["text"].get<std::string>().ends_with("50 bars loaded in all.")) << answers[4].dump();
+    EXPECT_TRUE(answers[4]["content"][0]["text"].get<std::string>().ends_with("50 bars loaded in all."))
+        << answers[4].dump();
     EXPECT_FLOAT_EQ(app->active_slot.chart.bar_spacing, 40.0f);
     EXPECT_EQ(answers[5], agent::tool_text_result("Deleted Majors."));
     EXPECT_TRUE(app->custom_indices.defs.empty());

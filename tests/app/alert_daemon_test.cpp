@@ -65,7 +65,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (!std::getenv("ORV_TEST_CHILD_STDERR")) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (!std::getenv("ORV_TEST_CHILD_STDERR"))
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         if (::posix_spawn(&pid_, argv_store[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -142,7 +143,8 @@ protected:
         a.symbol = "NASDAQ:AAPL";
         a.tf = "1m";
         a.condition = engine::condition::Price{engine::AlertOp::GreaterThan, level};
-        if (plot_of) a.condition = engine::condition::Plot{5, "Closes", 0, "Closes", engine::AlertOp::GreaterThan, level};
+        if (plot_of)
+            a.condition = engine::condition::Plot{5, "Closes", 0, "Closes", engine::AlertOp::GreaterThan, level};
         a.study_spec = std::move(plot_of);
         a.freq = freq;
         a.notify = false;
@@ -170,8 +172,15 @@ TEST(FiredAwayCount, OnlyPlainDecimalCounts) {
     const struct {
         std::optional<std::string_view> stored;
         std::uint64_t count;
-    } cases[] = {{std::nullopt, 0}, {"12", 12},  {"+12", 12}, {"", 0},  {"+", 0},   {"-3", 0},
-                 {"abc", 0},        {" 12", 0},  {"18446744073709551615", 18446744073709551615ull},
+    } cases[] = {{std::nullopt, 0},
+                 {"12", 12},
+                 {"+12", 12},
+                 {"", 0},
+                 {"+", 0},
+                 {"-3", 0},
+                 {"abc", 0},
+                 {" 12", 0},
+                 {"18446744073709551615", 18446744073709551615ull},
                  {"18446744073709551616", 0}};
     for (const auto& c : cases) EXPECT_EQ(fired_away_count(c.stored), c.count) << c.stored.value_or("(none)");
 }

@@ -105,8 +105,8 @@ TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
     s.id = 4;
     chart.studies.push_back(std::move(s));
     chart.drawings = {drawing(1, DrawTool::HorizontalLine, {{50, 101.5}}), drawing(2, DrawTool::TrendLine, {{10, 1.0}}),
-                      drawing(3, DrawTool::Ray, {{10, 1.0}, {20, 2.0}}), drawing(5, DrawTool::Rectangle, {{1, 1}, {2, 2}}),
-                      drawing(6, DrawTool::TrendLine, {})};
+                      drawing(3, DrawTool::Ray, {{10, 1.0}, {20, 2.0}}),
+                      drawing(5, DrawTool::Rectangle, {{1, 1}, {2, 2}}), drawing(6, DrawTool::TrendLine, {})};
     const auto got = alert_sources(chart, {}, "AAPL", 1.0);
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[1].label, "T: A");
@@ -133,14 +133,16 @@ TEST(AlertSources, PriceThenPlotsThenLinesInTheChartsOrder) {
         {condition::Line{AlertOp::CrossingUp, 0, 5.0, 1, 5.0, true, std::nullopt}, std::nullopt},
         {condition::Script{4, "T", std::nullopt}, std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(matching_source(got, c.stored), c.at) << engine::alert_condition_text(c.stored);
+    for (const Case& c : cases)
+        EXPECT_EQ(matching_source(got, c.stored), c.at) << engine::alert_condition_text(c.stored);
 }
 
 TEST(AlertSources, AScriptOffersItsAlertConditionsThenAnyAlertCall) {
-    auto out = pine::compile_script("//@version=6\nindicator(\"Cross\")\nplot(close, \"Close\")\n"
-                                    "alertcondition(close > open, \"Breakout\", \"up\")\n"
-                                    "alertcondition(close < open, \"Breakdown\", \"down\")\n",
-                                    "cross.pine", base_compile_env(core::Symbol{}));
+    auto out = pine::compile_script(
+        "//@version=6\nindicator(\"Cross\")\nplot(close, \"Close\")\n"
+        "alertcondition(close > open, \"Breakout\", \"up\")\n"
+        "alertcondition(close < open, \"Breakdown\", \"down\")\n",
+        "cross.pine", base_compile_env(core::Symbol{}));
     ASSERT_TRUE(out);
     std::shared_ptr<const series::BuiltinEntry> entry(std::move(out->study));
     Chart chart;
@@ -158,8 +160,8 @@ TEST(AlertSources, AScriptOffersItsAlertConditionsThenAnyAlertCall) {
         for (const AlertSource& src : alert_sources(chart, scripts, "X", 1.0)) l.push_back(src.label);
         return l;
     };
-    EXPECT_EQ(labels(), (std::vector<std::string>{"Price: X", name + ": Close", name + ": Breakout", name + ": Breakdown",
-                                                  name + ": any alert() call"}));
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Price: X", name + ": Close", name + ": Breakout",
+                                                  name + ": Breakdown", name + ": any alert() call"}));
     const auto got = alert_sources(chart, scripts, "X", 1.0);
     EXPECT_EQ(got[2].condition, engine::Condition(condition::Script{9, name, std::string("Breakout")}));
     EXPECT_EQ(got[4].condition, engine::Condition(condition::Script{9, name, std::nullopt}));
@@ -175,7 +177,7 @@ TEST(AlertDialogValues, TextsParsingAndTheWebhookCheck) {
         std::string_view text;
         std::optional<double> value;
     };
-    const Parse parses[] = {{"1,234.5", 1234.5}, {"100", 100.0}, {"-2e3", -2000.0}, {" 5", 5.0},
+    const Parse parses[] = {{"1,234.5", 1234.5},   {"100", 100.0},     {"-2e3", -2000.0},     {" 5", 5.0},
                             {"abc", std::nullopt}, {"", std::nullopt}, {"12x", std::nullopt}, {",", std::nullopt}};
     for (const Parse& p : parses) EXPECT_EQ(parse_alert_value(p.text), p.value) << p.text;
     EXPECT_TRUE(std::isinf(*parse_alert_value("inf")));
@@ -185,8 +187,12 @@ TEST(AlertDialogValues, TextsParsingAndTheWebhookCheck) {
         double v;
         std::string_view text;
     };
-    const Text shown[] = {{123.45, "123.45"}, {100.0, "100"}, {0.00012, "0.00012"}, {-1.5, "-1.5"},
-                          {std::numeric_limits<double>::infinity(), ""}, {std::nan(""), ""}};
+    const Text shown[] = {{123.45, "123.45"},
+                          {100.0, "100"},
+                          {0.00012, "0.00012"},
+                          {-1.5, "-1.5"},
+                          {std::numeric_limits<double>::infinity(), ""},
+                          {std::nan(""), ""}};
     for (const Text& t : shown) EXPECT_EQ(alert_value_text(t.v), t.text) << t.v;
 
     struct Hook {
@@ -194,10 +200,17 @@ TEST(AlertDialogValues, TextsParsingAndTheWebhookCheck) {
         bool ok;
     };
     // What the delivery worker refuses: plain http, "httpx:", a bare scheme.
-    const Hook hooks[] = {{"", true},           {"   ", true},           {"https://x.test/h", true},
-                          {"  https://x", true}, {"HTTPS://x", true},     {"http://x.test", false},
-                          {"httpx:", false},     {"httpx://x", false},    {"https://", false},
-                          {"ftp://x.test", false}, {"htt", false}};
+    const Hook hooks[] = {{"", true},
+                          {"   ", true},
+                          {"https://x.test/h", true},
+                          {"  https://x", true},
+                          {"HTTPS://x", true},
+                          {"http://x.test", false},
+                          {"httpx:", false},
+                          {"httpx://x", false},
+                          {"https://", false},
+                          {"ftp://x.test", false},
+                          {"htt", false}};
     for (const Hook& h : hooks) EXPECT_EQ(!engine::webhook_address_problem(h.url), h.ok) << h.url;
 }
 
@@ -269,7 +282,9 @@ struct AlertDialogInTheWindow : ::testing::Test {
     testing_util::AppHarness h;
     AlertDialogInTheWindow() { h.app->frame_body = &app_frame_update; }
     void frame() { h.frames.app_frame(*h.app); }
-    void click(Vec2 p) { testing_util::click_at(h.frames, p, [&] { frame(); }); }
+    void click(Vec2 p) {
+        testing_util::click_at(h.frames, p, [&] { frame(); });
+    }
     AlertDialog* form() {
         if (!h.app->modal) return nullptr;
         auto* f = dialog_state<AlertDialogFrame>(*h.app->modal);
@@ -341,8 +356,8 @@ TEST_F(AlertDialogInTheWindow, FieldLabelsAreInTheMediumFaceAndTheRulesCrossTheW
         });
     }
     const ThemePalette& p = app.theme.theme;
-    for (std::string_view label : {"Watch", "When it's", "Value", "Trigger", "Expires", "Name", "Message", "Notify me",
-                                   "Webhook URL"}) {
+    for (std::string_view label :
+         {"Watch", "When it's", "Value", "Trigger", "Expires", "Name", "Message", "Notify me", "Webhook URL"}) {
         const auto* t = [&]() -> const RecordingPainter::Shape* {
             for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
                 if (s->text == label) return s;
@@ -388,7 +403,8 @@ TEST_F(AlertDialogInTheWindow, AValueThatIsNoNumberIsRefusedAndCreateWaitsForOne
     ASSERT_TRUE(ui.click("Create"));
     EXPECT_FALSE(app.modal) << "a number lets it be stored";
     ASSERT_EQ(app.alerts.runtime.alerts.size(), 1u);
-    EXPECT_EQ(app.alerts.runtime.alerts[0].alert.condition, engine::Condition(condition::Price{AlertOp::Crossing, 4.15}));
+    EXPECT_EQ(app.alerts.runtime.alerts[0].alert.condition,
+              engine::Condition(condition::Price{AlertOp::Crossing, 4.15}));
 }
 
 TEST_F(AlertDialogInTheWindow, ThePlusByThePriceAxisOpensThePriceAlertAtThePointersPrice) {
@@ -427,7 +443,8 @@ TEST_F(AlertDialogInTheWindow, AFailedClearKeepsTheLogAndSaysSo) {
     app.alerts.runtime.log.push_front(engine::Fired{1, "A", "X:Y", 5, "m"});
     ASSERT_TRUE(app.workspace.db.exec(
         "CREATE TRIGGER keep_log BEFORE DELETE ON alert_log BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
-    ASSERT_TRUE(core::append_alert_log(app.workspace, 1, 5, R"({"alert_id":1,"name":"A","symbol":"X:Y","time":5,"message":"m"})"));
+    ASSERT_TRUE(core::append_alert_log(app.workspace, 1, 5,
+                                       R"({"alert_id":1,"name":"A","symbol":"X:Y","time":5,"message":"m"})"));
     const std::size_t notes = app.notes.list.size();
     EXPECT_FALSE(clear_alert_log({app.alerts.runtime, app.workspace, app.notes}));
     EXPECT_EQ(app.alerts.runtime.log.size(), 1u);

@@ -58,9 +58,9 @@ TEST(AlertMarks, PriceAlertsOfTheChartsSymbolInTheirStatusColours) {
         int colour;
         PriceLineStroke stroke;
     } want[] = {
-        {1, 56000.0, kUp, PriceLineStroke::Dashed},           // active
-        {2, 57000.0, kFaintText, PriceLineStroke::Dotted},    // stopped
-        {3, 50000.0, kWarning, PriceLineStroke::Dotted},      // a once alert that fired
+        {1, 56000.0, kUp, PriceLineStroke::Dashed},         // active
+        {2, 57000.0, kFaintText, PriceLineStroke::Dotted},  // stopped
+        {3, 50000.0, kWarning, PriceLineStroke::Dotted},    // a once alert that fired
     };
     const std::vector<PriceLine> marks = alert_lines_for(alerts, btc, 0);
     ASSERT_EQ(marks.size(), std::size(want));

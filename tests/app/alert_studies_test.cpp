@@ -47,18 +47,42 @@ TEST(ScriptCallFirings, SeenPairsTitlesAndTheFormingBar) {
         std::vector<std::string> fired;  // by the second evaluation
     };
     const std::vector<Case> cases = {
-        {"the first evaluation only primes", std::nullopt, AlertFreq::OncePerBar,
-         {{"a", 1, ""}}, {{"a", 1, ""}, {"b", 2, ""}}, {"b"}},
-        {"the same time and message count once", std::nullopt, AlertFreq::OncePerBar,
-         {}, {{"a", 3, ""}, {"a", 3, ""}}, {"a"}},
-        {"a new message on the same bar fires", std::nullopt, AlertFreq::EveryTime,
-         {{"a", 3, ""}}, {{"a", 3, ""}, {"b", 3, ""}}, {"b"}},
-        {"a titled condition takes only its title", std::string("Breakout"), AlertFreq::OncePerBar,
-         {}, {{"x", 3, "Breakout"}, {"y", 3, ""}, {"z", 3, "Other"}}, {"x"}},
-        {"an untitled condition takes only untitled calls", std::nullopt, AlertFreq::OncePerBar,
-         {}, {{"x", 3, "Breakout"}, {"y", 3, ""}}, {"y"}},
-        {"once per bar close waits for a newer bar", std::nullopt, AlertFreq::OncePerBarClose,
-         {}, {{"old", 4, ""}, {"forming", 5, ""}}, {"old"}},
+        {"the first evaluation only primes",
+         std::nullopt,
+         AlertFreq::OncePerBar,
+         {{"a", 1, ""}},
+         {{"a", 1, ""}, {"b", 2, ""}},
+         {"b"}},
+        {"the same time and message count once",
+         std::nullopt,
+         AlertFreq::OncePerBar,
+         {},
+         {{"a", 3, ""}, {"a", 3, ""}},
+         {"a"}},
+        {"a new message on the same bar fires",
+         std::nullopt,
+         AlertFreq::EveryTime,
+         {{"a", 3, ""}},
+         {{"a", 3, ""}, {"b", 3, ""}},
+         {"b"}},
+        {"a titled condition takes only its title",
+         std::string("Breakout"),
+         AlertFreq::OncePerBar,
+         {},
+         {{"x", 3, "Breakout"}, {"y", 3, ""}, {"z", 3, "Other"}},
+         {"x"}},
+        {"an untitled condition takes only untitled calls",
+         std::nullopt,
+         AlertFreq::OncePerBar,
+         {},
+         {{"x", 3, "Breakout"}, {"y", 3, ""}},
+         {"y"}},
+        {"once per bar close waits for a newer bar",
+         std::nullopt,
+         AlertFreq::OncePerBarClose,
+         {},
+         {{"old", 4, ""}, {"forming", 5, ""}},
+         {"old"}},
     };
     for (const Case& c : cases) {
         engine::AlertRuntime rt;
@@ -105,7 +129,8 @@ struct AlertStudies : ::testing::Test {
     std::vector<engine::Fired> pass(std::int64_t now) {
         auto values = [&](const engine::AlertEntry& e) { return alert_plot_values(rt, e.alert, env); };
         auto calls = [&](const Alert& a) { return alert_script_calls(rt, a, env); };
-        return engine::alert_pass(rt, ws, now, values, [](const Alert&) { return 1.0; }, calls);
+        return engine::alert_pass(
+            rt, ws, now, values, [](const Alert&) { return 1.0; }, calls);
     }
 };
 
@@ -228,7 +253,8 @@ TEST_F(AlertStudies, APlotAlertStepsItsBuiltInStudyAsBarsArrive) {
     const auto pair = alert_plot_values(rt, a, env);
     ASSERT_TRUE(pair);
     const std::size_t n = s.bars.size();
-    const std::int64_t length = series::study_input_int(series::default_inputs(series::find_builtin("sma")->inputs), "length");
+    const std::int64_t length =
+        series::study_input_int(series::default_inputs(series::find_builtin("sma")->inputs), "length");
     double sum = 0;
     for (std::int64_t k = 1; k <= length; ++k) sum += s.bars[n - std::size_t(k)].close;
     EXPECT_NEAR(pair->a, sum / double(length), 1e-9);

@@ -102,7 +102,8 @@ TEST_F(AlertsInTheWindow, OneFiringShowsOneTimeInTheLogAndInTheNotifications) {
         PanelEnv env{h.frames.ui(), h.frames.fonts(), note_painter, h.app->theme.theme, 0.0};
         (void)notice_rows(env, h.app->notes.list, {{0, 0}, {320, 600}}, 0.0f);
     });
-    ASSERT_EQ(h.app->notes.list.front().title, h.app->alerts.runtime.log.front().name) << "the newest notice is the firing's";
+    ASSERT_EQ(h.app->notes.list.front().title, h.app->alerts.runtime.log.front().name)
+        << "the newest notice is the firing's";
     const std::string logged = first_text_like(log_painter, R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
     const std::string noticed = first_text_like(note_painter, R"(\d\d:\d\d)");
     ASSERT_FALSE(logged.empty());
@@ -136,7 +137,8 @@ TEST_F(AlertsInTheWindow, APlotAlertWhoseStudyIsNotOnTheChartRunsItsOwn) {
 
 TEST_F(AlertsInTheWindow, AFailedDeleteKeepsTheAlertAndSaysSo) {
     const std::int64_t id = add("NASDAQ:AAPL", 1e9);
-    ASSERT_TRUE(h.app->workspace.db.exec("CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
+    ASSERT_TRUE(h.app->workspace.db.exec(
+        "CREATE TRIGGER keep BEFORE DELETE ON alerts BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
     const std::size_t notes = h.app->notes.list.size();
     EXPECT_FALSE(remove_alert(alerts_context(*h.app), id));
     EXPECT_EQ(h.app->alerts.runtime.alerts.size(), 1u);
@@ -188,7 +190,8 @@ TEST(AlertsOneAnswer, TheWindowAndTheBackgroundSeeOneLineLevel) {
         const std::int64_t t1 = o.bar_open - c.t1_hours_back * 3'600'000;
         const std::int64_t t2 = o.bar_open + c.t2_after_open_ms;
         const auto level_at = [&](std::int64_t t) { return 100.0 + double(t - t1) / 3'600'000.0 * 10.0; };
-        o.alert.condition = engine::condition::Line{engine::AlertOp::GreaterThan, t1, 100.0, t2, level_at(t2), c.extend, {}};
+        o.alert.condition =
+            engine::condition::Line{engine::AlertOp::GreaterThan, t1, 100.0, t2, level_at(t2), c.extend, {}};
         const auto w = o.window();
         const auto b = o.background();
         ASSERT_EQ(w.has_value(), b.has_value()) << c.what;

@@ -210,8 +210,8 @@ ChartSlot slot_with_strategy(std::string id) {
     slot.chart = new_chart(0, symbol, 1, core::TimeUnit::Day);
     for (int i = 0; i < 5; ++i) slot.chart.bars.push_back(Bar{i * 86'400'000LL, 10, 11, 9, 10, 1});
     const auto* sma = series::find_builtin("sma");
-    const auto study = add_study(slot.chart, series::create_study(*sma, series::default_inputs(sma->inputs)), {},
-                                 std::nullopt, true);
+    const auto study =
+        add_study(slot.chart, series::create_study(*sma, series::default_inputs(sma->inputs)), {}, std::nullopt, true);
     slot.scripts.push_back(replayed_strategy(study));
     return slot;
 }

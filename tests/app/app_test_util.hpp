@@ -57,8 +57,10 @@ inline bool chart_scripts_settle(App& app) {
     ChartSlot& slot = app.active_slot;
     return ::orv::test::wait_until([&] {
         update_chart_scripts(*app.chart_scripts, slot.chart, slot.scripts);
-        const bool started = std::ranges::none_of(slot.scripts, [](const ChartScript& s) { return s.starting || s.compiling; });
-        return started && std::ranges::none_of(slot.chart.studies, [](const StudyEntry& s) { return s.instance.job != nullptr; });
+        const bool started =
+            std::ranges::none_of(slot.scripts, [](const ChartScript& s) { return s.starting || s.compiling; });
+        return started &&
+               std::ranges::none_of(slot.chart.studies, [](const StudyEntry& s) { return s.instance.job != nullptr; });
     });
 }
 
@@ -128,7 +130,9 @@ struct PanelFrame : ::testing::Test {
             Panel::draw(*h.app, env);
         });
     }
-    void click_point(Vec2 p) { click_at(h.frames, p, [&] { draw(); }); }
+    void click_point(Vec2 p) {
+        click_at(h.frames, p, [&] { draw(); });
+    }
     void click(std::string_view text) {
         draw();
         const auto r = text_rect(painter, text);

@@ -17,7 +17,8 @@ TEST(ThemeGrid, ColumnsFollowThePageWidth) {
         float width;
         std::size_t columns;
         float card;
-    } cases[] = {{720.0f, 4, 169.0f}, {500.0f, 3, 155.333f}, {300.0f, 2, 138.0f}, {2000.0f, 4, 489.0f}, {0.0f, 2, -12.0f}};
+    } cases[] = {
+        {720.0f, 4, 169.0f}, {500.0f, 3, 155.333f}, {300.0f, 2, 138.0f}, {2000.0f, 4, 489.0f}, {0.0f, 2, -12.0f}};
     for (const Case& c : cases) {
         const ThemeGrid g = theme_grid(c.width);
         EXPECT_EQ(g.columns, c.columns) << c.width;

@@ -33,8 +33,14 @@ TEST(ArrangementText, WrittenForm) {
     struct Case {
         float v;
         const char* text;
-    } floats[] = {{300.0f, "300.0"}, {1.5f, "1.5"}, {0.1f, "0.1"}, {-INFINITY, "-inf"}, {INFINITY, "inf"},
-                  {-0.0f, "-0.0"},   {1e20f, "100000000000000000000.0"}, {std::nanf(""), "NaN"},
+    } floats[] = {{300.0f, "300.0"},
+                  {1.5f, "1.5"},
+                  {0.1f, "0.1"},
+                  {-INFINITY, "-inf"},
+                  {INFINITY, "inf"},
+                  {-0.0f, "-0.0"},
+                  {1e20f, "100000000000000000000.0"},
+                  {std::nanf(""), "NaN"},
                   {-std::nanf(""), "-NaN"}};
     for (const auto& c : floats) {
         Arrangement f;
@@ -68,8 +74,7 @@ TEST(ArrangementText, EntriesThatRead) {
              a.widget_w = 1.25f;
          })},
         {"(widget_w:+inf)", Arrangement{}},
-        {"\n ( overview : true ,\r\n\t tab : Some ( Lab ) , magnet:true, tool:Icon )\n",
-         with([](Arrangement& a) {
+        {"\n ( overview : true ,\r\n\t tab : Some ( Lab ) , magnet:true, tool:Icon )\n", with([](Arrangement& a) {
              a.overview = true;
              a.tab = BottomTab::Lab;
              a.magnet = true;
@@ -126,9 +131,7 @@ TEST(ArrangementText, SizesOutOfRangeFallBackToTheFieldDefault) {
 TEST(ArrangementText, UnreadableStoredTextIsKeptAsideAndLogged) {
     test::TempDir dir;
     base::set_log_path(dir / "log");
-    {
-        std::ofstream(dir / kWindowStoreName) << R"json({"layout": "(magnet:true", "imgui": "x"})json";
-    }
+    { std::ofstream(dir / kWindowStoreName) << R"json({"layout": "(magnet:true", "imgui": "x"})json"; }
     {
         WindowStore store(dir / kWindowStoreName);
         EXPECT_EQ(load_arrangement(store), Arrangement{});

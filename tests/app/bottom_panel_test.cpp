@@ -31,7 +31,9 @@ struct BottomStrip : ::testing::Test {
             bottom_tab_strip(h.app->arrangement, h.app->bottom, env, {{0, 600}, {1200, 632}});
         });
     }
-    void click_at(Vec2 p) { testing_util::click_at(h.frames, p, [&] { draw(); }); }
+    void click_at(Vec2 p) {
+        testing_util::click_at(h.frames, p, [&] { draw(); });
+    }
     void click(std::string_view text) {
         draw();
         auto r = text_rect(painter, text);
@@ -65,7 +67,10 @@ TEST(IndicesHeader, TheRowNeedsRoomForItsActions) {
         bool has_indices, shown;
         std::size_t buttons;
     } cases[] = {
-        {125.0f, true, false, 0}, {126.0f, true, true, 3}, {100.0f, false, true, 1}, {93.0f, false, false, 0},
+        {125.0f, true, false, 0},
+        {126.0f, true, true, 3},
+        {100.0f, false, true, 1},
+        {93.0f, false, false, 0},
     };
     for (const Case& c : cases) {
         AppHarness h;

@@ -22,7 +22,8 @@ bool close_to(Px a, Px b, int tolerance = 8) { return logo_test::near(a, b, tole
 Px opaque(std::uint32_t rgb) { return {int(rgb >> 16), int((rgb >> 8) & 255), int(rgb & 255), 255}; }
 
 std::size_t count_with_prefix(const std::vector<std::string>& keys, std::string_view prefix) {
-    return std::size_t(std::count_if(keys.begin(), keys.end(), [&](const std::string& k) { return k.starts_with(prefix); }));
+    return std::size_t(
+        std::count_if(keys.begin(), keys.end(), [&](const std::string& k) { return k.starts_with(prefix); }));
 }
 
 TEST(BuiltinLogos, SetsHoldEveryListedKeyOnce) {
@@ -73,14 +74,14 @@ struct MarkPixelCase {
 
 TEST(BuiltinLogos, MarksDrawInTheirColours) {
     const MarkPixelCase cases[] = {
-        {"co-nyse-ko", 48, 4, opaque(0xF40009)},        // mono mark: the brand disc
-        {"co-nasdaq-msft", 48, 4, opaque(0xFFFFFF)},    // default mark: a white disc
-        {"coin-btc", 48, 4, opaque(0xF7931A)},          // coin: its colour to the edge
-        {"coin-btc", 95, 95, {0, 0, 0, 0}},             // and cut round
-        {"cmdty-gold", 48, 4, opaque(0x6B4F00)},        // pictogram background
-        {"cmdty-gold", 48, 60, opaque(0xF2C94C)},       // the ingot's lower body
-        {"co-nse-abb", 48, 4, opaque(0xFFFFFF)},        // picture: a white disc...
-        {"co-nse-abb", 18, 48, opaque(0xE4002B)},       // ...holding the name plate
+        {"co-nyse-ko", 48, 4, opaque(0xF40009)},      // mono mark: the brand disc
+        {"co-nasdaq-msft", 48, 4, opaque(0xFFFFFF)},  // default mark: a white disc
+        {"coin-btc", 48, 4, opaque(0xF7931A)},        // coin: its colour to the edge
+        {"coin-btc", 95, 95, {0, 0, 0, 0}},           // and cut round
+        {"cmdty-gold", 48, 4, opaque(0x6B4F00)},      // pictogram background
+        {"cmdty-gold", 48, 60, opaque(0xF2C94C)},     // the ingot's lower body
+        {"co-nse-abb", 48, 4, opaque(0xFFFFFF)},      // picture: a white disc...
+        {"co-nse-abb", 18, 48, opaque(0xE4002B)},     // ...holding the name plate
         {"flag-fr", 10, 48, opaque(0x0055A4)},
     };
     for (const auto& c : cases) {
@@ -105,8 +106,8 @@ TEST(BuiltinLogos, MonoMarkLetterIsWhite) {
 }
 
 TEST(BuiltinLogos, LookupsMissUnknownKeys) {
-    for (std::string_view key : {"co-nse-unknown", "coin-", "coin-zzz", "cmdty-", "cmdty-lumber", "co-nyse-",
-                                 "flag-xx", "", "mark", "co-nse-abb/../x"})
+    for (std::string_view key : {"co-nse-unknown", "coin-", "coin-zzz", "cmdty-", "cmdty-lumber", "co-nyse-", "flag-xx",
+                                 "", "mark", "co-nse-abb/../x"})
         EXPECT_FALSE(builtin_logo(key)) << key;
 }
 
@@ -128,7 +129,8 @@ TEST(BuiltinLogos, StrokeLabelsDrawOnlyTheirAlphabet) {
 }
 
 TEST(BuiltinLogos, PictureSizesAreBounded) {
-    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)";
+    const std::string svg =
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 4 4"><rect width="4" height="4"/></svg>)";
     EXPECT_FALSE(svg_to_png(svg, 0, 10));
     EXPECT_FALSE(svg_to_png(svg, 100000, 10));
     EXPECT_FALSE(svg_to_png("not svg", 10, 10));
@@ -143,14 +145,14 @@ TEST(AppLogo, DrawsTheTileAndTheWarmLine) {
     const LogoPicture pic = app_logo_picture(kAppLogoTextureSide);
     ASSERT_EQ(pic.width, 192u);
     ASSERT_EQ(pic.pixels.size(), 192u * 192u * 4u);
-    EXPECT_EQ(pixel(pic, 2, 2)[3], 0);         // outside the inset tile
-    const Px tile = pixel(pic, 30, 160);       // lower left of the tile, below the line
+    EXPECT_EQ(pixel(pic, 2, 2)[3], 0);    // outside the inset tile
+    const Px tile = pixel(pic, 30, 160);  // lower left of the tile, below the line
     EXPECT_EQ(tile[3], 255);
     EXPECT_LT(tile[0], 80);
-    const Px line = pixel(pic, 54, 99);        // on the first leg of the price line
+    const Px line = pixel(pic, 54, 99);  // on the first leg of the price line
     EXPECT_EQ(line[3], 255);
     EXPECT_GT(line[0], 200);
-    EXPECT_GT(line[0], line[2] + 40);          // warm: red well above blue
+    EXPECT_GT(line[0], line[2] + 40);  // warm: red well above blue
     EXPECT_NE(app_logo_svg().find("<title>Orvantis</title>"), std::string_view::npos);
 }
 

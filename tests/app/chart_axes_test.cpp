@@ -23,7 +23,7 @@ TEST(AxisTicks, NiceStepsAtTheWantedSpacing) {
         std::size_t count;
     } cases[] = {
         {0, 100, 480, 10, 11}, {0.5, 1.7, 300, 0.2, 6}, {0, 250, 480, 25, 11}, {0, 260, 480, 50, 6},
-        {3.2, 3.2, 480, 1, 0}, {5, 2, 480, 1, 0}, {0, 10, 50, 5, 3},
+        {3.2, 3.2, 480, 1, 0}, {5, 2, 480, 1, 0},       {0, 10, 50, 5, 3},
     };
     std::vector<double> out;
     for (const Case& c : cases) {
@@ -120,7 +120,8 @@ TEST(PriceAxis, CountdownTexts) {
     struct Case {
         std::int64_t ms;
         std::string text;
-    } cases[] = {{90'061'000, "1d 01:01"}, {3'725'000, "01:02:05"}, {59'000, "00:59"}, {-5'000, "00:00"}, {999, "00:00"}};
+    } cases[] = {
+        {90'061'000, "1d 01:01"}, {3'725'000, "01:02:05"}, {59'000, "00:59"}, {-5'000, "00:00"}, {999, "00:00"}};
     for (const Case& c : cases) EXPECT_EQ(countdown_text(c.ms), c.text);
 }
 
@@ -154,10 +155,14 @@ TEST(PriceAxis, TheLastPriceHoldsItsPlaceAndTheOthersGiveWay) {
         float pane_bottom;
         std::vector<std::pair<std::string, float>> tops;  // by badge text, the last price last
     } cases[] = {
-        {"around it", {last(100), plain("above", 95), plain("same", 100), plain("below", 110)}, 505,
+        {"around it",
+         {last(100), plain("above", 95), plain("same", 100), plain("below", 110)},
+         505,
          {{"above", 72}, {"same", 126}, {"below", 145}, {"last", 91}}},
         {"at the bottom", {last(500), plain("under", 504)}, 505, {{"under", 452}, {"last", 471}}},
-        {"at the top", {last(20), plain("a", 5), plain("b", 10), plain("c", 15)}, 505,
+        {"at the top",
+         {last(20), plain("a", 5), plain("b", 10), plain("c", 15)},
+         505,
          {{"a", 46}, {"b", 65}, {"c", 84}, {"last", 11}}},
         {"alone", {last(250)}, 505, {{"last", 241}}},
     };

@@ -37,11 +37,14 @@ TEST(CorporateEvents, Texts) {
         {split_event_text(2.0, t, false), "Split 2:1\n09 Mar 2024\nEarlier prices adjusted"},
         {dividend_event_text(0.24, "USD", t), "Dividend 0.24 USD\nEx-date 09 Mar 2024"},
         {earnings_event_text({std::nullopt, 1.1, std::nullopt, t}), "Next earnings 09 Mar 2024\nEstimate 1.1"},
-        {earnings_event_text({std::nullopt, std::nullopt, std::nullopt, t}), "Next earnings 09 Mar 2024\nEstimate \u2014"},
+        {earnings_event_text({std::nullopt, std::nullopt, std::nullopt, t}),
+         "Next earnings 09 Mar 2024\nEstimate \u2014"},
         {earnings_event_text({1.02, 1.1, -7.27, t}),
          "Earnings 09 Mar 2024\nReported EPS 1.02\nEstimate 1.1\n\nSurprise -7.27%"},
-        {earnings_event_text({1.1, 1.1, 0.0, t}), "Earnings 09 Mar 2024\nReported EPS 1.1\nEstimate 1.1\n\nSurprise +0.00%"},
-        {earnings_event_text({1.02, std::nullopt, std::nullopt, t}), "Earnings 09 Mar 2024\nReported EPS 1.02\nEstimate \u2014"},
+        {earnings_event_text({1.1, 1.1, 0.0, t}),
+         "Earnings 09 Mar 2024\nReported EPS 1.1\nEstimate 1.1\n\nSurprise +0.00%"},
+        {earnings_event_text({1.02, std::nullopt, std::nullopt, t}),
+         "Earnings 09 Mar 2024\nReported EPS 1.02\nEstimate \u2014"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
 }
@@ -79,9 +82,16 @@ TEST(CorporateEvents, PlacementOnEachInterval) {
         {"Saturday on the next Monday", daily, {1, core::TimeUnit::Day}, 1'709'942'400'000, 10.0},
         {"a weekday on its own bar", daily, {1, core::TimeUnit::Day}, kMon26Feb2024 + 2 * kEventDay, 2.0},
         {"14 days ahead of a daily chart", daily, {1, core::TimeUnit::Day}, newest + 14 * kEventDay, 14.0 + 10.0},
-        {"14 days ahead of an hourly chart", hourly, {1, core::TimeUnit::Hour}, hourly.back().time + 14 * kEventDay,
+        {"14 days ahead of an hourly chart",
+         hourly,
+         {1, core::TimeUnit::Hour},
+         hourly.back().time + 14 * kEventDay,
          47.0 + 336.0},
-        {"14 days ahead of a weekly chart", weekly, {1, core::TimeUnit::Week}, weekly.back().time + 14 * kEventDay, 3.0 + 2.0},
+        {"14 days ahead of a weekly chart",
+         weekly,
+         {1, core::TimeUnit::Week},
+         weekly.back().time + 14 * kEventDay,
+         3.0 + 2.0},
         {"two months ahead of a monthly chart", monthly, {1, core::TimeUnit::Month}, 1'711'929'600'000, 1.0 + 2.0},
         {"in a gap of over a week", gap, {1, core::TimeUnit::Day}, kMon26Feb2024 + 9 * kEventDay, std::nullopt},
     };
@@ -131,8 +141,16 @@ TEST(CorporateEvents, ShortDecimalsKeepFourPlacesAndNameWhatIsNoNumber) {
         double value;
         const char* text;
     } cases[] = {
-        {0.25, "0.25"}, {2.0, "2"}, {100.0, "100"}, {1.0 / 3.0, "0.3333"}, {0.00004, "0"}, {0.0, "0"},
-        {1234.56789, "1234.5679"}, {std::nan(""), "NaN"}, {INFINITY, "inf"}, {-INFINITY, "-inf"},
+        {0.25, "0.25"},
+        {2.0, "2"},
+        {100.0, "100"},
+        {1.0 / 3.0, "0.3333"},
+        {0.00004, "0"},
+        {0.0, "0"},
+        {1234.56789, "1234.5679"},
+        {std::nan(""), "NaN"},
+        {INFINITY, "inf"},
+        {-INFINITY, "-inf"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_short_decimal(c.value), c.text) << c.value;
 }
@@ -150,7 +168,11 @@ TEST(CorporateEvents, AMarkersTipNamesAFigureThatIsNoNumber) {
         {"a NaN dividend", {{wed, std::nan("")}}, {}, {}, "Dividend NaN "},
         {"an infinite dividend", {{wed, INFINITY}}, {}, {}, "Dividend inf "},
         {"an infinite split", {}, {{wed, INFINITY}}, {}, "Split inf:1\n"},
-        {"a NaN estimate", {}, {}, {{std::nullopt, std::nan(""), std::nullopt, wed}}, "Next earnings 28 Feb 2024\nEstimate NaN"},
+        {"a NaN estimate",
+         {},
+         {},
+         {{std::nullopt, std::nan(""), std::nullopt, wed}},
+         "Next earnings 28 Feb 2024\nEstimate NaN"},
         {"an infinite EPS", {}, {}, {{-INFINITY, 1.0, std::nullopt, wed}}, "Earnings 28 Feb 2024\nReported EPS -inf\n"},
     };
     for (const Case& c : cases) {

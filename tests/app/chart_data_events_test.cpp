@@ -72,8 +72,11 @@ TEST(ChartDataEvents, ANewHistorysDayFlagsAreThoseOfItsOwnBars) {
         std::int64_t start;  // of the new history
         std::size_t n;
     };
-    const Case cases[] = {{"the same bars", kT0, 10}, {"fewer of them", kT0, 3}, {"more, past midnight", kT0, 30},
-                          {"shifted by an hour", kT0 - kHourMs, 10}, {"shifted by three", kT0 + 3 * kHourMs, 10}};
+    const Case cases[] = {{"the same bars", kT0, 10},
+                          {"fewer of them", kT0, 3},
+                          {"more, past midnight", kT0, 30},
+                          {"shifted by an hour", kT0 - kHourMs, 10},
+                          {"shifted by three", kT0 + 3 * kHourMs, 10}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Chart chart = chart_with_history(10);
@@ -92,9 +95,9 @@ TEST(ChartDataEvents, DailyChartFlagsEveryBar) {
 TEST(ChartDataEvents, LiveBarsMergeAndMoveTheRightEdge) {
     struct Case {
         const char* name;
-        double right_bar;        // before the live bar
-        std::int64_t time;       // of the live bar
-        std::size_t bars;        // after
+        double right_bar;   // before the live bar
+        std::int64_t time;  // of the live bar
+        std::size_t bars;   // after
         double right_after;
         std::uint64_t data_version;
     } cases[] = {
@@ -169,9 +172,9 @@ TEST(ChartDataEvents, TheFirstLiveBarsAfterAHistoryMoveNoList) {
         const auto* values = c.studies[0].instance.outputs.values[0].data();
         for (std::size_t i = 0; i < 100; ++i) {
             const double close = 200.0 + double(i);
-            apply_chart_data_event(c, ev::LiveBar{series::Bar{kT0 + std::int64_t(closes.size() + i) * kHourMs, close,
-                                                              close, close, close, 1},
-                                                  5});
+            apply_chart_data_event(
+                c, ev::LiveBar{
+                       series::Bar{kT0 + std::int64_t(closes.size() + i) * kHourMs, close, close, close, close, 1}, 5});
         }
         EXPECT_EQ(c.raw_bars.size(), 100'100u);
         EXPECT_EQ(c.raw_bars.data(), raw);
@@ -225,7 +228,8 @@ TEST(ChartDataEvents, StatusMinQtyFeedAndCorporateEvents) {
     apply_chart_data_event(c, ev::ChartOpened{5, 1});
     ASSERT_TRUE(c.broker_feed);
     EXPECT_EQ(c.broker_feed->kind, 1);
-    apply_chart_data_event(c, ev::ChartStreamState{data::LiveStatus{data::LivePhase::HistoryReceived, 0, std::nullopt, nullptr}, 5});
+    apply_chart_data_event(
+        c, ev::ChartStreamState{data::LiveStatus{data::LivePhase::HistoryReceived, 0, std::nullopt, nullptr}, 5});
     ASSERT_TRUE(c.broker_feed->details);
     apply_chart_data_event(c, ev::ChartOpened{5, 255});
     EXPECT_FALSE(c.broker_feed);
@@ -262,8 +266,7 @@ TEST(ChartDataEvents, EveryArrivalOfBarsIsStampedAndAResetForgetsIt) {
     // The same bar again leaves the price unchanged but still counts as data.
     const auto price_changed = c.last_price_changed_at;
     const auto first = *c.last_update_at;
-    while (std::chrono::steady_clock::now() == first) {
-    }
+    while (std::chrono::steady_clock::now() == first) {}
     apply_chart_data_event(c, ev::LiveBar{c.raw_bars.back(), 5});
     EXPECT_EQ(c.last_price_changed_at, price_changed);
     EXPECT_GT(*c.last_update_at, first);

@@ -38,7 +38,8 @@ Chart minute_chart(const std::vector<double>& closes) {
 // Bars whose every price is `price`, however small or large.
 Chart flat_chart(std::size_t n, double price) {
     std::vector<Bar> bars;
-    for (std::size_t i = 0; i < n; ++i) bars.push_back(bar_at(std::int64_t(i) * kExtremeMinute, price, price, price, price));
+    for (std::size_t i = 0; i < n; ++i)
+        bars.push_back(bar_at(std::int64_t(i) * kExtremeMinute, price, price, price, price));
     return chart_with(std::move(bars), core::TimeUnit::Minute);
 }
 
@@ -93,15 +94,18 @@ struct ExtremeCase {
 };
 
 const Rect kExtremePanes[] = {
-    {{0, 0}, {0, 0}}, {{0, 0}, {1, 1}}, {{0, 0}, {40, 30}}, {{0, 0}, {200, 150}}, {{0, 0}, {800, 600}},
-    {{0, 0}, {7680, 2160}},
+    {{0, 0}, {0, 0}},     {{0, 0}, {1, 1}},     {{0, 0}, {40, 30}},
+    {{0, 0}, {200, 150}}, {{0, 0}, {800, 600}}, {{0, 0}, {7680, 2160}},
 };
 
 TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
     const ExtremeCase cases[] = {
         {"no bars", [] { return chart_with({}, core::TimeUnit::Minute); }},
         {"one bar", [] { return minute_chart({100.0}); }},
-        {"two bars", [] { return minute_chart({100.0, 101.0}); }},
+        {"two bars",
+         [] {
+             return minute_chart({100.0, 101.0});
+         }},
         {"all prices equal", [] { return flat_chart(300, 100.0); }},
         {"prices of 1e-8", [] { return flat_chart(300, 1e-8); }},
         {"prices of 1e9", [] { return flat_chart(300, 1e9); }},
@@ -135,7 +139,8 @@ TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
              c.percent = true;
              return c;
          }},
-        {"study panes and a compare over zero prices", [] { return with_panes_and_compare(flat_chart(300, 0.0), true); }},
+        {"study panes and a compare over zero prices",
+         [] { return with_panes_and_compare(flat_chart(300, 0.0), true); }},
         {"study panes and a compare of one bar", [] { return with_panes_and_compare(minute_chart({5.0}), false); }},
         {"study panes and a compare of no bars",
          [] { return with_panes_and_compare(chart_with({}, core::TimeUnit::Minute), true); }},
@@ -151,11 +156,9 @@ TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
              c.symbol.tick_size = 0.0;
              return c;
          }},
-        {"a hundred thousand bars zoomed out to the limit",
-         [] { return ramp_chart(100'000, 100.0, 0.01); },
+        {"a hundred thousand bars zoomed out to the limit", [] { return ramp_chart(100'000, 100.0, 0.01); },
          [](ImGuiIO& io) { io.AddMouseWheelEvent(0.0f, -400.0f); }, 8},
-        {"zoomed in to the limit",
-         [] { return minute_chart(std::vector<double>(300, 100.0)); },
+        {"zoomed in to the limit", [] { return minute_chart(std::vector<double>(300, 100.0)); },
          [](ImGuiIO& io) { io.AddMouseWheelEvent(0.0f, 400.0f); }, 8},
         {"scrolled far past the newest bar",
          [] {
@@ -169,8 +172,7 @@ TEST(ChartExtremes, EveryPaneSizeAndStatePaintsFiniteGeometry) {
              c.right_bar = -1e12;
              return c;
          }},
-        {"panned past both ends with the wheel",
-         [] { return minute_chart(std::vector<double>(300, 100.0)); },
+        {"panned past both ends with the wheel", [] { return minute_chart(std::vector<double>(300, 100.0)); },
          [](ImGuiIO& io) { io.AddMouseWheelEvent(1e6f, 0.0f); }, 4},
     };
     for (const ExtremeCase& c : cases) {

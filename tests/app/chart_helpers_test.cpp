@@ -65,12 +65,8 @@ TEST(TimeTexts, DatesAtTheRangeEnds) {
         std::int64_t ms;
         const char* date;
     } cases[] = {
-        {1'709'596'800'000, "05 Mar 2024"},
-        {0, "01 Jan 1970"},
-        {-1, "31 Dec 1969"},
-        {253'402'207'200'000, "30 Dec 9999"},
-        {253'402'207'200'001, ""},
-        {-377'705'023'201'001, ""},
+        {1'709'596'800'000, "05 Mar 2024"},   {0, "01 Jan 1970"},        {-1, "31 Dec 1969"},
+        {253'402'207'200'000, "30 Dec 9999"}, {253'402'207'200'001, ""}, {-377'705'023'201'001, ""},
     };
     for (const auto& k : cases) EXPECT_EQ(format_utc_date(k.ms), k.date) << k.ms;
 }
@@ -193,8 +189,8 @@ TEST(PlotValues, RecordsOnlyTheFiniteValuesOfTheBarsThePlotHas) {
         std::uint64_t bar;
         std::optional<double> recorded;
     } cases[] = {
-        {0, std::nullopt}, {1, std::nullopt}, {2, 1.0}, {3, std::nullopt}, {4, 3.0},
-        {5, std::nullopt}, {6, 5.0},          {7, std::nullopt},  // beyond the usable count
+        {0, std::nullopt}, {1, std::nullopt},          {2, 1.0}, {3, std::nullopt},
+        {4, 3.0},          {5, std::nullopt},          {6, 5.0}, {7, std::nullopt},  // beyond the usable count
         {8, std::nullopt}, {UINT64_MAX, std::nullopt},
     };
     for (const auto& c : cases) {

@@ -143,10 +143,10 @@ TEST(ChartImageLoad, ExifOrientationReadsOnlyWhatTheBlockHolds) {
     const OrientationCase cases[] = {
         {{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 8, 0, 0}, 8},
         {{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 3, 0, 0, 0}, 3},
-        {{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 1},   // 0 is no orientation
-        {{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 4, 0, 1, 0, 0, 0, 6, 0, 0, 0}, 1},   // not a SHORT
-        {{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x01}, 1},                           // count runs past the end
-        {{'I', 'I', 42, 0, 0xF8, 0xFF, 0xFF, 0xFF}, 1},                                        // offset near 2^32
+        {{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 1},  // 0 is no orientation
+        {{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 4, 0, 1, 0, 0, 0, 6, 0, 0, 0}, 1},  // not a SHORT
+        {{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x01}, 1},                          // count runs past the end
+        {{'I', 'I', 42, 0, 0xF8, 0xFF, 0xFF, 0xFF}, 1},                                      // offset near 2^32
         {{'X', 'X', 42, 0, 8, 0, 0, 0}, 1},
         {{}, 1},
     };

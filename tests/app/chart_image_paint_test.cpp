@@ -69,8 +69,8 @@ TEST(ChartImagePaint, AnEmptyOrHiddenBoxPaintsNothingAndDecodesNothing) {
     ImageTestHost t;
     const auto image = stored_png(4, 4);
     const Rect cases[] = {
-        {{100, 100}, {100, 200}},  // same horizontal position
-        {{100, 100}, {200, 100}},  // same vertical position
+        {{100, 100}, {100, 200}},   // same horizontal position
+        {{100, 100}, {200, 100}},   // same vertical position
         {{900, 100}, {1000, 200}},  // right of the pane
         {{100, -300}, {200, -10}},  // above it
     };
@@ -227,8 +227,7 @@ TEST(ChartImagePaint, APoisonedStateShowsUnavailable) {
     try {
         auto guard = image->cell->state.lock();
         throw std::runtime_error("failed while holding the picture");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     RecordingPainter p;
     paint_image_drawing(p, image, image_at({{0, 0}, {30, 30}}), t.host);
     EXPECT_EQ(texts_of(p), std::vector<std::string>{"Image unavailable"});

@@ -32,7 +32,10 @@ TEST(ChartImagePick, TheNameIsTheFinalComponentCleanedAndCut) {
     const NameCase cases[] = {
         {"/home/me/charts/pic.png", "pic.png"},
         {"pic.jpg", "pic.jpg"},
-        {"/home/me/a\x01" "b\xC2\x85" "c\x7F.png", "abc.png"},  // U+0001, U+0085 and U+007F dropped
+        {"/home/me/a\x01"
+         "b\xC2\x85"
+         "c\x7F.png",
+         "abc.png"},  // U+0001, U+0085 and U+007F dropped
         {"/tmp/" + std::string(130, 'x'), std::string(120, 'x')},
         {"/tmp/" + std::string(5, '\x02') + std::string(125, 'y'), std::string(120, 'y')},
         {"/tmp/\xFF\xFE.png", "Image"},
@@ -68,7 +71,8 @@ struct LoaderCase {
 
 PickResult run_loader(const DialogOutcome& chosen) {
     auto [tx, rx] = base::make_channel<PickResult>();
-    chart_image_loader_thread(std::move(tx), [chosen] { return chosen; }, &count_pick_repaint);
+    chart_image_loader_thread(
+        std::move(tx), [chosen] { return chosen; }, &count_pick_repaint);
     std::optional<PickResult> got = rx.try_recv();
     EXPECT_TRUE(got);
     EXPECT_TRUE(rx.disconnected());  // exactly one message
@@ -111,12 +115,13 @@ TEST(ChartImagePick, TheLoaderSendsExactlyOneResultAndAsksForARepaint) {
 
 TEST(ChartImagePick, APickRunsOnItsOwnThreadAndReturnsAtOnce) {
     std::atomic<bool> release{false};
-    ImagePick pick = pick_chart_image({1, 2, 3},
-                                      [&release] {
-                                          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                          return DialogOutcome(std::optional<std::string>());
-                                      },
-                                      nullptr);
+    ImagePick pick = pick_chart_image(
+        {1, 2, 3},
+        [&release] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return DialogOutcome(std::optional<std::string>());
+        },
+        nullptr);
     EXPECT_EQ(pick.target, (PickTarget{1, 2, 3}));
     EXPECT_FALSE(pick.results.try_recv());  // the dialog is still open
     release = true;

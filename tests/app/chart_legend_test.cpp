@@ -108,8 +108,17 @@ struct Legend : testing::HeadlessFrame {
 TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
     chart.style.show_volume = true;
     frame();
-    const std::vector<std::string> want{"ACME \u00b7 1h \u00b7 ZZZ", "O", "102.00", "H", "104.00", "L", "98.00", "C",
-                                        "99.00", "-3.00 (-2.94%)", "Vol 9K"};
+    const std::vector<std::string> want{"ACME \u00b7 1h \u00b7 ZZZ",
+                                        "O",
+                                        "102.00",
+                                        "H",
+                                        "104.00",
+                                        "L",
+                                        "98.00",
+                                        "C",
+                                        "99.00",
+                                        "-3.00 (-2.94%)",
+                                        "Vol 9K"};
     auto all = text_list();
     ASSERT_GE(all.size(), want.size());
     all.resize(want.size());
@@ -139,7 +148,8 @@ TEST_F(Legend, ARefusedBrickBoxIsSaidUnderTheSymbolLine) {
     chart.transform_param = 0.25;
     frame();
     const std::string line = std::string(kWarning) + "  " + refused_box_text(1e-8, 0.25);
-    EXPECT_EQ(line.substr(line.find("A box")), "A box of 1e-08 would make more than 500,000 bricks; the chart uses 0.25.");
+    EXPECT_EQ(line.substr(line.find("A box")),
+              "A box of 1e-08 would make more than 500,000 bricks; the chart uses 0.25.");
     const Shape* note = text(line);
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->colour, palette[Slot::kWarning]);
@@ -168,13 +178,14 @@ TEST_F(Legend, SensingTellsWhatTheRowsWillCover) {
     LegendStudy sma("sma", "SMA", 1);
     sma.add_to(chart, {{1, 2, 3}});
     LegendHits hits;
-    run_frame([](ImGuiIO&) {}, [&] {
-        const ChartColors colors = chart_colors(chart.style, palette);
-        LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}, logos};
-        std::vector<PaneAction> actions;
-        sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
-        chart_legend(ui, painter, chart, colors, palette, in, hits);
-    });
+    run_frame([](ImGuiIO&) {},
+              [&] {
+                  const ChartColors colors = chart_colors(chart.style, palette);
+                  LegendInput in{panes, Rect{{0, 0}, {800, 600}}, bar, true, 1'700'000'000'000, {}, logos};
+                  std::vector<PaneAction> actions;
+                  sense_chart_legend(ui, painter, chart, colors, palette, in, hits, actions);
+                  chart_legend(ui, painter, chart, colors, palette, in, hits);
+              });
     // Each row's pill, as painted: the symbol line and the study row.
     std::vector<Rect> pills;
     for (const Shape* s : painter.of_kind(Kind::RectFilled))
@@ -390,7 +401,8 @@ TEST_F(Legend, ARowButtonsGlyphIsCentredInItsSquareInTheProportionalFace) {
     EXPECT_NEAR(eye->rect.center().y, square.center().y, 0.01f);
     bool filled = false;
     for (const Shape& sh : painter.shapes())
-        if (sh.kind == RecordingPainter::Kind::RectFilled && sh.rect.min == square.min && sh.rect.max == square.max) filled = sh.rounding == 4.0f;
+        if (sh.kind == RecordingPainter::Kind::RectFilled && sh.rect.min == square.min && sh.rect.max == square.max)
+            filled = sh.rounding == 4.0f;
     EXPECT_TRUE(filled) << "the hovered button's square is filled";
 }
 
@@ -524,9 +536,11 @@ TEST(LegendTexts, TitleDropsTheExchangeWithABrokerFeed) {
     EXPECT_EQ(legend_title_text(chart), "AAPL \u00b7 15m \u00b7 NASDAQ");
     chart.broker_feed = BrokerFeed{};
     EXPECT_EQ(legend_title_text(chart), "AAPL \u00b7 15m");
-    const std::pair<core::TimeUnit, std::string> units[] = {
-        {core::TimeUnit::Second, "15s"}, {core::TimeUnit::Hour, "15h"}, {core::TimeUnit::Day, "15D"},
-        {core::TimeUnit::Week, "15W"},   {core::TimeUnit::Month, "15M"}};
+    const std::pair<core::TimeUnit, std::string> units[] = {{core::TimeUnit::Second, "15s"},
+                                                            {core::TimeUnit::Hour, "15h"},
+                                                            {core::TimeUnit::Day, "15D"},
+                                                            {core::TimeUnit::Week, "15W"},
+                                                            {core::TimeUnit::Month, "15M"}};
     for (const auto& [unit, text] : units) {
         chart.tf.unit = unit;
         EXPECT_EQ(legend_interval_text(chart), text);
@@ -595,21 +609,48 @@ TEST(LegendTexts, IndiaListingNotes) {
         std::int64_t now;
         std::optional<std::string> note;
     } cases[] = {
-        {"NSE daily with one bar", "NSE:ACME", core::TimeUnit::Day, {bar_at(before, 1, 1, 1, 1)}, opening + 400LL * 86'400'000,
+        {"NSE daily with one bar",
+         "NSE:ACME",
+         core::TimeUnit::Day,
+         {bar_at(before, 1, 1, 1, 1)},
+         opening + 400LL * 86'400'000,
          std::nullopt},
-        {"BSE weekly with two bars", "BSE:ACME", core::TimeUnit::Week,
-         {bar_at(before, 1, 1, 1, 1), bar_at(before + 1, 1, 1, 1, 1)}, opening,
+        {"BSE weekly with two bars",
+         "BSE:ACME",
+         core::TimeUnit::Week,
+         {bar_at(before, 1, 1, 1, 1), bar_at(before + 1, 1, 1, 1, 1)},
+         opening,
          std::string("Yahoo has no daily history for this BSE listing. NSE:ACME has it.")},
-        {"missing 29 days ago", "NSE:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
-         opening + 29LL * 86'400'000, missing},
-        {"missing 31 days ago", "NSE:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
-         opening + 31LL * 86'400'000, std::nullopt},
-        {"began before the first bar", "NSE:ACME", core::TimeUnit::Minute, {bar_at(opening + 1, 1, 1, 1, 1)},
-         opening + 86'400'000, std::nullopt},
-        {"present on the chart", "NSE:ACME", core::TimeUnit::Minute,
-         {bar_at(before, 1, 1, 1, 1), bar_at(opening, 1, 1, 1, 1)}, opening + 86'400'000, std::nullopt},
-        {"not a stock exchange of India", "NASDAQ:ACME", core::TimeUnit::Minute, {bar_at(before, 1, 1, 1, 1)},
-         opening + 86'400'000, std::nullopt},
+        {"missing 29 days ago",
+         "NSE:ACME",
+         core::TimeUnit::Minute,
+         {bar_at(before, 1, 1, 1, 1)},
+         opening + 29LL * 86'400'000,
+         missing},
+        {"missing 31 days ago",
+         "NSE:ACME",
+         core::TimeUnit::Minute,
+         {bar_at(before, 1, 1, 1, 1)},
+         opening + 31LL * 86'400'000,
+         std::nullopt},
+        {"began before the first bar",
+         "NSE:ACME",
+         core::TimeUnit::Minute,
+         {bar_at(opening + 1, 1, 1, 1, 1)},
+         opening + 86'400'000,
+         std::nullopt},
+        {"present on the chart",
+         "NSE:ACME",
+         core::TimeUnit::Minute,
+         {bar_at(before, 1, 1, 1, 1), bar_at(opening, 1, 1, 1, 1)},
+         opening + 86'400'000,
+         std::nullopt},
+        {"not a stock exchange of India",
+         "NASDAQ:ACME",
+         core::TimeUnit::Minute,
+         {bar_at(before, 1, 1, 1, 1)},
+         opening + 86'400'000,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         Chart chart = chart_with(c.bars, c.unit);

@@ -19,8 +19,8 @@ TEST(PaneMapping, PriceDecimalsFollowTheTickSizeOrTheStylePrecision) {
         std::optional<std::uint8_t> precision;
         int decimals;
     } cases[] = {
-        {0.01, {}, 2}, {0.25, {}, 2}, {0.0001, {}, 4}, {1.0, {}, 0}, {0.0, {}, 0}, {1e-12, {}, 10},
-        {0.01, 3, 3}, {1e-12, 3, 3},
+        {0.01, {}, 2}, {0.25, {}, 2},   {0.0001, {}, 4}, {1.0, {}, 0},
+        {0.0, {}, 0},  {1e-12, {}, 10}, {0.01, 3, 3},    {1e-12, 3, 3},
     };
     for (const Case& c : cases) {
         Chart chart = chart_with({});
@@ -42,9 +42,9 @@ TEST(PaneMapping, IntervalLengthCountsEveryMonthIntervalAsThirtyDays) {
         core::Timeframe tf;
         std::int64_t ms;
     } cases[] = {
-        {{15, core::TimeUnit::Second}, 15'000}, {{5, core::TimeUnit::Minute}, 300'000},
-        {{4, core::TimeUnit::Hour}, 14'400'000}, {{1, core::TimeUnit::Day}, 86'400'000},
-        {{2, core::TimeUnit::Week}, 1'209'600'000}, {{1, core::TimeUnit::Month}, 2'592'000'000},
+        {{15, core::TimeUnit::Second}, 15'000},      {{5, core::TimeUnit::Minute}, 300'000},
+        {{4, core::TimeUnit::Hour}, 14'400'000},     {{1, core::TimeUnit::Day}, 86'400'000},
+        {{2, core::TimeUnit::Week}, 1'209'600'000},  {{1, core::TimeUnit::Month}, 2'592'000'000},
         {{3, core::TimeUnit::Month}, 2'592'000'000},
     };
     for (const Case& c : cases) EXPECT_EQ(interval_ms_of(c.tf), c.ms);
@@ -59,7 +59,8 @@ PaneMapping mapping_over(std::vector<Bar>& bars, std::int64_t interval) {
 
 TEST(PaneMapping, TimesMapToIndicesInsideBetweenAndBeyondTheBars) {
     // Bars at 0, 10, 20 and a weekend-like gap to 100.
-    std::vector<Bar> bars{bar_at(0, 1, 1, 1, 1), bar_at(10, 1, 1, 1, 1), bar_at(20, 1, 1, 1, 1), bar_at(100, 1, 1, 1, 1)};
+    std::vector<Bar> bars{bar_at(0, 1, 1, 1, 1), bar_at(10, 1, 1, 1, 1), bar_at(20, 1, 1, 1, 1),
+                          bar_at(100, 1, 1, 1, 1)};
     const PaneMapping m = mapping_over(bars, 10);
     struct Case {
         std::int64_t t;
@@ -161,9 +162,9 @@ namespace orv::app {
 namespace {
 
 TEST(DrawingAnchor, TheMagnetPullsToANearPriceOfTheBarUnderThePointer) {
-    Chart chart = testing::chart_with({testing::bar_at(0, 100, 110, 90, 105), testing::bar_at(60'000, 110, 120, 100, 118)},
-                                      core::TimeUnit::Minute);
-    const BarView view{3.0, 300.0f, 100.0f};  // bar 1 at x 100, bar 0 at x 0
+    Chart chart = testing::chart_with(
+        {testing::bar_at(0, 100, 110, 90, 105), testing::bar_at(60'000, 110, 120, 100, 118)}, core::TimeUnit::Minute);
+    const BarView view{3.0, 300.0f, 100.0f};                    // bar 1 at x 100, bar 0 at x 0
     const ScaleWindow scale{80.0, 130.0, 0.0f, 500.0f, false};  // 10 points per unit of price
     const Rect rect{{0, 0}, {300, 500}};
     struct Case {
@@ -172,8 +173,8 @@ TEST(DrawingAnchor, TheMagnetPullsToANearPriceOfTheBarUnderThePointer) {
         std::int64_t time;
         double price;
     } cases[] = {
-        {{100.0f, scale.price_to_y(104.0)}, true, 60'000, 104.0},   // 40 points from the low, 60 from the open
-        {{100.0f, scale.price_to_y(102.0)}, true, 60'000, 100.0},   // 20 points from the low
+        {{100.0f, scale.price_to_y(104.0)}, true, 60'000, 104.0},  // 40 points from the low, 60 from the open
+        {{100.0f, scale.price_to_y(102.0)}, true, 60'000, 100.0},  // 20 points from the low
         {{100.0f, scale.price_to_y(102.0)}, false, 60'000, 102.0},
         {{250.0f, scale.price_to_y(118.0)}, true, 120'000 + 60'000, 118.0},  // beyond the last bar: no bar to snap to
     };

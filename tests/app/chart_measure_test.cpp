@@ -18,8 +18,14 @@ constexpr std::int64_t kMeasureDay = 24 * kMeasureHour;
 
 TEST(Measure, SpanTexts) {
     const std::pair<std::int64_t, std::string_view> cases[] = {
-        {0, "0m"},          {90 * kMeasureMin, "1h 30m"},          {2 * kMeasureDay + 30 * kMeasureMin, "2d"}, {23 * kMeasureHour + 59 * kMeasureMin, "23h 59m"},
-        {kMeasureDay, "1d"},       {kMeasureDay + 5 * kMeasureHour, "1d 5h"},    {3 * kMeasureHour, "3h"},            {-90 * kMeasureMin, "1h 30m"},
+        {0, "0m"},
+        {90 * kMeasureMin, "1h 30m"},
+        {2 * kMeasureDay + 30 * kMeasureMin, "2d"},
+        {23 * kMeasureHour + 59 * kMeasureMin, "23h 59m"},
+        {kMeasureDay, "1d"},
+        {kMeasureDay + 5 * kMeasureHour, "1d 5h"},
+        {3 * kMeasureHour, "3h"},
+        {-90 * kMeasureMin, "1h 30m"},
         {59 * 1000, "0m"},
     };
     for (const auto& [ms, want] : cases) EXPECT_EQ(measure_span_text(ms), want) << ms;
@@ -61,7 +67,8 @@ struct MeasurePaint : ::testing::Test {
         frame.view = BarView{8.0, 540.0f, 40.0f};
         frame.has_bars = true;
         frame.last = 2;
-        frame.panes.push_back(PaneLayout{0, false, 0.0, ScaleWindow{50.0, 150.0, 0.0f, 400.0f, false}, Rect{{0, 0}, {540, 400}}});
+        frame.panes.push_back(
+            PaneLayout{0, false, 0.0, ScaleWindow{50.0, 150.0, 0.0f, 400.0f, false}, Rect{{0, 0}, {540, 400}}});
     }
     const RecordingPainter::Shape* box() const {
         const RecordingPainter::Shape* last = nullptr;

@@ -128,9 +128,14 @@ TEST(ChartNavigation, ViewLimitsKeepTheBarsOnScreen) {
         double kept;
         float plot_width = 800.0f;
     } cases[] = {
-        {3, -10.0, 2.0}, {100, -10.0, 5.0}, {100, 1000.0, 99.0 + 0.8 * 800.0 / 8.0}, {100, 60.0, 60.0}, {0, -7.0, 0.0},
+        {3, -10.0, 2.0},
+        {100, -10.0, 5.0},
+        {100, 1000.0, 99.0 + 0.8 * 800.0 / 8.0},
+        {100, 60.0, 60.0},
+        {0, -7.0, 0.0},
         // A minimised window or a squeezed-out pane has no plot: the view stays as the user left it.
-        {100, 105.0, 105.0, 0.0f}, {100, 105.0, 105.0, -300.0f},
+        {100, 105.0, 105.0, 0.0f},
+        {100, 105.0, 105.0, -300.0f},
     };
     for (const Case& c : cases) {
         Chart chart = chart_with(bars_from_closes(std::vector<double>(c.bars, 1.0), 0, 60'000));

@@ -32,7 +32,8 @@ inline std::vector<Bar> bars_from_closes(const std::vector<double>& closes, std:
     double prev = closes.empty() ? 0.0 : closes.front();
     for (std::size_t i = 0; i < closes.size(); ++i) {
         const double c = closes[i];
-        out.push_back(bar_at(start + std::int64_t(i) * step, prev, std::max(prev, c) + 1.0, std::min(prev, c) - 1.0, c));
+        out.push_back(
+            bar_at(start + std::int64_t(i) * step, prev, std::max(prev, c) + 1.0, std::min(prev, c) - 1.0, c));
         prev = c;
     }
     return out;
@@ -55,7 +56,8 @@ struct MeshRect {
 inline std::vector<MeshRect> mesh_rects(const RecordingPainter::Shape& mesh) {
     std::vector<MeshRect> out;
     for (std::size_t i = 0; i + 3 < mesh.points.size(); i += 4)
-        out.push_back({mesh.points[i].x, mesh.points[i].y, mesh.points[i + 3].x, mesh.points[i + 3].y, mesh.colours[i]});
+        out.push_back(
+            {mesh.points[i].x, mesh.points[i].y, mesh.points[i + 3].x, mesh.points[i + 3].y, mesh.colours[i]});
     return out;
 }
 inline std::vector<MeshRect> mesh_rects(const RecordingPainter& p) {

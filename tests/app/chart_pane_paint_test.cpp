@@ -30,8 +30,8 @@ using testing::chart_with;
 using Kind = RecordingPainter::Kind;
 using Shape = RecordingPainter::Shape;
 
-using testing::MeshRect;
 using testing::mesh_rects;
+using testing::MeshRect;
 using testing_util::texts;
 
 bool has_text(const RecordingPainter& p, std::string_view t) {
@@ -45,7 +45,8 @@ const Rgba kDown = color_from_rgba_word(0xF23645FF);
 struct SeriesPaint {
     RecordingPainter painter;
     PaintScratch scratch;
-    void paint(const Chart& chart, std::size_t first, std::size_t last, float spacing = 10.0f, Rect rect = {{0, 0}, {400, 200}}) {
+    void paint(const Chart& chart, std::size_t first, std::size_t last, float spacing = 10.0f,
+               Rect rect = {{0, 0}, {400, 200}}) {
         const BarView view{double(chart.bars.size()) - 1.0, 380.0f, spacing};
         const ScaleWindow scale{0.0, 200.0, rect.min.y, rect.max.y, false};
         paint_main_series(painter, scratch, chart, scale, view, first, last, 1.0f, rect);
@@ -68,7 +69,7 @@ TEST(MainSeries, CandlesAreTwoMeshesWicksFirstInTheUpAndDownColours) {
     EXPECT_EQ(bodies[2].c, kDown);
     EXPECT_EQ(wicks[1].c, kUp);
     EXPECT_FLOAT_EQ(bodies[1].r - bodies[1].l, 8.0f);  // 0.8 x spacing
-    EXPECT_LT(bodies[0].l, bodies[1].l);             // oldest on the left
+    EXPECT_LT(bodies[0].l, bodies[1].l);               // oldest on the left
 }
 
 TEST(MainSeries, DojiKeepsAOnePixelBodyAndNarrowBarsLoseTheirBorders) {
@@ -129,7 +130,7 @@ TEST(MainSeries, LineTypesAreOnePolyline) {
         std::size_t points, circles, meshes;
         float spacing;
     } cases[] = {
-        {ChartType::Line, 4, 0, 0, 10.0f},       {ChartType::StepLine, 7, 0, 0, 10.0f},
+        {ChartType::Line, 4, 0, 0, 10.0f},        {ChartType::StepLine, 7, 0, 0, 10.0f},
         {ChartType::LineMarkers, 4, 4, 0, 10.0f}, {ChartType::LineMarkers, 4, 0, 0, 2.0f},
         {ChartType::Area, 4, 0, 1, 10.0f},
     };
@@ -254,7 +255,8 @@ TEST(StudyPlots, HistogramsStartAtTheirBaseKeptInsideThePane) {
     TestStudy flat({{0, 0}}, PlotStyle::Columns);
     PlotPaint q;
     q.paint(flat.study, 2);
-    EXPECT_FLOAT_EQ(mesh_rects(*q.painter.of_kind(Kind::Mesh)[0])[0].b - mesh_rects(*q.painter.of_kind(Kind::Mesh)[0])[0].t, 1.0f);
+    EXPECT_FLOAT_EQ(
+        mesh_rects(*q.painter.of_kind(Kind::Mesh)[0])[0].b - mesh_rects(*q.painter.of_kind(Kind::Mesh)[0])[0].t, 1.0f);
 }
 
 TEST(StudyPlots, OffsetPlotsRunPastTheLastBar) {
@@ -280,13 +282,14 @@ TEST(StudyPlots, FillsSkipBarsWhereEitherPlotHasNoValue) {
     PlotPaint p;
     p.paint(band.study, 4);
     const Shape& mesh = *p.painter.of_kind(Kind::Mesh)[0];
-    EXPECT_EQ(mesh.indices.size(), 6u);  // only bars 2 and 3 have both: one quad of two triangles
+    EXPECT_EQ(mesh.indices.size(), 6u);                      // only bars 2 and 3 have both: one quad of two triangles
     EXPECT_EQ(p.painter.shapes().front().kind, Kind::Mesh);  // fills under the lines
 }
 
 TEST(StudyPlots, LabelShapesPickTheirTextColourByLuma) {
     TestStudy marks({{50}}, PlotStyle::Shape);
-    marks.entry.plots[0].shape = series::ShapeMark{"B", 13.0f, series::ShapeKind::LabelUp, series::ShapeLocation::Absolute};
+    marks.entry.plots[0].shape =
+        series::ShapeMark{"B", 13.0f, series::ShapeKind::LabelUp, series::ShapeLocation::Absolute};
     marks.entry.plots[0].colors = {{"light", 0xFFEB3BFF}};
     PlotPaint p;
     p.paint(marks.study, 1);
@@ -311,7 +314,7 @@ TEST(ChartLayers, ExtendedHoursShadeUsStockBarsBeforeTheOpenAndFromTheClose) {
     // 2026-03-04 (EST, UTC-5): 09:25, 09:30, 15:55, 16:00 and 16:05 New York time.
     const std::int64_t day = 20'516LL * 86'400'000;
     auto ny = [&](int h, int m) { return day + (h + 5) * 3'600'000LL + m * 60'000LL; };
-    std::vector<Bar> bars{bar_at(ny(9, 20), 1, 1, 1, 1), bar_at(ny(9, 25), 1, 1, 1, 1), bar_at(ny(9, 30), 1, 1, 1, 1),
+    std::vector<Bar> bars{bar_at(ny(9, 20), 1, 1, 1, 1),  bar_at(ny(9, 25), 1, 1, 1, 1), bar_at(ny(9, 30), 1, 1, 1, 1),
                           bar_at(ny(15, 55), 1, 1, 1, 1), bar_at(ny(16, 0), 1, 1, 1, 1), bar_at(ny(16, 5), 1, 1, 1, 1)};
     Chart chart = chart_with(bars, core::TimeUnit::Minute, 5);
     chart.symbol = testing::test_symbol("NASDAQ:AAPL");
@@ -424,7 +427,8 @@ AlongLine marks_along(const RecordingPainter& p, float y, Rgba colour, Rect pane
     for (const Shape& s : p.shapes()) {
         if (s.colour != colour) continue;
         if (s.kind == Kind::Line && s.points.size() == 2 && std::fabs(s.points[0].y - y) < 0.5f &&
-            std::fabs(s.points[1].y - y) < 0.5f && s.points[0].x >= pane.min.x - 0.5f && s.points[1].x <= pane.max.x + 0.5f)
+            std::fabs(s.points[1].y - y) < 0.5f && s.points[0].x >= pane.min.x - 0.5f &&
+            s.points[1].x <= pane.max.x + 0.5f)
             take(s.points[0].x, s.points[1].x);
         if (s.kind == Kind::CircleFilled && std::fabs(s.rect.center().y - y) < 0.5f && pane.contains(s.rect.center()))
             take(s.rect.center().x, s.rect.center().x);
@@ -440,10 +444,14 @@ TEST(ChartPanePaint, APriceAlertDrawsItsLineAndItsLevelOnThePriceAxis) {
         const char* label;
         Kind stroke;  // dashes for an active alert, dots for a stopped one
     } cases[] = {
-        {"active", {.id = 1, .price = 103.37, .colour = app::kUp, .stroke = PriceLineStroke::Dashed, .axis_badge = true},
-         "103.37", Kind::Line},
-        {"stopped", {.id = 2, .price = 101.13, .colour = app::kFaintText, .stroke = PriceLineStroke::Dotted, .axis_badge = true},
-         "101.13", Kind::CircleFilled},
+        {"active",
+         {.id = 1, .price = 103.37, .colour = app::kUp, .stroke = PriceLineStroke::Dashed, .axis_badge = true},
+         "103.37",
+         Kind::Line},
+        {"stopped",
+         {.id = 2, .price = 101.13, .colour = app::kFaintText, .stroke = PriceLineStroke::Dotted, .axis_badge = true},
+         "101.13",
+         Kind::CircleFilled},
     };
     for (const Case& c : cases) {
         Chart chart = hourly_chart(50);
@@ -469,8 +477,8 @@ TEST(ChartPanePaint, APriceAlertDrawsItsLineAndItsLevelOnThePriceAxis) {
             if (s.kind == Kind::RectStroke && s.colour == colour && s.rect.min.x >= p.frame.price_axis_left() &&
                 s.rect.min.y <= y && s.rect.max.y >= y)
                 badge = true;
-            if (s.kind == Kind::Text && s.text == c.label && s.colour == colour && s.rect.min.x >= p.frame.price_axis_left() &&
-                std::fabs(s.rect.center().y - y) < 9.0f)
+            if (s.kind == Kind::Text && s.text == c.label && s.colour == colour &&
+                s.rect.min.x >= p.frame.price_axis_left() && std::fabs(s.rect.center().y - y) < 9.0f)
                 label = true;
         }
         EXPECT_TRUE(badge) << c.name;
@@ -514,10 +522,13 @@ TEST(ChartPanePaint, TheLastPriceAndItsCountdownStayInViewAmongOtherBadges) {
     Chart chart = hourly_chart(50);
     chart.style.countdown = true;
     PanePaint p;
-    for (const auto& [id, price, colour] : {std::tuple{1, 100.0, app::kUp}, std::tuple{2, 100.02, app::kDown},
-                                            std::tuple{3, 99.99, app::kWarning}})
-        p.alerts.push_back({.id = std::uint64_t(id), .price = price, .colour = colour,
-                            .stroke = PriceLineStroke::Dashed, .axis_badge = true});
+    for (const auto& [id, price, colour] :
+         {std::tuple{1, 100.0, app::kUp}, std::tuple{2, 100.02, app::kDown}, std::tuple{3, 99.99, app::kWarning}})
+        p.alerts.push_back({.id = std::uint64_t(id),
+                            .price = price,
+                            .colour = colour,
+                            .stroke = PriceLineStroke::Dashed,
+                            .axis_badge = true});
     p.paint(chart, std::nullopt, chart.bars.back().time + 600'000);
     const PaneLayout& main = p.frame.main();
     const float y = main.scale.price_to_y(100.0);
@@ -797,7 +808,8 @@ TEST(ChartPanePaint, TheCrosshairsPriceLabelKeepsToItsPane) {
         float y;
         Rect pane;
     };
-    const Case cases[] = {{"at the main pane's foot", main.max.y - 2.0f, main}, {"at the lower pane's top", lower.min.y + 2.0f, lower}};
+    const Case cases[] = {{"at the main pane's foot", main.max.y - 2.0f, main},
+                          {"at the lower pane's top", lower.min.y + 2.0f, lower}};
     for (const Case& c : cases) {
         PanePaint q;
         q.paint(chart, Vec2{main.center().x, c.y});

@@ -75,8 +75,8 @@ TEST(PriceScale, ButtonsSwitchModesAndCountTheSavedChanges) {
         bool log, percent, automatic;
         std::uint64_t revision;
     } cases[] = {
-        {ScaleButton::Auto, false, true, true, 0},   // toggles automatic only, no revision
-        {ScaleButton::Log, true, false, true, 1},    // log on, percent off, automatic on
+        {ScaleButton::Auto, false, true, true, 0},  // toggles automatic only, no revision
+        {ScaleButton::Log, true, false, true, 1},   // log on, percent off, automatic on
         {ScaleButton::Percent, false, false, false, 1},
     };
     for (const Case& c : cases) {
@@ -179,7 +179,8 @@ TEST(PriceScale, PercentComparesFollowTheMainSeriesFromTheFirstVisibleBar) {
     compare_points_in_view(chart, chart.compares[0], 1, 3, pts);
     EXPECT_DOUBLE_EQ(pts[0].second, 110.0);
     EXPECT_DOUBLE_EQ(pts[1].second, 60.0 * 110.0 / 50.0);
-    chart.compares[0].bars = {bar_at(2500, 0, 0, 0, 80), bar_at(3500, 0, 0, 0, 40)};  // starts after the first visible bar
+    chart.compares[0].bars = {bar_at(2500, 0, 0, 0, 80),
+                              bar_at(3500, 0, 0, 0, 40)};  // starts after the first visible bar
     compare_points_in_view(chart, chart.compares[0], 1, 3, pts);
     ASSERT_EQ(pts.size(), 2u);
     EXPECT_EQ(pts[0].first, 2u);

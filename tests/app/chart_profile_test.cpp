@@ -17,8 +17,8 @@ namespace {
 using testing::bar_at;
 using Kind = RecordingPainter::Kind;
 
-using testing::MeshRect;
 using testing::mesh_rects;
+using testing::MeshRect;
 
 series::VolumeProfile two_rows(double up0, double down0, double up1, double down1) {
     series::VolumeProfile p;
@@ -134,8 +134,8 @@ struct ProfileStudies : ::testing::Test {
         frame.has_bars = true;
         frame.first = 0;
         frame.last = 199;
-        frame.panes.push_back(PaneLayout{0, false, 0.0, ScaleWindow{80.0, 120.0, 0.0f, 572.0f, false},
-                                         Rect{{0, 0}, {1000, 572}}});
+        frame.panes.push_back(
+            PaneLayout{0, false, 0.0, ScaleWindow{80.0, 120.0, 0.0f, 572.0f, false}, Rect{{0, 0}, {1000, 572}}});
     }
     void add(std::string_view id, std::vector<std::pair<std::string, series::InputValue>> inputs = {}) {
         const series::BuiltinEntry* entry = series::find_builtin(id);

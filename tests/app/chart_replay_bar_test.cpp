@@ -26,7 +26,8 @@ using Kind = RecordingPainter::Kind;
 
 Chart replaying_chart(std::size_t shown, std::size_t held) {
     std::vector<Bar> all = bars_from_closes(std::vector<double>(shown + held, 100.0), 0, 60'000);
-    Chart chart = chart_with(std::vector<Bar>(all.begin(), all.begin() + std::ptrdiff_t(shown)), core::TimeUnit::Minute);
+    Chart chart =
+        chart_with(std::vector<Bar>(all.begin(), all.begin() + std::ptrdiff_t(shown)), core::TimeUnit::Minute);
     chart.replay = ReplayState{};
     chart.replay->full_bars = all;
     chart.replay->cursor = shown;
@@ -141,7 +142,8 @@ struct ReplayBarUi : testing::HeadlessFrame {
     ThemePalette palette = theme_by_name("Orvantis Dark");
     ReplayBarPlace place{Rect{{0, 0}, {700, 400}}, 700.0f, true};
 
-    std::vector<ReplayBarAction> frame(Chart& chart, const std::function<void(ImGuiIO&)>& input = [](ImGuiIO&) {}) {
+    std::vector<ReplayBarAction> frame(
+        Chart& chart, const std::function<void(ImGuiIO&)>& input = [](ImGuiIO&) {}) {
         std::vector<ReplayBarAction> actions;
         run_frame(input, [&] {
             ReplayBarHits hits;

@@ -140,7 +140,8 @@ TEST(StudyDoc, LookThatReads) {
     auto short_array = read_look(R"([[],[],[]])");
     ASSERT_TRUE(short_array);
     EXPECT_EQ(*short_array, StudyLook{});
-    auto hidden_hours = read_look(R"({"plots":[],"hlines":[],"fills":[],"intervals":[true,true,false,true,true,true]})");
+    auto hidden_hours =
+        read_look(R"({"plots":[],"hlines":[],"fills":[],"intervals":[true,true,false,true,true,true]})");
     ASSERT_TRUE(hidden_hours);
     EXPECT_FALSE(shown_on(hidden_hours->intervals, core::TimeUnit::Hour));
     EXPECT_TRUE(shown_on(hidden_hours->intervals, core::TimeUnit::Day));
@@ -148,8 +149,8 @@ TEST(StudyDoc, LookThatReads) {
 
 TEST(StudyDoc, StudiesThatRead) {
     std::string look = R"({"plots":[],"hlines":[],"fills":[]})";
-    auto object = read_studies(R"([{"id":"rsi","inputs":{"values":{"length":{"Int":14}}},"look":)" + look +
-                               R"(,"pane":1}])");
+    auto object =
+        read_studies(R"([{"id":"rsi","inputs":{"values":{"length":{"Int":14}}},"look":)" + look + R"(,"pane":1}])");
     ASSERT_TRUE(object) << object.error().message;
     ASSERT_EQ(object->size(), 1u);
     EXPECT_TRUE((*object)[0].visible);
@@ -164,9 +165,10 @@ TEST(StudyDoc, StudiesThatRead) {
     w.begin_object();
     studies_to_json(w, *object);
     w.end_object();
-    EXPECT_EQ(out, R"({"studies":[{"id":"rsi","inputs":{"values":{"length":{"Int":14}}},"look":{"plots":[],"hlines":[],)"
-                   R"("fills":[],"labels_on_scale":true,"precision":null,"intervals":[true,true,true,true,true,true]},)"
-                   R"("visible":true,"pane":1}]})");
+    EXPECT_EQ(out,
+              R"({"studies":[{"id":"rsi","inputs":{"values":{"length":{"Int":14}}},"look":{"plots":[],"hlines":[],)"
+              R"("fills":[],"labels_on_scale":true,"precision":null,"intervals":[true,true,true,true,true,true]},)"
+              R"("visible":true,"pane":1}]})");
 }
 
 TEST(StudyDoc, StudiesThatFail) {
@@ -193,7 +195,8 @@ TEST(StudyDoc, StudiesThatFail) {
          "invalid value: integer `256`, expected u8"},
         {with_look(R"({"plots":[{"visible":true,"colors":[-1],"width":1,"style":"Line"}],"hlines":[],"fills":[]})"),
          "invalid value: integer `-1`, expected u32"},
-        {with_look(R"({"plots":[{"visible":true,"colors":[4294967296],"width":1,"style":"Line"}],"hlines":[],"fills":[]})"),
+        {with_look(
+             R"({"plots":[{"visible":true,"colors":[4294967296],"width":1,"style":"Line"}],"hlines":[],"fills":[]})"),
          "invalid value: integer `4294967296`, expected u32"},
         {with_look(R"({"plots":[{"visible":true,"colors":[1],"width":1,"style":"Lines"}],"hlines":[],"fills":[]})"),
          "unknown variant `Lines`, expected one of `Line`, `LineBr`, `StepLine`, `Histogram`, `Columns`, `Area`, "
@@ -208,9 +211,10 @@ TEST(StudyDoc, StudiesThatFail) {
 core::Symbol btc() { return {"BINANCE:BTCUSDT", "Bitcoin", core::AssetClass::Crypto, "USDT", 0.01, 0.0001, "UTC"}; }
 
 TEST(ChartStateDoc, DocumentsThatRead) {
-    const char* symbol = R"({"id":"BINANCE:BTCUSDT","description":"Bitcoin","kind":"Crypto","currency":"USDT","tick_size":0.01,"min_qty":0.0001,"timezone":"UTC"})";
-    auto minimal = read_chart_state(std::string(R"({"version":1,"symbol":)") + symbol +
-                                    R"(,"tf":{"count":4,"unit":"Hour"}})");
+    const char* symbol =
+        R"({"id":"BINANCE:BTCUSDT","description":"Bitcoin","kind":"Crypto","currency":"USDT","tick_size":0.01,"min_qty":0.0001,"timezone":"UTC"})";
+    auto minimal =
+        read_chart_state(std::string(R"({"version":1,"symbol":)") + symbol + R"(,"tf":{"count":4,"unit":"Hour"}})");
     ASSERT_TRUE(minimal) << minimal.error().message;
     ChartState want;
     want.symbol = btc();
@@ -221,10 +225,12 @@ TEST(ChartStateDoc, DocumentsThatRead) {
     ASSERT_TRUE(array);
     EXPECT_EQ(*array, want);
 
-    auto panes = read_chart_state(std::string(R"({"version":9,"symbol":)") + symbol +
-                                  R"(,"tf":[1,"Day"],"panes":[{"id":0,"weight":3},{"id":2,"weight":1.5,"scale":{"auto":false,"lo":-1,"hi":2.5}}],)"
-                                  R"("compares":[{"symbol":)" + symbol + R"(,"color":1,"mode":null},{"symbol":)" + symbol +
-                                  R"(,"color":2,"overlay":true,"mode":"Pane","pane":2,"visible":false}]})");
+    auto panes = read_chart_state(
+        std::string(R"({"version":9,"symbol":)") + symbol +
+        R"(,"tf":[1,"Day"],"panes":[{"id":0,"weight":3},{"id":2,"weight":1.5,"scale":{"auto":false,"lo":-1,"hi":2.5}}],)"
+        R"("compares":[{"symbol":)" +
+        symbol + R"(,"color":1,"mode":null},{"symbol":)" + symbol +
+        R"(,"color":2,"overlay":true,"mode":"Pane","pane":2,"visible":false}]})");
     ASSERT_TRUE(panes) << panes.error().message;
     EXPECT_EQ(panes->version, 9u);
     ASSERT_EQ(panes->panes.size(), 2u);
@@ -252,12 +258,14 @@ TEST(ChartStateDoc, DocumentsThatFail) {
         {"[]", "invalid length 0, expected struct ChartState with 12 elements"},
         {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[{"weight":1}]])", "missing field `id`"},
         {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[{"id":1}]])", "missing field `weight`"},
-        {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[[1]]])", "invalid length 1, expected struct Pane with 3 elements"},
+        {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[[1]]])",
+         "invalid length 1, expected struct Pane with 3 elements"},
         {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[{"id":1,"weight":1,"scale":{"lo":0,"hi":1}}]])",
          "missing field `auto`"},
         {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[{"id":1,"weight":1,"scale":[true,0]}]])",
          "invalid length 2, expected struct PaneScale with 3 elements"},
-        {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[],false,false,false,[{"color":1}]])", "missing field `symbol`"},
+        {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[],false,false,false,[{"color":1}]])",
+         "missing field `symbol`"},
         {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[],false,false,false,[{"symbol":)" + sym + "}]]",
          "missing field `color`"},
         {std::string("[1,") + sym + R"(,[1,"Day"],{},false,[],[],false,false,false,[[)" + sym + "]]]",
@@ -279,12 +287,14 @@ TEST(ChartStateDoc, WritesEveryKeyAndRoundTrips) {
     c.percent = true;
     std::string text = chart_state_to_json(c);
     EXPECT_EQ(text.rfind(R"({"version":1,"symbol":{"id":"BINANCE:BTCUSDT")", 0), 0u);
-    EXPECT_NE(text.find(R"("panes":[{"id":0,"weight":3.0,"scale":{"auto":true,"lo":0.0,"hi":1.0}},{"id":1,"weight":0.35,)"),
-              std::string::npos);
-    EXPECT_NE(text.find(R"("compares":[{"symbol":{"id":"BINANCE:BTCUSDT","description":"Bitcoin","kind":"Crypto",)"
-                        R"("currency":"USDT","tick_size":0.01,"min_qty":0.0001,"timezone":"UTC"},"color":4278190335,)"
-                        R"("overlay":true,"mode":"Scale","pane":0,"log":true,"pct":false,"visible":true}],"percent":true})"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(R"("panes":[{"id":0,"weight":3.0,"scale":{"auto":true,"lo":0.0,"hi":1.0}},{"id":1,"weight":0.35,)"),
+        std::string::npos);
+    EXPECT_NE(
+        text.find(R"("compares":[{"symbol":{"id":"BINANCE:BTCUSDT","description":"Bitcoin","kind":"Crypto",)"
+                  R"("currency":"USDT","tick_size":0.01,"min_qty":0.0001,"timezone":"UTC"},"color":4278190335,)"
+                  R"("overlay":true,"mode":"Scale","pane":0,"log":true,"pct":false,"visible":true}],"percent":true})"),
+        std::string::npos);
     auto back = read_chart_state(text);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, c);

@@ -108,7 +108,8 @@ TEST_F(ScriptsAppFixture, AFailedOtherSymbolLoadIsTheScriptsError) {
     auto app = create();
     ChartSlot& slot = app->active_slot;
     slot.chart.bars.clear();
-    for (std::int64_t i = 0; i < 50; ++i) slot.chart.bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 1, 2, 0, 1, 1});
+    for (std::int64_t i = 0; i < 50; ++i)
+        slot.chart.bars.push_back({1'700'000'000'000LL + i * 86'400'000LL, 1, 2, 0, 1, 1});
     ASSERT_TRUE(add_chart_script(*app, "other.pine"));
     const auto frame = [&] {
         for (int i = 0; i < 2; ++i) {
@@ -186,11 +187,10 @@ TEST_F(ScriptsAppFixture, AnotherSymbolsBarsArrivingRunTheScriptAgain) {
 // by name while they can't be loaded, and once they are in trades as the
 // tester does.
 TEST_F(ScriptsAppFixture, ALabRunWaitsForAnotherSymbolsBarsAndTradesAsTheTester) {
-    std::ofstream(dir / "scripts" / "pair.pine")
-        << "//@version=5\nstrategy(\"Pair\")\nlen = input.int(3, \"Length\")\n"
-           "o = request.security(\"X:OTHER\", \"D\", close)\n"
-           "if o > ta.sma(o, len)\n    strategy.entry(\"L\", strategy.long)\n"
-           "if o < ta.sma(o, len)\n    strategy.close(\"L\")\n";
+    std::ofstream(dir / "scripts" / "pair.pine") << "//@version=5\nstrategy(\"Pair\")\nlen = input.int(3, \"Length\")\n"
+                                                    "o = request.security(\"X:OTHER\", \"D\", close)\n"
+                                                    "if o > ta.sma(o, len)\n    strategy.entry(\"L\", strategy.long)\n"
+                                                    "if o < ta.sma(o, len)\n    strategy.close(\"L\")\n";
     auto app = create();
     ChartSlot& slot = app->active_slot;
     constexpr std::int64_t kStart = 1'700'006'400'000, kDay = 86'400'000;

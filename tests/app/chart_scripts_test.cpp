@@ -64,7 +64,8 @@ struct ScriptsFixture {
 const char* kPineSma = "//@version=5\nindicator(\"S\")\nplot(ta.sma(close, 14), \"S\")\n";
 const char* kLuauSma = "indicator('S')\nfunction on_bar(bar)\n  plot(ta.sma(bar.close, 14), 'S')\nend\n";
 const char* kJsSma = "indicator('S')\nfunction onBar(bar) {\n  plot(ta.sma(bar.close, 14), 'S')\n}\n";
-const char* kTsSma = "indicator('S')\nfunction onBar(bar: any): void {\n  plot(ta.sma(bar.close, 14) as number, 'S')\n}\n";
+const char* kTsSma =
+    "indicator('S')\nfunction onBar(bar: any): void {\n  plot(ta.sma(bar.close, 14) as number, 'S')\n}\n";
 
 TEST(ChartScripts, OneIndicatorInEveryLanguageMatchesTheBuiltIn) {
     ScriptsFixture f;
@@ -135,8 +136,8 @@ TEST(ChartScripts, FileChangesArePickedUpOnTheManualClock) {
         double want;
     };
     // Exactly one second after the load is not yet a check; just past it is.
-    const Step steps[] = {{std::chrono::milliseconds(500), 1}, {std::chrono::milliseconds(500), 1},
-                          {std::chrono::milliseconds(1), 2}};
+    const Step steps[] = {
+        {std::chrono::milliseconds(500), 1}, {std::chrono::milliseconds(500), 1}, {std::chrono::milliseconds(1), 2}};
     for (const auto& s : steps) {
         f.clock += s.advance;
         update_chart_scripts(f.st, f.chart, f.scripts);
@@ -164,8 +165,10 @@ TEST(ChartScripts, AScriptThatNeverCompiledGetsAPlaceholder) {
     };
     const Case cases[] = {
         {"bad/mine.pine", "//@version=5\nindicator(\"x\")\nplot(close +)\n", "Line 3:", "bad/mine"},
-        {"lib.pine", "//@version=5\nlibrary(\"L\")\nexport f(x) => x\n", "This is a library: import it from another script.", "lib"},
-        {"e.js", "function onBar(bar) {}\n", "Line 1: Start the script with indicator(\"Name\") or strategy(\"Name\").", "e"},
+        {"lib.pine", "//@version=5\nlibrary(\"L\")\nexport f(x) => x\n",
+         "This is a library: import it from another script.", "lib"},
+        {"e.js", "function onBar(bar) {}\n", "Line 1: Start the script with indicator(\"Name\") or strategy(\"Name\").",
+         "e"},
         {"gone.luau", nullptr, "Couldn't read gone.luau: ", "gone"},
     };
     for (const auto& c : cases) {
@@ -273,7 +276,8 @@ void expect_same_outputs(const series::StudyOutputs& got, const series::StudyOut
     for (std::size_t p = 0; p < want.values.size(); ++p) {
         ASSERT_EQ(got.values[p].size(), want.values[p].size()) << "plot " << p;
         for (std::size_t i = 0; i < want.values[p].size(); ++i)
-            ASSERT_TRUE(got.values[p][i] == want.values[p][i] || (std::isnan(got.values[p][i]) && std::isnan(want.values[p][i])))
+            ASSERT_TRUE(got.values[p][i] == want.values[p][i] ||
+                        (std::isnan(got.values[p][i]) && std::isnan(want.values[p][i])))
                 << "plot " << p << ", bar " << i << ": " << got.values[p][i] << " vs " << want.values[p][i];
     }
 }
@@ -295,7 +299,8 @@ TEST(ChartScripts, PineCompilesAndStepsOffTheFrameWithTheSameOutputs) {
          "    strategy.close(\"L\")\nplot(strategy.equity, \"E\")\nplot(strategy.closedtrades, \"T\")\n",
          nullptr},
         {"bad.pine", "//@version=5\nindicator(\"x\")\nplot(close +)\n", "Line 3:"},
-        {"lib.pine", "//@version=5\nlibrary(\"L\")\nexport f(x) => x\n", "This is a library: import it from another script."},
+        {"lib.pine", "//@version=5\nlibrary(\"L\")\nexport f(x) => x\n",
+         "This is a library: import it from another script."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -32,7 +32,12 @@ TEST(ChartCloses, OnlyExistingUnquotedEntriesMove) {
         {"a new close", [](Chart&, HubEventsState&) {}, true},
         {"still loading", [](Chart& c, HubEventsState&) { c.status.kind = ChartStatus::Kind::Loading; }, false},
         {"hub quotes the symbol", [](Chart&, HubEventsState& s) { s.quoted_symbols.insert("X:A"); }, false},
-        {"no entry", [](Chart&, HubEventsState& s) { s.live_quotes.clear(); s.live_quotes["X:B"] = {1, 1}; }, false},
+        {"no entry",
+         [](Chart&, HubEventsState& s) {
+             s.live_quotes.clear();
+             s.live_quotes["X:B"] = {1, 1};
+         },
+         false},
         {"same price", [](Chart&, HubEventsState& s) { s.live_quotes["X:A"].last = 50; }, false},
         {"replay running", [](Chart& c, HubEventsState&) { c.replay = ReplayState{}; }, false},
         {"replay picking its start",

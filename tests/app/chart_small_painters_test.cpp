@@ -57,7 +57,8 @@ TEST(SmallPainters, LabelBoxesPickTheirTextByLuma) {
     struct Case {
         series::Color fill;
         Rgba text;
-    } cases[] = {{0xFFEB3BFF, kDarkText}, {0x2962FFFF, Rgba{255, 255, 255, 255}}, {0x089981FF, Rgba{255, 255, 255, 255}}};
+    } cases[] = {
+        {0xFFEB3BFF, kDarkText}, {0x2962FFFF, Rgba{255, 255, 255, 255}}, {0x089981FF, Rgba{255, 255, 255, 255}}};
     for (const Case& c : cases) {
         RecordingPainter p;
         paint_label_box(p, Rect{{0, 0}, {60, 18}}, "1.00", color_from_rgba_word(c.fill), FontSpec{});

@@ -38,7 +38,11 @@ TEST(ChartState, StyleChangesRebuildOnlyWhatIsStale) {
         {"up colour", [](ChartStyle& s) { s.up_body = 0x112233FF; }, 1, 0},
         {"hollow candles", [](ChartStyle& s) { s.kind = ChartType::HollowCandles; }, 1, 0},
         {"heikin ashi", [](ChartStyle& s) { s.kind = ChartType::HeikinAshi; }, 1, 1},
-        {"time zone", [](ChartStyle& s) { s.timezone = TzMode{TzMode::Kind::Utc, ""}; }, 1, 0},
+        {"time zone",
+         [](ChartStyle& s) {
+             s.timezone = TzMode{TzMode::Kind::Utc, ""};
+         },
+         1, 0},
     };
     for (const auto& k : cases) {
         Chart c = loaded_chart();

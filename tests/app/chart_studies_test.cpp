@@ -32,15 +32,11 @@ TEST(ChartStudies, SavedStudiesFindTheirPlace) {
         std::size_t studies;
         std::size_t pending;
     } cases[] = {
-        {"rsi", 7, 1, 0},
-        {"py:my_script.py", 0, 0, 1},
-        {"pine:x.pine", 3, 0, 1},
-        {"luau:a", 0, 0, 1},
-        {"js:a", 0, 0, 1},
-        {"ts:a", 0, 0, 1},
+        {"rsi", 7, 1, 0},         {"py:my_script.py", 0, 0, 1},
+        {"pine:x.pine", 3, 0, 1}, {"luau:a", 0, 0, 1},
+        {"js:a", 0, 0, 1},        {"ts:a", 0, 0, 1},
         {"python:x.py", 0, 0, 0},  // no script prefix, no catalogue entry: dropped
-        {"PY:x.py", 0, 0, 0},
-        {"no-such-study", 0, 0, 0},
+        {"PY:x.py", 0, 0, 0},     {"no-such-study", 0, 0, 0},
     };
     for (const auto& k : cases) {
         Chart c = empty_chart();
@@ -96,18 +92,15 @@ TEST(ChartStudies, DefaultsFallBackToTheCatalogueWhenUnreadable) {
         std::string text;
         bool used;
     } cases[] = {
-        {good, true},
-        {"  " + good + "\n", true},
-        {good + " x", false},
-        {R"({"inputs":{}})", false},
-        {"", false},
+        {good, true}, {"  " + good + "\n", true}, {good + " x", false}, {R"({"inputs":{}})", false}, {"", false},
     };
     for (const auto& k : cases) {
         StudyDefaultsMap defaults{{"sma", k.text}};
         auto [inputs, look] = load_study_defaults(defaults, *sma);
         EXPECT_EQ(look.precision.has_value(), k.used) << k.text;
         const auto length = inputs.values.at("length");
-        EXPECT_EQ(std::get<std::int64_t>(length), k.used ? 50 : std::get<std::int64_t>(series::default_inputs(sma->inputs).values.at("length")))
+        EXPECT_EQ(std::get<std::int64_t>(length),
+                  k.used ? 50 : std::get<std::int64_t>(series::default_inputs(sma->inputs).values.at("length")))
             << k.text;
     }
     Chart c = empty_chart();

@@ -75,11 +75,22 @@ TEST(Chart, PriceDecimalsFollowTheTickOrTheStyle) {
         std::optional<std::uint8_t> precision;
         std::uint8_t decimals;
     } cases[] = {
-        {0.25, {}, 2}, {1.0, {}, 0},   {0.00001, {}, 5}, {0.01, {}, 2},         {5.0, {}, 0},
-        {0.1, {}, 1},  {1e-12, {}, 10}, {1e-9, {}, 9},  {0.123456789123, {}, 10}, {0.25, 3, 3},
-        {1e-12, 0, 0}, {0.0, {}, 0}, {1e-10, {}, 10},
+        {0.25, {}, 2},
+        {1.0, {}, 0},
+        {0.00001, {}, 5},
+        {0.01, {}, 2},
+        {5.0, {}, 0},
+        {0.1, {}, 1},
+        {1e-12, {}, 10},
+        {1e-9, {}, 9},
+        {0.123456789123, {}, 10},
+        {0.25, 3, 3},
+        {1e-12, 0, 0},
+        {0.0, {}, 0},
+        {1e-10, {}, 10},
         // The pane, the axes and the legend read these decimals too; a tick that is not a number needs none.
-        {std::nan(""), {}, 0}, {std::numeric_limits<double>::infinity(), {}, 0},
+        {std::nan(""), {}, 0},
+        {std::numeric_limits<double>::infinity(), {}, 0},
     };
     for (const auto& k : cases) {
         Chart c = new_chart(0, symbol_with(k.tick), 1, core::TimeUnit::Day);

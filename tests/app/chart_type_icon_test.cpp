@@ -12,10 +12,9 @@ TEST(ChartTypeIcon, AColourWordBecomesThePremultipliedPainterColour) {
         std::uint32_t word;
         Rgba colour;
     } cases[] = {
-        {0x2962FF00, {0, 0, 0, 0}},         {0xFFFFFF00, {0, 0, 0, 0}},
-        {0x2962FFFF, {0x29, 0x62, 0xFF, 0xFF}}, {0xFF000080, {128, 0, 0, 128}},
-        {0x80808080, {64, 64, 64, 128}},    {0xFFFFFF01, {1, 1, 1, 1}},
-        {0x010101FE, {1, 1, 1, 254}},       {0x000000FF, {0, 0, 0, 255}},
+        {0x2962FF00, {0, 0, 0, 0}},     {0xFFFFFF00, {0, 0, 0, 0}},      {0x2962FFFF, {0x29, 0x62, 0xFF, 0xFF}},
+        {0xFF000080, {128, 0, 0, 128}}, {0x80808080, {64, 64, 64, 128}}, {0xFFFFFF01, {1, 1, 1, 1}},
+        {0x010101FE, {1, 1, 1, 254}},   {0x000000FF, {0, 0, 0, 255}},
     };
     for (const auto& c : cases) EXPECT_EQ(color_from_rgba_word(c.word), c.colour) << std::hex << c.word;
     static_assert(color_from_rgba_word(0xFF9800FF) == Rgba{0xFF, 0x98, 0x00, 0xFF});
@@ -45,9 +44,9 @@ TEST(ChartTypeIcon, EachTypePaintsItsShapes) {
         ChartType type;
         std::size_t shapes;
     } cases[] = {
-        {ChartType::Bars, 6},       {ChartType::HeikinAshi, 6}, {ChartType::Line, 1},      {ChartType::LineMarkers, 5},
-        {ChartType::StepLine, 1},   {ChartType::Area, 5},       {ChartType::Baseline, 6},  {ChartType::Columns, 4},
-        {ChartType::HighLow, 3},    {ChartType::Renko, 3},      {ChartType::LineBreak, 3}, {ChartType::Kagi, 2},
+        {ChartType::Bars, 6},        {ChartType::HeikinAshi, 6}, {ChartType::Line, 1},      {ChartType::LineMarkers, 5},
+        {ChartType::StepLine, 1},    {ChartType::Area, 5},       {ChartType::Baseline, 6},  {ChartType::Columns, 4},
+        {ChartType::HighLow, 3},     {ChartType::Renko, 3},      {ChartType::LineBreak, 3}, {ChartType::Kagi, 2},
         {ChartType::PointFigure, 9},
     };
     for (const Case& c : cases) {

@@ -143,7 +143,8 @@ struct ZoomedOut {
     ChartUiState state;
     PaneFrame frame;
 
-    explicit ZoomedOut(ChartType kind, std::vector<const char*> studies = {}) : chart(chart_with({}, core::TimeUnit::Minute)) {
+    explicit ZoomedOut(ChartType kind, std::vector<const char*> studies = {})
+        : chart(chart_with({}, core::TimeUnit::Minute)) {
         ChartStyle style = chart.style;
         style.kind = kind;
         set_chart_style(chart, style);
@@ -242,8 +243,9 @@ struct ZoomedOut {
 
 TEST(ZoomedOutChart, EveryColumnShowsItsBarsHighsAndLows) {
     const std::pair<const char*, ChartType> cases[] = {
-        {"candles", ChartType::Candles}, {"hollow candles", ChartType::HollowCandles}, {"bars", ChartType::Bars},
-        {"Heikin-Ashi", ChartType::HeikinAshi}, {"high-low", ChartType::HighLow},
+        {"candles", ChartType::Candles},  {"hollow candles", ChartType::HollowCandles},
+        {"bars", ChartType::Bars},        {"Heikin-Ashi", ChartType::HeikinAshi},
+        {"high-low", ChartType::HighLow},
     };
     for (const auto& [name, kind] : cases) {
         const ZoomedOut z(kind);
@@ -253,7 +255,9 @@ TEST(ZoomedOutChart, EveryColumnShowsItsBarsHighsAndLows) {
 
 TEST(ZoomedOutChart, EveryColumnOfALineShowsItsBarsCloses) {
     const std::pair<const char*, ChartType> cases[] = {
-        {"line", ChartType::Line}, {"step line", ChartType::StepLine}, {"area", ChartType::Area},
+        {"line", ChartType::Line},
+        {"step line", ChartType::StepLine},
+        {"area", ChartType::Area},
         {"line with markers", ChartType::LineMarkers},
     };
     for (const auto& [name, kind] : cases) {

@@ -113,7 +113,8 @@ TEST(CommandLine, OptionsAreReadLeftToRight) {
         EXPECT_EQ(opts->daemon, c.daemon) << ::testing::PrintToString(c.args);
         EXPECT_EQ(opts->data_dir, c.data_dir) << ::testing::PrintToString(c.args);
     }
-    EXPECT_TRUE(std::holds_alternative<FirewallMode>(parse_command_line(std::vector<std::string>{"--allow-firewall"}, false)));
+    EXPECT_TRUE(
+        std::holds_alternative<FirewallMode>(parse_command_line(std::vector<std::string>{"--allow-firewall"}, false)));
 }
 
 TEST(CommandLine, WorkspaceFolderChoice) {
@@ -149,9 +150,10 @@ TEST(CommandLine, EarlierProductWorkspaceIsRefusedBeforeAnythingIsWritten) {
         auto run = test::run_program(test::orvantis_binary(), {"--data-dir", ws.string()}, {{"ORVANTIS_HEADLESS", ""}});
         EXPECT_EQ(run.status, 1) << marker;
         EXPECT_NE(run.err.find("==== COULDN'T START"), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find("Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
-                               "in an Emberlane workspace export."),
-                  std::string::npos);
+        EXPECT_NE(
+            run.err.find("Choose a separate workspace for Orvantis. Use Settings \u2192 Export and import to bring "
+                         "in an Emberlane workspace export."),
+            std::string::npos);
         EXPECT_FALSE(fs::exists(ws / kOldLogName));
         EXPECT_EQ(fs::file_size(ws / kLogName), kLogRotateBytes + 1);
     }
@@ -188,7 +190,8 @@ TEST(CommandLine, UnopenableWorkspaceEndsTheStartAndPointsToBackups) {
         EXPECT_EQ(run.status, 1);
         std::string log = read_all(ws / kLogName);
         EXPECT_NE(log.find("==== COULDN'T START"), std::string::npos) << log;
-        EXPECT_NE(log.find("Couldn't open your Orvantis workspace in " + ws.string() + ":\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("Couldn't open your Orvantis workspace in " + ws.string() + ":\n"), std::string::npos)
+            << log;
         EXPECT_NE(log.find("\n\nNothing in it has been changed."), std::string::npos);
         EXPECT_EQ(log.find("The last week's backups are in " + (ws / "backups").string() + ". To start from one"),
                   with_backups ? log.find("The last week's") : std::string::npos);
@@ -199,7 +202,8 @@ TEST(CommandLine, UnopenableWorkspaceEndsTheStartAndPointsToBackups) {
 // The renderer entry says what really happens next: where Direct3D exists it
 // is tried; elsewhere nothing is, and the entry does not claim a retry.
 TEST(CommandLine, TheRendererFallbackEntrySaysWhatIsTriedNext) {
-    EXPECT_EQ(renderer_fallback_text("no display", true), "OpenGL failed to start (no display); retrying with Direct3D");
+    EXPECT_EQ(renderer_fallback_text("no display", true),
+              "OpenGL failed to start (no display); retrying with Direct3D");
     EXPECT_EQ(renderer_fallback_text("no display", false),
               "OpenGL failed to start (no display); there is no other renderer to retry with on this system (Direct3D "
               "exists only on Windows)");
@@ -215,12 +219,15 @@ TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
     };
     // Without a display OpenGL cannot start, and Direct3D does not exist here:
     // only a start pinned to Direct3D reads of it.
-    for (auto c : {Case{test::kUnset, 1, false}, Case{"GL33", 1, false}, Case{"dx12", 0, true}, Case{"gl33", 0, false}}) {
+    for (auto c :
+         {Case{test::kUnset, 1, false}, Case{"GL33", 1, false}, Case{"dx12", 0, true}, Case{"gl33", 0, false}}) {
         test::TempDir dir;
         auto ws = dir / "ws";
         auto run = test::run_program(test::orvantis_binary(), {"--data-dir", ws.string()},
-                                     {{"ORVANTIS_HEADLESS", ""}, {"DISPLAY", test::kUnset},
-                                      {"WAYLAND_DISPLAY", test::kUnset}, {"ORVANTIS_RENDERER", c.renderer}});
+                                     {{"ORVANTIS_HEADLESS", ""},
+                                      {"DISPLAY", test::kUnset},
+                                      {"WAYLAND_DISPLAY", test::kUnset},
+                                      {"ORVANTIS_RENDERER", c.renderer}});
         EXPECT_EQ(run.status, 1) << c.renderer;
         std::string log = read_all(ws / kLogName);
         EXPECT_EQ(count_of(log, "==== RENDERER \u00b7 orvantis 0.3.4 \u00b7 "), c.renderer_entries) << c.renderer;
@@ -233,7 +240,8 @@ TEST(CommandLine, NoWorkingRendererEndsTheStartWithStatusOne) {
         }
         EXPECT_EQ(log.find("retrying with Direct3D"), std::string::npos) << c.renderer;
         EXPECT_EQ(log.find("Direct3D is not available on this system") != std::string::npos, c.direct3d_error)
-            << c.renderer << "\n" << log;
+            << c.renderer << "\n"
+            << log;
         EXPECT_EQ(count_of(log, "==== COULDN'T START \u00b7 "), 1u) << c.renderer;
         EXPECT_NE(log.find("Orvantis couldn't open its window:\n"), std::string::npos);
         // Direct3D asked for where it does not exist is the setting's fault, not the driver's.

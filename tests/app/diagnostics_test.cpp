@@ -105,7 +105,8 @@ TEST_F(LogFixture, ForeignExceptionsAreLoggedWithTheirThrowStack) {
     base::NamedThread worker("data-fetch-3", [] { reads_past_the_end({}); });
     EXPECT_FALSE(worker.join());
     const std::string text = read_all(log);
-    for (const std::string head : {"frame failed: vector::_M_range_check", "thread 'data-fetch-3' ended: vector::_M_range_check"}) {
+    for (const std::string head :
+         {"frame failed: vector::_M_range_check", "thread 'data-fetch-3' ended: vector::_M_range_check"}) {
         const auto at = text.find(head);
         ASSERT_NE(at, std::string::npos) << text;
         const auto trace = text.find("stack backtrace:\n  ", at);
@@ -124,12 +125,8 @@ TEST(Diagnostics, FramePacing) {
         nanoseconds sleep;
     };
     const Case cases[] = {
-        {std::nullopt, t0, 0ns},
-        {t0, t0 + 3ms, 3'944'444ns},
-        {t0, t0 + 10ms, 0ns},
-        {t0, t0 + 6'944'444ns, 0ns},
-        {t0, t0 + 6'944'443ns, 1ns},
-        {t0, t0 - 5ms, 6'944'444ns},  // the clock stepped back
+        {std::nullopt, t0, 0ns},     {t0, t0 + 3ms, 3'944'444ns}, {t0, t0 + 10ms, 0ns}, {t0, t0 + 6'944'444ns, 0ns},
+        {t0, t0 + 6'944'443ns, 1ns}, {t0, t0 - 5ms, 6'944'444ns},  // the clock stepped back
         {t0, t0 + 1s + 1ms, 0ns},
     };
     for (const auto& c : cases) EXPECT_EQ(pacing_sleep(c.last, c.now), c.sleep);
@@ -150,13 +147,12 @@ TEST(Diagnostics, StallIsReportedOncePerFrame) {
         bool report;
     };
     const Step steps[] = {
-        {0, 90'000, false},         // no frame running
-        {1'000, 3'000, false},      // 2,000 ms: not yet
-        {1'000, 3'001, true},       // 2,001 ms
-        {1'000, 60'000, false},     // the same frame hanging on is not reported again
-        {61'000, 63'500, true},     // the next long frame is
-        {61'000, 64'000, false},
-        {70'000, 65'000, false},    // a stamp ahead of the clock counts as 0 ms
+        {0, 90'000, false},                                // no frame running
+        {1'000, 3'000, false},                             // 2,000 ms: not yet
+        {1'000, 3'001, true},                              // 2,001 ms
+        {1'000, 60'000, false},                            // the same frame hanging on is not reported again
+        {61'000, 63'500, true},                            // the next long frame is
+        {61'000, 64'000, false}, {70'000, 65'000, false},  // a stamp ahead of the clock counts as 0 ms
     };
     StallWatch watch;
     for (const auto& s : steps) EXPECT_EQ(watch.check(s.stamp, s.now), s.report) << s.stamp << " " << s.now;
@@ -167,8 +163,8 @@ TEST_F(LogFixture, WatchdogThreadReportsAHungFrame) {
     // A frame that began right at the start and hangs on until the watchdog has
     // reported it (the watchdog may be slow to run on a loaded machine).
     frame_started_ms().store(1);
-    EXPECT_TRUE(orv::test::wait_until([&] { return read_all(log).find("==== UI STALLED") != std::string::npos; }, orv::test::kHangDeadline,
-                                 50ms));
+    EXPECT_TRUE(orv::test::wait_until([&] { return read_all(log).find("==== UI STALLED") != std::string::npos; },
+                                      orv::test::kHangDeadline, 50ms));
     EXPECT_GT(stamp_now(), 2'000u) << "reported before the frame had run 2 s";
     frame_started_ms().store(0);
     std::string text = read_all(log);

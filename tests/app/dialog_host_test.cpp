@@ -51,7 +51,6 @@ std::optional<Vec2> window_corner(std::string_view part) {
     return std::nullopt;
 }
 
-
 // An application whose hub requests wait in a channel nobody reads: the test
 // answers the searches itself.
 struct Dialogs : ::testing::Test {
@@ -394,7 +393,6 @@ TEST_F(Dialogs, ShiftEnterTogglesTheActiveWatchlist) {
 }  // namespace
 }  // namespace orv::app
 
-
 namespace orv::app {
 namespace {
 
@@ -668,7 +666,8 @@ TEST_F(Dialogs, TheDaysOfTheGoToDateCalendarTakeTheirOwnClicks) {
 // for one: typing 3 into Pyramiding reads "3 orders", typing 1 "1 order".
 TEST_F(Dialogs, PyramidingAndSlippageReadOneOrderAndOneTick) {
     test::UiDriver ui(h.frames, [&] { frame(); });
-    open_dialog(*h.app, {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
+    open_dialog(*h.app,
+                {DialogKind::StrategyProperties, StrategyPropsForm{"example.pine", "Example strategy", {}, {}}});
     ui.step(4);
     ASSERT_TRUE(h.app->modal);
     const auto shown = [&](std::string_view key) {

@@ -64,16 +64,18 @@ TEST(SymbolQuery, ResultRanks) {
         {test_symbol("NASDAQ:AAPL", "Apple"), 0},
         {test_symbol("XETRA:AAPL", "Apple (Xetra)"), 0},  // exact ticker even when unknown
         {test_symbol("BATS:AAPLX", "Apple shares"), 1},
-        {test_symbol("OTC:XYZ", "AAPL tracker"), 1},      // description starts with the query
-        {test_symbol("NYSE:AAPLW", "Apple warrants"), 2}, // unknown: 2 even when the ticker starts with it
+        {test_symbol("OTC:XYZ", "AAPL tracker"), 1},       // description starts with the query
+        {test_symbol("NYSE:AAPLW", "Apple warrants"), 2},  // unknown: 2 even when the ticker starts with it
     };
     for (const Case& c : cases) EXPECT_EQ(result_rank("AAPL", known, c.s), c.rank) << c.s.id;
 }
 
 TEST(SymbolQuery, RowsComeFromRecentSymbolsWhileTheQueryIsEmpty) {
     SymbolDialog d;
-    d.results = {test_symbol("A:ONE", "one", core::AssetClass::Crypto), test_symbol("A:TWO", "two", core::AssetClass::Stock)};
-    const std::vector<core::Symbol> recent = {test_symbol("R:BTC", "btc"), test_symbol("R:SPY", "spy", core::AssetClass::Fund)};
+    d.results = {test_symbol("A:ONE", "one", core::AssetClass::Crypto),
+                 test_symbol("A:TWO", "two", core::AssetClass::Stock)};
+    const std::vector<core::Symbol> recent = {test_symbol("R:BTC", "btc"),
+                                              test_symbol("R:SPY", "spy", core::AssetClass::Fund)};
     auto rows = build_result_rows(d, {}, std::nullopt, recent, {});
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].symbol.id, "R:BTC");
@@ -144,10 +146,14 @@ TEST(ColourEntry, HexDigitsAndChannels) {
         std::optional<RgbBytes> rgb;
     };
     const Case cases[] = {
-        {"ff8800", RgbBytes{0xFF, 0x88, 0x00}}, {"##FF8800", RgbBytes{0xFF, 0x88, 0x00}},
-        {"f80", RgbBytes{0xFF, 0x88, 0x00}},    {"#abc", RgbBytes{0xAA, 0xBB, 0xCC}},
-        {"ff88", std::nullopt},                 {"ff880", std::nullopt},
-        {"gg8800", std::nullopt},               {"", std::nullopt},
+        {"ff8800", RgbBytes{0xFF, 0x88, 0x00}},
+        {"##FF8800", RgbBytes{0xFF, 0x88, 0x00}},
+        {"f80", RgbBytes{0xFF, 0x88, 0x00}},
+        {"#abc", RgbBytes{0xAA, 0xBB, 0xCC}},
+        {"ff88", std::nullopt},
+        {"ff880", std::nullopt},
+        {"gg8800", std::nullopt},
+        {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_exact_hex(c.text), c.rgb) << c.text;
     EXPECT_EQ(apply_rgb_edit(0x11223380, {0xAA, 0xBB, 0xCC}), 0xAABBCC80u);  // transparency kept
@@ -168,7 +174,7 @@ TEST(GoToDate, DatesAndDayBounds) {
     const auto kolkata = replay_day_bounds({2024, 2, 28}, today, "Asia/Kolkata");
     ASSERT_TRUE(kolkata);
     EXPECT_EQ(kolkata->second - kolkata->first, 86'400'000);
-    EXPECT_EQ(kolkata->first, 1709058600000);  // 2024-02-27 18:30 UTC
+    EXPECT_EQ(kolkata->first, 1709058600000);    // 2024-02-27 18:30 UTC
     EXPECT_EQ(weekday_offset({2024, 6, 1}), 5);  // a Saturday
     EXPECT_EQ(zone_caption("Asia/Kolkata"), "All charts \u00b7 Asia/Kolkata");
     EXPECT_EQ(zone_caption(""), "All charts \u00b7 chart time");
@@ -183,7 +189,7 @@ TEST(SmallDialogs, TheReplayCalendarHeadsItsColumnsWithWeekdaysFromMonday) {
     } cases[] = {
         {{2024, 2, 1}, 3, "29"},  // a leap February starting on a Thursday
         {{2026, 12, 1}, 1, "31"},
-        {{2024, 4, 1}, 0, "30"},  // starts on a Monday
+        {{2024, 4, 1}, 0, "30"},   // starts on a Monday
         {{2023, 10, 1}, 6, "31"},  // starts on a Sunday
     };
     for (const auto& c : cases) {
@@ -202,11 +208,17 @@ TEST(SmallDialogs, IntervalHintsAndAccountNames) {
         const char* hint;
     };
     const Case cases[] = {
-        {"15", "Press Enter for 15m"}, {"d", "Press Enter for 1D"},       {"3M", "Press Enter for 3M"},
-        {"3m", "Press Enter for 3m"},  {"0", "Like 15, 4h, D, W or 3M"},
-        {"15x", "Like 15, 4h, D, W or 3M"}, {"4h", "Press Enter for 4h"},
+        {"15", "Press Enter for 15m"},
+        {"d", "Press Enter for 1D"},
+        {"3M", "Press Enter for 3M"},
+        {"3m", "Press Enter for 3m"},
+        {"0", "Like 15, 4h, D, W or 3M"},
+        {"15x", "Like 15, 4h, D, W or 3M"},
+        {"4h", "Press Enter for 4h"},
         // An empty field is no interval, nor is a count past ten years.
-        {"", "Like 15, 4h, D, W or 3M"}, {"4294967295M", "Like 15, 4h, D, W or 3M"}, {"120M", "Press Enter for 120M"},
+        {"", "Like 15, 4h, D, W or 3M"},
+        {"4294967295M", "Like 15, 4h, D, W or 3M"},
+        {"120M", "Press Enter for 120M"},
     };
     for (const Case& c : cases) EXPECT_EQ(interval_hint(c.text), c.hint) << c.text;
     const std::vector<std::string> others = {"Swing", "Long term"};
@@ -229,8 +241,7 @@ TEST(IndicatorPicker, SearchCategoriesAndHeights) {
     const auto fav = picker_entries(" ", PickerCategory::Favorites, {"rsi", "sma", "no-such-id"});
     ASSERT_EQ(fav.size(), 2u);
     EXPECT_LT(fav[0], fav[1]);  // catalogue order
-    for (const auto* e : picker_entries("", PickerCategory::Volume, {}))
-        EXPECT_EQ(static_cast<int>(e->category), 5);
+    for (const auto* e : picker_entries("", PickerCategory::Volume, {})) EXPECT_EQ(static_cast<int>(e->category), 5);
     EXPECT_TRUE(picker_entries("zzzz-none", PickerCategory::BuiltIns, {}).empty());
     EXPECT_EQ(picker_body_height(500), 290);
     EXPECT_EQ(picker_body_height(300), 220);
@@ -276,7 +287,8 @@ TEST(ChartSettings, SymbolPageRowsFollowTheChartType) {
          with_tail({"Color bars based on previous close", "Body", "Borders", "Wick", "# Box size", "Method", "Size",
                     "Reversal"})},
         {ChartType::LineBreak, false,
-         with_tail({"Color bars based on previous close", "Body", "Borders", "Wick", "# Line break", "Number of lines"})},
+         with_tail(
+             {"Color bars based on previous close", "Body", "Borders", "Wick", "# Line break", "Number of lines"})},
     };
     for (const Case& c : cases) {
         ChartStyle s;

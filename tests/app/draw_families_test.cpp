@@ -36,13 +36,16 @@ TEST_F(DrawFamilies, PitchforksPaintTheirLinesAndGuides) {
     struct Case {
         DrawTool tool;
         std::size_t lines;
-    } cases[] = {{DrawTool::Pitchfork, 4}, {DrawTool::SchiffPitchfork, 4}, {DrawTool::ModifiedSchiffPitchfork, 4},
+    } cases[] = {{DrawTool::Pitchfork, 4},
+                 {DrawTool::SchiffPitchfork, 4},
+                 {DrawTool::ModifiedSchiffPitchfork, 4},
                  {DrawTool::InsidePitchfork, 6}};
     for (const Case& c : cases) {
         paint(drawing_of(c.tool, {at(100, 200), at(200, 100), at(200, 300)}));
         EXPECT_EQ(count(Kind::Line), c.lines) << draw_tool_name(c.tool);
     }
-    const auto g = pitchfork_geometry(DrawTool::Pitchfork, std::vector<Vec2>{{100, 200}, {200, 100}, {200, 300}}, 0, 800);
+    const auto g =
+        pitchfork_geometry(DrawTool::Pitchfork, std::vector<Vec2>{{100, 200}, {200, 100}, {200, 300}}, 0, 800);
     ASSERT_TRUE(g);
     EXPECT_FLOAT_EQ(g->median.b.x, 810.0f);
     EXPECT_FLOAT_EQ(g->median.b.y, 200.0f);
@@ -68,7 +71,8 @@ TEST_F(DrawFamilies, GannBoxesLabelTheirLevels) {
     paint(drawing_of(DrawTool::GannSquareFixed, {at(100, 300), at(400, 100)}));
     for (const char* t : {"0", "1", "2", "3", "4", "5"}) EXPECT_TRUE(shows(t)) << t;
     const auto shown = texts();
-    EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](const std::string& t) { return t.find("bars") != t.npos; }));
+    EXPECT_FALSE(
+        std::any_of(shown.begin(), shown.end(), [](const std::string& t) { return t.find("bars") != t.npos; }));
     paint(drawing_of(DrawTool::GannSquare, {{10 * kMinute, 100}, {30 * kMinute, 110}}));
     EXPECT_TRUE(shows("20 bars \u00b7 0.500000 / bar"));
     Drawing flat = drawing_of(DrawTool::GannSquare, {{10 * kMinute, 100}, {10 * kMinute, 110}});
@@ -90,7 +94,10 @@ TEST_F(DrawFamilies, PatternLegsLettersAndRatios) {
     } cases[] = {
         {DrawTool::ElliottImpulseWave, {100, 120, 110, 130}, {"1", "2", "3"}, {"4", "5"}},
         {DrawTool::ElliottWxy, {100, 120, 110, 130}, {"W", "X", "Y"}, {}},
-        {DrawTool::AbcdPattern, {100, 120, 110, 130}, {"A", "B", "C", "D", "BC/AB 0.500", "CD/BC 2.000", "CD/AB 1.000"}, {}},
+        {DrawTool::AbcdPattern,
+         {100, 120, 110, 130},
+         {"A", "B", "C", "D", "BC/AB 0.500", "CD/BC 2.000", "CD/AB 1.000"},
+         {}},
         {DrawTool::XabcdPattern,
          {100, 120, 110, 118, 105},
          {"X", "AB/XA 0.500", "BC/AB 0.800", "CD/BC 1.625", "AD/XA 0.750"},
@@ -182,21 +189,36 @@ TEST_F(DrawFamilies, TimeLinesAndCycles) {
 
 TEST_F(DrawFamilies, HitAreasOfComputedFigures) {
     const BodyCase cases[] = {
-        {drawing_of(DrawTool::FibCircles, {at(400, 200), at(500, 200)}), {400, 200 + 461.8f + 4.0f}, true, "4 px outside 4.618"},
+        {drawing_of(DrawTool::FibCircles, {at(400, 200), at(500, 200)}),
+         {400, 200 + 461.8f + 4.0f},
+         true,
+         "4 px outside 4.618"},
         {drawing_of(DrawTool::FibCircles, {at(400, 200), at(500, 200)}), {400, 330}, false, "between circles"},
-        {drawing_of(DrawTool::FibSpeedResistanceFan, {at(100, 200), at(200, 200)}), {500, 200}, true, "flat fan's trend ray"},
+        {drawing_of(DrawTool::FibSpeedResistanceFan, {at(100, 200), at(200, 200)}),
+         {500, 200},
+         true,
+         "flat fan's trend ray"},
         {drawing_of(DrawTool::FibSpeedResistanceFan, {at(100, 200), at(200, 200)}), {500, 150}, false, "flat fan only"},
-        {drawing_of(DrawTool::Pitchfork, {at(100, 200), at(200, 100), at(200, 300)}), {130, 200}, true, "inside the handle"},
+        {drawing_of(DrawTool::Pitchfork, {at(100, 200), at(200, 100), at(200, 300)}),
+         {130, 200},
+         true,
+         "inside the handle"},
         {drawing_of(DrawTool::CyclicLines, {at(100, 100), at(150, 100)}), {253, 20}, true, "a cycle line"},
         {drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), {400, 252}, true, "circle ring"},
         {drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), {400, 210}, false, "transparent circle inside"},
-        {changed(drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}), [](Drawing& d) { d.style.fill = 0x2962FF33; }),
-         {400, 210}, true, "filled circle inside"},
+        {changed(drawing_of(DrawTool::Circle, {at(400, 200), at(450, 200)}),
+                 [](Drawing& d) { d.style.fill = 0x2962FF33; }),
+         {400, 210},
+         true,
+         "filled circle inside"},
         {drawing_of(DrawTool::Sector, {at(100, 200), at(300, 200), at(100, 50)}), {100, 100}, true, "sector radius"},
         {drawing_of(DrawTool::ArrowMarker, {at(100, 200), at(300, 200)}), {290, 204}, true, "arrow head"},
         {drawing_of(DrawTool::SineLine, {at(100, 100), at(150, 200)}), {400, 102}, true, "sine crest three periods on"},
         {drawing_of(DrawTool::SineLine, {at(100, 100), at(150, 200)}), {400, 150}, false, "sine between crests"},
-        {drawing_of(DrawTool::InfoLine, {{10 * kMinute, 100}, {25 * kMinute, 105}}), {175, 310}, true, "info label box"},
+        {drawing_of(DrawTool::InfoLine, {{10 * kMinute, 100}, {25 * kMinute, 105}}),
+         {175, 310},
+         true,
+         "info label box"},
     };
     expect_bodies(cases);
 }
@@ -327,7 +349,7 @@ TEST_F(DrawFamilies, CurveSpiralAndArcGeometry) {
         std::vector<Vec2> want;
     } controls[] = {
         {DrawTool::Curve, {0, 0}, {100, 0}, {{50, -25}}},
-        {DrawTool::Curve, {0, 0}, {20, 0}, {{10, -10}}},    // pushed at least 10 px
+        {DrawTool::Curve, {0, 0}, {20, 0}, {{10, -10}}},     // pushed at least 10 px
         {DrawTool::Curve, {0, 0}, {1000, 0}, {{500, -80}}},  // at most 80 px
         {DrawTool::DoubleCurve, {0, 0}, {90, 0}, {{30, -22.5f}, {60, 22.5f}}},
     };
@@ -346,10 +368,11 @@ TEST_F(DrawFamilies, CurveSpiralAndArcGeometry) {
     };
     const Vec2 three[] = {{0, 0}, {100, 0}, {50, 50}};
     curve_geometry(DrawTool::DoubleCurve, three, out);
-    const CountCase counts[] = {{"double curve", out.size()},
-                                {"circle", (circle_geometry(three, out), out.size())},
-                                {"arc", (arc_geometry(three, out), out.size())},
-                                {"sector", (sector_geometry(std::vector<Vec2>{{0, 0}, {100, 0}, {50, 50}}, out), out.size())}};
+    const CountCase counts[] = {
+        {"double curve", out.size()},
+        {"circle", (circle_geometry(three, out), out.size())},
+        {"arc", (arc_geometry(three, out), out.size())},
+        {"sector", (sector_geometry(std::vector<Vec2>{{0, 0}, {100, 0}, {50, 50}}, out), out.size())}};
     const std::size_t want[] = {65, 64, 65, 34};
     for (std::size_t i = 0; i < std::size(counts); ++i) EXPECT_EQ(counts[i].points, want[i]) << counts[i].what;
 
@@ -363,7 +386,8 @@ TEST_F(DrawFamilies, CurveSpiralAndArcGeometry) {
     // The spiral passes through its second anchor and grows by the golden ratio a quarter turn on.
     fib_spiral_geometry({500, 200}, {600, 200}, {{0, 0}, {1000, 400}}, false, out);
     ASSERT_NE(std::find(out.begin(), out.end(), Vec2{600, 200}), out.end());
-    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](Vec2 v) { return std::fabs(v.x - 500.0f) < 0.01f && std::fabs(v.y - 361.8f) < 0.1f; }));
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(),
+                            [](Vec2 v) { return std::fabs(v.x - 500.0f) < 0.01f && std::fabs(v.y - 361.8f) < 0.1f; }));
     fib_spiral_geometry({500, 200}, {500, 200}, {{0, 0}, {1000, 400}}, false, out);
     EXPECT_TRUE(out.empty());
 }
@@ -377,7 +401,7 @@ TEST_F(DrawFamilies, TheRegressionChannelIsTwoDeviationsWide) {
     } cases[] = {
         // Residuals -0.8, 1.2, -0.8, 1.2, -0.8: a deviation of sqrt(4.8 / 4).
         {{10, 12, 10, 12, 10}, 0, 4, true, 10.8, 10.8 + 2.0 * std::sqrt(1.2)},
-        {{10, 11, 12}, 0, 2, true, 10, 10},  // on a line: no width
+        {{10, 11, 12}, 0, 2, true, 10, 10},         // on a line: no width
         {{10, 11, 12, 13}, 1.2, 1.9, false, 0, 0},  // not two whole bars between the anchors
     };
     for (const Case& c : cases) {

@@ -11,7 +11,14 @@ namespace {
 
 // Bars 0..100 across x 0..1000 (10 points a bar); prices 0..100 from y 100 up to y 0.
 FanWindow window_of(double x0, double p0, double slope, double direction = 1.0) {
-    return {.x0 = x0, .p0 = p0, .slope = slope, .xl = 0, .xr = 100, .pb = 0, .pt = 100, .direction = direction,
+    return {.x0 = x0,
+            .p0 = p0,
+            .slope = slope,
+            .xl = 0,
+            .xr = 100,
+            .pb = 0,
+            .pt = 100,
+            .direction = direction,
             .bars = BarView{100.0, 1000.0f, 10.0f}};
 }
 const ScaleWindow kFanScale{0.0, 100.0, 0.0f, 100.0f, false};

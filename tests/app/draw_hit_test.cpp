@@ -40,7 +40,7 @@ TEST_F(DrawHitTest, Tolerances) {
         {{108, 100}, HitPart::Handle},  // exactly 8 px from the handle
         {{200, 107}, HitPart::Body},    // exactly 7 px from the line
         {{200, 107.01f}, std::nullopt},
-        {{350, 100}, std::nullopt},     // past the end without extension
+        {{350, 100}, std::nullopt},  // past the end without extension
     };
     for (const Case& c : cases) {
         const auto h = hit({line}, c.p);
@@ -72,28 +72,44 @@ TEST_F(DrawHitTest, NothingUnderThePointerWhileDrawingsAreHidden) {
 TEST_F(DrawHitTest, BodiesByKind) {
     const BodyCase cases[] = {
         {drawing_of(DrawTool::TrendLine, {at(100, 100), at(200, 200)}), {250, 250}, false, "short line"},
-        {changed(drawing_of(DrawTool::TrendLine, {at(100, 100), at(200, 200)}), [](Drawing& d) { d.style.extend_right = true; }),
-         {250, 250}, true, "extended right"},
-        {changed(drawing_of(DrawTool::TrendLine, {at(100, 100), at(100, 200)}), [](Drawing& d) { d.style.extend_left = true; }),
-         {100, 390}, true, "vertical extended"},
+        {changed(drawing_of(DrawTool::TrendLine, {at(100, 100), at(200, 200)}),
+                 [](Drawing& d) { d.style.extend_right = true; }),
+         {250, 250},
+         true,
+         "extended right"},
+        {changed(drawing_of(DrawTool::TrendLine, {at(100, 100), at(100, 200)}),
+                 [](Drawing& d) { d.style.extend_left = true; }),
+         {100, 390},
+         true,
+         "vertical extended"},
         {drawing_of(DrawTool::Ray, {at(300, 100), at(200, 100)}), {100, 100}, true, "ray leftwards, left part"},
         {drawing_of(DrawTool::Ray, {at(300, 100), at(200, 100)}), {400, 100}, false, "ray leftwards, right part"},
         {drawing_of(DrawTool::ExtendedLine, {at(300, 100), at(400, 100)}), {20, 100}, true, "extended line"},
         {drawing_of(DrawTool::HorizontalLine, {at(300, 100)}), {20, 106}, true, "horizontal line"},
         {drawing_of(DrawTool::HorizontalRay, {at(300, 100)}), {280, 100}, false, "horizontal ray behind"},
         {drawing_of(DrawTool::VerticalLine, {at(300, 100)}), {305, 390}, true, "vertical line"},
-        {drawing_of(DrawTool::ParallelChannel, {at(100, 100), at(300, 100), at(100, 200)}), {200, 150}, true, "inside channel"},
-        {drawing_of(DrawTool::ParallelChannel, {at(100, 100), at(300, 100), at(100, 200)}), {150, 203}, false, "3 px outside"},
+        {drawing_of(DrawTool::ParallelChannel, {at(100, 100), at(300, 100), at(100, 200)}),
+         {200, 150},
+         true,
+         "inside channel"},
+        {drawing_of(DrawTool::ParallelChannel, {at(100, 100), at(300, 100), at(100, 200)}),
+         {150, 203},
+         false,
+         "3 px outside"},
         {drawing_of(DrawTool::FibRetracement, {at(100, 100), at(300, 200)}), {200, 96}, true, "4 px above"},
         {drawing_of(DrawTool::FibRetracement, {at(100, 100), at(300, 200)}), {96, 150}, false, "4 px left"},
         {drawing_of(DrawTool::ArrowUp, {at(300, 100)}), {300, 116}, true, "arrow mark 16 px"},
         {drawing_of(DrawTool::Triangle, {at(100, 100), at(300, 100), at(200, 300)}), {200, 150}, true, "triangle"},
         {drawing_of(DrawTool::PriceRange, {at(100, 100), at(300, 200)}), {200, 150}, true, "price range"},
         {drawing_of(DrawTool::LongPosition, {{10 * kMinute, 200}, {30 * kMinute, 210}, {30 * kMinute, 195}}),
-         {200, 198}, true, "position between target and stop"},
+         {200, 198},
+         true,
+         "position between target and stop"},
         {drawing_of(DrawTool::ThreeDrivesPattern,
                     {at(100, 300), at(150, 200), at(200, 250), at(250, 150), at(300, 200), at(350, 100), at(400, 300)}),
-         {200, 175}, true, "three drives connector"},
+         {200, 175},
+         true,
+         "three drives connector"},
         // The pointer tools have no body of their own, whatever a stored record holds.
         {drawing_of(DrawTool::Measure, {at(100, 100), at(300, 100)}), {200, 100}, false, "measure"},
         {drawing_of(DrawTool::Cross, {at(100, 100), at(300, 100)}), {200, 100}, false, "cross"},
@@ -135,7 +151,8 @@ TEST_F(DrawHitTest, AClosedPolylineIsTriangulatedAgainOnOtherBars) {
     // Simple on evenly spaced minute bars; with twenty minutes missing after
     // minute 9 the stretch from minute 9 to 30 shrinks to one bar and the
     // third edge crosses the first: no fill then.
-    Drawing d = drawing_of(DrawTool::Polyline, {{0, 400}, {31 * kMinute, 300}, {31 * kMinute, 200}, {20 * kMinute, 325}});
+    Drawing d =
+        drawing_of(DrawTool::Polyline, {{0, 400}, {31 * kMinute, 300}, {31 * kMinute, 200}, {20 * kMinute, 325}});
     d.closed = true;
     d.style.fill = 0x2962FF33;
     paint(d);
@@ -179,7 +196,8 @@ TEST_F(DrawHitTest, SpiralsAndWedgesAreHitWhereTheirWholePathsAre) {
         std::vector<Vec2> path;
         std::vector<std::vector<Vec2>> arcs;
         const auto wedge = d.tool == DrawTool::FibWedge ? fib_wedge_geometry(pts) : std::nullopt;
-        if (d.tool == DrawTool::FibSpiral) fib_spiral_geometry(pts[0], pts[1], mapping.rect, d.style.counterclockwise, path);
+        if (d.tool == DrawTool::FibSpiral)
+            fib_spiral_geometry(pts[0], pts[1], mapping.rect, d.style.counterclockwise, path);
         if (wedge)
             for (const double r : kFibLevels)
                 if (r > 0.0 && r <= 1.0) wedge_arc_points(*wedge, float(r) * wedge->radius, arcs.emplace_back());

@@ -69,7 +69,7 @@ TEST_F(DrawLabels, CalloutHitOnItsBoxAndConnector) {
     const auto in_box = hit(callout, label->box.center());
     ASSERT_TRUE(in_box);
     EXPECT_EQ(in_box->part, HitPart::Body);
-    EXPECT_TRUE(hit(callout, {200, 200}));   // on the connector towards the box
+    EXPECT_TRUE(hit(callout, {200, 200}));  // on the connector towards the box
     EXPECT_FALSE(hit(callout, {150, 120}));
     paint(callout);
     EXPECT_TRUE(shows("look"));
@@ -117,14 +117,16 @@ TEST_F(DrawLabels, BarsPatternBeforeAndAfterCapture) {
     EXPECT_FLOAT_EQ(band[0]->rect.min.x, 95.0f);  // half a bar beyond the first and last bar
     EXPECT_FLOAT_EQ(band[0]->rect.max.x, 145.0f);
     pattern.pts.resize(1);
-    pattern.bars_pattern = std::make_shared<const std::vector<PatternBar>>(std::vector<PatternBar>{{0, 10, -10, 5}, {5, 8, -2, 6}});
+    pattern.bars_pattern =
+        std::make_shared<const std::vector<PatternBar>>(std::vector<PatternBar>{{0, 10, -10, 5}, {5, 8, -2, 6}});
     paint(pattern);
     EXPECT_EQ(painter.of_kind(Kind::Mesh).size(), 1u);
 }
 
 TEST_F(DrawLabels, AProfileToolIsHitInsideItsRange) {
     std::vector<Bar> varied;
-    for (int i = 0; i < 100; ++i) varied.push_back(Bar{i * kMinute, 200.0 + i % 7, 205.0 + i % 7, 195.0 + i % 7, 201.0 + i % 5, 100.0 + i});
+    for (int i = 0; i < 100; ++i)
+        varied.push_back(Bar{i * kMinute, 200.0 + i % 7, 205.0 + i % 7, 195.0 + i % 7, 201.0 + i % 5, 100.0 + i});
     bars = varied;
     mapping = pane_of(bars);
     Drawing profile = drawing_of(DrawTool::FixedRangeVolumeProfile, {at(100, 200), at(300, 200)});

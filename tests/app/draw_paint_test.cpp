@@ -187,7 +187,8 @@ TEST_F(DrawPaintTest, FibLabelsOfCloseLevelsNeverOverlap) {
         EXPECT_EQ(labels.size(), c.labels) << c.bottom - c.top;
         for (std::size_t i = 0; i < labels.size(); ++i)
             for (std::size_t j = i + 1; j < labels.size(); ++j)
-                EXPECT_FALSE(labels[i]->rect.min.y < labels[j]->rect.max.y && labels[j]->rect.min.y < labels[i]->rect.max.y)
+                EXPECT_FALSE(labels[i]->rect.min.y < labels[j]->rect.max.y &&
+                             labels[j]->rect.min.y < labels[i]->rect.max.y)
                     << labels[i]->text << " over " << labels[j]->text;
     }
 }

@@ -17,8 +17,8 @@ TEST_F(DrawPlacingTest, InitialAnchorsPerTool) {
     struct Case {
         DrawTool tool;
         std::size_t anchors;
-    } cases[] = {{DrawTool::TrendLine, 2}, {DrawTool::HorizontalLine, 1}, {DrawTool::Brush, 2},
-                 {DrawTool::Polyline, 2},  {DrawTool::Signpost, 2},       {DrawTool::Text, 1},
+    } cases[] = {{DrawTool::TrendLine, 2},       {DrawTool::HorizontalLine, 1}, {DrawTool::Brush, 2},
+                 {DrawTool::Polyline, 2},        {DrawTool::Signpost, 2},       {DrawTool::Text, 1},
                  {DrawTool::HeadAndShoulders, 2}};
     for (const Case& c : cases) {
         const Drawing d = initial_drawing_points(7, c.tool, 5 * kMinute, 100.0, DrawStyle{}, mapping, 20.0);
@@ -68,8 +68,7 @@ TEST_F(DrawPlacingTest, TheMagnetSnapsWithinThirtyPixels) {
         {Bar{0, 100, 100, 100, 100, 1}, 331, 69, "31 px keeps the pointer's price"},
         {std::nullopt, 300, 100, "no bar under the pointer"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(magnet_snap_price(c.bar, 400.0 - c.y, mapping.scale, c.y), c.want) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(magnet_snap_price(c.bar, 400.0 - c.y, mapping.scale, c.y), c.want) << c.what;
 }
 
 TEST_F(DrawPlacingTest, MovingWholeDrawings) {
@@ -102,26 +101,55 @@ TEST_F(DrawPlacingTest, HandleRulesPerTool) {
         ChartPoint to;
         std::vector<Anchor> want;
     } cases[] = {
-        {"horizontal line keeps its time", drawing_of(DrawTool::HorizontalLine, {{10 * m, 100}}), 0, {30 * m, 120},
+        {"horizontal line keeps its time",
+         drawing_of(DrawTool::HorizontalLine, {{10 * m, 100}}),
+         0,
+         {30 * m, 120},
          {{10 * m, 120}}},
-        {"vertical line keeps its price", drawing_of(DrawTool::VerticalLine, {{10 * m, 100}}), 0, {30 * m, 120},
+        {"vertical line keeps its price",
+         drawing_of(DrawTool::VerticalLine, {{10 * m, 100}}),
+         0,
+         {30 * m, 120},
          {{30 * m, 100}}},
         {"channel's third handle on the parallel side",
-         drawing_of(DrawTool::ParallelChannel, {{10 * m, 100}, {20 * m, 110}, {15 * m, 90}}), 2, {40 * m, 80},
+         drawing_of(DrawTool::ParallelChannel, {{10 * m, 100}, {20 * m, 110}, {15 * m, 90}}),
+         2,
+         {40 * m, 80},
          {{10 * m, 100}, {20 * m, 110}, {10 * m, 75}}},
-        {"position target", drawing_of(DrawTool::LongPosition, {{10 * m, 100}, {30 * m, 110}, {30 * m, 95}}), 1,
-         {50 * m, 120}, {{10 * m, 100}, {30 * m, 120}, {30 * m, 95}}},
-        {"position end", drawing_of(DrawTool::LongPosition, {{10 * m, 100}, {30 * m, 110}, {30 * m, 95}}), 3,
-         {40 * m, 120}, {{10 * m, 100}, {40 * m, 110}, {40 * m, 95}}},
-        {"position entry moves the end", drawing_of(DrawTool::LongPosition, {{10 * m, 100}, {30 * m, 110}, {30 * m, 95}}),
-         0, {13 * m, 101}, {{13 * m, 101}, {33 * m, 110}, {33 * m, 95}}},
-        {"flat level", drawing_of(DrawTool::FlatTopBottom, {{10 * m, 100}, {20 * m, 110}, {15 * m, 90}}), 2,
-         {40 * m, 80}, {{10 * m, 100}, {20 * m, 110}, {15 * m, 80}}},
-        {"signpost stays vertical", drawing_of(DrawTool::Signpost, {{10 * m, 100}, {10 * m, 110}}), 1, {40 * m, 130},
+        {"position target",
+         drawing_of(DrawTool::LongPosition, {{10 * m, 100}, {30 * m, 110}, {30 * m, 95}}),
+         1,
+         {50 * m, 120},
+         {{10 * m, 100}, {30 * m, 120}, {30 * m, 95}}},
+        {"position end",
+         drawing_of(DrawTool::LongPosition, {{10 * m, 100}, {30 * m, 110}, {30 * m, 95}}),
+         3,
+         {40 * m, 120},
+         {{10 * m, 100}, {40 * m, 110}, {40 * m, 95}}},
+        {"position entry moves the end",
+         drawing_of(DrawTool::LongPosition, {{10 * m, 100}, {30 * m, 110}, {30 * m, 95}}),
+         0,
+         {13 * m, 101},
+         {{13 * m, 101}, {33 * m, 110}, {33 * m, 95}}},
+        {"flat level",
+         drawing_of(DrawTool::FlatTopBottom, {{10 * m, 100}, {20 * m, 110}, {15 * m, 90}}),
+         2,
+         {40 * m, 80},
+         {{10 * m, 100}, {20 * m, 110}, {15 * m, 80}}},
+        {"signpost stays vertical",
+         drawing_of(DrawTool::Signpost, {{10 * m, 100}, {10 * m, 110}}),
+         1,
+         {40 * m, 130},
          {{10 * m, 100}, {10 * m, 130}}},
-        {"handle past the anchors", drawing_of(DrawTool::Path, {{10 * m, 100}, {20 * m, 110}, {30 * m, 90}}), 5,
-         {40 * m, 130}, {{10 * m, 100}, {20 * m, 110}, {30 * m, 90}}},
-        {"general rule", drawing_of(DrawTool::TrendLine, {{10 * m, 100}, {20 * m, 110}}), 1, {40 * m, 130},
+        {"handle past the anchors",
+         drawing_of(DrawTool::Path, {{10 * m, 100}, {20 * m, 110}, {30 * m, 90}}),
+         5,
+         {40 * m, 130},
+         {{10 * m, 100}, {20 * m, 110}, {30 * m, 90}}},
+        {"general rule",
+         drawing_of(DrawTool::TrendLine, {{10 * m, 100}, {20 * m, 110}}),
+         1,
+         {40 * m, 130},
          {{10 * m, 100}, {40 * m, 130}}},
     };
     for (Case& c : cases) {

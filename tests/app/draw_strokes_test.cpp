@@ -39,7 +39,8 @@ TEST(DrawStrokes, DashesKeepTheirPhaseWhenClipped) {
 
 TEST(DrawStrokes, DotsOutsideAndSolidLines) {
     RecordingPainter dots;
-    stroke_styled_polyline(dots, Rect{{0, -100}, {800, 100}}, {0, 0}, {10, 0}, {2.0f, kBlue}, series::LineStyle::Dotted);
+    stroke_styled_polyline(dots, Rect{{0, -100}, {800, 100}}, {0, 0}, {10, 0}, {2.0f, kBlue},
+                           series::LineStyle::Dotted);
     const auto circles = dots.of_kind(Kind::CircleFilled);
     ASSERT_EQ(circles.size(), 3u);
     EXPECT_NEAR(circles[2]->rect.center().x, 8.0f, 1e-4f);

@@ -139,14 +139,16 @@ TEST(PostLink, WhatIsAcceptedAndHowItIsCleaned) {
         std::optional<ReferenceLink> link;
     };
     const Case cases[] = {
-        {"https://x.com/jack/status/20?s=20#top", ReferenceLink{"https://x.com/jack/status/20", "@jack", PostKind::Post}},
-        {"  https://Twitter.com/a_b/status/1/  ", ReferenceLink{"https://twitter.com/a_b/status/1/", "@a_b", PostKind::Post}},
+        {"https://x.com/jack/status/20?s=20#top",
+         ReferenceLink{"https://x.com/jack/status/20", "@jack", PostKind::Post}},
+        {"  https://Twitter.com/a_b/status/1/  ",
+         ReferenceLink{"https://twitter.com/a_b/status/1/", "@a_b", PostKind::Post}},
         {"https://x.com/i/web/status/7", ReferenceLink{"https://x.com/i/web/status/7", "Post 7", PostKind::Post}},
         {"https://www.tradingview.com/chart/BTCUSD/AbCd1234-my-first-idea/",
          ReferenceLink{"https://www.tradingview.com/chart/BTCUSD/AbCd1234-my-first-idea/", "my first idea",
                        PostKind::Idea}},
-        {"https://tradingview.com/chart/ETH/AbCd1234", ReferenceLink{"https://tradingview.com/chart/ETH/AbCd1234",
-                                                                     "ETH idea", PostKind::Idea}},
+        {"https://tradingview.com/chart/ETH/AbCd1234",
+         ReferenceLink{"https://tradingview.com/chart/ETH/AbCd1234", "ETH idea", PostKind::Idea}},
         {"http://x.com/jack/status/20", std::nullopt},
         {"https://x.com:443/jack/status/20", std::nullopt},
         {"https://u@x.com/jack/status/20", std::nullopt},
@@ -261,8 +263,8 @@ struct ShowDrawingBar : ::testing::Test {
         h.frames.frame([&] {
             WindowFrame wf{h.frames.ui(), h.frames.fonts(), 1440.0f, 900.0f};
             show_drawing_bar(*h.app, wf);
-            shown = ImGui::FindWindowByName(kDrawingBarId.data()) &&
-                    ImGui::FindWindowByName(kDrawingBarId.data())->Active;
+            shown =
+                ImGui::FindWindowByName(kDrawingBarId.data()) && ImGui::FindWindowByName(kDrawingBarId.data())->Active;
         });
     }
 };
@@ -336,8 +338,8 @@ TEST(DrawingBarPlace, AFibonacciBarLiesClearOfTheChartsLegend) {
     const ImGuiWindow* bar = ImGui::FindWindowByName(kDrawingBarId.data());
     ASSERT_TRUE(bar && bar->Active);
     ASSERT_GT(bar->Size.x, 300.0f) << "a Fibonacci bar is wide";
-    const bool meets = bar->Pos.x < l[2] && l[0] < bar->Pos.x + bar->Size.x && bar->Pos.y < l[3] &&
-                       l[1] < bar->Pos.y + bar->Size.y;
+    const bool meets =
+        bar->Pos.x < l[2] && l[0] < bar->Pos.x + bar->Size.x && bar->Pos.y < l[3] && l[1] < bar->Pos.y + bar->Size.y;
     EXPECT_FALSE(meets) << "the bar at " << bar->Pos.y << " covers the legend down to " << l[3];
 }
 

@@ -68,9 +68,10 @@ TEST(DrawStyleDoc, WrittenForms) {
     heart.icon = DrawIcon::Heart;
     heart.counterclockwise = true;
     heart.line = LineStyle::Dotted;
-    EXPECT_EQ(draw_style_to_json(heart),
-              R"({"color":694353919,"width":2,"line":"Dotted","fill":694353715,"extend_left":false,"extend_right":false,)"
-              R"("font":14,"labels":true,"icon":"Heart","counterclockwise":true})");
+    EXPECT_EQ(
+        draw_style_to_json(heart),
+        R"({"color":694353919,"width":2,"line":"Dotted","fill":694353715,"extend_left":false,"extend_right":false,)"
+        R"("font":14,"labels":true,"icon":"Heart","counterclockwise":true})");
     for (const DrawStyle& s : {DrawStyle{}, heart}) {
         auto back = read_draw_style(draw_style_to_json(s));
         ASSERT_TRUE(back);
@@ -151,7 +152,8 @@ TEST(DrawingPartsDoc, PartsThatReadAndFail) {
         const char* want;
     } failures[] = {
         {message_of(read_as<Anchor>(R"({"t":1700000000000})")), "missing field `p`"},
-        {message_of(read_as<Anchor>(R"({"t":1.7e12,"p":1})")), "invalid type: floating point `1700000000000.0`, expected i64"},
+        {message_of(read_as<Anchor>(R"({"t":1.7e12,"p":1})")),
+         "invalid type: floating point `1700000000000.0`, expected i64"},
         {message_of(read_as<Anchor>("[1]")), "invalid length 1, expected struct Anchor with 2 elements"},
         {message_of(read_as<ChartTable>(R"({"rows":[[1]]})")), "invalid type: integer `1`, expected a string"},
         {message_of(read_as<ChartTable>("{}")), "missing field `rows`"},
@@ -160,7 +162,8 @@ TEST(DrawingPartsDoc, PartsThatReadAndFail) {
         {message_of(read_as<ReferenceLink>(R"({"url":"u","title":""})")), "missing field `kind`"},
         {message_of(read_as<ReferenceLink>(R"({"url":"u","title":"","kind":"Tweet"})")),
          "unknown variant `Tweet`, expected `Post` or `Idea`"},
-        {message_of(read_as<ReferenceLink>(R"(["u",""])")), "invalid length 2, expected struct ReferenceLink with 3 elements"},
+        {message_of(read_as<ReferenceLink>(R"(["u",""])")),
+         "invalid length 2, expected struct ReferenceLink with 3 elements"},
         {message_of(read_as<PatternBar>("[0,1,2]")), "invalid length 3, expected struct PatternBar with 4 elements"},
         {message_of(read_as<PatternBar>(R"({"open":0,"high":1,"low":2})")), "missing field `close`"},
     };
@@ -181,15 +184,18 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
     full.locked = true;
     full.closed = true;
     full.table = ChartTable{{{"a"}}};
-    full.image = std::make_shared<const ImageData>(ImageData{"pic.png", base::encode_base64(std::string("\x89PNG", 4))});
+    full.image =
+        std::make_shared<const ImageData>(ImageData{"pic.png", base::encode_base64(std::string("\x89PNG", 4))});
     full.reference = ReferenceLink{"https://x.com/a/status/1", "t", PostKind::Post};
     full.bars_pattern = std::make_shared<const std::vector<PatternBar>>(
         std::vector<PatternBar>{{0, 1, -1, 0.5}, {0.5, 2, 0, 1}, {1, 1.5, 0.25, 1.25}});
     std::string text = drawings_to_json({d, full});
-    EXPECT_NE(text.find(R"("hidden":false,"closed":true,"table":{"rows":[["a"]]},"image":{"name":"pic.png","encoded":"iVBORw=="},)"
-                        R"("reference":{"url":"https://x.com/a/status/1","title":"t","kind":"Post"},"bars_pattern":[)"
-                        R"({"open":0.0,"high":1.0,"low":-1.0,"close":0.5},)"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find(
+            R"("hidden":false,"closed":true,"table":{"rows":[["a"]]},"image":{"name":"pic.png","encoded":"iVBORw=="},)"
+            R"("reference":{"url":"https://x.com/a/status/1","title":"t","kind":"Post"},"bars_pattern":[)"
+            R"({"open":0.0,"high":1.0,"low":-1.0,"close":0.5},)"),
+        std::string::npos)
         << text;
     auto back = drawings_from_json(text);
     ASSERT_TRUE(back) << back.error().message;
@@ -202,7 +208,8 @@ TEST(DrawingDoc, WrittenFormLeavesOutAbsentParts) {
 
 TEST(DrawingDoc, ListsThatReadAndFail) {
     std::string style = default_style_text;
-    auto ok = drawings_from_json(R"([[1,"Rectangle",[[0,1],[5,2]],)" + style + R"(,"txt",true,false,false,null,null,null,[]]])");
+    auto ok = drawings_from_json(R"([[1,"Rectangle",[[0,1],[5,2]],)" + style +
+                                 R"(,"txt",true,false,false,null,null,null,[]]])");
     ASSERT_TRUE(ok) << ok.error().message;
     ASSERT_EQ(ok->size(), 1u);
     EXPECT_EQ((*ok)[0].tool, DrawTool::Rectangle);

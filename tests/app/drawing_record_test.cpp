@@ -91,7 +91,8 @@ TEST(DrawingTools, TableRows) {
 
 TEST(DrawingTools, PostLinkCaption) {
     EXPECT_EQ(reference_link_label(std::nullopt), "Add a public link");
-    EXPECT_EQ(reference_link_label(ReferenceLink{"https://x.com/a/status/1", "@a", PostKind::Post}), "X post \u00B7 @a");
+    EXPECT_EQ(reference_link_label(ReferenceLink{"https://x.com/a/status/1", "@a", PostKind::Post}),
+              "X post \u00B7 @a");
     EXPECT_EQ(reference_link_label(ReferenceLink{"u", "Idea", PostKind::Idea}), "TradingView idea \u00B7 Idea");
 }
 
@@ -136,9 +137,9 @@ TEST(DrawingStyles, SavedDefaultRowNames) {
         std::optional<DrawTool> tool;
     };
     const Case cases[] = {
-        {"25", DrawTool::Brush}, {"4", DrawTool::TrendLine}, {"0", DrawTool::Cross}, {"89", DrawTool::SocialPost},
-        {"3", std::nullopt},     {"2", std::nullopt},        {"abc", std::nullopt}, {"04", std::nullopt},
-        {"+4", std::nullopt},    {" 4", std::nullopt},       {"90", std::nullopt},  {"", std::nullopt},
+        {"25", DrawTool::Brush},    {"4", DrawTool::TrendLine}, {"0", DrawTool::Cross}, {"89", DrawTool::SocialPost},
+        {"3", std::nullopt},        {"2", std::nullopt},        {"abc", std::nullopt},  {"04", std::nullopt},
+        {"+4", std::nullopt},       {" 4", std::nullopt},       {"90", std::nullopt},   {"", std::nullopt},
         {"Brush", DrawTool::Brush}, {"Measure", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(drawing_default_row_tool(c.name), c.tool) << c.name;

@@ -33,8 +33,11 @@ struct Toolbar : ::testing::Test {
     Rect column = kColumn;
 
     DrawingToolbarContext context() {
-        return {{a.tool, a.group_tools}, a.magnet, a.stay_drawing, a.lock_drawings, a.hide_drawings,
-                h.app->active_slot.chart, h.app->active_slot.ui, h.app->drawing_styles, h.app->workspace};
+        return {{a.tool, a.group_tools}, a.magnet,
+                a.stay_drawing,          a.lock_drawings,
+                a.hide_drawings,         h.app->active_slot.chart,
+                h.app->active_slot.ui,   h.app->drawing_styles,
+                h.app->workspace};
     }
 
     void draw() {
@@ -112,7 +115,8 @@ TEST_F(Toolbar, AShortColumnShowsItsHandleOnlyWhileItScrolls) {
     column = {{0, 44}, {48, 400}};
     auto handle_shown = [&] {
         for (const auto* s : painter.of_kind(Kind::RectFilled))
-            if (s->rect.width() > 0.0f && s->rect.width() <= 6.0f && s->rect.min.x >= 36.0f && s->colour.a > 0) return true;
+            if (s->rect.width() > 0.0f && s->rect.width() <= 6.0f && s->rect.min.x >= 36.0f && s->colour.a > 0)
+                return true;
         return false;
     };
     h.frames.pointer_at({24.0f, 200.0f});
@@ -130,8 +134,8 @@ TEST_F(Toolbar, FirstStartShowsEachGroupsFirstToolAndLightsCursors) {
     draw();
     const auto f = faces();
     ASSERT_GE(f.size(), 8u);
-    const DrawTool firsts[] = {DrawTool::Cross, DrawTool::TrendLine, DrawTool::FibRetracement, DrawTool::Path,
-                               DrawTool::LongPosition, DrawTool::Rectangle, DrawTool::Text, DrawTool::Icon};
+    const DrawTool firsts[] = {DrawTool::Cross,        DrawTool::TrendLine, DrawTool::FibRetracement, DrawTool::Path,
+                               DrawTool::LongPosition, DrawTool::Rectangle, DrawTool::Text,           DrawTool::Icon};
     const ThemePalette& p = h.app->theme.theme;
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(f[std::size_t(i)]->text, icon::text(drawing_tool_icon(firsts[i]))) << i;
@@ -163,7 +167,8 @@ TEST_F(Toolbar, ChoosingToolsKeepsOnePairPerGroupTheNewestLast) {
         {DrawTool::Rectangle, {{ToolGroup::Lines, DrawTool::Ray}, {ToolGroup::Shapes, DrawTool::Rectangle}}},
         {DrawTool::TrendLine, {{ToolGroup::Shapes, DrawTool::Rectangle}, {ToolGroup::Lines, DrawTool::TrendLine}}},
         {DrawTool::Measure,
-         {{ToolGroup::Shapes, DrawTool::Rectangle}, {ToolGroup::Lines, DrawTool::TrendLine},
+         {{ToolGroup::Shapes, DrawTool::Rectangle},
+          {ToolGroup::Lines, DrawTool::TrendLine},
           {ToolGroup::Cursors, DrawTool::Measure}}},
     };
     for (const Step& s : steps) {
@@ -243,8 +248,8 @@ TEST_F(Toolbar, TheRemoveMenuCountsAndClearsDrawingsWithUndo) {
     h.app->active_slot.ui.selected_drawing = chart.drawings.back().id;
     popup([&](MenuBody& m) { remove_objects_menu(chart, h.app->active_slot.ui, m); });
     const auto texts = testing_util::texts(painter);
-    const std::string studies = "Remove " + std::to_string(chart.studies.size()) + " indicator" +
-                                (chart.studies.size() == 1 ? "" : "s");
+    const std::string studies =
+        "Remove " + std::to_string(chart.studies.size()) + " indicator" + (chart.studies.size() == 1 ? "" : "s");
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Remove 1 drawing"), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), studies), texts.end());
     const auto row = testing_util::text_rect(painter, "Remove 1 drawing");

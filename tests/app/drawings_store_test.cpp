@@ -157,7 +157,8 @@ TEST_F(DrawingsStore, ARefusedWriteIsNotedOnceRetriedAndReportedAtExitWhenItNeve
     drawings_store_retry(*app, false, t0 + std::chrono::seconds(6));
     written(t0 + std::chrono::seconds(6));
     const auto told = [&] {
-        return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == "Couldn't save the drawings"; });
+        return std::ranges::count_if(app->notes.list,
+                                     [](const Notice& n) { return n.title == "Couldn't save the drawings"; });
     };
     EXPECT_EQ(told(), 1);
     EXPECT_NE(app->notes.list.front().body.find("no such table"), std::string::npos);
@@ -193,7 +194,8 @@ std::string ten_records_one_unknown() {
     for (int i = 1; i <= 10; ++i) {
         if (i > 1) text += ',';
         const char* tool = i == 4 ? "NoSuchTool" : "HorizontalLine";
-        text += R"({"id":)" + std::to_string(i) + R"(,"tool":")" + tool + R"(","pts":[{"t":1700000000000,"p":100.5}],"style":{}})";
+        text += R"({"id":)" + std::to_string(i) + R"(,"tool":")" + tool +
+                R"(","pts":[{"t":1700000000000,"p":100.5}],"style":{}})";
     }
     return text + "]";
 }
@@ -207,7 +209,8 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     EXPECT_EQ(app->workspace.drawings[symbol()], stored);
     drawings_store_read(*app);
     const auto told = [&] {
-        return std::ranges::count_if(app->notes.list, [](const Notice& n) { return n.title == "Some drawings couldn't be read"; });
+        return std::ranges::count_if(app->notes.list,
+                                     [](const Notice& n) { return n.title == "Some drawings couldn't be read"; });
     };
     EXPECT_EQ(told(), 1);
     // The next drawing is stored with the nine and the unknown record, unchanged.
@@ -215,7 +218,9 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     drawings_store_write(*app, true, t0);
     written(t0);
     const std::string& row = app->workspace.drawings[symbol()];
-    EXPECT_NE(row.find(R"({"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}})"), std::string::npos) << row;
+    EXPECT_NE(row.find(R"({"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}})"),
+              std::string::npos)
+        << row;
     auto again = stored_drawings_from_json(row);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->drawings.size(), 10u);
@@ -226,7 +231,8 @@ TEST_F(DrawingsStore, AnUnreadableRecordIsKeptWithTheReadableOnesAndTheUserIsTol
     ++chart().drawings_revision;
     drawings_store_write(*app, true, t0);
     written(t0);
-    EXPECT_EQ(app->workspace.drawings[symbol()], R"([{"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}}])");
+    EXPECT_EQ(app->workspace.drawings[symbol()],
+              R"([{"id":4,"tool":"NoSuchTool","pts":[{"t":1700000000000,"p":100.5}],"style":{}}])");
 }
 
 TEST_F(DrawingsStore, ARowThatIsNoListIsSetAsideBeforeTheNextDrawingReplacesIt) {

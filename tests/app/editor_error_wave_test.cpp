@@ -32,9 +32,7 @@ TEST_F(ErrorWave, OnlyTheVisibleStretchOfALongLineIsWaved) {
         doc.view.scroll_x = c.scroll_x;
         float min_x = 1e30f, max_x = -1e30f;
         std::size_t points = 0;
-        run_frame([](ImGuiIO&) {}, [&] {
-            code_view(editor, doc, CodeViewFrame{ui, painter, theme, area, 2});
-        });
+        run_frame([](ImGuiIO&) {}, [&] { code_view(editor, doc, CodeViewFrame{ui, painter, theme, area, 2}); });
         for (const auto* s : painter.of_kind(Kind::Polyline))
             for (Vec2 q : s->points) {
                 min_x = std::min(min_x, q.x);
@@ -45,7 +43,8 @@ TEST_F(ErrorWave, OnlyTheVisibleStretchOfALongLineIsWaved) {
         EXPECT_LT(points, 400u) << c.columns;
         EXPECT_LE(max_x, area.max.x + 2.5f) << c.columns;
         // Never under the line numbers, whatever width the test font gives a column.
-        EXPECT_GE(min_x, area.min.x + code_gutter_width(3, painter.text_size(kCodeFont, "m").x) - 4.0f - 2.5f) << c.columns << " " << c.scroll_x;
+        EXPECT_GE(min_x, area.min.x + code_gutter_width(3, painter.text_size(kCodeFont, "m").x) - 4.0f - 2.5f)
+            << c.columns << " " << c.scroll_x;
         EXPECT_EQ(testing_util::first_non_finite(painter), "") << c.columns;
     }
 }

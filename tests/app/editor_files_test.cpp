@@ -145,8 +145,9 @@ TEST_F(EditorFiles, APipeOrAnOversizedScriptOpensUnreadableWithoutWaiting) {
         } else {
             write(c.path, std::string(kScriptFileMaxBytes + 1, ' '));
         }
-        ASSERT_TRUE(test::returns_without_writer(dir / c.path, [&] { open_script_in_editor(editor_context(*h.app), c.path); }))
-            << c.path;
+        ASSERT_TRUE(test::returns_without_writer(dir / c.path, [&] {
+            open_script_in_editor(editor_context(*h.app), c.path);
+        })) << c.path;
         ASSERT_FALSE(e.docs.empty());
         EXPECT_EQ(e.docs.back().path, c.path);
         EXPECT_TRUE(e.docs.back().unreadable) << c.path;
@@ -338,7 +339,8 @@ TEST_F(EditorFiles, DeletesAndDuplicatesReportFailures) {
     };
     const Case cases[] = {
         {"delete", [](App& app) { delete_script_file(editor_context(app), "rsi.pine"); }, "Deleted rsi.pine."},
-        {"delete again", [](App& app) { delete_script_file(editor_context(app), "rsi.pine"); }, "Couldn't delete it: " + gone},
+        {"delete again", [](App& app) { delete_script_file(editor_context(app), "rsi.pine"); },
+         "Couldn't delete it: " + gone},
         {"duplicate", [](App& app) { copy_script_entry(editor_context(app), "rsi.pine", "", false); },
          "Couldn't duplicate it: " + gone},
     };
@@ -370,9 +372,9 @@ TEST(EditorTree, RowsAreFoldersFirstThenFiles) {
     const std::vector<std::string> folders{"a", "a/b", "ab", "c"};
     std::vector<ExplorerRow> rows;
     explorer_tree_rows("", 0, files, folders, {"a"}, rows);
-    const std::vector<ExplorerRow> expected{{"a", 0, true, 2, true},  {"a/b", 1, true, 1, false},
+    const std::vector<ExplorerRow> expected{{"a", 0, true, 2, true},        {"a/b", 1, true, 1, false},
                                             {"a/y.py", 1, false, 0, false}, {"ab", 0, true, 1, false},
-                                            {"c", 0, true, 0, false}, {"z.js", 0, false, 0, false}};
+                                            {"c", 0, true, 0, false},       {"z.js", 0, false, 0, false}};
     EXPECT_EQ(rows, expected);
     rows.clear();
     explorer_tree_rows("", 0, files, folders, {"a/b"}, rows);

@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_util::AppHarness;
+using testing_util::chart_scripts_settle;
 using testing_util::text_rect;
 using testing_util::texts;
-using testing_util::chart_scripts_settle;
 
 using EditorTab = testing_util::EditorTabFixture;
 
@@ -61,7 +61,8 @@ TEST_F(EditorTab, AnIdleTabAsksForNoFramesAndAnOutsideChangeIsTakenIn) {
     write("a.pine", "plot(close)\n");
     ASSERT_TRUE(test::wait_until([&] {
         draw();
-        return h.app->editor_watch && h.app->editor_watch->running() && !h.app->editor_watch->take_change() && e.docs.size() == 1;
+        return h.app->editor_watch && h.app->editor_watch->running() && !h.app->editor_watch->take_change() &&
+               e.docs.size() == 1;
     }));
     frames(2);
     // The loop as the window runs it, without input or wakes, over half a minute.
@@ -70,7 +71,8 @@ TEST_F(EditorTab, AnIdleTabAsksForNoFramesAndAnOutsideChangeIsTakenIn) {
     for (int step = 1; step <= 120; ++step) {
         now += 0.25;
         const UiContext& ui = h.frames.ui();
-        const auto reason = frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
+        const auto reason =
+            frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
         if (!reason) continue;
         tally.count(*reason);
         h.frames.set_frame_seconds(now - h.frames.now());
@@ -243,7 +245,10 @@ TEST(EditorProblems, WhatThePanelShows) {
         {false, true, {}, {"No problems. Running on the chart."}},
         {true, false, {}, {"Built-in source, read-only. Make a copy to change and run it."}},
         {false, true, {"Line 12: bad thing"}, {"Line 12: bad thing", "a.pine  [Ln 12]"}},
-        {false, true, {"\nTraceback\n  File a.pine, line 3\nboom"}, {"Traceback", "a.pine  [Ln 3]", "  File a.pine, line 3", "boom"}},
+        {false,
+         true,
+         {"\nTraceback\n  File a.pine, line 3\nboom"},
+         {"Traceback", "a.pine  [Ln 3]", "  File a.pine, line 3", "boom"}},
         {false, true, {"no line here"}, {"no line here", "a.pine  "}},
         {false, true, {"  \r\nOops\r\nmore detail\r\n"}, {"Oops", "a.pine  ", "more detail"}},
     };

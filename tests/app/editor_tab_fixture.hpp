@@ -31,9 +31,7 @@ struct EditorTabFixture : ::testing::Test {
     const Rect region{{0, 300}, {1200, 880}};
 
     void SetUp() override { std::filesystem::create_directories(dir); }
-    void write(const std::string& rel, const std::string& text) {
-        std::ofstream(dir / rel, std::ios::binary) << text;
-    }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel, std::ios::binary) << text; }
     // What the frame runs before and after the tab (nothing here).
     virtual void before_tab(WindowFrame&) {}
     virtual void after_tab(WindowFrame&) {}
@@ -50,7 +48,9 @@ struct EditorTabFixture : ::testing::Test {
     void frames(int n) {
         for (int i = 0; i < n; ++i) draw();
     }
-    void click(Vec2 p) { click_at(h.frames, p, [&] { draw(); }); }
+    void click(Vec2 p) {
+        click_at(h.frames, p, [&] { draw(); });
+    }
     void key(ImGuiKey k, ImGuiKeyChord mods = 0) {
         h.frames.key_press(k, mods);
         frames(2);

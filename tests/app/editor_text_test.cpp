@@ -18,8 +18,8 @@ namespace {
 std::vector<std::string> runs_of(std::string_view text, std::uint8_t lang) {
     std::vector<std::string> out;
     for (const CodeRun& r : highlight_code(text, lang)) {
-        static constexpr std::string_view kNames[16] = {"s0", "s1", "b", "tf", "t", "plain", "weak", "faint",
-                                                         "kw", "call", "ns", "str", "const", "cmt", "op", "punct"};
+        static constexpr std::string_view kNames[16] = {"s0", "s1",   "b",  "tf",  "t",     "plain", "weak", "faint",
+                                                        "kw", "call", "ns", "str", "const", "cmt",   "op",   "punct"};
         out.push_back(std::string(text.substr(r.start, r.end - r.start)) + "|" + std::string(kNames[r.colour]));
     }
     return out;
@@ -34,7 +34,8 @@ TEST(EditorHighlight, RunsPerLanguage) {
     const Case cases[] = {
         {kLangPython, "x = 1 # note", {"x |plain", "=|op", " |plain", "1|const", " |plain", "# note|cmt"}},
         {kLangPine, "x = 1 # note", {"x |plain", "=|op", " |plain", "1|const", " # note|plain"}},
-        {kLangPine, "ta.sma(close, 14)",
+        {kLangPine,
+         "ta.sma(close, 14)",
          {"ta|ns", ".|punct", "sma|call", "(|punct", "close|plain", ",|punct", " |plain", "14|const", ")|punct"}},
         {kLangPine, "color.new(", {"color|kw", ".|punct", "new|call", "(|punct"}},
         {kLangPython, "print ('a')", {"print|call", " |plain", "(|punct", "'a'|str", ")|punct"}},
@@ -192,14 +193,23 @@ TEST(EditorOutline, ItemsPerLanguage) {
         std::vector<OutlineItem> items;
     };
     const Case cases[] = {
-        {kLangPython, "class A:\n    def smooth(self):\n    length = input.int(5)\nlength = input.int(20, 'Length')\nx=input.int(3)",
+        {kLangPython,
+         "class A:\n    def smooth(self):\n    length = input.int(5)\nlength = input.int(20, 'Length')\nx=input.int(3)",
          {{"A", 0, K::Type}, {"smooth", 1, K::Function}, {"length", 3, K::Input}}},
-        {kLangPine, "length = input.int(14)\nlength := 5\nx == input\nf(x) => x * 2\nexport g(x) =>\nvar float acc = 0\nvar src = input(close)\n    h(x) => 1\ntype P\nmethod m(P p) => 1",
-         {{"length", 0, K::Input}, {"f", 3, K::Function}, {"g", 4, K::Function}, {"src", 6, K::Input},
-          {"P", 8, K::Type}, {"m", 9, K::Function}}},
-        {kLangLuau, "function M.smooth()\nlocal length = input.int('Length', 20)\nlocal k = 2",
+        {kLangPine,
+         "length = input.int(14)\nlength := 5\nx == input\nf(x) => x * 2\nexport g(x) =>\nvar float acc = 0\nvar src = "
+         "input(close)\n    h(x) => 1\ntype P\nmethod m(P p) => 1",
+         {{"length", 0, K::Input},
+          {"f", 3, K::Function},
+          {"g", 4, K::Function},
+          {"src", 6, K::Input},
+          {"P", 8, K::Type},
+          {"m", 9, K::Function}}},
+        {kLangLuau,
+         "function M.smooth()\nlocal length = input.int('Length', 20)\nlocal k = 2",
          {{"M", 0, K::Function}, {"length", 1, K::Input}}},
-        {kLangJs, "const length = input.int('Length', 20);\nconst k = 2;\n  const inner = 1;\n  function smooth() {",
+        {kLangJs,
+         "const length = input.int('Length', 20);\nconst k = 2;\n  const inner = 1;\n  function smooth() {",
          {{"length", 0, K::Input}, {"k", 1, K::Constant}, {"smooth", 3, K::Function}}},
         {kLangPython, "def 9lives():\ndef (x):", {{"9lives", 0, K::Function}}},
         {kLangPython, "", {}},

@@ -52,10 +52,10 @@ void fill_loadable_workspace(const std::filesystem::path& folder, std::string_vi
     engine::indices::IndexDef index;
     index.ticker = "IDX";
     core::export_test::exec_or_fail(
-        *db, "UPDATE watchlists SET json = " + quoted_sql(list) + ";" +
-                 "UPDATE settings SET value = " + quoted_sql(engine::indices::index_defs_to_json({&index, 1})) +
-                 " WHERE key = 'custom_indices';" + "UPDATE settings SET value = " + quoted_sql(lab) +
-                 " WHERE key = 'lab';" + "UPDATE settings SET value = " + quoted_sql(screener) + " WHERE key = 'screener';");
+        *db, "UPDATE watchlists SET json = " + quoted_sql(list) + ";" + "UPDATE settings SET value = " +
+                 quoted_sql(engine::indices::index_defs_to_json({&index, 1})) + " WHERE key = 'custom_indices';" +
+                 "UPDATE settings SET value = " + quoted_sql(lab) + " WHERE key = 'lab';" +
+                 "UPDATE settings SET value = " + quoted_sql(screener) + " WHERE key = 'screener';");
 }
 
 // An export of a filled workspace, written into `dir`.
@@ -113,7 +113,8 @@ TEST(ImportPreview, SetupsTheLoadersRefuseAreMarkedAndNotImported) {
     EXPECT_EQ(setting(forced, "watchlist_id"), "<none>");
     // The sections the preview offers come in; the refused setups stay out.
     ASSERT_TRUE(core::open_workspace_db(offered));
-    ASSERT_TRUE(core::stage_import(offered, file, core::StageChoice{{core::Section::Watchlists, core::Section::Indices}}));
+    ASSERT_TRUE(
+        core::stage_import(offered, file, core::StageChoice{{core::Section::Watchlists, core::Section::Indices}}));
     core::apply_pending_import(offered, &import_loader_problem);
     EXPECT_TRUE(nlohmann::json::parse(setting(offered, "import_result"), nullptr, false)["error"].is_null())
         << setting(offered, "import_result");
@@ -136,7 +137,8 @@ TEST(ExportImportPage, ThePreviewStagesTheTickedSectionsAndAsksForARestart) {
     d.click("Select none");
     EXPECT_EQ(app.export_page->include, (std::array<bool, 11>{}));
     d.click("Select all");
-    EXPECT_TRUE(std::all_of(app.export_page->include.begin(), app.export_page->include.end(), [](bool b) { return b; }));
+    EXPECT_TRUE(
+        std::all_of(app.export_page->include.begin(), app.export_page->include.end(), [](bool b) { return b; }));
     d.click("Import");
     EXPECT_TRUE(d.shows("Choose file"));
 
@@ -244,12 +246,12 @@ TEST(ExportImportPage, TheCountsHoldWhatIsOnScreen) {
 struct FakeChooser {
     test::TempDir bin;
     std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    std::optional<std::string> headless = std::getenv("ORVANTIS_HEADLESS") ? std::optional<std::string>(std::getenv("ORVANTIS_HEADLESS"))
-                                                                           : std::nullopt;
+    std::optional<std::string> headless =
+        std::getenv("ORVANTIS_HEADLESS") ? std::optional<std::string>(std::getenv("ORVANTIS_HEADLESS")) : std::nullopt;
     explicit FakeChooser(const std::filesystem::path& prints) {
-        agent::test_support::write_fake_program(bin.path(), "zenity",
-                                                "echo \"$*\" >> '" + (bin / "runs").string() + "'\nprintf '%s\\n' '" +
-                                                    prints.string() + "'");
+        agent::test_support::write_fake_program(
+            bin.path(), "zenity",
+            "echo \"$*\" >> '" + (bin / "runs").string() + "'\nprintf '%s\\n' '" + prints.string() + "'");
         ::setenv("PATH", (bin.path().string() + ":" + path).c_str(), 1);
         ::unsetenv("ORVANTIS_HEADLESS");
     }
@@ -272,7 +274,8 @@ TEST(ExportImportPage, TheSourceCardsChooseAFileOrReceiveOne) {
     PageDriver d(h, 2000.0f);
     d.draw();
     d.click("Import");
-    for (const char* text : {"From a file", "From another device", "Choose file", "Receive"}) EXPECT_TRUE(d.shows(text)) << text;
+    for (const char* text : {"From a file", "From another device", "Choose file", "Receive"})
+        EXPECT_TRUE(d.shows(text)) << text;
     {
         FakeChooser chooser(file);
         d.click("Choose file");
@@ -398,7 +401,8 @@ TEST(ExportImportPage, ASendSaysOnItsPanelWhichScriptsTheOtherDeviceWillNotGet) 
                app.export_page->sending->state.kind == SendState::Kind::Failed;
     })) << "the send never got ready";
     ASSERT_TRUE(app.export_page->sending);
-    ASSERT_EQ(app.export_page->sending->state.kind, SendState::Kind::Waiting) << app.export_page->sending->state.message;
+    ASSERT_EQ(app.export_page->sending->state.kind, SendState::Kind::Waiting)
+        << app.export_page->sending->state.message;
     d.draw();
     const std::string warning =
         "These scripts aren't in the export: a.pine (a link), b.pine (a link), c.pine (a link) and 1 more.";
@@ -501,7 +505,8 @@ TEST(ExportImportPage, AReceivedExportOpensItsPreview) {
     sender.join();
     ASSERT_TRUE(arrived);
     ASSERT_FALSE(app.export_page->notice) << *app.export_page->notice;
-    ASSERT_FALSE(app.export_page->receiving) << data::transfer::receive_failure_text(*app.export_page->receiving->error);
+    ASSERT_FALSE(app.export_page->receiving)
+        << data::transfer::receive_failure_text(*app.export_page->receiving->error);
     d.draw();
     EXPECT_TRUE(d.shows("Import from Desk"));
     EXPECT_TRUE(d.shows("Watchlists (2)"));

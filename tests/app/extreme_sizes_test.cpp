@@ -36,7 +36,9 @@ constexpr std::int64_t kExtremeHour = 3'600'000;
 
 const Vec2 kExtremeSizes[] = {{0, 0}, {1, 1}, {40, 30}, {200, 150}, {1024, 640}, {7680, 2160}};
 
-std::vector<Bar> flat_bars(std::size_t n) { return bars_from_closes(std::vector<double>(n, 100.0), kExtremeStart, kExtremeHour); }
+std::vector<Bar> flat_bars(std::size_t n) {
+    return bars_from_closes(std::vector<double>(n, 100.0), kExtremeStart, kExtremeHour);
+}
 
 // The active chart shows exactly these bars, whatever the data hub sends.
 void pin_bars(App& app, std::size_t n) {
@@ -63,7 +65,8 @@ std::vector<Group> groups() {
     std::vector<Group> out;
     Group charts{{"default chart", [](AppHarness&) {}}};
     for (std::size_t n : {0u, 1u, 2u})
-        charts.push_back({std::to_string(n) + " bars", [](AppHarness&) {}, [n](AppHarness& h) { pin_bars(*h.app, n); }});
+        charts.push_back(
+            {std::to_string(n) + " bars", [](AppHarness&) {}, [n](AppHarness& h) { pin_bars(*h.app, n); }});
     out.push_back(std::move(charts));
     out.push_back({{"four charts", [](AppHarness& h) { set_layout_grid(*h.app, LayoutGrid::Four); }}});
     Group dialogs;
@@ -76,7 +79,8 @@ std::vector<Group> groups() {
                           BottomTab::Report, BottomTab::Lab, BottomTab::Paper, BottomTab::AlertLog})
         tabs.push_back({"bottom tab " + std::to_string(int(tab)), [tab](AppHarness& h) { bottom_tab(*h.app, tab); }});
     out.push_back(std::move(tabs));
-    out.push_back({{"replay running", [](AppHarness& h) {
+    out.push_back({{"replay running",
+                    [](AppHarness& h) {
                         Chart& c = h.app->active_slot.chart;
                         set_chart_bars(c, flat_bars(300), true);
                         c.status.kind = ChartStatus::Kind::Live;

@@ -7,7 +7,6 @@
 #include "tests/support/file_text.hpp"
 #include "tests/support/test_server.hpp"
 
-
 namespace orv::app {
 namespace {
 

@@ -46,7 +46,8 @@ TEST(FirstRun, AFailedOnboardedWriteLeavesTheUsersListsAlone) {
     h.app->watchlists.lists = {mine};
     ASSERT_TRUE(watchlists_store_write(ws, h.app->watchlists));
     // The settings table refuses writes from here on.
-    ASSERT_TRUE(ws.db.exec("CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
+    ASSERT_TRUE(ws.db.exec(
+        "CREATE TRIGGER no_settings BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'read-only'); END;"));
     OnboardingState& o = h.app->onboarding;
     o.phase = OnboardingPhase::Shown;
     o.markets = {MarketChoice::Crypto};

@@ -178,9 +178,21 @@ TEST(FontAtlas, KeptSizesThatDoNotReadAreIgnored) {
     std::string many;
     for (int i = 0; i < 10'000; ++i) many += "medium " + std::to_string(500 + i) + ";";
     const std::string cases[] = {
-        "", ";;;", "display", "display ", "display x", "display 56x", "display 99999999999999999999",
-        "display -5600", "display 100", "display 900000", "no-such-family 1300", " 1300", "display 5600 1",
-        std::string(100'000, ';'), std::string("display \0 5600", 14),
+        "",
+        ";;;",
+        "display",
+        "display ",
+        "display x",
+        "display 56x",
+        "display 99999999999999999999",
+        "display -5600",
+        "display 100",
+        "display 900000",
+        "no-such-family 1300",
+        " 1300",
+        "display 5600 1",
+        std::string(100'000, ';'),
+        std::string("display \0 5600", 14),
     };
     FontAtlas plain;
     plain.install("Geist");

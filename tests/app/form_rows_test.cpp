@@ -21,7 +21,9 @@ using Kind = RecordingPainter::Kind;
 
 struct FormRows : testing_widgets::WidgetFrames {
     // The first preset of the picker (white) in the pop-up under a swatch.
-    static Vec2 white_in_popup_under(Rect swatch) { return {swatch.min.x + 6 + 10, swatch.max.y + 4 + 6 + 32 + 6 + 6 + 10}; }
+    static Vec2 white_in_popup_under(Rect swatch) {
+        return {swatch.min.x + 6 + 10, swatch.max.y + 4 + 6 + 32 + 6 + 6 + 10};
+    }
 
     std::vector<const RecordingPainter::Shape*> previews(std::uint32_t colour) const {
         std::vector<const RecordingPainter::Shape*> out;

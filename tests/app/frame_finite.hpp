@@ -40,7 +40,8 @@ inline std::string first_non_finite_draw_data() {
             const ImDrawVert& vert = list->VtxBuffer[v];
             if (!std::isfinite(vert.pos.x) || !std::isfinite(vert.pos.y) || !std::isfinite(vert.uv.x) ||
                 !std::isfinite(vert.uv.y))
-                return std::string("vertex ") + std::to_string(v) + " of list " + (list->_OwnerName ? list->_OwnerName : "?");
+                return std::string("vertex ") + std::to_string(v) + " of list " +
+                       (list->_OwnerName ? list->_OwnerName : "?");
         }
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             const ImVec4& c = cmd.ClipRect;

@@ -33,12 +33,18 @@ TEST(FramePacing, TheLoopWaitsUntilSomethingNeedsAFrame) {
         {"the step fell due", {.now = 10.25, .repaint_due = 10.25}, 0.0, FrameWhy::Repaint},
         {"a repaint asked for long ago", {.now = 12.0, .repaint_due = 10.0}, 0.0, FrameWhy::Repaint},
         // Arrivals within one frame's time of the last frame wait for the next one.
-        {"a wake 5 ms after a frame", {.woken = true, .now = 10.005, .repaint_due = kNever, .last_frame = 10.0},
-         10.0 + kWorkerFramePeriod - 10.005, std::nullopt},
-        {"a wake a frame's time after", {.woken = true, .now = 10.0 + kWorkerFramePeriod, .repaint_due = kNever, .last_frame = 10.0},
-         0.0, FrameWhy::Worker},
-        {"input never waits for the frame's time", {.input = true, .woken = true, .now = 10.001, .repaint_due = kNever, .last_frame = 10.0},
-         10.0 + kWorkerFramePeriod - 10.001, FrameWhy::Input},
+        {"a wake 5 ms after a frame",
+         {.woken = true, .now = 10.005, .repaint_due = kNever, .last_frame = 10.0},
+         10.0 + kWorkerFramePeriod - 10.005,
+         std::nullopt},
+        {"a wake a frame's time after",
+         {.woken = true, .now = 10.0 + kWorkerFramePeriod, .repaint_due = kNever, .last_frame = 10.0},
+         0.0,
+         FrameWhy::Worker},
+        {"input never waits for the frame's time",
+         {.input = true, .woken = true, .now = 10.001, .repaint_due = kNever, .last_frame = 10.0},
+         10.0 + kWorkerFramePeriod - 10.001,
+         FrameWhy::Input},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(frame_wait_seconds(c.cause, 30.0), c.wait, 1e-12) << c.what;

@@ -54,13 +54,32 @@ Trace with_opening(std::initializer_list<std::string_view> rest) {
 
 TEST_F(FrameOrder, TheNormalFrameRunsEveryStepInItsOrder) {
     app->onboarding.phase = OnboardingPhase::Done;
-    EXPECT_EQ(trace_one_frame(),
-              with_opening({"staged still content", "hub events", "replay load", "layout replay", "chart scripts",
-                            "python notice", "strategy tester", "paper trading", "funding rates", "background charts",
-                            "screener", "custom indices", "strategy lab", "alerts", "agent tools", "market overview",
-                            "global keys", "panels", "drawing bar", "colour window", "chart images", "modal dialog", "chart popups",
-                            "toasts", "snapshots",
-                            "end of frame"}));
+    EXPECT_EQ(trace_one_frame(), with_opening({"staged still content",
+                                               "hub events",
+                                               "replay load",
+                                               "layout replay",
+                                               "chart scripts",
+                                               "python notice",
+                                               "strategy tester",
+                                               "paper trading",
+                                               "funding rates",
+                                               "background charts",
+                                               "screener",
+                                               "custom indices",
+                                               "strategy lab",
+                                               "alerts",
+                                               "agent tools",
+                                               "market overview",
+                                               "global keys",
+                                               "panels",
+                                               "drawing bar",
+                                               "colour window",
+                                               "chart images",
+                                               "modal dialog",
+                                               "chart popups",
+                                               "toasts",
+                                               "snapshots",
+                                               "end of frame"}));
 }
 
 TEST_F(FrameOrder, TheFirstRunScreenTakesTheFrameUntilItsFadeOutEnds) {
@@ -72,10 +91,9 @@ TEST_F(FrameOrder, TheFirstRunScreenTakesTheFrameUntilItsFadeOutEnds) {
         bool first_run_route;
     };
     const Case cases[] = {
-        {OnboardingPhase::NotShown, false, 0.0, true},
-        {OnboardingPhase::Shown, false, 0.0, true},
-        {OnboardingPhase::Shown, true, 0.2, true},    // still fading out
-        {OnboardingPhase::Shown, true, 0.5, false},   // the fade-out is over
+        {OnboardingPhase::NotShown, false, 0.0, true}, {OnboardingPhase::Shown, false, 0.0, true},
+        {OnboardingPhase::Shown, true, 0.2, true},   // still fading out
+        {OnboardingPhase::Shown, true, 0.5, false},  // the fade-out is over
         {OnboardingPhase::Done, false, 0.0, false},
     };
     for (const Case& c : cases) {
@@ -139,7 +157,8 @@ TEST(IdleFrames, AWindowWithoutDataAndInputAsksForNoFrame) {
     for (int second = 1; second <= 120; ++second) {
         now += 1.0;
         UiContext& ui = h.frames.ui();
-        const auto reason = frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
+        const auto reason =
+            frame_reason({.now = now, .repaint_due = ui.next_repaint_at(), .repaint_by = ui.repaint_requester()});
         if (!reason) continue;
         tally.count(*reason);
         h.frames.set_frame_seconds(now - h.frames.now());

@@ -38,7 +38,8 @@ TEST_F(GlobalKeys, EachShortcutDoesItsOneThing) {
     };
     const Case cases[] = {
         {"Alt A", ImGuiKey_A, ImGuiMod_Alt, [](App& a) { return a.modal && a.modal->kind == DialogKind::AlertEditor; }},
-        {"Alt L", ImGuiKey_L, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.log && !a.active_slot.chart.percent; }},
+        {"Alt L", ImGuiKey_L, ImGuiMod_Alt,
+         [](App& a) { return a.active_slot.chart.log && !a.active_slot.chart.percent; }},
         {"Alt P", ImGuiKey_P, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.percent; }},
         {"Alt U", ImGuiKey_U, ImGuiMod_Alt, [](App& a) { return !a.active_slot.chart.panes[0].scale.autoscale; }},
         {"Alt M", ImGuiKey_M, ImGuiMod_Alt, [](App& a) { return a.arrangement.overview; }},
@@ -52,9 +53,10 @@ TEST_F(GlobalKeys, EachShortcutDoesItsOneThing) {
         {"Alt R", ImGuiKey_R, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.right_bar == 55.0; }},  // 50 bars
         {"Escape", ImGuiKey_Escape, 0, [](App& a) { return a.arrangement.tool == DrawTool::Cross; }},
         {"Right arrow", ImGuiKey_RightArrow, 0, [](App& a) { return a.active_slot.chart.right_bar == 7.0; }},
-        {"Alt Right arrow", ImGuiKey_RightArrow, ImGuiMod_Alt, [](App& a) { return a.active_slot.chart.right_bar == 6.0; }},
+        {"Alt Right arrow", ImGuiKey_RightArrow, ImGuiMod_Alt,
+         [](App& a) { return a.active_slot.chart.right_bar == 6.0; }},
         {"Alt W", ImGuiKey_W, ImGuiMod_Alt, [](App& a) { return a.watchlists.lists[0].items.size() == 12; }},
-        
+
     };
     for (const Case& c : cases) {
         AppHarness fresh;

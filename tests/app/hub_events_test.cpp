@@ -202,7 +202,7 @@ TEST(HubEvents, ANewMarketMapBatchAndTheLiveQuotesAgree) {
     map->size_basis = data::SizeBasis::MarketCap;
     map->items = {overview_tile("NASDAQ:AAPL", 50.0, 25.0), overview_tile("NASDAQ:BAD", 10.0, -100.0),
                   overview_tile("NASDAQ:MSFT", 100.0, 0.0), overview_tile("NASDAQ:NVDA", 30.0, 1.0),
-                  overview_tile("NASDAQ:FLAT", 0.0, 1.0), overview_tile("NASDAQ:NOCHANGE", 5.0, std::nan(""))};
+                  overview_tile("NASDAQ:FLAT", 0.0, 1.0),   overview_tile("NASDAQ:NOCHANGE", 5.0, std::nan(""))};
     const std::shared_ptr<const data::OverviewData> sent = map;
     f.state.overview_in_flight[data::MarketScope::Us] = 7;
     f.send(ev::MarketOverview{sent, std::nullopt, 7, data::MarketScope::Us});
@@ -220,7 +220,8 @@ TEST(HubEvents, ANewMarketMapBatchAndTheLiveQuotesAgree) {
     EXPECT_EQ(row.change, "+25.00%");
     EXPECT_EQ(latest_price(f.active, f.state, "NASDAQ:AAPL"), std::optional<double>(50.0));
     // No usable previous close (-100 %, no change), or no price: nothing published.
-    for (const char* id : {"NASDAQ:BAD", "NASDAQ:FLAT", "NASDAQ:NOCHANGE"}) EXPECT_FALSE(f.state.live_quotes.contains(id)) << id;
+    for (const char* id : {"NASDAQ:BAD", "NASDAQ:FLAT", "NASDAQ:NOCHANGE"})
+        EXPECT_FALSE(f.state.live_quotes.contains(id)) << id;
     // A streamed symbol's tile takes its live quote, and the live quote stays as it was.
     const auto& held = f.state.overview_data.at(data::MarketScope::Us);
     EXPECT_DOUBLE_EQ(held->items[2].price, 110.0);
@@ -422,8 +423,7 @@ TEST(HubEvents, DemoSessionFillsTheChartAndKeepsItLive) {
     ASSERT_GT(chart.bars.size(), 100u);
     EXPECT_GT(chart.data_version, versions_after_history);
     EXPECT_EQ(chart.day_flags.size(), chart.bars.size());
-    for (const StudyEntry& s : chart.studies)
-        EXPECT_EQ(s.instance.outputs.values[0].size(), chart.bars.size());
+    for (const StudyEntry& s : chart.studies) EXPECT_EQ(s.instance.outputs.values[0].size(), chart.bars.size());
     EXPECT_EQ(chart.status.kind, ChartStatus::Kind::Live);
     data::send_hub_request(hub.requests, data::req::CloseChart{chart.request_id});
 }

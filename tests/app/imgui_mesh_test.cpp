@@ -35,7 +35,8 @@ TEST(ImGuiMesh, LargeMeshesAreSplitIntoRunsWithTheirOwnOffsets) {
     for (int i = 0; i < kRects; ++i) {
         const auto base = std::uint32_t(mesh.vertices.size());
         const float x = float(i % 800);
-        for (Vec2 p : {Vec2{x, 0}, Vec2{x + 1, 0}, Vec2{x, 10}, Vec2{x + 1, 10}}) mesh.vertices.push_back({p, Rgba{8, 153, 129, 255}});
+        for (Vec2 p : {Vec2{x, 0}, Vec2{x + 1, 0}, Vec2{x, 10}, Vec2{x + 1, 10}})
+            mesh.vertices.push_back({p, Rgba{8, 153, 129, 255}});
         for (std::uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u}) mesh.indices.push_back(base + k);
     }
     const int idx_before = list->IdxBuffer.Size, vtx_before = list->VtxBuffer.Size;
@@ -57,7 +58,7 @@ TEST(ImGuiMesh, LargeMeshesAreSplitIntoRunsWithTheirOwnOffsets) {
 // into runs and where a run starts a new vertex offset.
 struct WriterCase {
     const char* name;
-    int lead_triangles;   // triangles before the rectangles (shifts where runs split)
+    int lead_triangles;  // triangles before the rectangles (shifts where runs split)
     int rects;
     int list_vertices;    // vertices already in the list
     bool vertex_offsets;  // the renderer takes vertex offsets
@@ -120,8 +121,10 @@ TEST_P(ImGuiMeshWriter, WritesWhatTheBuiltMeshWouldPaint) {
 
     ASSERT_EQ(built->VtxBuffer.Size, written->VtxBuffer.Size);
     ASSERT_EQ(built->IdxBuffer.Size, written->IdxBuffer.Size);
-    EXPECT_TRUE(same_bytes(built->VtxBuffer.Data, written->VtxBuffer.Data, std::size_t(built->VtxBuffer.Size) * sizeof(ImDrawVert)));
-    EXPECT_TRUE(same_bytes(built->IdxBuffer.Data, written->IdxBuffer.Data, std::size_t(built->IdxBuffer.Size) * sizeof(ImDrawIdx)));
+    EXPECT_TRUE(same_bytes(built->VtxBuffer.Data, written->VtxBuffer.Data,
+                           std::size_t(built->VtxBuffer.Size) * sizeof(ImDrawVert)));
+    EXPECT_TRUE(same_bytes(built->IdxBuffer.Data, written->IdxBuffer.Data,
+                           std::size_t(built->IdxBuffer.Size) * sizeof(ImDrawIdx)));
     ASSERT_EQ(built->CmdBuffer.Size, written->CmdBuffer.Size);
     for (int i = 0; i < built->CmdBuffer.Size; ++i) {
         EXPECT_EQ(built->CmdBuffer[i].ElemCount, written->CmdBuffer[i].ElemCount) << i;
@@ -140,8 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 9 leading vertices put a rectangle across the run's end, between its triangles
                       WriterCase{"RunEndsInsideARect", 3, 40'000, 0, true, false},
                       WriterCase{"RunEndsBetweenRects", 0, 40'000, 0, true, false},
-                      WriterCase{"Mixed", 3, 40'000, 0, true},
-                      WriterCase{"RunEndsAtATriangle", 1, 40'000, 0, true},
+                      WriterCase{"Mixed", 3, 40'000, 0, true}, WriterCase{"RunEndsAtATriangle", 1, 40'000, 0, true},
                       WriterCase{"NewVertexOffset", 2, 3'000, 64'000, true},
                       WriterCase{"IndicesWrapWithoutOffsets", 3, 40'000, 64'000, false},
                       WriterCase{"LongListManyRuns", 3, 40'000, 30'000, true}),
@@ -154,7 +156,7 @@ struct StrokeCase {
     const char* name;
     int points;
     float width;
-    int shape;  // 0 a walk, 1 repeated points, 2 zigzag reversals, 3 far and near steps
+    int shape;              // 0 a walk, 1 repeated points, 2 zigzag reversals, 3 far and near steps
     int list_vertices = 0;  // vertices already in the list
     bool vertex_offsets = true;
 };
@@ -168,7 +170,9 @@ std::vector<Vec2> stroke_points(const StrokeCase& c) {
         const float x = 10.0f + 0.4f * float(i);
         switch (c.shape) {
             case 0: y += std::sin(float(i) * 0.7f) * 3.0f; break;
-            case 1: if (i % 3 != 0) y += 1.5f; break;
+            case 1:
+                if (i % 3 != 0) y += 1.5f;
+                break;
             case 2: y = i % 2 ? 100.0f : 500.0f; break;
             default: y = i % 4 == 0 ? 1e5f : 300.0f + 1e-4f * float(i); break;
         }
@@ -202,8 +206,10 @@ TEST_P(ImGuiStroke, WritesWhatDearImGuiWrites) {
     painter.polyline(pts, colour, c.width, false);
     ASSERT_EQ(theirs->VtxBuffer.Size, ours->VtxBuffer.Size);
     ASSERT_EQ(theirs->IdxBuffer.Size, ours->IdxBuffer.Size);
-    EXPECT_TRUE(same_bytes(theirs->VtxBuffer.Data, ours->VtxBuffer.Data, std::size_t(ours->VtxBuffer.Size) * sizeof(ImDrawVert)));
-    EXPECT_TRUE(same_bytes(theirs->IdxBuffer.Data, ours->IdxBuffer.Data, std::size_t(ours->IdxBuffer.Size) * sizeof(ImDrawIdx)));
+    EXPECT_TRUE(same_bytes(theirs->VtxBuffer.Data, ours->VtxBuffer.Data,
+                           std::size_t(ours->VtxBuffer.Size) * sizeof(ImDrawVert)));
+    EXPECT_TRUE(same_bytes(theirs->IdxBuffer.Data, ours->IdxBuffer.Data,
+                           std::size_t(ours->IdxBuffer.Size) * sizeof(ImDrawIdx)));
     EXPECT_EQ(theirs->_VtxCurrentIdx, ours->_VtxCurrentIdx);
     ImGui::EndFrame();
     ImGui::DestroyContext(ctx);
@@ -211,12 +217,12 @@ TEST_P(ImGuiStroke, WritesWhatDearImGuiWrites) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImGuiStroke,
-    ::testing::Values(StrokeCase{"TwoPoints", 2, 1.0f, 0}, StrokeCase{"Three", 3, 2.0f, 0}, StrokeCase{"Four", 4, 1.0f, 0},
-                      StrokeCase{"Five", 5, 1.0f, 0}, StrokeCase{"Six", 6, 2.0f, 2}, StrokeCase{"Seven", 7, 1.0f, 1},
-                      StrokeCase{"Nine", 9, 3.0f, 3}, StrokeCase{"LongWalk", 2503, 1.0f, 0},
-                      StrokeCase{"RepeatedPoints", 1000, 2.0f, 1}, StrokeCase{"Reversals", 1001, 1.0f, 2},
-                      StrokeCase{"FarAndNearSteps", 1002, 2.0f, 3}, StrokeCase{"HalfWidth", 100, 1.5f, 0},
-                      StrokeCase{"PastANewVertexOffset", 2503, 1.0f, 0, 64'000},
+    ::testing::Values(StrokeCase{"TwoPoints", 2, 1.0f, 0}, StrokeCase{"Three", 3, 2.0f, 0},
+                      StrokeCase{"Four", 4, 1.0f, 0}, StrokeCase{"Five", 5, 1.0f, 0}, StrokeCase{"Six", 6, 2.0f, 2},
+                      StrokeCase{"Seven", 7, 1.0f, 1}, StrokeCase{"Nine", 9, 3.0f, 3},
+                      StrokeCase{"LongWalk", 2503, 1.0f, 0}, StrokeCase{"RepeatedPoints", 1000, 2.0f, 1},
+                      StrokeCase{"Reversals", 1001, 1.0f, 2}, StrokeCase{"FarAndNearSteps", 1002, 2.0f, 3},
+                      StrokeCase{"HalfWidth", 100, 1.5f, 0}, StrokeCase{"PastANewVertexOffset", 2503, 1.0f, 0, 64'000},
                       StrokeCase{"IndicesWrapWithoutOffsets", 2503, 2.0f, 2, 64'002, false}),
     [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
 

@@ -238,9 +238,7 @@ std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
     h.frames.set_frame_seconds(0.25);
     test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
     const std::vector<std::string_view> proofs = proofs_of(scene.proof);
-    auto proven = [&] {
-        return std::ranges::all_of(proofs, [&](std::string_view p) { return shows(ui, p); });
-    };
+    auto proven = [&] { return std::ranges::all_of(proofs, [&](std::string_view p) { return shows(ui, p); }); };
     // The staged content waits for the chart's bars, the chats, a run.
     (void)test::wait_until([&] {
         ui.step();
@@ -253,10 +251,11 @@ std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
             ui.step(4);
             // Content worked out off the frame (a strategy stepped again as more
             // bars come in) may still be on its way after the new layout.
-            if (!beside && !proven()) (void)test::wait_until([&] {
-                ui.step();
-                return proven();
-            });
+            if (!beside && !proven())
+                (void)test::wait_until([&] {
+                    ui.step();
+                    return proven();
+                });
             for (std::string& f : frame_faults(ui)) out.push_back({size, beside, std::move(f)});
             if (beside) continue;
             for (std::string_view p : proofs)
@@ -283,7 +282,8 @@ TEST_P(ItemSweep, EveryScenesShowsItsContentAndNoWidgetOrTextIsDeadCoveredOrCut)
         const SweepScene& scene = kSweepScenes[i];
         const Widget widget = kSideWidgets[i % std::size(kSideWidgets)];
         for (const SweepFault& fault : sweep(scene, widget))
-            ADD_FAILURE() << fmt::format("ORVANTIS_STILL={} at {:.0f}x{:.0f}{}: {}", scene.still, fault.size.x, fault.size.y,
+            ADD_FAILURE() << fmt::format("ORVANTIS_STILL={} at {:.0f}x{:.0f}{}: {}", scene.still, fault.size.x,
+                                         fault.size.y,
                                          fault.beside ? fmt::format(" beside widget {}", int(widget)) : "", fault.text);
     }
 }
@@ -421,17 +421,25 @@ TEST(TextFaults, ACutTextAndTwoTextsRunningTogetherAreFoundButAScrolledRowIsNot)
         return out;
     };
     const Case cases[] = {
-        {"apart", {text("In-sample", {{10, 10}, {70, 24}}, whole), text("Out-of-sample", {{80, 10}, {170, 24}}, whole)}, {}, {}},
+        {"apart",
+         {text("In-sample", {{10, 10}, {70, 24}}, whole), text("Out-of-sample", {{80, 10}, {170, 24}}, whole)},
+         {},
+         {}},
         {"run together",
          {text("In-sample P&L", {{10, 10}, {95, 24}}, whole), text("Out-of-sample P&L", {{90, 10}, {200, 24}}, whole)},
          {},
          {"texts run together: \"In-sample P&L\""}},
         {"next line", {text("one", {{10, 10}, {70, 24}}, whole), text("two", {{10, 22}, {70, 36}}, whole)}, {}, {}},
-        {"a badge over the first", {text("66500", {{10, 10}, {50, 24}}, whole), text("66512.40", {{10, 12}, {60, 26}}, whole)},
-         {}, {}, {LoggedFill{{{8, 8}, {62, 28}}, &whole, order - 1}}},
+        {"a badge over the first",
+         {text("66500", {{10, 10}, {50, 24}}, whole), text("66512.40", {{10, 12}, {60, 26}}, whole)},
+         {},
+         {},
+         {LoggedFill{{{8, 8}, {62, 28}}, &whole, order - 1}}},
         {"cut", {text("1,234.56", {{80, 10}, {130, 24}}, half)}, {}, {"text cut by its clip: \"1,234.56\""}},
         {"cut where it scrolls", {text("1,234.56", {{80, 10}, {130, 24}}, half)}, {{half, false}}, {}},
-        {"cut along the other axis of a scroll", {text("1,234.56", {{80, 10}, {130, 24}}, half)}, {{half, true}},
+        {"cut along the other axis of a scroll",
+         {text("1,234.56", {{80, 10}, {130, 24}}, half)},
+         {{half, true}},
          {"text cut by its clip"}},
     };
     for (const Case& c : cases) {

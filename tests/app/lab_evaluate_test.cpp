@@ -27,23 +27,27 @@ std::vector<series::Bar> wave_bars(std::size_t n) {
 }
 
 TEST(LabEvaluate, RerunsEachInProcessLanguageWithTheGivenInputs) {
-    const char* pine = "//@version=5\nstrategy(\"X\")\nf = input.int(5, \"Fast\")\ns = input.int(20, \"Slow\")\n"
-                       "a = ta.sma(close, f)\nb = ta.sma(close, s)\n"
-                       "if ta.crossover(a, b)\n    strategy.entry(\"L\", strategy.long)\n"
-                       "if ta.crossunder(a, b)\n    strategy.close(\"L\")\n";
-    const char* luau = "strategy('X')\nlocal f = input.int('Fast', 5)\nlocal s = input.int('Slow', 20)\n"
-                       "function on_bar(bar)\n  local a = ta.sma(bar.close, f)\n  local b = ta.sma(bar.close, s)\n"
-                       "  if ta.crossover(a, b) then strategy.entry('L', strategy.long) end\n"
-                       "  if ta.crossunder(a, b) then strategy.close('L') end\nend\n";
-    const char* js = "strategy('X')\nconst f = input.int('Fast', 5)\nconst s = input.int('Slow', 20)\n"
-                     "function onBar(bar) {\n  const a = ta.sma(bar.close, f)\n  const b = ta.sma(bar.close, s)\n"
-                     "  if (ta.crossover(a, b)) strategy.entry('L', strategy.long)\n"
-                     "  if (ta.crossunder(a, b)) strategy.close('L')\n}\n";
-    const char* ts = "strategy('X')\nconst f: number = input.int('Fast', 5)\nconst s: number = input.int('Slow', 20)\n"
-                     "function onBar(bar: { close: number }): void {\n  const a: number = ta.sma(bar.close, f)\n"
-                     "  const b: number = ta.sma(bar.close, s)\n"
-                     "  if (ta.crossover(a, b)) strategy.entry('L', strategy.long)\n"
-                     "  if (ta.crossunder(a, b)) strategy.close('L')\n}\n";
+    const char* pine =
+        "//@version=5\nstrategy(\"X\")\nf = input.int(5, \"Fast\")\ns = input.int(20, \"Slow\")\n"
+        "a = ta.sma(close, f)\nb = ta.sma(close, s)\n"
+        "if ta.crossover(a, b)\n    strategy.entry(\"L\", strategy.long)\n"
+        "if ta.crossunder(a, b)\n    strategy.close(\"L\")\n";
+    const char* luau =
+        "strategy('X')\nlocal f = input.int('Fast', 5)\nlocal s = input.int('Slow', 20)\n"
+        "function on_bar(bar)\n  local a = ta.sma(bar.close, f)\n  local b = ta.sma(bar.close, s)\n"
+        "  if ta.crossover(a, b) then strategy.entry('L', strategy.long) end\n"
+        "  if ta.crossunder(a, b) then strategy.close('L') end\nend\n";
+    const char* js =
+        "strategy('X')\nconst f = input.int('Fast', 5)\nconst s = input.int('Slow', 20)\n"
+        "function onBar(bar) {\n  const a = ta.sma(bar.close, f)\n  const b = ta.sma(bar.close, s)\n"
+        "  if (ta.crossover(a, b)) strategy.entry('L', strategy.long)\n"
+        "  if (ta.crossunder(a, b)) strategy.close('L')\n}\n";
+    const char* ts =
+        "strategy('X')\nconst f: number = input.int('Fast', 5)\nconst s: number = input.int('Slow', 20)\n"
+        "function onBar(bar: { close: number }): void {\n  const a: number = ta.sma(bar.close, f)\n"
+        "  const b: number = ta.sma(bar.close, s)\n"
+        "  if (ta.crossover(a, b)) strategy.entry('L', strategy.long)\n"
+        "  if (ta.crossunder(a, b)) strategy.close('L')\n}\n";
     struct Case {
         const char* what;
         StudyMaker maker;
@@ -101,15 +105,16 @@ TEST(LabEvaluate, IntegerValuesForFloatInputsBecomeFloats) {
 }
 
 TEST(LabBatchRun, EachSymbolRunsOrFailsWithItsReason) {
-    const char* luau = "strategy('X')\nlocal f = input.int('Fast', 3)\n"
-                       "function on_bar(bar)\n  local a = ta.sma(bar.close, f)\n"
-                       "  if bar.close > a then strategy.entry('L', strategy.long) else strategy.close('L') end\nend\n";
+    const char* luau =
+        "strategy('X')\nlocal f = input.int('Fast', 3)\n"
+        "function on_bar(bar)\n  local a = ta.sma(bar.close, f)\n"
+        "  if bar.close > a then strategy.entry('L', strategy.long) else strategy.close('L') end\nend\n";
     const StudyMaker maker = inproc_study_maker(luau, "x.luau", base::json::Value::object(), 2);
     engine::LabProgress progress;
     engine::PortfolioContext ctx;
     ctx.progress = &progress;
-    ctx.maker = [&](const core::Symbol& sym, const base::json::Value& extra)
-        -> std::expected<engine::MadeStrategy, std::string> {
+    ctx.maker = [&](const core::Symbol& sym,
+                    const base::json::Value& extra) -> std::expected<engine::MadeStrategy, std::string> {
         if (sym.id == "T:BAD") return std::unexpected(std::string("No such thing here."));
         auto made = (*maker)(sym, extra);
         if (!made) return std::unexpected(made.error());
@@ -154,14 +159,15 @@ TEST(LabBatchRun, EachSymbolRunsOrFailsWithItsReason) {
 // day flags; a lab run makes the flags itself. On the same bars both must see
 // the same new days, whatever zone the chart displays.
 TEST(LabEvaluate, TheLabAndTheTesterSeeTheSameNewDays) {
-    const char* pine = "//@version=5\nstrategy(\"First bar\")\n"
-                       "if strategy.position_size > 0\n    strategy.close(\"L\")\n"
-                       "if session.isfirstbar\n    strategy.entry(\"L\", strategy.long)\n";
+    const char* pine =
+        "//@version=5\nstrategy(\"First bar\")\n"
+        "if strategy.position_size > 0\n    strategy.close(\"L\")\n"
+        "if session.isfirstbar\n    strategy.entry(\"L\", strategy.long)\n";
     Chart chart;
     chart.symbol = core::Symbol{"NASDAQ:AAPL", "Apple", core::AssetClass::Stock, "USD", 0.01, 0, "America/New_York"};
     chart.tf = core::Timeframe{1, core::TimeUnit::Hour};
     chart.exchange_zone = core::zone_or_utc(chart.symbol.timezone);
-    chart.display_zone = nullptr;  // the chart shows UTC
+    chart.display_zone = nullptr;                  // the chart shows UTC
     const std::int64_t start = 1'709'582'400'000;  // 2024-03-04 20:00 UTC
     for (std::size_t i = 0; i < 240; ++i) {
         const double c = 170.0 + 5.0 * std::sin(double(i) / 9.0) + double(i % 7) * 0.3;
@@ -188,8 +194,8 @@ TEST(LabEvaluate, TheLabAndTheTesterSeeTheSameNewDays) {
         EXPECT_EQ(lab->closed_trades[i].entry_time, tested->closed_trades[i].entry_time) << i;
 
     // The zone matters here: days in UTC start at other bars.
-    const auto utc = engine::run_strategy_once(*made->entry, inputs, made->factory, chart.bars, chart.tf, "UTC",
-                                               std::nullopt);
+    const auto utc =
+        engine::run_strategy_once(*made->entry, inputs, made->factory, chart.bars, chart.tf, "UTC", std::nullopt);
     ASSERT_TRUE(utc);
     auto entries = [](const engine::Broker& b) {
         std::vector<std::int64_t> out;

@@ -58,9 +58,7 @@ TEST(LabTabLayout, TheRunsTitleKeepsClearOfTheExportBar) {
 }
 
 TEST(LabTabLayout, SetupColumnIsHeldBetween280And380) {
-    const struct {
-        float width, left;
-    } cases[] = {{480, 280}, {800, 288}, {1000, 360}, {2000, 380}};
+    const struct { float width, left; } cases[] = {{480, 280}, {800, 288}, {1000, 360}, {2000, 380}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(lab_setup_width(c.width), c.left) << c.width;
 }
 
@@ -93,7 +91,8 @@ TEST(LabTabLayout, SummaryLineFollowsTheSearchAndTheRunKind) {
         {&walk, two, 500, "0 windows \u00d7 55 runs on the chart's 500 bars."},
         // One of a kind is singular.
         {&grid, one, 1, "1 run of 1 combination on the chart's 1 bar."},
-        {&walk, one, walk.in_sample + 1, fmt::format("1 window \u00d7 1 run on the chart's {} bars.", walk.in_sample + 1)},
+        {&walk, one, walk.in_sample + 1,
+         fmt::format("1 window \u00d7 1 run on the chart's {} bars.", walk.in_sample + 1)},
     };
     for (const auto& c : cases) EXPECT_EQ(lab_summary_line(*c.setup, c.params, c.bars), c.line);
     EXPECT_EQ(lab_window_count(1000, 500, 0), 0u);
@@ -112,7 +111,8 @@ TEST(LabTabLayout, ResultColumnsShareTheWidthWithin92And150) {
         std::size_t columns;
         float width;
     } cases[] = {{600, 10, 92}, {1000, 7, 150}, {636, 7, 100}, {100, 1, 92}};
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(lab_result_column_width(c.available, c.columns), c.width) << c.available;
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(lab_result_column_width(c.available, c.columns), c.width) << c.available;
 }
 
 TEST(LabTabLayout, TrialCellsShowRankInputsAndFiguresInTheirColours) {
@@ -170,7 +170,9 @@ TEST(LabTiles, RowsFillTheWidthWithAtMostOneRowPerTileCount) {
         float width;
         std::size_t count, columns;
         float tile;
-    } cases[] = {{470, 6, 3, (470.0f - 16.0f) / 3.0f}, {100, 5, 1, 100}, {2000, 5, 5, (2000.0f - 32.0f) / 5.0f},
+    } cases[] = {{470, 6, 3, (470.0f - 16.0f) / 3.0f},
+                 {100, 5, 1, 100},
+                 {2000, 5, 5, (2000.0f - 32.0f) / 5.0f},
                  {-20, 3, 1, -20}};
     for (const auto& c : cases) {
         const LabTileColumns got = lab_tile_columns(c.width, c.count);
@@ -391,7 +393,7 @@ TEST(LabTiles, WalkForwardAndPortfolioFiguresAndTables) {
     EXPECT_EQ(tiles[1].caption, "Efficiency");
     EXPECT_EQ(tiles[1].value, "\u2014");
     EXPECT_EQ(lab_wf_headers(wf), (std::vector<std::string>{"Out of sample", "Fast", "Slow", "In-sample P&L",
-                                                           "Out-of-sample P&L", "Trades"}));
+                                                            "Out-of-sample P&L", "Trades"}));
     const auto rows = lab_wf_rows(wf, "EUR", nullptr, p);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0].text, "1970-01-01 \u2014 1970-01-02");
@@ -421,16 +423,14 @@ TEST(LabTiles, WalkForwardAndPortfolioFiguresAndTables) {
 }
 
 TEST(LabTiles, ChartSizeAndTheMonteCarloTablesPlace) {
-    const struct {
-        float content, height;
-    } heights[] = {{1000, 340}, {100, 150}, {400, 220}};
+    const struct { float content, height; } heights[] = {{1000, 340}, {100, 150}, {400, 220}};
     for (const auto& c : heights) EXPECT_FLOAT_EQ(lab_chart_height(c.content), c.height) << c.content;
     const struct {
         float width;
         float chart_w;
         Rect table;
-    } cases[] = {{699, 699, {{0, 206}, {699, 350}}}, {700, 373, {{385, 0}, {700, 200}}},
-                 {1200, 808, {{820, 0}, {1200, 200}}}};
+    } cases[] = {
+        {699, 699, {{0, 206}, {699, 350}}}, {700, 373, {{385, 0}, {700, 200}}}, {1200, 808, {{820, 0}, {1200, 200}}}};
     for (const auto& c : cases) {
         const LabMcLayout l = lab_mc_layout({{0, 0}, {c.width, 600}}, 200);
         EXPECT_FLOAT_EQ(l.chart.width(), c.chart_w) << c.width;
@@ -452,9 +452,12 @@ TEST(LabStill, ModeWordsPickTheFirstMatchingRunKind) {
     const struct {
         const char* text;
         LabMode mode;
-    } cases[] = {{"monte", LabMode::MonteCarlo}, {"walkforward", LabMode::WalkForward},
-                 {"Walk-For", LabMode::WalkForward}, {"heatmap", LabMode::Optimize},
-                 {"", LabMode::Optimize}, {"port", LabMode::Portfolio}};
+    } cases[] = {{"monte", LabMode::MonteCarlo},
+                 {"walkforward", LabMode::WalkForward},
+                 {"Walk-For", LabMode::WalkForward},
+                 {"heatmap", LabMode::Optimize},
+                 {"", LabMode::Optimize},
+                 {"port", LabMode::Portfolio}};
     for (const auto& c : cases) EXPECT_EQ(lab_mode_from_text(c.text), c.mode) << c.text;
     EXPECT_EQ(lab_export_file_name("BTC/USD: RSI (14)", 0, false), "BTC_USD_ RSI _14_ optimizer.csv");
     EXPECT_EQ(lab_export_file_name("", 2, true), " monte carlo.json");
@@ -471,7 +474,7 @@ TEST(FundingRates, PerpetualChartsAskOnceAMinutePerSymbol) {
     EXPECT_FALSE(funding_request_due(c, t0 + std::chrono::seconds(59)));
     EXPECT_TRUE(funding_request_due(c, t0 + std::chrono::seconds(60)));
     EXPECT_FALSE(funding_request_due(c, t0 - std::chrono::seconds(5)));  // a clock that went back
-    c.symbol.id = "BINANCE:ETHUSDT.P";  // another symbol: asked at once
+    c.symbol.id = "BINANCE:ETHUSDT.P";                                   // another symbol: asked at once
     EXPECT_TRUE(funding_request_due(c, t0));
     c.symbol.id = "X:.P";
     c.funding_asked.reset();
@@ -569,7 +572,8 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     const auto in_scale = [&](const std::string& text) {
         return std::ranges::any_of(painter.shapes(), [&](const RecordingPainter::Shape& s) {
             return s.kind == RecordingPainter::Kind::Text && s.text == text &&
-                   std::abs(s.rect.center().y - choosers->center().y) < 10.0f && s.rect.min.x > choosers->max.x + 300.0f;
+                   std::abs(s.rect.center().y - choosers->center().y) < 10.0f &&
+                   s.rect.min.x > choosers->max.x + 300.0f;
         });
     };
     EXPECT_TRUE(in_scale(heat_cell_text(lowest))) << heat_cell_text(lowest);
@@ -592,7 +596,8 @@ TEST_F(LabTabFrame, AGridRunOnTheDemoChartEndsInAHeatMapWhoseCellPutsItsInputsOn
     // The third row, 24 points under the first one's rank cell (right of the setup form).
     std::optional<Rect> first_rank;
     for (const auto& shape : painter.shapes())
-        if (shape.kind == RecordingPainter::Kind::Text && shape.text == "1" && shape.rect.min.x > lab_setup_width(1400)) {
+        if (shape.kind == RecordingPainter::Kind::Text && shape.text == "1" &&
+            shape.rect.min.x > lab_setup_width(1400)) {
             first_rank = shape.rect;
             break;
         }
@@ -763,7 +768,8 @@ TEST_F(LabTabFrame, AnUnreadableSavedSetupIsKeptAsideAndTold) {
     read_lab_setup(lab_context(app));
     ASSERT_FALSE(app.notes.list.empty());
     EXPECT_EQ(app.notes.list.front().title, "Strategy Lab");
-    EXPECT_EQ(core::get_setting(app.workspace, engine::kLabSettingAside).value(), std::optional<std::string>("{\"mode\":"));
+    EXPECT_EQ(core::get_setting(app.workspace, engine::kLabSettingAside).value(),
+              std::optional<std::string>("{\"mode\":"));
     EXPECT_EQ(app.lab, lab_setup_default());
     read_lab_setup(lab_context(app));  // once per run of the program
     EXPECT_EQ(app.notes.list.size(), 1u);

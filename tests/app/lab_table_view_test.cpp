@@ -15,9 +15,9 @@ TEST(LabTableView, ColumnWidths) {
         float first, other, width;
     } cases[] = {
         {1000.0f, 7, 230.0f, 770.0f / 6.0f, 1000.0f},
-        {300.0f, 2, 120.0f, 160.0f, 280.0f},   // two columns divide by one
+        {300.0f, 2, 120.0f, 160.0f, 280.0f},  // two columns divide by one
         {400.0f, 3, 120.0f, 140.0f, 400.0f},
-        {200.0f, 5, 120.0f, 70.0f, 400.0f},    // narrow: the floors hold and the table scrolls wider
+        {200.0f, 5, 120.0f, 70.0f, 400.0f},  // narrow: the floors hold and the table scrolls wider
         {2000.0f, 4, 230.0f, 160.0f, 710.0f},
         {500.0f, 1, 130.0f, 160.0f, 130.0f},
     };

@@ -9,7 +9,8 @@ namespace {
 
 using ::orv::test::message_of;
 
-const std::string sym = R"({"id":"NASDAQ:AAPL","description":"Apple","kind":"Stock","currency":"USD","tick_size":0.01})";
+const std::string sym =
+    R"({"id":"NASDAQ:AAPL","description":"Apple","kind":"Stock","currency":"USD","tick_size":0.01})";
 const std::string chart = R"({"version":1,"symbol":)" + sym + R"(,"tf":{"count":1,"unit":"Day"}})";
 
 TEST(LayoutDoc, DocumentsThatRead) {
@@ -22,8 +23,8 @@ TEST(LayoutDoc, DocumentsThatRead) {
         std::size_t charts;
     } cases[] = {
         {R"({"version":2,"charts":[)" + chart + "]}", 2, LayoutGrid::One, Sync{}, 0, 1},
-        {R"({"version":7,"grid":"Four","sync":{"crosshair":false},"active":3,"charts":[)" + chart + "," + chart + "]}", 7,
-         LayoutGrid::Four, Sync{false, false, false, false, false}, 3, 2},
+        {R"({"version":7,"grid":"Four","sync":{"crosshair":false},"active":3,"charts":[)" + chart + "," + chart + "]}",
+         7, LayoutGrid::Four, Sync{false, false, false, false, false}, 3, 2},
         {R"([2,"TwoRows",[true,true,false,true,true],1,[)" + chart + "," + chart + "]]", 2, LayoutGrid::TwoRows,
          Sync{true, true, false, true, true}, 1, 2},
         {R"([2,"Eight",[true],0,[)" + chart + "]]", 2, LayoutGrid::Eight, Sync{true, false, true, false, false}, 0, 1},
@@ -78,10 +79,11 @@ TEST(LayoutDoc, RoundTripGivesTheSameBytes) {
         l.charts.push_back(c);
     }
     std::string text = layout_state_to_json(l);
-    EXPECT_EQ(text.rfind(R"({"version":2,"grid":"BigLeftThree","sync":{"symbol":true,"interval":false,"crosshair":true,)"
-                         R"("time":false,"date_range":false},"active":2,"charts":[{"version":1,)",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind(R"({"version":2,"grid":"BigLeftThree","sync":{"symbol":true,"interval":false,"crosshair":true,)"
+                   R"("time":false,"date_range":false},"active":2,"charts":[{"version":1,)",
+                   0),
+        0u);
     auto back = read_layout(text);
     ASSERT_TRUE(back) << back.error().message;
     EXPECT_EQ(*back, l);

@@ -109,7 +109,7 @@ TEST(LayoutGrids, ApplyingALayoutFitsItsChartsToTheGrid) {
     const auto revision = app.layout.revision;
     apply_layout(app, state);
     ASSERT_EQ(app.chart_slots.size(), 4u);
-    EXPECT_EQ(app.active_chart_index, 3u);  // the last cell when `active` is beyond the grid
+    EXPECT_EQ(app.active_chart_index, 3u);                          // the last cell when `active` is beyond the grid
     EXPECT_EQ(app.active_slot.chart.symbol.id, "BINANCE:ETHUSDT");  // copies of the first chart fill the grid
     EXPECT_EQ(app.chart_slots[1]->chart.symbol.id, "BINANCE:SOLUSDT");
     EXPECT_EQ(app.layout.revision, revision + 1);
@@ -221,7 +221,7 @@ TEST(LayoutStore, AutosaveThrottlesRetriesAndForces) {
     app.layout.saved_rev = revision_sum(app);
     const std::size_t before = stored_count();
     autosave_layout(layout_store_context(app), false, t0 + std::chrono::seconds(5));
-    EXPECT_EQ(stored_count(), before);  // nothing changed: nothing written
+    EXPECT_EQ(stored_count(), before);           // nothing changed: nothing written
     EXPECT_EQ(app.layout.last_autosave_at, t0);  // and no attempt was counted
     ++app.active_slot.chart.revision;
     // 0.5 s after the last attempt:

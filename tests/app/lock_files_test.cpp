@@ -77,7 +77,8 @@ TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
 // process lets go at a known moment of the waiting, however busy the machine.
 class HandOverClock final : public base::Clock {
 public:
-    HandOverClock(std::chrono::milliseconds due, std::function<void()> at_due) : due_(due), at_due_(std::move(at_due)) {}
+    HandOverClock(std::chrono::milliseconds due, std::function<void()> at_due)
+        : due_(due), at_due_(std::move(at_due)) {}
     std::int64_t now_ms() const override { return clock_.now_ms(); }
     std::chrono::steady_clock::time_point mono() const override { return clock_.mono(); }
     void sleep_for(std::chrono::milliseconds d) const override {
@@ -223,7 +224,8 @@ TEST(LockFiles, TheSecondProgramStartSignalsTheFirstWindowAndEnds) {
     ASSERT_TRUE(listener);
     // What a test or still-picture run would set keeps a start to itself.
     std::vector<std::pair<std::string, std::string>> kept;
-    for (const char* name : {"ORVANTIS_HEADLESS", "ORVANTIS_STILL", "ORVANTIS_EXIT_AFTER_FRAMES", "ORVANTIS_SCREENSHOT"})
+    for (const char* name :
+         {"ORVANTIS_HEADLESS", "ORVANTIS_STILL", "ORVANTIS_EXIT_AFTER_FRAMES", "ORVANTIS_SCREENSHOT"})
         if (const char* v = std::getenv(name)) {
             kept.emplace_back(name, v);
             ::unsetenv(name);

@@ -86,7 +86,8 @@ TEST_F(LogoStoreFixture, NothingIsAskedWhenOffInDemoOrForABadKey) {
 TEST_F(LogoStoreFixture, CachedLogoBecomesATextureAndIsAskedOnce) {
     std::filesystem::create_directories(dir / "logos");
     ASSERT_TRUE(data::write_cached_logo(dir / "logos", "co-nyse-y",
-                                        "square\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 2 2\"><rect width=\"2\" height=\"2\"/></svg>"));
+                                        "square\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 2 2\"><rect "
+                                        "width=\"2\" height=\"2\"/></svg>"));
     EXPECT_FALSE(request_logo(store, "co-nyse-y", stock("NYSE:Y")));
     EXPECT_FALSE(request_logo(store, "co-nyse-y", stock("NYSE:Y")));
     EXPECT_EQ(store.requested.size(), 1u);

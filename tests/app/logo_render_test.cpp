@@ -53,32 +53,41 @@ TEST(LogoRender, SamplesDrawWhereTheyShould) {
     const std::string red_png = png_base64(2, 2, {255, 0, 0, 255});
     const RenderCase cases[] = {
         {"square fills and is cut to a disc",
-         "square\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><rect width=\"24\" height=\"24\" fill=\"red\"/></svg>",
+         "square\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><rect width=\"24\" height=\"24\" "
+         "fill=\"red\"/></svg>",
          {{48, 48, kRed}, {0, 0, kClear}, {95, 95, kClear}, {48, 1, kRed}}},
         {"coin is drawn whole",
-         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><circle cx=\"16\" cy=\"16\" r=\"16\" fill=\"#0000FF\"/></svg>",
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\"><circle cx=\"16\" cy=\"16\" "
+         "r=\"16\" fill=\"#0000FF\"/></svg>",
          {{48, 48, {0, 0, 255, 255}}, {1, 1, kClear}}},
         {"mono mark with a light colour gets the dark disc",
-         "mark\nfff\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" height=\"10\" fill=\"#000\"/></svg>",
+         "mark\nfff\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><rect width=\"10\" "
+         "height=\"10\" fill=\"#000\"/></svg>",
          {{48, 48, kWhite}, {48, 12, kDarkDisc}, {0, 0, kClear}}},
         {"mono mark with a dark colour keeps it",
-         "mark\n#971A4D\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><path d=\"M0 0H10V10H0z\"/></svg>",
+         "mark\n#971A4D\nmono\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><path d=\"M0 "
+         "0H10V10H0z\"/></svg>",
          {{48, 48, kWhite}, {48, 12, {0x97, 0x1A, 0x4D, 255}}}},
         {"default mark keeps its colours on a white disc, 57.6 px tall",
-         "mark\n\ndefault\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"120\"><rect width=\"100\" height=\"120\" fill=\"#00FF00\"/></svg>",
+         "mark\n\ndefault\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"120\"><rect width=\"100\" "
+         "height=\"120\" fill=\"#00FF00\"/></svg>",
          {{48, 48, {0, 255, 0, 255}}, {30, 48, {0, 255, 0, 255}}, {20, 48, kWhite}, {48, 17, kWhite}}},
         {"gradient runs from red to blue",
          "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\"><defs><linearGradient id=\"g\">"
-         "<stop offset=\"0\" stop-color=\"#FF0000\"/><stop offset=\"1\" stop-color=\"#0000FF\"/></linearGradient></defs>"
+         "<stop offset=\"0\" stop-color=\"#FF0000\"/><stop offset=\"1\" "
+         "stop-color=\"#0000FF\"/></linearGradient></defs>"
          "<rect width=\"10\" height=\"10\" fill=\"url(#g)\"/></svg>",
          {{2, 48, {250, 0, 5, 255}}, {93, 48, {5, 0, 250, 255}}}},
         {"round caps reach past the line's end",
-         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"M6 12H18\" stroke=\"#FF0000\" "
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"M6 12H18\" "
+         "stroke=\"#FF0000\" "
          "stroke-width=\"6\" stroke-linecap=\"round\"/></svg>",
          {{48, 48, kRed}, {17, 48, kRed}, {10, 48, kClear}}},
         {"data-URL images are decoded",
-         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\">"
-         "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," + red_png + "\"/></svg>",
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 "
+         "10 10\">"
+         "<image width=\"10\" height=\"10\" xlink:href=\"data:image/png;base64," +
+             red_png + "\"/></svg>",
          {{48, 48, kRed}}},
         {"image of style mark: white disc, picture centred",
          "image\nmark\n" + png_base64(200, 100, {255, 0, 0, 255}),
@@ -87,7 +96,8 @@ TEST(LogoRender, SamplesDrawWhereTheyShould) {
          "image\nfill\n" + png_base64(200, 100, {255, 0, 0, 255}),
          {{48, 48, kRed}, {48, 20, kClear}, {3, 48, kRed}}},
         {"Windows line ends read the same",
-         "square\r\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">\r\n<rect width=\"24\" height=\"24\" fill=\"red\"/></svg>",
+         "square\r\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\">\r\n<rect width=\"24\" "
+         "height=\"24\" fill=\"red\"/></svg>",
          {{48, 48, kRed}, {0, 0, kClear}}},
     };
     for (const RenderCase& c : cases) {
@@ -108,10 +118,13 @@ TEST(LogoRender, ExternalImagesNeverLoad) {
     const auto bytes = base::decode_base64(png_base64(4, 4, {255, 0, 0, 255}));
     std::ofstream(dir / "red.png", std::ios::binary) << *bytes;
     const std::string file = (dir / "red.png").string();
-    for (const std::string& href : {"file://" + file, file, std::string("red.png"), std::string("http://127.0.0.1:9/x.png")}) {
+    for (const std::string& href :
+         {"file://" + file, file, std::string("red.png"), std::string("http://127.0.0.1:9/x.png")}) {
         const auto img = render_logo_document(
-            "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 0 10 10\">"
-            "<image width=\"10\" height=\"10\" xlink:href=\"" + href + "\"/></svg>");
+            "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" viewBox=\"0 "
+            "0 10 10\">"
+            "<image width=\"10\" height=\"10\" xlink:href=\"" +
+            href + "\"/></svg>");
         ASSERT_TRUE(img) << href;  // it parses, it just draws nothing
         EXPECT_EQ(at(*img, 48, 48), kClear) << href;
     }
@@ -143,16 +156,16 @@ TEST(LogoRender, TheSvgLibraryIsNotLinkedAndOpensWithTheFirstLogo) {
         EXPECT_FALSE(name.starts_with("librsvg")) << name;
         EXPECT_FALSE(name.starts_with("libcairo")) << name;
     }
-    ASSERT_TRUE(render_logo_document(
-        "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect width=\"8\" height=\"8\"/></svg>"));
+    ASSERT_TRUE(
+        render_logo_document("coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><rect "
+                             "width=\"8\" height=\"8\"/></svg>"));
     EXPECT_NE(::dlopen("librsvg-2.so.2", RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 TEST(LogoRender, HostileInputsAreRefusedCalmly) {
     std::string laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"lol\">";
     char prev = 'a';
-    for (char e = 'b'; e <= 'k'; ++e, ++prev)
-    {
+    for (char e = 'b'; e <= 'k'; ++e, ++prev) {
         std::string value;
         for (int i = 0; i < 10; ++i) value += std::string("&") + prev + ";";
         laughs += std::string("<!ENTITY ") + e + " \"" + value + "\">";
@@ -161,7 +174,9 @@ TEST(LogoRender, HostileInputsAreRefusedCalmly) {
     std::string deep = "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">";
     for (int i = 0; i < 100'000; ++i) deep += "<g>";
     const std::string uses = [] {
-        std::string s = "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><rect id=\"a0\" width=\"1\" height=\"1\"/>";
+        std::string s =
+            "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"><rect "
+            "id=\"a0\" width=\"1\" height=\"1\"/>";
         for (int i = 1; i < 12; ++i) {
             s += "<g id=\"a" + std::to_string(i) + "\">";
             for (int j = 0; j < 10; ++j) s += "<use xlink:href=\"#a" + std::to_string(i - 1) + "\"/>";
@@ -175,8 +190,9 @@ TEST(LogoRender, HostileInputsAreRefusedCalmly) {
     giant[17] = giant[21] = 0;
     giant[18] = giant[22] = char(0xEA);
     giant[19] = giant[23] = 0x60;
-    const std::string embed = "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
-                              "<image width=\"10\" height=\"10\" xlink:href=\"data:image/";
+    const std::string embed =
+        "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+        "<image width=\"10\" height=\"10\" xlink:href=\"data:image/";
     struct Case {
         std::string name, document;
         bool renders;
@@ -187,7 +203,10 @@ TEST(LogoRender, HostileInputsAreRefusedCalmly) {
         {"deep nesting", deep, false},
         // 10^11 shapes from a few kilobytes: refused before the library spends minutes drawing them.
         {"use-element fan-out", uses, false},
-        {"huge size", "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e9\" height=\"1e9\"><rect width=\"1e9\" height=\"1e9\" fill=\"red\"/></svg>", true},
+        {"huge size",
+         "coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1e9\" height=\"1e9\"><rect width=\"1e9\" "
+         "height=\"1e9\" fill=\"red\"/></svg>",
+         true},
         {"too large a document", "coin\n<svg>" + std::string(5u << 20, ' ') + "</svg>", false},
         {"PNG wider than 2048", "image\nmark\n" + png_base64(2049, 10, {1, 2, 3, 255}), false},
         {"damaged PNG", "image\nmark\nAAAA", false},
@@ -226,20 +245,23 @@ TEST(LogoRender, DrawnElementsCountReferencesWhereTheyAreUsed) {
               "<rect class='a'/><rect class='b'/></svg>",
          1 + 1 + 3 + (1 + 3) + 1},
         {"a rule for a child of another element, in CDATA",
-         ns + "<style><![CDATA[ .a > rect {fill:url(#g)} ]]></style><linearGradient id='g'/><g class='a'><rect/></g></svg>",
+         ns + "<style><![CDATA[ .a > rect {fill:url(#g)} ]]></style><linearGradient id='g'/><g "
+              "class='a'><rect/></g></svg>",
          1 + 1 + 1 + 1 + (1 + 1)},
-        {"a rule inside @media", ns + "<style>@media screen { #r{fill:url(#g)} }</style><linearGradient id='g'/><rect id='r'/></svg>",
+        {"a rule inside @media",
+         ns + "<style>@media screen { #r{fill:url(#g)} }</style><linearGradient id='g'/><rect id='r'/></svg>",
          1 + 1 + 1 + (1 + 1)},
         {"a marker rule on every vertex",
          ns + "<style>path{marker-mid:url(#m)}</style><marker id='m'><circle/></marker><path d='M0 0L1 1L2 2'/></svg>",
          1 + 1 + 2 + 1 + 6 * 2},
-        {"a rule that fills its own pattern", ns + "<style>*{fill:url(#p)}</style><pattern id='p'><rect/></pattern></svg>",
-         std::nullopt},
+        {"a rule that fills its own pattern",
+         ns + "<style>*{fill:url(#p)}</style><pattern id='p'><rect/></pattern></svg>", std::nullopt},
         {"an imported sheet", ns + "<style>@import url(x.css);</style><rect/></svg>", 1001},
         // What an element draws itself: its text's glyphs, a filter's passes over the picture.
         {"text glyphs", ns + "<text>Orvantis <tspan>AB</tspan></text></svg>", 1 + (1 + 8) + (1 + 2)},
         {"a 3 x 3 convolution used twice",
-         ns + "<filter id='f'><feConvolveMatrix order='3'/></filter><rect filter='url(#f)'/><rect filter='url(#f)'/></svg>",
+         ns + "<filter id='f'><feConvolveMatrix order='3'/></filter><rect filter='url(#f)'/><rect "
+              "filter='url(#f)'/></svg>",
          1 + (1 + 9) + 2 * (1 + 10)},
         {"two uses of each other", ns + "<use id='a' href='#b'/><use id='b' href='#a'/></svg>", std::nullopt},
     };
@@ -258,9 +280,9 @@ TEST(LogoRender, DrawnElementsCountReferencesWhereTheyAreUsed) {
 // work are refused before the library sees them; a logo with an ordinary
 // style sheet still draws.
 TEST(LogoRender, HostileStyleSheetsFiltersAndTextsAreRefused) {
-    for (const char* name : {"css_class_chain.svg", "css_import.svg", "css_universal_pattern.svg",
-                             "css_marker_everywhere.svg", "css_selector_work.svg", "filter_convolve.svg",
-                             "filter_morphology.svg", "long_text.svg"}) {
+    for (const char* name :
+         {"css_class_chain.svg", "css_import.svg", "css_universal_pattern.svg", "css_marker_everywhere.svg",
+          "css_selector_work.svg", "filter_convolve.svg", "filter_morphology.svg", "long_text.svg"}) {
         std::ifstream in(test::fixtures_dir() / "logos" / name, std::ios::binary);
         const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(svg.empty()) << name;
@@ -279,8 +301,9 @@ TEST(LogoRender, HostileStyleSheetsFiltersAndTextsAreRefused) {
 // round caps drew in seconds and a gigabyte, counted as one element. Its
 // dash pieces count now, and it is refused before the library sees it.
 TEST(LogoRender, AFinelyDashedLongPathIsRefusedByTheWorkCount) {
-    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 1000\"><path fill=\"none\" stroke=\"#000\" "
-                      "stroke-width=\"1\" stroke-linecap=\"round\" stroke-dasharray=\"0.01\" d=\"M0 0";
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 1000 1000\"><path fill=\"none\" stroke=\"#000\" "
+        "stroke-width=\"1\" stroke-linecap=\"round\" stroke-dasharray=\"0.01\" d=\"M0 0";
     while (svg.size() < 3'900'000) svg += " L1000 1000 L0 1000";
     svg += "\"/></svg>";
     ASSERT_LT(svg.size(), 4u << 20);  // within the document size a logo may have
@@ -289,7 +312,8 @@ TEST(LogoRender, AFinelyDashedLongPathIsRefusedByTheWorkCount) {
 }
 
 TEST(LogoRender, DashPiecesCountWhereverThePatternIsSet) {
-    const std::string ns = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 100 100'>";
+    const std::string ns =
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' viewBox='0 0 100 100'>";
     struct Case {
         std::string name, svg;
         std::uint64_t want;
@@ -321,18 +345,21 @@ TEST(LogoRender, DashPiecesCountWhereverThePatternIsSet) {
         {"a declared path length", ns + "<path d='M0 0H1' pathLength='1e6' stroke-dasharray='1'/></svg>", 1001},
         {"text in a large font", ns + "<text font-size='1000' stroke-dasharray='0.1'>AB</text></svg>", 1001},
         {"a dashed shape drawn many times",
-         ns + "<defs><path id='p' d='M0 0H100' stroke-dasharray='1'/></defs>" + [] {
-             std::string uses;
-             for (int i = 0; i < 30; ++i) uses += "<use href='#p'/>";
-             return uses;
-         }() + "</svg>",
+         ns + "<defs><path id='p' d='M0 0H100' stroke-dasharray='1'/></defs>" +
+             [] {
+                 std::string uses;
+                 for (int i = 0; i < 30; ++i) uses += "<use href='#p'/>";
+                 return uses;
+             }() +
+             "</svg>",
          1001},
     };
     for (const Case& c : cases) EXPECT_EQ(svg_drawn_elements(c.svg, 1000), c.want) << c.name;
     // A logo with an ordinary dashed ring still draws.
-    EXPECT_TRUE(render_logo_document("coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><circle cx=\"12\" "
-                                     "cy=\"12\" r=\"10\" fill=\"none\" stroke=\"red\" stroke-width=\"2\" "
-                                     "stroke-linecap=\"round\" stroke-dasharray=\"2 3\"/></svg>"));
+    EXPECT_TRUE(
+        render_logo_document("coin\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><circle cx=\"12\" "
+                             "cy=\"12\" r=\"10\" fill=\"none\" stroke=\"red\" stroke-width=\"2\" "
+                             "stroke-linecap=\"round\" stroke-dasharray=\"2 3\"/></svg>"));
 }
 
 TEST(LogoRender, BrandColours) {
@@ -340,8 +367,9 @@ TEST(LogoRender, BrandColours) {
         std::string_view text;
         std::optional<std::uint32_t> rgb;
     } const cases[] = {
-        {"#0066A6", 0x0066A6}, {"0066a6", 0x0066A6}, {"#ABC", 0xAABBCC}, {"##abc", 0xAABBCC}, {"+0066A6", std::nullopt},
-        {"12345678", std::nullopt}, {"12G456", std::nullopt}, {"", std::nullopt}, {"#", std::nullopt},
+        {"#0066A6", 0x0066A6},    {"0066a6", 0x0066A6},      {"#ABC", 0xAABBCC},
+        {"##abc", 0xAABBCC},      {"+0066A6", std::nullopt}, {"12345678", std::nullopt},
+        {"12G456", std::nullopt}, {"", std::nullopt},        {"#", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_brand_colour(c.text), c.rgb) << c.text;
 }
@@ -352,8 +380,10 @@ TEST(LogoRender, RecolouringMakesMarksWhite) {
     } const cases[] = {
         {"<svg fill=\"#000\"><path fill=\"none\" stroke=\"url(#g)\"/></svg>",
          "<svg fill=\"#FFFFFF\"><path fill=\"none\" stroke=\"url(#g)\"/></svg>"},
-        {"<svg viewBox=\"0 0 1 1\"><style>.a{fill:red;stroke:#333}</style><path fill='#123' style=\"fill:none\"/></svg>",
-         "<svg fill=\"#FFFFFF\" viewBox=\"0 0 1 1\"><style>.a{fill:#FFFFFF;stroke:#FFFFFF}</style><path fill='#123' style=\"fill:none\"/></svg>"},
+        {"<svg viewBox=\"0 0 1 1\"><style>.a{fill:red;stroke:#333}</style><path fill='#123' "
+         "style=\"fill:none\"/></svg>",
+         "<svg fill=\"#FFFFFF\" viewBox=\"0 0 1 1\"><style>.a{fill:#FFFFFF;stroke:#FFFFFF}</style><path fill='#123' "
+         "style=\"fill:none\"/></svg>"},
         {"<svg ><path stroke=\"currentColor\" color=\"currentColor\"/></svg>",
          "<svg fill=\"#FFFFFF\" ><path stroke=\"#FFFFFF\" color=\"#FFFFFF\"/></svg>"},
     };

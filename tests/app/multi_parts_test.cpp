@@ -70,8 +70,11 @@ TEST(VenueLabel, DisplayNamesOfKnownExchanges) {
     struct Case {
         const char* id;
         const char* venue;
-    } cases[] = {{"BINANCE:BTCUSDT", "Binance"}, {"binance:BTCUSDT", "binance"}, {"OKX:BTCUSDT", "OKX"},
-                 {"KRAKEN:XBTUSD", "Kraken"},   {"BTCUSDT", ""}};
+    } cases[] = {{"BINANCE:BTCUSDT", "Binance"},
+                 {"binance:BTCUSDT", "binance"},
+                 {"OKX:BTCUSDT", "OKX"},
+                 {"KRAKEN:XBTUSD", "Kraken"},
+                 {"BTCUSDT", ""}};
     for (const Case& c : cases) {
         core::Symbol s;
         s.id = c.id;

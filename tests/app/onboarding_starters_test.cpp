@@ -22,10 +22,11 @@ const core::Symbol* find_id(const std::vector<core::Symbol>& list, std::string_v
 }
 
 TEST(StarterSymbols, EveryMarketHasSevenInTableOrder) {
-    const std::pair<MarketChoice, std::string_view> firsts[] = {
-        {MarketChoice::Crypto, "BINANCE:BTCUSDT"}, {MarketChoice::UsMarkets, "NASDAQ:AAPL"},
-        {MarketChoice::IndianMarkets, "NSE:RELIANCE"}, {MarketChoice::Forex, "FX:EURUSD"},
-        {MarketChoice::Commodities, "COMEX:GC1!"}};
+    const std::pair<MarketChoice, std::string_view> firsts[] = {{MarketChoice::Crypto, "BINANCE:BTCUSDT"},
+                                                                {MarketChoice::UsMarkets, "NASDAQ:AAPL"},
+                                                                {MarketChoice::IndianMarkets, "NSE:RELIANCE"},
+                                                                {MarketChoice::Forex, "FX:EURUSD"},
+                                                                {MarketChoice::Commodities, "COMEX:GC1!"}};
     for (const auto& [m, id] : firsts) {
         const auto list = starter_symbols(m);
         ASSERT_EQ(list.size(), 7u) << market_display_name(m);

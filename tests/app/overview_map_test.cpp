@@ -160,10 +160,8 @@ TEST(HeatMap, ColoursLabelsAndChanges) {
         core::AssetClass kind;
         std::string want;
     } labels[] = {
-        {"BINANCE:BTCUSDT", core::AssetClass::Crypto, "BTC"},
-        {"BINANCE:USDT", core::AssetClass::Crypto, "USDT"},
-        {"COINBASE:ETHUSD", core::AssetClass::Crypto, "ETH"},
-        {"NASDAQ:AAPL", core::AssetClass::Stock, "AAPL"},
+        {"BINANCE:BTCUSDT", core::AssetClass::Crypto, "BTC"}, {"BINANCE:USDT", core::AssetClass::Crypto, "USDT"},
+        {"COINBASE:ETHUSD", core::AssetClass::Crypto, "ETH"}, {"NASDAQ:AAPL", core::AssetClass::Stock, "AAPL"},
         {"MSFTUSDT", core::AssetClass::Stock, "MSFTUSDT"},
     };
     for (const Label& l : labels) EXPECT_EQ(tile_label(core::Symbol{.id = l.id, .kind = l.kind}), l.want) << l.id;
@@ -181,8 +179,8 @@ TEST(HeatMap, SectorChangeWeighsByStartOfPeriodCap) {
     EXPECT_NEAR(sector_change(g, data::SizeBasis::Volume24h, data::PerfPeriod::D1), (110.0 * 10 - 90 * 10) / 200, 1e-9);
     data::OverviewData gone;
     gone.items = {item("A:1", "S", 10, -100)};
-    EXPECT_TRUE(std::isnan(sector_change(overview_tile_weights(gone, std::nullopt)[0], data::SizeBasis::MarketCap,
-                                         data::PerfPeriod::D1)));
+    EXPECT_TRUE(std::isnan(
+        sector_change(overview_tile_weights(gone, std::nullopt)[0], data::SizeBasis::MarketCap, data::PerfPeriod::D1)));
 }
 
 // Two Tech stocks and one Energy stock.
@@ -228,13 +226,16 @@ TEST(HeatMap, HitTestReadsTheLists) {
     MapHitLists hits;
     hits.headers = {{"Tech", 0, 0, 100, 18}};
     hits.tiles = {{"X:1", 0, 18, 50, 100}, {"X:2", 40, 18, 100, 100}};  // overlapping: the later wins
-    struct Case { Vec2 at; std::optional<std::size_t> header, tile; } cases[] = {
+    struct Case {
+        Vec2 at;
+        std::optional<std::size_t> header, tile;
+    } cases[] = {
         {{10, 5}, 0, std::nullopt},
-        {{0, 0}, 0, std::nullopt},   // edges count
+        {{0, 0}, 0, std::nullopt},  // edges count
         {{10, 50}, std::nullopt, 0},
         {{45, 50}, std::nullopt, 1},
         {{100, 100}, std::nullopt, 1},
-        {{10, 18}, 0, 0},           // a shared edge is both
+        {{10, 18}, 0, 0},  // a shared edge is both
         {{200, 200}, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

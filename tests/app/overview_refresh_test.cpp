@@ -49,8 +49,10 @@ TEST(OverviewRefresh, TheTilesPricesAreAskedForByTheirQuoteSymbolsInOrder) {
 TEST(OverviewRefresh, CryptoAgesOutAfterThreeMinutesAndAFailureCoolsDown) {
     const Instant now = std::chrono::steady_clock::now();
     const std::int64_t t = kMondayPreMarket;
-    EXPECT_FALSE(plan_overview_refresh(with_data(MarketScope::Crypto, t - 179'000), MarketScope::Crypto, t, now).request_overview);
-    EXPECT_TRUE(plan_overview_refresh(with_data(MarketScope::Crypto, t - 180'000), MarketScope::Crypto, t, now).request_overview);
+    EXPECT_FALSE(plan_overview_refresh(with_data(MarketScope::Crypto, t - 179'000), MarketScope::Crypto, t, now)
+                     .request_overview);
+    EXPECT_TRUE(plan_overview_refresh(with_data(MarketScope::Crypto, t - 180'000), MarketScope::Crypto, t, now)
+                    .request_overview);
     HubEventsState failed;
     failed.overview_failed_at[MarketScope::Crypto] = now - 10s;
     const auto plan = plan_overview_refresh(failed, MarketScope::Crypto, t, now);
@@ -86,8 +88,8 @@ TEST(OverviewRefresh, TilePricesEveryThirtySecondsWhileTrading) {
 
 TEST(OverviewRefresh, AClosedMarketWakesOnceAMinute) {
     const Instant now = std::chrono::steady_clock::now();
-    const auto plan = plan_overview_refresh(with_data(MarketScope::India, kSaturdayNoon - 3'600'000), MarketScope::India,
-                                            kSaturdayNoon, now);
+    const auto plan = plan_overview_refresh(with_data(MarketScope::India, kSaturdayNoon - 3'600'000),
+                                            MarketScope::India, kSaturdayNoon, now);
     EXPECT_FALSE(plan.request_overview);
     EXPECT_FALSE(plan.day_prices);
     EXPECT_EQ(plan.repaint_after_s, 60.0);

@@ -19,8 +19,8 @@ TEST(Panels, BottomPanelHeightFollowsTheWindow) {
         float h_open;
     };
     const Case cases[] = {
-        {600, 1000, false, 307}, {400, 1000, false, 140}, {600, 1000, true, 519}, {600, 200, false, 200},
-        {600, std::nanf(""), false, 307},
+        {600, 1000, false, 307}, {400, 1000, false, 140},          {600, 1000, true, 519},
+        {600, 200, false, 200},  {600, std::nanf(""), false, 307},
     };
     for (const Case& c : cases) {
         PanelInputs in;

@@ -172,16 +172,28 @@ TEST(PaperApp, TheAccountCheckRefusesTheCapitalAndLimitsTheCosts) {
         {"the least and the most", v("", 0.01, 100, 10, 100), std::nullopt, {}},
         {"the top of the field", v("EUR", 1e15, 0, 0, 1), std::nullopt, {}},
         {"capital 0", v("USD", 0, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
-        {"capital below 0", v("USD", -5, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
-        {"capital NaN", v("USD", nan, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
-        {"capital infinite", v("USD", inf, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
-        {"capital beyond the top", v("USD", 1e16, 0, 0, 1),
-         PaperAccountRefusal{F::Capital, "capital has to be at most 1000000000000000."}, {}},
-        {"unlisted currency", v("usd", 0, 0, 0, 1),
-         PaperAccountRefusal{F::Currency, "\"usd\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, "
-                                          "HKD or none (each symbol's own)."},
+        {"capital below 0",
+         v("USD", -5, 0, 0, 1),
+         PaperAccountRefusal{F::Capital, "capital has to be above zero."},
          {}},
-        {"costs and leverage out of range", v("USD", 1000, 250, -1, 1000), std::nullopt,
+        {"capital NaN", v("USD", nan, 0, 0, 1), PaperAccountRefusal{F::Capital, "capital has to be above zero."}, {}},
+        {"capital infinite",
+         v("USD", inf, 0, 0, 1),
+         PaperAccountRefusal{F::Capital, "capital has to be above zero."},
+         {}},
+        {"capital beyond the top",
+         v("USD", 1e16, 0, 0, 1),
+         PaperAccountRefusal{F::Capital, "capital has to be at most 1000000000000000."},
+         {}},
+        {"unlisted currency",
+         v("usd", 0, 0, 0, 1),
+         PaperAccountRefusal{F::Currency,
+                             "\"usd\" isn't an account currency: USD, INR, EUR, GBP, JPY, AUD, CAD, CHF, SGD, "
+                             "HKD or none (each symbol's own)."},
+         {}},
+        {"costs and leverage out of range",
+         v("USD", 1000, 250, -1, 1000),
+         std::nullopt,
          {{"commission", 250, 100}, {"slippage", -1, 0}, {"leverage", 1000, 100}}},
         {"leverage below 1", v("USD", 1000, 0, 11, 0.5), std::nullopt, {{"slippage", 11, 10}, {"leverage", 0.5, 1}}},
     };
@@ -283,8 +295,12 @@ TEST(PaperApp, TheHistoryLaysOutOnlyTheRowsInView) {
     AppHarness h;
     engine::Account& a = h.app->paper.active;
     for (int i = 0; i < 10000; ++i)
-        a.fills.push_back({.order = std::uint64_t(i), .symbol = "NASDAQ:AAPL", .buy = i % 2 == 0, .qty = double(i + 1),
-                           .price = 100, .time = 1700000000000});
+        a.fills.push_back({.order = std::uint64_t(i),
+                           .symbol = "NASDAQ:AAPL",
+                           .buy = i % 2 == 0,
+                           .qty = double(i + 1),
+                           .price = 100,
+                           .time = 1700000000000});
     h.app->paper.section = PaperSection::History;
     RecordingPainter painter;
     h.frames.frame([&] {
@@ -335,8 +351,13 @@ TEST_F(PaperPanelFrame, RowsCloseAPositionAndCancelAnOrder) {
 
 TEST_F(PaperPanelFrame, APendingOrdersLegsAreRowsBelowItAndABuysZeroResultHasNoSign) {
     engine::Account& a = h.app->paper.active;
-    a.orders.push_back({.id = 5, .symbol = "NASDAQ:MSFT", .buy = true, .qty = 2, .kind = engine::Kind::limit_at(10),
-                        .take_profit = 12.5, .stop_loss = 9.25});
+    a.orders.push_back({.id = 5,
+                        .symbol = "NASDAQ:MSFT",
+                        .buy = true,
+                        .qty = 2,
+                        .kind = engine::Kind::limit_at(10),
+                        .take_profit = 12.5,
+                        .stop_loss = 9.25});
     h.app->paper.section = PaperSection::Orders;
     draw();
     EXPECT_TRUE(text_rect(painter, "Orders 1"));
@@ -365,9 +386,7 @@ TEST_F(PaperPanelFrame, APendingOrdersLegsAreRowsBelowItAndABuysZeroResultHasNoS
 }
 
 struct PaperTicketDrawn {
-    static void draw(App& app, PanelEnv& env) {
-        paper_order_ticket(paper_context(app), env, {{10, 400}, {260, 880}});
-    }
+    static void draw(App& app, PanelEnv& env) { paper_order_ticket(paper_context(app), env, {{10, 400}, {260, 880}}); }
 };
 using PaperTicketFrame = testing_util::PanelFrame<PaperTicketDrawn>;
 
@@ -464,9 +483,12 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
     paper_chart_at(*h.app, "NASDAQ:AAPL", 190.0);
     const std::int64_t from = base::system_clock().now_ms();
     const double googl = data::demo_live_price(core::default_symbol_info("NASDAQ:GOOGL"), from);
-    const engine::OrderRequest limit{.take_profit = std::nullopt, .stop_loss = std::nullopt,
-                                     .symbol = "NASDAQ:GOOGL", .currency = "USD",
-                                     .kind = engine::Kind::limit_at(std::round(googl * 101.0) / 100.0), .qty = 2,
+    const engine::OrderRequest limit{.take_profit = std::nullopt,
+                                     .stop_loss = std::nullopt,
+                                     .symbol = "NASDAQ:GOOGL",
+                                     .currency = "USD",
+                                     .kind = engine::Kind::limit_at(std::round(googl * 101.0) / 100.0),
+                                     .qty = 2,
                                      .buy = true};
     ASSERT_TRUE(engine::place_paper_order(h.app->paper.active, limit, std::nullopt, from));
 
@@ -482,7 +504,8 @@ TEST(PaperApp, SymbolsOffTheChartFillAndCloseAtTheirOnePrice) {
     })) << "the paper symbols were never quoted";
     paper_close_position(paper_context(*h.app), "NASDAQ:MSFT");
     const std::int64_t to = base::system_clock().now_ms();
-    ASSERT_TRUE(h.app->paper.active.positions.size() == 1u && h.app->paper.active.positions[0].symbol == "NASDAQ:GOOGL");
+    ASSERT_TRUE(h.app->paper.active.positions.size() == 1u &&
+                h.app->paper.active.positions[0].symbol == "NASDAQ:GOOGL");
     const engine::PaperFill& closed = h.app->paper.active.fills.back();
     ASSERT_EQ(closed.symbol, "NASDAQ:MSFT");
     EXPECT_TRUE(demo_price_between("NASDAQ:MSFT", closed.price, from, to)) << closed.price;
@@ -678,7 +701,8 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     // Wrapped into the column's width: every line of it lies inside the column.
     std::vector<Rect> lines;
     for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
-        if (std::string_view(kRefused).find(s->text) != std::string_view::npos && s->text.size() > 3) lines.push_back(s->rect);
+        if (std::string_view(kRefused).find(s->text) != std::string_view::npos && s->text.size() > 3)
+            lines.push_back(s->rect);
     ASSERT_FALSE(lines.empty());
     for (const Rect& r : lines) {
         EXPECT_GE(r.min.y, column->min.y);
@@ -691,7 +715,8 @@ TEST(PaperApp, ATicketRefusalShowsInTheColumnBesideTheOrderButton) {
     ASSERT_TRUE(ui.click("paper-place"));
     EXPECT_EQ(app.paper.status, "Order placed.");
     ui.step();
-    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text)) EXPECT_EQ(s->text.find("take-profit"), std::string::npos);
+    for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
+        EXPECT_EQ(s->text.find("take-profit"), std::string::npos);
 }
 
 }  // namespace

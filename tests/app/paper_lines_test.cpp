@@ -24,16 +24,26 @@ struct MarkCase {
 
 TEST(PaperMarks, LabelsAndPrices) {
     const MarkCase cases[] = {
-        {"armed stop limit at its limit", {.id = 1, .symbol = "S:X", .buy = true, .qty = 5, .kind = engine::Kind::stop_limit(105, 106, true)},
-         "Stop limit buy 5", 106},
-        {"unarmed stop limit at its stop", {.id = 2, .symbol = "S:X", .buy = true, .qty = 5, .kind = engine::Kind::stop_limit(105, 106)},
-         "Stop limit buy 5", 105},
-        {"sell trailing at best minus offset", {.id = 3, .symbol = "S:X", .buy = false, .qty = 1, .kind = engine::Kind::trailing(2, 103)},
-         "Trailing stop sell 1", 101},
-        {"reduce-only limit is TP", {.id = 4, .symbol = "S:X", .buy = false, .qty = 10, .kind = engine::Kind::limit_at(110), .reduce_only = true},
-         "TP sell 10", 110},
-        {"reduce-only stop is SL", {.id = 5, .symbol = "S:X", .buy = false, .qty = 10, .kind = engine::Kind::stop_at(95), .reduce_only = true},
-         "SL sell 10", 95},
+        {"armed stop limit at its limit",
+         {.id = 1, .symbol = "S:X", .buy = true, .qty = 5, .kind = engine::Kind::stop_limit(105, 106, true)},
+         "Stop limit buy 5",
+         106},
+        {"unarmed stop limit at its stop",
+         {.id = 2, .symbol = "S:X", .buy = true, .qty = 5, .kind = engine::Kind::stop_limit(105, 106)},
+         "Stop limit buy 5",
+         105},
+        {"sell trailing at best minus offset",
+         {.id = 3, .symbol = "S:X", .buy = false, .qty = 1, .kind = engine::Kind::trailing(2, 103)},
+         "Trailing stop sell 1",
+         101},
+        {"reduce-only limit is TP",
+         {.id = 4, .symbol = "S:X", .buy = false, .qty = 10, .kind = engine::Kind::limit_at(110), .reduce_only = true},
+         "TP sell 10",
+         110},
+        {"reduce-only stop is SL",
+         {.id = 5, .symbol = "S:X", .buy = false, .qty = 10, .kind = engine::Kind::stop_at(95), .reduce_only = true},
+         "SL sell 10",
+         95},
     };
     for (const MarkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,12 +92,19 @@ struct PaperLinesFrame : ::testing::Test {
     test::HeadlessFrame frames{{800, 600}, test::HeadlessFrame::Fonts::Stub};
     RecordingPainter painter;
     PaneLayout main;
-    std::vector<PriceLine> marks = {
-        {.price = 100, .colour = kUp, .label = "Long 1  0.00", .close = {PaneActionKind::ClosePaperPosition, 0},
-         .on_percent_scale = false},
-        {.id = 7, .price = 90, .colour = kUp, .stroke = PriceLineStroke::ShortDashed, .label = "Limit buy 1",
-         .close = {PaneActionKind::CancelPaperOrder, 7}, .drop = PaneActionKind::MovePaperOrder,
-         .on_percent_scale = false}};
+    std::vector<PriceLine> marks = {{.price = 100,
+                                     .colour = kUp,
+                                     .label = "Long 1  0.00",
+                                     .close = {PaneActionKind::ClosePaperPosition, 0},
+                                     .on_percent_scale = false},
+                                    {.id = 7,
+                                     .price = 90,
+                                     .colour = kUp,
+                                     .stroke = PriceLineStroke::ShortDashed,
+                                     .label = "Limit buy 1",
+                                     .close = {PaneActionKind::CancelPaperOrder, 7},
+                                     .drop = PaneActionKind::MovePaperOrder,
+                                     .on_percent_scale = false}};
     PriceLineDrag drag;
     std::vector<PaneAction> actions;
     PaperLinesFrame() {
@@ -169,7 +186,8 @@ TEST_F(PaperLinesFrame, APillUnderALegendRowMovesRightOfIt) {
     ASSERT_TRUE(moved);
     for (const Rect& row : legend)
         for (const Rect& r : {moved->pill, moved->close}) {
-            const bool overlaps = r.min.x < row.max.x && r.max.x > row.min.x && r.min.y < row.max.y && r.max.y > row.min.y;
+            const bool overlaps =
+                r.min.x < row.max.x && r.max.x > row.min.x && r.min.y < row.max.y && r.max.y > row.min.y;
             EXPECT_FALSE(overlaps) << "pill under a legend row";
         }
     EXPECT_LT(moved->pill.min.x, 200.0f) << "it stays beside the row";

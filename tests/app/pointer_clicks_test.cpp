@@ -82,8 +82,9 @@ std::string stored_setting(core::Workspace& ws, std::string_view key) {
     return value && *value ? **value : std::string();
 }
 
-constexpr Widget kEveryWidget[] = {Widget::Watchlist, Widget::Alerts, Widget::ObjectTree,    Widget::Hotlists, Widget::Dom,
-                                   Widget::Calendar,  Widget::News,   Widget::Notifications, Widget::Claude};
+constexpr Widget kEveryWidget[] = {Widget::Watchlist, Widget::Alerts,        Widget::ObjectTree,
+                                   Widget::Hotlists,  Widget::Dom,           Widget::Calendar,
+                                   Widget::News,      Widget::Notifications, Widget::Claude};
 
 TEST(PointerClicks, EveryBottomTabOpensBesideEverySidebarWidget) {
     PointerApp w;
@@ -91,7 +92,8 @@ TEST(PointerClicks, EveryBottomTabOpensBesideEverySidebarWidget) {
         w.app.arrangement.widget = widget;
         w.ui.step(3);
         for (std::size_t i = 0; i < kBottomTabLabels.size(); ++i) {
-            const std::string where = std::string(kBottomTabLabels[i]) + " beside widget " + std::to_string(int(widget));
+            const std::string where =
+                std::string(kBottomTabLabels[i]) + " beside widget " + std::to_string(int(widget));
             ASSERT_TRUE(w.ui.click("bt-tab#" + std::to_string(i))) << where;
             EXPECT_EQ(w.app.arrangement.tab, std::optional(BottomTab(i))) << where;
             EXPECT_EQ(w.app.bottom.shown_tab, BottomTab(i)) << where;
@@ -230,7 +232,8 @@ TEST(PointerClicks, TheIndexEditorSavesTheIndex) {
     ASSERT_TRUE(w.ui.reveal(button));
     ASSERT_TRUE(w.ui.click(button));
     EXPECT_FALSE(w.app.modal) << (w.app.modal ? dialog_state<IndexDialogFrame>(*w.app.modal)->form.error : "");
-    EXPECT_TRUE(std::ranges::any_of(w.app.custom_indices.defs, [](const auto& d) { return d.name == "Renamed index"; }));
+    EXPECT_TRUE(
+        std::ranges::any_of(w.app.custom_indices.defs, [](const auto& d) { return d.name == "Renamed index"; }));
 }
 
 // The list of chats: a row shows Rename and Delete under the pointer; Rename
@@ -244,7 +247,8 @@ TEST(PointerClicks, TheChatListRenamesDeletesAndOpensChatsFromTheirRows) {
             if (c.title == title) return std::to_string(c.id);
         return std::string("none");
     };
-    ASSERT_TRUE(w.step_until([&] { return w.ui.find("agent-chat-row-" + chat_id("Screen for breakouts")).has_value(); }));
+    ASSERT_TRUE(
+        w.step_until([&] { return w.ui.find("agent-chat-row-" + chat_id("Screen for breakouts")).has_value(); }));
     const std::string screen = chat_id("Screen for breakouts"), rsi = chat_id("RSI divergence on the daily chart"),
                       cross = chat_id("Backtest the moving-average cross");
     // The buttons show only under the pointer.

@@ -35,7 +35,9 @@ core::Symbol btcusdt() {
     return s;
 }
 
-bool shows(const std::vector<std::string>& texts, std::string_view t) { return std::ranges::find(texts, t) != texts.end(); }
+bool shows(const std::vector<std::string>& texts, std::string_view t) {
+    return std::ranges::find(texts, t) != texts.end();
+}
 
 TEST(PriceTexts, BtcusdtReadsTheSameInEveryView) {
     AppHarness h;
@@ -50,15 +52,18 @@ TEST(PriceTexts, BtcusdtReadsTheSameInEveryView) {
         const char* name;
         std::function<std::vector<std::string>()> texts;
     } views[] = {
-        {"watchlist", [&] { return std::vector{watchlist_row_texts(app.hub_state.live_quotes, app.theme.theme, btc).price}; }},
-        {"screener", [&] {
+        {"watchlist",
+         [&] { return std::vector{watchlist_row_texts(app.hub_state.live_quotes, app.theme.theme, btc).price}; }},
+        {"screener",
+         [&] {
              ScreenRow row;
              row.symbol = btc;
              row.done = true;
              row.values[ScreenField::Last] = kLast;
              return std::vector{format_screen_value(row, ScreenField::Last).text};
          }},
-        {"symbol card", [&] {
+        {"symbol card",
+         [&] {
              RecordingPainter painter;
              SymbolCardFrame frame;
              frame.rect = {{100, 100}, {260, 204}};
@@ -68,7 +73,8 @@ TEST(PriceTexts, BtcusdtReadsTheSameInEveryView) {
                                std::pair{kLast, 55000.0});
              return testing_util::texts(painter);
          }},
-        {"order ticket", [&] {
+        {"order ticket",
+         [&] {
              RecordingPainter painter;
              h.frames.frame([&] {
                  PanelEnv env{h.frames.ui(), h.frames.fonts(), painter, app.theme.theme, 0.0};
@@ -89,9 +95,9 @@ TEST(PriceTexts, DecimalsFollowTheTickWithTwoAtLeastAndFourBelowOne) {
         double price, tick;
         const char* text;
     } cases[] = {
-        {56372.86, 0.01, "56,372.86"},  {1.23456, 0.00001, "1.23456"}, {0.5, 0.01, "0.5000"},
-        {4500.0, 0.25, "4,500.00"},     {4500.0, 1.0, "4,500.00"},     {1234567.0, 0.0, "1,234,567.00"},
-        {-37.63, 0.01, "\u221237.63"},  {std::nan(""), 0.01, "\u2014"},
+        {56372.86, 0.01, "56,372.86"}, {1.23456, 0.00001, "1.23456"},  {0.5, 0.01, "0.5000"},
+        {4500.0, 0.25, "4,500.00"},    {4500.0, 1.0, "4,500.00"},      {1234567.0, 0.0, "1,234,567.00"},
+        {-37.63, 0.01, "\u221237.63"}, {std::nan(""), 0.01, "\u2014"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_price(c.price, c.tick), c.text) << c.price << " " << c.tick;
 }

@@ -28,7 +28,8 @@ TEST(PyWatch, PythonFilesAndFoldersOpenTheNoticeOnce) {
         bool python;
     };
     const Case cases[] = {
-        {"a new strategy.py", [](const fs::path& f, const fs::path&) { std::ofstream(f / "strategy.py") << "x"; }, true},
+        {"a new strategy.py", [](const fs::path& f, const fs::path&) { std::ofstream(f / "strategy.py") << "x"; },
+         true},
         {"Indicator.PY", [](const fs::path& f, const fs::path&) { std::ofstream(f / "Indicator.PY") << "x"; }, true},
         {"a folder of scripts moved in",
          [](const fs::path& f, const fs::path& out) {

@@ -102,9 +102,9 @@ TEST(ChartReplay, SteppedStudiesEqualAPlainRunOnTheSameBars) {
 TEST(ChartReplay, StartsRestartsAndStops) {
     struct Case {
         const char* name;
-        bool picking_first;   // toggled into picking before the start
-        std::uint8_t speed;   // the record's speed before the start
-        bool running_first;   // a replay already runs (started at bar 2)
+        bool picking_first;  // toggled into picking before the start
+        std::uint8_t speed;  // the record's speed before the start
+        bool running_first;  // a replay already runs (started at bar 2)
         std::size_t index;
         std::size_t shown_after;
         std::uint8_t speed_after;
@@ -241,7 +241,7 @@ TEST(LayoutReplay, PlaybackIsPacedByTheSpeedRowAndEndsPaused) {
     check_layout_replay(layout_replay_context(app), {kFarFuture, t0}, wake);
     EXPECT_EQ(app.layout_replay.replay.time, kTen + 2 * kMin);
     ASSERT_TRUE(app.layout_replay.replay.next_step);
-    EXPECT_EQ(*app.layout_replay.replay.next_step, t0 + 1s);  // speed row 2
+    EXPECT_EQ(*app.layout_replay.replay.next_step, t0 + 1s);                          // speed row 2
     check_layout_replay(layout_replay_context(app), {kFarFuture, t0 + 999ms}, wake);  // not yet
     EXPECT_EQ(app.layout_replay.replay.time, kTen + 2 * kMin);
     layout_replay_cycle_speed(app, {kFarFuture, t0 + 999ms}, wake);  // 0.3 s from the click
@@ -522,9 +522,9 @@ TEST_F(FourCharts, APressInAnotherCellMakesItsChartActiveUnlessTheReplayBarIsThe
 
 TEST_F(FourCharts, APressWhileAPopupIsOpenOnlyClosesIt) {
     const auto cells = grid_cell_rects(LayoutGrid::Four, kArea);
-    const WidgetId menu = 0x74657374ULL;  // a menu of the top bar
+    const WidgetId menu = 0x74657374ULL;             // a menu of the top bar
     const Rect menu_button{{900, 700}, {960, 720}};  // the menu drops below the area
-    bool open_list = false, list_open = false;  // a pop-up of the toolkit itself
+    bool open_list = false, list_open = false;       // a pop-up of the toolkit itself
     auto top_menu = [&](PanelEnv& env) {
         menu_popup(env.ui, env.fonts, env.palette, menu, 120.0f, false, [](MenuBody& m) { m.row(24.0f); });
         if (std::exchange(open_list, false)) ImGui::OpenPopup("##test-list");
@@ -547,7 +547,8 @@ TEST_F(FourCharts, APressWhileAPopupIsOpenOnlyClosesIt) {
     } cases[] = {
         {"a menu drawn before the charts", [&] { open_menu(h.frames.ui(), menu, menu_button); },
          [&] { return menu_open(h.frames.ui(), menu); }},
-        {"the colour picker drawn after them", [&] { open_colour_popup(app.shell.color_popup, 0, 0xFF0000FFu, 900, 700); },
+        {"the colour picker drawn after them",
+         [&] { open_colour_popup(app.shell.color_popup, 0, 0xFF0000FFu, 900, 700); },
          [&] { return app.shell.color_popup.target != kNoColourTarget; }},
         {"a list of the toolkit", [&] { open_list = true; }, [&] { return list_open; }},
         {"a study menu drawn after them",

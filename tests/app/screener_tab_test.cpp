@@ -51,8 +51,9 @@ TEST(ScreenerApp, StoredSetupIsReadOnceAndEditsAreSavedAsTheyHappen) {
     // An edit reaches the workspace without a run, so closing the window keeps it.
     app.screener.setup.filters.push_back({ScreenField::Rsi, ScreenOp::Below, 30});
     poll_screener(screener_context(app));
-    EXPECT_EQ(stored(app),
-              R"({"universe":{"Preset":"Crypto majors"},"tf":"4h","filters":[{"field":"Rsi","op":"Below","value":30.0}],"script":"None"})");
+    EXPECT_EQ(
+        stored(app),
+        R"({"universe":{"Preset":"Crypto majors"},"tf":"4h","filters":[{"field":"Rsi","op":"Below","value":30.0}],"script":"None"})");
     ASSERT_TRUE(core::put_setting(app.workspace, kScreenerSettingKey, R"({"tf":"1W"})"));
     poll_screener(screener_context(app));
     EXPECT_EQ(app.screener.setup.tf, "4h");  // read once per run of the program
@@ -134,7 +135,9 @@ TEST_F(ScreenerTab, AFiltersValueIsTypedAfterOneClick) {
         ImGuiKey end;
         double value;
     };
-    const Case cases[] = {{"42.5", ImGuiKey_Enter, 42.5}, {"-7", ImGuiKey_Enter, -7}, {"x1", ImGuiKey_Enter, -7},
+    const Case cases[] = {{"42.5", ImGuiKey_Enter, 42.5},
+                          {"-7", ImGuiKey_Enter, -7},
+                          {"x1", ImGuiKey_Enter, -7},
                           {"99", ImGuiKey_Escape, -7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -333,8 +336,9 @@ TEST_F(ScreenerTab, NoColumnTitleIsCutAtTheRightEdge) {
     auto cut_titles = [&] {
         std::vector<std::string> cut;
         for (const auto& shape : painter.shapes())
-            if (shape.kind == RecordingPainter::Kind::Text && std::abs(shape.rect.center().y - symbol->center().y) < 1.0f &&
-                shape.rect.min.x < tab.max.x && shape.rect.max.x > tab.max.x - 10.0f)
+            if (shape.kind == RecordingPainter::Kind::Text &&
+                std::abs(shape.rect.center().y - symbol->center().y) < 1.0f && shape.rect.min.x < tab.max.x &&
+                shape.rect.max.x > tab.max.x - 10.0f)
                 cut.push_back(shape.text);
         return cut;
     };
@@ -374,7 +378,8 @@ TEST_F(ScreenerTab, TheSymbolColumnStaysWhileTheOthersScrollSideways) {
     auto last_header_x = [&] {
         float x = 0.0f;
         for (const auto& shape : painter.shapes())
-            if (shape.kind == RecordingPainter::Kind::Text && std::abs(shape.rect.center().y - symbol->center().y) < 1.0f)
+            if (shape.kind == RecordingPainter::Kind::Text &&
+                std::abs(shape.rect.center().y - symbol->center().y) < 1.0f)
                 x = std::max(x, shape.rect.max.x);
         return x;
     };

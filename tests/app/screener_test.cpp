@@ -25,7 +25,7 @@ namespace {
 
 struct SetupCase {
     const char* text;
-    const char* error;  // empty: reads
+    const char* error;    // empty: reads
     const char* written;  // the setup written again, when it reads
 };
 
@@ -45,14 +45,20 @@ TEST(ScreenSetupDoc, ReadsAndWritesTheStoredForms) {
          R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":{"Builtin":["rsi",0]}})"},
         {R"({"script":{"Pine":["a/b.pine",3]}})", "",
          R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":{"Pine":["a/b.pine",3]}})"},
-        {R"({"script":{"None":null}})", "", R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":"None"})"},
+        {R"({"script":{"None":null}})", "",
+         R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[],"script":"None"})"},
         {R"({"tf":"1D","tf":"4h"})", "duplicate field `tf` at line 1 column 15", ""},
         {R"({"filters":[{"field":"Rsi","op":"Below"}]})", "missing field `value` at line 1 column 40", ""},
-        {R"({"filters":[{"field":"Rsi","op":"Below","value":null}]})", "invalid type: null, expected f64 at line 1 column 52", ""},
-        {R"({"script":{"Builtin":["rsi"]}})", "invalid length 1, expected tuple variant ScreenScript::Builtin with 2 elements at line 1 column 28", ""},
+        {R"({"filters":[{"field":"Rsi","op":"Below","value":null}]})",
+         "invalid type: null, expected f64 at line 1 column 52", ""},
+        {R"({"script":{"Builtin":["rsi"]}})",
+         "invalid length 1, expected tuple variant ScreenScript::Builtin with 2 elements at line 1 column 28", ""},
         {R"({"script":"Builtin"})", "invalid type: unit variant, expected tuple variant at line 1 column 19", ""},
         {R"({"universe":"Preset"})", "invalid type: unit variant, expected newtype variant at line 1 column 20", ""},
-        {R"({"filters":[{"field":"Price","op":"Below","value":1}]})", "unknown variant `Price`, expected one of `Last`, `Change`, `PerfWeek`, `PerfMonth`, `PerfHalf`, `PerfYear`, `Volume`, `RelVolume`, `Rsi`, `Sma50`, `Sma200`, `Atr`, `Script` at line 1 column 28", ""},
+        {R"({"filters":[{"field":"Price","op":"Below","value":1}]})",
+         "unknown variant `Price`, expected one of `Last`, `Change`, `PerfWeek`, `PerfMonth`, `PerfHalf`, `PerfYear`, "
+         "`Volume`, `RelVolume`, `Rsi`, `Sma50`, `Sma200`, `Atr`, `Script` at line 1 column 28",
+         ""},
         {R"(["x"])", "unknown variant `x`, expected `Watchlist` or `Preset` at line 1 column 4", ""},
         {R"([{"Preset":"A"},"1D",[],"None",5])", "trailing", ""},
         {R"({} x)", "trailing characters at line 1 column 4", ""},
@@ -74,8 +80,9 @@ TEST(ScreenSetupDoc, ReadsAndWritesTheStoredForms) {
 TEST(ScreenSetupDoc, WritesNonFiniteLevelsAsNull) {
     ScreenSetup s;
     s.filters.push_back({ScreenField::Rsi, ScreenOp::Below, std::numeric_limits<double>::infinity()});
-    EXPECT_EQ(screen_setup_text(s),
-              R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[{"field":"Rsi","op":"Below","value":null}],"script":"None"})");
+    EXPECT_EQ(
+        screen_setup_text(s),
+        R"({"universe":{"Preset":"Crypto majors"},"tf":"1D","filters":[{"field":"Rsi","op":"Below","value":null}],"script":"None"})");
 }
 
 TEST(ScreenPresets, ListsAndLooksUpByName) {
@@ -181,15 +188,17 @@ TEST(ScreenTable, RowsSortByAColumnWithNonFiniteValuesBelowEveryNumber) {
         std::optional<double> a, b;
         bool less, less_reversed;
     } cases[] = {
-        {1.0, 2.0, true, false},    {2.0, 1.0, false, true},  {1.0, 1.0, false, false},
-        {nan, 1.0, true, false},    {1.0, nan, false, true},  {nan, nan, false, false},
-        {inf, -5.0, true, false},   {-inf, inf, false, false}, {std::nullopt, -1e300, true, false},
+        {1.0, 2.0, true, false},           {2.0, 1.0, false, true},   {1.0, 1.0, false, false},
+        {nan, 1.0, true, false},           {1.0, nan, false, true},   {nan, nan, false, false},
+        {inf, -5.0, true, false},          {-inf, inf, false, false}, {std::nullopt, -1e300, true, false},
         {std::nullopt, nan, false, false},
     };
     for (const auto& c : cases) {
         const ScreenRow a = row(c.a), b = row(c.b);
-        EXPECT_EQ(cmp_screener_rows(a, b, ScreenField::Change, false), c.less) << c.a.value_or(-7) << " " << c.b.value_or(-7);
-        EXPECT_EQ(cmp_screener_rows(a, b, ScreenField::Change, true), c.less_reversed) << c.a.value_or(-7) << " " << c.b.value_or(-7);
+        EXPECT_EQ(cmp_screener_rows(a, b, ScreenField::Change, false), c.less)
+            << c.a.value_or(-7) << " " << c.b.value_or(-7);
+        EXPECT_EQ(cmp_screener_rows(a, b, ScreenField::Change, true), c.less_reversed)
+            << c.a.value_or(-7) << " " << c.b.value_or(-7);
     }
 }
 
@@ -384,8 +393,8 @@ TEST(ScreenWorker, PineColumnCompilesOnceAndReportsCompileErrors) {
     EXPECT_TRUE(r.values.empty());
 }
 
-
-ScreenRow row_of(std::string id, std::optional<double> change, bool done = true, std::optional<std::string> error = {}) {
+ScreenRow row_of(std::string id, std::optional<double> change, bool done = true,
+                 std::optional<std::string> error = {}) {
     ScreenRow r;
     r.symbol = screened_sym(std::move(id));
     r.done = done;
@@ -410,8 +419,10 @@ TEST(ScreenTable, FiltersKeepLoadingAndFailedRows) {
     const std::vector<Filter> script{{ScreenField::Script, ScreenOp::Above, -1e9}};
     EXPECT_FALSE(row_passes_filters(rows[2], script));
     const std::pair<Filter, bool> cases[] = {
-        {{ScreenField::Rsi, ScreenOp::Above, 45}, false}, {{ScreenField::Rsi, ScreenOp::Below, 45}, false},
-        {{ScreenField::Rsi, ScreenOp::Above, 44}, true},  {{ScreenField::Rsi, ScreenOp::Below, 46}, true},
+        {{ScreenField::Rsi, ScreenOp::Above, 45}, false},
+        {{ScreenField::Rsi, ScreenOp::Below, 45}, false},
+        {{ScreenField::Rsi, ScreenOp::Above, 44}, true},
+        {{ScreenField::Rsi, ScreenOp::Below, 46}, true},
     };
     for (const auto& [f, pass] : cases) EXPECT_EQ(row_passes_filters(rows[2], std::span(&f, 1)), pass);
 }
@@ -463,7 +474,8 @@ TEST(ScreenRun, DemoScanEndToEnd) {
         auto& replies = state.history_results;
         for (auto it = replies.lower_bound(kScreenIdBase); it != replies.end() && it->first < kLabHistoryIdBase;) {
             if (it->first == requests->front().request_id) first_bars = it->second.bars;
-            if (auto job = screener_take_reply(s, std::move(it->second), {}, nullptr)) screener_spawn(s, std::move(*job));
+            if (auto job = screener_take_reply(s, std::move(it->second), {}, nullptr))
+                screener_spawn(s, std::move(*job));
             it = replies.erase(it);
         }
         poll_screener_results(s);
@@ -477,7 +489,8 @@ TEST(ScreenRun, DemoScanEndToEnd) {
     const auto flags = series::new_day_flags(first_bars.data(), first_bars.size(), core::TimeUnit::Day, "UTC");
     const auto* rsi = series::find_builtin("rsi");
     auto inst = series::create_study(*rsi, series::default_inputs(rsi->inputs));
-    series::rebuild_study(inst, first_bars.data(), first_bars.size(), flags.data(), flags.size(), 1, core::TimeUnit::Day);
+    series::rebuild_study(inst, first_bars.data(), first_bars.size(), flags.data(), flags.size(), 1,
+                          core::TimeUnit::Day);
     EXPECT_DOUBLE_EQ(row.values.at(ScreenField::Rsi), inst.outputs.values[0].back());
 }
 

@@ -19,10 +19,11 @@ TEST(ScriptFiles, LanguageFromTheNamesEnding) {
         std::string_view name;
         std::optional<ScriptLang> lang;
     };
-    const Case cases[] = {{"x.lua", ScriptLang::Luau}, {"x.luau", ScriptLang::Luau}, {"x.LUA", std::nullopt},
-                          {"x.pyc", std::nullopt},     {"ts", std::nullopt},          {".ts", ScriptLang::TypeScript},
-                          {".py", ScriptLang::Python}, {"a/b.pine", ScriptLang::Pine}, {"RSI.PY", std::nullopt},
-                          {"m.js", ScriptLang::JavaScript}};
+    const Case cases[] = {{"x.lua", ScriptLang::Luau}, {"x.luau", ScriptLang::Luau},
+                          {"x.LUA", std::nullopt},     {"x.pyc", std::nullopt},
+                          {"ts", std::nullopt},        {".ts", ScriptLang::TypeScript},
+                          {".py", ScriptLang::Python}, {"a/b.pine", ScriptLang::Pine},
+                          {"RSI.PY", std::nullopt},    {"m.js", ScriptLang::JavaScript}};
     for (const Case& c : cases) EXPECT_EQ(script_lang_from_path(c.name), c.lang) << c.name;
 }
 

@@ -50,9 +50,9 @@ series::DrawnLine script_line(std::int64_t x1, double y1, std::int64_t x2, doubl
 }
 
 TEST(ScriptOutputs, TextSizes) {
-    const std::pair<const char*, float> cases[] = {{"", 12}, {"tiny", 8}, {"small", 10}, {"normal", 12},
-                                                   {"large", 16}, {"huge", 24}, {"auto", 12}, {"12", 12},
-                                                   {"100", 64}, {"1", 4}, {"big", 12}, {"nan", 12}, {"inf", 64}};
+    const std::pair<const char*, float> cases[] = {
+        {"", 12},   {"tiny", 8}, {"small", 10}, {"normal", 12}, {"large", 16}, {"huge", 24}, {"auto", 12},
+        {"12", 12}, {"100", 64}, {"1", 4},      {"big", 12},    {"nan", 12},   {"inf", 64}};
     for (const auto& [text, px] : cases) EXPECT_EQ(text_size_pixels(text), px) << text;
 }
 
@@ -171,8 +171,8 @@ TEST(ScriptOutputs, OrderOfKinds) {
     for (const auto& s : p.painter.shapes())
         if (kinds.empty() || kinds.back() != s.kind) kinds.push_back(s.kind);
     // linefill mesh, box fill, line, label bubble, pointer, text
-    const std::vector<Kind> want = {Kind::Mesh, Kind::RectFilled, Kind::Polyline, Kind::RectFilled,
-                                    Kind::ConvexFilled, Kind::Text};
+    const std::vector<Kind> want = {Kind::Mesh,       Kind::RectFilled,   Kind::Polyline,
+                                    Kind::RectFilled, Kind::ConvexFilled, Kind::Text};
     EXPECT_EQ(kinds, want);
 }
 
@@ -261,8 +261,8 @@ TEST(ScriptOutputs, TablesPlaceAndMerge) {
         const char* position;
         Vec2 top_left;
     };
-    const Case places[] = {{"bottom_center", {300, 540}}, {"top_left", {10, 10}}, {"middle", {590, 10}},
-                           {"middle_right", {590, 275}}};
+    const Case places[] = {
+        {"bottom_center", {300, 540}}, {"top_left", {10, 10}}, {"middle", {590, 10}}, {"middle_right", {590, 275}}};
     for (const auto& c : places) {
         ScriptPainted p;  // one cell of 25% x 50 px: the table is 200 x 50
         series::DrawingOutput d;
@@ -386,8 +386,8 @@ TEST(ScriptOutputs, Polylines) {
         std::size_t points;
         bool filled;
     };
-    const Case cases[] = {{true, false, 25, false}, {true, true, 37, true}, {false, true, 4, true},
-                          {false, false, 3, false}};
+    const Case cases[] = {
+        {true, false, 25, false}, {true, true, 37, true}, {false, true, 4, true}, {false, false, 3, false}};
     for (const auto& c : cases) {
         series::DrawingOutput d;
         series::DrawnPolyline pl;
@@ -416,7 +416,7 @@ TEST(ScriptOutputs, RecordsOutsideThePaneAreLeftOut) {
     series::DrawingOutput d;
     d.lines.push_back(script_line(-200, 10, -195, 10));  // far left of the view
     d.lines.push_back(script_line(-200, 10, -195, 10));
-    d.lines.back().extend = "both";             // extended across the pane: kept
+    d.lines.back().extend = "both";                    // extended across the pane: kept
     d.lines.push_back(script_line(90, 500, 95, 500));  // far above the scale
     series::DrawnBox far;
     far.left = -200, far.right = -198, far.top = 20, far.bottom = 10;
@@ -466,8 +466,7 @@ TEST(ScriptOutputs, APineStudyPaintsItsDrawingsAfterItsPlots) {
     ASSERT_TRUE(study.instance.drawings);
     RecordingPainter painter;
     PaintScratch scratch;
-    paint_study_plots(painter, scratch, bars, study, kScriptScale, kScriptView, 0, bars.size() - 1, 1.0f,
-                      kScriptPane);
+    paint_study_plots(painter, scratch, bars, study, kScriptScale, kScriptView, 0, bars.size() - 1, 1.0f, kScriptPane);
     std::vector<std::string> texts;
     for (const auto* t : painter.of_kind(Kind::Text)) texts.push_back(t->text);
     EXPECT_EQ(texts, (std::vector<std::string>{"hello", "cell"}));
@@ -477,7 +476,8 @@ TEST(ScriptOutputs, APineStudyPaintsItsDrawingsAfterItsPlots) {
     EXPECT_EQ(paths[1]->points.size(), 5u);
     EXPECT_EQ(paths[2]->points[0], (Vec2{760.0f, 360.0f}));
     bool red_box = false;
-    for (const auto* r : painter.of_kind(Kind::RectFilled)) red_box = red_box || r->colour == color_from_rgba_word(0xFF5252FF);
+    for (const auto* r : painter.of_kind(Kind::RectFilled))
+        red_box = red_box || r->colour == color_from_rgba_word(0xFF5252FF);
     EXPECT_TRUE(red_box);
 }
 

@@ -38,7 +38,7 @@ TEST(SeasonalityTable, CellTexts) {
         std::string want;
     } cases[] = {
         {-0.004, 2, "0.00%"}, {1234.6, 2, "1235%"}, {3.256, 2, "3.26%"}, {-1.5, 1, "-1.5%"},
-        {kSeasonNaN, 2, "—"},       {0.04, 1, "0.0%"},     {-2.5, 0, "-2%"},
+        {kSeasonNaN, 2, "—"}, {0.04, 1, "0.0%"},    {-2.5, 0, "-2%"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_fixed_decimals(c.v, c.d), c.want) << c.v << " " << c.d;
 }

@@ -83,19 +83,24 @@ TEST(SecretServiceInner, KeyringRoundTrip) {
     }  // closing stdin ends the password
     // Nothing may ask for the Secret Service before this daemon holds its name:
     // the bus would start a second, locked keyring for the asker.
-    ASSERT_TRUE(test::wait_until([] {
-        platform::ChildCommand ask{"dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
-                                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
-                                                 "string:org.freedesktop.secrets"}};
-        auto answer = platform::run_with_limit(ask, "", test::kHangDeadline, 4096);
-        return answer && answer->out.find("boolean true") != std::string::npos;
-    }, test::kHangDeadline, std::chrono::milliseconds(100)))
+    ASSERT_TRUE(test::wait_until(
+        [] {
+            platform::ChildCommand ask{
+                "dbus-send",
+                {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"}};
+            auto answer = platform::run_with_limit(ask, "", test::kHangDeadline, 4096);
+            return answer && answer->out.find("boolean true") != std::string::npos;
+        },
+        test::kHangDeadline, std::chrono::milliseconds(100)))
         << "the keyring daemon never took its name on the bus";
     std::unique_ptr<platform::CredentialStore> store;
-    ASSERT_TRUE(test::wait_until([&] {
-        store = platform::open_system_credential_store();
-        return store->write("orvantis", "orvantis-probe-write", "x").has_value();
-    }, test::kHangDeadline, std::chrono::milliseconds(100)))
+    ASSERT_TRUE(test::wait_until(
+        [&] {
+            store = platform::open_system_credential_store();
+            return store->write("orvantis", "orvantis-probe-write", "x").has_value();
+        },
+        test::kHangDeadline, std::chrono::milliseconds(100)))
         << "the keyring never answered";
     ASSERT_TRUE(store->remove("orvantis", "orvantis-probe-write"));
 

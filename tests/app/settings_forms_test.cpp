@@ -52,7 +52,9 @@ public:
         if (++writes_ == fail_at_) return std::unexpected(std::string("the keyring is locked"));
         return inner.write(s, e, t);
     }
-    std::expected<void, std::string> remove(std::string_view s, std::string_view e) override { return inner.remove(s, e); }
+    std::expected<void, std::string> remove(std::string_view s, std::string_view e) override {
+        return inner.remove(s, e);
+    }
     platform::MemoryCredentialStore inner;
 
 private:
@@ -116,13 +118,17 @@ TEST(ProviderSave, RefusalsStoreNothing) {
     };
     const std::string gateway_message = std::string(kGatewayUrlHint) + std::string(kDefaultGatewayUrl);
     const Case cases[] = {
-        {"demo or headless", false, false, "", TastytradeEnvironment::Disabled, "", "", std::string(kProvidersNeedDesktop)},
-        {"httpx scheme", true, true, "httpx://localhost:5000", TastytradeEnvironment::Disabled, "", "", gateway_message},
-        {"capital scheme", true, true, "HTTPS://localhost:5000", TastytradeEnvironment::Disabled, "", "", gateway_message},
+        {"demo or headless", false, false, "", TastytradeEnvironment::Disabled, "", "",
+         std::string(kProvidersNeedDesktop)},
+        {"httpx scheme", true, true, "httpx://localhost:5000", TastytradeEnvironment::Disabled, "", "",
+         gateway_message},
+        {"capital scheme", true, true, "HTTPS://localhost:5000", TastytradeEnvironment::Disabled, "", "",
+         gateway_message},
         {"plain http off this machine", true, true, "http://example.com:5000", TastytradeEnvironment::Disabled, "", "",
          gateway_message},
         {"no host", true, true, "https://", TastytradeEnvironment::Disabled, "", "", gateway_message},
-        {"one OAuth field", true, false, "", TastytradeEnvironment::Sandbox, "secret", " ", std::string(kTastytradeBoth)},
+        {"one OAuth field", true, false, "", TastytradeEnvironment::Sandbox, "secret", " ",
+         std::string(kTastytradeBoth)},
         {"new environment without a stored pair", true, false, "", TastytradeEnvironment::Production, "", "",
          std::string(kTastytradeBoth)},
     };
@@ -145,10 +151,18 @@ TEST(ProviderSave, RefusalsStoreNothing) {
 
 TEST(ProviderSave, GatewayAddressesAsTheClientReadsThem) {
     const std::pair<std::string_view, bool> cases[] = {
-        {"https://localhost:5000", true},  {"https://gateway.example.com", true}, {"http://127.0.0.1:5000", true},
-        {"http://[::1]:5000", true},       {"http://localhost:5000/v1", true},   {"http://10.0.0.2:5000", false},
-        {"httpx://localhost", false},      {"Https://localhost", false},          {"https://", false},
-        {"https//localhost", false},       {"ftp://localhost", false},            {"", false},
+        {"https://localhost:5000", true},
+        {"https://gateway.example.com", true},
+        {"http://127.0.0.1:5000", true},
+        {"http://[::1]:5000", true},
+        {"http://localhost:5000/v1", true},
+        {"http://10.0.0.2:5000", false},
+        {"httpx://localhost", false},
+        {"Https://localhost", false},
+        {"https://", false},
+        {"https//localhost", false},
+        {"ftp://localhost", false},
+        {"", false},
         {"https://local host", false},
     };
     for (auto [url, ok] : cases) EXPECT_EQ(data::gateway_url_acceptable(url), ok) << url;
@@ -274,18 +288,21 @@ TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
         {"235 welcome", "550 5.7.1 not from s3cret-pw", "permanent error (550): the server refused the sender"},
     };
     for (const Case& c : cases) {
-        test::FakeSmtp server("220 fake ESMTP", [&](const std::string& command) -> std::string {
-            if (command.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
-            if (command == "STARTTLS") return "220 go ahead";
-            if (command == "AUTH PLAIN") return "334 ";
-            if (command.starts_with("AUTH PLAIN ") ||
-                (command.find(' ') == std::string::npos && command != "DATA" && command != "QUIT"))
-                return c.auth_reply;
-            if (command == "DATA") return "354 go on";
-            if (command == "QUIT") return "221 bye";
-            if (command.starts_with("MAIL")) return c.mail_reply;
-            return "250 ok";
-        }, test::FakeSmtp::Tls::StartTls);
+        test::FakeSmtp server(
+            "220 fake ESMTP",
+            [&](const std::string& command) -> std::string {
+                if (command.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
+                if (command == "STARTTLS") return "220 go ahead";
+                if (command == "AUTH PLAIN") return "334 ";
+                if (command.starts_with("AUTH PLAIN ") ||
+                    (command.find(' ') == std::string::npos && command != "DATA" && command != "QUIT"))
+                    return c.auth_reply;
+                if (command == "DATA") return "354 go on";
+                if (command == "QUIT") return "221 bye";
+                if (command.starts_with("MAIL")) return c.mail_reply;
+                return "250 ok";
+            },
+            test::FakeSmtp::Tls::StartTls);
         FormsFixture f;
         DeliveryForm form = load_delivery_form(f.ws, f.store, true);
         form.host = "127.0.0.1";
@@ -297,7 +314,8 @@ TEST(TestEmail, SendsOnItsOwnThreadAndMasksThePasswordInTheOutcome) {
         auto repainted = std::make_shared<std::atomic<bool>>(false);
         engine::SmtpOptions options;
         options.extra_ca_file = test::TestCertificates::shared().ca_file().string();
-        send_test_email(form, f.ws, f.store, [repainted] { *repainted = true; }, options);
+        send_test_email(
+            form, f.ws, f.store, [repainted] { *repainted = true; }, options);
         ASSERT_TRUE(test::wait_until([&] { return repainted->load(); })) << "the test e-mail never finished";
         EXPECT_EQ(form.test_status->get(), c.status);
     }

@@ -21,7 +21,8 @@ TEST(SettingsWindow, GeneralPageSwitchesTheThemeAndTheNumberStyle) {
     h.frames.resize({1440, 2400});  // the whole page within reach of the pointer
     SettingsDriver d{h, 2400};
     d.draw();
-    for (std::string_view heading : {"Folders", "Theme", "Font", "Symbol logos", "Large numbers", "Price cache", "Alerts"})
+    for (std::string_view heading :
+         {"Folders", "Theme", "Font", "Symbol logos", "Large numbers", "Price cache", "Alerts"})
         EXPECT_TRUE(d.shows(heading)) << heading;
     EXPECT_TRUE(d.shows("Keep checking alerts"));
     EXPECT_TRUE(d.shows("Send a test email"));
@@ -34,7 +35,8 @@ TEST(SettingsWindow, GeneralPageSwitchesTheThemeAndTheNumberStyle) {
     EXPECT_FALSE(display_flag(MarketGroup::Ordinary));
     d.click("Lakhs, crores");  // the first row: US Markets
     EXPECT_TRUE(display_flag(MarketGroup::Ordinary));
-    EXPECT_EQ(**core::get_setting(app.workspace, "number_style"), R"({"crypto":"intl","india":"indian","us":"indian"})");
+    EXPECT_EQ(**core::get_setting(app.workspace, "number_style"),
+              R"({"crypto":"intl","india":"indian","us":"indian"})");
     load_number_styles("");
 }
 

@@ -14,10 +14,8 @@ TEST(ShellLookups, OnlyDarkColoursAreKept) {
     struct Case {
         std::optional<std::uint32_t> colour, kept;
     } cases[] = {
-        {std::nullopt, std::nullopt},
-        {0xFFFFFFFFu, std::nullopt},
-        {0x787B86FFu, 0x787B86FFu},  // luma about 0.48
-        {0xFFFF00FFu, std::nullopt},  // luma about 0.93
+        {std::nullopt, std::nullopt}, {0xFFFFFFFFu, std::nullopt}, {0x787B86FFu, 0x787B86FFu},  // luma about 0.48
+        {0xFFFF00FFu, std::nullopt},                                                            // luma about 0.93
         {0x000000FFu, 0x000000FFu},
     };
     for (const Case& c : cases) EXPECT_EQ(keep_dark_color(c.colour), c.kept);
@@ -37,7 +35,7 @@ TEST(ShellLookups, IndicatorsByNameThenByPart) {
     EXPECT_EQ(find_named_entry(nullptr, catalogue, "rsi"), nullptr);
     EXPECT_EQ(find_named_entry_fuzzy(nullptr, catalogue, "rsi"), &catalogue[1]);
     EXPECT_EQ(find_named_entry_fuzzy(&catalogue[2], catalogue, "rsi"), &catalogue[2]);  // an earlier match stands
-    EXPECT_EQ(find_named_entry_fuzzy(nullptr, catalogue, " rsi"), &catalogue[2]);      // the query is not trimmed
+    EXPECT_EQ(find_named_entry_fuzzy(nullptr, catalogue, " rsi"), &catalogue[2]);       // the query is not trimmed
 }
 
 TEST(ShellLookups, AChartCountsAsAPriceSourceOnlyForItsOwnUnwatchedSymbol) {
@@ -51,12 +49,12 @@ TEST(ShellLookups, AChartCountsAsAPriceSourceOnlyForItsOwnUnwatchedSymbol) {
         std::optional<Clock::duration> age;
     } cases[] = {
         {"NASDAQ:AAPL", {}, now - 42s, 42s},
-        {"NASDAQ:MSFT", {}, now - 42s, std::nullopt},             // another symbol
-        {"nasdaq:aapl", {}, now - 42s, std::nullopt},             // ids compare exactly
+        {"NASDAQ:MSFT", {}, now - 42s, std::nullopt},               // another symbol
+        {"nasdaq:aapl", {}, now - 42s, std::nullopt},               // ids compare exactly
         {"NASDAQ:AAPL", {"NASDAQ:AAPL"}, now - 42s, std::nullopt},  // the quote watch serves it
         {"NASDAQ:AAPL", {"NASDAQ:MSFT"}, now - 42s, 42s},
-        {"NASDAQ:AAPL", {}, std::nullopt, std::nullopt},           // no data yet
-        {"NASDAQ:AAPL", {}, now + 5s, Clock::duration::zero()},    // never negative
+        {"NASDAQ:AAPL", {}, std::nullopt, std::nullopt},         // no data yet
+        {"NASDAQ:AAPL", {}, now + 5s, Clock::duration::zero()},  // never negative
     };
     for (const Case& c : cases) {
         Chart chart;
@@ -71,10 +69,10 @@ TEST(ShellLookups, ColourTextsAndNames) {
         const char* text;
         std::uint32_t colour;
     } cases[] = {
-        {"#ff9800", 0xFF9800FF},  {"FF9800", 0xFF9800FF},   {"##ff980080", 0xFF980080}, {"  #2962ff80 ", 0x2962FF80},
-        {"orange", 0xFF9800FF},   {"red", 0xF23645FF},      {"grey", 0x787B86FF},       {"gray", 0x787B86FF},
-        {"black", 0x363A45FF},    {" red", 0x2962FFFF},     {"Red", 0x2962FFFF},        {"#red", 0x2962FFFF},
-        {"zzzzzz", 0x2962FFFF},   {"ff980", 0x2962FFFF},    {"", 0x2962FFFF},           {"fff", 0x2962FFFF},
+        {"#ff9800", 0xFF9800FF}, {"FF9800", 0xFF9800FF}, {"##ff980080", 0xFF980080}, {"  #2962ff80 ", 0x2962FF80},
+        {"orange", 0xFF9800FF},  {"red", 0xF23645FF},    {"grey", 0x787B86FF},       {"gray", 0x787B86FF},
+        {"black", 0x363A45FF},   {" red", 0x2962FFFF},   {"Red", 0x2962FFFF},        {"#red", 0x2962FFFF},
+        {"zzzzzz", 0x2962FFFF},  {"ff980", 0x2962FFFF},  {"", 0x2962FFFF},           {"fff", 0x2962FFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_color_name(c.text), c.colour) << '"' << c.text << '"';
 }

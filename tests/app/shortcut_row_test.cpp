@@ -13,8 +13,8 @@ TEST(ShortcutRow, KeysBecomeCapsAndHintsStayText) {
     const struct Case {
         std::string keys;
         std::size_t caps;
-    } cases[] = {{"← →", 2}, {"Alt Click", 2}, {"Type a number", 0}, {"Double-click chart or axis", 0}, {"H", 1},
-                 {"Ctrl Alt H", 3}};
+    } cases[] = {{"← →", 2}, {"Alt Click", 2}, {"Type a number", 0}, {"Double-click chart or axis", 0},
+                 {"H", 1},   {"Ctrl Alt H", 3}};
     const ThemePalette p = theme_palettes()[0];
     for (const Case& c : cases) {
         EXPECT_EQ(shortcut_keys(c.keys).size(), c.caps) << c.keys;

@@ -25,14 +25,11 @@ TEST(Shutdown, BackgroundProcessDecision) {
         bool start;
     };
     const Case cases[] = {
-        {{true, false, std::nullopt, false}, true},
-        {{true, false, "off", false}, false},
-        {{true, false, "Off", false}, true},
-        {{true, false, " off", false}, true},
-        {{true, false, "on", false}, true},
-        {{true, false, std::nullopt, true}, false},   // headless
-        {{false, false, std::nullopt, false}, false},  // no active alert
-        {{true, true, std::nullopt, false}, false},   // an import waits for the next start
+        {{true, false, std::nullopt, false}, true},   {{true, false, "off", false}, false},
+        {{true, false, "Off", false}, true},          {{true, false, " off", false}, true},
+        {{true, false, "on", false}, true},           {{true, false, std::nullopt, true}, false},  // headless
+        {{false, false, std::nullopt, false}, false},                                              // no active alert
+        {{true, true, std::nullopt, false}, false},  // an import waits for the next start
     };
     for (const auto& c : cases) EXPECT_EQ(start_background_process(c.d), c.start);
 }
@@ -40,7 +37,8 @@ TEST(Shutdown, BackgroundProcessDecision) {
 TEST(Shutdown, BackgroundProcessArguments) {
     using Args = std::vector<std::string>;
     EXPECT_EQ(background_process_args("/w/data", false), (Args{"--daemon", "--data-dir", "/w/data"}));
-    EXPECT_EQ(background_process_args("/w/data-demo", true), (Args{"--daemon", "--data-dir", "/w/data-demo", "--demo"}));
+    EXPECT_EQ(background_process_args("/w/data-demo", true),
+              (Args{"--daemon", "--data-dir", "/w/data-demo", "--demo"}));
 }
 
 TEST(Shutdown, RelaunchKeepsArgumentsAndDropsTheStillPictureSetting) {
@@ -51,11 +49,14 @@ TEST(Shutdown, RelaunchKeepsArgumentsAndDropsTheStillPictureSetting) {
     auto pid = platform::spawn_inheriting(
         // Written aside and renamed, so the file appears whole.
         "/bin/sh",
-        {"-c", "printf '%s|%s|%s' \"${ORVANTIS_STILL-unset}\" \"$ORVANTIS_KEEP_ME\" \"$1\" > \"$0.part\" && mv \"$0.part\" \"$0\"",
+        {"-c",
+         "printf '%s|%s|%s' \"${ORVANTIS_STILL-unset}\" \"$ORVANTIS_KEEP_ME\" \"$1\" > \"$0.part\" && mv \"$0.part\" "
+         "\"$0\"",
          out.string(), "--demo"},
         {"ORVANTIS_STILL"});
     ASSERT_TRUE(pid);
-    ASSERT_TRUE(orv::test::wait_until([&] { return std::filesystem::exists(out); })) << "the relaunched program never wrote";
+    ASSERT_TRUE(orv::test::wait_until([&] { return std::filesystem::exists(out); }))
+        << "the relaunched program never wrote";
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "unset|yes|--demo");
@@ -107,9 +108,14 @@ TEST(Shutdown, DeliveriesLeftWhenTheAppGoesAreEndedAndLogged) {
         EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{});
         const std::string target = "webhook to 127.0.0.1:" + std::to_string(host.port());
         EXPECT_NE(log.find("3 alert deliveries were not made before delivery stopped:\n"
-                           "  alert 11 (\"Orvantis: A11\"): " + target + " (cancelled while under way)\n"
-                           "  alert 12 (\"Orvantis: A12\"): " + target + "\n"
-                           "  alert 13 (\"Orvantis: A13\"): " + target + "\n"),
+                           "  alert 11 (\"Orvantis: A11\"): " +
+                           target +
+                           " (cancelled while under way)\n"
+                           "  alert 12 (\"Orvantis: A12\"): " +
+                           target +
+                           "\n"
+                           "  alert 13 (\"Orvantis: A13\"): " +
+                           target + "\n"),
                   std::string::npos)
             << log;
         EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;

@@ -54,12 +54,8 @@ TEST(QuoteRows, APriceUpdatesEveryRowOfThatExactId) {
         double last, prev;
         double want_last, want_change;
     } cases[] = {
-        {"NASDAQ:AAPL", 110, 100, 110, 10},
-        {"NASDAQ:AAPL", 110, 0, 110, 5},
-        {"NASDAQ:AAPL", 110, kSideNaN, 110, 5},
-        {"NASDAQ:AAPL", 0, 100, 1, 5},
-        {"NASDAQ:AAPL", -3, 100, 1, 5},
-        {"nasdaq:aapl", 110, 100, 1, 5},
+        {"NASDAQ:AAPL", 110, 100, 110, 10},  {"NASDAQ:AAPL", 110, 0, 110, 5}, {"NASDAQ:AAPL", 110, kSideNaN, 110, 5},
+        {"NASDAQ:AAPL", 0, 100, 1, 5},       {"NASDAQ:AAPL", -3, 100, 1, 5},  {"nasdaq:aapl", 110, 100, 1, 5},
         {"BINANCE:BTCUSDT", 110, 100, 1, 5},
     };
     for (const Case& c : cases) {
@@ -111,8 +107,8 @@ TEST(Hotlists, TextsOfChangeAndPrice) {
         double v;
         std::string change, last;
     } cases[] = {
-        {1.25, "+1.25%", "1.25"}, {-0.4, "-0.40%", "-0.40000"}, {0, "0.00%", "0.00000"},
-        {0.5, "+0.50%", "0.50000"}, {12, "+12.00%", "12.00"}, {kSideNaN, "—", "—"},
+        {1.25, "+1.25%", "1.25"},   {-0.4, "-0.40%", "-0.40000"}, {0, "0.00%", "0.00000"},
+        {0.5, "+0.50%", "0.50000"}, {12, "+12.00%", "12.00"},     {kSideNaN, "—", "—"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(quote_change_text(c.v), c.change) << c.v;
@@ -153,7 +149,8 @@ TEST(News, AgeTexts) {
         std::int64_t age_ms;
         std::string text;
     } cases[] = {
-        {30'000, "1m ago"}, {3'599'000, "59m ago"}, {86'340'000, "23h ago"}, {86'400'000, "1d ago"}, {-60'000, "1m ago"},
+        {30'000, "1m ago"},     {3'599'000, "59m ago"}, {86'340'000, "23h ago"},
+        {86'400'000, "1d ago"}, {-60'000, "1m ago"},
     };
     for (const Case& c : cases) EXPECT_EQ(news_age_text(1'000'000'000'000, 1'000'000'000'000 - c.age_ms), c.text);
     // An item without a date has no age, not one counted from 1970 ("20254d ago").
@@ -196,10 +193,10 @@ TEST(DepthOfMarket, DecimalsRowsAndOrderKinds) {
 }
 
 TEST(MarketCalendar, RelativeDaysAndAmounts) {
-    const std::pair<std::int64_t, std::string> days[] = {{0, "Today"},        {1, "Tomorrow"},   {13, "in 13 days"},
-                                                         {14, "in 2 weeks"},  {17, "in 2 weeks"}, {18, "in 3 weeks"}};
+    const std::pair<std::int64_t, std::string> days[] = {{0, "Today"},       {1, "Tomorrow"},    {13, "in 13 days"},
+                                                         {14, "in 2 weeks"}, {17, "in 2 weeks"}, {18, "in 3 weeks"}};
     for (const auto& [d, t] : days) EXPECT_EQ(calendar_relative_day(d), t);
-    const std::pair<double, std::string> amounts[] = {{1.5, "1.50"},     {2, "2.00"},       {0.125, "0.125"},
+    const std::pair<double, std::string> amounts[] = {{1.5, "1.50"},      {2, "2.00"},         {0.125, "0.125"},
                                                       {0.1234, "0.1234"}, {0.12345, "0.1235"}, {100, "100.00"}};
     for (const auto& [a, t] : amounts) EXPECT_EQ(format_trim_zeros(a), t) << a;
     EXPECT_EQ(format_trim_zeros(kSideNaN), "nan");
@@ -290,7 +287,7 @@ TEST_F(Sidebar, NotificationsClearTheUnreadCountAndOfferClearAllOnlyWithNotices)
 
 TEST_F(Sidebar, EveryWidgetHasItsTitleAndTheDemoHotlistsAskTheHub) {
     const std::pair<Widget, std::string_view> titled[] = {
-        {Widget::Hotlists, "Hotlists"}, {Widget::Dom, "Depth of market"}, {Widget::Calendar, "Calendar"},
+        {Widget::Hotlists, "Hotlists"}, {Widget::Dom, "Depth of market"},         {Widget::Calendar, "Calendar"},
         {Widget::News, "News"},         {Widget::Notifications, "Notifications"}, {Widget::Alerts, "Alerts"},
     };
     std::optional<Rect> first;
@@ -338,7 +335,8 @@ TEST_F(Sidebar, AHotlistRowNobodyWatchesTakesTheLivePrice) {
         for (const QuoteRow& row : app.side.hotlists.rows)
             if (row.symbol.id == unwatched) return row.last == it->second.last;
         return false;
-    })) << unwatched << " kept the list's price";
+    })) << unwatched
+        << " kept the list's price";
     EXPECT_NE(std::ranges::find(app.watchlists.quote_ids, unwatched), app.watchlists.quote_ids.end());
 }
 
@@ -394,7 +392,10 @@ TEST(MarketCalendar, CorporateActionsNewestFirstWithTheirSignsAndLabels) {
     const std::vector<EventRow> want = {{300, true, 0.1234}, {300, false, 2.0}, {200, false, 1.5}, {100, true, 0.5}};
     EXPECT_EQ(corporate_event_rows(events), want);
 
-    struct Case { core::Symbol symbol; std::string_view sign, split; } cases[] = {
+    struct Case {
+        core::Symbol symbol;
+        std::string_view sign, split;
+    } cases[] = {
         {{.id = "NSE:RELIANCE", .currency = "INR"}, "₹", "Split or bonus"},
         {{.id = "BSE:TCS", .currency = "USD"}, "₹", "Split or bonus"},
         {{.id = "NASDAQ:AAPL", .currency = "USD"}, "$", "Split"},
@@ -461,7 +462,8 @@ TEST_F(CalendarColumn, DividendsAndSplitsListTheTwelveNewestByYear) {
     EXPECT_EQ(count("$0.25"), 11u);
     EXPECT_EQ(count("4.00:1"), 1u);
     // Year headings newest first: the coming dividend falls in 2027.
-    const auto y2027 = text_rect(painter, "2027"), y2026 = text_rect(painter, "2026"), y2024 = text_rect(painter, "2024");
+    const auto y2027 = text_rect(painter, "2027"), y2026 = text_rect(painter, "2026"),
+               y2024 = text_rect(painter, "2024");
     ASSERT_TRUE(y2027 && y2026 && y2024);
     EXPECT_LT(y2027->min.y, y2026->min.y);
     EXPECT_LT(y2026->min.y, y2024->min.y);
@@ -478,7 +480,8 @@ TEST_F(CalendarColumn, DividendsAndSplitsListTheTwelveNewestByYear) {
     EXPECT_EQ(count("06 Jan"), 1u);
 
     // Its header folds it like any section.
-    testing_util::click_at(h.frames, text_rect(painter, "Dividends and splits")->center(), [&] { draw(aapl, &events, markets_folded); });
+    testing_util::click_at(h.frames, text_rect(painter, "Dividends and splits")->center(),
+                           [&] { draw(aapl, &events, markets_folded); });
     EXPECT_EQ(clicked, std::vector<std::string>{"Dividends and splits"});
     std::set<std::string> folded = markets_folded;
     folded.insert("Dividends and splits");
@@ -497,8 +500,8 @@ TEST_F(Sidebar, TheCalendarsPillsEndBeforeTheScrollHandle) {
         ++pills;
         for (const auto& fill : painter.shapes())
             if (fill.kind == RecordingPainter::Kind::RectFilled && fill.rect.min.x <= text.rect.min.x &&
-                fill.rect.max.x >= text.rect.max.x && fill.rect.min.y <= text.rect.min.y && fill.rect.max.y >= text.rect.max.y &&
-                fill.rect.width() < 120.0f) {
+                fill.rect.max.x >= text.rect.max.x && fill.rect.min.y <= text.rect.min.y &&
+                fill.rect.max.y >= text.rect.max.y && fill.rect.width() < 120.0f) {
                 EXPECT_LE(fill.rect.max.x, kHandleLeft) << "a pill runs under the scroll handle";
             }
     }
@@ -507,7 +510,8 @@ TEST_F(Sidebar, TheCalendarsPillsEndBeforeTheScrollHandle) {
 
 TEST_F(Sidebar, TheDemoCalendarListsTheChartsDividends) {
     h.app->side.calendar_folded = std::set<std::string>{"US Markets", "Indian Markets"};
-    h.app->active_slot.chart.symbol = core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock, .currency = "USD"};
+    h.app->active_slot.chart.symbol =
+        core::Symbol{.id = "NASDAQ:AAPL", .kind = core::AssetClass::Stock, .currency = "USD"};
     h.app->active_slot.chart.corporate_events = data::demo_corporate_actions("NASDAQ:AAPL", kDec17 * kDayMs);
     draw(Widget::Calendar);
     EXPECT_TRUE(text_rect(painter, "Dividends and splits"));
@@ -515,8 +519,13 @@ TEST_F(Sidebar, TheDemoCalendarListsTheChartsDividends) {
 
 TEST(ChatIcon, HeadAndEyes) {
     const ThemePalette p = theme_palettes()[0];
-    struct Case { float brightness, blink, eye_height; } cases[] = {
-        {1.0f, 0.0f, 12.54f}, {1.0f, 1.0f, 1.9f}, {1.0f, 1.5f, 1.9f}, {-0.2f, 0.0f, 12.54f},
+    struct Case {
+        float brightness, blink, eye_height;
+    } cases[] = {
+        {1.0f, 0.0f, 12.54f},
+        {1.0f, 1.0f, 1.9f},
+        {1.0f, 1.5f, 1.9f},
+        {-0.2f, 0.0f, 12.54f},
     };
     for (const Case& c : cases) {
         RecordingPainter painter;

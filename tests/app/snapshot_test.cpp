@@ -67,7 +67,8 @@ TEST(Snapshots, ASavedSnapshotIsAValidPngOfTheChartGrid) {
     h.app->snapshot.rect = {100, 50, 400, 250};
     h.app->snapshot.request = SnapshotTarget::File;
     bool wanted = false;
-    const SnapshotContext cx{h.app->snapshot, h.app->notes, h.app->active_slot.chart, h.app->folders.snapshots, h.app->workspace};
+    const SnapshotContext cx{h.app->snapshot, h.app->notes, h.app->active_slot.chart, h.app->folders.snapshots,
+                             h.app->workspace};
     take_snapshot(cx, nullptr, wanted, 1.0f);
     EXPECT_TRUE(wanted);  // the window is asked for its picture
     const RgbaImage shot = gradient(800, 600);

@@ -15,8 +15,14 @@ TEST(Startup, NumberTextsOfLayoutAndWatchlistIds) {
         std::string_view text;
         std::optional<std::int64_t> value;
     };
-    const Case cases[] = {{"12", 12}, {"+7", 7}, {"-3", -3}, {"-", std::nullopt}, {"12a", std::nullopt},
-                          {"", std::nullopt}, {"+-1", std::nullopt}, {"99999999999999999999", std::nullopt}};
+    const Case cases[] = {{"12", 12},
+                          {"+7", 7},
+                          {"-3", -3},
+                          {"-", std::nullopt},
+                          {"12a", std::nullopt},
+                          {"", std::nullopt},
+                          {"+-1", std::nullopt},
+                          {"99999999999999999999", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(parse_i64_text(c.text), c.value) << c.text;
 }
 

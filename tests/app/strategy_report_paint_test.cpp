@@ -30,15 +30,16 @@ TEST_F(MetricTile, OneLineValuesShrinkTwoStepsAtMost) {
         float size;
     };
     const Case cases[] = {
-        {"12.50%", 13.0f},                  // fits 0.7 x (180 - 20) = 112 points at 13
-        {"123,456,789.0 USD", 12.0f},       // 17 characters: 114.6 points at 13, 105.8 at 12
-        {"1,234,567,890.12 USDT", 11.0f},   // still 119.8 points at 11: drawn at 11 all the same
+        {"12.50%", 13.0f},                 // fits 0.7 x (180 - 20) = 112 points at 13
+        {"123,456,789.0 USD", 12.0f},      // 17 characters: 114.6 points at 13, 105.8 at 12
+        {"1,234,567,890.12 USDT", 11.0f},  // still 119.8 points at 11: drawn at 11 all the same
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        run_frame([](ImGuiIO&) {}, [&] {
-            metric_tile(painter, palette, 1, {0, 0}, 180.0f, true, "Total P&L", c.value, {}, palette[kUp]);
-        });
+        run_frame([](ImGuiIO&) {},
+                  [&] {
+                      metric_tile(painter, palette, 1, {0, 0}, 180.0f, true, "Total P&L", c.value, {}, palette[kUp]);
+                  });
         const auto* v = text_shape(painter, c.value);
         ASSERT_TRUE(v);
         EXPECT_FLOAT_EQ(v->font.size, c.size);
@@ -62,10 +63,11 @@ TEST_F(MetricTile, TwoLineNotesGoWhereTheyFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        run_frame([](ImGuiIO&) {}, [&] {
-            metric_tile(painter, palette, 2, {10, 20}, c.width, false, "Caption", "30.00 USD", c.note,
-                        palette[kStrongText]);
-        });
+        run_frame([](ImGuiIO&) {},
+                  [&] {
+                      metric_tile(painter, palette, 2, {10, 20}, c.width, false, "Caption", "30.00 USD", c.note,
+                                  palette[kStrongText]);
+                  });
         const auto* note = text_shape(painter, c.note);
         EXPECT_EQ(note != nullptr, c.after_value || c.top_right);
         if (!note) continue;
@@ -103,7 +105,7 @@ TEST(EquityChart, SeriesFollowEquityBuyAndHoldAndDrawdown) {
     const auto bars = flat_bars(4, 100, 110);
     const double equity[] = {1000, 1100, 1050, std::nan(""), 1200};
     equity_series(equity, bars, 1000, s);
-    ASSERT_EQ(s.equity.size(), 4u);  // the shorter of equity and bars
+    ASSERT_EQ(s.equity.size(), 4u);                                        // the shorter of equity and bars
     EXPECT_EQ(s.buy_hold, (std::vector<double>{1100, 1100, 1100, 1100}));  // capital x close / first open
     EXPECT_DOUBLE_EQ(s.drawdown[2], 50);
     EXPECT_DOUBLE_EQ(s.max_drawdown, 50);
@@ -115,8 +117,8 @@ TEST(EquityChart, SeriesFollowEquityBuyAndHoldAndDrawdown) {
 TEST(EquityChart, LongHistoriesKeepTheirShapePerColumn) {
     std::vector<double> values(1000);
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = double((i * 37) % 101);
-    values[503] = -5;    // the lowest value
-    values[504] = 500;   // the highest, in the same column
+    values[503] = -5;   // the lowest value
+    values[504] = 500;  // the highest, in the same column
     values[10] = std::nan("");
     std::vector<std::uint32_t> shown;
     equity_drawn_indices(values, 100, shown);
@@ -181,9 +183,8 @@ TEST(EquityChart, TheReadOutFlipsLeftNearTheRightEdge) {
         EXPECT_EQ(box->colour, palette[kFloating]);
         if (c.left_of_line) EXPECT_FLOAT_EQ(box->rect.max.x, x - 12.0f);
         else EXPECT_FLOAT_EQ(box->rect.min.x, x + 12.0f);
-        EXPECT_TRUE(std::ranges::any_of(painter.shapes(), [](const auto& sh) {
-            return sh.kind == Kind::Text && sh.text.starts_with("Equity  ");
-        }));
+        EXPECT_TRUE(std::ranges::any_of(
+            painter.shapes(), [](const auto& sh) { return sh.kind == Kind::Text && sh.text.starts_with("Equity  "); }));
     }
 }
 

@@ -106,7 +106,7 @@ TEST(StrategyReportRows, RatiosOfTheWorkedRun) {
     const auto rows = ratio_rows(w.report, "EUR", palette());
     ASSERT_EQ(rows.size(), 17u);
     const std::pair<const char*, std::string> some[] = {
-        {"Sharpe ratio", kDash},           // not defined within one month
+        {"Sharpe ratio", kDash},  // not defined within one month
         {"Profit factor", "8.500"},
         {"Return on initial capital", "3.00%"},
         {"Account size required", "108.50 EUR"},
@@ -360,7 +360,8 @@ TEST_F(ReportListClicks, AClickOnATradeShowsItOnTheChart) {
     } trades[] = {{"Early", 300, 320}, {"Long-held", 700, 1100}};
     engine::StrategyRun run = run_with_trades(0);
     for (const auto& t : trades) {
-        engine::ClosedTrade c = engine::test::trade(true, 5.0, 0, 0, 0, 1, -1, std::uint64_t(t.entry), std::uint64_t(t.exit));
+        engine::ClosedTrade c =
+            engine::test::trade(true, 5.0, 0, 0, 0, 1, -1, std::uint64_t(t.entry), std::uint64_t(t.exit));
         c.entry_comment = t.name;
         c.exit_id = "X";
         c.entry_time = t.entry * 3'600'000;
@@ -403,7 +404,8 @@ TEST_F(ReportPanel, NarrowPanelsUseShortLabelsAndTheNameOnlyWhenWide) {
         for (std::size_t i = 0; i < c.runs; ++i) tester.runs.push_back(run_with_trades(1, "Swing", i + 1));
         draw({{0, 0}, {c.width, 400}});
         EXPECT_EQ(count_text(c.trades_pill), 1u);
-        const bool name = std::ranges::any_of(texts(painter), [](const std::string& t) { return t.starts_with("Swing"); });
+        const bool name =
+            std::ranges::any_of(texts(painter), [](const std::string& t) { return t.starts_with("Swing"); });
         EXPECT_EQ(name, c.name_shown);
         EXPECT_EQ(count_text("Strategy settings"), c.width >= 980 ? 1u : 0u);
     }

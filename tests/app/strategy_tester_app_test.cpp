@@ -86,8 +86,8 @@ TEST(StrategyTesterApp, APineStrategyOnTheDemoChartFillsTheReportAndRerunsWithNe
     // the export writes the trade list to the workspace's exports folder.
     const ReportAction choose_and_export[] = {{ReportAction::Kind::ChooseRun, ReportTab::Overview, run.id},
                                               {ReportAction::Kind::Export}};
-    EXPECT_FALSE(apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace},
-                                      choose_and_export));
+    EXPECT_FALSE(
+        apply_report_actions({h.app->active_slot, h.app->strategy_props, h.app->workspace}, choose_and_export));
     EXPECT_EQ(slot.strategy_state.selected_run, run.id);
     EXPECT_EQ(slot.strategy_state.run_key, engine::RunKey{});
     const auto file = h.app->workspace.dir / "exports" / "Swing trades.csv";

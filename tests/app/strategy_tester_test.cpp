@@ -68,19 +68,19 @@ struct PineStrategy {
 };
 
 PineStrategy compile_strategy() {
-    auto compiled = pine::compile_script("//@version=5\nstrategy(\"Swing\")\n"
-                                         "if bar_index == 1 or bar_index == 5\n"
-                                         "    strategy.entry(\"L\", strategy.long)\n"
-                                         "if bar_index == 3\n"
-                                         "    strategy.close(\"L\")\n",
-                                         "swing", pine::CompileEnv{});
+    auto compiled = pine::compile_script(
+        "//@version=5\nstrategy(\"Swing\")\n"
+        "if bar_index == 1 or bar_index == 5\n"
+        "    strategy.entry(\"L\", strategy.long)\n"
+        "if bar_index == 3\n"
+        "    strategy.close(\"L\")\n",
+        "swing", pine::CompileEnv{});
     EXPECT_TRUE(compiled);
     return PineStrategy{std::move(compiled->study), compiled->script};
 }
 
 std::uint64_t add_pine(Chart& c, const PineStrategy& s) {
-    return add_study(c, series::create_study(*s.entry, {}, pine::pine_study_factory(s.script)), {}, std::nullopt,
-                     true);
+    return add_study(c, series::create_study(*s.entry, {}, pine::pine_study_factory(s.script)), {}, std::nullopt, true);
 }
 
 // A study standing for a Python script's study: it has no broker of its own.
@@ -121,7 +121,7 @@ TEST(StrategyTester, RunsEveryStrategyOnTheChartInStudyOrder) {
     const auto pine_id = add_pine(c, pine);
     const auto indicator_id = add_plain(c);  // no script: not a strategy
     const auto python_id = add_plain(c);
-    const auto waiting_id = add_plain(c);     // a Python strategy with no output yet
+    const auto waiting_id = add_plain(c);       // a Python strategy with no output yet
     const auto plain_script_id = add_plain(c);  // a Python indicator
     std::vector<ChartScript> scripts;
     scripts.push_back(python_strategy(python_id, list({intent(2, "entry", "P"), intent(4, "close", "P")})));
@@ -250,8 +250,8 @@ TEST(StrategyTester, AStrategySteppedAgainOffTheFrameKeepsItsLastRunMeanwhile) {
     series::StudyInstance& inst = c.studies.back().instance;
     auto take = [&] {
         ASSERT_TRUE(test::wait_until([&] {
-            return series::take_study_job(inst, c.bars.data(), c.bars.size(), c.day_flags.data(), c.day_flags.size(),
-                                          1, core::TimeUnit::Hour);
+            return series::take_study_job(inst, c.bars.data(), c.bars.size(), c.day_flags.data(), c.day_flags.size(), 1,
+                                          core::TimeUnit::Hour);
         }));
         ++c.study_jobs_taken;
     };
@@ -371,12 +371,11 @@ TEST(StrategyTester, LastBarFormingFollowsTheMarketAndTheInterval) {
         {"bar replay", crypto(), core::TimeUnit::Hour, kNow - kHour / 2, kNow, true, false},
         {"stock day, session open", stock(), core::TimeUnit::Day, wed_open_day, kNow, false, true},
         // 21:30 UTC is after the 16:00 New York close: the day bar has ended.
-        {"stock day, after the close", stock(), core::TimeUnit::Day, wed_open_day, utc_ms(wed, 21, 30), false,
-         false},
+        {"stock day, after the close", stock(), core::TimeUnit::Day, wed_open_day, utc_ms(wed, 21, 30), false, false},
         {"stock hour, Saturday", stock(), core::TimeUnit::Hour, utc_ms(date::year{2026} / 12 / 19, 15),
          utc_ms(date::year{2026} / 12 / 19, 15, 30), false, false},
-        {"stock month, session open", stock(), core::TimeUnit::Month, utc_ms(date::year{2026} / 1 / 1, 0), kNow,
-         false, true},
+        {"stock month, session open", stock(), core::TimeUnit::Month, utc_ms(date::year{2026} / 1 / 1, 0), kNow, false,
+         true},
         {"stock month, Saturday", stock(), core::TimeUnit::Month, utc_ms(date::year{2026} / 12 / 1, 0),
          utc_ms(date::year{2026} / 12 / 19, 15), false, false},
     };

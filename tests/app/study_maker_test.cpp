@@ -22,7 +22,9 @@ const core::Symbol kSym{"TEST:LAB", "lab", core::AssetClass::Stock, "USD", 0.01,
 
 TEST(StudyMaker, PropertiesLayerDeclaredSavedThenExtra) {
     const char* pine_src = "//@version=5\nstrategy(\"P\", initial_capital=1000, commission_value=0.1)\nplot(close)\n";
-    const char* luau_src = "strategy('L', {initial_capital = 1000, commission_value = 0.1})\nfunction on_bar(bar)\n  plot(bar.close)\nend\n";
+    const char* luau_src =
+        "strategy('L', {initial_capital = 1000, commission_value = 0.1})\nfunction on_bar(bar)\n  "
+        "plot(bar.close)\nend\n";
     const auto saved = object_of({{"initial_capital", 2000}, {"commission_value", 0.5}});
     const auto extra = object_of({{"initial_capital", 3000}});
     struct Case {
@@ -57,7 +59,8 @@ TEST(StudyMaker, FailuresAreTextsAndLabRunsSeeTheOtherSymbolsTheChartLoaded) {
     auto refused = (*lib)(kSym, base::json::Value::object());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), kLibraryRefused);
-    auto sec = pine_study_maker("//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n", "s.pine", {}, {});
+    auto sec = pine_study_maker("//@version=5\nindicator(\"S\")\nplot(request.security(\"X:Y\", \"D\", close))\n",
+                                "s.pine", {}, {});
     auto made = (*sec)(kSym, base::json::Value::object());
     ASSERT_TRUE(made) << made.error();
     auto inst = series::create_study(*made->entry, {}, made->factory);

@@ -69,11 +69,10 @@ TEST(SymbolLogo, CryptoBaseAssets) {
         std::optional<std::string> asset;
     };
     const Case cases[] = {
-        {"BTCUSDT", "btc"},        {"XBTUSD", "btc"},          {"1000PEPEUSDT.P", "pepe"},
-        {"1MBABYDOGEUSDT", "babydoge"}, {"ETH-BTC", "eth"},    {"USDT", "usdt"},
-        {"XDGUSD", "doge"},        {"1000000MOGUSDT", "mog"},  {"1000SATS", "sats"},
-        {"1000X", "1000x"},        {"BTC/EUR.P.P", "btc"},     {"", std::nullopt},
-        {"-/_", std::nullopt},     {"BTC$USDT", std::nullopt},
+        {"BTCUSDT", "btc"},    {"XBTUSD", "btc"},          {"1000PEPEUSDT.P", "pepe"}, {"1MBABYDOGEUSDT", "babydoge"},
+        {"ETH-BTC", "eth"},    {"USDT", "usdt"},           {"XDGUSD", "doge"},         {"1000000MOGUSDT", "mog"},
+        {"1000SATS", "sats"},  {"1000X", "1000x"},         {"BTC/EUR.P.P", "btc"},     {"", std::nullopt},
+        {"-/_", std::nullopt}, {"BTC$USDT", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(data::crypto_base_asset(c.ticker), c.asset) << c.ticker;
 }

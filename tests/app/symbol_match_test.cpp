@@ -29,8 +29,7 @@ TEST(SymbolMatch, WatchlistRemovalsMatchIdOrTicker) {
         {{"Y:Z"}, "X:Y:Z", false},  // the ticker is everything after the first colon
         {{"SPX"}, "SPX", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(keep_unlisted_item(c.names, WatchlistItem{symbol(c.id)}), c.kept) << c.id;
+    for (const auto& c : cases) EXPECT_EQ(keep_unlisted_item(c.names, WatchlistItem{symbol(c.id)}), c.kept) << c.id;
 }
 
 TEST(SymbolMatch, SectionRowsSurviveAnyRemoval) {
@@ -44,7 +43,7 @@ TEST(SymbolMatch, IndexRemovalsMatchLooseKeys) {
         std::string id;
         bool kept;
     } cases[] = {
-        {"M&M", "NSE:M&M", false}, {"mm", "NSE:M&M", false},   {"NSE:M&M", "NSE:M&M", false},
+        {"M&M", "NSE:M&M", false},    {"mm", "NSE:M&M", false},     {"NSE:M&M", "NSE:M&M", false},
         {"nse mm", "NSE:M&M", false}, {"BSE:M&M", "NSE:M&M", true}, {"reliance", "NSE:M&M", true},
         {"", "NSE:M&M", true},
     };

@@ -9,12 +9,14 @@ namespace {
 
 using test::message_of;
 
-const std::string look = R"({"plots":[{"visible":true,"colors":[694353919],"width":1,"style":"Line"}],"hlines":[],"fills":[],"labels_on_scale":true,"precision":null,"intervals":[true,true,true,true,true,true]})";
+const std::string look =
+    R"({"plots":[{"visible":true,"colors":[694353919],"width":1,"style":"Line"}],"hlines":[],"fills":[],"labels_on_scale":true,"precision":null,"intervals":[true,true,true,true,true,true]})";
 
 TEST(StudyTemplateDoc, ReadsFailsAndRoundTrips) {
-    std::string text = R"({"version":1,"studies":[{"id":"rsi","inputs":{"values":{"length":{"Int":14}}},"look":)" + look +
-                       R"(,"visible":true,"pane":1}],"panes":[{"id":0,"weight":3.0,"scale":{"auto":true,"lo":0.0,"hi":1.0}},)"
-                       R"({"id":1,"weight":1.0,"scale":{"auto":true,"lo":0.0,"hi":1.0}}]})";
+    std::string text =
+        R"({"version":1,"studies":[{"id":"rsi","inputs":{"values":{"length":{"Int":14}}},"look":)" + look +
+        R"(,"visible":true,"pane":1}],"panes":[{"id":0,"weight":3.0,"scale":{"auto":true,"lo":0.0,"hi":1.0}},)"
+        R"({"id":1,"weight":1.0,"scale":{"auto":true,"lo":0.0,"hi":1.0}}]})";
     auto t = read_study_template(text);
     ASSERT_TRUE(t) << t.error().message;
     EXPECT_EQ(t->studies.size(), 1u);

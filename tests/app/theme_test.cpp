@@ -21,14 +21,22 @@ TEST(Theme, SixteenPalettesInSettingsOrder) {
         std::uint32_t background, accent, down;
     };
     const Row rows[] = {
-        {"Orvantis Dark", true, 0x0D1016, 0x2FD48A, 0xF7525F},  {"Midnight", true, 0x0E1016, 0x8AA4FF, 0xFF6B81},
-        {"Tokyo Night", true, 0x1A1B26, 0x7AA2F7, 0xF7768E},    {"Mocha", true, 0x1E1E2E, 0xCBA6F7, 0xF38BA8},
-        {"Nord", true, 0x2E3440, 0x88C0D0, 0xD08770},           {"Gruvbox", true, 0x1D2021, 0xFABD2F, 0xFB4934},
-        {"Kanagawa", true, 0x1F1F28, 0x7E9CD8, 0xE46876},       {"Everforest", true, 0x2D353B, 0xA7C080, 0xE67E80},
-        {"Orvantis Light", false, 0xF3F5F7, 0x0A9A5C, 0xF23645}, {"Daylight", false, 0xF5F6FA, 0x4C66EE, 0xE0434C},
-        {"Paper", false, 0xF8F5EF, 0xD2602A, 0xC4423A},         {"Latte", false, 0xEFF1F5, 0x8839EF, 0xD20F39},
-        {"Flexoki", false, 0xF2F0E5, 0x24837B, 0xAF3029},       {"Rosé Pine Dawn", false, 0xFAF4ED, 0x907AA9, 0xB4637A},
-        {"Lupine", false, 0xF7F6FB, 0x8A4AD7, 0xD6336C},        {"Snow", false, 0xFAFAFA, 0x18181B, 0xDC2626},
+        {"Orvantis Dark", true, 0x0D1016, 0x2FD48A, 0xF7525F},
+        {"Midnight", true, 0x0E1016, 0x8AA4FF, 0xFF6B81},
+        {"Tokyo Night", true, 0x1A1B26, 0x7AA2F7, 0xF7768E},
+        {"Mocha", true, 0x1E1E2E, 0xCBA6F7, 0xF38BA8},
+        {"Nord", true, 0x2E3440, 0x88C0D0, 0xD08770},
+        {"Gruvbox", true, 0x1D2021, 0xFABD2F, 0xFB4934},
+        {"Kanagawa", true, 0x1F1F28, 0x7E9CD8, 0xE46876},
+        {"Everforest", true, 0x2D353B, 0xA7C080, 0xE67E80},
+        {"Orvantis Light", false, 0xF3F5F7, 0x0A9A5C, 0xF23645},
+        {"Daylight", false, 0xF5F6FA, 0x4C66EE, 0xE0434C},
+        {"Paper", false, 0xF8F5EF, 0xD2602A, 0xC4423A},
+        {"Latte", false, 0xEFF1F5, 0x8839EF, 0xD20F39},
+        {"Flexoki", false, 0xF2F0E5, 0x24837B, 0xAF3029},
+        {"Rosé Pine Dawn", false, 0xFAF4ED, 0x907AA9, 0xB4637A},
+        {"Lupine", false, 0xF7F6FB, 0x8A4AD7, 0xD6336C},
+        {"Snow", false, 0xFAFAFA, 0x18181B, 0xDC2626},
     };
     auto all = theme_palettes();
     ASSERT_EQ(all.size(), std::size(rows));
@@ -49,9 +57,14 @@ TEST(Theme, LookupFallsBackToTheFirstPalette) {
         const char* expected;
     };
     const Case cases[] = {
-        {"nord", "Orvantis Dark"},           {"Nord ", "Orvantis Dark"},         {"", "Orvantis Dark"},
-        {"Rosé Pine", "Rosé Pine Dawn"},     {"Emberlane Dark", "Orvantis Dark"}, {"Emberlane Light", "Orvantis Light"},
-        {"Rose Pine Dawn", "Orvantis Dark"}, {"Snow", "Snow"},
+        {"nord", "Orvantis Dark"},
+        {"Nord ", "Orvantis Dark"},
+        {"", "Orvantis Dark"},
+        {"Rosé Pine", "Rosé Pine Dawn"},
+        {"Emberlane Dark", "Orvantis Dark"},
+        {"Emberlane Light", "Orvantis Light"},
+        {"Rose Pine Dawn", "Orvantis Dark"},
+        {"Snow", "Snow"},
     };
     for (const auto& c : cases) EXPECT_EQ(theme_by_name(c.given).name, c.expected) << c.given;
 }
@@ -118,7 +131,8 @@ TEST(Theme, StyleCarriesEveryMetric) {
         {ImGuiCol_ScrollbarGrabHovered, fg},
         {ImGuiCol_ScrollbarGrabActive, fg},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_imgui_colour(c.want), ImGui::ColorConvertFloat4ToU32(st.Colors[c.slot])) << c.slot;
+    for (const auto& c : cases)
+        EXPECT_EQ(to_imgui_colour(c.want), ImGui::ColorConvertFloat4ToU32(st.Colors[c.slot])) << c.slot;
     set_scroll_bar_colours(p, st, 1.0f);
     EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(st.Colors[ImGuiCol_ScrollbarBg]), to_imgui_colour(fade(fg, 0.7f)));
     EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(st.Colors[ImGuiCol_ScrollbarGrab]), to_imgui_colour(fg));
@@ -263,7 +277,10 @@ namespace {
 // A stored colour reaches the painter premultiplied: half-transparent white
 // paints as half-strength white, an opaque colour unchanged, a clear one as nothing.
 TEST(Theme, StoredColoursArePremultipliedForThePainter) {
-    struct Case { std::uint32_t stored; Rgba painted; };
+    struct Case {
+        std::uint32_t stored;
+        Rgba painted;
+    };
     const Case cases[] = {
         {0xFFFFFFFF, Rgba{255, 255, 255, 255}},
         {0xFFFFFF80, Rgba{128, 128, 128, 128}},

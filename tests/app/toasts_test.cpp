@@ -18,7 +18,8 @@ TEST(Toasts, CardsFadeAtTheEndOfTheirLife) {
         double age;
         float toast, note;
     };
-    const Case cases[] = {{0.0, 1.0f, 1.0f}, {4.7, 1.0f, 0.6f}, {5.0, 1.0f, 0.0f}, {7.7, 0.5f, 0.0f}, {8.0, 0.0f, 0.0f}};
+    const Case cases[] = {
+        {0.0, 1.0f, 1.0f}, {4.7, 1.0f, 0.6f}, {5.0, 1.0f, 0.0f}, {7.7, 0.5f, 0.0f}, {8.0, 0.0f, 0.0f}};
     for (const Case& c : cases) {
         EXPECT_NEAR(alert_toast_opacity(c.age), c.toast, 1e-4) << c.age;
         EXPECT_NEAR(note_popup_opacity(c.age), c.note, 1e-4) << c.age;
@@ -35,7 +36,8 @@ TEST(Toasts, CardsFadeAtTheEndOfTheirLife) {
 
 TEST(Toasts, CardsStayClearOfTheIconRailAndTheOpenSidebar) {
     constexpr float kRight = 1440.0f;
-    for (const std::optional<float> sidebar : {std::optional<float>(), std::optional<float>(220.0f), std::optional<float>(560.0f)}) {
+    for (const std::optional<float> sidebar :
+         {std::optional<float>(), std::optional<float>(220.0f), std::optional<float>(560.0f)}) {
         const float left = toast_left(kRight, sidebar);
         const float covered_from = kRight - kIconRailWidth - sidebar.value_or(0.0f);
         EXPECT_LE(left + kToastWidth, covered_from - 8.0f) << sidebar.value_or(0.0f);

@@ -58,11 +58,21 @@ struct TopBar : ::testing::Test {
 
 TEST_F(TopBar, ShowsItsControlsInOrder) {
     draw();
-    const std::vector<std::string> expected{
-        with_icon(icon::kMagnifier, "BTCUSDT"), with_icon(icon::kPlusCircle, ""), "1m", "5m", "15m", "1h", "4h", "1D",
-        with_icon(icon::kCaretDown, ""), with_icon(icon::kFunction, "Indicators"), with_icon(icon::kSquaresFour, ""),
-        with_icon(icon::kWarningCircle, "Alert"), with_icon(icon::kRewind, "Replay"), with_icon(icon::kUndo, ""),
-        with_icon(icon::kRedo, "")};
+    const std::vector<std::string> expected{with_icon(icon::kMagnifier, "BTCUSDT"),
+                                            with_icon(icon::kPlusCircle, ""),
+                                            "1m",
+                                            "5m",
+                                            "15m",
+                                            "1h",
+                                            "4h",
+                                            "1D",
+                                            with_icon(icon::kCaretDown, ""),
+                                            with_icon(icon::kFunction, "Indicators"),
+                                            with_icon(icon::kSquaresFour, ""),
+                                            with_icon(icon::kWarningCircle, "Alert"),
+                                            with_icon(icon::kRewind, "Replay"),
+                                            with_icon(icon::kUndo, ""),
+                                            with_icon(icon::kRedo, "")};
     EXPECT_EQ(texts(painter), expected);
     const ThemePalette& p = h.app->theme.theme;
     EXPECT_EQ(colour_of("1h"), p[kAccent]);  // the active interval
@@ -208,7 +218,8 @@ TEST_F(MenuBodies, StarringAnIntervalStoresTheDefaultsAndIt) {
     EXPECT_FALSE(click(top_bar_intervals_body, 196, {10 + 196 - 16, row->center().y}));
     EXPECT_EQ(core::favorites_of(h.app->workspace, "interval"),
               (std::vector<std::string>{"1m", "5m", "15m", "1h", "4h", "1D", "3m"}));
-    EXPECT_EQ(h.app->active_slot.chart.tf, (core::Timeframe{1, core::TimeUnit::Hour}));  // the menu stays, nothing chosen
+    EXPECT_EQ(h.app->active_slot.chart.tf,
+              (core::Timeframe{1, core::TimeUnit::Hour}));  // the menu stays, nothing chosen
 }
 
 TEST_F(MenuBodies, AChartTypeIsAppliedOnceAndTheCurrentOneChangesNothing) {

@@ -42,8 +42,11 @@ TEST(TransferCodes, SixDigitsWithLeadingZerosAndDeviceNames) {
         std::string host;
         std::string name;
     };
-    const Case cases[] = {{"lab-pc.example.org", "lab-pc"}, {".hidden", "Other device"}, {"", "Other device"},
-                          {"  desk  ", "desk"},            {"bad\xff", "Other device"}};
+    const Case cases[] = {{"lab-pc.example.org", "lab-pc"},
+                          {".hidden", "Other device"},
+                          {"", "Other device"},
+                          {"  desk  ", "desk"},
+                          {"bad\xff", "Other device"}};
     for (const auto& c : cases) EXPECT_EQ(transfer_device_name(c.host), c.name) << c.host;
 }
 
@@ -53,8 +56,13 @@ TEST(TransferCodes, TypedCodesKeepTheirFirstSixDigits) {
         std::string kept;
         bool changed;
     };
-    const Case cases[] = {{"12 34-56", "123456", true}, {"1234567", "123456", true}, {"042", "042", false},
-                          {"abc", "", true},             {"\xd9\xa3" "12", "12", true}};
+    const Case cases[] = {{"12 34-56", "123456", true},
+                          {"1234567", "123456", true},
+                          {"042", "042", false},
+                          {"abc", "", true},
+                          {"\xd9\xa3"
+                           "12",
+                           "12", true}};
     for (auto c : cases) {
         EXPECT_EQ(filter_code_digits(c.typed), c.changed) << c.kept;
         EXPECT_EQ(c.typed, c.kept);

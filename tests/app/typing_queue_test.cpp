@@ -106,7 +106,9 @@ TEST(TypingQueue, CtrlASelectsAllAndTypingReplaces) {
                 if (focus && kind != Field::Dialog) ImGui::SetKeyboardFocusHere();
                 switch (kind) {
                     case Field::Own: text_field("##value", "", text, 300.0f); break;
-                    case Field::Dialog: dialog_text_field(std::string_view("value"), std::string_view("Price"), text, 300.0f, focus); break;
+                    case Field::Dialog:
+                        dialog_text_field(std::string_view("value"), std::string_view("Price"), text, 300.0f, focus);
+                        break;
                     case Field::Lines: multiline_text_field("##lines", text, 300.0f, 80.0f, false); break;
                 }
                 focus = false;
@@ -142,7 +144,9 @@ TEST(TypingQueue, AChordWhoseModifierIsLetGoFirstKeepsItsModifier) {
                 if (focus && kind != Field::Dialog) ImGui::SetKeyboardFocusHere();
                 switch (kind) {
                     case Field::Own: text_field("##value", "", text, 300.0f); break;
-                    case Field::Dialog: dialog_text_field(std::string_view("value"), std::string_view("Price"), text, 300.0f, focus); break;
+                    case Field::Dialog:
+                        dialog_text_field(std::string_view("value"), std::string_view("Price"), text, 300.0f, focus);
+                        break;
                     case Field::Lines: multiline_text_field("##lines", text, 300.0f, 80.0f, false); break;
                 }
                 focus = false;

@@ -84,7 +84,8 @@ TEST_F(Headless, FrozenInputKeepsOnlyWhatTheUserDidNotDo) {
     io.AddMouseWheelEvent(0, 1);
     io.AddKeyEvent(ImGuiMod_Ctrl, true);
     freeze_raw_input(ctx);
-    ASSERT_EQ(kinds(), (std::vector<int>{ImGuiInputEventType_Focus, ImGuiInputEventType_Key, ImGuiInputEventType_MousePos}));
+    ASSERT_EQ(kinds(),
+              (std::vector<int>{ImGuiInputEventType_Focus, ImGuiInputEventType_Key, ImGuiInputEventType_MousePos}));
     EXPECT_EQ(ctx->InputEventsQueue[1].Key.Key, ImGuiMod_Ctrl);
     EXPECT_EQ(ctx->InputEventsQueue[2].MousePos.PosX, -FLT_MAX);  // the pointer is gone
     ctx->InputEventsQueue.clear();

@@ -93,7 +93,8 @@ TEST(WatchlistActions, EachEditOfTheShownList) {
         {"reorder down", items({"A", "B", "C", "D", "E", "F"}), Reorder{2, 5}, "A B D E C F", true},
         {"reorder up", items({"A", "B", "C", "D", "E", "F"}), Reorder{5, 1}, "A F B C D E", true},
         {"reorder past the end", items({"A", "B", "C"}), Reorder{0, 9}, "B C A", true},
-        {"to a section above", items({"A", "B", "#S", "C", "D", "E", "F"}), MoveToSection{2, 6}, "A B #S F C D E", true},
+        {"to a section above", items({"A", "B", "#S", "C", "D", "E", "F"}), MoveToSection{2, 6}, "A B #S F C D E",
+         true},
         {"to a section below", items({"A", "B", "C", "D", "#S", "E"}), MoveToSection{4, 1}, "A C D #S B E", true},
         {"to no section", items({"A", "#S", "B"}), MoveToSection{std::nullopt, 2}, "B A #S", true},
         {"toggle a section", items({"#S", "A"}), ToggleSection{0}, "#S- A", true},
@@ -147,7 +148,7 @@ TEST(WatchlistRowTexts, PriceChangeAndColour) {
     p.colours[kUp] = rgb(0x00FF00);
     p.colours[kDown] = rgb(0xFF0000);
     std::unordered_map<std::string, LiveQuote> quotes = {
-        {"T:A", {101.5, 100}}, {"T:B", {1.234567, 1.2}}, {"T:C", {105, 100}}, {"T:D", {100, 100}},
+        {"T:A", {101.5, 100}}, {"T:B", {1.234567, 1.2}}, {"T:C", {105, 100}},         {"T:D", {100, 100}},
         {"T:E", {95, 100}},    {"T:F", {42, 0}},         {"T:G", {std::nan(""), 100}}};
     struct Case {
         core::Symbol symbol;
@@ -353,11 +354,46 @@ TEST(WatchlistStale, AgeMarketAndDemo) {
         {"299 s", open(299s), {}, false},
         {"300 s", open(300s), {}, true},
         {"a chart with recent bars", open(900s), {none, fresh_chart}, false},
-        {"no quote", [&] { auto in = open(900s); in.quoted = false; return in; }(), {}, false},
-        {"demo", [&] { auto in = open(900s); in.demo = true; return in; }(), {}, false},
-        {"closed market", [&] { auto in = open(900s); in.market_open_now = false; return in; }(), {}, false},
-        {"just opened", [&] { auto in = open(900s); in.market_open_five_minutes_ago = false; return in; }(), {}, false},
-        {"no age", [&] { auto in = open(900s); in.quote_age.reset(); return in; }(), {}, false},
+        {"no quote",
+         [&] {
+             auto in = open(900s);
+             in.quoted = false;
+             return in;
+         }(),
+         {},
+         false},
+        {"demo",
+         [&] {
+             auto in = open(900s);
+             in.demo = true;
+             return in;
+         }(),
+         {},
+         false},
+        {"closed market",
+         [&] {
+             auto in = open(900s);
+             in.market_open_now = false;
+             return in;
+         }(),
+         {},
+         false},
+        {"just opened",
+         [&] {
+             auto in = open(900s);
+             in.market_open_five_minutes_ago = false;
+             return in;
+         }(),
+         {},
+         false},
+        {"no age",
+         [&] {
+             auto in = open(900s);
+             in.quote_age.reset();
+             return in;
+         }(),
+         {},
+         false},
     };
     for (Case& c : cases) {
         c.in.chart_ages = c.charts;
@@ -415,7 +451,9 @@ TEST_F(WatchlistPanel, TheQuoteFocusFollowsTheRowsInView) {
     alert.alert.symbol = "T:S1500";
     h.app->alerts.runtime.alerts.push_back(alert);
     const std::string chart = h.app->active_slot.chart.symbol.id;
-    auto has = [](const std::vector<std::string>& ids, const std::string& id) { return std::ranges::find(ids, id) != ids.end(); };
+    auto has = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::ranges::find(ids, id) != ids.end();
+    };
     auto rows_in = [](const std::vector<std::string>& ids) {
         return std::ranges::count_if(ids, [](const std::string& id) { return id.starts_with("T:S"); });
     };

@@ -12,7 +12,8 @@ using test::message_of;
 core::Symbol aapl() { return {"NASDAQ:AAPL", "Apple", core::AssetClass::Stock, "USD", 0.01, 1.0, "America/New_York"}; }
 
 TEST(WatchlistDoc, ListsThatRead) {
-    const std::string sym = R"({"id":"NASDAQ:AAPL","description":"Apple","kind":"Stock","currency":"USD","tick_size":0.01,"min_qty":1.0,"timezone":"America/New_York"})";
+    const std::string sym =
+        R"({"id":"NASDAQ:AAPL","description":"Apple","kind":"Stock","currency":"USD","tick_size":0.01,"min_qty":1.0,"timezone":"America/New_York"})";
     struct Case {
         std::string text;
         std::vector<WatchlistItem> want;

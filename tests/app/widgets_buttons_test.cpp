@@ -116,13 +116,18 @@ TEST_F(ButtonsFrames, SizesOfTheTextButtons) {
     // The recording painter measures 7 points per character at 13.5 points.
     const Case cases[] = {
         {"empty pill", [&](WidgetUi& u) { return pill_button(u, p, "empty", "", false); }, {16, 26}},
-        {"pill", [&](WidgetUi& u) { return pill_button(u, p, "long", "ABCDEFGHIJKLMNOPQRSTUVWXYZA", false); },
+        {"pill",
+         [&](WidgetUi& u) { return pill_button(u, p, "long", "ABCDEFGHIJKLMNOPQRSTUVWXYZA", false); },
          {7.0f * 12.5f / 13.5f * 27 + 16, 26}},
-        {"icon only", [&](WidgetUi& u) { return toolbar_button(u, p, "icon", "\xEE\x84\x8E", "", "", false); }, {30, 30}},
+        {"icon only",
+         [&](WidgetUi& u) { return toolbar_button(u, p, "icon", "\xEE\x84\x8E", "", "", false); },
+         {30, 30}},
         {"label only",
          [&](WidgetUi& u) { return toolbar_button(u, p, "indicators", "", "Indicators", "", false); },
          {7.0f * 13.0f / 13.5f * 10 + 16, 30}},
-        {"short action", [&](WidgetUi& u) { return action_button(u, p, "ok", ActionKind::Primary, true, "", "OK"); }, {72, 32}},
+        {"short action",
+         [&](WidgetUi& u) { return action_button(u, p, "ok", ActionKind::Primary, true, "", "OK"); },
+         {72, 32}},
         {"long action",
          [&](WidgetUi& u) { return action_button(u, p, "save", ActionKind::Secondary, true, "", "Save and close"); },
          {7.0f * 13.0f / 13.5f * 14 + 28, 32}},
@@ -160,7 +165,8 @@ TEST_F(ButtonsFrames, DisabledActionButtonIgnoresClicksAndStaysAtRest) {
     EXPECT_TRUE(r.hovered);
     frame(button, 0.3);
     frame(button);
-    EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour, action_button_colours(p, ActionKind::Primary, false, 0.0f).fill);
+    EXPECT_EQ(painter.of_kind(Kind::RectFilled)[0]->colour,
+              action_button_colours(p, ActionKind::Primary, false, 0.0f).fill);
     EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Arrow);
 }
 

@@ -28,10 +28,10 @@ TEST_F(ChoiceFrames, ChipWidthFollowsTheMenuOrTheLabel) {
     };
     const std::string long_label(70, 'x');
     const Case cases[] = {
-        {400, "Solid", 394, "Solid"},                        // fills the menu less 6
-        {40, "Hi", 60, "Hi"},                                // never under 60
-        {300, long_label, 70 * 7 + 42, long_label},          // grows past the menu
-        {400, "First\nSecond", 394, "First\xE2\x80\xA6"},    // only the first row
+        {400, "Solid", 394, "Solid"},                      // fills the menu less 6
+        {40, "Hi", 60, "Hi"},                              // never under 60
+        {300, long_label, 70 * 7 + 42, long_label},        // grows past the menu
+        {400, "First\nSecond", 394, "First\xE2\x80\xA6"},  // only the first row
     };
     for (const auto& c : cases) {
         area = {{20, 20}, {20 + c.area_width, 580}};

@@ -17,8 +17,8 @@ TEST(HexColour, ParsesSixOrThreeDigits) {
         std::optional<std::uint32_t> rgb;
     };
     const Case cases[] = {
-        {"0f8", 0x00FF88},   {"00ff88", 0x00FF88}, {"#00ff88", 0x00FF88}, {"  ##00FF88 ", 0x00FF88},
-        {"0ff88", std::nullopt}, {"00ff8g", std::nullopt}, {"", std::nullopt}, {"#", std::nullopt},
+        {"0f8", 0x00FF88},       {"00ff88", 0x00FF88},     {"#00ff88", 0x00FF88}, {"  ##00FF88 ", 0x00FF88},
+        {"0ff88", std::nullopt}, {"00ff8g", std::nullopt}, {"", std::nullopt},    {"#", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(parse_hex_rgb(c.text), c.rgb) << c.text;
     EXPECT_EQ(hex_rgb_text(0x00FF8880u), "#00FF88");
@@ -141,8 +141,11 @@ TEST(ColourSwatch, OpacityTextOfTheAlpha) {
     struct Case {
         std::uint32_t colour;
         const char* text;
-    } cases[] = {{0x11223380u, "50% opacity"}, {0x112233E6u, "90% opacity"}, {0x11223300u, "0% opacity"},
-                 {0x11223301u, "0% opacity"},  {0x112233FEu, "100% opacity"}};
+    } cases[] = {{0x11223380u, "50% opacity"},
+                 {0x112233E6u, "90% opacity"},
+                 {0x11223300u, "0% opacity"},
+                 {0x11223301u, "0% opacity"},
+                 {0x112233FEu, "100% opacity"}};
     for (const Case& c : cases) EXPECT_EQ(opacity_hover_text(c.colour), c.text) << c.colour;
 }
 
@@ -282,7 +285,6 @@ TEST_F(ColourPickerFrames, TypedHexDigitsSetTheColourAndKeepItsAlpha) {
 
 }  // namespace
 }  // namespace orv::app
-
 
 namespace orv::app {
 namespace {

@@ -62,8 +62,10 @@ TEST(PanelDisplay, ArcPointsRunCounterClockwiseOnScreen) {
 
 TEST(PanelDisplay, ReportCellsAndQuotePeeks) {
     const ThemePalette& p = theme_by_name("Orvantis Dark");
-    const auto money = report_number_cells([](int side) { return side == 0 ? 1234.5 : side == 1 ? kHelperInf : kHelperNaN; },
-                                           true, "USD", p);
+    const auto money = report_number_cells(
+        [](int side) { return side == 0   ? 1234.5
+                              : side == 1 ? kHelperInf
+                                          : kHelperNaN; }, true, "USD", p);
     EXPECT_EQ(money[0].text, "1,234.50 USD");
     EXPECT_EQ(money[1].text, "\u2014");
     EXPECT_EQ(money[2].text, "\u2014");
@@ -101,7 +103,7 @@ TEST(SeasonalityLists, LabelsColoursAndTheFlatRange) {
     for (int i = 0; i < 11; ++i) years[i] = {std::int16_t(2014 + i), {{0.5, double(i) - 5.0}}};
     years[3].points.clear();
     const auto labels = seasonal_year_labels(years, -5.0, 5.0, 0.0f, 100.0f);
-    ASSERT_EQ(labels.size(), 10u);  // the year without points gets none
+    ASSERT_EQ(labels.size(), 10u);                           // the year without points gets none
     EXPECT_EQ(labels.front().colour, labels.back().colour);  // eleven years: first and last share
     EXPECT_EQ(labels.back().colour, rgb(0x2962FF));
     EXPECT_EQ(labels.back().value, "+5.00%");
@@ -123,8 +125,8 @@ TEST(SeasonalityLists, TheYearsInARangeIncludeBothEnds) {
         std::int16_t first, last;
         std::vector<std::size_t> shown;
     } cases[] = {
-        {2020, 2021, {1, 2, 4}}, {2019, 2023, {0, 1, 2, 3, 4}}, {2022, 2022, {}},
-        {2023, 2023, {3}},       {2021, 2020, {}},              {-32768, 32767, {0, 1, 2, 3, 4}},
+        {2020, 2021, {1, 2, 4}}, {2019, 2023, {0, 1, 2, 3, 4}},    {2022, 2022, {}}, {2023, 2023, {3}},
+        {2021, 2020, {}},        {-32768, 32767, {0, 1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         std::vector<std::size_t> got;
@@ -135,14 +137,16 @@ TEST(SeasonalityLists, TheYearsInARangeIncludeBothEnds) {
 }
 
 TEST(SeasonalityLists, AverageOfTheYearsThatCoverADay) {
-    const std::vector<SeasonalYear> years = {{2019, {}}, {2020, {{10 / 365.0, 1.0}, {20 / 365.0, 3.0}}},
-                                             {2021, {{15 / 365.0, 5.0}, {30 / 365.0, 7.0}}}, {2022, {}}};
+    const std::vector<SeasonalYear> years = {{2019, {}},
+                                             {2020, {{10 / 365.0, 1.0}, {20 / 365.0, 3.0}}},
+                                             {2021, {{15 / 365.0, 5.0}, {30 / 365.0, 7.0}}},
+                                             {2022, {}}};
     const auto avg = seasonal_average(years, 0, 40);
     ASSERT_FALSE(avg.empty());
     EXPECT_NEAR(avg.front().x, 15 / 365.0, 1e-12);  // days 15..20 are covered by both years
-    EXPECT_EQ(avg.front().y, 3.0);                   // (1 + 5) / 2
+    EXPECT_EQ(avg.front().y, 3.0);                  // (1 + 5) / 2
     EXPECT_NEAR(avg.back().x, 20 / 365.0, 1e-12);
-    EXPECT_EQ(avg.back().y, 4.0);                    // (3 + 5) / 2
+    EXPECT_EQ(avg.back().y, 4.0);  // (3 + 5) / 2
 }
 
 TEST(ListHelpers, FiltersSplitsAndWords) {
@@ -165,16 +169,15 @@ TEST(ListHelpers, ReleaseNotesDue) {
         const char *version, *seen, *running;
         bool due;
     } cases[] = {
-        {"0.3.3", "0.3.2", "0.3.4", true},
-        {"0.3.4", "0.3.2", "0.3.4", true},   // the running release itself
-        {"0.3.5", "0.3.2", "0.3.4", false},  // newer than the running release
-        {"0.3.3", "0.3.3", "0.3.4", false},  // already seen
-        {"bad", "0.3.2", "0.3.4", false},
-        {"0.3.3", "x.y", "0.3.4", false},
+        {"0.3.3", "0.3.2", "0.3.4", true},  {"0.3.4", "0.3.2", "0.3.4", true},  // the running release itself
+        {"0.3.5", "0.3.2", "0.3.4", false},                                     // newer than the running release
+        {"0.3.3", "0.3.3", "0.3.4", false},                                     // already seen
+        {"bad", "0.3.2", "0.3.4", false},   {"0.3.3", "x.y", "0.3.4", false},
         {"0.3.5", "0.3.2", "dev", true},  // no running bound when it does not parse
     };
     for (const Case& c : cases)
-        EXPECT_EQ(release_note_due(c.version, c.seen, c.running), c.due) << c.version << " " << c.seen << " " << c.running;
+        EXPECT_EQ(release_note_due(c.version, c.seen, c.running), c.due)
+            << c.version << " " << c.seen << " " << c.running;
 }
 
 TEST(ListHelpers, VersionTexts) {
@@ -183,10 +186,11 @@ TEST(ListHelpers, VersionTexts) {
         const char* text;
         std::optional<V> version;
     } cases[] = {
-        {"  v0.3.4 ", V{0, 3, 4}}, {"0.3.4-beta.1", V{0, 3, 4}}, {"0.3", V{0, 3, 0}}, {"1.2.x", V{1, 2, 0}},
-        {"1.2.3.4", V{1, 2, 3}}, {"vv2.0+build", V{2, 0, 0}}, {"1.2.4294967296", V{1, 2, 0}},
-        {"1", std::nullopt}, {"1.", std::nullopt}, {"1..2", std::nullopt}, {"V1.2.3", std::nullopt},
-        {"", std::nullopt}, {"4294967296.1", std::nullopt}, {"-1.2", std::nullopt},
+        {"  v0.3.4 ", V{0, 3, 4}},      {"0.3.4-beta.1", V{0, 3, 4}}, {"0.3", V{0, 3, 0}},
+        {"1.2.x", V{1, 2, 0}},          {"1.2.3.4", V{1, 2, 3}},      {"vv2.0+build", V{2, 0, 0}},
+        {"1.2.4294967296", V{1, 2, 0}}, {"1", std::nullopt},          {"1.", std::nullopt},
+        {"1..2", std::nullopt},         {"V1.2.3", std::nullopt},     {"", std::nullopt},
+        {"4294967296.1", std::nullopt}, {"-1.2", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_version(c.text), c.version) << '"' << c.text << '"';
 }
@@ -251,7 +255,7 @@ TEST(ListHelpers, AgentConfigFolder) {
     namespace fs = std::filesystem;
     test::TempDir dir;
     const fs::path root = dir.path();
-    fs::create_directories(root / ".claude");              // exactly the prefix: ignored
+    fs::create_directories(root / ".claude");  // exactly the prefix: ignored
     std::ofstream(root / ".claude" / "settings.json") << "{}";
     fs::create_directories(root / ".claude-work");
     std::ofstream(root / ".claude-work" / "notes.txt") << "";  // no configuration file
@@ -289,10 +293,17 @@ TEST(SortOrders, ColumnNumbersRankNonFiniteLowestBothWays) {
         bool descending, less;
     };
     const Case cases[] = {
-        {1, 2, false, true},  {2, 1, false, false}, {1, 2, true, false}, {2, 1, true, true},
-        {kHelperNaN, 1, false, true}, {1, kHelperNaN, true, true}, {kHelperInf, 1, false, true},
-        {kHelperNaN, kHelperInf, false, false}, {kHelperInf, kHelperNaN, true, false},
-        {3, 3, false, false}, {3, 3, true, false},
+        {1, 2, false, true},
+        {2, 1, false, false},
+        {1, 2, true, false},
+        {2, 1, true, true},
+        {kHelperNaN, 1, false, true},
+        {1, kHelperNaN, true, true},
+        {kHelperInf, 1, false, true},
+        {kHelperNaN, kHelperInf, false, false},
+        {kHelperInf, kHelperNaN, true, false},
+        {3, 3, false, false},
+        {3, 3, true, false},
     };
     for (const Case& c : cases) EXPECT_EQ(cmp_column_numbers(c.a, c.b, c.descending), c.less) << c.a << " " << c.b;
 }
@@ -307,11 +318,19 @@ TEST(DragField, TypedTextIsHeldWithinTheBounds) {
         const char* text;
         const DragRule* rule;
         std::optional<double> value;
-    } cases[] = {{" 2500 ", &runs, 2500}, {"2500.6", &runs, std::nullopt}, {"4.1.5", &free, std::nullopt},
-                 {"0", &runs, 100}, {"1000000", &runs, 100'000}, {"1e9", &runs, std::nullopt}, {"1e9", &free, 1e9},
+    } cases[] = {{" 2500 ", &runs, 2500},
+                 {"2500.6", &runs, std::nullopt},
+                 {"4.1.5", &free, std::nullopt},
+                 {"0", &runs, 100},
+                 {"1000000", &runs, 100'000},
+                 {"1e9", &runs, std::nullopt},
+                 {"1e9", &free, 1e9},
                  {"abc", &runs, std::nullopt},
-                 {"", &runs, std::nullopt}, {"nan", &free, std::nullopt}, {"inf", &free, std::nullopt},
-                 {"-0.125", &free, -0.125}, {"12x", &free, std::nullopt}};
+                 {"", &runs, std::nullopt},
+                 {"nan", &free, std::nullopt},
+                 {"inf", &free, std::nullopt},
+                 {"-0.125", &free, -0.125},
+                 {"12x", &free, std::nullopt}};
     for (const auto& c : cases) EXPECT_EQ(drag_typed_value(c.text, *c.rule), c.value) << c.text;
     const struct {
         double value;

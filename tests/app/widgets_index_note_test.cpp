@@ -18,11 +18,15 @@ TEST(IndexWeightingNote, LinesInOrder) {
     };
     const Case cases[] = {
         {{0, 1000.0, false, false, {}}, kMar5Noon, "Free-float market cap, base 1000."},
-        {{2, 100.5, true, false, {}}, kMar5Noon,
+        {{2, 100.5, true, false, {}},
+         kMar5Noon,
          "Equal weight, base 100.5.\nWeighted equally for now: a member has no share count."},
-        {{1, 1000.0, false, true, kMar5Noon}, kMar5Noon,
-         "Full market cap, base 1000.\nLast rebalanced 5 Mar 2024.\nNext rebalance 1 Apr 2024 (1 April and 1 October)."},
-        {{1, 1000.0, false, true, {}}, kApr1,
+        {{1, 1000.0, false, true, kMar5Noon},
+         kMar5Noon,
+         "Full market cap, base 1000.\nLast rebalanced 5 Mar 2024.\nNext rebalance 1 Apr 2024 (1 April and 1 "
+         "October)."},
+        {{1, 1000.0, false, true, {}},
+         kApr1,
          "Full market cap, base 1000.\nNext rebalance 1 Oct 2024 (1 April and 1 October)."},
     };
     for (const auto& c : cases) EXPECT_EQ(index_weighting_note(c.def, c.now), c.text);

@@ -14,7 +14,9 @@ struct SearchFieldFrames : WidgetFrames {
     bool claim = false;
 
     void draw() {
-        frame([&](WidgetUi& u) { out = search_field(u, dark_palette()[kWeakText], dark_palette()[kFaintText], text, "Search", 250.0f, claim); });
+        frame([&](WidgetUi& u) {
+            out = search_field(u, dark_palette()[kWeakText], dark_palette()[kFaintText], text, "Search", 250.0f, claim);
+        });
     }
     Rgba magnifier_colour() const {
         const auto* m = text_shape(kMagnifierGlyph);

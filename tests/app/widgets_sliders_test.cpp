@@ -109,7 +109,8 @@ TEST(StarShape, OuterAndInnerRadii) {
         EXPECT_NEAR(d, (k - 1) % 2 == 0 ? 6.5 : 2.925, 1e-4);
     }
     EXPECT_GT(m->points[3].x, 50);  // clockwise on screen: the next outer point is to the right
-    EXPECT_EQ((std::vector<std::uint32_t>{m->indices.end() - 3, m->indices.end()}), (std::vector<std::uint32_t>{0, 10, 1}));
+    EXPECT_EQ((std::vector<std::uint32_t>{m->indices.end() - 3, m->indices.end()}),
+              (std::vector<std::uint32_t>{0, 10, 1}));
 }
 
 }  // namespace

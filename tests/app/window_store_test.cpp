@@ -69,7 +69,8 @@ TEST(WindowStore, AFolderOrAPipeInItsPlaceIsMovedAsideAndLogged) {
         const char* name;
         void (*make)(const std::filesystem::path&);
     } cases[] = {
-        {"a folder", [](const std::filesystem::path& p) {
+        {"a folder",
+         [](const std::filesystem::path& p) {
              std::filesystem::create_directory(p);
              std::ofstream(p / "inside") << "kept";
          }},
@@ -88,7 +89,8 @@ TEST(WindowStore, AFolderOrAPipeInItsPlaceIsMovedAsideAndLogged) {
         WindowStore again(dir / kWindowStoreName);
         EXPECT_EQ(again.get("layout"), "(magnet:true)") << c.name;
     }
-    EXPECT_NE(read_all(logs / "log").find("couldn't be read (it is a folder); it is kept as " + aside), std::string::npos)
+    EXPECT_NE(read_all(logs / "log").find("couldn't be read (it is a folder); it is kept as " + aside),
+              std::string::npos)
         << read_all(logs / "log");
     EXPECT_NE(read_all(logs / "log").find("(it is not a regular file); it is kept as " + aside), std::string::npos);
 }

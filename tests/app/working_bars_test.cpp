@@ -57,12 +57,13 @@ TEST(WorkingBars, TransformsBuildTheirBricksLinesAndColumns) {
         std::vector<Element> want;
     } cases[] = {
         // A reversal needs two boxes from the last brick's close; 10.5 only adds volume.
-        {"renko", {K::Renko, 1.0, 0}, {10.0, 11.5, 12.2, 9.9, 10.5},
-         {{10, 11, 10}, {11, 12, 10}, {11, 10, 20}}},
-        {"renko several bricks from one bar", {K::Renko, 1.0, 0}, {10.0, 13.0}, {{10, 11, 0}, {11, 12, 0}, {12, 13, 10}}},
+        {"renko", {K::Renko, 1.0, 0}, {10.0, 11.5, 12.2, 9.9, 10.5}, {{10, 11, 10}, {11, 12, 10}, {11, 10, 20}}},
+        {"renko several bricks from one bar",
+         {K::Renko, 1.0, 0},
+         {10.0, 13.0},
+         {{10, 11, 0}, {11, 12, 0}, {12, 13, 10}}},
         {"renko without a box", {K::Renko, 0.0, 0}, {10.0, 13.0}, {}},
-        {"kagi", {K::Kagi, 2.0, 0}, {100, 101, 101.9, 102, 103, 101.5, 100.9},
-         {{100, 103, 30}, {103, 100.9, 10}}},
+        {"kagi", {K::Kagi, 2.0, 0}, {100, 101, 101.9, 102, 103, 101.5, 100.9}, {{100, 103, 30}, {103, 100.9, 10}}},
         {"point and figure", {K::PointFigure, 1.0, 3}, {10.4, 12.7, 10.2, 8.6}, {{10, 12, 20}, {11, 9, 10}}},
     };
     for (auto& k : cases) {
@@ -110,7 +111,9 @@ TEST(WorkingBars, DividendsScaleEarlierPrices) {
         {"one dividend", {{kMar5 + 3 * kBarsDay, 1.0}}, {0.99, 0.99, 0.99, 1, 1}},
         // Bars are compared by the start of their day: a later ex-time takes that day's bar too.
         {"ex-time after the day's start", {{kMar5 + 3 * kBarsDay + 5'000, 1.0}}, {0.99, 0.99, 0.99, 0.99, 1}},
-        {"two dividends multiply", {{kMar5 + 3 * kBarsDay, 1.0}, {kMar5 + 1 * kBarsDay, 2.0}}, {0.99 * 0.98, 0.99, 0.99, 1, 1}},
+        {"two dividends multiply",
+         {{kMar5 + 3 * kBarsDay, 1.0}, {kMar5 + 1 * kBarsDay, 2.0}},
+         {0.99 * 0.98, 0.99, 0.99, 1, 1}},
         {"after the newest bar", {{kMar5 + 10 * kBarsDay, 1.0}}, {1, 1, 1, 1, 1}},
         {"on the newest bar's day", {{kMar5 + 4 * kBarsDay, 1.0}}, {0.99, 0.99, 0.99, 0.99, 1}},
         {"before the oldest bar", {{kMar5 - kBarsDay, 1.0}}, {1, 1, 1, 1, 1}},
@@ -299,7 +302,7 @@ TEST(BarTransform, BoxFromTheStyleOrTheAverageTrueRange) {
     EXPECT_EQ(box(2.5, 14, 50), 2.5);
     EXPECT_EQ(box(std::nullopt, 14, 0), 1.0);
     EXPECT_DOUBLE_EQ(box(std::nullopt, 14, 10), 2.0);  // 1 % of the newest close
-    EXPECT_DOUBLE_EQ(box(0.0, 14, 50), 3.0);             // the true range of every bar
+    EXPECT_DOUBLE_EQ(box(0.0, 14, 50), 3.0);           // the true range of every bar
     EXPECT_DOUBLE_EQ(box(-1.0, 14, 50), 3.0);
     EXPECT_DOUBLE_EQ(box(std::numeric_limits<double>::quiet_NaN(), 14, 50), 3.0);
     EXPECT_DOUBLE_EQ(box(std::nullopt, 0, 2), 3.0);  // ATR length 0 behaves as 1

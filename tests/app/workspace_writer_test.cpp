@@ -225,7 +225,8 @@ TEST(WorkspaceWrites, EveryWriteHandedOverIsOnTheDiskWhenTheAppGoesRightAfter) {
         auto gate = testing_util::gate_writes(app);
         draw_for_writer(app.active_slot.chart, 1);
         drawings_store_write(app, true);
-        app.workspace_writer->put(StoredRow::Drawings, "X:BIG", std::make_shared<const std::string>(big_picture_drawings()));
+        app.workspace_writer->put(StoredRow::Drawings, "X:BIG",
+                                  std::make_shared<const std::string>(big_picture_drawings()));
         app.paper.active.name = "Kept at the end";
         ASSERT_TRUE(paper_store_json(app));
         EditorDoc doc;
@@ -242,7 +243,8 @@ TEST(WorkspaceWrites, EveryWriteHandedOverIsOnTheDiskWhenTheAppGoesRightAfter) {
         h.app.reset();
         opener.join();
     }
-    EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{}) << "the writer ended with the App";
+    EXPECT_EQ(base::running_detached_threads_since(before), std::vector<std::string>{})
+        << "the writer ended with the App";
     auto ws = core::load_workspace(h.dir.path());
     ASSERT_TRUE(ws) << ws.error().text();
     ASSERT_TRUE(ws->drawings.contains(symbol));

@@ -74,7 +74,8 @@ public:
     RefusingRowStore(std::shared_ptr<std::atomic<bool>> refuse, std::unique_ptr<RowStore> next)
         : refuse_(std::move(refuse)), next_(std::move(next)) {}
     core::StorageResult<void> write(const RowWrite& row) override {
-        if (refuse_->load()) return std::unexpected(core::StorageError::database(8, "attempt to write a readonly database"));
+        if (refuse_->load())
+            return std::unexpected(core::StorageError::database(8, "attempt to write a readonly database"));
         return next_ ? next_->write(row) : core::StorageResult<void>();
     }
 

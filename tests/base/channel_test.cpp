@@ -98,8 +98,7 @@ TEST(Mutex, UnwindingThroughGuardPoisons) {
         auto g = m.lock();
         *g = 5;
         throw std::runtime_error("x");
-    } catch (...) {
-    }
+    } catch (...) {}
     auto g = m.lock();
     EXPECT_TRUE(g.poisoned());
     EXPECT_EQ(*g, 5);

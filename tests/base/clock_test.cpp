@@ -21,7 +21,7 @@ TEST(ClockSleepUntil, EndsAtTheDeadlineOrAtTheStop) {
         bool manual;
         std::chrono::milliseconds wait;
         Stop stop;
-        bool came;                    // what the sleep answers
+        bool came;                     // what the sleep answers
         std::int64_t manual_moved_ms;  // how far a manual clock moved
     };
     const Case cases[] = {

@@ -81,8 +81,8 @@ TEST(JsonWrite, Float32Texts) {
         float v;
         const char* text;
     } cases[] = {
-        {0.35f, "0.35"}, {3.0f, "3.0"},         {1e12f, "1000000000000.0"}, {1e13f, "1e+13"},
-        {1e-6f, "0.000001"}, {1e-7f, "1e-7"}, {-0.0f, "-0.0"},            {std::nanf(""), "null"},
+        {0.35f, "0.35"}, {3.0f, "3.0"},   {1e12f, "1000000000000.0"}, {1e13f, "1e+13"}, {1e-6f, "0.000001"},
+        {1e-7f, "1e-7"}, {-0.0f, "-0.0"}, {std::nanf(""), "null"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -193,14 +193,16 @@ TEST(JsonRead, RecordsThatFail) {
         {R"({"count":nul})", "expected ident at line 1 column 13"},
         {R"({"count":1,"shade":"Da)", "EOF while parsing a string at line 1 column 22"},
         {R"({"count":1,"shade":"D\qrk"})", "invalid escape at line 1 column 23"},
-        {"{\"count\":1,\"shade\":\"D\tark\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 22"},
+        {"{\"count\":1,\"shade\":\"D\tark\"}",
+         "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 22"},
         {R"({"count":1,"note":"\ude00"})", "lone leading surrogate in hex escape at line 1 column 25"},
         {R"({"count":1,"note":"\ud83dx"})", "unexpected end of hex escape at line 1 column 26"},
         {R"({"count":1,"note":"\ud83d\u0041"})", "lone leading surrogate in hex escape at line 1 column 31"},
         {"{\"count\":1,\"note\":\"\xff\"}", "invalid unicode code point at line 1 column 21"},
         {R"({"count":1,"extra":[1,2,})", "expected value at line 1 column 25"},
         {R"({"count":1,"extra":[1 2]})", "expected `,` or `]` at line 1 column 23"},
-        {"{\"count\":1,\n\"shade\":\"x\"}", "unknown variant `x`, expected one of `Light`, `Dark`, `Dim` at line 2 column 11"},
+        {"{\"count\":1,\n\"shade\":\"x\"}",
+         "unknown variant `x`, expected one of `Light`, `Dark`, `Dim` at line 2 column 11"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(from_json<Probe>(c.text)), c.message) << c.text;
 }
@@ -217,8 +219,14 @@ TEST(JsonRead, NestingLimit) {
 }
 
 TEST(JsonRead, FloatsRoundTrip) {
-    const double values[] = {0.1, 1.0 / 3.0, 1e-300, 6.02214076e23, -2.2250738585072014e-308, 123456789012.5,
-                             std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()};
+    const double values[] = {0.1,
+                             1.0 / 3.0,
+                             1e-300,
+                             6.02214076e23,
+                             -2.2250738585072014e-308,
+                             123456789012.5,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min()};
     for (double v : values) {
         std::string text;
         append_f64(text, v);
@@ -351,8 +359,9 @@ TEST(Unreadable, KeepsTheTextThatDidNotRead) {
     EXPECT_EQ(bad.unreadable->text, "{\"count\":");
     EXPECT_EQ(bad.unreadable->error, "EOF while parsing a value at line 1 column 9");
     EXPECT_EQ(set_aside_key("screener"), "screener.bad");
-    EXPECT_EQ(unreadable_log_text("screener", *bad.unreadable),
-              "screener couldn't be read (EOF while parsing a value at line 1 column 9); its text is kept as screener.bad");
+    EXPECT_EQ(
+        unreadable_log_text("screener", *bad.unreadable),
+        "screener couldn't be read (EOF while parsing a value at line 1 column 9); its text is kept as screener.bad");
 }
 
 }  // namespace

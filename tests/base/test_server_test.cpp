@@ -37,7 +37,9 @@ public:
     }
     ~RawClient() { ::close(fd_); }
     bool connected() const { return connected_; }
-    void send(std::string_view data) { ASSERT_EQ(::send(fd_, data.data(), data.size(), MSG_NOSIGNAL), ssize_t(data.size())); }
+    void send(std::string_view data) {
+        ASSERT_EQ(::send(fd_, data.data(), data.size(), MSG_NOSIGNAL), ssize_t(data.size()));
+    }
     // Everything until the server closes (or 5 s pass).
     std::string read_all() {
         std::string out;
@@ -94,10 +96,11 @@ TEST(TestServer, ServesRecordedReplyAndRecordsTheRequest) {
     TestServer server;
     server.route_file("/quote", fixtures_dir() / "http/quote_ok.http");
     std::string reply = raw_exchange(server,
-                                 "POST /quote?symbol=TEST HTTP/1.1\r\nHost: x\r\nX-Key: abc\r\n"
-                                 "Content-Length: 5\r\nConnection: close\r\n\r\nhello");
+                                     "POST /quote?symbol=TEST HTTP/1.1\r\nHost: x\r\nX-Key: abc\r\n"
+                                     "Content-Length: 5\r\nConnection: close\r\n\r\nhello");
 
-    const std::string body = R"({"price": 101.5, "symbol": "TEST"})" "\n";
+    const std::string body = R"({"price": 101.5, "symbol": "TEST"})"
+                             "\n";
     EXPECT_EQ(reply.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << reply;
     EXPECT_NE(reply.find("X-Recorded: yes\r\n"), std::string::npos);
     // The recorded Content-Length is replaced by the true one.
@@ -128,15 +131,13 @@ TEST(TestServer, PicksRepliesInOrderOfPrecedence) {
         const char* expected;  // body, or status line start
     };
     const Case cases[] = {
-        {"/h", "handled"},      {"/a", "queued-a"},  {"/a", "queued-any"},
-        {"/a", "route-a"},      {"/a", "route-a"},   {"/b", "HTTP/1.1 404 Not Found"},
+        {"/h", "handled"}, {"/a", "queued-a"}, {"/a", "queued-any"},
+        {"/a", "route-a"}, {"/a", "route-a"},  {"/b", "HTTP/1.1 404 Not Found"},
     };
     for (const Case& c : cases) {
         std::string reply = get(server, c.target);
-        if (std::string_view(c.expected).starts_with("HTTP/"))
-            EXPECT_EQ(reply.rfind(c.expected, 0), 0u) << c.target;
-        else
-            EXPECT_EQ(body_of(reply), c.expected) << c.target;
+        if (std::string_view(c.expected).starts_with("HTTP/")) EXPECT_EQ(reply.rfind(c.expected, 0), 0u) << c.target;
+        else EXPECT_EQ(body_of(reply), c.expected) << c.target;
     }
     EXPECT_EQ(server.request_count(), std::size(cases));
 }
@@ -148,8 +149,8 @@ TEST(TestServer, DechunksRequestsAndChunksReplies) {
     r.chunk_size = 4;
     server.enqueue(r);
     std::string reply = raw_exchange(server,
-                                 "PUT /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                                 "3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n");
+                                     "PUT /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                     "3\r\nabc\r\nA\r\n0123456789\r\n0\r\n\r\n");
     EXPECT_NE(reply.find("Transfer-Encoding: chunked\r\n"), std::string::npos);
     EXPECT_EQ(body_of(reply), "4\r\nabcd\r\n4\r\nefgh\r\n2\r\nij\r\n0\r\n\r\n");
     ASSERT_EQ(server.request_count(), 1u);
@@ -228,8 +229,9 @@ TEST(TestServerWs, RunsAScriptedConversation) {
                                        WsStep::close(1001, "bye"),
                                    }));
     RawClient c(server.port());
-    c.send("GET /stream?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    c.send(
+        "GET /stream?x=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
     std::string buf;
     ASSERT_TRUE(c.read_at_least(buf, 4));
     while (buf.find("\r\n\r\n") == std::string::npos) ASSERT_TRUE(c.read_at_least(buf, buf.size() + 1));
@@ -296,10 +298,8 @@ TEST(TestServerWs, AnswersClientPingsWhileHolding) {
 // completes a handshake with the server and gets a reply.
 std::string tls_get(const TestServer& server, const std::string& ca_file) {
     SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    if (ca_file.empty())
-        SSL_CTX_set_default_verify_paths(ctx);
-    else
-        SSL_CTX_load_verify_locations(ctx, ca_file.c_str(), nullptr);
+    if (ca_file.empty()) SSL_CTX_set_default_verify_paths(ctx);
+    else SSL_CTX_load_verify_locations(ctx, ca_file.c_str(), nullptr);
     SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
     RawClient c(server.port());
     SSL* ssl = SSL_new(ctx);
@@ -341,7 +341,9 @@ TEST(TestServerTls, CarriesWebSocketsOverTls) {
     SSL* ssl = SSL_new(ctx);
     SSL_set_fd(ssl, c.fd());
     ASSERT_EQ(SSL_connect(ssl), 1);
-    auto write = [&](const std::string& data) { ASSERT_EQ(SSL_write(ssl, data.data(), int(data.size())), int(data.size())); };
+    auto write = [&](const std::string& data) {
+        ASSERT_EQ(SSL_write(ssl, data.data(), int(data.size())), int(data.size()));
+    };
     std::string buf;
     auto read_more = [&] {
         char tmp[4096];

@@ -12,12 +12,12 @@ struct Case {
 
 TEST(TextCase, OrdersByFullLowerCase) {
     const Case cases[] = {
-        {"MA Cross", "MACD", true},         // space sorts before letters
-        {"Triple EMA", "TRIX", true},       // "triple" < "trix"
+        {"MA Cross", "MACD", true},    // space sorts before letters
+        {"Triple EMA", "TRIX", true},  // "triple" < "trix"
         {"Williams %R", "Williams Alligator", true},
-        {"abc", "ABC", false},              // equal lower-case forms
+        {"abc", "ABC", false},  // equal lower-case forms
         {"ABC", "abc", false},
-        {"ab", "abc", true},                // a proper prefix first
+        {"ab", "abc", true},  // a proper prefix first
         {"abc", "ab", false},
         {"\xC3\x84pfel", "\xC3\xA4rger", true},  // Ä lower-cases to ä
         {"", "a", true},

@@ -15,7 +15,11 @@ namespace orv::base {
 namespace {
 
 TEST(Text, CaseMappingIsFullUnicode) {
-    struct Case { const char* in; const char* lower; const char* upper; } cases[] = {
+    struct Case {
+        const char* in;
+        const char* lower;
+        const char* upper;
+    } cases[] = {
         {"AbC", "abc", "ABC"},
         {"Straße", "straße", "STRASSE"},
         {"ΣΊΣΥΦΟΣ", "σίσυφος", "ΣΊΣΥΦΟΣ"},
@@ -29,7 +33,9 @@ TEST(Text, CaseMappingIsFullUnicode) {
 }
 
 TEST(Text, TrimUsesWhiteSpaceProperty) {
-    struct Case { std::string in, out; } cases[] = {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
         {"  4h\t\n", "4h"},
         {"\u00a0\u2003x y\u3000", "x y"},
         {"\u200bx", "\u200bx"},  // zero width space is not White_Space
@@ -67,13 +73,16 @@ TEST(Text, Utf8Iteration) {
 }
 
 TEST(Text, NumbersRoundTripAndRoundCorrectly) {
-    struct Case { double v; const char* shortest; int dec; const char* fixed; } cases[] = {
-        {0.1, "0.1", 2, "0.10"},
-        {1e16, "1e+16", 0, "10000000000000000"},
+    struct Case {
+        double v;
+        const char* shortest;
+        int dec;
+        const char* fixed;
+    } cases[] = {
+        {0.1, "0.1", 2, "0.10"},     {1e16, "1e+16", 0, "10000000000000000"},
         {2.675, "2.675", 2, "2.67"},  // 2.675 is really 2.67499999...
         {0.125, "0.125", 2, "0.12"},  // exact tie rounds to even
-        {-0.0, "-0", 1, "-0.0"},
-        {123456.789, "123456.789", 1, "123456.8"},
+        {-0.0, "-0", 1, "-0.0"},     {123456.789, "123456.789", 1, "123456.8"},
     };
     for (auto& c : cases) {
         EXPECT_EQ(shortest_number(c.v), c.shortest);
@@ -92,10 +101,10 @@ TEST(Text, HexColourDigits) {
         std::optional<std::uint32_t> colour;
     };
     const Case cases[] = {
-        {"2962FF", 0x2962FFFFu}, {"2962ff80", 0x2962FF80u}, {"000000", 0x000000FFu}, {"FFFFFFFF", 0xFFFFFFFFu},
-        {"", std::nullopt},      {"F00", std::nullopt},     {"2962F", std::nullopt},  {"2962FFF", std::nullopt},
-        {"#2962FF", std::nullopt}, {"GG0000", std::nullopt}, {"+1234567", std::nullopt}, {"-12345", std::nullopt},
-        {" 2962FF", std::nullopt}, {"2962FF 0", std::nullopt}, {"0x1234", std::nullopt}, {"2962FF800", std::nullopt},
+        {"2962FF", 0x2962FFFFu},   {"2962ff80", 0x2962FF80u},  {"000000", 0x000000FFu},    {"FFFFFFFF", 0xFFFFFFFFu},
+        {"", std::nullopt},        {"F00", std::nullopt},      {"2962F", std::nullopt},    {"2962FFF", std::nullopt},
+        {"#2962FF", std::nullopt}, {"GG0000", std::nullopt},   {"+1234567", std::nullopt}, {"-12345", std::nullopt},
+        {" 2962FF", std::nullopt}, {"2962FF 0", std::nullopt}, {"0x1234", std::nullopt},   {"2962FF800", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(hex_colour_digits(c.digits), c.colour) << c.digits;
 }
@@ -109,8 +118,9 @@ TEST(Clock, ManualClockSleepsInstantly) {
 TEST(Diag, EntryLayout) {
     EXPECT_EQ(format_log_entry("PANIC", "boom", "2026-01-02 03:04:05", ""),
               "==== PANIC \u00b7 orvantis 0.3.4 \u00b7 2026-01-02 03:04:05 ====\nboom\n\n");
-    EXPECT_EQ(format_log_entry("UI STALLED", "t", "x", "     1.0s  a\n     2.5s  b"),
-              "==== UI STALLED \u00b7 orvantis 0.3.4 \u00b7 x ====\nt\nRecent actions:\n     1.0s  a\n     2.5s  b\n\n");
+    EXPECT_EQ(
+        format_log_entry("UI STALLED", "t", "x", "     1.0s  a\n     2.5s  b"),
+        "==== UI STALLED \u00b7 orvantis 0.3.4 \u00b7 x ====\nt\nRecent actions:\n     1.0s  a\n     2.5s  b\n\n");
 }
 
 TEST(Diag, TrailKeepsNewestThirtyAndLogAppends) {

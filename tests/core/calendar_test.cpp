@@ -205,8 +205,8 @@ TEST(Calendar, NthWeekdayAgreesWithCounting) {
                     if (weekday_of(d) == wd) seen.push_back(d);
                 }
                 for (int n = 1; n <= 5; ++n) {
-                    const auto want = n <= static_cast<int>(seen.size()) ? std::optional<CivilDate>(seen[n - 1])
-                                                                         : std::nullopt;
+                    const auto want =
+                        n <= static_cast<int>(seen.size()) ? std::optional<CivilDate>(seen[n - 1]) : std::nullopt;
                     EXPECT_EQ(nth_weekday_of_month(y, m, wd, n), want) << y << "-" << m << " wd " << wd << " n " << n;
                 }
                 EXPECT_EQ(nth_weekday_of_month(y, m, wd, 0), seen.back());

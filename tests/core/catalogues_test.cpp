@@ -25,13 +25,20 @@ TEST(Catalogues, CommodityIconKeywords) {
         std::optional<std::string> want;
     };
     const Case cases[] = {
-        {"COMEX:GC1!", A::Commodity, "gold"},      {"OANDA:XAUUSD", A::Commodity, "gold"},
-        {"OANDA:WTICOUSD", A::Commodity, "wti"},   {"ICEEUR:BRN1!", A::Commodity, "brent"},
-        {"OANDA:BCOUSD", A::Commodity, "brent"},   {"CBOT:ZC1!", A::Commodity, "corn"},
-        {"OANDA:CORNUSD", A::Commodity, "corn"},   {"CME:LE1!", A::Commodity, "cattle"},
-        {"NYMEX:HO1!", A::Commodity, "heating-oil"}, {"comex:gc1!", A::Commodity, "gold"},
-        {"GC1!", A::Commodity, "gold"},            {"COMEX:GC1!", A::Futures, std::nullopt},
-        {"COMEX:XX1!", A::Commodity, std::nullopt}, {"OANDA:USD", A::Commodity, std::nullopt},
+        {"COMEX:GC1!", A::Commodity, "gold"},
+        {"OANDA:XAUUSD", A::Commodity, "gold"},
+        {"OANDA:WTICOUSD", A::Commodity, "wti"},
+        {"ICEEUR:BRN1!", A::Commodity, "brent"},
+        {"OANDA:BCOUSD", A::Commodity, "brent"},
+        {"CBOT:ZC1!", A::Commodity, "corn"},
+        {"OANDA:CORNUSD", A::Commodity, "corn"},
+        {"CME:LE1!", A::Commodity, "cattle"},
+        {"NYMEX:HO1!", A::Commodity, "heating-oil"},
+        {"comex:gc1!", A::Commodity, "gold"},
+        {"GC1!", A::Commodity, "gold"},
+        {"COMEX:GC1!", A::Futures, std::nullopt},
+        {"COMEX:XX1!", A::Commodity, std::nullopt},
+        {"OANDA:USD", A::Commodity, std::nullopt},
         {"NYMEX:NG11!!", A::Commodity, "natgas"},
     };
     for (const auto& c : cases) {
@@ -72,9 +79,9 @@ TEST(Catalogues, ListsInOrderWithTheirRecords) {
     ASSERT_EQ(popular.size(), 12u);
     EXPECT_EQ(popular.front().id, "BINANCE:BTCUSDT");
     EXPECT_EQ(popular.front().timezone, "UTC");
-    EXPECT_EQ(popular[3].timezone, "America/New_York");  // AMEX:SPY
-    EXPECT_EQ(popular[8].timezone, "Asia/Kolkata");      // NSE:RELIANCE
-    EXPECT_EQ(popular[10].timezone, "America/New_York"); // COMEX:GC1!, as the futures list has it
+    EXPECT_EQ(popular[3].timezone, "America/New_York");   // AMEX:SPY
+    EXPECT_EQ(popular[8].timezone, "Asia/Kolkata");       // NSE:RELIANCE
+    EXPECT_EQ(popular[10].timezone, "America/New_York");  // COMEX:GC1!, as the futures list has it
 }
 
 TEST(Catalogues, CatalogueZoneIsTheExchanges) {
@@ -82,10 +89,17 @@ TEST(Catalogues, CatalogueZoneIsTheExchanges) {
         std::string id, zone;
     };
     const Case cases[] = {
-        {"NSE:NIFTY", "Asia/Kolkata"}, {"BSE:SENSEX", "Asia/Kolkata"}, {"NYSE:IBM", "America/New_York"},
-        {"AMEX:SPY", "America/New_York"}, {"NASDAQ:AAPL", "America/New_York"}, {"FX:EURUSD", "America/New_York"},
-        {"NSE", "Asia/Kolkata"}, {"nse:NIFTY", "UTC"}, {"COMEX:GC1!", "America/New_York"},
-        {"XETR:SAP", "Europe/Berlin"}, {"ASX:BHP", "Australia/Sydney"},
+        {"NSE:NIFTY", "Asia/Kolkata"},
+        {"BSE:SENSEX", "Asia/Kolkata"},
+        {"NYSE:IBM", "America/New_York"},
+        {"AMEX:SPY", "America/New_York"},
+        {"NASDAQ:AAPL", "America/New_York"},
+        {"FX:EURUSD", "America/New_York"},
+        {"NSE", "Asia/Kolkata"},
+        {"nse:NIFTY", "UTC"},
+        {"COMEX:GC1!", "America/New_York"},
+        {"XETR:SAP", "Europe/Berlin"},
+        {"ASX:BHP", "Australia/Sydney"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(catalogue_symbol_info(c.id, "", AssetClass::Stock, "USD", 0.01).timezone, c.zone) << c.id;

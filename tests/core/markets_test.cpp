@@ -67,10 +67,14 @@ TEST(Markets, Zones) {
         std::string zone;
     };
     const Case cases[] = {
-        {Market::Other, "UTC"},               {Market::Crypto, "UTC"},
-        {Market::India, "Asia/Kolkata"},      {Market::UnitedStates, "America/New_York"},
-        {Market::FuturesFx, "America/New_York"}, {Market::SaoPaulo, "America/Sao_Paulo"},
-        {Market::Tokyo, "Asia/Tokyo"},        {Market::Frankfurt, "Europe/Berlin"},
+        {Market::Other, "UTC"},
+        {Market::Crypto, "UTC"},
+        {Market::India, "Asia/Kolkata"},
+        {Market::UnitedStates, "America/New_York"},
+        {Market::FuturesFx, "America/New_York"},
+        {Market::SaoPaulo, "America/Sao_Paulo"},
+        {Market::Tokyo, "Asia/Tokyo"},
+        {Market::Frankfurt, "Europe/Berlin"},
     };
     for (const auto& c : cases) {
         const auto* zone = market_time_zone(c.m);
@@ -91,16 +95,26 @@ TEST(Markets, ExchangeTimeZoneIsTheZoneOfTheSymbolsMarket) {
         AssetClass kind;
         std::string_view zone;
     } cases[] = {
-        {"COMEX:GC1!", A::Commodity, "America/New_York"}, {"XETR:SAP", A::Stock, "Europe/Berlin"},
-        {"ASX:BHP", A::Stock, "Australia/Sydney"},        {"NASDAQ:AAPL", A::Stock, "America/New_York"},
-        {"NYSE:IBM", A::Stock, "America/New_York"},       {"AMEX:SPY", A::Fund, "America/New_York"},
-        {"NSE:RELIANCE", A::Stock, "Asia/Kolkata"},       {"BSE:500325", A::Stock, "Asia/Kolkata"},
-        {"NSE", A::Stock, "Asia/Kolkata"},                {"TVC:UKX", A::Index, "Europe/London"},
-        {"TVC:NI225", A::Index, "Asia/Tokyo"},            {"TSX:RY", A::Stock, "America/Toronto"},
-        {"FX:EURUSD", A::Forex, "America/New_York"},      {"CME:ES1!", A::Futures, "America/New_York"},
-        {"BINANCE:BTCUSDT", A::Crypto, "UTC"},            {"nasdaq:AAPL", A::Stock, "UTC"},
-        {"YAHOO:AAPL", A::Stock, "UTC"},                  {"AAPL", A::Stock, "UTC"},
-        {"", A::Stock, "UTC"},                            {"EURUSD", A::Forex, "America/New_York"},
+        {"COMEX:GC1!", A::Commodity, "America/New_York"},
+        {"XETR:SAP", A::Stock, "Europe/Berlin"},
+        {"ASX:BHP", A::Stock, "Australia/Sydney"},
+        {"NASDAQ:AAPL", A::Stock, "America/New_York"},
+        {"NYSE:IBM", A::Stock, "America/New_York"},
+        {"AMEX:SPY", A::Fund, "America/New_York"},
+        {"NSE:RELIANCE", A::Stock, "Asia/Kolkata"},
+        {"BSE:500325", A::Stock, "Asia/Kolkata"},
+        {"NSE", A::Stock, "Asia/Kolkata"},
+        {"TVC:UKX", A::Index, "Europe/London"},
+        {"TVC:NI225", A::Index, "Asia/Tokyo"},
+        {"TSX:RY", A::Stock, "America/Toronto"},
+        {"FX:EURUSD", A::Forex, "America/New_York"},
+        {"CME:ES1!", A::Futures, "America/New_York"},
+        {"BINANCE:BTCUSDT", A::Crypto, "UTC"},
+        {"nasdaq:AAPL", A::Stock, "UTC"},
+        {"YAHOO:AAPL", A::Stock, "UTC"},
+        {"AAPL", A::Stock, "UTC"},
+        {"", A::Stock, "UTC"},
+        {"EURUSD", A::Forex, "America/New_York"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(exchange_time_zone(c.id, c.kind), c.zone) << c.id;

@@ -19,24 +19,15 @@ TEST(ScriptPath, PlainPathsOnly) {
         std::optional<std::string> plain;
     };
     const Case cases[] = {
-        {"x.pine", "x.pine"},
-        {"dir/x.pine", "dir/x.pine"},
-        {"a//b.pine", "a/b.pine"},
-        {"x.py/", "x.py"},
-        {"dir\\x.pine", "dir/x.pine"},
-        {"", std::nullopt},
-        {"../x.pine", std::nullopt},
-        {"/x.pine", std::nullopt},
-        {"/", std::nullopt},
-        {"//", std::nullopt},
-        {"\\x.pine", std::nullopt},
-        {"C:\\x.pine", std::nullopt},
-        {"C:x.pine", std::nullopt},
-        {".hidden/x.pine", std::nullopt},
-        {"a/.x.pine", std::nullopt},
-        {"a/./b.pine", std::nullopt},
-        {"a\\..\\b", std::nullopt},
-        {std::string("a\0b.pine", 8), std::nullopt},
+        {"x.pine", "x.pine"},          {"dir/x.pine", "dir/x.pine"},
+        {"a//b.pine", "a/b.pine"},     {"x.py/", "x.py"},
+        {"dir\\x.pine", "dir/x.pine"}, {"", std::nullopt},
+        {"../x.pine", std::nullopt},   {"/x.pine", std::nullopt},
+        {"/", std::nullopt},           {"//", std::nullopt},
+        {"\\x.pine", std::nullopt},    {"C:\\x.pine", std::nullopt},
+        {"C:x.pine", std::nullopt},    {".hidden/x.pine", std::nullopt},
+        {"a/.x.pine", std::nullopt},   {"a/./b.pine", std::nullopt},
+        {"a\\..\\b", std::nullopt},    {std::string("a\0b.pine", 8), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(plain_script_path(c.rel), c.plain) << c.rel;
 }

@@ -56,8 +56,8 @@ TEST(Secrets, LengthLimitInUtf16Units) {
         std::string secret;
         bool ok;
     };
-    const std::string euro = "\xE2\x82\xAC";        // one unit, three bytes
-    const std::string clef = "\xF0\x9D\x84\x9E";    // two units
+    const std::string euro = "\xE2\x82\xAC";      // one unit, three bytes
+    const std::string clef = "\xF0\x9D\x84\x9E";  // two units
     std::string euros, clefs, clefs_over;
     for (int i = 0; i < 1'280; ++i) euros += euro;
     for (int i = 0; i < 640; ++i) clefs += clef;

@@ -110,13 +110,11 @@ TEST(Sessions, UsExtendedPhases) {
     };
     const CivilDate tue{2025, 3, 11};
     const Case cases[] = {
-        {tue, 3, 59, ExtendedPhase::Outside, false},  {tue, 4, 0, ExtendedPhase::PreMarket, true},
-        {tue, 9, 29, ExtendedPhase::PreMarket, true}, {tue, 9, 30, ExtendedPhase::Outside, true},
-        {tue, 16, 0, ExtendedPhase::AfterHours, true}, {tue, 19, 59, ExtendedPhase::AfterHours, true},
-        {tue, 20, 0, ExtendedPhase::Outside, false},
-        {{2025, 7, 3}, 16, 0, ExtendedPhase::AfterHours, true},
-        {{2025, 7, 3}, 17, 0, ExtendedPhase::Outside, false},
-        {{2025, 7, 4}, 10, 0, ExtendedPhase::Outside, false},
+        {tue, 3, 59, ExtendedPhase::Outside, false},           {tue, 4, 0, ExtendedPhase::PreMarket, true},
+        {tue, 9, 29, ExtendedPhase::PreMarket, true},          {tue, 9, 30, ExtendedPhase::Outside, true},
+        {tue, 16, 0, ExtendedPhase::AfterHours, true},         {tue, 19, 59, ExtendedPhase::AfterHours, true},
+        {tue, 20, 0, ExtendedPhase::Outside, false},           {{2025, 7, 3}, 16, 0, ExtendedPhase::AfterHours, true},
+        {{2025, 7, 3}, 17, 0, ExtendedPhase::Outside, false},  {{2025, 7, 4}, 10, 0, ExtendedPhase::Outside, false},
         {{2025, 3, 15}, 10, 0, ExtendedPhase::Outside, false},
     };
     for (const auto& c : cases) {

@@ -151,8 +151,9 @@ TEST_F(WorkspaceTest, LayoutsNewestFirst) {
     EXPECT_EQ(*load_layout(ws, 7), "{\"a\":2}");
     EXPECT_EQ(*load_layout(ws, 99), std::nullopt);
 
-    Raw(file()).exec("UPDATE layouts SET updated = 100 WHERE id = 7; UPDATE layouts SET updated = 300 WHERE id = 8;"
-                     "INSERT INTO layouts VALUES (9, 'Nine', '{}', 200);");
+    Raw(file()).exec(
+        "UPDATE layouts SET updated = 100 WHERE id = 7; UPDATE layouts SET updated = 300 WHERE id = 8;"
+        "INSERT INTO layouts VALUES (9, 'Nine', '{}', 200);");
     Workspace again = open();
     std::vector<std::int64_t> ids;
     for (const auto& l : again.layouts) ids.push_back(l.id);
@@ -206,8 +207,9 @@ TEST_F(WorkspaceTest, FavoritesRollBackCompletely) {
     Workspace ws = open();
     ASSERT_TRUE(replace_favorites(ws, "interval", std::vector<std::string>{"1D"}).has_value());
     // A trigger makes the second insert fail half-way through the list.
-    Raw(file()).exec("CREATE TRIGGER no_w BEFORE INSERT ON favorites WHEN NEW.key = '1W' "
-                     "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Raw(file()).exec(
+        "CREATE TRIGGER no_w BEFORE INSERT ON favorites WHEN NEW.key = '1W' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     auto r = replace_favorites(ws, "interval", std::vector<std::string>{"4h", "1W"});
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().text(), "database: refused");
@@ -229,8 +231,9 @@ TEST_F(WorkspaceTest, IndicatorDefaults) {
 
 TEST_F(WorkspaceTest, DrawingsAndWatchlistsLoad) {
     { open(); }
-    Raw(file()).exec("INSERT INTO drawings VALUES ('NASDAQ:AAPL', '[1]'), ('BINANCE:BTCUSDT', '[2]');"
-                     "INSERT INTO watchlists VALUES (5, 1, 'Second', '{}'), (9, 0, 'First', '{}'), (2, 1, 'Tie', '{}');");
+    Raw(file()).exec(
+        "INSERT INTO drawings VALUES ('NASDAQ:AAPL', '[1]'), ('BINANCE:BTCUSDT', '[2]');"
+        "INSERT INTO watchlists VALUES (5, 1, 'Second', '{}'), (9, 0, 'First', '{}'), (2, 1, 'Tie', '{}');");
     Workspace ws = open();
     EXPECT_EQ(ws.drawings.begin()->first, "BINANCE:BTCUSDT");
     EXPECT_EQ(ws.drawings.at("NASDAQ:AAPL"), "[1]");

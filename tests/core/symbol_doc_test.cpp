@@ -44,7 +44,8 @@ TEST(SymbolDoc, DocumentsThatFail) {
         {R"({"id":"A:B","description":"","kind":"Stocks","currency":"USD","tick_size":0.01})",
          "unknown variant `Stocks`, expected one of `Crypto`, `Stock`, `Fund`, `Index`, `Forex`, `Futures`, "
          "`Commodity` at line 1 column 44"},
-        {R"({"id":"A:B","description":"","kind":"Stock","currency":"USD"})", "missing field `tick_size` at line 1 column 61"},
+        {R"({"id":"A:B","description":"","kind":"Stock","currency":"USD"})",
+         "missing field `tick_size` at line 1 column 61"},
         {R"({"description":"","id":"A:B","id":"A:B"})", "duplicate field `id` at line 1 column 33"},
         {R"(["A:B","","Stock","USD"])", "invalid length 4, expected struct Symbol with 7 elements at line 1 column 24"},
         {R"(["A:B","","Stock","USD",0.01,0,"UTC",1])", "trailing characters at line 1 column 38"},
@@ -90,8 +91,10 @@ TEST(TimeframeDoc, DocumentsThatReadAndFail) {
         {"[4]", std::nullopt, "invalid length 1, expected struct Timeframe with 2 elements at line 1 column 3"},
         {R"([4, "Hour", 1])", std::nullopt, "trailing characters at line 1 column 13"},
         {R"({"count":4,"unit":"Hours"})", std::nullopt,
-         "unknown variant `Hours`, expected one of `Second`, `Minute`, `Hour`, `Day`, `Week`, `Month` at line 1 column 25"},
-        {R"({"count":4.0,"unit":"Hour"})", std::nullopt, "invalid type: floating point `4.0`, expected u32 at line 1 column 12"},
+         "unknown variant `Hours`, expected one of `Second`, `Minute`, `Hour`, `Day`, `Week`, `Month` at line 1 column "
+         "25"},
+        {R"({"count":4.0,"unit":"Hour"})", std::nullopt,
+         "invalid type: floating point `4.0`, expected u32 at line 1 column 12"},
         // No interval is longer than ten years.
         {R"({"count":4294967295,"unit":"Month"})", std::nullopt,
          "invalid value: 4294967295M is longer than the longest interval (3650D) at line 1 column 35"},

@@ -34,11 +34,8 @@ TEST(SymbolText, DefaultRecordOfAnId) {
         AssetClass kind;
     };
     const Case cases[] = {
-        {"BINANCE:BTCUSDT", AssetClass::Crypto},
-        {"binance:btcusdt", AssetClass::Stock},
-        {"BINANCE", AssetClass::Stock},
-        {"BYBIT:BTCUSDT.P", AssetClass::Stock},
-        {"NASDAQ:AAPL", AssetClass::Stock},
+        {"BINANCE:BTCUSDT", AssetClass::Crypto}, {"binance:btcusdt", AssetClass::Stock}, {"BINANCE", AssetClass::Stock},
+        {"BYBIT:BTCUSDT.P", AssetClass::Stock},  {"NASDAQ:AAPL", AssetClass::Stock},
     };
     for (const auto& c : cases) {
         const Symbol s = default_symbol_info(c.id);

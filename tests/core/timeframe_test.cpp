@@ -23,7 +23,9 @@ TEST(TimeframeText, ParsesIntervalTexts) {
         {"\t\n", std::nullopt},
         {"15", Timeframe{15, U::Minute}},
         {"  15  ", Timeframe{15, U::Minute}},
-        {"\xC2\xA0" "15\xE3\x80\x80", Timeframe{15, U::Minute}},  // no-break and ideographic space
+        {"\xC2\xA0"
+         "15\xE3\x80\x80",
+         Timeframe{15, U::Minute}},  // no-break and ideographic space
         {"D", Timeframe{1, U::Day}},
         {"W", Timeframe{1, U::Week}},
         {"M", Timeframe{1, U::Month}},
@@ -83,9 +85,8 @@ TEST(TimeframeText, PrintsCountAndLetterAndReadsBack) {
         std::string want;
     };
     const Case cases[] = {
-        {{1, U::Day}, "1D"},     {{15, U::Minute}, "15m"}, {{2, U::Month}, "2M"},
-        {{30, U::Second}, "30s"}, {{4, U::Hour}, "4h"},    {{1, U::Week}, "1W"},
-        {{120, U::Month}, "120M"},
+        {{1, U::Day}, "1D"},  {{15, U::Minute}, "15m"}, {{2, U::Month}, "2M"},     {{30, U::Second}, "30s"},
+        {{4, U::Hour}, "4h"}, {{1, U::Week}, "1W"},     {{120, U::Month}, "120M"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(format_timeframe(c.tf), c.want);
@@ -113,18 +114,19 @@ TEST(TimeframeText, ABarClosesByTheCalendar) {
         std::int64_t open, close;
     };
     const Case cases[] = {
-        {{1, U::Month}, jan31_2024 * kDay, feb29_2024 * kDay},                 // leap February
-        {{1, U::Month}, jan31_2023 * kDay, feb28_2023 * kDay},                 // common February
+        {{1, U::Month}, jan31_2024 * kDay, feb29_2024 * kDay},                          // leap February
+        {{1, U::Month}, jan31_2023 * kDay, feb28_2023 * kDay},                          // common February
         {{3, U::Month}, nov15_2023 * kDay + 3'600'000, feb15_2024 * kDay + 3'600'000},  // over a year's end, time kept
-        {{12, U::Month}, feb29_2024 * kDay, (feb29_2024 + 365) * kDay},        // 28 February 2025
-        {{1, U::Month}, jan1_1960 * kDay, feb1_1960 * kDay},                   // before 1970
+        {{12, U::Month}, feb29_2024 * kDay, (feb29_2024 + 365) * kDay},                 // 28 February 2025
+        {{1, U::Month}, jan1_1960 * kDay, feb1_1960 * kDay},                            // before 1970
         {{4, U::Hour}, 1'000, 1'000 + 4 * 3'600'000},
         {{1, U::Week}, -kDay, 6 * kDay},
-        {{1, U::Day}, INT64_MAX - 5, INT64_MAX},                               // saturates
+        {{1, U::Day}, INT64_MAX - 5, INT64_MAX},  // saturates
         {{1, U::Month}, INT64_MAX - 5, INT64_MAX},
         {{4294967295u, U::Month}, 0, INT64_MAX},
     };
-    for (const auto& c : cases) EXPECT_EQ(bar_close_ms(c.tf, c.open), c.close) << format_timeframe(c.tf) << " " << c.open;
+    for (const auto& c : cases)
+        EXPECT_EQ(bar_close_ms(c.tf, c.open), c.close) << format_timeframe(c.tf) << " " << c.open;
     EXPECT_EQ(longest_bar_ms({3, U::Month}), 93 * kDay);
     EXPECT_EQ(longest_bar_ms({2, U::Hour}), 2 * 3'600'000);
 }

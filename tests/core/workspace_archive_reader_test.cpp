@@ -89,37 +89,60 @@ TEST(ExportReader, RefusesHostileArchivesWithAClearMessage) {
     const std::string not_export = "That isn't an Orvantis export file.";
     const ZipEntry manifest{"manifest.json", std::string(kGoodManifest)};
     const std::vector<Hostile> cases = {
-        {"a zip bomb over the budget", {{"data/alerts.json", std::string(2 << 20, '\0')}, manifest}, too_big,
+        {"a zip bomb over the budget",
+         {{"data/alerts.json", std::string(2 << 20, '\0')}, manifest},
+         too_big,
          ArchiveLimits{100, 1 << 20, 1 << 20}},
         {"all entries together over the budget",
          {{"scripts/a.py", std::string(600 << 10, 'a')}, {"scripts/b.py", std::string(600 << 10, 'b')}, manifest},
-         too_big, ArchiveLimits{100, 1 << 20, 1 << 20}},
+         too_big,
+         ArchiveLimits{100, 1 << 20, 1 << 20}},
         {"more entries than allowed",
-         {{"scripts/1.py", ""}, {"scripts/2.py", ""}, {"scripts/3.py", ""}, manifest}, too_big,
+         {{"scripts/1.py", ""}, {"scripts/2.py", ""}, {"scripts/3.py", ""}, manifest},
+         too_big,
          ArchiveLimits{3, 1 << 20, 1 << 20}},
         {"a symbolic link", {{"scripts/a.py", "/etc/passwd", false, 0120777}, manifest}, damaged},
         {"a device entry", {{"scripts/a.py", "", false, 0020644}, manifest}, damaged},
-        {"two entries of one name", {{"scripts/a.py", "1"}, {"scripts/b.py", "2"}, manifest}, damaged, {},
+        {"two entries of one name",
+         {{"scripts/a.py", "1"}, {"scripts/b.py", "2"}, manifest},
+         damaged,
+         {},
          [](const fs::path& f) { replace_bytes(f, "scripts/b.py", "scripts/a.py"); }},
         {"a name with a dot piece beside the plain one",
-         {{"scripts/x/a.pine", "1"}, {"scripts/x/./a.pine", "2"}, manifest}, damaged},
+         {{"scripts/x/a.pine", "1"}, {"scripts/x/./a.pine", "2"}, manifest},
+         damaged},
         {"a name with a double slash beside the plain one",
-         {{"scripts/x/a.pine", "1"}, {"scripts/x//a.pine", "2"}, manifest}, damaged},
-        {"a bad checksum", {{"data/alerts.json", "{\"rows\":[],\"settings\":{}}", true}, manifest}, damaged, {},
+         {{"scripts/x/a.pine", "1"}, {"scripts/x//a.pine", "2"}, manifest},
+         damaged},
+        {"a bad checksum",
+         {{"data/alerts.json", "{\"rows\":[],\"settings\":{}}", true}, manifest},
+         damaged,
+         {},
          [](const fs::path& f) { replace_bytes(f, "{\"rows\":[]", "{\"rows\":[1"); }},
-        {"a truncated file", {{"data/alerts.json", "{}"}, manifest}, not_export, {},
+        {"a truncated file",
+         {{"data/alerts.json", "{}"}, manifest},
+         not_export,
+         {},
          [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) - 30); }},
         {"no manifest", {{"data/alerts.json", "{}"}}, not_export},
         {"a manifest from a newer version",
          {{"manifest.json", R"({"format":2,"app":"9","created":1,"items":{}})"}},
          "This file was made by a newer version of Orvantis. Update Orvantis to import it."},
-        {"a manifest with a fraction", {{"manifest.json", R"({"format":1.5,"app":"9","created":1,"items":{}})"}}, not_export},
+        {"a manifest with a fraction",
+         {{"manifest.json", R"({"format":1.5,"app":"9","created":1,"items":{}})"}},
+         not_export},
         {"a manifest without created", {{"manifest.json", R"({"format":1,"app":"9","items":{}})"}}, not_export},
         {"a section that is not UTF-8", {{"data/lab.json", "\xff\xfe"}, manifest}, damaged},
         {"plain text", {}, not_export, {}, [](const fs::path& f) { write_file(f, "hello"); }},
-        {"a folder in its place", {}, "Couldn't open that file: It is a folder.", {},
+        {"a folder in its place",
+         {},
+         "Couldn't open that file: It is a folder.",
+         {},
          [](const fs::path& f) { fs::create_directories(f); }},
-        {"a named pipe in its place", {}, "Couldn't open that file: It is not a regular file.", {},
+        {"a named pipe in its place",
+         {},
+         "Couldn't open that file: It is not a regular file.",
+         {},
          [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
     };
     for (const auto& c : cases) {
@@ -226,9 +249,7 @@ zip_int64_t zeros_source(void* state, void* data, zip_uint64_t len, zip_source_c
             st->valid |= ZIP_STAT_SIZE;
             return sizeof(zip_stat_t);
         }
-        case ZIP_SOURCE_ERROR:
-            std::memset(data, 0, 2 * sizeof(int));
-            return 2 * sizeof(int);
+        case ZIP_SOURCE_ERROR: std::memset(data, 0, 2 * sizeof(int)); return 2 * sizeof(int);
         case ZIP_SOURCE_FREE: delete z; return 0;
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
@@ -332,13 +353,19 @@ TEST(ExportReader, EachSectionAndEachScriptIsHeldToItsOwnBound) {
         std::vector<ZipEntry> entries;
         std::string expected;
     } cases[] = {
-        {"scripts within both bounds", {{"scripts/a.py", std::string(100, 'a')}, {"scripts/b.py", std::string(50, 'b')}}, ""},
-        {"one script over a script's bound", {{"scripts/lib/a.py", std::string(101, 'a')}},
+        {"scripts within both bounds",
+         {{"scripts/a.py", std::string(100, 'a')}, {"scripts/b.py", std::string(50, 'b')}},
+         ""},
+        {"one script over a script's bound",
+         {{"scripts/lib/a.py", std::string(101, 'a')}},
          "The script lib/a.py in that file is too big to import."},
-        {"the scripts together over theirs", {{"scripts/a.py", std::string(100, 'a')}, {"scripts/b.py", std::string(51, 'b')}},
+        {"the scripts together over theirs",
+         {{"scripts/a.py", std::string(100, 'a')}, {"scripts/b.py", std::string(51, 'b')}},
          "The scripts in that file are too big to import."},
         // Refused names are not written, so they do not fill the scripts folder.
-        {"a refused name beyond both", {{"scripts/a.py", std::string(100, 'a')}, {"scripts/x.txt", std::string(500, 'x')}}, ""},
+        {"a refused name beyond both",
+         {{"scripts/a.py", std::string(100, 'a')}, {"scripts/x.txt", std::string(500, 'x')}},
+         ""},
     };
     for (auto& c : cases) {
         test::TempDir dir;
@@ -387,10 +414,10 @@ TEST(ExportReader, ScriptEntryNames) {
         std::string_view name;
         bool accepted;
     } cases[] = {
-        {"lib/util.py", true}, {"a/./b.py", true},   {"a//b.py", true},       {"x.pine", true},
-        {"", false},           {"../x.py", false},   {"a/../x.py", false},   {"C:x.py", false},
-        {"a\\b.py", false},    {".cache/x.py", false}, {"./x.py", false},    {"x.txt", false},
-        {"x.PY", false},       {"/etc/x.py", false}, {"//host/x.py", false}, {std::string_view("a\0.py", 5), false},
+        {"lib/util.py", true}, {"a/./b.py", true},     {"a//b.py", true},      {"x.pine", true},
+        {"", false},           {"../x.py", false},     {"a/../x.py", false},   {"C:x.py", false},
+        {"a\\b.py", false},    {".cache/x.py", false}, {"./x.py", false},      {"x.txt", false},
+        {"x.PY", false},       {"/etc/x.py", false},   {"//host/x.py", false}, {std::string_view("a\0.py", 5), false},
         {".py", false},
     };
     for (const auto& c : cases) EXPECT_EQ(checked_script_entry_name(c.name).has_value(), c.accepted) << c.name;

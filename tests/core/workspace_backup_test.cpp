@@ -29,11 +29,17 @@ TEST(WorkspaceBackups, KeepTheNewestOfTheirPrefixAndNothingElseIsTouched) {
     auto path = write_backup(ws, "daily-", "2026-01-08", daily_backups_kept);
     ASSERT_TRUE(path) << path.error().text();
     EXPECT_EQ(path->filename(), "daily-2026-01-08.orvantis");
-    const std::vector<std::string> expected = {
-        "before-import-2026-01-01-000000.000.orvantis", "daily-2026-01-01.orvantis.bak", "daily-2026-01-02.orvantis",
-        "daily-2026-01-03.orvantis", "daily-2026-01-04.orvantis", "daily-2026-01-05.orvantis",
-        "daily-2026-01-06.orvantis", "daily-2026-01-08.orvantis", "daily-2026-01-09.part", "daily-notes.txt",
-        "daily-old.orvantis"};
+    const std::vector<std::string> expected = {"before-import-2026-01-01-000000.000.orvantis",
+                                               "daily-2026-01-01.orvantis.bak",
+                                               "daily-2026-01-02.orvantis",
+                                               "daily-2026-01-03.orvantis",
+                                               "daily-2026-01-04.orvantis",
+                                               "daily-2026-01-05.orvantis",
+                                               "daily-2026-01-06.orvantis",
+                                               "daily-2026-01-08.orvantis",
+                                               "daily-2026-01-09.part",
+                                               "daily-notes.txt",
+                                               "daily-old.orvantis"};
     EXPECT_EQ(backup_names(ws), expected);
 }
 

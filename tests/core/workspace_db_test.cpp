@@ -30,9 +30,7 @@ namespace fs = std::filesystem;
 // A plain connection beside the one under test, as another process would hold it.
 struct PlainConnection {
     sqlite3* db = nullptr;
-    explicit PlainConnection(const fs::path& file) {
-        EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    }
+    explicit PlainConnection(const fs::path& file) { EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK); }
     ~PlainConnection() { sqlite3_close_v2(db); }
     void exec(const std::string& sql) {
         char* err = nullptr;
@@ -70,8 +68,8 @@ std::set<std::string> schema_names(Db& db) {
     return names;
 }
 
-const std::set<std::string> all_names = {"settings", "layouts", "templates", "indicator_defaults", "favorites",
-                                         "drawings", "watchlists", "alerts", "alert_log", "alert_log_time"};
+const std::set<std::string> all_names = {"settings", "layouts",    "templates", "indicator_defaults", "favorites",
+                                         "drawings", "watchlists", "alerts",    "alert_log",          "alert_log_time"};
 
 TEST(WorkspaceDb, NewFolderGetsTheWholeSchemaAndConnectionSettings) {
     test::TempDir tmp;
@@ -91,13 +89,17 @@ TEST(WorkspaceDb, ResumesFromTheStoredVersion) {
     test::TempDir tmp;
     {
         PlainConnection raw(tmp / "orvantis.db");
-        raw.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                 "CREATE TABLE layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, json TEXT NOT NULL, updated INTEGER NOT NULL);"
-                 "CREATE TABLE templates (kind TEXT NOT NULL, name TEXT NOT NULL, json TEXT NOT NULL, is_default INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, name));"
-                 "CREATE TABLE indicator_defaults (study TEXT PRIMARY KEY, json TEXT NOT NULL);"
-                 "CREATE TABLE favorites (kind TEXT NOT NULL, key TEXT NOT NULL, pos INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (kind, key));"
-                 "INSERT INTO settings VALUES ('theme', 'Paper');"
-                 "PRAGMA user_version = 2;");
+        raw.exec(
+            "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+            "CREATE TABLE layouts (id INTEGER PRIMARY KEY, name TEXT NOT NULL, json TEXT NOT NULL, updated INTEGER NOT "
+            "NULL);"
+            "CREATE TABLE templates (kind TEXT NOT NULL, name TEXT NOT NULL, json TEXT NOT NULL, is_default INTEGER "
+            "NOT NULL DEFAULT 0, PRIMARY KEY (kind, name));"
+            "CREATE TABLE indicator_defaults (study TEXT PRIMARY KEY, json TEXT NOT NULL);"
+            "CREATE TABLE favorites (kind TEXT NOT NULL, key TEXT NOT NULL, pos INTEGER NOT NULL DEFAULT 0, PRIMARY "
+            "KEY (kind, key));"
+            "INSERT INTO settings VALUES ('theme', 'Paper');"
+            "PRAGMA user_version = 2;");
     }
     auto db = open_workspace_db(tmp.path());
     ASSERT_TRUE(db.has_value()) << db.error().text();
@@ -129,8 +131,10 @@ TEST(WorkspaceDb, RefusesVersionsItCannotMigrateAndLeavesTheFileUntouched) {
         const fs::path file = tmp / "orvantis.db";
         {
             PlainConnection raw(file);
-            raw.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                     "PRAGMA user_version = " + std::to_string(c.version) + ";");
+            raw.exec(
+                "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                "PRAGMA user_version = " +
+                std::to_string(c.version) + ";");
         }
         const std::string before = read_bytes(file);
         auto db = open_workspace_db(tmp.path());
@@ -151,9 +155,10 @@ TEST(WorkspaceDb, FailedStepRollsBackAndKeepsEarlierSteps) {
     {
         // Version 2 with a stray table that step 3 wants to create.
         PlainConnection raw(file);
-        raw.exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                 "CREATE TABLE watchlists (x);"
-                 "PRAGMA user_version = 2;");
+        raw.exec(
+            "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+            "CREATE TABLE watchlists (x);"
+            "PRAGMA user_version = 2;");
     }
     auto db = open_workspace_db(tmp.path());
     ASSERT_FALSE(db.has_value());
@@ -200,10 +205,12 @@ TEST(WorkspaceDb, DamagedPageIsRefusedAtTheStartAndLeftUnchanged) {
         std::int64_t root = 0, page_size = 0;
         {
             PlainConnection raw(file);
-            raw.exec("INSERT INTO alert_log (alert_id, time, json) VALUES (1, 5, '{}'), (2, 3, '{}');"
-                     "INSERT INTO watchlists (pos, name, json) VALUES (0, 'Main', '[]');"
-                     "INSERT INTO settings VALUES ('theme', 'Paper');");
-            root = std::stoll(raw.one(std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + c.page_of + "'"));
+            raw.exec(
+                "INSERT INTO alert_log (alert_id, time, json) VALUES (1, 5, '{}'), (2, 3, '{}');"
+                "INSERT INTO watchlists (pos, name, json) VALUES (0, 'Main', '[]');"
+                "INSERT INTO settings VALUES ('theme', 'Paper');");
+            root =
+                std::stoll(raw.one(std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + c.page_of + "'"));
             page_size = std::stoll(raw.one("PRAGMA page_size"));
             raw.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         }
@@ -241,9 +248,10 @@ TEST(WorkspaceDb, EmptyFileIsSetAsideAndANewWorkspaceStarts) {
 
         auto ws = load_workspace(tmp.path());
         ASSERT_TRUE(ws.has_value()) << ws.error().text();
-        EXPECT_EQ(ws->notice, "The workspace database " + (tmp / "orvantis.db").string() +
-                                  " was an empty file, so Orvantis started a new workspace. The empty file was kept as " +
-                                  (tmp / c.kept_as).string() + ".");
+        EXPECT_EQ(ws->notice,
+                  "The workspace database " + (tmp / "orvantis.db").string() +
+                      " was an empty file, so Orvantis started a new workspace. The empty file was kept as " +
+                      (tmp / c.kept_as).string() + ".");
         ASSERT_TRUE(fs::exists(tmp / c.kept_as));
         EXPECT_EQ(fs::file_size(tmp / c.kept_as), 0u);
         for (const auto& name : c.already) EXPECT_EQ(read_bytes(tmp / name), "earlier");
@@ -269,8 +277,9 @@ TEST(WorkspaceDb, AnEmptyFileBesideAJournalWithPagesIsSetAsideWithIt) {
     ASSERT_TRUE(ws.has_value()) << ws.error().text();
     EXPECT_EQ(ws->notice, "The workspace database " + (tmp / "orvantis.db").string() +
                               " was an empty file beside a journal that still held data, so Orvantis started a new "
-                              "workspace. The file was kept as " + (tmp / "orvantis.db.empty").string() +
-                              " and its journal as " + (tmp / "orvantis.db.empty-wal").string() + ".");
+                              "workspace. The file was kept as " +
+                              (tmp / "orvantis.db.empty").string() + " and its journal as " +
+                              (tmp / "orvantis.db.empty-wal").string() + ".");
     EXPECT_EQ(read_bytes(tmp / "orvantis.db.empty-wal"), std::string(4096, 'w'));
     EXPECT_EQ(*read_user_version(ws->db), 4);
 }
@@ -337,8 +346,7 @@ std::optional<std::string> on_small_disk(const fs::path& dir, Body body) {
 void fill_disk(const fs::path& dir) {
     std::FILE* f = std::fopen((dir / "filler").c_str(), "wb");
     const std::string block(4096, 'x');
-    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
-    }
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {}
     std::fclose(f);
     for (int i = 0; i < 64; ++i) std::ofstream(dir / ("tail" + std::to_string(i))) << 'x';
 }

@@ -73,21 +73,23 @@ TEST(ExportArchive, WritesSectionsScriptsAndTheManifestLast) {
     auto entries = entries_of(dest);
     std::vector<std::string> names;
     for (auto& e : entries) names.push_back(e.name);
-    const std::vector<std::string> expected = {
-        "data/watchlists.json", "data/layouts.json", "data/drawings.json", "data/templates.json",
-        "data/favorites.json",  "data/alerts.json",  "data/indices.json",  "data/paper.json",
-        "data/scripts.json",    "scripts/lib/calc.py", "scripts/trend.pine", "data/screener.json",
-        "data/lab.json",        "manifest.json"};
+    const std::vector<std::string> expected = {"data/watchlists.json", "data/layouts.json",   "data/drawings.json",
+                                               "data/templates.json",  "data/favorites.json", "data/alerts.json",
+                                               "data/indices.json",    "data/paper.json",     "data/scripts.json",
+                                               "scripts/lib/calc.py",  "scripts/trend.pine",  "data/screener.json",
+                                               "data/lab.json",        "manifest.json"};
     EXPECT_EQ(names, expected);
     for (auto& e : entries) {
         EXPECT_EQ(e.attributes, std::uint32_t(0100644) << 16) << e.name;
     }
-    EXPECT_EQ(entries[0].data,
-              R"({"active":"Crypto \"hot\"","rows":[{"id":5,"name":"Crypto \"hot\"","json":"{\"items\":[]}","updated":0},)"
-              R"({"id":3,"name":"Main","json":"{\"items\":[\"NASDAQ:AAPL\"]}","updated":0}]})");
+    EXPECT_EQ(
+        entries[0].data,
+        R"({"active":"Crypto \"hot\"","rows":[{"id":5,"name":"Crypto \"hot\"","json":"{\"items\":[]}","updated":0},)"
+        R"({"id":3,"name":"Main","json":"{\"items\":[\"NASDAQ:AAPL\"]}","updated":0}]})");
     // Only the exact prefix counts; the bot token and SMTP password never travel, empty values are left out.
     EXPECT_EQ(entries[8].data, R"({"props":{"trend.pine":"{\"capital\":5}"}})");
-    EXPECT_EQ(entries[5].data, R"({"rows":["{\"name\":\"Up\",\"symbol\":\"NASDAQ:AAPL\"}"],"settings":{"telegram_chat_id":"42"}})");
+    EXPECT_EQ(entries[5].data,
+              R"({"rows":["{\"name\":\"Up\",\"symbol\":\"NASDAQ:AAPL\"}"],"settings":{"telegram_chat_id":"42"}})");
     EXPECT_EQ(entries[2].data, R"([{"symbol":"BINANCE:BTCUSDT","json":"[{\"a\":1},{\"b\":2}]"}])");
     EXPECT_EQ(entries.back().data, write_manifest(*m));
     EXPECT_EQ(m->items.at("drawings"), 2u);
@@ -112,8 +114,9 @@ TEST(ExportArchive, LinksAndPipesInTheScriptsFolderAreLeftOutWithANote) {
     std::vector<LeftOutScript> left_out{{"stale", "from before"}};
     auto m = export_workspace(ws, all_sections, dest, ExportOptions{true, &left_out});
     ASSERT_TRUE(m) << m.error().text();
-    EXPECT_EQ(left_out, (std::vector<LeftOutScript>{
-                            {"big.js", "larger than 8 MB"}, {"linked.pine", "a link"}, {"pipe.pine", "not a regular file"}}));
+    EXPECT_EQ(left_out,
+              (std::vector<LeftOutScript>{
+                  {"big.js", "larger than 8 MB"}, {"linked.pine", "a link"}, {"pipe.pine", "not a regular file"}}));
     EXPECT_TRUE(read_import_archive(dest)) << "an export the import refuses";
     std::vector<std::string> scripts;
     for (const auto& e : entries_of(dest)) {
@@ -147,7 +150,8 @@ TEST(ExportArchive, ASectionLargerThanAnImportTakesIsNotExported) {
         std::string expected;
     } cases[] = {
         {"a section over its bytes",
-         "INSERT OR REPLACE INTO settings VALUES ('screener', '" + std::string(section_max_bytes(Section::Screener) + 1, ' ') + "')",
+         "INSERT OR REPLACE INTO settings VALUES ('screener', '" +
+             std::string(section_max_bytes(Section::Screener) + 1, ' ') + "')",
          Section::Screener, "The screener settings are too big to export."},
         {"one symbol with more drawings than an import takes",
          "INSERT INTO drawings VALUES ('NASDAQ:AAPL', '" + repeated("{}", int(max_drawings_per_symbol) + 1) + "')",
@@ -208,8 +212,10 @@ TEST(ExportArchive, OtherToolsTestTheFileWithoutAWarning) {
         EXPECT_EQ(ran.output.find("warning"), std::string::npos) << ran.output;
     }
     if (run_command("command -v python3").status == 0) {
-        auto ran = run_command("python3 -W error -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
-                               "r=z.testzip(); sys.exit(0 if r is None else 1)\" '" + dest.string() + "'");
+        auto ran = run_command(
+            "python3 -W error -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+            "r=z.testzip(); sys.exit(0 if r is None else 1)\" '" +
+            dest.string() + "'");
         EXPECT_EQ(ran.status, 0) << ran.output;
         EXPECT_EQ(ran.output, "");
     }

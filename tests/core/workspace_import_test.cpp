@@ -219,7 +219,8 @@ TEST(ExportImport, AFailingSectionRollsBackEverySectionAndNamesIt) {
     ASSERT_TRUE(stage_import(ws, dir / "z.orvantis", StageChoice{{Section::Favorites, Section::Lab}, true}));
     apply_pending_import(ws, nullptr);
     EXPECT_EQ(query_text(ws, "SELECT count(*) FROM favorites"), "0");
-    EXPECT_TRUE(setting(ws, "import_result").starts_with(R"({"error":"Couldn't read the strategy lab settings in that file: json: )"))
+    EXPECT_TRUE(setting(ws, "import_result")
+                    .starts_with(R"({"error":"Couldn't read the strategy lab settings in that file: json: )"))
         << setting(ws, "import_result");
 }
 
@@ -233,14 +234,13 @@ TEST(ExportImport, RestoreScriptsRefusesUnsavableNamesAndNeverFollowsLinks) {
     fs::create_symlink(outside / "target.py", scripts / "x.py");
     write_file(scripts / "old.py", "old");
     write_file(scripts / "notes.txt", "stay");
-    std::vector<ImportedScript> in = {{"con.py", "1"},      {"Con.txt.py", "1"}, {"COM1.py", "1"},
-                                      {"lpt9.js", "1"},     {"nul.lua", "1"},    {"console.py", "ok"},
-                                      {"COM10.py", "ok"},   {"dir /a.py", "1"},  {"a?.py", "1"},
-                                      {"linked/evil.py", "1"}, {"x.py", "new"}};
+    std::vector<ImportedScript> in = {{"con.py", "1"},  {"Con.txt.py", "1"},     {"COM1.py", "1"},   {"lpt9.js", "1"},
+                                      {"nul.lua", "1"}, {"console.py", "ok"},    {"COM10.py", "ok"}, {"dir /a.py", "1"},
+                                      {"a?.py", "1"},   {"linked/evil.py", "1"}, {"x.py", "new"}};
     auto failed = restore_scripts(scripts, in, true);
     ASSERT_TRUE(failed);
-    const std::vector<std::string> expected = {"con.py", "Con.txt.py", "COM1.py", "lpt9.js", "nul.lua",
-                                               "dir /a.py", "a?.py", "linked/evil.py"};
+    const std::vector<std::string> expected = {"con.py",  "Con.txt.py", "COM1.py", "lpt9.js",
+                                               "nul.lua", "dir /a.py",  "a?.py",   "linked/evil.py"};
     EXPECT_EQ(*failed, expected);
     EXPECT_EQ(read_file(scripts / "console.py"), "ok");
     EXPECT_FALSE(fs::exists(outside / "evil.py"));
@@ -256,8 +256,9 @@ TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) 
     {
         auto db = open_workspace_db(a);
         ASSERT_TRUE(db);
-        exec_or_fail(*db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                          "INSERT INTO alerts (json) SELECT '{\"name\":\"a' || i || '\"}' FROM n");
+        exec_or_fail(*db,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                     "INSERT INTO alerts (json) SELECT '{\"name\":\"a' || i || '\"}' FROM n");
     }
     ASSERT_TRUE(export_workspace(a, all_sections, file));
     ASSERT_TRUE(open_workspace_db(b));
@@ -285,10 +286,14 @@ TEST(ExportImport, AStartKilledDuringTheApplyLeavesANoticeAndTheWorkspaceWhole) 
 
 TEST(ExportImport, UrlHost) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"https://10.0.0.5:8443/hook?x=1", "10.0.0.5:8443"}, {"10.0.0.5/path", "10.0.0.5"},
-        {"  https://h.example/a#frag ", "h.example"},         {"https://u:p@x@h.example/a", "h.example"},
-        {"https://h.example/a@b", "h.example"},               {"", ""},
-        {"   ", ""},                                          {"https://", ""},
+        {"https://10.0.0.5:8443/hook?x=1", "10.0.0.5:8443"},
+        {"10.0.0.5/path", "10.0.0.5"},
+        {"  https://h.example/a#frag ", "h.example"},
+        {"https://u:p@x@h.example/a", "h.example"},
+        {"https://h.example/a@b", "h.example"},
+        {"", ""},
+        {"   ", ""},
+        {"https://", ""},
     };
     for (auto [address, host] : cases) EXPECT_EQ(url_host(address), host) << address;
 }
@@ -299,8 +304,9 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     fill_workspace(a);
     {
         auto db = open_workspace_db(a);
-        exec_or_fail(*db, "INSERT INTO alerts (json) VALUES ('{\"name\":\"W\",\"webhook\":\"https://h.example/secret\"}');"
-                          "UPDATE settings SET value = '{broken' WHERE key = 'lab'");
+        exec_or_fail(*db,
+                     "INSERT INTO alerts (json) VALUES ('{\"name\":\"W\",\"webhook\":\"https://h.example/secret\"}');"
+                     "UPDATE settings SET value = '{broken' WHERE key = 'lab'");
     }
     ASSERT_TRUE(export_workspace(a, all_sections, dir / "x.orvantis"));
     auto p = preview_import(dir / "x.orvantis", nullptr);
@@ -308,7 +314,8 @@ TEST(ExportImport, ThePreviewShowsDeliveryTargetsWebhooksAndRefusesUnreadableSec
     EXPECT_EQ(p->delivery, (std::vector<std::pair<std::string, std::string>>{{"telegram_chat_id", "42"}}));
     EXPECT_EQ(p->webhook_hosts, std::vector<std::string>{"h.example"});
     ASSERT_EQ(p->problems.size(), 1u);
-    EXPECT_TRUE(p->problems.at(Section::Lab).starts_with("Couldn't read the strategy lab settings in that file: json: "));
+    EXPECT_TRUE(
+        p->problems.at(Section::Lab).starts_with("Couldn't read the strategy lab settings in that file: json: "));
     EXPECT_EQ(p->scripts, (std::vector<std::string>{"lib/calc.py", "trend.pine"}));
 
     // Handed on without webhooks: the address is gone, the alert stays.

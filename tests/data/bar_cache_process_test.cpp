@@ -29,7 +29,6 @@ using orv::series::Bar;
 using orv::test::TempDir;
 namespace fs = std::filesystem;
 
-
 std::vector<Bar> ramp_bars(int n, std::int64_t start, double base) {
     std::vector<Bar> out;
     for (int i = 0; i < n; ++i) {

@@ -30,9 +30,6 @@ using orv::series::Bar;
 using orv::test::TempDir;
 namespace fs = std::filesystem;
 
-
-
-
 bool there(const fs::path& p) { return fs::exists(p); }
 
 std::set<std::string> names_in(const fs::path& dir) {
@@ -46,11 +43,11 @@ TEST(OpenMarkerName, OnlyUnsignedThirtyTwoBitSuffixes) {
         const char* name;
         bool marker;
     } cases[] = {
-        {"bars.db.open", true},         {"bars.db.open.1", true},           {"bars.db.open.+7", true},
-        {"bars.db.open.007", true},     {"bars.db.open.4294967295", true},  {"bars.db.open.4294967296", false},
-        {"bars.db.open.-1", false},     {"bars.db.open.a", false},          {"bars.db.open.1a", false},
-        {"bars.db.open.", false},       {"bars.db.open.+", false},          {"bars.db.open.++1", false},
-        {"bars.db.opener", false},      {"bars.db.lock", false},            {"xbars.db.open", false},
+        {"bars.db.open", true},     {"bars.db.open.1", true},          {"bars.db.open.+7", true},
+        {"bars.db.open.007", true}, {"bars.db.open.4294967295", true}, {"bars.db.open.4294967296", false},
+        {"bars.db.open.-1", false}, {"bars.db.open.a", false},         {"bars.db.open.1a", false},
+        {"bars.db.open.", false},   {"bars.db.open.+", false},         {"bars.db.open.++1", false},
+        {"bars.db.opener", false},  {"bars.db.lock", false},           {"xbars.db.open", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_open_marker_name(c.name), c.marker) << c.name;
 }

@@ -51,25 +51,38 @@ protected:
 };
 
 TEST(BinanceNames, IntervalNamesAndTimeframes) {
-    struct Case { Timeframe tf; std::optional<std::string> name; };
+    struct Case {
+        Timeframe tf;
+        std::optional<std::string> name;
+    };
     const Case cases[] = {
-        {{1, TimeUnit::Second}, "1s"}, {{1, TimeUnit::Minute}, "1m"}, {{15, TimeUnit::Minute}, "15m"},
-        {{10, TimeUnit::Minute}, std::nullopt}, {{8, TimeUnit::Hour}, "8h"}, {{1, TimeUnit::Day}, "1d"},
-        {{3, TimeUnit::Day}, "3d"}, {{2, TimeUnit::Day}, std::nullopt}, {{1, TimeUnit::Week}, "1w"},
-        {{1, TimeUnit::Month}, "1M"}, {{2, TimeUnit::Second}, std::nullopt},
+        {{1, TimeUnit::Second}, "1s"},
+        {{1, TimeUnit::Minute}, "1m"},
+        {{15, TimeUnit::Minute}, "15m"},
+        {{10, TimeUnit::Minute}, std::nullopt},
+        {{8, TimeUnit::Hour}, "8h"},
+        {{1, TimeUnit::Day}, "1d"},
+        {{3, TimeUnit::Day}, "3d"},
+        {{2, TimeUnit::Day}, std::nullopt},
+        {{1, TimeUnit::Week}, "1w"},
+        {{1, TimeUnit::Month}, "1M"},
+        {{2, TimeUnit::Second}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(binance_interval_name(c.tf), c.name) << core::format_timeframe(c.tf);
     EXPECT_EQ(binance_timeframes().size(), 16u);
 }
 
 TEST(BinanceNames, KlineRows) {
-    struct Case { const char* row; bool used; };
+    struct Case {
+        const char* row;
+        bool used;
+    };
     const Case cases[] = {
         {R"([1700000000000,"1","2","0.5","1.5","10",123])", true},
         {R"([1700000000000,1,2,0.5,1.5,10])", true},
-        {R"([1700000000000.5,1,2,0.5,1.5,10])", false},  // fractional open time
+        {R"([1700000000000.5,1,2,0.5,1.5,10])", false},       // fractional open time
         {R"([18446744073709551615,1,2,0.5,1.5,10])", false},  // beyond the signed range
-        {R"([1700000000000,1,2,0.5,1.5])", false},  // five values
+        {R"([1700000000000,1,2,0.5,1.5])", false},            // five values
         {R"([1700000000000,"x",2,0.5,1.5,10])", false},
         {R"([1700000000000," 1",2,0.5,1.5,10])", false},  // no trimming
         {R"({"t":1})", false},
@@ -83,7 +96,8 @@ TEST(BinanceNames, KlineRows) {
 }
 
 TEST(BinanceNames, KlineEvents) {
-    auto b = parse_binance_kline_event(R"({"e":"kline","k":{"t":1700000000000,"o":"1","h":"2","l":"0.5","c":"1.5","v":"3","x":false}})");
+    auto b = parse_binance_kline_event(
+        R"({"e":"kline","k":{"t":1700000000000,"o":"1","h":"2","l":"0.5","c":"1.5","v":"3","x":false}})");
     ASSERT_TRUE(b);
     EXPECT_EQ(b->time, 1700000000000);
     EXPECT_EQ(b->close, 1.5);
@@ -119,7 +133,10 @@ TEST_F(Binance, UnsupportedTimeframeFailsWithoutARequest) {
 }
 
 TEST_F(Binance, ErrorObjectsAndOddReplies) {
-    struct Case { std::string body; std::string text; };
+    struct Case {
+        std::string body;
+        std::string text;
+    };
     const Case cases[] = {
         {R"({"code":-1121,"msg":"Invalid symbol."})", "Binance: Invalid symbol."},
         {R"({"code":-1121})", "Binance: unexpected reply"},
@@ -280,7 +297,8 @@ TEST_F(Binance, PerpetualStreamUsesTheFuturesPath) {
 }
 
 TEST_F(Binance, StreamFallsBackToTheOtherHostAndRemembersIt) {
-    server.on_websocket("/ws/btcusdt@kline_1m", test::ws_script({WsStep::text(R"({"k":{"t":1,"o":1,"h":1,"l":1,"c":1,"v":1}})")}));
+    server.on_websocket("/ws/btcusdt@kline_1m",
+                        test::ws_script({WsStep::text(R"({"k":{"t":1,"o":1,"h":1,"l":1,"c":1,"v":1}})")}));
     auto cfg = config();
     cfg.streams.binance_spot[0] = {"127.0.0.1", test::closed_port()};
     BinanceSource spot(false, cfg);

@@ -48,7 +48,8 @@ TEST(SourceFactory, CustomIndexThatReachesItselfIsRefused) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().text, "This index refers back to itself through its members, so it can't be calculated.");
     }
-    publish_index_formulas({{"CUSTOM:SELF", {{0, "CUSTOM:SELF*2"}}}, {"CUSTOM:TOP", {{0, "NASDAQ:AAPL + CUSTOM:SELF"}}}});
+    publish_index_formulas(
+        {{"CUSTOM:SELF", {{0, "CUSTOM:SELF*2"}}}, {"CUSTOM:TOP", {{0, "NASDAQ:AAPL + CUSTOM:SELF"}}}});
     EXPECT_FALSE(data_source_for(sym("CUSTOM:TOP"), true)->latest(sym("CUSTOM:TOP"), {1, core::TimeUnit::Day}, 5));
     publish_index_formulas({
         {"CUSTOM:A", {{0, "2*NASDAQ:AAPL + CUSTOM:B"}}},

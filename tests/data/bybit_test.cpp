@@ -23,11 +23,14 @@ std::string kline_reply(std::initializer_list<std::int64_t> newest_first) {
 }
 
 TEST(BybitNames, IntervalCodes) {
-    struct Case { Timeframe tf; std::optional<std::string> code; };
+    struct Case {
+        Timeframe tf;
+        std::optional<std::string> code;
+    };
     const Case cases[] = {
-        {{1, TimeUnit::Minute}, "1"}, {{30, TimeUnit::Minute}, "30"}, {{4, TimeUnit::Hour}, "240"},
-        {{12, TimeUnit::Hour}, "720"}, {{8, TimeUnit::Hour}, std::nullopt}, {{1, TimeUnit::Day}, "D"},
-        {{2, TimeUnit::Day}, std::nullopt}, {{1, TimeUnit::Week}, "W"}, {{1, TimeUnit::Month}, "M"},
+        {{1, TimeUnit::Minute}, "1"},          {{30, TimeUnit::Minute}, "30"},      {{4, TimeUnit::Hour}, "240"},
+        {{12, TimeUnit::Hour}, "720"},         {{8, TimeUnit::Hour}, std::nullopt}, {{1, TimeUnit::Day}, "D"},
+        {{2, TimeUnit::Day}, std::nullopt},    {{1, TimeUnit::Week}, "W"},          {{1, TimeUnit::Month}, "M"},
         {{1, TimeUnit::Second}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(bybit_interval_name(c.tf), c.code) << core::format_timeframe(c.tf);
@@ -35,7 +38,8 @@ TEST(BybitNames, IntervalCodes) {
 }
 
 TEST(BybitNames, RowsAndStreamItems) {
-    auto rows = parse_bybit_kline_list(json::parse(R"([["1700000000000.9","1","2","0.5","1.5","3"],["x",1,1,1,1,1],[1,1,1,1,1]])"));
+    auto rows = parse_bybit_kline_list(
+        json::parse(R"([["1700000000000.9","1","2","0.5","1.5","3"],["x",1,1,1,1,1],[1,1,1,1,1]])"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].time, 1700000000000);  // the fraction of a millisecond is cut off
     auto items = parse_bybit_ws_kline(json::parse(
@@ -58,7 +62,10 @@ TEST_F(Bybit, RequestPathsErrorsAndOrder) {
     EXPECT_EQ(bars->back().time, 3000);
     EXPECT_EQ(targets().at(0), "/v5/market/kline?category=linear&symbol=SOLUSDT&interval=240&limit=1000");
 
-    struct Case { std::string body; std::optional<std::string> text; };
+    struct Case {
+        std::string body;
+        std::optional<std::string> text;
+    };
     const Case cases[] = {
         {R"({"retCode":10001,"retMsg":"Invalid symbol"})", "Bybit: Invalid symbol"},
         {R"({"retCode":0.0,"retMsg":"OK","result":{"list":[]}})", "Bybit: OK"},

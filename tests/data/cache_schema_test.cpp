@@ -55,13 +55,12 @@ TEST(BarCacheSchema, OnlyVersionTwoKeepsBars) {
             auto db = bar_cache_schema(dir / "bars.db");
             ASSERT_TRUE(db.has_value());
             must(db->exec("INSERT INTO bars VALUES ('X:Y', '1D', 0, 1, 1, 1, 1, 1)"));
-            must(db->exec("INSERT INTO symbols (id, source, description, kind, currency, tick, tz) "
-                          "VALUES ('BINANCE:BTCUSDT', 'binance', 'BTC / USDT', 'crypto', 'USDT', 0.01, 'UTC')"));
+            must(
+                db->exec("INSERT INTO symbols (id, source, description, kind, currency, tick, tz) "
+                         "VALUES ('BINANCE:BTCUSDT', 'binance', 'BTC / USDT', 'crypto', 'USDT', 0.01, 'UTC')"));
             must(set_cache_meta(*db, "other", "kept"));
-            if (c.version)
-                must(set_cache_meta(*db, kBarsVersionKey, *c.version));
-            else
-                must(db->exec("DELETE FROM meta WHERE key = 'bars_version'"));
+            if (c.version) must(set_cache_meta(*db, kBarsVersionKey, *c.version));
+            else must(db->exec("DELETE FROM meta WHERE key = 'bars_version'"));
         }
         auto db = bar_cache_schema(dir / "bars.db");
         ASSERT_TRUE(db.has_value());
@@ -83,10 +82,8 @@ TEST(BarCacheSchema, CleanUpRunsOnceWhenTheKeyIsAbsent) {
             auto db = bar_cache_schema(dir / "bars.db");
             ASSERT_TRUE(db.has_value());
             must(db->exec("INSERT INTO bars VALUES ('NASDAQ:AAPL', '1W', 0, 1, 1, 1, 1, 1)"));
-            if (c.key)
-                must(set_cache_meta(*db, kCleanedKey, *c.key));
-            else
-                must(db->exec("DELETE FROM meta WHERE key = 'yahoo_now_points'"));
+            if (c.key) must(set_cache_meta(*db, kCleanedKey, *c.key));
+            else must(db->exec("DELETE FROM meta WHERE key = 'yahoo_now_points'"));
         }
         auto db = bar_cache_schema(dir / "bars.db");
         ASSERT_TRUE(db.has_value());
@@ -100,9 +97,10 @@ TEST(BarCacheSchema, OldSymbolsTableGainsLot) {
     {
         auto db = CacheDb::open(dir / "bars.db");
         ASSERT_TRUE(db.has_value());
-        must(db->exec("CREATE TABLE symbols (id TEXT PRIMARY KEY, source TEXT NOT NULL, description TEXT NOT NULL,"
-                      " kind TEXT NOT NULL, currency TEXT NOT NULL, tick REAL NOT NULL, tz TEXT NOT NULL);"
-                      "INSERT INTO symbols VALUES ('KRAKEN:BTCUSD', 'kraken', 'BTC / USD', 'crypto', 'USD', 0.1, 'UTC')"));
+        must(db->exec(
+            "CREATE TABLE symbols (id TEXT PRIMARY KEY, source TEXT NOT NULL, description TEXT NOT NULL,"
+            " kind TEXT NOT NULL, currency TEXT NOT NULL, tick REAL NOT NULL, tz TEXT NOT NULL);"
+            "INSERT INTO symbols VALUES ('KRAKEN:BTCUSD', 'kraken', 'BTC / USD', 'crypto', 'USD', 0.1, 'UTC')"));
     }
     auto db = bar_cache_schema(dir / "bars.db");
     ASSERT_TRUE(db.has_value()) << db.error().message;

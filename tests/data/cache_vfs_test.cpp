@@ -37,12 +37,10 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kStart = 1'600'000'000'000;
 
-
 bool same_bar(const Bar& a, const Bar& b) {
     return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
            a.volume == b.volume;
 }
-
 
 std::vector<unsigned char> read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -298,8 +296,8 @@ TEST(CacheVfs, FilesWithoutReservedBytesStillWork) {
 TEST(CacheVfs, RandomBytesInADatabasePage) {
     struct Case {
         const char* what;
-        double where;     // which page, as a share of the file (0 is the first)
-        int offset;       // bytes into the page; negative counts from its end
+        double where;  // which page, as a share of the file (0 is the first)
+        int offset;    // bytes into the page; negative counts from its end
     } cases[] = {
         {"a bars page in the middle", 0.5, 2000},
         {"the last page, over its checksum", 1.0, -16},

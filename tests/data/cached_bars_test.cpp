@@ -157,8 +157,9 @@ TEST_F(CachedBars, AStoredValueOfAnotherTypeFailsTheRead) {
 
 TEST_F(CachedBars, AFailedWriteStoresNothing) {
     ASSERT_TRUE(run_cache_operation(handle, [](CacheDb& db) {
-                    return db.exec("CREATE TRIGGER refuse BEFORE INSERT ON bars WHEN new.t = 1700172800000 "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+                    return db.exec(
+                        "CREATE TRIGGER refuse BEFORE INSERT ON bars WHEN new.t = 1700172800000 "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
                 }).has_value());
     auto r = write_bars(handle, "X:Y", k1D, make_bars(5));
     ASSERT_FALSE(r.has_value());

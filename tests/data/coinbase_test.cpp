@@ -25,13 +25,17 @@ TEST(CoinbaseNames, ProductIdsGranularityRows) {
     EXPECT_EQ(coinbase_granularity({6, TimeUnit::Hour}), 21600);
     EXPECT_FALSE(coinbase_granularity({4, TimeUnit::Hour}));
     EXPECT_FALSE(coinbase_granularity({30, TimeUnit::Minute}));
-    struct Case { const char* row; bool used; };
+    struct Case {
+        const char* row;
+        bool used;
+    };
     const Case cases[] = {
         {R"([1700000000,"1","3","2","2.5","10"])", true}, {R"([1700000000.0,1,3,2,2.5,10])", false},
         {R"(["1700000000",1,3,2,2.5,10])", false},        {R"([1700000000,1,3,2,2.5])", false},
         {R"([9000000000,1,3,2,2.5,10])", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_coinbase_rows(json::array({json::parse(c.row)})).size(), c.used ? 1u : 0u) << c.row;
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_coinbase_rows(json::array({json::parse(c.row)})).size(), c.used ? 1u : 0u) << c.row;
     auto b = parse_coinbase_rows(json::parse(R"([[1700000000,1,3,2,2.5,10]])"));
     EXPECT_EQ(b[0].time, 1'700'000'000'000);
     EXPECT_EQ(b[0].open, 2);
@@ -40,7 +44,8 @@ TEST(CoinbaseNames, ProductIdsGranularityRows) {
 }
 
 TEST(CoinbaseTrades, MatchesAndFolding) {
-    auto t = parse_coinbase_match(R"({"type":"last_match","time":"2023-11-14T22:13:20.123456Z","price":"101.5","size":"0.5"})");
+    auto t = parse_coinbase_match(
+        R"({"type":"last_match","time":"2023-11-14T22:13:20.123456Z","price":"101.5","size":"0.5"})");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->time, 1'700'000'000'123);
     EXPECT_FALSE(parse_coinbase_match(R"({"type":"subscriptions","channels":[]})"));
@@ -78,11 +83,13 @@ TEST_F(Coinbase, WindowsAndErrors) {
     EXPECT_EQ(targets()[0], "/products/BTC-USD/candles?granularity=60&start=" + rfc3339_utc(since) +
                                 "&end=" + rfc3339_utc(since + 18'000'000 - 1));
     server.enqueue(Reply::json(R"({"message":"NotFound"})"));
-    EXPECT_EQ(cb.latest(sym("COINBASE:BTCUSD"), {1, TimeUnit::Minute}, 5).error(), FetchError::failed("Coinbase: NotFound"));
+    EXPECT_EQ(cb.latest(sym("COINBASE:BTCUSD"), {1, TimeUnit::Minute}, 5).error(),
+              FetchError::failed("Coinbase: NotFound"));
     server.enqueue(Reply::json(R"("text")"));
     EXPECT_EQ(cb.latest(sym("COINBASE:BTCUSD"), {1, TimeUnit::Minute}, 5).error(),
               FetchError::failed("Coinbase: unexpected reply"));
-    EXPECT_EQ(cb.latest(sym("COINBASE:BTCUSD"), {4, TimeUnit::Hour}, 5).error(), FetchError::failed("Coinbase has no 4h bars"));
+    EXPECT_EQ(cb.latest(sym("COINBASE:BTCUSD"), {4, TimeUnit::Hour}, 5).error(),
+              FetchError::failed("Coinbase has no 4h bars"));
 }
 
 TEST_F(Coinbase, BeforeSortsAndKeepsTheNewest) {
@@ -97,15 +104,17 @@ TEST_F(Coinbase, BeforeSortsAndKeepsTheNewest) {
     ASSERT_EQ(r->size(), 3u);
     EXPECT_EQ(r->back().time, before - kMinuteMs);
     EXPECT_EQ(r->front().time, before - 3 * kMinuteMs);
-    EXPECT_EQ(targets()[0], "/products/BTC-USD/candles?granularity=60&start=" + rfc3339_utc(before - 1 - 299 * kMinuteMs) +
-                                "&end=" + rfc3339_utc(before - 1));
+    EXPECT_EQ(targets()[0], "/products/BTC-USD/candles?granularity=60&start=" +
+                                rfc3339_utc(before - 1 - 299 * kMinuteMs) + "&end=" + rfc3339_utc(before - 1));
 }
 
 TEST_F(Coinbase, StreamSeedsThenFoldsTrades) {
     const std::int64_t m0 = clock.now_ms() - clock.now_ms() % kMinuteMs;
     server.enqueue(Reply::json(json::array({json::array({m0 / 1000, 99, 101, 100, 100, 5})}).dump()));
-    const std::string trade = json{{"type", "match"}, {"time", rfc3339_utc(m0) }, {"price", "103"}, {"size", "2"}}.dump();
-    server.on_websocket("/", test::ws_script({WsStep::expect(), WsStep::text(R"({"type":"subscriptions"})"), WsStep::text(trade)}));
+    const std::string trade =
+        json{{"type", "match"}, {"time", rfc3339_utc(m0)}, {"price", "103"}, {"size", "2"}}.dump();
+    server.on_websocket(
+        "/", test::ws_script({WsStep::expect(), WsStep::text(R"({"type":"subscriptions"})"), WsStep::text(trade)}));
     CoinbaseSource cb(config());
     test::RecordingSink rec;
     ASSERT_TRUE(cb.stream(sym("COINBASE:BTCUSD"), {1, TimeUnit::Minute}, rec.sink()));

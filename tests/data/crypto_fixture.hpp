@@ -25,9 +25,7 @@ protected:
         ASSERT_TRUE(data::set_extra_trusted_roots(certs.ca_file()));
         data::record_data_success(0);
     }
-    void TearDown() override {
-        data::set_extra_trusted_roots({});
-    }
+    void TearDown() override { data::set_extra_trusted_roots({}); }
 
     data::crypto::CryptoConfig config() const {
         data::crypto::CryptoConfig c;

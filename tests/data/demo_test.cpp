@@ -39,7 +39,13 @@ Symbol sym(std::string id, double tick = 0.01) {
 // The window of every unit, on the tick, each bar's wicks around its body,
 // times rising to the forming bar.
 TEST(DemoSource, WindowsTicksAndWicks) {
-    struct Case { const char* id; double tick; Timeframe tf; double start; std::size_t n; } cases[] = {
+    struct Case {
+        const char* id;
+        double tick;
+        Timeframe tf;
+        double start;
+        std::size_t n;
+    } cases[] = {
         {"NASDAQ:AAPL", 0.01, {1, TimeUnit::Day}, 180.0, 5000},
         {"BINANCE:BTCUSDT", 0.01, {1, TimeUnit::Hour}, 60000.0, 20000},
         {"NSE:NIFTY", 0.05, {1, TimeUnit::Week}, 22000.0, 1000},
@@ -170,10 +176,11 @@ TEST(DemoSource, TheSinkMayTakeThePauseBetweenUpdates) {
     for (const auto& c : cases) {
         std::int64_t now = kNow;
         int sleeps = 0;
-        DemoSource src([&] { return now; }, [&](int ms) {
-            ++sleeps;
-            now += ms;
-        });
+        DemoSource src([&] { return now; },
+                       [&](int ms) {
+                           ++sleeps;
+                           now += ms;
+                       });
         int updates = 0;
         auto r = src.stream(sym("BINANCE:BTCUSDT"), {1, TimeUnit::Minute}, [&](StreamItem& item) {
             if (item.kind == StreamItem::Kind::Pause) {
@@ -334,7 +341,8 @@ TEST(DemoOneHistory, ACoarseBarIsTheFoldOfTheFinerBars) {
     const auto months = demo_bars(btc, {1, TimeUnit::Month}, kNow);
     const std::int64_t new_year = 1'735'689'600'000;  // 2025-01-01T00:00Z
     auto close_before = [&](const std::vector<Bar>& bars) {
-        auto it = std::lower_bound(bars.begin(), bars.end(), new_year, [](const Bar& b, std::int64_t t) { return b.time < t; });
+        auto it = std::lower_bound(bars.begin(), bars.end(), new_year,
+                                   [](const Bar& b, std::int64_t t) { return b.time < t; });
         return std::prev(it)->close;
     };
     EXPECT_EQ(close_before(days), close_before(months));
@@ -500,7 +508,8 @@ TEST(DemoOnePrice, EveryViewShowsTheSymbolsOnePrice) {
             if (item.symbol->id == c.id) shown.views.emplace_back("overview", item.price);
         auto [book_tx, book_rx] = base::make_channel<HubEvent>();
         // The window's last price may be stale or missing (100): the book still sits on the one price.
-        depth_job(req::LoadOrderBook{s, 7, 100.0}, true, HubEventSink{std::move(book_tx), nullptr, nullptr}, crypto_config);
+        depth_job(req::LoadOrderBook{s, 7, 100.0}, true, HubEventSink{std::move(book_tx), nullptr, nullptr},
+                  crypto_config);
         for (auto& e : drain_hub_events(book_rx)) {
             const auto& book = std::get<ev::OrderBook>(e).book;
             ASSERT_TRUE(book && !book->bids.empty() && !book->asks.empty()) << c.id;
@@ -535,8 +544,8 @@ TEST(Earnings, FinishSortsMergesAndCompletes) {
         {std::nullopt, 1.0, std::nullopt, 20 * D},
         {1.2, std::nullopt, std::nullopt, 24 * D},  // 4 days later: merged, takes actual and date
         {std::nullopt, 2.0, std::nullopt, 100 * D},
-        {2.5, 2.0, 7.0, 105 * D},                   // exactly 5 days: merged
-        {3.0, 0.0, std::nullopt, 200 * D},          // zero estimate: no surprise
+        {2.5, 2.0, 7.0, 105 * D},           // exactly 5 days: merged
+        {3.0, 0.0, std::nullopt, 200 * D},  // zero estimate: no surprise
         {1.0, 1.0, std::nullopt, 10 * D},
     };
     auto out = finish_earnings_rows(in);

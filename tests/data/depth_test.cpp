@@ -20,11 +20,17 @@ using test::Reply;
 using test::sym;
 
 TEST(DepthRows, ReadBookRow) {
-    struct Case { const char* row; std::optional<BookLevel> level; };
+    struct Case {
+        const char* row;
+        std::optional<BookLevel> level;
+    };
     const Case cases[] = {
-        {R"(["101.5","0"])", BookLevel{101.5, 0}}, {R"([101.5,2,1700000000])", BookLevel{101.5, 2}},
-        {R"(["0","5"])", std::nullopt},          {R"(["abc","1"])", std::nullopt},
-        {R"([101.5])", std::nullopt},            {R"({"p":1})", std::nullopt},
+        {R"(["101.5","0"])", BookLevel{101.5, 0}},
+        {R"([101.5,2,1700000000])", BookLevel{101.5, 2}},
+        {R"(["0","5"])", std::nullopt},
+        {R"(["abc","1"])", std::nullopt},
+        {R"([101.5])", std::nullopt},
+        {R"({"p":1})", std::nullopt},
         {R"([-1,1])", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(read_book_row(json::parse(c.row)), c.level) << c.row;
@@ -44,7 +50,8 @@ TEST(DepthRows, DemoBook) {
 }
 
 TEST(DepthRows, NoDemoBookWithoutAFiniteReferencePrice) {
-    for (double reference : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+    for (double reference :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
         EXPECT_FALSE(demo_book(reference, 0.01)) << reference;
 }
 
@@ -59,8 +66,10 @@ protected:
 };
 
 TEST_F(Depth, RequestsPerExchange) {
-    server.set_default(Reply::json(R"({"bids":[["1","2"]],"asks":[["3","4"]],"retCode":0,"code":"0","data":[{"bids":[],"asks":[]}],"result":{"b":[],"a":[]}})"));
-    const char* ids[] = {"BINANCE:BTCUSDT.P", "BINANCE:BTCUSDT", "BYBIT:ETHUSDT.P", "BYBIT:ETHUSDT", "OKX:BTCUSDT", "COINBASE:BTCUSD"};
+    server.set_default(Reply::json(
+        R"({"bids":[["1","2"]],"asks":[["3","4"]],"retCode":0,"code":"0","data":[{"bids":[],"asks":[]}],"result":{"b":[],"a":[]}})"));
+    const char* ids[] = {"BINANCE:BTCUSDT.P", "BINANCE:BTCUSDT", "BYBIT:ETHUSDT.P",
+                         "BYBIT:ETHUSDT",     "OKX:BTCUSDT",     "COINBASE:BTCUSD"};
     for (const char* id : ids) EXPECT_TRUE(fetch_order_book(sym(id), config())) << id;
     EXPECT_EQ(targets(), (std::vector<std::string>{
                              "/fapi/v1/depth?symbol=BTCUSDT&limit=50",
@@ -71,7 +80,8 @@ TEST_F(Depth, RequestsPerExchange) {
                              "/products/BTC-USD/book?level=2",
                          }));
     auto okx_perp = fetch_order_book(sym("OKX:BTCUSDT.P"), config());
-    EXPECT_EQ(okx_perp.error(), "OKX's perpetual order book counts contracts, so it isn't shown. Binance and Bybit perpetuals have one.");
+    EXPECT_EQ(okx_perp.error(),
+              "OKX's perpetual order book counts contracts, so it isn't shown. Binance and Bybit perpetuals have one.");
     auto stock = fetch_order_book(sym("NASDAQ:AAPL"), config());
     EXPECT_EQ(stock.error(), "There's no free order book for this market. The DOM works for crypto exchanges.");
     EXPECT_EQ(server.request_count(), 6u);
@@ -89,10 +99,15 @@ TEST_F(Depth, LongBooksAreCutTo50) {
 }
 
 TEST_F(Depth, ErrorBodiesAreFailuresNotEmptyBooks) {
-    struct Case { const char* id; const char* body; const char* text; };
+    struct Case {
+        const char* id;
+        const char* body;
+        const char* text;
+    };
     const Case cases[] = {
         {"BYBIT:ETHUSDT", R"({"retCode":10001,"retMsg":"Invalid symbol","result":{}})", "Bybit: Invalid symbol"},
-        {"OKX:BTCUSDT", R"({"code":"51001","msg":"Instrument ID does not exist","data":[]})", "OKX: Instrument ID does not exist"},
+        {"OKX:BTCUSDT", R"({"code":"51001","msg":"Instrument ID does not exist","data":[]})",
+         "OKX: Instrument ID does not exist"},
         {"BINANCE:NOPE", R"({"code":-1121,"msg":"Invalid symbol."})", "Binance: Invalid symbol."},
         {"COINBASE:NOPE", R"({"message":"NotFound"})", "Coinbase: NotFound"},
         {"KRAKEN:BTCUSD", R"({"error":["EQuery:Unknown asset pair"]})", "Kraken: EQuery:Unknown asset pair"},

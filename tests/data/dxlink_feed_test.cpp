@@ -14,17 +14,21 @@ json candle_fields(std::vector<std::string> names) { return json{{"Candle", name
 
 TEST(DxlinkFeed, FeedConfigLayouts) {
     const CandleLayout compact9{Kind::Compact, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8}};
-    struct Case { json msg; CandleLayout previous; std::optional<CandleLayout> layout; };
+    struct Case {
+        json msg;
+        CandleLayout previous;
+        std::optional<CandleLayout> layout;
+    };
     const Case cases[] = {
         {{{"dataFormat", "FULL"}}, {}, CandleLayout{Kind::Full, 0, {}}},
         {{{"dataFormat", "COMPACT"},
-          {"eventFields", candle_fields({"eventType", "eventSymbol", "eventFlags", "index", "time", "open", "high", "low",
-                                         "close", "volume"})}},
+          {"eventFields", candle_fields({"eventType", "eventSymbol", "eventFlags", "index", "time", "open", "high",
+                                         "low", "close", "volume"})}},
          {},
          CandleLayout{Kind::Compact, 10, {1, 2, 3, 4, 5, 6, 7, 8, 9}}},
         {{{"dataFormat", "COMPACT"},
-          {"eventFields", candle_fields({"eventSymbol", "eventSymbol", "eventFlags", "index", "time", "open", "high", "low",
-                                         "close", "volume"})}},
+          {"eventFields", candle_fields({"eventSymbol", "eventSymbol", "eventFlags", "index", "time", "open", "high",
+                                         "low", "close", "volume"})}},
          {},
          CandleLayout{Kind::Compact, 10, {0, 2, 3, 4, 5, 6, 7, 8, 9}}},
         {{{"dataFormat", "COMPACT"}}, compact9, compact9},
@@ -80,14 +84,15 @@ TEST(DxlinkFeed, TextReaderAgreesWithTheTreeReader) {
     };
     const json good = values({event_values(1, 1'700'000'000'000), event_values(2, 1'700'000'060'000, "NaN"),
                               event_values(3, 1'700'000'120'000, 10, 0x0C)});
-    const std::string odd_types = R"({"type":"FEED_DATA","channel":3,"data":["Quote",[1,{"a":[2,"]"]}],"Candle",)" +
-                                  good.dump() + "]}";
+    const std::string odd_types =
+        R"({"type":"FEED_DATA","channel":3,"data":["Quote",[1,{"a":[2,"]"]}],"Candle",)" + good.dump() + "]}";
     const std::string cases[] = {
         json{{"type", "FEED_DATA"}, {"channel", 3}, {"data", {"Candle", good}}}.dump(),
         odd_types,
-        json{{"data", {"Candle", values({json::array({"Candle", "AAPL{=5m,tho=false}", 0, -1, 1.7e12, 1, 1, 1, 1, 1}),
-                                         json::array({"Candle", "AAPL{=5m,tho=false}", 18446744073709551615ull, 9223372036854775807LL,
-                                                      7'258'118'400'000LL, 1, 1, 1, 1, 1})})}}}
+        json{{"data",
+              {"Candle", values({json::array({"Candle", "AAPL{=5m,tho=false}", 0, -1, 1.7e12, 1, 1, 1, 1, 1}),
+                                 json::array({"Candle", "AAPL{=5m,tho=false}", 18446744073709551615ull,
+                                              9223372036854775807LL, 7'258'118'400'000LL, 1, 1, 1, 1, 1})})}}}
             .dump(),
         json{{"data", {"Candle", json::array({1, 2, 3})}}}.dump(),
         json{{"data", {"Candle"}}}.dump(),
@@ -117,7 +122,15 @@ TEST(DxlinkFeed, TextReaderAgreesWithTheTreeReader) {
 }
 
 TEST(DxlinkFeed, CandleEventChecks) {
-    struct Case { json sym; json flags; json index; json time; json open; bool kept; bool bar; };
+    struct Case {
+        json sym;
+        json flags;
+        json index;
+        json time;
+        json open;
+        bool kept;
+        bool bar;
+    };
     const Case cases[] = {
         {kSym, 0, 1, 1'700'000'000'000, 10, true, true},
         {"aapl{=5m,tho=false}", 0, 1, 1'700'000'000'000, 10, false, false},
@@ -140,8 +153,12 @@ TEST(DxlinkFeed, CandleEventChecks) {
             EXPECT_EQ(e->bar.has_value(), c.bar) << c.open;
         }
     }
-    struct Sane { double o, h, l, c, v; bool ok; };
-    const Sane sane[] = {{10, 12, 0, 11, 1, false}, {10, 10, 10, 10, 0, true}, {10, 12, 9, 11, -1, false}, {10, 11, 9, 12, 1, false}};
+    struct Sane {
+        double o, h, l, c, v;
+        bool ok;
+    };
+    const Sane sane[] = {
+        {10, 12, 0, 11, 1, false}, {10, 10, 10, 10, 0, true}, {10, 12, 9, 11, -1, false}, {10, 11, 9, 12, 1, false}};
     for (const auto& s : sane) EXPECT_EQ(candle_is_sane(s.o, s.h, s.l, s.c, s.v), s.ok);
 }
 
@@ -213,14 +230,20 @@ TEST(DxlinkFeed, SnapshotsAndUpdatesByFlags) {
 }
 
 TEST(DxlinkFeed, QuoteEventsAndMessages) {
-    struct Case { json ev; bool used; double value; };
+    struct Case {
+        json ev;
+        bool used;
+        double value;
+    };
     const Case cases[] = {
         {{{"eventType", "Trade"}, {"eventSymbol", "AAPL"}, {"dayId", 20001}, {"price", 190.5}}, true, 190.5},
         {{{"eventType", "Trade"}, {"eventSymbol", "AAPL"}, {"dayId", 20001}, {"price", "NaN"}}, false, 0},
         {{{"eventType", "Trade"}, {"eventSymbol", "AAPL"}, {"dayId", 20001}, {"price", 0}}, false, 0},
         {{{"eventType", "Trade"}, {"eventSymbol", "AAPL"}, {"dayId", 0}, {"price", 1}}, false, 0},
         {{{"eventType", "Summary"}, {"eventSymbol", "AAPL"}, {"dayId", 20001}, {"prevDayClosePrice", "NaN"}}, true, 0},
-        {{{"eventType", "Summary"}, {"eventSymbol", "AAPL"}, {"dayId", 20001}, {"prevDayClosePrice", "188.25"}}, true, 188.25},
+        {{{"eventType", "Summary"}, {"eventSymbol", "AAPL"}, {"dayId", 20001}, {"prevDayClosePrice", "188.25"}},
+         true,
+         188.25},
         {{{"eventType", "Quote"}, {"eventSymbol", "AAPL"}, {"dayId", 20001}}, false, 0},
     };
     for (const auto& c : cases) {
@@ -230,9 +253,11 @@ TEST(DxlinkFeed, QuoteEventsAndMessages) {
             EXPECT_EQ(q->value, c.value);
         }
     }
-    EXPECT_EQ(quote_subscription({"A", "B"}).dump(),
-              R"({"add":[{"symbol":"A","type":"Trade"},{"symbol":"A","type":"Summary"},{"symbol":"B","type":"Trade"},{"symbol":"B","type":"Summary"}],"channel":3,"type":"FEED_SUBSCRIPTION"})");
-    EXPECT_EQ(quote_feed_setup()["acceptEventFields"]["Trade"].dump(), R"(["eventType","eventSymbol","dayId","price"])");
+    EXPECT_EQ(
+        quote_subscription({"A", "B"}).dump(),
+        R"({"add":[{"symbol":"A","type":"Trade"},{"symbol":"A","type":"Summary"},{"symbol":"B","type":"Trade"},{"symbol":"B","type":"Summary"}],"channel":3,"type":"FEED_SUBSCRIPTION"})");
+    EXPECT_EQ(quote_feed_setup()["acceptEventFields"]["Trade"].dump(),
+              R"(["eventType","eventSymbol","dayId","price"])");
 }
 
 }  // namespace

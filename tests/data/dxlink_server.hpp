@@ -20,12 +20,13 @@ namespace orv::test {
 inline void route_tastytrade_tokens(TestServer& server) {
     server.route("/oauth/token", Reply::json(R"({"access_token":"tok","expires_in":900})"));
     const std::string url = "wss://127.0.0.1:" + std::to_string(server.port()) + "/realtime";
-    server.route("/api-quote-tokens", Reply::json(nlohmann::json{{"data", {{"token", "qt"}, {"dxlink-url", url}}}}.dump()));
+    server.route("/api-quote-tokens",
+                 Reply::json(nlohmann::json{{"data", {{"token", "qt"}, {"dxlink-url", url}}}}.dump()));
 }
 
 struct DxlinkScript {
-    bool authorized_first = false;     // AUTH_STATE AUTHORIZED before any AUTH
-    bool refuse_token = false;         // AUTH_STATE UNAUTHORIZED after AUTH
+    bool authorized_first = false;  // AUTH_STATE AUTHORIZED before any AUTH
+    bool refuse_token = false;      // AUTH_STATE UNAUTHORIZED after AUTH
     nlohmann::json keepalive_timeout = 60;
     std::string channel_service = "FEED";
     std::vector<std::string> before_setup_reply;  // sent first, before the SETUP reply
@@ -36,7 +37,9 @@ struct DxlinkScript {
 
 class DxlinkServer {
 public:
-    explicit DxlinkServer(DxlinkScript script) : state_(std::make_shared<State>()) { state_->script = std::move(script); }
+    explicit DxlinkServer(DxlinkScript script) : state_(std::make_shared<State>()) {
+        state_->script = std::move(script);
+    }
 
     // The handler shares the server's state, so it may outlive this object.
     WsHandler handler() {
@@ -55,10 +58,17 @@ public:
                 const std::string type = m.value("type", "");
                 if (type == "SETUP") {
                     for (const auto& t : script_.before_setup_reply) ws.send_text(t);
-                    send({{"type", "SETUP"}, {"channel", 0}, {"keepaliveTimeout", script_.keepalive_timeout}, {"version", "x"}});
-                    send({{"type", "AUTH_STATE"}, {"channel", 0}, {"state", script_.authorized_first ? "AUTHORIZED" : "UNAUTHORIZED"}});
+                    send({{"type", "SETUP"},
+                          {"channel", 0},
+                          {"keepaliveTimeout", script_.keepalive_timeout},
+                          {"version", "x"}});
+                    send({{"type", "AUTH_STATE"},
+                          {"channel", 0},
+                          {"state", script_.authorized_first ? "AUTHORIZED" : "UNAUTHORIZED"}});
                 } else if (type == "AUTH") {
-                    send({{"type", "AUTH_STATE"}, {"channel", 0}, {"state", script_.refuse_token ? "UNAUTHORIZED" : "AUTHORIZED"}});
+                    send({{"type", "AUTH_STATE"},
+                          {"channel", 0},
+                          {"state", script_.refuse_token ? "UNAUTHORIZED" : "AUTHORIZED"}});
                 } else if (type == "CHANNEL_REQUEST") {
                     send({{"type", "CHANNEL_OPENED"}, {"channel", m["channel"]}, {"service", script_.channel_service}});
                 } else if (type == "FEED_SUBSCRIPTION") {

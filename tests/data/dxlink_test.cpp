@@ -37,7 +37,12 @@ TEST_F(Dxlink, AddressesAreChecked) {
 }
 
 TEST_F(Dxlink, HandshakePaths) {
-    struct Case { bool authorized_first; bool refuse; std::vector<std::string> sent; bool refused; };
+    struct Case {
+        bool authorized_first;
+        bool refuse;
+        std::vector<std::string> sent;
+        bool refused;
+    };
     const Case cases[] = {
         {true, false, {"SETUP"}, false},
         {false, false, {"SETUP", "AUTH"}, false},
@@ -64,13 +69,17 @@ TEST_F(Dxlink, HandshakePaths) {
         dxlink_close(*conn);
         own.stop();
         EXPECT_EQ(dx.types(), c.sent);
-        EXPECT_EQ(dx.received().at(0).dump(),
-                  R"({"acceptKeepaliveTimeout":60,"channel":0,"keepaliveTimeout":60,"type":"SETUP","version":"0.1-orvantis/0.3.4"})");
+        EXPECT_EQ(
+            dx.received().at(0).dump(),
+            R"({"acceptKeepaliveTimeout":60,"channel":0,"keepaliveTimeout":60,"type":"SETUP","version":"0.1-orvantis/0.3.4"})");
     }
 }
 
 TEST_F(Dxlink, KeepaliveIntervalFromTheServersSetup) {
-    struct Case { json timeout; std::chrono::milliseconds every; };
+    struct Case {
+        json timeout;
+        std::chrono::milliseconds every;
+    };
     const Case cases[] = {{60, 30s}, {0.2, 250ms}, {120, 30s}, {0, 30s}, {-5, 30s}, {"60", 30s}};
     for (const auto& c : cases) {
         DxlinkScript s;
@@ -95,7 +104,8 @@ TEST_F(Dxlink, OpenFeedAndChannelMessages) {
     auto open = dxlink_open_feed(*conn, "qt", always);
     ASSERT_TRUE(open && *open);
     auto req = dx.received().back();
-    EXPECT_EQ(req.dump(), R"({"channel":3,"parameters":{"contract":"AUTO"},"service":"FEED","type":"CHANNEL_REQUEST"})");
+    EXPECT_EQ(req.dump(),
+              R"({"channel":3,"parameters":{"contract":"AUTO"},"service":"FEED","type":"CHANNEL_REQUEST"})");
 
     DxlinkScript other;
     other.authorized_first = true;
@@ -107,11 +117,15 @@ TEST_F(Dxlink, OpenFeedAndChannelMessages) {
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().error, unexpected_message());
 
-    struct Msg { json m; std::optional<std::string> error; };
+    struct Msg {
+        json m;
+        std::optional<std::string> error;
+    };
     const Msg msgs[] = {
         {{{"type", "CHANNEL_CLOSED"}, {"channel", 3}}, "tastytrade DXLink closed the market-data channel."},
         {{{"type", "ERROR"}, {"channel", 3}, {"error", "TIMEOUT"}}, "tastytrade DXLink timed out."},
-        {{{"type", "ERROR"}, {"channel", 3}, {"error", "BAD_ACTION"}}, "tastytrade DXLink rejected a market-data request."},
+        {{{"type", "ERROR"}, {"channel", 3}, {"error", "BAD_ACTION"}},
+         "tastytrade DXLink rejected a market-data request."},
         {{{"type", "FEED_DATA"}, {"channel", 3}}, std::nullopt},
     };
     for (const auto& m : msgs) {
@@ -124,7 +138,11 @@ TEST_F(Dxlink, OpenFeedAndChannelMessages) {
 }
 
 TEST_F(Dxlink, ReadingFiltersAndFails) {
-    struct Case { std::string text; std::optional<std::string> error; bool returned; };
+    struct Case {
+        std::string text;
+        std::optional<std::string> error;
+        bool returned;
+    };
     const Case cases[] = {
         {R"({"type":"KEEPALIVE","channel":3})", std::nullopt, false},
         {R"({"type":"FEED_DATA","channel":5,"data":[]})", std::nullopt, false},  // not channel 0 or 3

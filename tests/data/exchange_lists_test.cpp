@@ -51,7 +51,8 @@ TEST(ExchangeLists, EachParserOnItsRecordedReply) {
           // The first PRICE_FILTER decides, even with a tick of "0".
           {"BINANCE:ETHBTC", "ETH / BTC", "BTC", 0.01, 0}}},
         {"binance futures",
-         parse_list(fixture("binance_futures_exchange_info.http")["symbols"], ListShape::Array, binance_perpetual_row).symbols,
+         parse_list(fixture("binance_futures_exchange_info.http")["symbols"], ListShape::Array, binance_perpetual_row)
+             .symbols,
          {{"BINANCE:BTCUSDT.P", "BTC / USDT Perpetual", "USDT", 0.1, 0.001},
           {"BINANCE:ETHUSDC.P", "ETH / USDC Perpetual", "USDC", 0.01, 0}}},
         {"bybit spot",
@@ -60,7 +61,8 @@ TEST(ExchangeLists, EachParserOnItsRecordedReply) {
           {"BYBIT:ETHUSDC", "ETH / USDC", "USDC", 0.05, 0},
           {"BYBIT:NOTICK", "NO / TICK", "TICK", 0.01, 0}}},
         {"bybit linear",
-         parse_list(fixture("bybit_linear_instruments.http")["result"]["list"], ListShape::Array, bybit_linear_row).symbols,
+         parse_list(fixture("bybit_linear_instruments.http")["result"]["list"], ListShape::Array, bybit_linear_row)
+             .symbols,
          {{"BYBIT:BTCUSDT.P", "BTC / USDT Perpetual", "USDT", 0.1, 0.001},
           {"BYBIT:BTCPERP.P", "BTC / USDC Perpetual", "USDC", 0.5, 0.001}}},
         {"okx spot",
@@ -103,7 +105,7 @@ TEST(ExchangeLists, UnusableIncrementsRefuseTheRowAndKeepTheRest) {
     struct Case {
         const char* name;
         Row row;
-        const char* bad;   // one element, wrapped as the list below with a good one after it
+        const char* bad;  // one element, wrapped as the list below with a good one after it
         const char* good;
         const char* list;  // "%" stands for the two elements
     };
@@ -141,9 +143,8 @@ TEST(ExchangeLists, UnusableIncrementsRefuseTheRowAndKeepTheRest) {
          R"("B":{"wsname":"BTC/USD","pair_decimals":1})", "{%}"},
         {"kraken too many decimals", kraken_pair_row, R"("X":{"wsname":"X/Y","pair_decimals":400})",
          R"("B":{"wsname":"BTC/USD","pair_decimals":1})", "{%}"},
-        {"kraken huge decimals", kraken_pair_row,
-         R"("X":{"wsname":"X/Y","pair_decimals":18446744073709551615})", R"("B":{"wsname":"BTC/USD","pair_decimals":1})",
-         "{%}"},
+        {"kraken huge decimals", kraken_pair_row, R"("X":{"wsname":"X/Y","pair_decimals":18446744073709551615})",
+         R"("B":{"wsname":"BTC/USD","pair_decimals":1})", "{%}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,8 +190,7 @@ TEST(BinanceTickers, OnlyRealCryptoAssets) {
     }
 }
 
-Symbol listing(const char* id, const char* description, const char* currency,
-               AssetClass kind = AssetClass::Crypto) {
+Symbol listing(const char* id, const char* description, const char* currency, AssetClass kind = AssetClass::Crypto) {
     Symbol s;
     s.id = id;
     s.description = description;

@@ -104,7 +104,8 @@ TEST(ExpressionSource, TimeframesAreTheCommonOnesAndNoWeeksForIndices) {
     a->served = {{1, TU::Minute}, {5, TU::Minute}, {1, TU::Hour}, {1, TU::Day}, {1, TU::Week}};
     b->served = {{1, TU::Hour}, {1, TU::Day}, {1, TU::Week}, {1, TU::Minute}};
     auto one = make({{0, "A/B"}}, {a, b});
-    EXPECT_EQ(one->timeframes(), (std::vector<core::Timeframe>{{1, TU::Minute}, {1, TU::Hour}, {1, TU::Day}, {1, TU::Week}}));
+    EXPECT_EQ(one->timeframes(),
+              (std::vector<core::Timeframe>{{1, TU::Minute}, {1, TU::Hour}, {1, TU::Day}, {1, TU::Week}}));
     auto two = make({{0, "A/B"}, {5, "A*B"}}, {a, b});
     EXPECT_EQ(two->timeframes(), (std::vector<core::Timeframe>{{1, TU::Minute}, {1, TU::Hour}, {1, TU::Day}}));
 }
@@ -139,8 +140,9 @@ TEST(ExpressionSource, EndingTheStreamEndsAComponentsPause) {
     b->streams.push_back({{bar(120, 5)}, std::nullopt, {}, true});
     auto src = make({{0, "A/B"}}, {a, b});
     auto streaming = std::async(std::launch::async, [&] {
-        return src->stream({}, {1, core::TimeUnit::Minute},
-                           [&](StreamItem& item) { return item.kind != StreamItem::Kind::Idle || standing.sleeps() < 1; });
+        return src->stream({}, {1, core::TimeUnit::Minute}, [&](StreamItem& item) {
+            return item.kind != StreamItem::Kind::Idle || standing.sleeps() < 1;
+        });
     });
     ASSERT_EQ(streaming.wait_for(orv::test::kHangDeadline), std::future_status::ready);
     EXPECT_TRUE(streaming.get());

@@ -30,7 +30,10 @@ std::string kinds(std::string_view text) {
 }
 
 TEST(Expression, Tokens) {
-    struct Case { const char* in; const char* out; } cases[] = {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"BRK-B", "S(BRK-B)"},
         {"AAPL-MSFT", "S(AAPL-MSFT)"},
         {"AAPL - MSFT", "S(AAPL) - S(MSFT)"},
@@ -57,10 +60,23 @@ TEST(Expression, Tokens) {
 }
 
 TEST(Expression, ParseAcceptsAndRefuses) {
-    struct Case { std::string in; bool ok; } cases[] = {
-        {"+AAPL", false}, {"AAPL+", false}, {"(AAPL", false}, {"AAPL)", false}, {"AAPL MSFT", false},
-        {"1+2", false},   {"  ", false},    {"-AAPL", true},  {"(AAPL)", true}, {"--AAPL", true},
-        {"2*-AAPL", true}, {"inf*X", true}, {"NAN*X", true},
+    struct Case {
+        std::string in;
+        bool ok;
+    } cases[] = {
+        {"+AAPL", false},
+        {"AAPL+", false},
+        {"(AAPL", false},
+        {"AAPL)", false},
+        {"AAPL MSFT", false},
+        {"1+2", false},
+        {"  ", false},
+        {"-AAPL", true},
+        {"(AAPL)", true},
+        {"--AAPL", true},
+        {"2*-AAPL", true},
+        {"inf*X", true},
+        {"NAN*X", true},
         {std::string(63, '(') + "A" + std::string(63, ')'), true},
         {std::string(64, '(') + "A" + std::string(64, ')'), false},
         {std::string(63, '-') + "A", true},
@@ -84,10 +100,16 @@ TEST(Expression, TokenLimitAndLongSums) {
 }
 
 TEST(Expression, Evaluation) {
-    struct Case { const char* in; std::vector<double> v; double out; } cases[] = {
-        {"A/B", {6, 3}, 2},      {"A - B - C", {10, 3, 2}, 5}, {"-A*B", {2, 3}, -6},
-        {"A/0", {1}, NAN},       {"A/-0", {1}, NAN},       {"0/A", {0}, NAN},
-        {"A/B", {1, NAN}, NAN},  {"A+B", {1}, NAN},        {"2*(A+B)", {1, 2}, 6},
+    struct Case {
+        const char* in;
+        std::vector<double> v;
+        double out;
+    } cases[] = {
+        {"A/B", {6, 3}, 2},     {"A - B - C", {10, 3, 2}, 5},
+        {"-A*B", {2, 3}, -6},   {"A/0", {1}, NAN},
+        {"A/-0", {1}, NAN},     {"0/A", {0}, NAN},
+        {"A/B", {1, NAN}, NAN}, {"A+B", {1}, NAN},
+        {"2*(A+B)", {1, 2}, 6},
     };
     for (auto& c : cases) {
         auto p = parse_expression(c.in);
@@ -100,13 +122,22 @@ TEST(Expression, Evaluation) {
 }
 
 TEST(Expression, Printing) {
-    struct Case { const char* in; const char* out; } cases[] = {
-        {"(A + B)*(C - D)", "(A + B)*(C - D)"}, {"A - (B - C)", "A - (B - C)"},
-        {"A + (B + C)", "A + B + C"},           {"-(A + B)", "-(A + B)"},
-        {"-A*B", "-A*B"},                        {"2*A", "2*A"},
-        {"A + (B - C)", "A + B - C"},           {"A*(B/C)", "A*B/C"},
-        {"A - (B + C)", "A - (B + C)"},         {"A/(B*C)", "A/(B*C)"},
-        {"A/(B/C)", "A/(B/C)"},                 {"1e20*A", "100000000000000000000*A"},
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"(A + B)*(C - D)", "(A + B)*(C - D)"},
+        {"A - (B - C)", "A - (B - C)"},
+        {"A + (B + C)", "A + B + C"},
+        {"-(A + B)", "-(A + B)"},
+        {"-A*B", "-A*B"},
+        {"2*A", "2*A"},
+        {"A + (B - C)", "A + B - C"},
+        {"A*(B/C)", "A*B/C"},
+        {"A - (B + C)", "A - (B + C)"},
+        {"A/(B*C)", "A/(B*C)"},
+        {"A/(B/C)", "A/(B/C)"},
+        {"1e20*A", "100000000000000000000*A"},
         {"0.5*A", "0.5*A"},
     };
     for (auto& c : cases) {
@@ -120,9 +151,13 @@ TEST(Expression, TermsZonesAndResolving) {
     std::vector<core::Symbol> known(1);
     known[0].id = "NASDAQ:AAPL";
     known[0].timezone = "America/New_York";
-    struct Case { const char* term; const char* out; } terms[] = {
-        {"AAPL", "NASDAQ:AAPL"}, {"BTCUSDT", "BINANCE:BTCUSDT"}, {"ETHBTC", "BINANCE:ETHBTC"},
-        {"WBTC", "BINANCE:WBTC"}, {"USDT", "YAHOO:USDT"}, {"BTC", "YAHOO:BTC"}, {"NSE:RELIANCE", "NSE:RELIANCE"},
+    struct Case {
+        const char* term;
+        const char* out;
+    } terms[] = {
+        {"AAPL", "NASDAQ:AAPL"},          {"BTCUSDT", "BINANCE:BTCUSDT"}, {"ETHBTC", "BINANCE:ETHBTC"},
+        {"WBTC", "BINANCE:WBTC"},         {"USDT", "YAHOO:USDT"},         {"BTC", "YAHOO:BTC"},
+        {"NSE:RELIANCE", "NSE:RELIANCE"},
     };
     for (auto& c : terms) EXPECT_EQ(format_expression_term(c.term, known), c.out);
     EXPECT_EQ(format_expression_term("AAPL", {}), "YAHOO:AAPL");
@@ -136,15 +171,28 @@ TEST(Expression, TermsZonesAndResolving) {
     EXPECT_EQ(r->timezone, "UTC");
     EXPECT_EQ(resolve_symbol_expression("nasdaq:aapl - nasdaq:msft", {})->timezone, "America/New_York");
 
-    struct Zone { const char* id; const char* zone; } zones[] = {
-        {"NASDAQ:AAPL", "America/New_York"}, {"NYSE:IBM", "America/New_York"}, {"AMEX:SPY", "America/New_York"},
-        {"NSE:RELIANCE", "Asia/Kolkata"}, {"BSE:500325", "Asia/Kolkata"}, {"NSE", "Asia/Kolkata"},
-        {"nasdaq:AAPL", "UTC"}, {"BINANCE:BTCUSDT", "UTC"}, {"AAPL", "UTC"}, {"", "UTC"},
+    struct Zone {
+        const char* id;
+        const char* zone;
+    } zones[] = {
+        {"NASDAQ:AAPL", "America/New_York"},
+        {"NYSE:IBM", "America/New_York"},
+        {"AMEX:SPY", "America/New_York"},
+        {"NSE:RELIANCE", "Asia/Kolkata"},
+        {"BSE:500325", "Asia/Kolkata"},
+        {"NSE", "Asia/Kolkata"},
+        {"nasdaq:AAPL", "UTC"},
+        {"BINANCE:BTCUSDT", "UTC"},
+        {"AAPL", "UTC"},
+        {"", "UTC"},
     };
     for (auto& z : zones) EXPECT_EQ(core::exchange_time_zone(z.id), z.zone) << z.id;
 
-    for (auto [id, perpetual] : {std::pair{"BINANCE:BTCUSDT.P", true}, {".P", true}, {"BINANCE:BTCUSDT", false},
-                                 {"P", false}, {"BINANCE:.p", false}})
+    for (auto [id, perpetual] : {std::pair{"BINANCE:BTCUSDT.P", true},
+                                 {".P", true},
+                                 {"BINANCE:BTCUSDT", false},
+                                 {"P", false},
+                                 {"BINANCE:.p", false}})
         EXPECT_EQ(core::is_perpetual_ticker(id), perpetual) << id;
 
     for (auto t : {"-AAPL", "(AAPL)", "AAPL/MSFT", "AAPL/"}) EXPECT_TRUE(is_symbol_expression(t)) << t;

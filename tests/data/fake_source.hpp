@@ -12,7 +12,8 @@ namespace orv::test {
 
 class FakeSource : public data::DataSource {
 public:
-    std::vector<core::Timeframe> served{{1, core::TimeUnit::Minute}, {1, core::TimeUnit::Hour}, {1, core::TimeUnit::Day}};
+    std::vector<core::Timeframe> served{
+        {1, core::TimeUnit::Minute}, {1, core::TimeUnit::Hour}, {1, core::TimeUnit::Day}};
     std::vector<data::Bar> bars;  // what latest/since/before answer from
     std::optional<data::FetchError> fail;
     // Each stream call pops one script: the updates to send, then how it ends.
@@ -30,7 +31,8 @@ public:
     std::function<void(std::chrono::milliseconds)> advance;  // lets a stream "run" on a manual clock
 
     std::vector<core::Timeframe> timeframes() const override { return served; }
-    data::Fetched<std::vector<data::Bar>> latest(const core::Symbol&, core::Timeframe, std::uint64_t count) const override {
+    data::Fetched<std::vector<data::Bar>> latest(const core::Symbol&, core::Timeframe,
+                                                 std::uint64_t count) const override {
         ++latest_calls;
         last_count = count;
         if (fail) return std::unexpected(*fail);

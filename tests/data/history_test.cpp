@@ -19,9 +19,7 @@ using test::bar;
 
 class History : public ::testing::Test {
 protected:
-    void SetUp() override {
-        fake = std::make_shared<test::FakeSource>();
-    }
+    void SetUp() override { fake = std::make_shared<test::FakeSource>(); }
     // Every load asks the fake for its bars.
     Fetched<std::vector<Bar>> load(bool demo, const core::Symbol& symbol, core::Timeframe tf, std::uint64_t count) {
         return load_history(dir.path(), demo, symbol, tf, count, [this](const core::Symbol&, bool) { return fake; });
@@ -43,7 +41,11 @@ protected:
 
 TEST(PickBase, Table) {
     using TU = TimeUnit;
-    struct Case { Timeframe asked; std::vector<Timeframe> served; std::optional<Timeframe> base; } cases[] = {
+    struct Case {
+        Timeframe asked;
+        std::vector<Timeframe> served;
+        std::optional<Timeframe> base;
+    } cases[] = {
         {{4, TU::Hour}, {{1, TU::Minute}, {1, TU::Hour}}, Timeframe{1, TU::Hour}},
         {{90, TU::Minute}, {{1, TU::Minute}, {1, TU::Hour}, {1, TU::Day}}, Timeframe{1, TU::Minute}},
         {{2, TU::Week}, {{1, TU::Day}, {1, TU::Week}}, Timeframe{1, TU::Week}},
@@ -111,8 +113,12 @@ TEST_F(History, OfflineServesAWarmCacheAndWordsTheFailure) {
 TEST_F(History, NotesSymbolsThePriceServiceNoLongerHas) {
     const std::int64_t t0 = now_min() - 9 * 60'000;
     for (int i = 0; i < 10; ++i) fake->bars.push_back(bar(t0 + i * 60'000, 100 + i));
-    const FetchError gone = FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted.");
-    struct Step { std::optional<FetchError> fail; bool missing; } steps[] = {
+    const FetchError gone =
+        FetchError::failed("Yahoo has no data for this symbol. It may have been renamed or delisted.");
+    struct Step {
+        std::optional<FetchError> fail;
+        bool missing;
+    } steps[] = {
         {std::nullopt, false},
         {gone, true},
         {FetchError::unreachable(), true},  // a lost connection says nothing new

@@ -219,7 +219,7 @@ struct YahooCase {
     std::optional<FetchError> error;     // none: the value arrives
     std::size_t hits0, hits1;            // requests each base received
     unsigned index_after;
-    const char* prefix = nullptr;        // OtherFailure texts
+    const char* prefix = nullptr;  // OtherFailure texts
 };
 
 std::vector<YahooCase> yahoo_cases() {
@@ -234,21 +234,22 @@ std::vector<YahooCase> yahoo_cases() {
         {"first times out, second answers", 0, hang, ok, -1, std::nullopt, 1, 1, 1},
         {"500 then success", 0, status(500), ok, -1, std::nullopt, 1, 1, 1},
         {"404 stops at once", 0, status(404), ok, -1, no_data, 1, 0, 0},
-        {"403 stops at once", 0, status(403), ok, -1, FetchError::failed("Yahoo answered with an error (403)."), 1, 0, 0},
+        {"403 stops at once", 0, status(403), ok, -1, FetchError::failed("Yahoo answered with an error (403)."), 1, 0,
+         0},
         {"429 on both", 0, status(429), status(429), -1,
          FetchError::service_failed("Yahoo is limiting requests right now."), 1, 1, 0},
         {"503 on both", 1, status(503), status(503), -1,
          FetchError::service_failed("Yahoo isn't answering right now (error 503)."), 1, 1, 1},
         {"the last failure decides", 0, status(429), status(502), -1,
          FetchError::service_failed("Yahoo isn't answering right now (error 502)."), 1, 1, 0},
-        {"both too slow", 0, hang, hang, -1, FetchError::service_failed("Yahoo is too slow to answer right now."), 1,
-         1, 0},
+        {"both too slow", 0, hang, hang, -1, FetchError::service_failed("Yahoo is too slow to answer right now."), 1, 1,
+         0},
         {"both unreachable, nothing ever worked", 0, std::nullopt, std::nullopt, -1, FetchError::unreachable(), 0, 0,
          0},
         {"both unreachable, a reply 30 s ago", 0, std::nullopt, std::nullopt, 30'000,
          FetchError::service_failed("Couldn't reach Yahoo."), 0, 0, 0},
-        {"both unreachable, a reply 120 s ago", 0, std::nullopt, std::nullopt, 120'000, FetchError::unreachable(), 0,
-         0, 0},
+        {"both unreachable, a reply 120 s ago", 0, std::nullopt, std::nullopt, 120'000, FetchError::unreachable(), 0, 0,
+         0},
         {"html on both", 0, html, html, -1, FetchError::failed(""), 1, 1, 0,
          "Unexpected reply from the data service: "},
     };

@@ -47,7 +47,8 @@ std::vector<T> of(const std::vector<HubEvent>& events) {
 TEST(HubSink, GateAndGoneReceiverDropEvents) {
     auto [tx, rx] = base::make_channel<HubEvent>();
     int repaints = 0;
-    HubEventSink sink{tx, std::make_shared<std::function<void()>>([&] { ++repaints; }), std::make_shared<SessionGate>()};
+    HubEventSink sink{tx, std::make_shared<std::function<void()>>([&] { ++repaints; }),
+                      std::make_shared<SessionGate>()};
     emit_hub_event(sink, ev::ChartReset{1});
     sink.gate->close();
     emit_hub_event(sink, ev::ChartReset{2});
@@ -143,13 +144,15 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     std::vector<std::int64_t> stream_starts;
     for (int i = 0; i < 5; ++i) fake->streams.push_back({{}, FetchError::failed("dropped"), 0ms, false});
     auto [etx, erx] = base::make_channel<HubEvent>();
-    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
-                   [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+    HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock, [&](const core::Symbol&, bool) -> SourcePtr {
+                       return fake;
+                   }};
     auto gate = std::make_shared<SessionGate>();
     auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
     ctl_tx.send({SessionControl::Kind::Older, 42});
     std::thread job([&, rx = std::move(ctl_rx)]() mutable {
-        chart_load_job(ctx, 1, ChartSpec{hub_symbol("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate, std::move(rx));
+        chart_load_job(ctx, 1, ChartSpec{hub_symbol("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate,
+                       std::move(rx));
     });
     // Five failed streams, then one that stays: the waits are 1, 2, 4, 8 and 16 s of the manual clock.
     EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 6; }, orv::test::kHangDeadline, 1ms));
@@ -186,8 +189,10 @@ TEST(ChartSession, ClosingEndsAWaitAtOnce) {
         fake->bars = {bar(clock.now_ms() - 60'000, 1)};
         fake->streams.push_back({{}, FetchError::failed("dropped"), 0ms, false});
         auto [etx, erx] = base::make_channel<HubEvent>();
-        HubContext ctx{false, HubEventSink{etx, nullptr, nullptr}, {}, &clock,
-                       [&](const core::Symbol&, bool) -> SourcePtr { return fake; }};
+        HubContext ctx{
+            false, HubEventSink{etx, nullptr, nullptr}, {}, &clock, [&](const core::Symbol&, bool) -> SourcePtr {
+                return fake;
+            }};
         auto gate = std::make_shared<SessionGate>();
         auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
         std::atomic<bool> ended{false};

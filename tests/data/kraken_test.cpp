@@ -32,11 +32,15 @@ TEST(KrakenNames, PairsIntervalsAndRows) {
     EXPECT_EQ(kraken_interval({1, TimeUnit::Week}), 10080);
     EXPECT_FALSE(kraken_interval({3, TimeUnit::Minute}));
     EXPECT_FALSE(kraken_interval({2, TimeUnit::Hour}));
-    struct Case { const char* row; bool used; };
+    struct Case {
+        const char* row;
+        bool used;
+    };
     const Case cases[] = {{R"([1700000000,"1","2","0.5","1.5","1.2","7",3])", true},
                           {R"([1700000000,"1","2","0.5","1.5","1.2"])", false},
                           {R"([1700000000000,"1","2","0.5","1.5","1.2","7",3])", false}};
-    for (const auto& c : cases) EXPECT_EQ(parse_kraken_rows(json::array({json::parse(c.row)})).size(), c.used ? 1u : 0u);
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_kraken_rows(json::array({json::parse(c.row)})).size(), c.used ? 1u : 0u);
     auto items = parse_kraken_ohlc(json::parse(
         R"([{"interval_begin":"2023-11-14T22:13:00.000000000Z","open":1,"high":"2","low":0.5,"close":1.5,"volume":3},{"open":1}])"));
     ASSERT_EQ(items.size(), 1u);
@@ -52,7 +56,10 @@ TEST_F(Kraken, RepliesErrorsAndLatest) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->size(), 100u);
     EXPECT_EQ(targets()[0], "/0/public/OHLC?pair=XBTUSD&interval=1");
-    struct Case { std::string body; std::optional<std::string> text; };
+    struct Case {
+        std::string body;
+        std::optional<std::string> text;
+    };
     const Case cases[] = {
         {R"({"error":["EQuery:Unknown asset pair"]})", "Kraken: EQuery:Unknown asset pair"},
         {R"({"error":[42]})", "Kraken: error"},
@@ -84,10 +91,12 @@ TEST_F(Kraken, SinceDropsOlderBarsAndReportsAGap) {
 }
 
 TEST_F(Kraken, StreamSubscribesAndSendsEachItem) {
-    const std::string two = R"({"channel":"ohlc","type":"update","data":[)"
-                            R"({"interval_begin":"2023-11-14T22:13:00Z","open":1,"high":2,"low":0.5,"close":1.5,"volume":3},)"
-                            R"({"interval_begin":"2023-11-14T22:14:00Z","open":1,"high":2,"low":0.5,"close":1.5,"volume":3}]})";
-    server.on_websocket("/v2", test::ws_script({WsStep::expect(), WsStep::text(R"({"channel":"status"})"), WsStep::text(two)}));
+    const std::string two =
+        R"({"channel":"ohlc","type":"update","data":[)"
+        R"({"interval_begin":"2023-11-14T22:13:00Z","open":1,"high":2,"low":0.5,"close":1.5,"volume":3},)"
+        R"({"interval_begin":"2023-11-14T22:14:00Z","open":1,"high":2,"low":0.5,"close":1.5,"volume":3}]})";
+    server.on_websocket(
+        "/v2", test::ws_script({WsStep::expect(), WsStep::text(R"({"channel":"status"})"), WsStep::text(two)}));
     KrakenSource k(config());
     test::RecordingSink rec;
     ASSERT_TRUE(k.stream(sym("KRAKEN:BTCUSD"), {1, TimeUnit::Hour}, rec.sink()));
@@ -95,7 +104,8 @@ TEST_F(Kraken, StreamSubscribesAndSendsEachItem) {
     server.stop();
     auto msgs = test::ws_messages(server);
     ASSERT_GE(msgs.size(), 1u);
-    EXPECT_EQ(msgs[0].payload, R"({"method":"subscribe","params":{"channel":"ohlc","interval":60,"symbol":["BTC/USD"]}})");
+    EXPECT_EQ(msgs[0].payload,
+              R"({"method":"subscribe","params":{"channel":"ohlc","interval":60,"symbol":["BTC/USD"]}})");
 }
 
 }  // namespace

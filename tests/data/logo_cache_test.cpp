@@ -29,8 +29,17 @@ TEST(LogoCache, KeysNeverLeaveTheFolder) {
         std::string_view key;
         bool valid;
     } const cases[] = {
-        {"co-nasdaq-aapl", true}, {"coin-btc", true}, {"flag_us", true}, {"", false}, {"../x", false},
-        {"a/b", false}, {"a\\b", false}, {"..", false}, {"c:x", false}, {"a b", false}, {std::string_view("k\0", 2), false},
+        {"co-nasdaq-aapl", true},
+        {"coin-btc", true},
+        {"flag_us", true},
+        {"", false},
+        {"../x", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {"..", false},
+        {"c:x", false},
+        {"a b", false},
+        {std::string_view("k\0", 2), false},
     };
     for (const Case& c : cases) EXPECT_EQ(valid_logo_key(c.key), c.valid) << c.key;
     EXPECT_FALSE(valid_logo_key(std::string(129, 'a')));

@@ -49,9 +49,7 @@ struct LogoResolveFixture : ::testing::Test {
         hosts.listing_base = server.base_url();
         hosts.service_base = server.base_url();
     }
-    void slugs(std::string_view lines) {
-        std::ofstream(dir / std::string(kCatalogueFile)) << lines;
-    }
+    void slugs(std::string_view lines) { std::ofstream(dir / std::string(kCatalogueFile)) << lines; }
     LogoOutcome resolve(const core::Symbol& s) {
         LogoNet net{agent, hosts, cdn, catalogue, dir.path()};
         return resolve_logo_document(s, net);
@@ -110,7 +108,8 @@ TEST_F(LogoResolveFixture, OutageIsUndecidedNotNoLogo) {
 
 TEST_F(LogoResolveFixture, EmptyCatalogueIsUndecided) {
     server.route("/v1/package/npm/@thesvg/icons@3.3.14/flat", Reply::status_only(500));
-    EXPECT_EQ(resolve(make_symbol("NASDAQ:AAPL", "Apple Inc.", core::AssetClass::Stock)), std::optional<std::string>(""));
+    EXPECT_EQ(resolve(make_symbol("NASDAQ:AAPL", "Apple Inc.", core::AssetClass::Stock)),
+              std::optional<std::string>(""));
     EXPECT_FALSE(fs::exists(dir / std::string(kCatalogueFile)));
 }
 

@@ -12,7 +12,7 @@ TEST(LogoFlags, CurrencyCodes) {
         std::string_view currency;
         std::optional<std::string_view> flag;
     } const cases[] = {
-        {"USD", "us"}, {"EUR", "eu"}, {"CNH", "cn"}, {"CNY", "cn"}, {"NGN", "ng"},
+        {"USD", "us"},         {"EUR", "eu"},         {"CNH", "cn"},          {"CNY", "cn"},      {"NGN", "ng"},
         {"usd", std::nullopt}, {"XAU", std::nullopt}, {"USDT", std::nullopt}, {"", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(currency_flag_code(c.currency), c.flag) << c.currency;
@@ -23,18 +23,19 @@ TEST(LogoFlags, IndexIds) {
         std::string_view id;
         std::optional<std::string_view> flag;
     } const cases[] = {
-        {"TVC:UKX", "gb"}, {"TVC:US10Y", "us"}, {"TVC:US10", std::nullopt}, {"SSE:000001", "cn"},
-        {"SSE:000300", std::nullopt}, {"TVC:UKX ", std::nullopt}, {"BMFBOVESPA:IBOV", "br"},
-        {"tvc:ukx", std::nullopt}, {"XETR:DAX", "de"}, {"TVC:US03MY", "us"},
+        {"TVC:UKX", "gb"},         {"TVC:US10Y", "us"},          {"TVC:US10", std::nullopt},
+        {"SSE:000001", "cn"},      {"SSE:000300", std::nullopt}, {"TVC:UKX ", std::nullopt},
+        {"BMFBOVESPA:IBOV", "br"}, {"tvc:ukx", std::nullopt},    {"XETR:DAX", "de"},
+        {"TVC:US03MY", "us"},
     };
     for (const Case& c : cases) EXPECT_EQ(index_flag_code(c.id), c.flag) << c.id;
 }
 
 TEST(LogoSlugs, CandidatesFollowAliasThenStems) {
     const std::vector<std::string> coke = brand_mark_candidates("KO", "The Coca-Cola Company");
-    const std::vector<std::string> want = {"coca-cola", "coca-cola-limited", "coca-cola-inc", "coca-cola-corporation",
-                                           "coca-cola-group", "coca", "coca-limited", "coca-inc", "coca-corporation",
-                                           "coca-group"};
+    const std::vector<std::string> want = {
+        "coca-cola", "coca-cola-limited", "coca-cola-inc", "coca-cola-corporation", "coca-cola-group",
+        "coca",      "coca-limited",      "coca-inc",      "coca-corporation",      "coca-group"};
     EXPECT_EQ(coke, want);
     EXPECT_EQ(brand_mark_candidates("GOOGL", "Alphabet Inc.").front(), "google");
     EXPECT_EQ(brand_mark_candidates("JNJ", "Johnson & Johnson").front(), "johnson-and-johnson");
@@ -81,7 +82,8 @@ TEST(LogoDocuments, BrandMarkModule) {
 }
 
 TEST(LogoDocuments, ServiceSvg) {
-    const std::string mono = "<?xml version=\"1.0\"?><svg viewBox=\"0 0 24 24\" fill=\"#A1B2C3\"><path fill=\"#A1B2C3\" d=\"M0\"/></svg>";
+    const std::string mono =
+        "<?xml version=\"1.0\"?><svg viewBox=\"0 0 24 24\" fill=\"#A1B2C3\"><path fill=\"#A1B2C3\" d=\"M0\"/></svg>";
     EXPECT_EQ(logo_document_from_svg(mono),
               std::optional<std::string>("mark\nA1B2C3\nmono\n<svg viewBox=\"0 0 24 24\"><path d=\"M0\"/></svg>"));
     const std::string three = "<svg viewBox=\"0 0 24 24\" fill=\"#ABC\"></svg>";

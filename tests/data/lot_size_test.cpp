@@ -16,8 +16,10 @@ struct Case {
 
 TEST(LotSize, StepFromTheLotSizeFilter) {
     const Case cases[] = {
-        {"step", R"({"symbols":[{"filters":[{"filterType":"PRICE_FILTER","tickSize":"0.01"},)"
-                 R"({"filterType":"LOT_SIZE","stepSize":"0.00001000"}]}]})", 200, 0.00001},
+        {"step",
+         R"({"symbols":[{"filters":[{"filterType":"PRICE_FILTER","tickSize":"0.01"},)"
+         R"({"filterType":"LOT_SIZE","stepSize":"0.00001000"}]}]})",
+         200, 0.00001},
         {"empty list", R"({"symbols":[]})", 200, std::nullopt},
         {"zero step", R"({"symbols":[{"filters":[{"filterType":"LOT_SIZE","stepSize":"0.0"}]}]})", 200, std::nullopt},
         {"error status", R"({"code":-1121})", 400, std::nullopt},

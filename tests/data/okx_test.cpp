@@ -25,28 +25,44 @@ std::string candles(std::vector<std::int64_t> newest_first) {
 }
 
 TEST(OkxNames, InstIdsAndBarCodes) {
-    struct Inst { const char* id; const char* inst; };
-    const Inst insts[] = {{"OKX:BTCUSDT", "BTC-USDT"}, {"OKX:BTCUSDT.P", "BTC-USDT-SWAP"}, {"OKX:BTC-USDT", "BTC-USDT"},
-                          {"OKX:ETHBTC", "ETH-BTC"},   {"OKX:ABCXYZ", "ABCXYZ"},          {"OKX:ABCXYZ.P", "ABCXYZ-SWAP"}};
+    struct Inst {
+        const char* id;
+        const char* inst;
+    };
+    const Inst insts[] = {{"OKX:BTCUSDT", "BTC-USDT"},  {"OKX:BTCUSDT.P", "BTC-USDT-SWAP"},
+                          {"OKX:BTC-USDT", "BTC-USDT"}, {"OKX:ETHBTC", "ETH-BTC"},
+                          {"OKX:ABCXYZ", "ABCXYZ"},     {"OKX:ABCXYZ.P", "ABCXYZ-SWAP"}};
     for (const auto& c : insts) EXPECT_EQ(okx_inst_id(c.id), c.inst) << c.id;
-    struct Code { Timeframe tf; std::optional<std::string> code; };
-    const Code codes[] = {{{1, TimeUnit::Minute}, "1m"}, {{2, TimeUnit::Minute}, std::nullopt}, {{4, TimeUnit::Hour}, "4H"},
-                          {{6, TimeUnit::Hour}, "6Hutc"}, {{12, TimeUnit::Hour}, "12Hutc"}, {{1, TimeUnit::Day}, "1Dutc"},
-                          {{1, TimeUnit::Week}, "1Wutc"}, {{1, TimeUnit::Month}, "1Mutc"}, {{1, TimeUnit::Second}, std::nullopt}};
+    struct Code {
+        Timeframe tf;
+        std::optional<std::string> code;
+    };
+    const Code codes[] = {
+        {{1, TimeUnit::Minute}, "1m"},  {{2, TimeUnit::Minute}, std::nullopt}, {{4, TimeUnit::Hour}, "4H"},
+        {{6, TimeUnit::Hour}, "6Hutc"}, {{12, TimeUnit::Hour}, "12Hutc"},      {{1, TimeUnit::Day}, "1Dutc"},
+        {{1, TimeUnit::Week}, "1Wutc"}, {{1, TimeUnit::Month}, "1Mutc"},       {{1, TimeUnit::Second}, std::nullopt}};
     for (const auto& c : codes) EXPECT_EQ(okx_bar_code(c.tf), c.code) << core::format_timeframe(c.tf);
 }
 
 TEST(OkxNames, CandleRows) {
-    struct Case { const char* row; std::size_t column; bool used; };
+    struct Case {
+        const char* row;
+        std::size_t column;
+        bool used;
+    };
     const Case cases[] = {
         {R"(["1700000000000","1","2","0.5","1.5","10"])", 5, true},
-        {R"(["1700000000000","1","2","0.5","1.5"])", 5, false},  // spot row without volume
+        {R"(["1700000000000","1","2","0.5","1.5"])", 5, false},       // spot row without volume
         {R"(["1700000000000","1","2","0.5","1.5","10"])", 6, false},  // swap row without column 6
         {R"(["abc","1","2","0.5","1.5","10"])", 5, false},
         {R"([1700000000000,1,2,0.5,1.5,10,20])", 6, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_okx_candle_row(json::parse(c.row), c.column).has_value(), c.used) << c.row;
-    auto two = parse_okx_ws_candles(json::parse(R"({"arg":{"channel":"candle1m","instId":"X"},"data":[["2","1","1","1","1","1"],["1","1","1","1","1","1"]]})"), 5);
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_okx_candle_row(json::parse(c.row), c.column).has_value(), c.used) << c.row;
+    auto two = parse_okx_ws_candles(
+        json::parse(
+            R"({"arg":{"channel":"candle1m","instId":"X"},"data":[["2","1","1","1","1","1"],["1","1","1","1","1","1"]]})"),
+        5);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].time, 2);  // message order, no reversal
     EXPECT_TRUE(parse_okx_ws_candles(json::parse(R"({"event":"subscribe"})"), 5).empty());
@@ -70,12 +86,14 @@ TEST_F(Okx, PathsCodesAndVolumeColumn) {
     ASSERT_EQ(r->size(), 2u);
     EXPECT_EQ(r->front().time, 2000);
     EXPECT_EQ(r->front().volume, 20);  // swaps read column 6
-    EXPECT_EQ(targets(), (std::vector<std::string>{"/api/v5/market/candles?instId=BTC-USDT-SWAP&bar=1H&limit=300",
-                                                   "/api/v5/market/history-candles?instId=BTC-USDT-SWAP&bar=1H&limit=100&after=2000"}));
+    EXPECT_EQ(targets(), (std::vector<std::string>{
+                             "/api/v5/market/candles?instId=BTC-USDT-SWAP&bar=1H&limit=300",
+                             "/api/v5/market/history-candles?instId=BTC-USDT-SWAP&bar=1H&limit=100&after=2000"}));
     server.enqueue(Reply::json(R"({"code":0,"msg":"bad code type"})"));
     auto bad = okx.latest(sym("OKX:BTCUSDT"), {1, TimeUnit::Hour}, 5);
     EXPECT_EQ(bad.error(), FetchError::failed("OKX: bad code type"));
-    EXPECT_EQ(okx.latest(sym("OKX:BTCUSDT"), {2, TimeUnit::Minute}, 5).error(), FetchError::failed("OKX has no 2m bars"));
+    EXPECT_EQ(okx.latest(sym("OKX:BTCUSDT"), {2, TimeUnit::Minute}, 5).error(),
+              FetchError::failed("OKX has no 2m bars"));
 }
 
 TEST_F(Okx, BeforeCutsToCountAndSinceIsBounded) {
@@ -105,8 +123,10 @@ TEST_F(Okx, BeforeCutsToCountAndSinceIsBounded) {
 }
 
 TEST_F(Okx, StreamSubscriptionAndPing) {
-    const std::string candle = R"({"arg":{"channel":"candle1m","instId":"BTC-USDT"},"data":[["60000","1","2","0.5","1.5","10","20"]]})";
-    server.on_websocket("/ws/v5/business", test::ws_script({WsStep::expect(), WsStep::text("pong"), WsStep::text(candle)}));
+    const std::string candle =
+        R"({"arg":{"channel":"candle1m","instId":"BTC-USDT"},"data":[["60000","1","2","0.5","1.5","10","20"]]})";
+    server.on_websocket("/ws/v5/business",
+                        test::ws_script({WsStep::expect(), WsStep::text("pong"), WsStep::text(candle)}));
     OkxSource okx(config());
     test::RecordingSink rec;
     ASSERT_TRUE(okx.stream(sym("OKX:BTCUSDT"), {1, TimeUnit::Minute}, rec.sink()));

@@ -49,7 +49,8 @@ TEST_F(MoversJobs, UsFaultsEndInAText) {
         EXPECT_FALSE(got.error().empty()) << c.name;
     }
     server.set_default(Reply::status_only(401));
-    EXPECT_EQ(load_movers(MoverMarket::Us, MoverList::Losers, false, config()).error(), "Yahoo answered with an error (401).");
+    EXPECT_EQ(load_movers(MoverMarket::Us, MoverList::Losers, false, config()).error(),
+              "Yahoo answered with an error (401).");
     server.set_default(Reply::json(R"({"finance":{"result":[{"quotes":[]}]}})"));
     EXPECT_EQ(load_movers(MoverMarket::Us, MoverList::Losers, false, config()).error(),
               "Yahoo didn't send a list this time. Try again later.");
@@ -59,18 +60,23 @@ TEST_F(MoversJobs, UsScreenerRowsThatAreNoQuoteAreLeftOut) {
     // A 100,000-character symbol, prices that are no price, a name longer
     // than any company's: only the sound row becomes a mover.
     const std::string huge(100'000, 'A');
-    const nlohmann::json reply = {
-        {"finance",
-         {{"result",
-           {{{"quotes",
-              {{{"symbol", huge}, {"exchange", "NMS"}, {"regularMarketPrice", 10.0}},
-               {{"symbol", "NEG"}, {"exchange", "NMS"}, {"regularMarketPrice", -5.0}},
-               {{"symbol", "ZERO"}, {"exchange", "NYQ"}, {"regularMarketPrice", 0.0}},
-               {{"symbol", "<b>X</b>"}, {"exchange", "NYQ"}, {"regularMarketPrice", 3.0}},
-               {{"symbol", "LONG"}, {"shortName", std::string(5'000, 'n')}, {"exchange", "NYQ"},
-                {"regularMarketPrice", 2.0}, {"regularMarketVolume", -7.0}},
-               {{"symbol", "BRK-B"}, {"shortName", "Berkshire"}, {"exchange", "NYQ"}, {"regularMarketPrice", 400.5},
-                {"regularMarketChangePercent", 1.5}}}}}}}}}};
+    const nlohmann::json reply = {{"finance",
+                                   {{"result",
+                                     {{{"quotes",
+                                        {{{"symbol", huge}, {"exchange", "NMS"}, {"regularMarketPrice", 10.0}},
+                                         {{"symbol", "NEG"}, {"exchange", "NMS"}, {"regularMarketPrice", -5.0}},
+                                         {{"symbol", "ZERO"}, {"exchange", "NYQ"}, {"regularMarketPrice", 0.0}},
+                                         {{"symbol", "<b>X</b>"}, {"exchange", "NYQ"}, {"regularMarketPrice", 3.0}},
+                                         {{"symbol", "LONG"},
+                                          {"shortName", std::string(5'000, 'n')},
+                                          {"exchange", "NYQ"},
+                                          {"regularMarketPrice", 2.0},
+                                          {"regularMarketVolume", -7.0}},
+                                         {{"symbol", "BRK-B"},
+                                          {"shortName", "Berkshire"},
+                                          {"exchange", "NYQ"},
+                                          {"regularMarketPrice", 400.5},
+                                          {"regularMarketChangePercent", 1.5}}}}}}}}}};
     server.set_default(Reply::json(reply.dump()));
     auto got = load_movers(MoverMarket::Us, MoverList::Gainers, false, config());
     ASSERT_TRUE(got) << got.error();

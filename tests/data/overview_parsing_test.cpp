@@ -96,8 +96,8 @@ TEST(FeedItems, AtomEntriesLeftOpenEachEndAtTheNextEntry) {
     // each is read once, not searched to the end of the feed again.
     std::string feed = "<feed>";
     for (int i = 0; i < 100'000; ++i)
-        feed += "<entry><title>N" + std::to_string(i) + "</title><link href=\"https://n.example/" +
-                std::to_string(i) + "\"/>";
+        feed += "<entry><title>N" + std::to_string(i) + "</title><link href=\"https://n.example/" + std::to_string(i) +
+                "\"/>";
     feed += "</entry></feed>";
     ASSERT_GT(feed.size(), 4'800'000u);
     const auto items = parse_feed_items(feed, "F");
@@ -151,8 +151,10 @@ TEST(YahooNews, Elements) {
 }
 
 TEST(GoogleNews, QueryEncoding) {
-    EXPECT_EQ(google_news_url("H", "\"Apple\" stock", false), "H/rss/search?q=%22Apple%22+stock+when%3A7d&hl=en-US&gl=US&ceid=US:en");
-    EXPECT_EQ(google_news_url("H", "Gold price", true), "H/rss/search?q=Gold+price+when%3A7d&hl=en-IN&gl=IN&ceid=IN:en");
+    EXPECT_EQ(google_news_url("H", "\"Apple\" stock", false),
+              "H/rss/search?q=%22Apple%22+stock+when%3A7d&hl=en-US&gl=US&ceid=US:en");
+    EXPECT_EQ(google_news_url("H", "Gold price", true),
+              "H/rss/search?q=Gold+price+when%3A7d&hl=en-IN&gl=IN&ceid=IN:en");
     EXPECT_EQ(google_news_url("H", "a~b&c", false), "H/rss/search?q=a%7Eb%26c+when%3A7d&hl=en-US&gl=US&ceid=US:en");
 }
 
@@ -170,7 +172,8 @@ TEST(PeriodReturns, FixedSeries) {
     EXPECT_EQ(period_returns(t, c, 110, -2.5, 2 * 86'400)[0], -2.5);
     // Two bars on one day and one the day before: against the day before.
     std::vector<std::int64_t> t3{100, 86'400 + 100, 86'400 + 200};
-    EXPECT_NEAR(period_returns(t3, std::vector<double>{90, 100, 105}, 105, std::nullopt, 2 * 86'400)[0], 100.0 / 6, 1e-9);
+    EXPECT_NEAR(period_returns(t3, std::vector<double>{90, 100, 105}, 105, std::nullopt, 2 * 86'400)[0], 100.0 / 6,
+                1e-9);
     EXPECT_TRUE(std::isnan(period_returns(t3, std::vector<double>{0, 100, 105}, 105, std::nullopt, 2 * 86'400)[0]));
 }
 
@@ -191,7 +194,8 @@ TEST(PeriodReturns, CalendarReferences) {
     EXPECT_NEAR(r[5], (1000 / close_on(1'735'689'599) - 1) * 100, 1e-9);  // 2024-12-31 23:59:59
     EXPECT_NEAR(r[6], (1000 / close_on(1'711'886'400) - 1) * 100, 1e-9);  // 2024-03-31 12:00
     // A series of 200 bars does not reach a year back.
-    const PeriodReturns short_r = period_returns(std::span(t).last(200), std::span(c).last(200), 1000, std::nullopt, t.back());
+    const PeriodReturns short_r =
+        period_returns(std::span(t).last(200), std::span(c).last(200), 1000, std::nullopt, t.back());
     EXPECT_TRUE(std::isnan(short_r[6]));
     EXPECT_FALSE(std::isnan(short_r[3]));
     // A missing reference close gives way to the one before.
@@ -209,7 +213,8 @@ TEST(SharesCacheFile, RoundTripKeepsNumbersFinite) {
     EXPECT_FALSE(load_shares_cache(dir.path(), OverviewMarket::Us, now).age_ms);
     SharesMap m{{"AAPL", 1.5e10}, {"Q\"\x01", 0.1}, {"BAD", kNaN}, {"INF", INFINITY}};
     save_shares_cache(dir.path(), OverviewMarket::Us, m);
-    const SharesCache back = load_shares_cache(dir.path(), OverviewMarket::Us, std::numeric_limits<std::int64_t>::max() / 2);
+    const SharesCache back =
+        load_shares_cache(dir.path(), OverviewMarket::Us, std::numeric_limits<std::int64_t>::max() / 2);
     EXPECT_EQ(back.shares.size(), 2u);
     EXPECT_EQ(back.shares.at("AAPL"), 1.5e10);
     EXPECT_EQ(back.shares.at("Q\"\x01"), 0.1);
@@ -225,7 +230,7 @@ TEST(SharesCacheFile, DamagedOrHostileFilesReadAsEmpty) {
     struct Case {
         const char* text;
         std::size_t count;
-    } cases[] = {{"{}", 0}, {" {\"A\" : 15000000000 } ", 1}, {"{\"A\":1,}", 0}, {"{\"A\":1} x", 0},
+    } cases[] = {{"{}", 0},  {" {\"A\" : 15000000000 } ", 1}, {"{\"A\":1,}", 0}, {"{\"A\":1} x", 0},
                  {"[1]", 0}, {"{\"A\":null,\"B\":2}", 1}};
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::trunc) << c.text;
@@ -272,7 +277,7 @@ TEST(MoverSymbols, OnlyKnownExchangeCodes) {
         const char* code;
         const char* id;
     } cases[] = {{"NMS", "NASDAQ:X"}, {"NGM", "NASDAQ:X"}, {"NYQ", "NYSE:X"}, {"ASE", "AMEX:X"},
-                 {"PCX", "AMEX:X"},   {"PNK", nullptr},    {"", nullptr},      {"NYSE", nullptr}};
+                 {"PCX", "AMEX:X"},   {"PNK", nullptr},    {"", nullptr},     {"NYSE", nullptr}};
     for (const Case& c : cases) {
         auto s = us_mover_symbol(c.code, "X", "X");
         if (c.id) {
@@ -302,18 +307,22 @@ TEST(MoverRows, ImplausiblePricesAndChangesAreSkipped) {
         double price, change;
         bool kept;
     } cases[] = {
-        {187.25, 2.5, true},     {0.00000123, 950.0, true}, {650000.0, -99.5, true}, {1e308, 1e308, false},
-        {1e308, 2.0, false},     {187.25, 1e308, false},    {187.25, -100.0, false}, {187.25, -250.0, false},
-        {1e12, 1.0, false},      {187.25, 2e6, false},
+        {187.25, 2.5, true}, {0.00000123, 950.0, true}, {650000.0, -99.5, true}, {1e308, 1e308, false},
+        {1e308, 2.0, false}, {187.25, 1e308, false},    {187.25, -100.0, false}, {187.25, -250.0, false},
+        {1e12, 1.0, false},  {187.25, 2e6, false},
     };
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.price) + " " + std::to_string(c.change);
-        const nlohmann::json yahoo = {{"symbol", "AAPL"}, {"exchange", "NMS"}, {"regularMarketPrice", c.price},
-                                      {"regularMarketChangePercent", c.change}, {"regularMarketVolume", 1000}};
+        const nlohmann::json yahoo = {{"symbol", "AAPL"},
+                                      {"exchange", "NMS"},
+                                      {"regularMarketPrice", c.price},
+                                      {"regularMarketChangePercent", c.change},
+                                      {"regularMarketVolume", 1000}};
         EXPECT_EQ(parse_mover_row(yahoo).has_value(), c.kept) << "Yahoo " << what;
-        const nlohmann::json binance = nlohmann::json::array(
-            {{{"symbol", "BTCUSDT"}, {"lastPrice", fmt::format("{}", c.price)}, {"quoteVolume", "1000"},
-              {"priceChangePercent", fmt::format("{}", c.change)}}});
+        const nlohmann::json binance = nlohmann::json::array({{{"symbol", "BTCUSDT"},
+                                                               {"lastPrice", fmt::format("{}", c.price)},
+                                                               {"quoteVolume", "1000"},
+                                                               {"priceChangePercent", fmt::format("{}", c.change)}}});
         EXPECT_EQ(parse_binance_24h_movers(binance).size(), c.kept ? 1u : 0u) << "Binance " << what;
         // The Indian rows take their change from the previous close.
         QuoteMap quotes;
@@ -380,8 +389,10 @@ TEST(JobSlots, LaterRequestsWaitAndCoalesce) {
 TEST(JobSlots, ARefusedStartIsAnsweredAndFreesTheKind) {
     int refused = 0;
     auto slots = std::make_shared<JobSlots>([](const std::string&, std::function<void()>) { return false; });
-    slots->submit(1, "t", [] {}, [&] { ++refused; });
-    slots->submit(1, "t", [] {}, [&] { ++refused; });
+    slots->submit(
+        1, "t", [] {}, [&] { ++refused; });
+    slots->submit(
+        1, "t", [] {}, [&] { ++refused; });
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(slots->pending(1), 0);
 }

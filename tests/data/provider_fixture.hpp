@@ -32,8 +32,8 @@ protected:
         set_yahoo_bases({server.base_url(), server.base_url()});
         set_yahoo_host_index(0);
         ProviderHosts h;
-        h.yahoo_cookie_page = h.nasdaq = h.alpaca_data = h.upstox_api = h.upstox_lists = h.oanda_practice = h.oanda_live =
-            h.oanda_practice_stream = h.oanda_live_stream = h.ibkr_gateway = server.base_url();
+        h.yahoo_cookie_page = h.nasdaq = h.alpaca_data = h.upstox_api = h.upstox_lists = h.oanda_practice =
+            h.oanda_live = h.oanda_practice_stream = h.oanda_live_stream = h.ibkr_gateway = server.base_url();
         set_provider_hosts(h);
     }
     void TearDown() override {

@@ -20,7 +20,9 @@ TEST(ProviderSecrets, GroupsArePresentOnlyWhenComplete) {
     put(store, "oanda-token", "TOK");
     put(store, "upstox-token", "UP");
     put(store, "tastytrade-sandbox-oauth", R"(["secret", "refresh"]  )");
-    ProviderSettings settings{{"alpaca_sip", "true"}, {"oanda_account", ""}, {"ibkr_url", "https://127.0.0.1:5000"},
+    ProviderSettings settings{{"alpaca_sip", "true"},
+                              {"oanda_account", ""},
+                              {"ibkr_url", "https://127.0.0.1:5000"},
                               {"tastytrade_profile", "sandbox"}};
     auto c = load_provider_secrets(settings, store);
     EXPECT_FALSE(c.alpaca);  // key id without the secret
@@ -45,10 +47,12 @@ TEST(ProviderSecrets, GroupsArePresentOnlyWhenComplete) {
 }
 
 TEST(ProviderSecrets, TastytradePairForm) {
-    struct Case { const char* text; bool ok; } cases[] = {
-        {R"(["a","b"])", true},        {"[\"a\",\"b\"]\r\n\t ", true}, {R"(["a","   "])", false},
-        {R"(["a","b"] x)", false},     {R"(["a"])", false},            {R"(["a","b","c"])", false},
-        {R"({"a":"b"})", false},       {"", false},
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {R"(["a","b"])", true}, {"[\"a\",\"b\"]\r\n\t ", true}, {R"(["a","   "])", false}, {R"(["a","b"] x)", false},
+        {R"(["a"])", false},    {R"(["a","b","c"])", false},    {R"({"a":"b"})", false},   {"", false},
     };
     for (auto& c : cases) EXPECT_EQ(parse_tastytrade_oauth(c.text, false).has_value(), c.ok) << c.text;
 }

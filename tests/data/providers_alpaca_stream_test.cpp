@@ -21,9 +21,7 @@ protected:
         server.route("/v2/stocks/AAPL/bars",
                      Reply::json(R"({"bars":[{"t":"2024-06-10T13:30:00Z","o":1,"h":1,"l":1,"c":1,"v":1}]})"));
     }
-    void TearDown() override {
-        ProviderTest::TearDown();
-    }
+    void TearDown() override { ProviderTest::TearDown(); }
     AlpacaSource source() {
         AlpacaConfig c{"key-id", "sekret", false, server.base_url(), server.ws_url("")};
         c.stream.trusted_roots = std::make_shared<const std::string>(test::TestCertificates::shared().ca_pem());
@@ -62,7 +60,8 @@ TEST_F(AlpacaStream, ADecliningSinkClosesTheSocket) {
     server.on_websocket("/v2/iex", [](test::WsConnection& ws) {
         (void)ws.receive(orv::test::kHangDeadline);
         (void)ws.receive(orv::test::kHangDeadline);
-        ws.send_text(R"([{"T":"t","p":10,"s":5,"t":"2024-06-10T13:37:10Z"},{"T":"t","p":12,"s":5,"t":"2024-06-10T13:37:20Z"}])");
+        ws.send_text(
+            R"([{"T":"t","p":10,"s":5,"t":"2024-06-10T13:37:10Z"},{"T":"t","p":12,"s":5,"t":"2024-06-10T13:37:20Z"}])");
         (void)ws.receive(orv::test::kHangDeadline);  // the close
     });
     SinkLog log;

@@ -18,8 +18,8 @@ namespace orv::data {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Reply;
 using test::fixture_reply;
+using test::Reply;
 
 std::string query_value(const test::RecordedRequest& r, std::string_view key) {
     std::string q = r.query();
@@ -46,10 +46,11 @@ TEST_F(Alpaca, TimeframeTexts) {
     struct Case {
         const char* tf;
         const char* text;  // null: refused
-    } cases[] = {{"1m", "1Min"}, {"59m", "59Min"}, {"4h", "4Hour"}, {"24h", nullptr}, {"1D", "1Day"},
-                 {"3D", nullptr}, {"1W", "1Week"}, {"2M", "2Month"}, {"5M", nullptr}, {"12M", "12Month"},
-                 {"1s", nullptr}};
-    for (const auto& c : cases) EXPECT_EQ(alpaca_timeframe(tf(c.tf)), c.text ? std::optional<std::string>(c.text) : std::nullopt) << c.tf;
+    } cases[] = {{"1m", "1Min"},  {"59m", "59Min"},   {"4h", "4Hour"}, {"24h", nullptr},
+                 {"1D", "1Day"},  {"3D", nullptr},    {"1W", "1Week"}, {"2M", "2Month"},
+                 {"5M", nullptr}, {"12M", "12Month"}, {"1s", nullptr}};
+    for (const auto& c : cases)
+        EXPECT_EQ(alpaca_timeframe(tf(c.tf)), c.text ? std::optional<std::string>(c.text) : std::nullopt) << c.tf;
     auto r = source().latest(symbol("NASDAQ:AAPL"), tf("3D"), 10);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text, "Alpaca has no 3D bars");
@@ -70,7 +71,11 @@ TEST_F(Alpaca, LatestAsksNewestFirstAndSortsThem) {
         EXPECT_EQ((*r)[0].time, 1'717'977'600'000) << "New York midnight stamped at 00:00 UTC of its date";
         EXPECT_EQ((*r)[1].time, 1'718'064'000'000);
         const auto req = server.requests().at(0);
-        EXPECT_EQ(req.query(), std::string("timeframe=1Day&adjustment=split&feed=iex&limit=10000&start=2016-01-01T00:00:00Z&sort=desc&limit=") + c.limit);
+        EXPECT_EQ(
+            req.query(),
+            std::string(
+                "timeframe=1Day&adjustment=split&feed=iex&limit=10000&start=2016-01-01T00:00:00Z&sort=desc&limit=") +
+                c.limit);
         EXPECT_EQ(req.header("APCA-API-KEY-ID"), "key-id");
         EXPECT_EQ(req.header("APCA-API-SECRET-KEY"), "sekret");
         EXPECT_EQ(req.target.find("sekret"), std::string::npos);
@@ -158,8 +163,8 @@ TEST_F(Oanda, InstrumentsAndGranularities) {
     struct Case {
         const char* id;
         const char* instrument;
-    } cases[] = {{"OANDA:EURUSD", "EUR_USD"},       {"OANDA:EUR_USD", "EUR_USD"}, {"OANDA:eur_usd", "eur_usd"},
-                 {"OANDA:NAS100USD", "NAS100_USD"}, {"OANDA:AU200AUD", "AU200AUD"}, {"OANDA:XAUUSD", "XAU_USD"},
+    } cases[] = {{"OANDA:EURUSD", "EUR_USD"},           {"OANDA:EUR_USD", "EUR_USD"},   {"OANDA:eur_usd", "eur_usd"},
+                 {"OANDA:NAS100USD", "NAS100_USD"},     {"OANDA:AU200AUD", "AU200AUD"}, {"OANDA:XAUUSD", "XAU_USD"},
                  {"OANDA:AB\xC3\xA9XY", "AB\xC3\xA9XY"}};
     for (const auto& c : cases) EXPECT_EQ(oanda_instrument(c.id), c.instrument) << c.id;
     for (const char* t : {"3m", "2D"}) {
@@ -231,18 +236,22 @@ TEST_F(Oanda, ErrorTexts) {
 constexpr const char* kStreamPath = "/v3/accounts/101-001/pricing/stream";
 
 std::string price_line(const char* time, const char* bid, const char* ask) {
-    return fmt::format(R"({{"type":"PRICE","time":"{}","bids":[{{"price":"{}","liquidity":1}}],"asks":[{{"price":{},"liquidity":1}}],"instrument":"EUR_USD"}})",
-                       time, bid, ask) + "\n";
+    return fmt::format(
+               R"({{"type":"PRICE","time":"{}","bids":[{{"price":"{}","liquidity":1}}],"asks":[{{"price":{},"liquidity":1}}],"instrument":"EUR_USD"}})",
+               time, bid, ask) +
+           "\n";
 }
 
 TEST_F(Oanda, StreamFoldsMidPricesIntoBars) {
     server.route("/v3/instruments/EUR_USD/candles", fixture_reply("providers/oanda/candles_m1.http"));
-    std::string body = R"({"type":"HEARTBEAT","time":"2024-06-10T12:05:00Z"})" "\r\n";
+    std::string body = R"({"type":"HEARTBEAT","time":"2024-06-10T12:05:00Z"})"
+                       "\r\n";
     body += price_line("2024-06-10T12:05:10Z", "1.0850", "1.0852");
     body += price_line("2024-06-10T12:05:20Z", "1.0860", "1.0862");
     body += price_line("2024-06-10T12:05:30Z", "1.0840", "1.0842");
     body += price_line("2024-06-10T12:04:00Z", "2", "2");
-    body += R"({"type":"PRICE","time":"2024-06-10T12:05:40Z","bids":[],"asks":[{"price":"1"}]})" "\n";
+    body += R"({"type":"PRICE","time":"2024-06-10T12:05:40Z","bids":[],"asks":[{"price":"1"}]})"
+            "\n";
     Reply r = Reply::text(body, 200, "application/octet-stream");
     r.chunked = true;
     r.chunk_size = 37;  // lines arrive cut across chunks
@@ -392,7 +401,8 @@ TEST_F(Ibkr, FailuresReadAsTheGatewaysTrouble) {
                     gateway_http_agent(fmt::format("https://127.0.0.1:{}", test::closed_port())));
     auto r = down.latest(symbol("IBKR:AAPL"), tf("1D"), 5);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().text, "Can't reach the IBKR gateway. Start the Client Portal gateway and log in, then try again.");
+    EXPECT_EQ(r.error().text,
+              "Can't reach the IBKR gateway. Start the Client Portal gateway and log in, then try again.");
 }
 
 TEST_F(Ibkr, SnapshotsExtendTheLiveBar) {

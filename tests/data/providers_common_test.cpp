@@ -104,12 +104,9 @@ TEST(HistoryRows, NonFinitePricesAreRefusedAndNegativeOnesKept) {
         bool kept;
     };
     const Case cases[] = {
-        {"plain", 1, 2, 0.5, 1.5, 10, true},
-        {"negative prices", -3, -1, -4, -2, 5, true},
-        {"open nan", nan, 2, 0.5, 1.5, 10, false},
-        {"close inf", 1, 2, 0.5, inf, 10, false},
-        {"low -inf", 1, 2, -inf, 1.5, 10, false},
-        {"volume nan counts as none", 1, 2, 0.5, 1.5, nan, true},
+        {"plain", 1, 2, 0.5, 1.5, 10, true},       {"negative prices", -3, -1, -4, -2, 5, true},
+        {"open nan", nan, 2, 0.5, 1.5, 10, false}, {"close inf", 1, 2, 0.5, inf, 10, false},
+        {"low -inf", 1, 2, -inf, 1.5, 10, false},  {"volume nan counts as none", 1, 2, 0.5, 1.5, nan, true},
     };
     for (const Case& c : cases) {
         auto bar = history_bar(7, c.o, c.h, c.l, c.c, c.v);
@@ -128,38 +125,53 @@ TEST(HistoryRows, EveryHistoryParserDropsTheRowsWithNanOrInfPrices) {
         std::function<std::size_t()> parsed;
     };
     const Case cases[] = {
-        {"Binance", [] {
+        {"Binance",
+         [] {
              return crypto::parse_binance_klines(json::parse(R"([[60000,"nan","2","0.5","1.5","10"],
-                 [120000,"1","2","0.5","1.5","10"],[180000,"1","2","0.5","inf","10"]])")).size();
+                 [120000,"1","2","0.5","1.5","10"],[180000,"1","2","0.5","inf","10"]])"))
+                 .size();
          }},
-        {"Bybit", [] {
+        {"Bybit",
+         [] {
              return crypto::parse_bybit_kline_list(json::parse(R"([["60000","nan","2","0.5","1.5","10"],
-                 ["120000","1","2","0.5","1.5","10"],["180000","1","2","0.5","inf","10"]])")).size();
+                 ["120000","1","2","0.5","1.5","10"],["180000","1","2","0.5","inf","10"]])"))
+                 .size();
          }},
-        {"OKX", [] {
+        {"OKX",
+         [] {
              std::size_t n = 0;
-             for (const char* row : {R"(["60000","nan","2","0.5","1.5","10"])", R"(["120000","1","2","0.5","1.5","10"])",
-                                     R"(["180000","1","2","0.5","inf","10"])"})
+             for (const char* row :
+                  {R"(["60000","nan","2","0.5","1.5","10"])", R"(["120000","1","2","0.5","1.5","10"])",
+                   R"(["180000","1","2","0.5","inf","10"])"})
                  n += crypto::parse_okx_candle_row(json::parse(row), 5).has_value();
              return n;
          }},
-        {"Coinbase", [] {
+        {"Coinbase",
+         [] {
              return crypto::parse_coinbase_rows(json::parse(R"([[1700000000,"0.5","2","nan","1.5","10"],
-                 [1700000060,"0.5","2","1","1.5","10"],[1700000120,"0.5","2","1","inf","10"]])")).size();
+                 [1700000060,"0.5","2","1","1.5","10"],[1700000120,"0.5","2","1","inf","10"]])"))
+                 .size();
          }},
-        {"Kraken", [] {
+        {"Kraken",
+         [] {
              return crypto::parse_kraken_rows(json::parse(R"([[1700000000,"nan","2","0.5","1.5","1","10",3],
-                 [1700000060,"1","2","0.5","1.5","1","10",3],[1700000120,"1","2","0.5","inf","1","10",3]])")).size();
+                 [1700000060,"1","2","0.5","1.5","1","10",3],[1700000120,"1","2","0.5","inf","1","10",3]])"))
+                 .size();
          }},
-        {"Upstox", [] {
+        {"Upstox",
+         [] {
              return parse_upstox_candles(json::parse(R"({"status":"success","data":{"candles":[
                  ["2024-06-10T09:15:00+05:30","nan",2,0.5,1.5,10],["2024-06-10T09:16:00+05:30",1,2,0.5,1.5,10],
-                 ["2024-06-10T09:17:00+05:30",1,2,0.5,"inf",10]]}})"), false)->size();
+                 ["2024-06-10T09:17:00+05:30",1,2,0.5,"inf",10]]}})"),
+                                         false)
+                 ->size();
          }},
-        {"OANDA", [] {
+        {"OANDA",
+         [] {
              std::size_t n = 0;
              for (const char* c : {"nan", "1.5", "inf"}) {
-                 json e = {{"time", "2024-06-10T09:15:00Z"}, {"volume", 3},
+                 json e = {{"time", "2024-06-10T09:15:00Z"},
+                           {"volume", 3},
                            {"mid", {{"o", "1"}, {"h", "2"}, {"l", "0.5"}, {"c", c}}}};
                  n += parse_oanda_candle(e).has_value();
              }
@@ -199,7 +211,13 @@ TEST_F(ProviderRequests, KeyedJsonGetWordsEveryFailure) {
         {"403", Reply::json(R"({"message":"forbidden"})", 403), FetchError::failed(std::string(kRefusedKeyText))},
         {"429", Reply::status_only(429), FetchError::failed("The data service answered with an error (429).")},
         {"500", Reply::status_only(500), FetchError::failed("The data service answered with an error (500).")},
-        {"close", [] { Reply r; r.close_without_reply = true; return r; }(), FetchError::unreachable()},
+        {"close",
+         [] {
+             Reply r;
+             r.close_without_reply = true;
+             return r;
+         }(),
+         FetchError::unreachable()},
     };
     const HeaderPair headers[] = {{"X-Key", "secret-value"}};
     for (auto& c : cases) {
@@ -240,7 +258,11 @@ TEST_F(ProviderRequests, ACompressedReplyIsBoundedOnceDecompressed) {
 }
 
 TEST_F(ProviderRequests, ATimedOutRequestIsUnreachable) {
-    server.enqueue("/slow", [] { Reply r = Reply::json("{}"); r.delay = orv::test::kHangDeadline; return r; }());
+    server.enqueue("/slow", [] {
+        Reply r = Reply::json("{}");
+        r.delay = orv::test::kHangDeadline;
+        return r;
+    }());
     HttpAgentConfig c = agent().config();
     c.request_timeout = std::chrono::milliseconds(1000);
     auto r = provider_json_get(HttpAgent(c), server.url("/slow"), {});
@@ -289,9 +311,9 @@ TEST_F(SourceRouting, QuotesComeFromYahooUnlessABrokerTookTheExchange) {
         const char* id;
         bool with_keys;
         bool yahoo;
-    } cases[] = {{"NASDAQ:AAPL", false, true}, {"NASDAQ:AAPL", true, false}, {"nasdaq:AAPL", true, true},
-                 {"NSE:TCS", false, true},     {"NSE:TCS", true, false},     {"BINANCE:BTCUSDT", false, false},
-                 {"OANDA:EURUSD", false, false}, {"IBKR:AAPL", false, false}, {"AAPL", false, true},
+    } cases[] = {{"NASDAQ:AAPL", false, true},   {"NASDAQ:AAPL", true, false}, {"nasdaq:AAPL", true, true},
+                 {"NSE:TCS", false, true},       {"NSE:TCS", true, false},     {"BINANCE:BTCUSDT", false, false},
+                 {"OANDA:EURUSD", false, false}, {"IBKR:AAPL", false, false},  {"AAPL", false, true},
                  {"TVC:DXY", true, true}};
     ProviderCredentials all;
     all.alpaca = ProviderCredentials::Alpaca{"id", "secret", false};
@@ -308,11 +330,13 @@ TEST_F(SourceRouting, QuotesComeFromYahooUnlessABrokerTookTheExchange) {
 
 TEST_F(SourceRouting, SnapshotQuoteOfASingleDailyBar) {
     store_credentials({});
-    nlohmann::json reply = {{"chart",
-                             {{"result",
-                               {{{"meta", {{"exchangeTimezoneName", "America/New_York"}, {"dataGranularity", "1d"}}},
-                                 {"timestamp", {1'718'026'200}},
-                                 {"indicators", {{"quote", {{{"open", {9}}, {"high", {11}}, {"low", {8}}, {"close", {10}}, {"volume", {1}}}}}}}}}}}}};
+    nlohmann::json reply = {
+        {"chart",
+         {{"result",
+           {{{"meta", {{"exchangeTimezoneName", "America/New_York"}, {"dataGranularity", "1d"}}},
+             {"timestamp", {1'718'026'200}},
+             {"indicators",
+              {{"quote", {{{"open", {9}}, {"high", {11}}, {"low", {8}}, {"close", {10}}, {"volume", {1}}}}}}}}}}}}};
     server.route("/v8/finance/chart/XYZ", Reply::json(reply.dump()));
     auto q = daily_snapshot_quote(symbol("NYSE:XYZ"));
     ASSERT_TRUE(q);

@@ -14,8 +14,8 @@
 namespace orv::data {
 namespace {
 
-using test::Reply;
 using test::fixture_reply;
+using test::Reply;
 
 constexpr const char* kVis = "/v1/finance/visualization";
 constexpr const char* kCrumb = "/v1/test/getcrumb";
@@ -252,13 +252,20 @@ TEST_F(FundamentalsFetch, AnswersEachStatusInTheUsersWords) {
         std::size_t gets;
     } cases[] = {
         {"ok", {fixture_reply("providers/yahoo/quote_summary_full.http")}, nullptr, 1},
-        {"refused twice, JSON", {Reply::status_only(401), Reply::json("{}", 401)}, "No fundamentals for this symbol.", 2},
-        {"refused twice, not JSON", {Reply::status_only(401), Reply::status_only(401)},
-         "Yahoo answered with an error (401).", 2},
+        {"refused twice, JSON",
+         {Reply::status_only(401), Reply::json("{}", 401)},
+         "No fundamentals for this symbol.",
+         2},
+        {"refused twice, not JSON",
+         {Reply::status_only(401), Reply::status_only(401)},
+         "Yahoo answered with an error (401).",
+         2},
         {"limited", {Reply::status_only(429)}, "Yahoo is limiting requests; try again in a minute.", 1},
         {"bad gateway", {Reply::text("", 502)}, "Yahoo answered with an error (502).", 1},
-        {"not found", {Reply::json(R"({"quoteSummary":{"result":null,"error":{"description":"Quote not found"}}})", 404)},
-         "Quote not found", 1},
+        {"not found",
+         {Reply::json(R"({"quoteSummary":{"result":null,"error":{"description":"Quote not found"}}})", 404)},
+         "Quote not found",
+         1},
     };
     for (auto& c : cases) {
         server.clear_requests();

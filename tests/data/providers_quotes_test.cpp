@@ -26,15 +26,18 @@ protected:
 };
 
 TEST_F(QuotePolling, DueRuleFollowsTheMarket) {
-    const std::int64_t open_us = 1'718'028'000'000;    // Monday 10:00 New York
-    const std::int64_t saturday = 1'717'848'000'000;   // Saturday noon UTC
+    const std::int64_t open_us = 1'718'028'000'000;   // Monday 10:00 New York
+    const std::int64_t saturday = 1'717'848'000'000;  // Saturday noon UTC
     core::Symbol aapl = symbol("NASDAQ:AAPL");
     struct Case {
         std::int64_t now;
         std::int64_t age;
         bool due;
-    } cases[] = {{open_us, 29'999, false}, {open_us, 30'000, true}, {saturday, 30'000, false},
-                 {saturday, 299'999, false}, {saturday, 300'000, true}};
+    } cases[] = {{open_us, 29'999, false},
+                 {open_us, 30'000, true},
+                 {saturday, 30'000, false},
+                 {saturday, 299'999, false},
+                 {saturday, 300'000, true}};
     for (const auto& c : cases) {
         std::map<std::string, std::int64_t, std::less<>> last{{"NASDAQ:AAPL", c.now - c.age}};
         auto due = due_yahoo_symbols({aapl}, last, c.now);
@@ -53,8 +56,9 @@ TEST_F(QuotePolling, ChartQuoteFindsThePreviousClose) {
         std::optional<std::pair<double, double>> quote;
     } cases[] = {
         {"price and time", "NYSE:XYZ",
-         daily_reply({{"exchangeTimezoneName", "America/New_York"}, {"regularMarketPrice", 12.0}, {"regularMarketTime", d2}},
-                     {d1, d2}, {10, 11}),
+         daily_reply(
+             {{"exchangeTimezoneName", "America/New_York"}, {"regularMarketPrice", 12.0}, {"regularMarketTime", d2}},
+             {d1, d2}, {10, 11}),
          std::pair{12.0, 10.0}},
         {"bars only", "NYSE:XYZ", daily_reply({{"exchangeTimezoneName", "America/New_York"}}, {d1, d2}, {10, 11}),
          std::pair{11.0, 10.0}},
@@ -62,7 +66,8 @@ TEST_F(QuotePolling, ChartQuoteFindsThePreviousClose) {
         {"chart previous close", "NYSE:XYZ",
          daily_reply({{"regularMarketPrice", 5.0}, {"chartPreviousClose", 4.0}}, {}, {}), std::pair{5.0, 4.0}},
         {"India shortcut", "NSE:TCS",
-         daily_reply({{"regularMarketPrice", 105.0}, {"fulldayChange", 5.0}, {"regularMarketTime", d2}}, {d1, d2}, {90, 95}),
+         daily_reply({{"regularMarketPrice", 105.0}, {"fulldayChange", 5.0}, {"regularMarketTime", d2}}, {d1, d2},
+                     {90, 95}),
          std::pair{105.0, 100.0}},
         {"India shortcut not positive", "NSE:TCS",
          daily_reply({{"regularMarketPrice", 105.0}, {"fulldayChange", 105.0}, {"regularMarketTime", d2}}, {d1, d2},
@@ -78,10 +83,12 @@ TEST_F(QuotePolling, ChartQuoteFindsThePreviousClose) {
 }
 
 TEST_F(QuotePolling, CycleQuotesYahooSymbolsOncePerSecondAndTheirExpressions) {
-    server.route("/v8/finance/chart/XYZ",
-                 Reply::json(daily_reply({{"regularMarketPrice", 12.0}}, {1'717'767'000, 1'718'026'200}, {10, 11}).dump()));
-    server.route("/v8/finance/chart/ABC",
-                 Reply::json(daily_reply({{"regularMarketPrice", 4.0}}, {1'717'767'000, 1'718'026'200}, {0, 2}).dump()));
+    server.route(
+        "/v8/finance/chart/XYZ",
+        Reply::json(daily_reply({{"regularMarketPrice", 12.0}}, {1'717'767'000, 1'718'026'200}, {10, 11}).dump()));
+    server.route(
+        "/v8/finance/chart/ABC",
+        Reply::json(daily_reply({{"regularMarketPrice", 4.0}}, {1'717'767'000, 1'718'026'200}, {0, 2}).dump()));
     auto [etx, erx] = base::make_channel<HubEvent>();
     QuotePollState st(agent());
     st.clock = &clock;
@@ -104,17 +111,19 @@ TEST_F(QuotePolling, CycleQuotesYahooSymbolsOncePerSecondAndTheirExpressions) {
 }
 
 TEST_F(QuotePolling, PollLoopForwardsQuotesToTheWatch) {
-    server.route("/v8/finance/chart/XYZ",
-                 Reply::json(daily_reply({{"regularMarketPrice", 12.0}}, {1'717'767'000, 1'718'026'200}, {10, 11}).dump()));
+    server.route(
+        "/v8/finance/chart/XYZ",
+        Reply::json(daily_reply({{"regularMarketPrice", 12.0}}, {1'717'767'000, 1'718'026'200}, {10, 11}).dump()));
     auto [etx, erx] = base::make_channel<HubEvent>();
     std::vector<std::pair<std::string, double>> got;
     std::stop_source stop;
-    yahoo_poll_loop({symbol("NYSE:XYZ")}, HubEventSink{etx, nullptr, nullptr},
-                    [&](const std::string& id, double last, double) {
-                        got.emplace_back(id, last);
-                        stop.request_stop();  // the loop ends without its pause
-                    },
-                    stop.get_token());
+    yahoo_poll_loop(
+        {symbol("NYSE:XYZ")}, HubEventSink{etx, nullptr, nullptr},
+        [&](const std::string& id, double last, double) {
+            got.emplace_back(id, last);
+            stop.request_stop();  // the loop ends without its pause
+        },
+        stop.get_token());
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], std::make_pair(std::string("NYSE:XYZ"), 12.0));
     EXPECT_TRUE(events_of<ev::Quote>(drain_hub_events(erx)).empty()) << "the watch sends the quotes itself";

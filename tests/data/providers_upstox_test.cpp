@@ -14,8 +14,8 @@ namespace orv::data {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Reply;
 using test::fixture_reply;
+using test::Reply;
 
 std::string gzip(std::string_view text) {
     z_stream z{};
@@ -31,9 +31,7 @@ std::string gzip(std::string_view text) {
     return out;
 }
 
-Reply gz_file(std::string_view json_text) {
-    return Reply::text(gzip(json_text), 200, "application/gzip");
-}
+Reply gz_file(std::string_view json_text) { return Reply::text(gzip(json_text), 200, "application/gzip"); }
 
 constexpr const char* kNseList = R"([
   {"segment":"NSE_EQ","trading_symbol":"TCS","instrument_key":"NSE_EQ|INE467B01029","name":"TCS"},
@@ -43,7 +41,8 @@ constexpr const char* kNseList = R"([
   {"segment":"NSE_EQ","trading_symbol":"TCS","instrument_key":"NSE_EQ|LATER", "extra":{"segment":"x"}},
   {"segment":"NSE_EQ","trading_symbol":42,"instrument_key":"NSE_EQ|BAD"}
 ])";
-constexpr const char* kBseList = R"([{"segment":"BSE_EQ","trading_symbol":"500325","instrument_key":"BSE_EQ|INE002A01018"}])";
+constexpr const char* kBseList =
+    R"([{"segment":"BSE_EQ","trading_symbol":"500325","instrument_key":"BSE_EQ|INE002A01018"}])";
 constexpr const char* kNsePath = "/market-quote/instruments/exchange/NSE.json.gz";
 constexpr const char* kBsePath = "/market-quote/instruments/exchange/BSE.json.gz";
 
@@ -57,7 +56,9 @@ protected:
         reset_upstox_instruments();
         ProviderTest::TearDown();
     }
-    UpstoxSource source() { return UpstoxSource(UpstoxConfig{"up-token", server.base_url(), server.base_url()}, agent()); }
+    UpstoxSource source() {
+        return UpstoxSource(UpstoxConfig{"up-token", server.base_url(), server.base_url()}, agent());
+    }
 };
 
 TEST_F(Upstox, IndexKeysNeedNoList) {
@@ -74,8 +75,7 @@ TEST_F(Upstox, ListsGiveEquityKeysOnce) {
     server.route(kBsePath, gz_file(kBseList));
     std::vector<std::thread> threads;
     std::atomic<int> good{0};
-    for (int i = 0; i < 4; ++i)
-        threads.emplace_back([&] { good += source().instrument_key("NSE:TCS").has_value(); });
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&] { good += source().instrument_key("NSE:TCS").has_value(); });
     for (auto& t : threads) t.join();
     EXPECT_EQ(good, 4);
     EXPECT_EQ(count(kNsePath), 1u) << "concurrent lookups share one download";
@@ -186,9 +186,10 @@ TEST_F(Upstox, ReplyErrorsAndDailyDates) {
     server.set_default(Reply::status_only(401));
     EXPECT_EQ(source().latest(symbol("NSE:TCS"), tf("1D"), 5).error().text, kRefusedKeyText);
 
-    auto daily = parse_upstox_candles(nlohmann::json::parse(
-                                          R"({"status":"success","data":{"candles":[["2024-01-02T00:00:00+05:30",1,2,0.5,1.5,10]]}})"),
-                                      true);
+    auto daily = parse_upstox_candles(
+        nlohmann::json::parse(
+            R"({"status":"success","data":{"candles":[["2024-01-02T00:00:00+05:30",1,2,0.5,1.5,10]]}})"),
+        true);
     ASSERT_TRUE(daily);
     EXPECT_EQ(daily->at(0).time, 1'704'153'600'000) << "2 January in Kolkata is the bar of 2 January";
 }
@@ -198,7 +199,8 @@ TEST_F(Upstox, LatestPutsTodayAfterHistory) {
     server.route(kBsePath, gz_file(kBseList));
     nlohmann::json today = {{"status", "success"}, {"data", {{"candles", nlohmann::json::array()}}}};
     for (int i = 0; i < 40; ++i)
-        today["data"]["candles"].push_back(nlohmann::json::array({format_rfc3339_utc(1'718'000'000'000 + i * 60'000), 1, 1, 1, 1, 1}));
+        today["data"]["candles"].push_back(
+            nlohmann::json::array({format_rfc3339_utc(1'718'000'000'000 + i * 60'000), 1, 1, 1, 1, 1}));
     server.route("/v3/historical-candle/intraday/NSE_EQ%7CLATER/minutes/1", Reply::json(today.dump()));
     server.set_default(Reply::json(R"({"status":"success","data":{"candles":[["2024-06-07T15:29:00+05:30",1,1,1,1,1],
         ["2024-06-07T15:28:00+05:30",1,1,1,1,1]]}})"));
@@ -212,8 +214,10 @@ TEST_F(Upstox, StreamFoldsPolledQuotes) {
     server.route(kBsePath, gz_file(kBseList));
     server.set_default(Reply::json(R"({"status":"success","data":{"candles":[]}})"));
     const std::string quotes = "/v2/market-quote/quotes";
-    server.enqueue(quotes, Reply::json(R"({"status":"success","data":{"NSE_EQ:TCS":{"last_price":"2501.35","volume":1000}}})"));
-    server.enqueue(quotes, Reply::json(R"({"status":"success","data":{"NSE_EQ:TCS":{"last_price":2510,"volume":"1250"}}})"));
+    server.enqueue(quotes,
+                   Reply::json(R"({"status":"success","data":{"NSE_EQ:TCS":{"last_price":"2501.35","volume":1000}}})"));
+    server.enqueue(quotes,
+                   Reply::json(R"({"status":"success","data":{"NSE_EQ:TCS":{"last_price":2510,"volume":"1250"}}})"));
     server.enqueue(quotes, Reply::json(R"({"status":"success","data":{}})"));
     clock.set_ms(1'717'994'700'000);  // 10:15 IST
     SinkLog log;

@@ -15,8 +15,8 @@ namespace orv::data {
 namespace {
 
 using namespace std::chrono_literals;
-using test::Reply;
 using test::fixture_reply;
+using test::Reply;
 
 // Runs one chart session until it sends its corporate events (or the hang deadline passes), then stops it.
 std::vector<HubEvent> run_chart_until_events(HubContext ctx, const core::Symbol& s) {
@@ -70,7 +70,8 @@ TEST_F(ChartWiring, AYahooChartLoadsWithItsEvents) {
     EXPECT_TRUE(events[0].events.earnings.empty());
     for (const auto& st : events_of<ev::ChartStatus>(got)) EXPECT_NE(st.code, ev::ChartStatus::Error) << *st.text;
     bool asked_events = false;
-    for (const auto& r : server.requests()) asked_events = asked_events || r.query().find("events=div%7Csplit") != std::string::npos;
+    for (const auto& r : server.requests())
+        asked_events = asked_events || r.query().find("events=div%7Csplit") != std::string::npos;
     EXPECT_TRUE(asked_events);
 }
 

@@ -15,8 +15,8 @@
 namespace orv::data {
 namespace {
 
-using test::Reply;
 using test::fixture_reply;
+using test::Reply;
 
 // ---- ticker mapping and encoding ------------------------------------------------
 
@@ -25,12 +25,24 @@ TEST(YahooTicker, MapsChartIdsToYahooTickers) {
         const char* id;
         const char* ticker;
     } cases[] = {
-        {"SP:SPX", "^GSPC"},          {"NASDAQ:AAPL", "AAPL"},      {"NYSE:BRK.B", "BRK.B"},
-        {"NSE:RELIANCE", "RELIANCE.NS"}, {"BSE:500325", "500325.BO"}, {"FX:GBPJPY", "GBPJPY=X"},
-        {"ICEEUR:BRN1!", "BZ=F"},     {"COMEX:GC1!", "GC=F"},       {"CME:ES1!", "ES=F"},
-        {"NYMEX:CL1!", "CL=F"},       {"CME:ES2!", "ES2!"},         {"^GSPC", "^GSPC"},
-        {"EURUSD=X", "EURUSD=X"},     {"nse:TCS", "TCS"},           {"X:Y:Z", "Y:Z"},
-        {"NSE:NIFTY", "^NSEI"},       {"TVC:DXY", "DX-Y.NYB"},      {"CME:1!", "=F"},
+        {"SP:SPX", "^GSPC"},
+        {"NASDAQ:AAPL", "AAPL"},
+        {"NYSE:BRK.B", "BRK.B"},
+        {"NSE:RELIANCE", "RELIANCE.NS"},
+        {"BSE:500325", "500325.BO"},
+        {"FX:GBPJPY", "GBPJPY=X"},
+        {"ICEEUR:BRN1!", "BZ=F"},
+        {"COMEX:GC1!", "GC=F"},
+        {"CME:ES1!", "ES=F"},
+        {"NYMEX:CL1!", "CL=F"},
+        {"CME:ES2!", "ES2!"},
+        {"^GSPC", "^GSPC"},
+        {"EURUSD=X", "EURUSD=X"},
+        {"nse:TCS", "TCS"},
+        {"X:Y:Z", "Y:Z"},
+        {"NSE:NIFTY", "^NSEI"},
+        {"TVC:DXY", "DX-Y.NYB"},
+        {"CME:1!", "=F"},
     };
     for (const auto& c : cases) EXPECT_EQ(yahoo_ticker_for(c.id), c.ticker) << c.id;
 }
@@ -39,8 +51,13 @@ TEST(YahooTicker, PercentEncodesEverythingButUnreservedBytes) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"", ""}, {"BRK-B", "BRK-B"}, {"^GSPC", "%5EGSPC"}, {"a b", "a%20b"}, {"\xC3\xA9", "%C3%A9"},
-                 {"A/B?c=d&e#f", "A%2FB%3Fc%3Dd%26e%23f"}, {"x~y._z", "x~y._z"}};
+    } cases[] = {{"", ""},
+                 {"BRK-B", "BRK-B"},
+                 {"^GSPC", "%5EGSPC"},
+                 {"a b", "a%20b"},
+                 {"\xC3\xA9", "%C3%A9"},
+                 {"A/B?c=d&e#f", "A%2FB%3Fc%3Dd%26e%23f"},
+                 {"x~y._z", "x~y._z"}};
     for (const auto& c : cases) EXPECT_EQ(percent_encode(c.in), c.out) << c.in;
 }
 
@@ -116,7 +133,8 @@ TEST_F(YahooChart, ReportsYahooFailuresInTheUsersWords) {
         {"no result, no text", Reply::json(R"({"chart":{"result":[]}})"), "Yahoo: No data for this symbol."},
         {"granularity", fixture_reply("providers/yahoo/chart_wrong_granularity.http"),
          "Yahoo sent 1d bars instead of 1m."},
-        {"not found", Reply::status_only(404), "Yahoo has no data for this symbol. It may have been renamed or delisted."},
+        {"not found", Reply::status_only(404),
+         "Yahoo has no data for this symbol. It may have been renamed or delisted."},
     };
     YahooSource src(agent());
     for (auto& c : cases) {
@@ -167,8 +185,7 @@ TEST_F(YahooChart, SinceAsksForFiveDaysOfRecentIntradayBars) {
 // ---- reading replies without the network -------------------------------------------
 
 nlohmann::json chart_reply(const nlohmann::json& meta, std::vector<std::int64_t> ts, std::vector<double> o,
-                           std::vector<double> h, std::vector<double> l, std::vector<double> c,
-                           std::vector<double> v) {
+                           std::vector<double> h, std::vector<double> l, std::vector<double> c, std::vector<double> v) {
     nlohmann::json q = {{"open", o}, {"high", h}, {"low", l}, {"close", c}, {"volume", v}};
     return {{"chart", {{"result", {{{"meta", meta}, {"timestamp", ts}, {"indicators", {{"quote", {q}}}}}}}}}};
 }
@@ -187,8 +204,8 @@ TEST(YahooRows, LastBarRuleFoldsOnlyWithinOneSpan) {
     for (const auto& c : cases) {
         const std::int64_t l = c.in_session ? p + c.offset : 1'718'050'000 + c.offset;
         const std::int64_t prev = c.in_session ? p : 1'718'050'000;
-        nlohmann::json meta = {{"exchangeTimezoneName", "America/New_York"}, {"regularMarketTime", l},
-                               {"currentTradingPeriod", period}};
+        nlohmann::json meta = {
+            {"exchangeTimezoneName", "America/New_York"}, {"regularMarketTime", l}, {"currentTradingPeriod", period}};
         auto r = read_yahoo_chart(chart_reply(meta, {prev - 60, prev, l}, {1, 13, 20}, {1, 13.5, 20}, {1, 12.5, 20},
                                               {1, 13.2, 20}, {1, 400, 0}),
                                   "NASDAQ:AAPL", *core::parse_timeframe_text("1m"), "1m", false);
@@ -205,9 +222,12 @@ TEST(YahooRows, IndianDailyChartGainsTheQuoteDayOnlyOnSpecialDays) {
         std::size_t bars;
     } cases[] = {{1'717'833'600, 2}, {1'718'092'800, 1}};
     for (const auto& c : cases) {
-        nlohmann::json meta = {{"exchangeTimezoneName", "Asia/Kolkata"}, {"regularMarketPrice", 105.0},
-                               {"regularMarketTime", c.quote_s}, {"fulldayChange", 5.0},
-                               {"regularMarketDayHigh", 107.0}, {"regularMarketDayLow", 99.0},
+        nlohmann::json meta = {{"exchangeTimezoneName", "Asia/Kolkata"},
+                               {"regularMarketPrice", 105.0},
+                               {"regularMarketTime", c.quote_s},
+                               {"fulldayChange", 5.0},
+                               {"regularMarketDayHigh", 107.0},
+                               {"regularMarketDayLow", 99.0},
                                {"regularMarketVolume", 1234}};
         auto r = read_yahoo_chart(chart_reply(meta, {1'717'732'800}, {90}, {91}, {89}, {90}, {10}), "NSE:TCS",
                                   *core::parse_timeframe_text("1D"), "1d", false);
@@ -220,8 +240,7 @@ TEST(YahooRows, IndianDailyChartGainsTheQuoteDayOnlyOnSpecialDays) {
 }
 
 TEST(YahooEvents, ReadsDividendsAndSplitsAtLocalDates) {
-    auto reply = nlohmann::json::parse(
-        fixture_reply("providers/yahoo/chart_daily_split.http").body);
+    auto reply = nlohmann::json::parse(fixture_reply("providers/yahoo/chart_daily_split.http").body);
     ChartEventsData e = parse_yahoo_chart(reply);
     ASSERT_EQ(e.dividends.size(), 1u);
     EXPECT_EQ(e.dividends[0], std::make_pair(std::int64_t{1'717'632'000'000}, 0.25));
@@ -295,8 +314,10 @@ TEST_F(YahooStream, IndianIntradayAddsTheQuoteBar) {
     const std::int64_t now_s = 1'717'993'800, quote_s = now_s - 300, bar_s = quote_s - 120;
     clock.set_ms(now_s * 1000);
     auto reply = [&](double price, double volume) {
-        nlohmann::json meta = {{"exchangeTimezoneName", "Asia/Kolkata"}, {"regularMarketPrice", price},
-                               {"regularMarketTime", quote_s}, {"regularMarketVolume", volume},
+        nlohmann::json meta = {{"exchangeTimezoneName", "Asia/Kolkata"},
+                               {"regularMarketPrice", price},
+                               {"regularMarketTime", quote_s},
+                               {"regularMarketVolume", volume},
                                {"dataGranularity", "1m"}};
         return Reply::json(chart_reply(meta, {bar_s}, {10}, {10}, {10}, {10}, {1}).dump());
     };

@@ -195,9 +195,10 @@ TEST_F(RemoteSearch, ServerCompletesATypedSearchFromTheServices) {
     config.refresh = [](std::int64_t) {};
     auto [req_tx, req_rx] = base::make_channel<SearchRequest>();
     std::thread thread([&, rx = std::move(req_rx), config = std::move(config), ans_tx]() mutable {
-        SearchServer s(std::move(config), [&ans_tx](std::vector<core::Symbol> symbols, std::uint64_t id, bool complete) {
-            ans_tx.send({std::move(symbols), id, complete});
-        });
+        SearchServer s(std::move(config),
+                       [&ans_tx](std::vector<core::Symbol> symbols, std::uint64_t id, bool complete) {
+                           ans_tx.send({std::move(symbols), id, complete});
+                       });
         s.run(rx);
     });
     req_tx.send({5, "reliance"});
@@ -220,10 +221,11 @@ TEST_F(RemoteSearch, ServerCompletesATypedSearchFromTheServices) {
         return std::any_of(got[1].symbols.begin(), got[1].symbols.end(), [&](const auto& s) { return s.id == id; });
     };
     EXPECT_TRUE(has("BSE:RELIANCE"));
-    EXPECT_TRUE(has("FX:EURUSD"));  // Yahoo's answer without a match of its own, at 80
+    EXPECT_TRUE(has("FX:EURUSD"));                 // Yahoo's answer without a match of its own, at 80
     EXPECT_EQ(count("/api/v3/exchangeInfo"), 1u);  // RELIANCEUSDT, not listed
     auto reqs = server.requests();
-    EXPECT_TRUE(std::any_of(reqs.begin(), reqs.end(), [](const auto& r) { return r.query() == "symbol=RELIANCEUSDT"; }));
+    EXPECT_TRUE(
+        std::any_of(reqs.begin(), reqs.end(), [](const auto& r) { return r.query() == "symbol=RELIANCEUSDT"; }));
 }
 
 }  // namespace

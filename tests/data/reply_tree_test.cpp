@@ -46,8 +46,7 @@ bool same_tree(const json& a, const json& b) {
             for (auto it = a.begin(), jt = b.begin(); it != a.end(); ++it, ++jt)
                 if (it.key() != jt.key() || !same_tree(*it, *jt)) return false;
             return true;
-        default:
-            return a == b;
+        default: return a == b;
     }
 }
 
@@ -58,16 +57,20 @@ TEST(ReplyTree, QuickTreesAreTheLibrarysAndTheRestIsLeftToIt) {
     };
     const std::string deep = std::string(600, '[') + std::string(600, ']');
     const Case cases[] = {
-        {R"({"chart":{"result":[{"timestamp":[1717000000,1717000060],"open":[180.25,null,1.5e3]}],"error":null}})", true},
+        {R"({"chart":{"result":[{"timestamp":[1717000000,1717000060],"open":[180.25,null,1.5e3]}],"error":null}})",
+         true},
         {R"( { "a" : [ 1 , -2 , 0 , -0 , true , false , null , "" , { } , [ ] ] } )", true},
         {"\t\r\n[1]\n", true},
         {R"({"k":1,"k":"second","k":{"x":[2]}})", true},  // the last of a repeated key stays
         {R"({"b":1,"a":2})", true},
-        {R"(["a text longer than fifteen bytes","\u00e9\n\"\\","caf)" "\xc3\xa9" R"("])", true},
+        {R"(["a text longer than fifteen bytes","\u00e9\n\"\\","caf)"
+         "\xc3\xa9"
+         R"("])",
+         true},
         {"123456789012345678", true},
         {"1234567890123456789", true},
         {"18446744073709551615", true},
-        {"18446744073709551616", true},   // past 64 bits: a double, as the library reads it
+        {"18446744073709551616", true},  // past 64 bits: a double, as the library reads it
         {"-9223372036854775808", true},
         {"-9223372036854775809", true},
         {"[0.1,-0.0,0.0,1e-320,2.2250738585072014e-308,4.9e-324,1.7976931348623157e308,1E+2,1e-2]", true},

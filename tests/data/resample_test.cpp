@@ -34,14 +34,14 @@ TEST(TimeframeDivides, FollowsTheUnitTable) {
         TimeUnit base_unit;
         bool expected;
     } cases[] = {
-        {{1, TimeUnit::Week}, 1, TimeUnit::Day, true},     {{1, TimeUnit::Week}, 2, TimeUnit::Day, false},
-        {{2, TimeUnit::Week}, 2, TimeUnit::Day, true},     {{1, TimeUnit::Month}, 1, TimeUnit::Day, false},
-        {{3, TimeUnit::Month}, 1, TimeUnit::Month, true},  {{1, TimeUnit::Day}, 1, TimeUnit::Hour, false},
-        {{4, TimeUnit::Hour}, 1, TimeUnit::Hour, true},    {{90, TimeUnit::Minute}, 1, TimeUnit::Hour, false},
+        {{1, TimeUnit::Week}, 1, TimeUnit::Day, true},       {{1, TimeUnit::Week}, 2, TimeUnit::Day, false},
+        {{2, TimeUnit::Week}, 2, TimeUnit::Day, true},       {{1, TimeUnit::Month}, 1, TimeUnit::Day, false},
+        {{3, TimeUnit::Month}, 1, TimeUnit::Month, true},    {{1, TimeUnit::Day}, 1, TimeUnit::Hour, false},
+        {{4, TimeUnit::Hour}, 1, TimeUnit::Hour, true},      {{90, TimeUnit::Minute}, 1, TimeUnit::Hour, false},
         {{1, TimeUnit::Minute}, 30, TimeUnit::Second, true}, {{2, TimeUnit::Week}, 1, TimeUnit::Week, true},
-        {{1, TimeUnit::Hour}, 1, TimeUnit::Day, false},    {{3, TimeUnit::Day}, 2, TimeUnit::Day, false},
-        {{1, TimeUnit::Week}, 1, TimeUnit::Month, false},  {{2, TimeUnit::Day}, 1, TimeUnit::Day, true},
-        {{1, TimeUnit::Hour}, 0, TimeUnit::Minute, false}, {{1, TimeUnit::Month}, 0, TimeUnit::Month, false},
+        {{1, TimeUnit::Hour}, 1, TimeUnit::Day, false},      {{3, TimeUnit::Day}, 2, TimeUnit::Day, false},
+        {{1, TimeUnit::Week}, 1, TimeUnit::Month, false},    {{2, TimeUnit::Day}, 1, TimeUnit::Day, true},
+        {{1, TimeUnit::Hour}, 0, TimeUnit::Minute, false},   {{1, TimeUnit::Month}, 0, TimeUnit::Month, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(timeframe_divides(c.target, c.base_count, c.base_unit), c.expected)
@@ -100,8 +100,11 @@ void expect_bars(const std::vector<Bar>& got, const std::vector<Bar>& want) {
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].time, want[i].time) << i;
-        for (auto [a, b] : {std::pair{got[i].open, want[i].open}, {got[i].high, want[i].high},
-                            {got[i].low, want[i].low}, {got[i].close, want[i].close}, {got[i].volume, want[i].volume}})
+        for (auto [a, b] : {std::pair{got[i].open, want[i].open},
+                            {got[i].high, want[i].high},
+                            {got[i].low, want[i].low},
+                            {got[i].close, want[i].close},
+                            {got[i].volume, want[i].volume}})
             EXPECT_TRUE((std::isnan(a) && std::isnan(b)) || a == b) << i << ": " << a << " vs " << b;
     }
 }

@@ -9,30 +9,45 @@ namespace orv::data {
 namespace {
 
 TEST(MarketScopes, Keywords) {
-    struct Case { const char* text; std::optional<MarketScope> scope; } scopes[] = {
-        {"US", MarketScope::Us},       {"Us Markets", MarketScope::Us}, {"us market", std::nullopt},
-        {" us", std::nullopt},         {"INDIA", MarketScope::India},   {"indian markets", MarketScope::India},
+    struct Case {
+        const char* text;
+        std::optional<MarketScope> scope;
+    } scopes[] = {
+        {"US", MarketScope::Us},         {"Us Markets", MarketScope::Us},
+        {"us market", std::nullopt},     {" us", std::nullopt},
+        {"INDIA", MarketScope::India},   {"indian markets", MarketScope::India},
         {"Crypto", MarketScope::Crypto}, {"", std::nullopt},
     };
     for (auto& c : scopes) EXPECT_EQ(parse_market_scope(c.text), c.scope) << c.text;
-    struct P { const char* text; std::optional<PerfPeriod> period; } periods[] = {
-        {" YTD ", PerfPeriod::Ytd}, {"1M", PerfPeriod::M1}, {"2m", std::nullopt}, {"1y", PerfPeriod::Y1},
-        {"\u00a01w", PerfPeriod::W1},
+    struct P {
+        const char* text;
+        std::optional<PerfPeriod> period;
+    } periods[] = {
+        {" YTD ", PerfPeriod::Ytd}, {"1M", PerfPeriod::M1},       {"2m", std::nullopt},
+        {"1y", PerfPeriod::Y1},     {"\u00a01w", PerfPeriod::W1},
     };
     for (auto& c : periods) EXPECT_EQ(parse_perf_period(c.text), c.period) << c.text;
 }
 
 TEST(MarketScopes, EveryLabelAndKeyReadsBackAsItsOwnValue) {
-    struct Case { PerfPeriod period; const char* label; } periods[] = {
-        {PerfPeriod::D1, "1D"}, {PerfPeriod::W1, "1W"}, {PerfPeriod::M1, "1M"}, {PerfPeriod::M3, "3M"},
+    struct Case {
+        PerfPeriod period;
+        const char* label;
+    } periods[] = {
+        {PerfPeriod::D1, "1D"}, {PerfPeriod::W1, "1W"},   {PerfPeriod::M1, "1M"}, {PerfPeriod::M3, "3M"},
         {PerfPeriod::M6, "6M"}, {PerfPeriod::Ytd, "YTD"}, {PerfPeriod::Y1, "1Y"},
     };
     for (auto& c : periods) {
         EXPECT_EQ(period_label(c.period), c.label);
         EXPECT_EQ(parse_perf_period(period_label(c.period)), c.period) << c.label;
     }
-    struct M { MarketScope scope; const char* key; } markets[] = {
-        {MarketScope::Us, "us"}, {MarketScope::India, "india"}, {MarketScope::Crypto, "crypto"},
+    struct M {
+        MarketScope scope;
+        const char* key;
+    } markets[] = {
+        {MarketScope::Us, "us"},
+        {MarketScope::India, "india"},
+        {MarketScope::Crypto, "crypto"},
     };
     for (auto& c : markets) {
         EXPECT_EQ(market_key(c.scope), c.key);

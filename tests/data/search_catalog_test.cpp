@@ -27,9 +27,9 @@ std::size_t distinct_builtin_ids() {
 }
 
 TEST(Constituents, CsvReading) {
-    auto rows = parse_constituents_csv(
-        "Name , symbol,Other\r\n\"A, \"\"quoted\"\" Co\",AAA,x\n\n,,\nB Co,\"B\nB\"\nlast,LST",
-        {"Symbol", "Name", "Missing"});
+    auto rows =
+        parse_constituents_csv("Name , symbol,Other\r\n\"A, \"\"quoted\"\" Co\",AAA,x\n\n,,\nB Co,\"B\nB\"\nlast,LST",
+                               {"Symbol", "Name", "Missing"});
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"AAA", "A, \"quoted\" Co", ""}));
     EXPECT_EQ(rows[1], (std::vector<std::string>{"B\nB", "B Co", ""}));
@@ -43,7 +43,8 @@ TEST(Constituents, BuiltInLists) {
     auto brk = std::find_if(sp.begin(), sp.end(), [](const Constituent& c) { return c.symbol == "BRK-B"; });
     ASSERT_NE(brk, sp.end());
     EXPECT_EQ(constituent_symbol(*brk, brk->exchange).id, "NYSE:BRK-B");
-    for (const auto& c : sp) EXPECT_TRUE(c.exchange == "NYSE" || c.exchange == "NASDAQ" || c.exchange == "AMEX") << c.symbol;
+    for (const auto& c : sp)
+        EXPECT_TRUE(c.exchange == "NYSE" || c.exchange == "NASDAQ" || c.exchange == "AMEX") << c.symbol;
 
     auto nse = nifty500_constituents(builtin_nifty500_csv());
     EXPECT_GE(nse.size(), 490u);
@@ -73,7 +74,8 @@ TEST(Constituents, SeriesAndSuffixes) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, "Alpha");
     EXPECT_EQ(rows[1].name, "Beta");
-    auto sp = sp500_constituents("Symbol,Security,GICS Sector,GICS Sub-Industry,Exchange\nBF.B,Brown,Consumer Staples,D,\n,X,Energy,Y,NYSE\n");
+    auto sp = sp500_constituents(
+        "Symbol,Security,GICS Sector,GICS Sub-Industry,Exchange\nBF.B,Brown,Consumer Staples,D,\n,X,Energy,Y,NYSE\n");
     ASSERT_EQ(sp.size(), 1u);
     EXPECT_EQ(sp[0].sector, "Consumer staples");
     EXPECT_EQ(constituent_symbol(sp[0], sp[0].exchange).id, "NYSE:BF-B");
@@ -95,14 +97,10 @@ TEST(SearchCatalog, BuiltInCatalogue) {
         const char* description;
         const char* zone;
     } kept[] = {
-        {"NASDAQ:AAPL", "Apple Inc.", "America/New_York"},
-        {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
-        {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},
-        {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
-        {"COMEX:GC1!", "Gold", "America/New_York"},
-        {"NYMEX:CL1!", "Crude Oil WTI", "America/New_York"},
-        {"CME:ES1!", "E-mini S&P 500", "America/New_York"},
-        {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
+        {"NASDAQ:AAPL", "Apple Inc.", "America/New_York"},  {"NASDAQ:NVDA", "NVIDIA Corporation", "America/New_York"},
+        {"NSE:NIFTY", "Nifty 50 Index", "Asia/Kolkata"},    {"NSE:RELIANCE", "Reliance Industries", "Asia/Kolkata"},
+        {"COMEX:GC1!", "Gold", "America/New_York"},         {"NYMEX:CL1!", "Crude Oil WTI", "America/New_York"},
+        {"CME:ES1!", "E-mini S&P 500", "America/New_York"}, {"NYSE:BRK-B", "Berkshire Hathaway", "America/New_York"},
     };
     for (const auto& k : kept) {
         SCOPED_TRACE(k.id);

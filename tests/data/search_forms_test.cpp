@@ -14,8 +14,8 @@ TEST(SearchForms, TastytradePrefix) {
         const char* text;
         std::optional<std::string> rest;
     } cases[] = {
-        {"tastytrade:/ES", "/ES"}, {"  TastyTrade : aapl  ", "aapl"}, {"tastytrade:", ""},
-        {"tasty:ES", std::nullopt}, {"ES", std::nullopt},           {"tastytrades:ES", std::nullopt},
+        {"tastytrade:/ES", "/ES"}, {"  TastyTrade : aapl  ", "aapl"}, {"tastytrade:", ""}, {"tasty:ES", std::nullopt},
+        {"ES", std::nullopt},      {"tastytrades:ES", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(strip_tastytrade_prefix(c.text), c.rest) << c.text;
 }
@@ -82,7 +82,8 @@ TEST(SearchForms, BrokerRows) {
         {"OANDA", "EUR", "OANDA:EUR", "", core::AssetClass::Forex},
         {"OANDA", "EU", "OANDA:EU", "USD", core::AssetClass::Forex},
         {"OANDA", "EUR\xC3\x9C", "OANDA:EUR\xC3\x9C", "\xC3\x9C", core::AssetClass::Forex},
-        {"OANDA", "EU\xC3\x9CX", "OANDA:EU\xC3\x9CX", "USD", core::AssetClass::Forex},  // the 4th byte inside a character
+        {"OANDA", "EU\xC3\x9CX", "OANDA:EU\xC3\x9CX", "USD",
+         core::AssetClass::Forex},  // the 4th byte inside a character
         {"IBKR", "ZZZZ", "IBKR:ZZZZ", "USD", core::AssetClass::Stock},
         {"IBKR", "XAUUSD", "OANDA:XAUUSD", "USD", core::AssetClass::Commodity},
         {"OANDA", "XAUUSD", "OANDA:XAUUSD", "USD", core::AssetClass::Commodity},

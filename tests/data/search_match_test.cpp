@@ -81,8 +81,8 @@ TEST(SearchMatch, ExchangeRanks) {
     struct Case {
         const char* exchange;
         int rank;
-    } cases[] = {{"BINANCE", 0}, {"NASDAQ", 1}, {"NYSE", 1}, {"AMEX", 1}, {"NSE", 1}, {"COINBASE", 2},
-                 {"BYBIT", 3},   {"OKX", 4},    {"KRAKEN", 5}, {"binance", 9}, {"", 9},  {"BSE", 9}};
+    } cases[] = {{"BINANCE", 0}, {"NASDAQ", 1}, {"NYSE", 1},   {"AMEX", 1},    {"NSE", 1}, {"COINBASE", 2},
+                 {"BYBIT", 3},   {"OKX", 4},    {"KRAKEN", 5}, {"binance", 9}, {"", 9},    {"BSE", 9}};
     for (const auto& c : cases) EXPECT_EQ(exchange_rank(c.exchange), c.rank) << c.exchange;
 }
 
@@ -100,20 +100,20 @@ TEST(SearchMatch, TypingDistance) {
         unsigned limit;
         unsigned distance;
     } cases[] = {
-        {"APPLE", "APPEL", 1, 1}, {"NVDA", "NVIDA", 1, 1}, {"AB", "BA", 1, 1},     {"CA", "ABC", 2, 3},
+        {"APPLE", "APPEL", 1, 1},    {"NVDA", "NVIDA", 1, 1},     {"AB", "BA", 1, 1},     {"CA", "ABC", 2, 3},
         {"KITTEN", "SITTING", 3, 3}, {"KITTEN", "SITTING", 1, 2}, {"ABCDEF", "AB", 2, 3}, {"ÄBC", "ABC", 1, 1},
     };
     for (const auto& c : cases) EXPECT_EQ(osa_distance(c.a, c.b, c.limit), c.distance) << c.a << " " << c.b;
     EXPECT_TRUE(is_near_word("APPLEINC", "APPEL", 1));  // the word's start is near
-    EXPECT_FALSE(is_near_word("APP", "APPEL", 1));       // too short
+    EXPECT_FALSE(is_near_word("APP", "APPEL", 1));      // too short
     EXPECT_TRUE(is_near_word("APPL", "APPEL", 1));
 }
 
 TEST(SearchMatch, RankingOrder) {
     std::vector<ScoredMatch> m = {
-        {0, sym("KRAKEN:BTCUSDT", "")},  {0, sym("BYBIT:BTCUSDT", "")},   {0, sym("BINANCE:BTCUSDT", "")},
-        {5, sym("NYSE:LONGER", "")},     {5, sym("OTC:X", "")},           {5, sym("NYSE:AB", "")},
-        {5, sym("NASDAQ:AB", "first")},  {5, sym("NASDAQ:AB", "second")},
+        {0, sym("KRAKEN:BTCUSDT", "")}, {0, sym("BYBIT:BTCUSDT", "")},   {0, sym("BINANCE:BTCUSDT", "")},
+        {5, sym("NYSE:LONGER", "")},    {5, sym("OTC:X", "")},           {5, sym("NYSE:AB", "")},
+        {5, sym("NASDAQ:AB", "first")}, {5, sym("NASDAQ:AB", "second")},
     };
     auto r = rank_matches(m);
     std::vector<std::string> ids;

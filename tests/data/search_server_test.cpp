@@ -49,9 +49,10 @@ protected:
         };
         c.refresh = [this](std::int64_t age) { refreshes.push_back(age); };
         c.oanda_configured = [this] { return oanda; };
-        return std::make_unique<SearchServer>(std::move(c), [this](std::vector<core::Symbol> s, std::uint64_t id, bool done) {
-            answers.push_back({std::move(s), id, done});
-        });
+        return std::make_unique<SearchServer>(std::move(c),
+                                              [this](std::vector<core::Symbol> s, std::uint64_t id, bool done) {
+                                                  answers.push_back({std::move(s), id, done});
+                                              });
     }
     void search(SearchServer& server, std::uint64_t id, std::string query) {
         server.handle_batch({SearchRequest{id, std::move(query)}});
@@ -91,7 +92,10 @@ TEST_F(SearchServerTest, EmptyQueriesGiveTheDefaultSymbols) {
 
 TEST_F(SearchServerTest, TypingIsCoalescedButAgentSearchesAreAllAnswered) {
     auto server = make();
-    server->handle_batch({{1, "NASDAQ:A"}, {kAgent + 1, "NASDAQ:AAPL"}, {2, "NASDAQ:AA"}, {kAgent + 2, "NASDAQ:MSFT"},
+    server->handle_batch({{1, "NASDAQ:A"},
+                          {kAgent + 1, "NASDAQ:AAPL"},
+                          {2, "NASDAQ:AA"},
+                          {kAgent + 2, "NASDAQ:MSFT"},
                           {3, "NASDAQ:AAP"}});
     ASSERT_EQ(answers.size(), 3u);
     EXPECT_EQ(answers[0].id, kAgent + 1);
@@ -110,8 +114,14 @@ TEST_F(SearchServerTest, BinanceCandidates) {
         const char* query;
         std::vector<std::string> candidates;
     } cases[] = {
-        {"pepe", {"PEPEUSDT"}}, {"ethbtc", {"ETHBTC"}}, {"fdusd", {"FDUSDUSDT"}}, {"pepeusdc", {"PEPEUSDC"}},
-        {"a", {}},             {"btc usd", {}},        {"ABCDEFGHIJKLMNOPQRSTU", {}}, {"btc", {}},  // BTCUSDT is local
+        {"pepe", {"PEPEUSDT"}},
+        {"ethbtc", {"ETHBTC"}},
+        {"fdusd", {"FDUSDUSDT"}},
+        {"pepeusdc", {"PEPEUSDC"}},
+        {"a", {}},
+        {"btc usd", {}},
+        {"ABCDEFGHIJKLMNOPQRSTU", {}},
+        {"btc", {}},  // BTCUSDT is local
         {"BINANCE:pepe", {"PEPEUSDT"}},
     };
     for (const auto& c : cases) {
@@ -134,8 +144,8 @@ TEST_F(SearchServerTest, PrefixesDecideTheRemoteSearch) {
         const char* query;
         bool remote;
     } cases[] = {
-        {"BINANCE:BTC", false}, {"NASDAQ:AAPL", false}, {"IBKR:ZZZZ", false}, {"OANDA:EURUSD", false},
-        {"*:AAPL", false},      {"AAPL", true},        {"BINANCE:NEWCOIN", true},
+        {"BINANCE:BTC", false}, {"NASDAQ:AAPL", false}, {"IBKR:ZZZZ", false},      {"OANDA:EURUSD", false},
+        {"*:AAPL", false},      {"AAPL", true},         {"BINANCE:NEWCOIN", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
@@ -213,7 +223,8 @@ TEST_F(SearchServerTest, YahooResultsMergeOnceAndUnmatchedRankAt80) {
     server->handle_outcome(std::move(outcome));
     const auto& last = answers.back();
     EXPECT_TRUE(last.complete);
-    auto count = std::count_if(last.symbols.begin(), last.symbols.end(), [](const auto& s) { return s.id == "NASDAQ:AAPL"; });
+    auto count =
+        std::count_if(last.symbols.begin(), last.symbols.end(), [](const auto& s) { return s.id == "NASDAQ:AAPL"; });
     EXPECT_EQ(count, 1);
     EXPECT_EQ(last.symbols.front().description, "Apple Inc.");
     auto at = [&](std::string_view id) {
@@ -225,7 +236,8 @@ TEST_F(SearchServerTest, YahooResultsMergeOnceAndUnmatchedRankAt80) {
     EXPECT_LT(at("YAHOO:APLE"), at("YAHOO:ZZZ"));
     EXPECT_LT(at("YAHOO:ZZZ"), at("NASDAQ:AMAT"));
     EXPECT_LT(at("NASDAQ:AMAT"), static_cast<std::ptrdiff_t>(last.symbols.size()));
-    EXPECT_EQ(std::count_if(last.symbols.begin(), last.symbols.end(), [](const auto& s) { return s.id == "YAHOO:ZZZ"; }), 1);
+    EXPECT_EQ(
+        std::count_if(last.symbols.begin(), last.symbols.end(), [](const auto& s) { return s.id == "YAHOO:ZZZ"; }), 1);
     EXPECT_TRUE(last.has("YAHOO:APLE"));
 }
 
@@ -280,8 +292,12 @@ TEST_F(SearchServerTest, TastytradeAndExpressionForms) {
         const char* query;
         const char* id;  // nullptr: an empty answer
     } cases[] = {
-        {"tastytrade:", nullptr}, {"/", nullptr},     {"tastytrade:es=f", "TASTYTRADE:/ES"},
-        {"/es", "TASTYTRADE:/ES"}, {"tastytrade:/cme:es1!", "TASTYTRADE:/ES"}, {"/ABC", nullptr},
+        {"tastytrade:", nullptr},
+        {"/", nullptr},
+        {"tastytrade:es=f", "TASTYTRADE:/ES"},
+        {"/es", "TASTYTRADE:/ES"},
+        {"tastytrade:/cme:es1!", "TASTYTRADE:/ES"},
+        {"/ABC", nullptr},
         {"tastytrade:brk.b", "TASTYTRADE:BRK.B"},
     };
     for (const auto& c : cases) {

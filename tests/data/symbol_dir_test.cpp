@@ -63,8 +63,8 @@ protected:
 TEST_F(SymbolDirectory, RoundTripsEveryKind) {
     EXPECT_TRUE(load().empty());
     std::vector<Symbol> all;
-    for (AssetClass k : {AssetClass::Crypto, AssetClass::Stock, AssetClass::Fund, AssetClass::Index,
-                         AssetClass::Forex, AssetClass::Futures, AssetClass::Commodity})
+    for (AssetClass k : {AssetClass::Crypto, AssetClass::Stock, AssetClass::Fund, AssetClass::Index, AssetClass::Forex,
+                         AssetClass::Futures, AssetClass::Commodity})
         all.push_back(sym("X:" + std::string(asset_class_text(k)), k, 0.25));
     ASSERT_TRUE(replace_source_rows(cache, "binance", all).has_value());
     auto got = load();
@@ -73,9 +73,10 @@ TEST_F(SymbolDirectory, RoundTripsEveryKind) {
 }
 
 TEST_F(SymbolDirectory, StoredValuesAreReadAsTheReaderAllows) {
-    exec("INSERT INTO symbols (id, source, description, kind, currency, tick, tz) VALUES"
-         " ('A:CAP', 'okx', 'A / B', 'Crypto', 'B', 1, 'UTC'),"
-         " ('A:EMPTY', 'okx', 'A / B', '', 'B', 0.5, 'UTC')");
+    exec(
+        "INSERT INTO symbols (id, source, description, kind, currency, tick, tz) VALUES"
+        " ('A:CAP', 'okx', 'A / B', 'Crypto', 'B', 1, 'UTC'),"
+        " ('A:EMPTY', 'okx', 'A / B', '', 'B', 0.5, 'UTC')");
     auto got = load();
     EXPECT_EQ(got["A:CAP"].kind, AssetClass::Stock);
     EXPECT_EQ(got["A:CAP"].tick_size, 1.0);
@@ -108,8 +109,9 @@ TEST_F(SymbolDirectory, AFailedReplacementKeepsTheOldRows) {
     std::vector<Symbol> old;
     for (int i = 0; i < 100; ++i) old.push_back(sym("KRAKEN:OLD" + std::to_string(i)));
     ASSERT_TRUE(replace_source_rows(cache, "kraken", old).has_value());
-    exec("CREATE TRIGGER refuse BEFORE INSERT ON symbols WHEN new.id = 'KRAKEN:NEW499' "
-         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    exec(
+        "CREATE TRIGGER refuse BEFORE INSERT ON symbols WHEN new.id = 'KRAKEN:NEW499' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     std::vector<Symbol> fresh;
     for (int i = 0; i < 2000; ++i) fresh.push_back(sym("KRAKEN:NEW" + std::to_string(i)));
     ASSERT_FALSE(replace_source_rows(cache, "kraken", fresh).has_value());

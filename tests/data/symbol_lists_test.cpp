@@ -56,8 +56,7 @@ Outcome run_sync(const std::map<std::string, Reply>& overrides, bool down = fals
     TestServer server;
     server.set_handler([&](const orv::test::RecordedRequest& req) -> std::optional<Reply> {
         if (auto it = overrides.find(req.target); it != overrides.end()) return it->second;
-        if (auto it = kRecorded.find(req.target); it != kRecorded.end())
-            return orv::test::fixture_reply(it->second);
+        if (auto it = kRecorded.find(req.target); it != kRecorded.end()) return orv::test::fixture_reply(it->second);
         return std::nullopt;
     });
     TempDir dir;
@@ -94,8 +93,8 @@ Outcome run_sync(const std::map<std::string, Reply>& overrides, bool down = fals
     return out;
 }
 
-const std::set<std::string> kAll = {"binance", "bybit", "okx", "coinbase", "kraken", "binance_perp", "bybit_perp",
-                                    "okx_perp"};
+const std::set<std::string> kAll = {"binance", "bybit",        "okx",        "coinbase",
+                                    "kraken",  "binance_perp", "bybit_perp", "okx_perp"};
 
 std::set<std::string> all_but(std::initializer_list<const char*> except) {
     std::set<std::string> s = kAll;
@@ -154,11 +153,11 @@ TEST(SymbolListSync, AllRowsOfAFullRun) {
     Outcome out = run_sync({});
     std::set<std::string> ids;
     for (const auto& s : out.rows) ids.insert(s.id);
-    const std::set<std::string> want = {
-        "BINANCE:BTCUSDT", "BINANCE:SHIBUSDT", "BINANCE:ETHBTC", "BYBIT:BTCUSDT",     "BYBIT:ETHUSDC",
-        "BYBIT:NOTICK",    "OKX:BTCUSDT",      "OKX:ETHEUR",     "COINBASE:BTCUSD",   "COINBASE:ETHEUR",
-        "KRAKEN:BTCUSD",   "KRAKEN:BTCEUR",    "KRAKEN:ETHXBT",  "KRAKEN:SOLUSD",     "BINANCE:BTCUSDT.P",
-        "BINANCE:ETHUSDC.P", "BYBIT:BTCUSDT.P", "BYBIT:BTCPERP.P", "OKX:BTCUSDT.P",   "OKX:ETHUSDC.P"};
+    const std::set<std::string> want = {"BINANCE:BTCUSDT", "BINANCE:SHIBUSDT", "BINANCE:ETHBTC",    "BYBIT:BTCUSDT",
+                                        "BYBIT:ETHUSDC",   "BYBIT:NOTICK",     "OKX:BTCUSDT",       "OKX:ETHEUR",
+                                        "COINBASE:BTCUSD", "COINBASE:ETHEUR",  "KRAKEN:BTCUSD",     "KRAKEN:BTCEUR",
+                                        "KRAKEN:ETHXBT",   "KRAKEN:SOLUSD",    "BINANCE:BTCUSDT.P", "BINANCE:ETHUSDC.P",
+                                        "BYBIT:BTCUSDT.P", "BYBIT:BTCPERP.P",  "OKX:BTCUSDT.P",     "OKX:ETHUSDC.P"};
     EXPECT_EQ(ids, want);
 }
 
@@ -199,7 +198,8 @@ TEST(SymbolListSync, RefreshOnlyWhenStaleAndNotRunning) {
     orv::base::ManualClock clock(1'718'000'000'000);
     auto h = orv::data::bar_cache_for(dir.path());
     ASSERT_TRUE(h.has_value());
-    ASSERT_TRUE(run_cache_operation(*h, [](CacheDb& db) { return set_cache_meta(db, kSymbolListsAtKey, "1717999000000"); }));
+    ASSERT_TRUE(
+        run_cache_operation(*h, [](CacheDb& db) { return set_cache_meta(db, kSymbolListsAtKey, "1717999000000"); }));
     std::optional<BarCacheHandle> cache = *h;
     // Synchronised 1,000 s ago: fresh for a day, stale for 10 minutes.
     EXPECT_FALSE(refresh_symbol_lists(ctx, cache, 86'400'000, clock));
@@ -236,8 +236,8 @@ TEST(SymbolListSync, StaleExactlyAfterTheAllowedAge) {
         {"1718000000000", t + 40 * 60'000, 1'800'000, true},   // 40 minutes old after a lookup: refreshed
         {"1718000000000", t + 20 * 60'000, 1'800'000, false},  // 20 minutes old: not
         {"1718000000000", t - 5'000, 1'800'000, false},        // a stamp in the future counts as fresh
-        {"-9223372036854775808", t, 86'400'000, true},  // an age past 64 bits is stale, not negative
-        {"9223372036854775808", t, 86'400'000, true},   // outside 64 bits: unreadable
+        {"-9223372036854775808", t, 86'400'000, true},         // an age past 64 bits is stale, not negative
+        {"9223372036854775808", t, 86'400'000, true},          // outside 64 bits: unreadable
         {nullptr, t, 86'400'000, true},
     };
     for (const auto& c : cases) {

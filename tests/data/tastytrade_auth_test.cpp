@@ -45,8 +45,12 @@ protected:
 };
 
 TEST_F(TastytradeRest, TokenRequestAndLifetimes) {
-    struct Case { std::optional<std::string> expires_in; int lifetime_s; };
-    const Case cases[] = {{"3600", 870}, {"600", 570}, {"20", 0}, {std::nullopt, 870}, {"900.5", 870}, {"\"900\"", 870}};
+    struct Case {
+        std::optional<std::string> expires_in;
+        int lifetime_s;
+    };
+    const Case cases[] = {{"3600", 870},       {"600", 570},   {"20", 0},
+                          {std::nullopt, 870}, {"900.5", 870}, {"\"900\"", 870}};
     for (const auto& c : cases) {
         server.clear_requests();
         auto cl = client();
@@ -62,7 +66,8 @@ TEST_F(TastytradeRest, TokenRequestAndLifetimes) {
         EXPECT_EQ(posts(), 2u) << c.lifetime_s;
     }
     auto r = server.requests().front();
-    EXPECT_EQ(r.body, R"({"client_secret":"sec\"ret","grant_type":"refresh_token","refresh_token":"refresh","scope":"read"})");
+    EXPECT_EQ(r.body,
+              R"({"client_secret":"sec\"ret","grant_type":"refresh_token","refresh_token":"refresh","scope":"read"})");
     EXPECT_EQ(r.header("Content-Type"), "application/json");
     EXPECT_EQ(r.header("Accept"), "application/json");
     EXPECT_EQ(r.header("User-Agent"), "orvantis/0.3.4");
@@ -92,7 +97,11 @@ TEST_F(TastytradeRest, BadTokensAndTwoWaitersShareOneRefresh) {
 }
 
 TEST_F(TastytradeRest, StatusTexts) {
-    struct Case { int status; std::string body; FetchError error; };
+    struct Case {
+        int status;
+        std::string body;
+        FetchError error;
+    };
     const std::string refused = " Check the read-only grant and environment in Settings \u2192 Data providers.";
     const Case cases[] = {
         {302, "", FetchError::failed("tastytrade redirected the quote token request (HTTP 302).")},
@@ -103,7 +112,8 @@ TEST_F(TastytradeRest, StatusTexts) {
         {418, "", FetchError::failed("tastytrade returned HTTP 418 for quote token.")},
         {200, "", FetchError::failed("tastytrade returned an invalid quote token reply.")},
         {200, "{} x", FetchError::failed("tastytrade returned an invalid quote token reply.")},
-        {200, "{\"a\":\"" + std::string(65'540, 'x') + "\"}", FetchError::failed("tastytrade returned an invalid quote token reply.")},
+        {200, "{\"a\":\"" + std::string(65'540, 'x') + "\"}",
+         FetchError::failed("tastytrade returned an invalid quote token reply.")},
     };
     for (const auto& c : cases) {
         HttpResponse r;
@@ -168,9 +178,13 @@ TEST_F(TastytradeRest, QuoteTokenLifetimesAndAddresses) {
     tastytrade_forget_quote_token(*cl, "qt");
     EXPECT_FALSE(cl->quote);
 
-    struct Url { const char* url; bool ok; };
-    const Url urls[] = {{"wss://h/realtime", true}, {"wss://h:8443", true},   {"https://h/x", false}, {"WSS://h/x", false},
-                        {"wss://h/x#f", false},     {"wss://u@h/x", false}, {"wss:///x", false},    {"wss://:443/x", false}};
+    struct Url {
+        const char* url;
+        bool ok;
+    };
+    const Url urls[] = {{"wss://h/realtime", true}, {"wss://h:8443", true}, {"https://h/x", false},
+                        {"WSS://h/x", false},       {"wss://h/x#f", false}, {"wss://u@h/x", false},
+                        {"wss:///x", false},        {"wss://:443/x", false}};
     for (const auto& u : urls) EXPECT_EQ(valid_dxlink_url(u.url), u.ok) << u.url;
 }
 
@@ -187,41 +201,46 @@ TEST_F(TastytradeRest, EquityLookupsAreNormalisedEncodedAndCached) {
     for (const auto& r : server.requests())
         if (r.method == "GET") gets.push_back(r.target);
     EXPECT_EQ(gets, (std::vector<std::string>{"/instruments/equities/AAPL", "/instruments/equities/BRK%2FB"}));
-    for (std::string bad : {std::string(65, 'A'), std::string("."), std::string(".."), std::string("BRK B"), std::string("\xc3\x89")}) {
+    for (std::string bad :
+         {std::string(65, 'A'), std::string("."), std::string(".."), std::string("BRK B"), std::string("\xc3\x89")}) {
         auto r = tastytrade_equity_lookup(*cl, bad);
         EXPECT_EQ(r.error(), FetchError::failed("Invalid tastytrade equity symbol.")) << bad;
     }
     EXPECT_TRUE(tastytrade_equity_lookup(*cl, std::string(64, 'A')));
     server.set_default(Reply::json(R"({"data":{"streamer-symbol":"A\tB"}})"));
-    EXPECT_EQ(tastytrade_equity_lookup(*cl, "TAB").error(), FetchError::failed("tastytrade returned an invalid equity lookup reply."));
+    EXPECT_EQ(tastytrade_equity_lookup(*cl, "TAB").error(),
+              FetchError::failed("tastytrade returned an invalid equity lookup reply."));
 }
 
 TEST(TastytradeFutures, ContractRule) {
     const date::year_month_day today{date::year{2025}, date::month{12}, date::day{1}};
     auto item = [](std::string symbol, std::string streamer, std::string exp, bool active = true) {
-        return json{{"product-code", "ES"}, {"active", active},  {"active-month", true},     {"is-tradeable", true},
-                    {"is-closing-only", false}, {"expiration-date", exp}, {"symbol", symbol}, {"streamer-symbol", streamer}};
+        return json{{"product-code", "ES"}, {"active", active},           {"active-month", true},
+                    {"is-tradeable", true}, {"is-closing-only", false},   {"expiration-date", exp},
+                    {"symbol", symbol},     {"streamer-symbol", streamer}};
     };
-    struct Case { json item; bool passes; };
+    struct Case {
+        json item;
+        bool passes;
+    };
     const Case cases[] = {
-        {item("/ESZ5", "/ESZ25:XCME", "2025-12-19"), true},
-        {item("/ESZ25", "/ESZ25:XCME", "2025-12-19"), true},
-        {item("/ESZ5", "/ESZ5:XCME", "2025-12-19"), false},
-        {item("/ESX5", "/ESX25:XCME", "2025-12-19"), false},
+        {item("/ESZ5", "/ESZ25:XCME", "2025-12-19"), true},         {item("/ESZ25", "/ESZ25:XCME", "2025-12-19"), true},
+        {item("/ESZ5", "/ESZ5:XCME", "2025-12-19"), false},         {item("/ESX5", "/ESX25:XCME", "2025-12-19"), false},
         {item("/ESZ5", "/ESZ25:XCME", "2025-12-01"), false},  // expires today
-        {item("/ESZ5", "/ESZ25:XCME", "2025-12-19", false), false},
-        {item("/NQZ5", "/ESZ25:XCME", "2025-12-19"), false},
+        {item("/ESZ5", "/ESZ25:XCME", "2025-12-19", false), false}, {item("/NQZ5", "/ESZ25:XCME", "2025-12-19"), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parse_futures_contracts(json::array({c.item}), "ES", "/ES", today).size(), c.passes ? 1u : 0u) << c.item.dump();
+        EXPECT_EQ(parse_futures_contracts(json::array({c.item}), "ES", "/ES", today).size(), c.passes ? 1u : 0u)
+            << c.item.dump();
 }
 
 TEST_F(TastytradeRest, FuturesLookupAnswers) {
     server.route("/oauth/token", token_reply());
     clock.set_ms(1'764'590'400'000);  // 2025-12-01 12:00 UTC
-    json good = {{"product-code", "ES"}, {"active", true}, {"active-month", true}, {"is-tradeable", true},
-                 {"is-closing-only", false}, {"expiration-date", "2025-12-19"}, {"symbol", "/ESZ5"},
-                 {"streamer-symbol", "/ESZ25:XCME"}};
+    json good = {{"product-code", "ES"},     {"active", true},
+                 {"active-month", true},     {"is-tradeable", true},
+                 {"is-closing-only", false}, {"expiration-date", "2025-12-19"},
+                 {"symbol", "/ESZ5"},        {"streamer-symbol", "/ESZ25:XCME"}};
     auto cl = client();
     server.enqueue("/instruments/futures", Reply::json(json{{"data", {{"items", {good}}}}}.dump()));
     auto f = tastytrade_futures_lookup(*cl, "ES");
@@ -229,9 +248,12 @@ TEST_F(TastytradeRest, FuturesLookupAnswers) {
     EXPECT_EQ(f->streamer_symbol, "/ESZ25:XCME");
     EXPECT_EQ(server.requests().back().target, "/instruments/futures?product-code[]=ES");
     server.enqueue("/instruments/futures", Reply::json(json{{"data", {{"items", {good, good}}}}}.dump()));
-    EXPECT_EQ(tastytrade_futures_lookup(*cl, "ES").error(), FetchError::failed("Tastytrade returned multiple active ES futures contracts."));
-    server.enqueue("/instruments/futures", Reply::json(json{{"pagination", {{"total-pages", 2}}}, {"data", {{"items", {good}}}}}.dump()));
-    EXPECT_EQ(tastytrade_futures_lookup(*cl, "ES").error(), FetchError::failed("Tastytrade returned incomplete ES contract metadata."));
+    EXPECT_EQ(tastytrade_futures_lookup(*cl, "ES").error(),
+              FetchError::failed("Tastytrade returned multiple active ES futures contracts."));
+    server.enqueue("/instruments/futures",
+                   Reply::json(json{{"pagination", {{"total-pages", 2}}}, {"data", {{"items", {good}}}}}.dump()));
+    EXPECT_EQ(tastytrade_futures_lookup(*cl, "ES").error(),
+              FetchError::failed("Tastytrade returned incomplete ES contract metadata."));
     server.enqueue("/instruments/futures", Reply::json(R"({"data":{}})"));
     EXPECT_EQ(tastytrade_futures_lookup(*cl, "ES").error(),
               FetchError::failed("Tastytrade did not identify an active ES futures contract."));

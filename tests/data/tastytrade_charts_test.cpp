@@ -24,7 +24,9 @@ constexpr std::int64_t kMin = 60'000;
 // A COMPACT FEED_CONFIG with eventType first, and a snapshot of candles at these times.
 std::vector<std::string> snapshot_messages(const std::string& candle_symbol, std::vector<std::int64_t> times) {
     json fields = {"eventType", "eventSymbol", "eventFlags", "index", "time", "open", "high", "low", "close", "volume"};
-    std::string config = json{{"type", "FEED_CONFIG"}, {"channel", "$CH"}, {"dataFormat", "COMPACT"},
+    std::string config = json{{"type", "FEED_CONFIG"},
+                              {"channel", "$CH"},
+                              {"dataFormat", "COMPACT"},
                               {"eventFields", {{"Candle", fields}}}}
                              .dump();
     json values = json::array();
@@ -58,7 +60,8 @@ protected:
 
 TEST_F(TastytradeCharts, PeriodsAndCandleSymbols) {
     EXPECT_EQ(tastytrade_timeframes().size(), 5u);
-    for (auto tf : {core::Timeframe{2, TimeUnit::Minute}, core::Timeframe{4, TimeUnit::Hour}, core::Timeframe{1, TimeUnit::Day}})
+    for (auto tf :
+         {core::Timeframe{2, TimeUnit::Minute}, core::Timeframe{4, TimeUnit::Hour}, core::Timeframe{1, TimeUnit::Day}})
         EXPECT_EQ(candle_period(tf).error(),
                   FetchError::failed("tastytrade has no " + core::format_timeframe(tf) + " candles."));
     const auto spy = sym("AMEX:SPY", core::AssetClass::Fund);
@@ -66,18 +69,22 @@ TEST_F(TastytradeCharts, PeriodsAndCandleSymbols) {
     EXPECT_EQ(*candle_subscription_symbol(*ctx, spy, {1, TimeUnit::Hour}), "SPY{=h,a=s,tho=true}");
     ctx->extended_hours = true;
     EXPECT_EQ(*candle_subscription_symbol(*ctx, spy, {1, TimeUnit::Minute}), "SPY{=m}");
-    EXPECT_EQ(candle_subscription_symbol(*ctx, sym("BINANCE:BTCUSDT", core::AssetClass::Crypto), {1, TimeUnit::Minute}).error(),
+    EXPECT_EQ(candle_subscription_symbol(*ctx, sym("BINANCE:BTCUSDT", core::AssetClass::Crypto), {1, TimeUnit::Minute})
+                  .error(),
               FetchError::failed("Tastytrade charts support U.S. equities, ETFs, and ES and NQ futures."));
 
     clock.set_ms(1'764'590'400'000);  // 2025-12-01
-    json item = {{"product-code", "ES"}, {"active", true}, {"active-month", true}, {"is-tradeable", true},
-                 {"is-closing-only", false}, {"expiration-date", "2025-12-19"}, {"symbol", "/ESZ5"},
-                 {"streamer-symbol", "/ESZ25:XCME"}};
+    json item = {{"product-code", "ES"},     {"active", true},
+                 {"active-month", true},     {"is-tradeable", true},
+                 {"is-closing-only", false}, {"expiration-date", "2025-12-19"},
+                 {"symbol", "/ESZ5"},        {"streamer-symbol", "/ESZ25:XCME"}};
     server.route("/instruments/futures", Reply::json(json{{"data", {{"items", {item}}}}}.dump()));
     TastytradeSource source(ctx);
     EXPECT_FALSE(source.source_note(sym("CME:ES1!", core::AssetClass::Futures)));
-    EXPECT_EQ(*candle_subscription_symbol(*ctx, sym("CME:ES1!", core::AssetClass::Futures), {15, TimeUnit::Minute}), "/ESZ25:XCME{=15m}");
-    EXPECT_EQ(*candle_subscription_symbol(*ctx, sym("YAHOO:ES=F", core::AssetClass::Futures), {1, TimeUnit::Hour}), "/ESZ25:XCME{=h}");
+    EXPECT_EQ(*candle_subscription_symbol(*ctx, sym("CME:ES1!", core::AssetClass::Futures), {15, TimeUnit::Minute}),
+              "/ESZ25:XCME{=15m}");
+    EXPECT_EQ(*candle_subscription_symbol(*ctx, sym("YAHOO:ES=F", core::AssetClass::Futures), {1, TimeUnit::Hour}),
+              "/ESZ25:XCME{=h}");
     std::size_t lookups = 0;
     for (const auto& r : server.requests()) lookups += r.path() == "/instruments/futures";
     EXPECT_EQ(lookups, 1u);
@@ -103,7 +110,8 @@ TEST_F(TastytradeCharts, HistoryWaitsForTheSnapshotAndKeepsTheWindow) {
     EXPECT_EQ(ctx->count->open(), 0u);
     server.stop();
     auto sent = dx.received();
-    auto sub = std::find_if(sent.begin(), sent.end(), [](const json& m) { return m.value("type", "") == "FEED_SUBSCRIPTION"; });
+    auto sub = std::find_if(sent.begin(), sent.end(),
+                            [](const json& m) { return m.value("type", "") == "FEED_SUBSCRIPTION"; });
     ASSERT_NE(sub, sent.end());
     EXPECT_EQ(sub->dump(), json({{"add", {{{"fromTime", now - 20 * kMin}, {"symbol", candle}, {"type", "Candle"}}}},
                                  {"channel", 3},

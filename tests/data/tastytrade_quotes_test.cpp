@@ -93,8 +93,9 @@ TEST_F(TastytradeQuotes, StreamsChangedQuotesAndMarksRowsThatFailToResolve) {
     auto sent = dx.received();
     ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent[2]["acceptDataFormat"], "FULL");
-    EXPECT_EQ(sent[3].dump(),
-              R"({"add":[{"symbol":"AAPL","type":"Trade"},{"symbol":"AAPL","type":"Summary"}],"channel":3,"type":"FEED_SUBSCRIPTION"})");
+    EXPECT_EQ(
+        sent[3].dump(),
+        R"({"add":[{"symbol":"AAPL","type":"Trade"},{"symbol":"AAPL","type":"Summary"}],"channel":3,"type":"FEED_SUBSCRIPTION"})");
 }
 
 TEST_F(TastytradeQuotes, LimitsRefusalsAndCompactConfig) {
@@ -124,9 +125,8 @@ TEST_F(TastytradeQuotes, StoppingEndsThePauseBeforeReconnecting) {
     QuotesLoopConfig c = cfg;
     c.ws.clock = &standing;
     auto shared = std::make_shared<TastytradeClient>(server.base_url(), "s", "r", HttpAgent(), &clock);
-    auto run = std::async(std::launch::async, [&] {
-        tastytrade_watchlist_thread({"TASTYTRADE:AAPL"}, gate, tx, shared, full, c);
-    });
+    auto run = std::async(std::launch::async,
+                          [&] { tastytrade_watchlist_thread({"TASTYTRADE:AAPL"}, gate, tx, shared, full, c); });
     ASSERT_TRUE(orv::test::wait_until([&] { return standing.sleeps() >= 1; }));
     gate->close();
     EXPECT_EQ(run.wait_for(orv::test::kHangDeadline), std::future_status::ready);
@@ -134,21 +134,24 @@ TEST_F(TastytradeQuotes, StoppingEndsThePauseBeforeReconnecting) {
 
 TEST_F(TastytradeQuotes, AFuturesRowIsResolvedAgainAfterItsContractExpires) {
     clock.set_ms(1'764'590'400'000);  // 2025-12-01 12:00 UTC
-    json item = {{"product-code", "ES"}, {"active", true}, {"active-month", true}, {"is-tradeable", true},
-                 {"is-closing-only", false}, {"expiration-date", "2025-12-02"}, {"symbol", "/ESZ5"},
-                 {"streamer-symbol", "/ESZ25:XCME"}};
+    json item = {{"product-code", "ES"},     {"active", true},
+                 {"active-month", true},     {"is-tradeable", true},
+                 {"is-closing-only", false}, {"expiration-date", "2025-12-02"},
+                 {"symbol", "/ESZ5"},        {"streamer-symbol", "/ESZ25:XCME"}};
     server.route("/instruments/futures", Reply::json(json{{"data", {{"items", {item}}}}}.dump()));
     test::DxlinkScript s;
     s.authorized_first = true;
     s.after_subscription = {feed({trade("/ESZ25:XCME", 20001, 6000)})};
     test::DxlinkServer dx(s);
     server.on_websocket("/realtime", dx.handler());
-    auto run = std::async(std::launch::async, [&] { return dxlink_quotes_loop(*client, count, {"TASTYTRADE:/ES"}, gate, tx, cfg); });
+    auto run = std::async(std::launch::async,
+                          [&] { return dxlink_quotes_loop(*client, count, {"TASTYTRADE:/ES"}, gate, tx, cfg); });
     auto q = take(1);
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].last, 6000);
     clock.advance(std::chrono::hours(24));  // New York reaches the expiration date
-    ASSERT_EQ(run.wait_for(orv::test::kHangDeadline), std::future_status::ready);  // the run ends by itself so the next one re-resolves
+    ASSERT_EQ(run.wait_for(orv::test::kHangDeadline),
+              std::future_status::ready);  // the run ends by itself so the next one re-resolves
     EXPECT_TRUE(run.get());
     EXPECT_TRUE(gate->open());
 }

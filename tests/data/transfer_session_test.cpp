@@ -150,8 +150,8 @@ TEST(TransferSessions, AFiftyMebibyteExportArrivesWhole) {
 // sealed in: every byte arrives once, in order.
 TEST(TransferSessions, ExportsOfOddSizesArriveWhole) {
     constexpr std::size_t kChunk = 262'144;
-    for (std::size_t size : {std::size_t{1}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1,
-                             53 * kChunk + 123}) {
+    for (std::size_t size :
+         {std::size_t{1}, kChunk - 1, kChunk, kChunk + 1, 16 * kChunk, 16 * kChunk + 1, 53 * kChunk + 123}) {
         test::TempDir dir;
         write_file(dir / "outgoing.orvantis", size);
         Sender sender(dir / "outgoing.orvantis", "135790");
@@ -187,7 +187,8 @@ TEST(TransferSessions, WrongCodesCountUntilTheFifthEndsTheSession) {
         auto run = receive("111112", dir / "incoming.orvantis", loopback(sender.port));
         ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
         EXPECT_EQ(run.last.failure.kind, ReceiveError::WrongCode);
-        EXPECT_EQ(receive_failure_text(run.last.failure), "That code doesn't match. Check the other device and try again.");
+        EXPECT_EQ(receive_failure_text(run.last.failure),
+                  "That code doesn't match. Check the other device and try again.");
         ASSERT_TRUE(test::wait_until([&] { return sender.count(SendEvent::Kind::WrongCode) == i; }));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "incoming.orvantis"));
@@ -261,7 +262,8 @@ TEST(TransferSessions, TypedAddressesOffTheLocalNetworkAreNeverDialled) {
 TEST(TransferSessions, NoSenderIsNotFoundAfterTheSearch) {
     test::TempDir dir;
     auto port = test::free_tcp_udp_port();
-    auto run = receive("123456", dir / "incoming.orvantis", Discover{port}, std::vector<Ipv4Endpoint>{{kLoopback, port}});
+    auto run =
+        receive("123456", dir / "incoming.orvantis", Discover{port}, std::vector<Ipv4Endpoint>{{kLoopback, port}});
     ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
     EXPECT_EQ(run.last.failure.kind, ReceiveError::NotFound);
 }
@@ -277,8 +279,19 @@ TEST(TransferSessions, CancellingAWaitingSenderEndsItWithoutAWord) {
 
 // A sending device that follows the protocol up to a point and then
 // misbehaves, to see what the receiving side makes of it.
-enum class Misbehaviour { None, RefuseVersion, AnswerMarkerOnly, TooBig, StopMidFile, OversizedFrame, ReplayedChunk,
-                          ReplayedChunkThenSilence, PauseMidFile, WrongDigest, NeverAnswer };
+enum class Misbehaviour {
+    None,
+    RefuseVersion,
+    AnswerMarkerOnly,
+    TooBig,
+    StopMidFile,
+    OversizedFrame,
+    ReplayedChunk,
+    ReplayedChunkThenSilence,
+    PauseMidFile,
+    WrongDigest,
+    NeverAnswer
+};
 
 struct HostileSender {
     int listener = -1;
@@ -338,13 +351,15 @@ struct HostileSender {
         const std::string file(600'000, 'q');
         const std::string sha = "0b3e4d4c0c1ff3a8b1bf5e1b3f0d2f3e4a5b6c7d8e9f00112233445566778899";
         std::uint64_t size = how == Misbehaviour::TooBig ? kLargestExport + 1 : file.size();
-        std::string meta = write_transfer_meta({"Hostile", size, how == Misbehaviour::WrongDigest ? sha : std::string()});
+        std::string meta =
+            write_transfer_meta({"Hostile", size, how == Misbehaviour::WrongDigest ? sha : std::string()});
         if (how != Misbehaviour::WrongDigest) {
             // The honest digest of the file, so only the misbehaviour under test is wrong.
             std::string real = hex_lower(std::span(reinterpret_cast<const std::uint8_t*>(sha_of(file).data()), 32));
             meta = write_transfer_meta({"Hostile", size, real});
         }
-        (void)write_frame(*conn, seal_frame(seal, std::span(reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size())));
+        (void)write_frame(*conn,
+                          seal_frame(seal, std::span(reinterpret_cast<const std::uint8_t*>(meta.data()), meta.size())));
         if (how == Misbehaviour::TooBig) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             return;
@@ -353,31 +368,28 @@ struct HostileSender {
             return std::span(reinterpret_cast<const std::uint8_t*>(file.data()) + from, n);
         };
         switch (how) {
-        case Misbehaviour::StopMidFile:
-            (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144)));
-            return;
-        case Misbehaviour::PauseMidFile:
-            (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144)));
-            while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            return;
-        case Misbehaviour::OversizedFrame:
-            (void)write_frame(*conn, Bytes(263'169, 0));
-            return;
-        case Misbehaviour::ReplayedChunk:
-        case Misbehaviour::ReplayedChunkThenSilence: {
-            auto first = seal_frame(seal, chunk(0, 262'144));
-            (void)write_frame(*conn, first);
-            (void)write_frame(*conn, first);
-            // Silent with the connection open: the damaged chunk alone must end the transfer.
-            while (how == Misbehaviour::ReplayedChunkThenSilence && !stop)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            return;
-        }
-        default:
-            for (std::size_t at = 0; at < file.size(); at += 262'144)
-                (void)write_frame(*conn, seal_frame(seal, chunk(at, std::min<std::size_t>(262'144, file.size() - at))));
-            (void)read_frame(*conn, 64);
+            case Misbehaviour::StopMidFile: (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144))); return;
+            case Misbehaviour::PauseMidFile:
+                (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144)));
+                while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return;
+            case Misbehaviour::OversizedFrame: (void)write_frame(*conn, Bytes(263'169, 0)); return;
+            case Misbehaviour::ReplayedChunk:
+            case Misbehaviour::ReplayedChunkThenSilence: {
+                auto first = seal_frame(seal, chunk(0, 262'144));
+                (void)write_frame(*conn, first);
+                (void)write_frame(*conn, first);
+                // Silent with the connection open: the damaged chunk alone must end the transfer.
+                while (how == Misbehaviour::ReplayedChunkThenSilence && !stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return;
+            }
+            default:
+                for (std::size_t at = 0; at < file.size(); at += 262'144)
+                    (void)write_frame(*conn,
+                                      seal_frame(seal, chunk(at, std::min<std::size_t>(262'144, file.size() - at))));
+                (void)read_frame(*conn, 64);
         }
     }
 
@@ -409,9 +421,7 @@ TEST(TransferSessions, HostileSendersEndInAClearFailureAndLeaveNoFile) {
     };
     for (const auto& c : cases) {
         test::TempDir dir;
-        {
-            std::ofstream(dir / "incoming.orvantis") << "earlier import";
-        }
+        { std::ofstream(dir / "incoming.orvantis") << "earlier import"; }
         HostileSender peer(c.how, "314159");
         auto run = receive("314159", dir / "incoming.orvantis", loopback(peer.port));
         ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed) << static_cast<int>(c.how);

@@ -42,7 +42,9 @@ std::pair<int, int> tcp_pair() {
 
 CancelFlag new_flag() { return std::make_shared<std::atomic<bool>>(false); }
 
-void send_raw(int fd, const Bytes& b) { ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(b.size())); }
+void send_raw(int fd, const Bytes& b) {
+    ASSERT_EQ(::send(fd, b.data(), b.size(), MSG_NOSIGNAL), static_cast<ssize_t>(b.size()));
+}
 
 Bytes length_prefix(std::uint32_t n) {
     return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
@@ -204,8 +206,8 @@ TEST(TransferSealing, FramesAreTheSameBytesAsLibsodiumSealsAndOpens) {
         std::size_t size;
         std::uint64_t number;
     };
-    for (Case c : {Case{0, 0}, Case{1, 1}, Case{63, 2}, Case{64, 3}, Case{65, 300}, Case{262'144, 0x0102030405060708ull},
-                   Case{262'144 + 7, 0xffffffffffffffffull}}) {
+    for (Case c : {Case{0, 0}, Case{1, 1}, Case{63, 2}, Case{64, 3}, Case{65, 300},
+                   Case{262'144, 0x0102030405060708ull}, Case{262'144 + 7, 0xffffffffffffffffull}}) {
         Bytes plain(c.size);
         for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 31 + c.size);
         const auto nonce = sodium_nonce(c.number);
@@ -215,8 +217,8 @@ TEST(TransferSealing, FramesAreTheSameBytesAsLibsodiumSealsAndOpens) {
         const Bytes sealed = seal_frame(ours, plain);
         Bytes by_sodium(plain.size() + crypto_aead_chacha20poly1305_ietf_ABYTES);
         unsigned long long len = 0;
-        crypto_aead_chacha20poly1305_ietf_encrypt(by_sodium.data(), &len, plain.data(), plain.size(), nullptr, 0, nullptr,
-                                                  nonce.data(), reference.key.data());
+        crypto_aead_chacha20poly1305_ietf_encrypt(by_sodium.data(), &len, plain.data(), plain.size(), nullptr, 0,
+                                                  nullptr, nonce.data(), reference.key.data());
         EXPECT_EQ(sealed, by_sodium) << c.size;
 
         // Sealed at a given number by a worker: the same frame again.
@@ -311,14 +313,10 @@ TEST(TransferNames, CleaningTable) {
         std::string out;
     };
     const Case cases[] = {
-        {"  Lab PC\u202e  ", "Lab PC"},
-        {std::string(60, 'x'), std::string(48, 'x')},
-        {"\x01\x02\x7f", "Other device"},
-        {"", "Other device"},
-        {"Desk\ttop", "Desktop"},
-        {"line\u2028sep", "line\u2028sep"},
-        {"bad\xff byte", "bad\uFFFD byte"},
-        {"   " + std::string(46, 'y') + "zzzz", std::string(45, 'y')},
+        {"  Lab PC\u202e  ", "Lab PC"},     {std::string(60, 'x'), std::string(48, 'x')},
+        {"\x01\x02\x7f", "Other device"},   {"", "Other device"},
+        {"Desk\ttop", "Desktop"},           {"line\u2028sep", "line\u2028sep"},
+        {"bad\xff byte", "bad\uFFFD byte"}, {"   " + std::string(46, 'y') + "zzzz", std::string(45, 'y')},
     };
     for (const auto& c : cases) EXPECT_EQ(clean_device_name(c.in), c.out) << c.in;
 }
@@ -353,10 +351,9 @@ TEST(TransferDiscovery, LocalNetworkTestAndRanks) {
         int rank;
     };
     const Case cases[] = {
-        {"10.1.2.3", true, 1},      {"127.0.0.1", true, 3},      {"169.254.9.9", true, 3},
-        {"172.16.0.1", true, 2},    {"172.31.0.1", true, 2},     {"172.32.0.1", false, 3},
-        {"192.168.1.20", true, 0},  {"192.169.0.1", false, 3},   {"8.8.8.8", false, 3},
-        {"100.64.0.1", false, 3},   {"100.127.255.255", false, 3}, {"100.63.0.1", false, 3},
+        {"10.1.2.3", true, 1},   {"127.0.0.1", true, 3},   {"169.254.9.9", true, 3},      {"172.16.0.1", true, 2},
+        {"172.31.0.1", true, 2}, {"172.32.0.1", false, 3}, {"192.168.1.20", true, 0},     {"192.169.0.1", false, 3},
+        {"8.8.8.8", false, 3},   {"100.64.0.1", false, 3}, {"100.127.255.255", false, 3}, {"100.63.0.1", false, 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_local_network_address(ip(c.addr)), c.local) << c.addr;
@@ -375,7 +372,8 @@ TEST(TransferDiscovery, LocalAddressesForTheUser) {
         std::vector<const char*> shown;
     };
     const Case cases[] = {
-        {{A{"vEthernet (WSL)", ip("172.20.0.1"), {}}, A{"wlan0", ip("10.0.0.7"), {}}, A{"eth0", ip("192.168.1.20"), {}}},
+        {{A{"vEthernet (WSL)", ip("172.20.0.1"), {}}, A{"wlan0", ip("10.0.0.7"), {}},
+          A{"eth0", ip("192.168.1.20"), {}}},
          {"192.168.1.20", "10.0.0.7"}},
         {{A{"eth0", ip("192.168.1.20"), {}}, A{"eth1", ip("192.168.1.20"), {}}}, {"192.168.1.20"}},
         {{A{"a", ip("192.168.1.20"), {}}, A{"b", ip("192.168.5.5"), {}}, A{"c", ip("192.168.1.20"), {}}},
@@ -391,8 +389,8 @@ TEST(TransferDiscovery, LocalAddressesForTheUser) {
     }
     EXPECT_TRUE(list_local_addresses(std::nullopt).empty());
 
-    std::vector<A> adapters{A{"lo", ip("127.0.0.1"), ip("127.255.255.255")}, A{"eth0", ip("192.168.1.20"), ip("192.168.1.255")},
-                            A{"tun0", ip("10.8.0.2"), {}}};
+    std::vector<A> adapters{A{"lo", ip("127.0.0.1"), ip("127.255.255.255")},
+                            A{"eth0", ip("192.168.1.20"), ip("192.168.1.255")}, A{"tun0", ip("10.8.0.2"), {}}};
     auto targets = discovery_targets(47812, adapters);
     ASSERT_EQ(targets.size(), 3u);
     EXPECT_EQ(targets[0], (Ipv4Endpoint{ip("127.0.0.1"), 47812}));

@@ -48,7 +48,8 @@ TEST_F(QuoteBatch, DemoPeeksQuoteTheChartsPrices) {
     ASSERT_EQ(events.size(), 1u);
     ASSERT_EQ(events[0].rows.size(), 2u);
     const std::int64_t now = config().clock->now_ms();
-    for (const core::Timeframe tf : {core::Timeframe{1, core::TimeUnit::Hour}, core::Timeframe{1, core::TimeUnit::Day}}) {
+    for (const core::Timeframe tf :
+         {core::Timeframe{1, core::TimeUnit::Hour}, core::Timeframe{1, core::TimeUnit::Day}}) {
         EXPECT_EQ(events[0].rows[0].last, demo_bars(sym("BINANCE:BTCUSDT"), tf, now).back().close);
         EXPECT_EQ(events[0].rows[1].last, demo_bars(sym("NASDAQ:AAPL"), tf, now).back().close);
     }

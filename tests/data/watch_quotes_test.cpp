@@ -23,7 +23,8 @@ using test::WsStep;
 using test::sym;
 
 TEST(WatchQuoteNames, BinanceTickerMessages) {
-    auto t = parse_binance_ticker(R"({"stream":"btcusdt@kline_1d","data":{"k":{"s":"BTCUSDT","c":"43250.5","o":42000}}})");
+    auto t =
+        parse_binance_ticker(R"({"stream":"btcusdt@kline_1d","data":{"k":{"s":"BTCUSDT","c":"43250.5","o":42000}}})");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->ticker, "BTCUSDT");
     EXPECT_EQ(t->price, 43250.5);
@@ -34,7 +35,11 @@ TEST(WatchQuoteNames, BinanceTickerMessages) {
 }
 
 TEST(WatchQuoteNames, TastytradeRouting) {
-    struct Case { core::Symbol s; std::size_t index; bool routed; };
+    struct Case {
+        core::Symbol s;
+        std::size_t index;
+        bool routed;
+    };
     const Case cases[] = {
         {sym("NASDAQ:AAPL", core::AssetClass::Stock), 0, true},
         {sym("NASDAQ:AAPL", core::AssetClass::Stock), 2, false},  // after the watchlist's entries
@@ -122,7 +127,11 @@ TEST_F(WatchQuotes, DemoQuotesEverySymbolAndFormula) {
     watch.watchlist_count = 4;
     spawn_quote_watch(watch, true, sink, nullptr, false, cfg());
     auto q = quotes_until(4);
-    EXPECT_EQ(q.size(), 4u) << [&] { std::string s; for (auto& [k, v] : q) s += k + " "; return s; }();
+    EXPECT_EQ(q.size(), 4u) << [&] {
+        std::string s;
+        for (auto& [k, v] : q) s += k + " ";
+        return s;
+    }();
     EXPECT_TRUE(q.contains("TASTYTRADE:/ES"));
     EXPECT_TRUE(q.contains("BINANCE:ETHUSDT"));
     ASSERT_TRUE(q.contains("BINANCE:BTCUSDT/BINANCE:ETHUSDT"));
@@ -187,7 +196,8 @@ TEST_F(WatchQuotes, DemoQuotesMoveForTheFocusAndTheRestSeldom) {
     const std::string formula = "BINANCE:ETHUSDT/BINANCE:SOLUSDT";
     ASSERT_TRUE(quotes_until(5 + 3 * 5));
     EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5),
-              (std::vector<std::string>{"BINANCE:BTCUSDT", "BINANCE:ETHUSDT", "BINANCE:SOLUSDT", formula, "BINANCE:XRPUSDT"}));
+              (std::vector<std::string>{"BINANCE:BTCUSDT", "BINANCE:ETHUSDT", "BINANCE:SOLUSDT", formula,
+                                        "BINANCE:XRPUSDT"}));
     const std::vector<std::string> step{"BINANCE:BTCUSDT", "BINANCE:ETHUSDT", formula, "BINANCE:SOLUSDT", formula};
     for (std::ptrdiff_t pass = 0; pass < 3; ++pass)
         EXPECT_EQ(std::vector<std::string>(seen.begin() + 5 + pass * 5, seen.begin() + 10 + pass * 5), step) << pass;
@@ -196,8 +206,8 @@ TEST_F(WatchQuotes, DemoQuotesMoveForTheFocusAndTheRestSeldom) {
     set_quote_focus(watch, {"BINANCE:XRPUSDT"});
     ASSERT_TRUE(test::wait_until([&] {
         (void)quotes_until(seen.size() + 1);
-        return seen.size() >= 3 && seen[seen.size() - 1] == "BINANCE:XRPUSDT" && seen[seen.size() - 2] == "BINANCE:XRPUSDT" &&
-               seen[seen.size() - 3] == "BINANCE:XRPUSDT";
+        return seen.size() >= 3 && seen[seen.size() - 1] == "BINANCE:XRPUSDT" &&
+               seen[seen.size() - 2] == "BINANCE:XRPUSDT" && seen[seen.size() - 3] == "BINANCE:XRPUSDT";
     })) << "the new focus was taken";
     EXPECT_TRUE(watch.running) << "by the running watch";
 }
@@ -296,7 +306,8 @@ TEST_F(WatchQuotes, StoppingEndsEveryWaitAtOnce) {
 
 TEST_F(WatchQuotes, TastytradeSetIsAnnouncedOnlyWhenItChanges) {
     TastytradeQuoteFeed feed = [](std::vector<core::Symbol>, std::shared_ptr<SessionGate>, QuoteSender) {};
-    const std::vector<core::Symbol> list{sym("NASDAQ:AAPL", core::AssetClass::Stock), sym("NASDAQ:MSFT", core::AssetClass::Stock)};
+    const std::vector<core::Symbol> list{sym("NASDAQ:AAPL", core::AssetClass::Stock),
+                                         sym("NASDAQ:MSFT", core::AssetClass::Stock)};
     watch.symbols = list;
     watch.watchlist_count = 1;
     auto c = cfg();

@@ -32,7 +32,9 @@ protected:
         o.trusted_roots = std::make_shared<const std::string>(TestCertificates::shared().ca_pem());
         return o;
     }
-    Fetched<WsConnection> open(std::string_view path) { return connect_websocket("127.0.0.1", server.port(), path, fast()); }
+    Fetched<WsConnection> open(std::string_view path) {
+        return connect_websocket("127.0.0.1", server.port(), path, fast());
+    }
 
     // Reads until a text arrives or the connection fails (at most `tries` reads).
     // Reads until a text or a failure comes (or the hang deadline passes).
@@ -167,7 +169,8 @@ TEST_F(WsConn, SilenceSendsOnePingAnAnswerKeepsTheLine) {
 }
 
 TEST_F(WsConn, UnansweredPingGivesUpAfterThePongWait) {
-    server.on_websocket("/q", [](test::WsConnection& ws) { ws.wait(orv::test::kHangDeadline); });  // reads nothing, answers nothing
+    server.on_websocket(
+        "/q", [](test::WsConnection& ws) { ws.wait(orv::test::kHangDeadline); });  // reads nothing, answers nothing
     auto c = open("/q");
     ASSERT_TRUE(c.has_value());
     auto k = WsKeepalive::starting_now(clock);

@@ -212,9 +212,10 @@ TEST_F(Delivery, MissingSecretsAreNotedAndTheOtherStepsStillRun) {
 
 TEST_F(Delivery, EmailFailuresMaskThePassword) {
     ASSERT_TRUE(core::set_secret(store, core::secret_entry::email_smtp_password, "hunter2"));
-    setup.send_email = [](const EmailSettings&, std::string_view password, std::string_view, std::string_view)
-        -> std::expected<void, std::string> {
-        return std::unexpected("permanent error (535): bad login " + std::string(password) + " / " + std::string(password));
+    setup.send_email = [](const EmailSettings&, std::string_view password, std::string_view,
+                          std::string_view) -> std::expected<void, std::string> {
+        return std::unexpected("permanent error (535): bad login " + std::string(password) + " / " +
+                               std::string(password));
     };
     DeliveryJob job = quiet_job();
     job.email = EmailSettings{"smtp.example", 587, "me@example.org", "you@example.org"};
@@ -285,9 +286,11 @@ TEST_F(Delivery, OnlyA2xxReplyDeliversAndAnOversizedReplySaysSo) {
         {"no content", test::Reply::status_only(204), ""},
         {"redirect", test::Reply::text("moved", 302).with_header("Location", "https://example.org/"),
          "the server answered with status 302 (a redirect, not followed)"},
-        {"not modified", test::Reply::status_only(304), "the server answered with status 304 (a redirect, not followed)"},
+        {"not modified", test::Reply::status_only(304),
+         "the server answered with status 304 (a redirect, not followed)"},
         {"over the cap", test::Reply::text(std::string(5000, 'x')), "the reply was larger than the 1000 bytes read"},
-        {"over the cap, chunked", [] {
+        {"over the cap, chunked",
+         [] {
              test::Reply r = test::Reply::text(std::string(5000, 'x'));
              r.chunked = true;
              r.chunk_size = 700;
@@ -377,8 +380,7 @@ TEST_F(Delivery, ASilentHostsBacklogIsBoundedWithANote) {
     const std::string dropped = "webhook to 127.0.0.1:" + std::to_string(silent.server.port()) +
                                 " dropped an alert: 64 deliveries are already waiting";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (last_note(dropped).empty() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
+    while (last_note(dropped).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(last_note(dropped), dropped);
     silent.release();
     ASSERT_TRUE(finish_delivery(rt, 120s));

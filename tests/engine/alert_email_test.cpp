@@ -24,7 +24,7 @@ TEST(AlertEmail, PortTexts) {
         std::string_view text;
         std::uint16_t port;
     } cases[] = {{" 465 ", 465}, {"+587", 587}, {"-25", 0}, {"2x5", 0}, {"70000", 0}, {"65536", 0},
-                 {"", 587},      {"  ", 587},   {"+", 0},   {"0", 0},   {"25", 25},  {"00025", 25}};
+                 {"", 587},      {"  ", 587},   {"+", 0},   {"0", 0},   {"25", 25},   {"00025", 25}};
     // The form and the sender read a port one way: what the form refuses, the
     // sender never swaps for the default port.
     for (const auto& c : cases) {
@@ -177,10 +177,12 @@ TEST(AlertEmail, ASilentServerEndsWithinTheLimit) {
 // A server that takes one message the way a submission server does.
 test::FakeSmtp::Script submission(bool offer_starttls, std::string auth = "AUTH PLAIN LOGIN") {
     return [=](const std::string& c) -> std::string {
-        if (c.starts_with("EHLO")) return offer_starttls ? "250-fake\r\n250-STARTTLS\r\n250 " + auth : "250-fake\r\n250 " + auth;
+        if (c.starts_with("EHLO"))
+            return offer_starttls ? "250-fake\r\n250-STARTTLS\r\n250 " + auth : "250-fake\r\n250 " + auth;
         if (c == "STARTTLS") return "220 go ahead";
         if (c == "AUTH PLAIN") return "334 ";
-        if (c.starts_with("AUTH PLAIN ") || (c.find(' ') == std::string::npos && c != "DATA" && c != "QUIT")) return "235 welcome";
+        if (c.starts_with("AUTH PLAIN ") || (c.find(' ') == std::string::npos && c != "DATA" && c != "QUIT"))
+            return "235 welcome";
         if (c == "DATA") return "354 go on";
         if (c == "QUIT") return "221 bye";
         return "250 ok";
@@ -200,7 +202,11 @@ TEST(AlertEmail, SendsOverStartTlsAndImplicitTls) {
                                   .extra_ca_file = test::TestCertificates::shared().ca_file().string(),
                                   .implicit_tls_port = c.implicit ? server.port() : std::uint16_t(465)};
         const auto sent = send_alert_email(s, "pw", "Orvantis: BTC \u2191", "crossed\n.hidden dot line", options);
-        ASSERT_TRUE(sent) << sent.error() << " after: " << [&] { std::string all; for (auto& x : server.commands()) all += x + " | "; return all; }();
+        ASSERT_TRUE(sent) << sent.error() << " after: " << [&] {
+            std::string all;
+            for (auto& x : server.commands()) all += x + " | ";
+            return all;
+        }();
         const auto commands = server.commands();
         const auto has = [&](std::string_view prefix) {
             return std::ranges::any_of(commands, [&](const std::string& x) { return x.starts_with(prefix); });
@@ -214,16 +220,19 @@ TEST(AlertEmail, SendsOverStartTlsAndImplicitTls) {
 }
 
 TEST(AlertEmail, ALoginTheServerRefusesIsAPermanentError) {
-    test::FakeSmtp server("220 fake ESMTP", [](const std::string& c) -> std::string {
-        if (c.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
-        if (c == "STARTTLS") return "220 go ahead";
-        if (c.starts_with("AUTH")) return "535 5.7.8 bad credentials";
-        if (c == "QUIT") return "221 bye";
-        return "250 ok";
-    }, test::FakeSmtp::Tls::StartTls);
+    test::FakeSmtp server(
+        "220 fake ESMTP",
+        [](const std::string& c) -> std::string {
+            if (c.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN";
+            if (c == "STARTTLS") return "220 go ahead";
+            if (c.starts_with("AUTH")) return "535 5.7.8 bad credentials";
+            if (c == "QUIT") return "221 bye";
+            return "250 ok";
+        },
+        test::FakeSmtp::Tls::StartTls);
     EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
-    const auto sent = send_alert_email(s, "pw", "s", "b",
-                                       {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+    const auto sent = send_alert_email(
+        s, "pw", "s", "b", {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
     ASSERT_FALSE(sent);
     EXPECT_EQ(sent.error(), "permanent error (535): the server refused the sign-in");
 }
@@ -239,7 +248,7 @@ TEST(AlertEmail, ASignInRefusalNeverQuotesTheServer) {
     const std::string pass = base::encode_base64(password);
     struct Case {
         const char* what;
-        std::string auth;                               // what the server offers
+        std::string auth;                                        // what the server offers
         std::function<std::string(const std::string&)> refusal;  // the reply to the last sign-in line
         std::string expected;
     };
@@ -253,28 +262,35 @@ TEST(AlertEmail, ASignInRefusalNeverQuotesTheServer) {
          [&](const std::string&) { return "535 5.7.8 rejected " + password.substr(2); },
          "permanent error (535): the server refused the sign-in"},
         {"password over two reply lines", "AUTH PLAIN",
-         [&](const std::string&) { return "535-5.7.8 rejected " + password.substr(0, 12) + "\r\n535 " + password.substr(12); },
+         [&](const std::string&) {
+             return "535-5.7.8 rejected " + password.substr(0, 12) + "\r\n535 " + password.substr(12);
+         },
          "permanent error (535): the server refused the sign-in"},
         {"LOGIN password line in part", "AUTH LOGIN",
          [](const std::string& cmd) { return "535 5.7.8 rejected " + cmd.substr(2); },
          "permanent error (535): the server refused the sign-in"},
-        {"a passing refusal", "AUTH PLAIN", [&](const std::string&) { return "454 4.7.0 later, " + password.substr(1); },
+        {"a passing refusal", "AUTH PLAIN",
+         [&](const std::string&) { return "454 4.7.0 later, " + password.substr(1); },
          "transient error (454): the server refused the sign-in"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        test::FakeSmtp server("220 fake ESMTP", [&](const std::string& cmd) -> std::string {
-            if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 " + c.auth;
-            if (cmd == "STARTTLS") return "220 go ahead";
-            if (cmd == "QUIT") return "221 bye";
-            if (cmd == "AUTH PLAIN") return "334 ";
-            if (cmd == "AUTH LOGIN") return "334 VXNlcm5hbWU6";
-            if (cmd == user) return "334 UGFzc3dvcmQ6";
-            return c.refusal(cmd);
-        }, test::FakeSmtp::Tls::StartTls);
+        test::FakeSmtp server(
+            "220 fake ESMTP",
+            [&](const std::string& cmd) -> std::string {
+                if (cmd.starts_with("EHLO")) return "250-fake\r\n250-STARTTLS\r\n250 " + c.auth;
+                if (cmd == "STARTTLS") return "220 go ahead";
+                if (cmd == "QUIT") return "221 bye";
+                if (cmd == "AUTH PLAIN") return "334 ";
+                if (cmd == "AUTH LOGIN") return "334 VXNlcm5hbWU6";
+                if (cmd == user) return "334 UGFzc3dvcmQ6";
+                return c.refusal(cmd);
+            },
+            test::FakeSmtp::Tls::StartTls);
         EmailSettings s{"127.0.0.1", server.port(), "me@example.org", "you@example.org"};
-        const auto sent = send_alert_email(s, password, "s", "b",
-                                           {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
+        const auto sent =
+            send_alert_email(s, password, "s", "b",
+                             {.timeout = 20s, .extra_ca_file = test::TestCertificates::shared().ca_file().string()});
         ASSERT_FALSE(sent);
         EXPECT_EQ(sent.error(), c.expected);
         const auto commands = server.commands();
@@ -403,7 +419,8 @@ TEST(AlertEmail, ACancelledSendEndsAtOnce) {
         cancel = true;
     });
     // Without the cancel the silent server would hold the send for its whole limit.
-    const auto sent = send_alert_email(s, "pw", "s", "b", {.timeout = 600s, .cancelled = [&] { return cancel.load(); }});
+    const auto sent =
+        send_alert_email(s, "pw", "s", "b", {.timeout = 600s, .cancelled = [&] { return cancel.load(); }});
     canceller.join();
     ASSERT_FALSE(sent);
     EXPECT_TRUE(sent.error().starts_with("network error: ")) << sent.error();

@@ -67,7 +67,8 @@ TEST(AlertDoc, WrittenFormRoundTripsAndNaNLevelsOfPlotsReadAsAbsent) {
     a.condition = condition::Price{AlertOp::GreaterThan, 190.25};
     a.freq = AlertFreq::OncePerBar;
     const std::string json = alert_json(a);
-    EXPECT_TRUE(json.starts_with(R"({"id":7,"name":"AAPL","symbol":"NASDAQ:AAPL","tf":"1m","condition":{"Price":{"op":"GreaterThan","value":190.25}},"freq":"OncePerBar","expires":null,)"))
+    EXPECT_TRUE(json.starts_with(
+        R"({"id":7,"name":"AAPL","symbol":"NASDAQ:AAPL","tf":"1m","condition":{"Price":{"op":"GreaterThan","value":190.25}},"freq":"OncePerBar","expires":null,)"))
         << json;
     EXPECT_TRUE(json.ends_with(R"("fired":0,"last_fired":null,"sym":null,"study_spec":null})")) << json;
     EXPECT_EQ(*read_alert(json), a);
@@ -78,7 +79,8 @@ TEST(AlertDoc, WrittenFormRoundTripsAndNaNLevelsOfPlotsReadAsAbsent) {
     EXPECT_EQ(std::get<condition::Plot>(back->condition).value, std::nullopt);
 
     const Fired f{7, "AAPL", "NASDAQ:AAPL", 100, "{{ticker}}"};
-    EXPECT_EQ(fired_json(f), R"({"alert_id":7,"name":"AAPL","symbol":"NASDAQ:AAPL","time":100,"message":"{{ticker}}"})");
+    EXPECT_EQ(fired_json(f),
+              R"({"alert_id":7,"name":"AAPL","symbol":"NASDAQ:AAPL","time":100,"message":"{{ticker}}"})");
     EXPECT_EQ(*read_fired(R"([7,"AAPL","NASDAQ:AAPL",100,"AAPL"])"), (Fired{7, "AAPL", "NASDAQ:AAPL", 100, "AAPL"}));
     EXPECT_FALSE(read_fired(R"({"alert_id":7,"name":"A","symbol":"S","time":1})"));
     EXPECT_FALSE(read_fired(R"({"alert_id":7,"name":"A","symbol":"S","time":1.7e12,"message":""})"));
@@ -124,17 +126,32 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
         {"touch then across is no cross down", CrossingDown, EveryTime, {{100, 0, 0}, {100.5, 0, 2000}}, "00"},
         {"reaching the level is not across", Crossing, EveryTime, {{99, 0, 0}, {100, 0, 2000}}, "00"},
         {"crossing either way", Crossing, EveryTime, {{99, 0, 0}, {101, 0, 2000}, {99, 0, 4000}}, "011"},
-        {"NaN never fires and hides the next cross", CrossingUp, EveryTime,
-         {{99, 0, 0}, {kAlertNaN, 0, 2000}, {101, 0, 4000}}, "000"},
-        {"once per bar: once in a bar, again in the next", GreaterThan, OncePerBar,
-         {{101, 0, 0}, {99, 0, 1}, {102, 0, 2}, {103, 60, 3}}, "1001"},
+        {"NaN never fires and hides the next cross",
+         CrossingUp,
+         EveryTime,
+         {{99, 0, 0}, {kAlertNaN, 0, 2000}, {101, 0, 4000}},
+         "000"},
+        {"once per bar: once in a bar, again in the next",
+         GreaterThan,
+         OncePerBar,
+         {{101, 0, 0}, {99, 0, 1}, {102, 0, 2}, {103, 60, 3}},
+         "1001"},
         {"every time waits a second", GreaterThan, EveryTime, {{101, 0, 0}, {102, 0, 999}, {103, 0, 1000}}, "101"},
-        {"bar close looks at the closed bar only", GreaterThan, OncePerBarClose,
-         {{101, 0, 0}, {99, 0, 1}, {105, 60, 2}, {106, 60, 3}, {101, 120, 4}}, "00001"},
-        {"bar-close crossing needs two closed bars", CrossingUp, OncePerBarClose,
-         {{99, 0, 0}, {101, 60, 1}, {101, 120, 2}}, "001"},
-        {"a newest bar that moved back is no close", GreaterThan, OncePerBarClose,
-         {{101, 120, 0}, {101, 60, 1}, {101, 60, 2}}, "000"},
+        {"bar close looks at the closed bar only",
+         GreaterThan,
+         OncePerBarClose,
+         {{101, 0, 0}, {99, 0, 1}, {105, 60, 2}, {106, 60, 3}, {101, 120, 4}},
+         "00001"},
+        {"bar-close crossing needs two closed bars",
+         CrossingUp,
+         OncePerBarClose,
+         {{99, 0, 0}, {101, 60, 1}, {101, 120, 2}},
+         "001"},
+        {"a newest bar that moved back is no close",
+         GreaterThan,
+         OncePerBarClose,
+         {{101, 120, 0}, {101, 60, 1}, {101, 60, 2}},
+         "000"},
     };
     for (const Case& c : cases) EXPECT_EQ(fires(c.op, c.freq, c.ticks), c.fired) << c.what;
 }
@@ -185,16 +202,21 @@ TEST(AlertTrigger, GatesLeaveTheStateAloneAndAResetIsNoClose) {
 
 TEST(AlertTexts, ConditionsAndNumbers) {
     EXPECT_EQ(alert_condition_text(condition::Price{AlertOp::CrossingDown, 2500}), "Price crossing down 2500");
-    EXPECT_EQ(alert_condition_text(condition::Line{AlertOp::Crossing, 1, 2, 3, 4, false, {}}), "Price crossing the line");
+    EXPECT_EQ(alert_condition_text(condition::Line{AlertOp::Crossing, 1, 2, 3, 4, false, {}}),
+              "Price crossing the line");
     EXPECT_EQ(alert_condition_text(condition::Plot{1, "RSI", 0, "RSI 14", AlertOp::GreaterThan, 70.0}),
               "RSI 14 greater than 70");
     EXPECT_EQ(alert_condition_text(condition::Plot{1, "RSI", 0, "RSI 14", AlertOp::LessThan, std::nullopt}),
               "RSI 14 less than the price");
     EXPECT_EQ(alert_condition_text(condition::Script{1, "Mine", std::string("Buy")}), "Mine: Buy");
     EXPECT_EQ(alert_condition_text(condition::Script{1, "Mine", std::nullopt}), "Mine: any alert() call");
-    const std::pair<double, std::string_view> numbers[] = {
-        {100, "100"}, {0.5, "0.5"}, {1.23456789012, "1.23456789"}, {0, "0"}, {0.00012, "0.00012"}, {kAlertNaN, "NaN"},
-        {std::numeric_limits<double>::infinity(), "inf"}};
+    const std::pair<double, std::string_view> numbers[] = {{100, "100"},
+                                                           {0.5, "0.5"},
+                                                           {1.23456789012, "1.23456789"},
+                                                           {0, "0"},
+                                                           {0.00012, "0.00012"},
+                                                           {kAlertNaN, "NaN"},
+                                                           {std::numeric_limits<double>::infinity(), "inf"}};
     for (const auto& [x, text] : numbers) EXPECT_EQ(alert_number_text(x), text);
 }
 
@@ -324,15 +346,19 @@ TEST(AlertSeriesTest, AKeptHandleFollowsEveryChangeOfTheSeries) {
         {"added again by key", [&] { series[key] = series_closing_at(30); }, 30},
         {"all cleared", [&] { series.clear(); }, std::nullopt},
         {"added after the clear", [&] { series.emplace(key, series_closing_at(40)); }, 40},
-        {"replaced by a copy", [&] {
+        {"replaced by a copy",
+         [&] {
              AlertSeriesMap copy = series;
              copy.at(key).bars.back().close = 50;
              series = copy;
-         }, 50},
-        {"moved away and back", [&] {
+         },
+         50},
+        {"moved away and back",
+         [&] {
              AlertSeriesMap moved = std::move(series);
              series = std::move(moved);
-         }, 50},
+         },
+         50},
         {"replaced by another map", [&] { series = std::move(other); }, 70},
     };
     const auto close_of = [](const std::optional<WatchedPair>& p) { return p ? std::optional(p->a) : std::nullopt; };

@@ -16,8 +16,8 @@ Account paper_doc_sample() {
     a.leverage = 0.5;  // written as it is
     a.currency = "EUR";
     a.next_id = 12;
-    a.positions.push_back({.symbol = "NASDAQ:AAPL", .qty = -2.5, .avg = 187.25, .opened = 1700000000000,
-                           .currency = "USD"});
+    a.positions.push_back(
+        {.symbol = "NASDAQ:AAPL", .qty = -2.5, .avg = 187.25, .opened = 1700000000000, .currency = "USD"});
     a.orders.push_back({.id = 9,
                         .symbol = "NASDAQ:AAPL",
                         .buy = true,
@@ -28,13 +28,24 @@ Account paper_doc_sample() {
                         .reduce_only = true,
                         .placed = 1700000001000,
                         .currency = "USD"});
-    a.orders.push_back({.id = 10, .symbol = "BINANCE:BTCUSDT", .buy = false, .qty = 0.1,
-                        .kind = Kind::trailing(250, 64000), .stop_loss = 70000, .placed = 5});
+    a.orders.push_back({.id = 10,
+                        .symbol = "BINANCE:BTCUSDT",
+                        .buy = false,
+                        .qty = 0.1,
+                        .kind = Kind::trailing(250, 64000),
+                        .stop_loss = 70000,
+                        .placed = 5});
     a.orders.push_back({.id = 11, .symbol = "X:Y", .qty = 1, .kind = Kind::limit_at(101.5), .placed = 6});
-    a.fills.push_back({.order = 3, .symbol = "NASDAQ:AAPL", .buy = false, .qty = 2.5, .price = 187.25,
-                       .time = 1700000000000, .realized = -0.42, .commission = 0.42});
-    a.fills.push_back({.order = 5, .symbol = "X:Y", .buy = true, .qty = 1, .price = 3, .time = 7, .realized = 0,
-                       .commission = 0});
+    a.fills.push_back({.order = 3,
+                       .symbol = "NASDAQ:AAPL",
+                       .buy = false,
+                       .qty = 2.5,
+                       .price = 187.25,
+                       .time = 1700000000000,
+                       .realized = -0.42,
+                       .commission = 0.42});
+    a.fills.push_back(
+        {.order = 5, .symbol = "X:Y", .buy = true, .qty = 1, .price = 3, .time = 7, .realized = 0, .commission = 0});
     a.marks["X:Y"] = 4;
     a.rates["USD"] = 0.9;
     return a;
@@ -82,16 +93,31 @@ TEST(PaperDocument, ReadingRules) {
     const PaperReadCase cases[] = {
         {"an empty object lacks accounts", "{}", false},
         {"an account with only a name", R"({"accounts":[{"name":"Solo"}],"active":0})", true},
-        {"an order without currency", R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Market","reduce_only":false,"placed":1}]}],"active":0})", true},
-        {"an order without placed", R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Market","reduce_only":false}]}],"active":0})", false},
-        {"market in object form", R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":{"Market":null},"reduce_only":false,"placed":1}]}],"active":0})", true},
-        {"stop limit without armed", R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":{"StopLimit":{"stop":1,"limit":2}},"reduce_only":false,"placed":1}]}],"active":0})", false},
-        {"an unknown kind", R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Iceberg","reduce_only":false,"placed":1}]}],"active":0})", false},
-        {"a limit given as a bare string", R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Limit","reduce_only":false,"placed":1}]}],"active":0})", false},
+        {"an order without currency",
+         R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Market","reduce_only":false,"placed":1}]}],"active":0})",
+         true},
+        {"an order without placed",
+         R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Market","reduce_only":false}]}],"active":0})",
+         false},
+        {"market in object form",
+         R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":{"Market":null},"reduce_only":false,"placed":1}]}],"active":0})",
+         true},
+        {"stop limit without armed",
+         R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":{"StopLimit":{"stop":1,"limit":2}},"reduce_only":false,"placed":1}]}],"active":0})",
+         false},
+        {"an unknown kind",
+         R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Iceberg","reduce_only":false,"placed":1}]}],"active":0})",
+         false},
+        {"a limit given as a bare string",
+         R"({"accounts":[{"orders":[{"id":1,"symbol":"S","buy":true,"qty":1,"kind":"Limit","reduce_only":false,"placed":1}]}],"active":0})",
+         false},
         {"a null balance", R"({"accounts":[{"balance":null}],"active":0})", false},
         {"the array form", R"([[{"name":"A"}],0])", true},
         {"text after the document", R"({"accounts":[],"active":0} x)", false},
-        {"deep nesting", "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", false},
+        {"deep nesting",
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+         "[[[[[[[[[[[[[[[[[[[[[[[[[[",
+         false},
     };
     for (const PaperReadCase& c : cases) {
         SCOPED_TRACE(c.name);

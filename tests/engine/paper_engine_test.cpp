@@ -33,27 +33,58 @@ struct TriggerCase {
     bool buy;
     double commission_pct;
     double slippage_pct;
-    double placed_at;                 // the price when it is placed
-    std::vector<double> path;         // prices seen afterwards, one frame each
-    int fills_at;                     // index into path of the filling price, -1 never
-    double fill_price;                // after slippage
-    double commission;                // of the fill, account currency
+    double placed_at;          // the price when it is placed
+    std::vector<double> path;  // prices seen afterwards, one frame each
+    int fills_at;              // index into path of the filling price, -1 never
+    double fill_price;         // after slippage
+    double commission;         // of the fill, account currency
 };
 
 TEST(PaperTriggers, KindsTriggersAndFills) {
     const TriggerCase cases[] = {
-        {"buy limit fills at the price seen, not at its limit", Kind::limit_at(100), true, 0, 0, 101, {101, 99.5},
-         1, 99.5, 0},
+        {"buy limit fills at the price seen, not at its limit",
+         Kind::limit_at(100),
+         true,
+         0,
+         0,
+         101,
+         {101, 99.5},
+         1,
+         99.5,
+         0},
         {"buy limit: 100.5 no, 100 yes", Kind::limit_at(100), true, 0, 0, 101, {100.5, 100}, 1, 100, 0},
         {"sell limit never slips", Kind::limit_at(110), false, 0, 0.5, 105, {109, 111}, 1, 111, 0},
         {"sell stop with slippage 0.1 %", Kind::stop_at(95), false, 0, 0.1, 100, {96, 94}, 1, 93.906, 0},
-        {"buy stop slips up and pays commission", Kind::stop_at(105), true, 0.1, 0.5, 100, {104, 106}, 1, 106.53,
+        {"buy stop slips up and pays commission",
+         Kind::stop_at(105),
+         true,
+         0.1,
+         0.5,
+         100,
+         {104, 106},
+         1,
+         106.53,
          0.10653},
-        {"buy stop limit arms above and fills back inside", Kind::stop_limit(105, 106), true, 0, 0.5, 100,
-         {108, 105.5}, 1, 105.5, 0},
-        {"sell stop limit arms and fills in one price", Kind::stop_limit(95, 94), false, 0, 0, 100, {94.5}, 0, 94.5,
+        {"buy stop limit arms above and fills back inside",
+         Kind::stop_limit(105, 106),
+         true,
+         0,
+         0.5,
+         100,
+         {108, 105.5},
+         1,
+         105.5,
          0},
-        {"sell stop limit armed below its limit waits", Kind::stop_limit(95, 94), false, 0, 0, 100, {93.5, 96}, 1, 96,
+        {"sell stop limit arms and fills in one price", Kind::stop_limit(95, 94), false, 0, 0, 100, {94.5}, 0, 94.5, 0},
+        {"sell stop limit armed below its limit waits",
+         Kind::stop_limit(95, 94),
+         false,
+         0,
+         0,
+         100,
+         {93.5, 96},
+         1,
+         96,
          0},
         {"sell trailing follows the high", Kind::trailing(2, 0), false, 0, 0, 100, {103, 101.5, 100.9}, 2, 100.9, 0},
         {"sell trailing 100,103,101.5,101", Kind::trailing(2, 0), false, 0, 0, 100, {103, 101.5, 101}, 2, 101, 0},
@@ -142,8 +173,8 @@ TEST(PaperFills, ReduceOnlyCutsOrDoesNothing) {
     Account a = paper_flat();
     a.positions.push_back({.symbol = "X:Y", .qty = 5, .avg = 10});
     a.orders.push_back({.id = 3, .symbol = "X:Y", .buy = false, .qty = 1, .kind = Kind::stop_at(1), .oco = 7});
-    PaperOrder o{.id = 4, .symbol = "X:Y", .buy = false, .qty = 20, .kind = Kind::limit_at(12), .oco = 7,
-                 .reduce_only = true};
+    PaperOrder o{
+        .id = 4, .symbol = "X:Y", .buy = false, .qty = 20, .kind = Kind::limit_at(12), .oco = 7, .reduce_only = true};
     const auto fill = fill_order(a, o, 12, 1);
     ASSERT_TRUE(fill);
     EXPECT_DOUBLE_EQ(fill->qty, 5);
@@ -159,8 +190,8 @@ TEST(PaperFills, ReduceOnlyCutsOrDoesNothing) {
 TEST(PaperFills, ChildrenFormOneGroupAndCancelEachOther) {
     Account a = paper_flat();
     a.next_id = 5;
-    PaperOrder entry{.id = 4, .symbol = "X:Y", .buy = true, .qty = 10, .kind = Kind::market(), .take_profit = 110,
-                     .stop_loss = 95};
+    PaperOrder entry{
+        .id = 4, .symbol = "X:Y", .buy = true, .qty = 10, .kind = Kind::market(), .take_profit = 110, .stop_loss = 95};
     ASSERT_TRUE(fill_order(a, entry, 100, 1));
     ASSERT_EQ(a.orders.size(), 2u);
     EXPECT_EQ(a.orders[0].id, 6u);
@@ -198,8 +229,8 @@ TEST(PaperFills, EntryBeyondItsStopLossStopsOutAtOnce) {
 TEST(PaperFills, ClosingByHandRemovesTheChildren) {
     Account a = paper_flat(0, 0.5);
     a.positions.push_back({.symbol = "X:Y", .qty = -5, .avg = 100});
-    a.orders.push_back({.id = 1, .symbol = "X:Y", .buy = true, .qty = 5, .kind = Kind::stop_at(120), .oco = 2,
-                        .reduce_only = true});
+    a.orders.push_back(
+        {.id = 1, .symbol = "X:Y", .buy = true, .qty = 5, .kind = Kind::stop_at(120), .oco = 2, .reduce_only = true});
     a.orders.push_back({.id = 3, .symbol = "X:Y", .buy = true, .qty = 1, .kind = Kind::limit_at(50)});
     ASSERT_TRUE(close_position(a, "X:Y", 100, 9));
     EXPECT_TRUE(a.positions.empty());
@@ -255,11 +286,10 @@ TEST(PaperPlacement, Refusals) {
          "The stop-loss has to be above the entry price."},
         {"market without a price before its take-profit", with_brackets(paper_req(Kind::market(), true, 1), 1, {}),
          std::nullopt, "No price yet for this symbol."},
-        {"trailing checks around price plus offset",
-         with_brackets(paper_req(Kind::trailing(2, 0), true, 1), 102, {}), 100,
-         "The take-profit has to be above the entry price."},
-        {"a take-profit that is not a number", with_brackets(paper_req(Kind::limit_at(100), true, 1), kPaperNaN, {}),
-         1, "Enter a take-profit and stop-loss that are prices."},
+        {"trailing checks around price plus offset", with_brackets(paper_req(Kind::trailing(2, 0), true, 1), 102, {}),
+         100, "The take-profit has to be above the entry price."},
+        {"a take-profit that is not a number", with_brackets(paper_req(Kind::limit_at(100), true, 1), kPaperNaN, {}), 1,
+         "Enter a take-profit and stop-loss that are prices."},
         {"too big for the cash", paper_req(Kind::market(), true, 2000), 100, "Not enough buying power for this order."},
     };
     for (const PlaceCase& c : cases) {
@@ -449,9 +479,9 @@ TEST(PaperCurrency, LeverageBelowOneActsAsOne) {
 
 TEST(PaperCurrency, ExchangePrefixes) {
     const std::pair<const char*, const char*> cases[] = {
-        {"FX:EURUSD", "USD"}, {"OANDA:EUR_USD", "USD"}, {"FX:EURUSDX", ""},   {"NSE:TCS", "INR"},
-        {"BINANCE:BTCUSDT", "USDT"}, {"XETR:SAP", ""},  {"NASDAQ:AAPL", "USD"}, {"COINBASE:BTC-EUR", "EUR"},
-        {"AAPL", ""},
+        {"FX:EURUSD", "USD"},   {"OANDA:EUR_USD", "USD"},    {"FX:EURUSDX", ""},
+        {"NSE:TCS", "INR"},     {"BINANCE:BTCUSDT", "USDT"}, {"XETR:SAP", ""},
+        {"NASDAQ:AAPL", "USD"}, {"COINBASE:BTC-EUR", "EUR"}, {"AAPL", ""},
     };
     for (const auto& [symbol, currency] : cases) EXPECT_EQ(currency_by_exchange(symbol), currency) << symbol;
 }
@@ -544,13 +574,13 @@ TEST(PaperStep, NoAccountActivityNoSave) {
 
 TEST(PaperTexts, Formats) {
     const std::pair<double, const char*> prices[] = {
-        {187.25, "187.25"}, {5, "5.00"}, {1234.5, "1,234.50"}, {12.3456789, "12.3457"}, {0.000123, "0.000123"},
-        {-0.5, "-0.50"},    {1234567.891, "1,234,567.89"},   {999.99999, "1,000.00"}, {1000, "1,000.00"},
-        {0, "0.00"},
+        {187.25, "187.25"},     {5, "5.00"},     {1234.5, "1,234.50"},          {12.3456789, "12.3457"},
+        {0.000123, "0.000123"}, {-0.5, "-0.50"}, {1234567.891, "1,234,567.89"}, {999.99999, "1,000.00"},
+        {1000, "1,000.00"},     {0, "0.00"},
     };
     for (const auto& [x, text] : prices) EXPECT_EQ(format_price_auto(x), text) << x;
     const std::pair<double, const char*> amounts[] = {
-        {-12.5, "\u221212.50"}, {12.5, "+12.50"},  {0, "0.00"},      {-0.0, "0.00"},
+        {-12.5, "\u221212.50"}, {12.5, "+12.50"},    {0, "0.00"},          {-0.0, "0.00"},
         {-0.0000001, "0.00"},   {0.0000001, "0.00"}, {-0.0000004, "0.00"}, {-0.01, "\u22120.01"},
     };
     for (const auto& [x, text] : amounts) EXPECT_EQ(format_signed_amount(x), text) << x;
@@ -568,11 +598,16 @@ namespace {
 
 TEST(PaperOrderList, PendingOrderShowsItsBracketLegsBelowIt) {
     const std::vector<PaperOrder> orders = {
-        {.id = 7, .symbol = "NASDAQ:AAPL", .buy = true, .qty = 10, .kind = Kind::limit_at(170.0),
-         .take_profit = 180.0, .stop_loss = 165.0, .placed = 1000},
+        {.id = 7,
+         .symbol = "NASDAQ:AAPL",
+         .buy = true,
+         .qty = 10,
+         .kind = Kind::limit_at(170.0),
+         .take_profit = 180.0,
+         .stop_loss = 165.0,
+         .placed = 1000},
         {.id = 8, .symbol = "NASDAQ:MSFT", .buy = false, .qty = 2, .kind = Kind::stop_at(400.0), .stop_loss = 410.0},
-        {.id = 9, .symbol = "NASDAQ:AAPL", .buy = false, .qty = 10, .kind = Kind::limit_at(180.0),
-         .reduce_only = true},
+        {.id = 9, .symbol = "NASDAQ:AAPL", .buy = false, .qty = 10, .kind = Kind::limit_at(180.0), .reduce_only = true},
     };
     struct Want {
         std::uint64_t id;
@@ -582,9 +617,9 @@ TEST(PaperOrderList, PendingOrderShowsItsBracketLegsBelowIt) {
         double level;
     };
     const Want want[] = {
-        {7, false, true, "Limit", 170.0},       {7, true, false, "Take profit", 180.0},
-        {7, true, false, "Stop loss", 165.0},   {8, false, false, "Stop", 400.0},
-        {8, true, true, "Stop loss", 410.0},    {9, false, false, "Take profit", 180.0},
+        {7, false, true, "Limit", 170.0},     {7, true, false, "Take profit", 180.0},
+        {7, true, false, "Stop loss", 165.0}, {8, false, false, "Stop", 400.0},
+        {8, true, true, "Stop loss", 410.0},  {9, false, false, "Take profit", 180.0},
     };
     const std::vector<OrderListRow> rows = order_list_rows(orders);
     ASSERT_EQ(rows.size(), std::size(want));

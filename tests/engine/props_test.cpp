@@ -36,32 +36,46 @@ TEST(StrategyProps, FromDeclarationAndOverrides) {
     const PropsCase cases[] = {
         {"empty declaration", J("{}"), Value(), 0, defaults()},
         {"not an object", J("[1, 2]"), Value("x"), -1, defaults()},
-        {"tick size taken when above 0", J("{}"), J("{}"), 0.25,
-         with([](auto& p) { p.mintick = 0.25; })},
-        {"before version 6: margins 0, old exit rules", J(R"({"pine_version": 5})"), J("{}"), 0,
-         with([](auto& p) { p.margin_long = 0; p.margin_short = 0; p.v6_rules = false; })},
+        {"tick size taken when above 0", J("{}"), J("{}"), 0.25, with([](auto& p) { p.mintick = 0.25; })},
+        {"before version 6: margins 0, old exit rules", J(R"({"pine_version": 5})"), J("{}"), 0, with([](auto& p) {
+             p.margin_long = 0;
+             p.margin_short = 0;
+             p.v6_rules = false;
+         })},
         {"before version 6 with a long margin", J(R"({"pine_version": 5, "margin_long": 50})"), J("{}"), 0,
-         with([](auto& p) { p.margin_long = 50; p.margin_short = 0; p.v6_rules = false; })},
+         with([](auto& p) {
+             p.margin_long = 50;
+             p.margin_short = 0;
+             p.v6_rules = false;
+         })},
         {"prefixed size type", J(R"({"default_qty_type": "strategy.percent_of_equity"})"), J("{}"), 0,
          with([](auto& p) { p.default_qty_type = QtyType::PercentOfEquity; })},
         {"unknown size type is fixed", J(R"({"default_qty_type": "percent"})"), J("{}"), 0, defaults()},
-        {"cash size", J(R"({"default_qty_type": "cash", "default_qty_value": 5000})"), J("{}"), 0,
-         with([](auto& p) { p.default_qty_type = QtyType::Cash; p.default_qty_value = 5000; })},
+        {"cash size", J(R"({"default_qty_type": "cash", "default_qty_value": 5000})"), J("{}"), 0, with([](auto& p) {
+             p.default_qty_type = QtyType::Cash;
+             p.default_qty_value = 5000;
+         })},
         {"commission kinds", J(R"({"commission_type": "strategy.commission.cash_per_order", "commission_value": 2.5})"),
-         J("{}"), 0,
-         with([](auto& p) { p.commission_type = CommissionType::CashPerOrder; p.commission_value = 2.5; })},
+         J("{}"), 0, with([](auto& p) {
+             p.commission_type = CommissionType::CashPerOrder;
+             p.commission_value = 2.5;
+         })},
         {"per contract", J(R"({"commission_type": "cash_per_contract"})"), J("{}"), 0,
          with([](auto& p) { p.commission_type = CommissionType::CashPerContract; })},
         {"negative pyramiding", J(R"({"pyramiding": -3})"), J("{}"), 0, defaults()},
         {"fractional pyramiding truncated", J(R"({"pyramiding": 2.9})"), J("{}"), 0,
          with([](auto& p) { p.pyramiding = 2; })},
-        {"huge pyramiding clamped", J(R"({"pyramiding": 1e12, "slippage": 3})"), J("{}"), 0,
-         with([](auto& p) { p.pyramiding = 4'294'967'295u; p.slippage = 3; })},
-        {"wrong types fall back", J(R"({"initial_capital": "5000", "process_orders_on_close": 1})"),
-         J("{}"), 0, defaults()},
+        {"huge pyramiding clamped", J(R"({"pyramiding": 1e12, "slippage": 3})"), J("{}"), 0, with([](auto& p) {
+             p.pyramiding = 4'294'967'295u;
+             p.slippage = 3;
+         })},
+        {"wrong types fall back", J(R"({"initial_capital": "5000", "process_orders_on_close": 1})"), J("{}"), 0,
+         defaults()},
         {"override wins over the declaration", J(R"({"initial_capital": 20000, "pyramiding": 2})"),
-         J(R"({"initial_capital": 5000})"), 0,
-         with([](auto& p) { p.initial_capital = 5000; p.pyramiding = 2; })},
+         J(R"({"initial_capital": 5000})"), 0, with([](auto& p) {
+             p.initial_capital = 5000;
+             p.pyramiding = 2;
+         })},
         {"null override of a non-finite edit gives the default", J(R"({"initial_capital": 20000})"),
          J(R"({"initial_capital": null, "process_orders_on_close": true})"), 0,
          with([](auto& p) { p.process_orders_on_close = true; })},
@@ -107,8 +121,8 @@ TEST(StrategyProps, QuantityStepOfTheSymbol) {
     EXPECT_EQ(strategy_qty_step(0, "futures"), 1);
     EXPECT_EQ(strategy_qty_step(0, "crypto"), 0);
     EXPECT_EQ(strategy_qty_step(-1, "forex"), 0);
-    const StrategyProps p = strategy_props_for_symbol(J(R"({"initial_capital": 10})"),
-                                                      J(R"({"slippage": 1})"), 0.5, 0, "crypto");
+    const StrategyProps p =
+        strategy_props_for_symbol(J(R"({"initial_capital": 10})"), J(R"({"slippage": 1})"), 0.5, 0, "crypto");
     EXPECT_EQ(p.initial_capital, 10);
     EXPECT_EQ(p.slippage, 1u);
     EXPECT_EQ(p.mintick, 0.5);

@@ -59,8 +59,8 @@ TEST(ReportFormat, PercentAndMoney) {
 
 TEST(TradeText, Quantities) {
     const std::pair<double, const char*> cases[] = {
-        {1.5, "1.5"}, {-1.5, "1.5"}, {100, "100"}, {0, "0"}, {0.1234567, "0.123457"},
-        {1e-7, "0"}, {2.5e6, "2500000"}, {kNaN, "NaN"}, {kInf, "inf"}, {-kInf, "inf"}};
+        {1.5, "1.5"}, {-1.5, "1.5"},      {100, "100"},  {0, "0"},      {0.1234567, "0.123457"},
+        {1e-7, "0"},  {2.5e6, "2500000"}, {kNaN, "NaN"}, {kInf, "inf"}, {-kInf, "inf"}};
     for (const auto& [v, text] : cases) {
         SCOPED_TRACE(text);
         EXPECT_EQ(format_qty(v), text);

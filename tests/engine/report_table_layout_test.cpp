@@ -15,12 +15,12 @@ TEST(ReportTableColumns, LabelAndValueWidths) {
         double label;
         double column;
     } cases[] = {
-        {1000, 3, 320, 200},            // wide: both at their caps
-        {400, 3, 200, 200.0 / 3.0},     // 0.34 x 400 is below the label minimum
-        {800, 2, 272, 200},             // 0.34 x 800 = 272; (800 - 272) / 2 = 264 capped
+        {1000, 3, 320, 200},         // wide: both at their caps
+        {400, 3, 200, 200.0 / 3.0},  // 0.34 x 400 is below the label minimum
+        {800, 2, 272, 200},          // 0.34 x 800 = 272; (800 - 272) / 2 = 264 capped
         {700, 4, 238, 115.5},
-        {600, 0, 204, 200},             // no headers: one column
-        {150, 3, 200, 0},               // narrower than the label column
+        {600, 0, 204, 200},  // no headers: one column
+        {150, 3, 200, 0},    // narrower than the label column
         {0, 3, 200, 0},
         {-10, 3, 200, 0},
         {std::numeric_limits<double>::quiet_NaN(), 2, 200, 0},

@@ -157,14 +157,22 @@ TEST(StrategyReport, MonthlySharpeAndSortino) {
     };
     const Case cases[] = {
         {"two returns from month-end equity",
-         {{1'704'844'800'000, 990}, {1'705'708'800'000, 1000}, {1'707'091'200'000, 1050},
-          {1'708'819'200'000, 1100}, {1'709'424'000'000, 1045}},
-         0.3111111111111111, 0.6386770926846237},
+         {{1'704'844'800'000, 990},
+          {1'705'708'800'000, 1000},
+          {1'707'091'200'000, 1050},
+          {1'708'819'200'000, 1100},
+          {1'709'424'000'000, 1045}},
+         0.3111111111111111,
+         0.6386770926846237},
         {"unchanged month-end equity: no variance, sortino -1",
-         {{kJan1, 1000}, {kJan1 + 40 * kDay, 1000}, {kJan1 + 70 * kDay, 1000}}, kNaN, -1},
+         {{kJan1, 1000}, {kJan1 + 40 * kDay, 1000}, {kJan1 + 70 * kDay, 1000}},
+         kNaN,
+         -1},
         {"two months give a single return", {{kJan1, 1000}, {kJan1 + 40 * kDay, 1100}}, kNaN, kNaN},
         {"a time outside the dated years counts as a month of its own",
-         {{std::numeric_limits<std::int64_t>::min(), 1000}, {kJan1, 1000}, {kJan1 + 40 * kDay, 1000}}, kNaN, -1},
+         {{std::numeric_limits<std::int64_t>::min(), 1000}, {kJan1, 1000}, {kJan1 + 40 * kDay, 1000}},
+         kNaN,
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,9 +196,9 @@ TEST(StrategyReport, DrawdownPercentMeasuresFromTheInitialCapital) {
     b.position = {0, 0, 0};
     const std::vector<Bar> bars = {flat(kJan1, 1), flat(kJan1 + kDay, 1), flat(kJan1 + 2 * kDay, 1)};
     const StrategyReport r = compute_strategy_report(b, bars);
-    EXPECT_EQ(r.max_drawdown, 100);          // from the first equity value, 950 -> 850
-    EXPECT_EQ(r.max_drawdown_pct, 15);       // from the capital, 1000 -> 850
-    EXPECT_EQ(r.buy_hold_pnl, 0);            // price unchanged
+    EXPECT_EQ(r.max_drawdown, 100);     // from the first equity value, 950 -> 850
+    EXPECT_EQ(r.max_drawdown_pct, 15);  // from the capital, 1000 -> 850
+    EXPECT_EQ(r.buy_hold_pnl, 0);       // price unchanged
 }
 
 TEST(StrategyReport, FirstOpenNotAboveZeroGivesNoBuyAndHold) {
@@ -260,8 +268,8 @@ TEST(StrategyReport, ReportOfASimulatedRun) {
     p.margin_long = 100;
     p.commission_type = CommissionType::CashPerContract;
     p.commission_value = 1;
-    const std::vector<Bar> bars = {flat(kJan1, 100), flat(kJan1 + kDay, 100),
-                                   bar(kJan1 + 2 * kDay, 100, 112, 98, 111), flat(kJan1 + 3 * kDay, 110)};
+    const std::vector<Bar> bars = {flat(kJan1, 100), flat(kJan1 + kDay, 100), bar(kJan1 + 2 * kDay, 100, 112, 98, 111),
+                                   flat(kJan1 + 3 * kDay, 110)};
     const Broker b = run_orders(p, bars, {{0, buy("L").qty(2)}, {2, close_order("L")}});
     const StrategyReport r = compute_strategy_report(b, bars);
     EXPECT_EQ(r.all.total_trades, 1u);

@@ -20,18 +20,57 @@ inline Bar flat(std::int64_t time, double price) { return bar(time, price, price
 struct Ord {
     BrokerOrder o;
     Ord(std::string id, OrderKind kind, bool is_long) : o(new_broker_order(std::move(id), kind, is_long)) {}
-    Ord& qty(double v) { o.qty = v; return *this; }
-    Ord& limit(double v) { o.limit = v; return *this; }
-    Ord& stop(double v) { o.stop = v; return *this; }
-    Ord& from(std::string v) { o.from_entry = std::move(v); return *this; }
-    Ord& percent(double v) { o.qty_percent = v; return *this; }
-    Ord& profit(double v) { o.profit = v; return *this; }
-    Ord& loss(double v) { o.loss = v; return *this; }
-    Ord& trail(double points, double offset) { o.trail_points = points; o.trail_offset = offset; return *this; }
-    Ord& oca(std::string name, OcaType type) { o.oca_name = std::move(name); o.oca_type = type; return *this; }
-    Ord& comment(std::string v) { o.comment = std::move(v); return *this; }
-    Ord& legs(std::string tp, std::string sl) { o.comment_profit = std::move(tp); o.comment_loss = std::move(sl); return *this; }
-    Ord& now() { o.immediately = true; return *this; }
+    Ord& qty(double v) {
+        o.qty = v;
+        return *this;
+    }
+    Ord& limit(double v) {
+        o.limit = v;
+        return *this;
+    }
+    Ord& stop(double v) {
+        o.stop = v;
+        return *this;
+    }
+    Ord& from(std::string v) {
+        o.from_entry = std::move(v);
+        return *this;
+    }
+    Ord& percent(double v) {
+        o.qty_percent = v;
+        return *this;
+    }
+    Ord& profit(double v) {
+        o.profit = v;
+        return *this;
+    }
+    Ord& loss(double v) {
+        o.loss = v;
+        return *this;
+    }
+    Ord& trail(double points, double offset) {
+        o.trail_points = points;
+        o.trail_offset = offset;
+        return *this;
+    }
+    Ord& oca(std::string name, OcaType type) {
+        o.oca_name = std::move(name);
+        o.oca_type = type;
+        return *this;
+    }
+    Ord& comment(std::string v) {
+        o.comment = std::move(v);
+        return *this;
+    }
+    Ord& legs(std::string tp, std::string sl) {
+        o.comment_profit = std::move(tp);
+        o.comment_loss = std::move(sl);
+        return *this;
+    }
+    Ord& now() {
+        o.immediately = true;
+        return *this;
+    }
     operator BrokerOrder() const { return o; }
 };
 

@@ -54,8 +54,8 @@ TEST(StrategyCalls, ExitKeepsTrailingStateAcrossReissues) {
     StrategyProps p = plain_props();
     p.mintick = 1;
     Broker b = new_broker(p);
-    const std::vector<Bar> bars = {flat(0, 100), flat(1, 100), bar(2, 100, 110, 99, 109),
-                                   bar(3, 112, 120, 111, 119), bar(4, 118, 118, 114, 116)};
+    const std::vector<Bar> bars = {flat(0, 100), flat(1, 100), bar(2, 100, 110, 99, 109), bar(3, 112, 120, 111, 119),
+                                   bar(4, 118, 118, 114, 116)};
     for (std::size_t i = 0; i < bars.size(); ++i) {
         broker_process_bar(b, i, bars[i]);
         if (i == 0) resolve_order_qty(b, buy("L").qty(1));

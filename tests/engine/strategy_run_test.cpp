@@ -28,31 +28,37 @@ TEST(PythonReplay, IntentsBecomeOrders) {
     const ReplayCase cases[] = {
         {"entry then close by id",
          J(R"([{"bar":0,"type":"entry","id":"L","qty":2},{"bar":2,"type":"close","id":"L"}])"),
-         false, {"L +2", "L -2"}},
-        {"comment given",
-         J(R"([{"bar":0,"type":"entry","id":"L","qty":1,"comment":"go"}])"), false, {"go +1"}},
+         false,
+         {"L +2", "L -2"}},
+        {"comment given", J(R"([{"bar":0,"type":"entry","id":"L","qty":1,"comment":"go"}])"), false, {"go +1"}},
         {"records out of output order are taken per bar, in output order",
          J(R"([{"bar":1,"type":"close_all"},{"bar":0,"type":"order","id":"A","qty":1},
                          {"bar":0,"type":"order","id":"B","qty":1,"long":false}])"),
-         false, {"A +1", "B -1"}},
+         false,
+         {"A +1", "B -1"}},
         {"short entry, then close_all without an id closes everything",
          J(R"([{"bar":0,"type":"entry","id":"S","long":false,"qty":3},{"bar":1,"type":"close_all"}])"),
-         false, {"S -3", "Close entry(s) order all +3"}},
+         false,
+         {"S -3", "Close entry(s) order all +3"}},
         {"a close for an id without an open entry is dropped, not kept",
          J(R"([{"bar":0,"type":"close","id":"L"},{"bar":0,"type":"entry","id":"L","qty":1}])"),
-         false, {"L +1"}},
+         false,
+         {"L +1"}},
         {"qty 0 and negative are sized by the defaults",
          J(R"([{"bar":0,"type":"entry","id":"L","qty":0},{"bar":0,"type":"entry","id":"M","qty":-4}])"),
-         false, {"L +1"}},
+         false,
+         {"L +1"}},
         {"records that do not fit are dropped",
          J(R"([{"bar":0,"type":"Entry","id":"A"},{"bar":3.0,"type":"entry","id":"B"},
                          {"bar":-1,"type":"entry","id":"C"},{"type":"entry","id":"D"},"text",
                          {"bar":0,"id":"E"},{"bar":0,"type":7},{"bar":99,"type":"entry","id":"F"}])"),
-         false, {}},
+         false,
+         {}},
         {"an exit with a limit from the record",
          J(R"([{"bar":0,"type":"entry","id":"L","qty":1},
                          {"bar":0,"type":"exit","id":"X","from_entry":"L","limit":102,"qty_percent":100}])"),
-         false, {"L +1", "X -1"}},
+         false,
+         {"L +1", "X -1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,8 +90,7 @@ TEST(StrategyMarks, FillsTradesAndOpenPosition) {
     StrategyProps p = plain_props();
     p.pyramiding = 2;
     const Broker b = run_orders(p, {flat(0, 100), flat(1, 100), flat(2, 106), flat(3, 90), flat(4, 90)},
-                                {{0, buy("A").qty(1)}, {1, buy("B").qty(2).comment("more")},
-                                 {2, close_order("A")}});
+                                {{0, buy("A").qty(1)}, {1, buy("B").qty(2).comment("more")}, {2, close_order("A")}});
     const StrategyMarks m = strategy_marks(b);
     ASSERT_EQ(m.fill_marks.size(), 3u);
     EXPECT_EQ(m.fill_marks[0].text, "A +1");
@@ -188,12 +193,33 @@ TEST(StrategyRuns, FormingLastBar) {
     const Case cases[] = {
         {"inside a 5 minute bar", clock(10 * kDay + 299'999, {5, TimeUnit::Minute}), true},
         {"at its end", clock(10 * kDay + 300'000, {5, TimeUnit::Minute}), false},
-        {"no bars", [&] { auto c = clock(10 * kDay, {1, TimeUnit::Minute}); c.has_bars = false; return c; }(), false},
-        {"replay", [&] { auto c = clock(10 * kDay, {1, TimeUnit::Minute}); c.replay_active = true; return c; }(), false},
-        {"session closed", [&] { auto c = clock(10 * kDay, {1, TimeUnit::Minute}); c.session_open = false; return c; }(), false},
-        {"a day bar ends at the session close", clock(10 * kDay + 16 * 3'600'000, {1, TimeUnit::Day}, 10 * kDay + 16 * 3'600'000), false},
-        {"before the session close", clock(10 * kDay + 15 * 3'600'000, {1, TimeUnit::Day}, 10 * kDay + 16 * 3'600'000), true},
-        {"a close after the bar's end is ignored", clock(10 * kDay + 23 * 3'600'000, {1, TimeUnit::Day}, 12 * kDay), true},
+        {"no bars",
+         [&] {
+             auto c = clock(10 * kDay, {1, TimeUnit::Minute});
+             c.has_bars = false;
+             return c;
+         }(),
+         false},
+        {"replay",
+         [&] {
+             auto c = clock(10 * kDay, {1, TimeUnit::Minute});
+             c.replay_active = true;
+             return c;
+         }(),
+         false},
+        {"session closed",
+         [&] {
+             auto c = clock(10 * kDay, {1, TimeUnit::Minute});
+             c.session_open = false;
+             return c;
+         }(),
+         false},
+        {"a day bar ends at the session close",
+         clock(10 * kDay + 16 * 3'600'000, {1, TimeUnit::Day}, 10 * kDay + 16 * 3'600'000), false},
+        {"before the session close", clock(10 * kDay + 15 * 3'600'000, {1, TimeUnit::Day}, 10 * kDay + 16 * 3'600'000),
+         true},
+        {"a close after the bar's end is ignored", clock(10 * kDay + 23 * 3'600'000, {1, TimeUnit::Day}, 12 * kDay),
+         true},
         {"a month bar always forms while the session is open", clock(99 * kDay, {1, TimeUnit::Month}), true},
     };
     for (const auto& c : cases) {

@@ -37,7 +37,7 @@ TEST(CsvCellGuard, FormulasAreDefusedAndNumbersKept) {
         {"+1.5e3", "+1.5e3"},
         {"-.5", "-.5"},
         {"-5.", "-5."},
-        {"-5 ", "-5 "},          // white space around a number is trimmed for the test
+        {"-5 ", "-5 "},  // white space around a number is trimmed for the test
         {"-inf", "-inf"},
         {"+Infinity", "+Infinity"},
         {"-NaN", "-NaN"},
@@ -56,9 +56,9 @@ TEST(CsvCellGuard, FormulasAreDefusedAndNumbersKept) {
     }
 }
 
-ClosedTrade trade(bool is_long, std::string entry_id, std::string entry_comment, std::string exit_id,
-                  double size, double entry_price, std::int64_t entry_time, double exit_price,
-                  std::int64_t exit_time, double profit, double runup, double drawdown) {
+ClosedTrade trade(bool is_long, std::string entry_id, std::string entry_comment, std::string exit_id, double size,
+                  double entry_price, std::int64_t entry_time, double exit_price, std::int64_t exit_time, double profit,
+                  double runup, double drawdown) {
     ClosedTrade t;
     t.long_ = is_long;
     t.entry_id = std::move(entry_id);
@@ -81,13 +81,14 @@ const char* const kHeader =
 std::vector<ClosedTrade> short_list() {
     return {
         trade(true, "Long", "", "TP", 2, 101.25, 1'704'187'800'000, 105, 1'704'290'400'000, 7.5, 8, -1.5),
-        trade(false, "Short", "=HYPERLINK(\"x\")", "Close entry(s) order all", 0.5, 110,
-              1'704'362'400'000, 112.5, 1'704'473'100'000, -1.3, 0, -0.0),
+        trade(false, "Short", "=HYPERLINK(\"x\")", "Close entry(s) order all", 0.5, 110, 1'704'362'400'000, 112.5,
+              1'704'473'100'000, -1.3, 0, -0.0),
     };
 }
 
 TEST(TradeCsv, ShortTradeList) {
-    const std::string expected = std::string(kHeader) +
+    const std::string expected =
+        std::string(kHeader) +
         "1,Entry long,\"Long\",2024-01-02 09:30,101.25,2,7.50,3.70,7.50,8.00,-1.50\n"
         "1,Exit long,\"TP\",2024-01-03 14:00,105,2,7.50,3.70,7.50,8.00,-1.50\n"
         "2,Entry short,\"'=HYPERLINK(\"\"x\"\")\",2024-01-04 10:00,110,0.5,-1.30,-2.36,6.20,0.00,-0.00\n"
@@ -112,13 +113,16 @@ TEST(TradeCsv, EdgeCells) {
 }
 
 TEST(TradeCsv, NumberTexts) {
-    const std::pair<double, const char*> shortest[] = {
-        {100, "100"}, {101.25, "101.25"}, {0.1, "0.1"}, {1e-7, "0.0000001"}, {-2.5, "-2.5"},
-        {1e21, "1000000000000000000000"}, {-std::numeric_limits<double>::infinity(), "-inf"}};
+    const std::pair<double, const char*> shortest[] = {{100, "100"},
+                                                       {101.25, "101.25"},
+                                                       {0.1, "0.1"},
+                                                       {1e-7, "0.0000001"},
+                                                       {-2.5, "-2.5"},
+                                                       {1e21, "1000000000000000000000"},
+                                                       {-std::numeric_limits<double>::infinity(), "-inf"}};
     for (const auto& [v, text] : shortest) EXPECT_EQ(shortest_round_trip(v), text);
-    const std::pair<double, const char*> two[] = {
-        {-12.3, "-12.30"}, {1234.5, "1234.50"}, {-0.001, "-0.00"}, {-0.0, "-0.00"}, {0.005, "0.01"},
-        {0.125, "0.12"}};
+    const std::pair<double, const char*> two[] = {{-12.3, "-12.30"}, {1234.5, "1234.50"}, {-0.001, "-0.00"},
+                                                  {-0.0, "-0.00"},   {0.005, "0.01"},     {0.125, "0.12"}};
     for (const auto& [v, text] : two) EXPECT_EQ(csv_two_decimals(v), text);
 }
 

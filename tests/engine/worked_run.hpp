@@ -14,7 +14,7 @@ inline constexpr std::int64_t kDay = 86'400'000;
 inline constexpr std::int64_t kJan1 = 1'704'067'200'000;  // 2024-01-01 00:00 UTC
 
 inline ClosedTrade trade(bool is_long, double profit, double pct, double commission, double entry_commission,
-                  double runup, double drawdown, std::uint64_t entry_bar, std::uint64_t exit_bar) {
+                         double runup, double drawdown, std::uint64_t entry_bar, std::uint64_t exit_bar) {
     ClosedTrade t;
     t.long_ = is_long;
     t.profit = profit;
@@ -36,10 +36,8 @@ struct Worked {
         broker.props.initial_capital = 1000;
         broker.props.margin_long = 50;
         broker.props.margin_short = 100;
-        broker.closed_trades = {trade(true, 12, 6, 1, 0.5, 15, -3, 1, 2),
-                                trade(false, -4, -2, 1, 0.5, 2, -6, 2, 3),
-                                trade(true, 0, 0, 0, 0, 0, 0, 3, 3),
-                                trade(false, 22, 11, 1, 0.5, 25, -1, 0, 4)};
+        broker.closed_trades = {trade(true, 12, 6, 1, 0.5, 15, -3, 1, 2), trade(false, -4, -2, 1, 0.5, 2, -6, 2, 3),
+                                trade(true, 0, 0, 0, 0, 0, 0, 3, 3), trade(false, 22, 11, 1, 0.5, 25, -1, 0, 4)};
         OpenEntry e;
         e.long_ = true;
         e.size = 2;

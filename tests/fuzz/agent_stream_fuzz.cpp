@@ -52,7 +52,8 @@ agent::ToolOutcome read_arguments(const json& schema, const json& args) {
     for (const auto& [key, property] : properties.items()) {
         const std::string type = agent::detail::text_of(agent::detail::member(property, "type"));
         if (type == "string") {
-            read[key] = {agent::arg_string(args, key), agent::arg_str_raw(args, key), agent::loose_key(agent::arg_str(args, key))};
+            read[key] = {agent::arg_string(args, key), agent::arg_str_raw(args, key),
+                         agent::loose_key(agent::arg_str(args, key))};
             if (auto t = agent::parse_tool_time(agent::detail::member(args, key))) read[key].push_back(*t);
         } else if (type == "integer" || type == "number") {
             if (auto v = agent::arg_f64(args, key)) read[key] = agent::whole_number(*v);
@@ -74,7 +75,9 @@ public:
     FuzzHost() {
         for (const json& tool : agent::tool_catalogue())
             tools_[agent::detail::text_of(agent::detail::member(tool, "name"))] =
-                [tool](agent::AgentState&, const agent::ReplyAddress&, const json& args) { return read_arguments(tool, args); };
+                [tool](agent::AgentState&, const agent::ReplyAddress&, const json& args) {
+                    return read_arguments(tool, args);
+                };
     }
     std::optional<std::filesystem::path> agent_program(agent::AgentKind) override { return std::nullopt; }
     std::optional<std::string> env(std::string_view) override { return std::nullopt; }
@@ -113,7 +116,8 @@ platform::UniqueFd output_of(std::string_view bytes) {
 
 // Where the Codex client's answers go: nowhere, by a writer thread of its own.
 agent::LineWriter& codex_writer() {
-    static auto* writer = new agent::LineWriter(platform::UniqueFd(::open("/dev/null", O_WRONLY | O_CLOEXEC)), "fuzz-codex-in");
+    static auto* writer =
+        new agent::LineWriter(platform::UniqueFd(::open("/dev/null", O_WRONLY | O_CLOEXEC)), "fuzz-codex-in");
     return *writer;
 }
 

@@ -76,7 +76,8 @@ Input mutate(const std::vector<Input>& corpus, std::mt19937_64& rng) {
                 const std::size_t at = rng() % n, len = 1 + rng() % std::min<std::size_t>(n - at, 64);
                 Input piece(x.begin() + long(at), x.begin() + long(at + len));
                 const int times = 1 + int(rng() % 8);
-                for (int t = 0; t < times && x.size() < kMaxLen; ++t) x.insert(x.begin() + long(at), piece.begin(), piece.end());
+                for (int t = 0; t < times && x.size() < kMaxLen; ++t)
+                    x.insert(x.begin() + long(at), piece.begin(), piece.end());
                 break;
             }
             case 4: {  // splice another seed in
@@ -86,8 +87,7 @@ Input mutate(const std::vector<Input>& corpus, std::mt19937_64& rng) {
                 x.insert(x.begin() + long(n ? rng() % n : 0), other.begin() + long(from), other.end());
                 break;
             }
-            default:
-                x.insert(x.begin() + long(n ? rng() % (n + 1) : 0), std::uint8_t(rng()));
+            default: x.insert(x.begin() + long(n ? rng() % (n + 1) : 0), std::uint8_t(rng()));
         }
         if (x.size() > kMaxLen) x.resize(kMaxLen);
     }

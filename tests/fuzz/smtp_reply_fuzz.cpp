@@ -150,14 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     const orv::engine::EmailSettings settings{"127.0.0.1", ntohs(sa.sin_port), std::string(kUser), "you@example.org"};
-    const orv::engine::SmtpOptions options{
-        .timeout = 2s, .extra_ca_file = orv::test::TestCertificates::shared().ca_file().string()};
+    const orv::engine::SmtpOptions options{.timeout = 2s,
+                                           .extra_ca_file = orv::test::TestCertificates::shared().ca_file().string()};
     const auto sent = orv::engine::send_alert_email(settings, kPassword, "Orvantis: BTC", "crossed", options);
     ::shutdown(l, SHUT_RDWR);  // a client that never connected leaves the accept waiting
     peer.join();
     ::close(l);
     if (!sent) {
-        const std::string plain = orv::base::encode_base64(std::string("\0", 1) + std::string(kUser) + '\0' + std::string(kPassword));
+        const std::string plain =
+            orv::base::encode_base64(std::string("\0", 1) + std::string(kUser) + '\0' + std::string(kPassword));
         for (const std::string& secret : {std::string(kPassword), orv::base::encode_base64(kPassword), plain})
             if (sent.error().find(secret) != std::string::npos) std::abort();
     }

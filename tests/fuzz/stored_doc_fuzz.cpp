@@ -60,7 +60,7 @@ void cycle(std::string_view text, Read read, Write write) {
     if (!first) return;
     const std::string saved = write(*first);
     auto again = read(saved);
-    if (!again) std::abort();  // a saved document that no longer reads: lost on the next start
+    if (!again) std::abort();                  // a saved document that no longer reads: lost on the next start
     if (write(*again) != saved) std::abort();  // each save cycle changes it
 }
 
@@ -137,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 3: cycle(text, app::read_screen_setup, app::screen_setup_text); break;
         case 4: watchlists(text); break;
         case 5: cycle(text, app::read_layout, app::layout_state_to_json); break;
-        case 6: cycle(text, [](std::string_view t) { return app::read_arrangement(t); }, app::arrangement_to_text); break;
+        case 6:
+            cycle(
+                text, [](std::string_view t) { return app::read_arrangement(t); }, app::arrangement_to_text);
+            break;
         case 7: drawings(text); break;
         case 8: cycle(text, app::read_chart_state, app::chart_state_to_json); break;
         case 9:

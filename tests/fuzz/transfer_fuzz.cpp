@@ -46,8 +46,8 @@ using tr::Bytes;
 constexpr std::string_view kTag = "ORVANTIS-TRANSFER/1";
 constexpr std::string_view kCode = "4721-0935";
 // The bounds the two sessions read each frame with.
-constexpr std::size_t kPairingFrameMax = 256, kNameFrameMax = 1024, kHeaderFrameMax = 4096,
-                      kChunkFrameMax = 263'168, kLastFrameMax = 64;
+constexpr std::size_t kPairingFrameMax = 256, kNameFrameMax = 1024, kHeaderFrameMax = 4096, kChunkFrameMax = 263'168,
+                      kLastFrameMax = 64;
 
 struct Frame {
     std::uint8_t kind = 0;
@@ -106,7 +106,8 @@ void read_in_order(tr::TransferConn& conn) {
     // The pairing answer: a version byte and the sender's SPAKE2 message.
     if (auto f2 = tr::read_frame(conn, kPairingFrameMax)) {
         if (!f2->empty() && (*f2)[0] == 0x01)
-            if (auto spake = tr::Spake2::start(tr::Spake2::Side::A, kCode)) (void)spake->finish(std::span(*f2).subspan(1));
+            if (auto spake = tr::Spake2::start(tr::Spake2::Side::A, kCode))
+                (void)spake->finish(std::span(*f2).subspan(1));
         // The same frame as the sender reads the receiver's first one.
         if (text_of(*f2).starts_with(kTag))
             if (auto spake = tr::Spake2::start(tr::Spake2::Side::B, kCode))
@@ -188,8 +189,7 @@ void fake_sender(int listen_fd, const std::vector<Frame>& frames) {
     ::shutdown(conn.fd(), SHUT_WR);
     // Waits for the receiver to let go (it reads what it wants, then closes).
     char sink[4096];
-    while (::recv(conn.fd(), sink, sizeof sink, 0) > 0) {
-    }
+    while (::recv(conn.fd(), sink, sizeof sink, 0) > 0) {}
 }
 
 // This process's folder in memory, removed when the process ends.

@@ -36,72 +36,98 @@ struct Case {
 TEST(PineCompile, ErrorsAndAcceptance) {
     const Case cases[] = {
         {"x = 1", "Line 1: Start the script with indicator(\"Name\") or strategy(\"Name\")."},
-        {"x = 1\ny = 2\nz = 3\nw = 4\nv = 5\nu = 6\nq := 1", "Line 7: \"q\" isn't declared yet. Declare it with \"=\" first."},
-        {"indicator(\"A\")\nstrategy(\"B\")", "Line 2: A script can only declare indicator(), strategy() or library() once."},
+        {"x = 1\ny = 2\nz = 3\nw = 4\nv = 5\nu = 6\nq := 1",
+         "Line 7: \"q\" isn't declared yet. Declare it with \"=\" first."},
+        {"indicator(\"A\")\nstrategy(\"B\")",
+         "Line 2: A script can only declare indicator(), strategy() or library() once."},
         {"indicator(title = \"\")", "Line 1: indicator() needs a title, e.g. indicator(\"My script\")."},
         {"indicator(overlay = true)", "Line 1: indicator() needs a title, e.g. indicator(\"My script\")."},
-        {"indicator(\"A\", timeframe = str.tostring(close))", "Line 1: indicator()'s \"timeframe\" must be a constant."},
+        {"indicator(\"A\", timeframe = str.tostring(close))",
+         "Line 1: indicator()'s \"timeframe\" must be a constant."},
         {"study(\"Old\")", "ok"},
         {"//@version=6\nstudy(\"Old\")", "Line 2: study() is from Pine v4; use indicator()."},
         {"//@version=6\nstudy()", "Line 2: study() needs a title, e.g. study(\"My script\")."},
-        {"indicator(\"A\")\nif close > open\n    plot(close)", "Line 3: plot() can't be used in a local block or function (Pine's rule)."},
-        {"indicator(\"A\")\nf() =>\n    plot(close)\n", "Line 3: plot() can't be used in a local block or function (Pine's rule)."},
+        {"indicator(\"A\")\nif close > open\n    plot(close)",
+         "Line 3: plot() can't be used in a local block or function (Pine's rule)."},
+        {"indicator(\"A\")\nf() =>\n    plot(close)\n",
+         "Line 3: plot() can't be used in a local block or function (Pine's rule)."},
         {"if close > open\n    indicator(\"A\")", "ok"},
         {"indicator(\"A\")\nplot(close, foo = 1)", "Line 2: plot() has no argument called \"foo\"."},
         {"indicator(\"A\")\nplot(close, tooltip = \"t\")", "ok"},
-        {"indicator(\"A\")\nhline(50, \"a\", color.red, hline.style_solid, 1, 2)", "Line 2: Too many arguments for hline()."},
+        {"indicator(\"A\")\nhline(50, \"a\", color.red, hline.style_solid, 1, 2)",
+         "Line 2: Too many arguments for hline()."},
         {"indicator(\"A\")\nplot()", "Line 2: plot() needs a series to plot."},
         {"indicator(\"A\")\nplotshape()", "Line 2: plotshape() needs a series."},
         {"indicator(\"A\")\nplotarrow()", "Line 2: plotarrow() needs a series."},
         {"indicator(\"A\")\nplotcandle(open, high, low)", "Line 2: plotcandle() needs open, high, low and close."},
         {"indicator(\"A\")\nhline(close)", "Line 2: hline() needs a constant price (or an input)."},
-        {"indicator(\"A\")\np1 = plot(close)\nh1 = hline(1)\nfill(p1, h1)", "Line 4: fill() needs two plots or two hlines, not one of each."},
-        {"indicator(\"A\")\np1 = plot(close)\nfill(p1, close + 1)", "Line 3: fill() takes two plots or two hlines, by name (p1 = plot(\u2026))."},
-        {"indicator(\"A\")\np1 = plot(close)\nx = 1\nfill(p1, x)", "Line 4: fill() takes plots or hlines; \"x\" isn't one."},
+        {"indicator(\"A\")\np1 = plot(close)\nh1 = hline(1)\nfill(p1, h1)",
+         "Line 4: fill() needs two plots or two hlines, not one of each."},
+        {"indicator(\"A\")\np1 = plot(close)\nfill(p1, close + 1)",
+         "Line 3: fill() takes two plots or two hlines, by name (p1 = plot(\u2026))."},
+        {"indicator(\"A\")\np1 = plot(close)\nx = 1\nfill(p1, x)",
+         "Line 4: fill() takes plots or hlines; \"x\" isn't one."},
         {"indicator(\"A\")\nbgcolor()", "Line 2: bgcolor() needs a colour."},
         {"indicator(\"A\")\nalertcondition()", "Line 2: alertcondition() needs a condition."},
-        {"indicator(\"A\")\nplot(close, offset = close > open ? 1 : 2)", "Line 2: A plot's offset must be a constant or an input (plus or minus a constant)."},
+        {"indicator(\"A\")\nplot(close, offset = close > open ? 1 : 2)",
+         "Line 2: A plot's offset must be a constant or an input (plus or minus a constant)."},
         {"indicator(\"A\")\nx = x + 1", "Line 2: Unknown name \"x\"."},
         {"indicator(\"A\")\np = plot(close)\np := 1", "Line 3: \"p\" isn't declared yet. Declare it with \"=\" first."},
-        {"indicator(\"A\")\ng = 0\nf() =>\n    g := 1\n", "Line 4: \"g\" is a global variable; functions can't change it (Pine's rule)."},
+        {"indicator(\"A\")\ng = 0\nf() =>\n    g := 1\n",
+         "Line 4: \"g\" is a global variable; functions can't change it (Pine's rule)."},
         {"indicator(\"A\")\nf() =>\n    l = 0\n    l := 1\n    l", "ok"},
-        {"indicator(\"A\")\nenum Side\n    buy\n    sell = \"buy\"", "Line 2: Two members of Side have the title \"buy\"."},
+        {"indicator(\"A\")\nenum Side\n    buy\n    sell = \"buy\"",
+         "Line 2: Two members of Side have the title \"buy\"."},
         {"indicator(\"A\")\nc = 1\ntype T\n    int a = c", "ok"},
         {"indicator(\"A\")\np = plot(close)\ny = p + 1", "Line 3: \"p\" is a plot; use it in fill()."},
         {"indicator(\"A\")\nx = Close", "Line 2: Unknown name \"Close\"."},
         {"indicator(\"A\")\nx = ta.sma", "Line 2: ta.sma is a function; call it with brackets: ta.sma(\u2026)."},
         {"indicator(\"A\")\nx = color.pink", "Line 2: Unknown name \"color.pink\"."},
-        {"indicator(\"A\")\nenum Signal\n    buy = \"Buy\"\nx = Signal.hold", "Line 4: Signal has no member called \"hold\"."},
+        {"indicator(\"A\")\nenum Signal\n    buy = \"Buy\"\nx = Signal.hold",
+         "Line 4: Signal has no member called \"hold\"."},
         {"indicator(\"A\")\nx = close\ny = x.foo", "Line 3: No type has a field called \"foo\"."},
         {"indicator(\"A\")\nx = close[-1]", "Line 2: History offsets can't be negative."},
         {"indicator(\"A\")\nx = plot(close) + 1", "Line 2: plot() can't be used inside an expression."},
         {"indicator(\"A\")\nx = close.foo()", "Line 2: Unknown function \"close.foo\"."},
         {"indicator(\"A\")\nx = nosuch(1)", "Line 2: Unknown function \"nosuch\"."},
-        {"indicator(\"A\")\nmethod m(float x) => x\ny = m()", "Line 3: m is a method; call it on a value: x.m(\u2026)."},
-        {"indicator(\"A\")\nmethod m(float x, float a) => x + a\ny = m(a = 1, 2)", "Line 3: m is a method; call it on a value: x.m(\u2026)."},
-        {"indicator(\"A\")\nf(int a) => a\nf(float a) => a\nx = f(\"s\")", "Line 4: No version of f() takes these arguments."},
+        {"indicator(\"A\")\nmethod m(float x) => x\ny = m()",
+         "Line 3: m is a method; call it on a value: x.m(\u2026)."},
+        {"indicator(\"A\")\nmethod m(float x, float a) => x + a\ny = m(a = 1, 2)",
+         "Line 3: m is a method; call it on a value: x.m(\u2026)."},
+        {"indicator(\"A\")\nf(int a) => a\nf(float a) => a\nx = f(\"s\")",
+         "Line 4: No version of f() takes these arguments."},
         {"indicator(\"A\")\nf(a, b) => a + b\nx = f(1)", "Line 3: f() needs a value for \"b\"."},
         {"indicator(\"A\")\nf(a) => a\nx = f(1, 2)", "Line 3: Too many arguments for f()."},
         {"indicator(\"A\")\nf(x = ta.sma(close, 9)) => x", "Line 2: A parameter's default value must be a constant."},
-        {"indicator(\"A\")\nif true\n    f() => 1", "Line 3: Functions can only be declared at the top level of the script."},
+        {"indicator(\"A\")\nif true\n    f() => 1",
+         "Line 3: Functions can only be declared at the top level of the script."},
         {"indicator(\"A\")\nx = input.title(1)", "Line 2: Unknown input type \"input.title\"."},
         {"indicator(\"A\")\nt = close > 1 ? \"x\" : \"y\"\nx = input.int(1, t)",
          "Line 3: The input's \"title\" must be a constant."},
-        {"indicator(\"A\")\nx = input.string(\"a\", options = \"a\")", "Line 2: Input options go in square brackets: options = [\"A\", \"B\"]."},
+        {"indicator(\"A\")\nx = input.string(\"a\", options = \"a\")",
+         "Line 2: Input options go in square brackets: options = [\"A\", \"B\"]."},
         {"indicator(\"A\")\nx = input.string(\"a\", options = [close])", "Line 2: Input options must be constants."},
         {"indicator(\"A\")\nx = input.int()", "Line 2: input.int() needs a default value."},
-        {"indicator(\"A\")\nx = input.enum(1)", "Line 2: input.enum() needs an enum member as its default, like Signal.buy."},
+        {"indicator(\"A\")\nx = input.enum(1)",
+         "Line 2: input.enum() needs an enum member as its default, like Signal.buy."},
         {"indicator(\"A\")\nx = input.int(close)", "Line 2: An input's default value must be a constant."},
         {"indicator(\"A\")\nx = input.source(nosuch)", "ok"},
         {"indicator(\"A\")\ninput = 1\ny = input.int(5)", "ok"},
-        {"indicator(\"A\")\nx = request.security(\"X\", \"D\")", "Line 2: request.security() needs a symbol, a timeframe and an expression."},
-        {"indicator(\"A\")\nx = security(\"X\", \"D\")", "Line 2: security() needs a symbol, a timeframe and an expression."},
+        {"indicator(\"A\")\nx = request.security(\"X\", \"D\")",
+         "Line 2: request.security() needs a symbol, a timeframe and an expression."},
+        {"indicator(\"A\")\nx = security(\"X\", \"D\")",
+         "Line 2: security() needs a symbol, a timeframe and an expression."},
         {"indicator(\"A\")\nx = request.security(\"X\", \"D\", close, currency = nosuch)", "ok"},
         {"indicator(\"A\")\nvar v = close\nx = request.security(\"X\", \"D\", v)",
-         "Line 3: request.security() can't recompute \"v\" on another timeframe because it changes with := or var. Put the calculation in a function and call that inside request.security()."},
-        {"indicator(\"A\")\nx = close\nx = x + 1\ny = request.security(\"X\", \"D\", x)", "Line 4: \"x\" depends on itself."},
-        {"indicator(\"A\")\nimport TradingView/ta/8 as t", "Line 2: Orvantis includes TradingView/ta/9, not TradingView/ta/8. Change the import to TradingView/ta/9."},
-        {"indicator(\"A\")\nimport someone/Missing/1", "Line 2: There's no library called \"Missing\" in your scripts. Add a script that starts with library(\"Missing\")."},
+         "Line 3: request.security() can't recompute \"v\" on another timeframe because it changes with := or var. Put "
+         "the calculation in a function and call that inside request.security()."},
+        {"indicator(\"A\")\nx = close\nx = x + 1\ny = request.security(\"X\", \"D\", x)",
+         "Line 4: \"x\" depends on itself."},
+        {"indicator(\"A\")\nimport TradingView/ta/8 as t",
+         "Line 2: Orvantis includes TradingView/ta/9, not TradingView/ta/8. Change the import to TradingView/ta/9."},
+        {"indicator(\"A\")\nimport someone/Missing/1",
+         "Line 2: There's no library called \"Missing\" in your scripts. Add a script that starts with "
+         "library(\"Missing\")."},
         {"indicator(\"A\")\nx = 1 +\n", "Line 2: The line ends too early."},
         {"indicator(\"A\")\nx = 1 & 2", "Line 2: Unexpected character '&'."},
     };
@@ -141,8 +167,9 @@ TEST(PineCompile, PaletteLabelsAndColours) {
 }
 
 TEST(PineCompile, DeclarationSettings) {
-    auto r = compile("strategy(\"S\", initial_capital = 5000, pyramiding = 2, slippage = na, "
-                     "max_lines_count = 0, max_labels_count = 1000, max_boxes_count = na, max_polylines_count = 250)");
+    auto r = compile(
+        "strategy(\"S\", initial_capital = 5000, pyramiding = 2, slippage = na, "
+        "max_lines_count = 0, max_labels_count = 1000, max_boxes_count = na, max_polylines_count = 250)");
     ASSERT_TRUE(r) << pine_error_fmt(r.error());
     const auto& s = *r->script;
     EXPECT_EQ(s.decl_kind, kDeclStrategy);
@@ -262,8 +289,8 @@ TEST(PineCompile, PlotTranspUsesTheColourScale) {
         const char* transp;
         std::uint32_t want;
     };
-    const Case cases[] = {{"50", 0xFF525280}, {"150", 0xFF525200}, {"-20", 0xFF5252FF}, {"na", 0xFF525200},
-                          {"70", 0xFF52524D}};
+    const Case cases[] = {
+        {"50", 0xFF525280}, {"150", 0xFF525200}, {"-20", 0xFF5252FF}, {"na", 0xFF525200}, {"70", 0xFF52524D}};
     for (const Case& c : cases) {
         auto r = compile(std::string("indicator(\"T\")\nplot(close, color = color.red, transp = ") + c.transp + ")\n");
         ASSERT_TRUE(r) << pine_error_fmt(r.error());
@@ -421,8 +448,8 @@ TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
         const char* key;
     };
     const InputCase inputs[] = {
-        {se::InputKind::Int, "len"},     {se::InputKind::Float, "mult"}, {se::InputKind::Bool, "on"},
-        {se::InputKind::Source, "src"},  {se::InputKind::Choice, "mode"}, {se::InputKind::Text, "txt"},
+        {se::InputKind::Int, "len"},    {se::InputKind::Float, "mult"},  {se::InputKind::Bool, "on"},
+        {se::InputKind::Source, "src"}, {se::InputKind::Choice, "mode"}, {se::InputKind::Text, "txt"},
         {se::InputKind::Color, "col"},
     };
     ASSERT_EQ(e.inputs.size(), std::size(inputs));
@@ -493,7 +520,9 @@ TEST(PineCompile, StudyDescriptionUsesCatalogueRecords) {
 }
 
 // The first top-level statement's value expression.
-const Expr& first_value(const CompileOutput& out, std::size_t index = 0) { return *out.script->body.at(index).stmt.value; }
+const Expr& first_value(const CompileOutput& out, std::size_t index = 0) {
+    return *out.script->body.at(index).stmt.value;
+}
 
 TEST(PineCompile, FoldingAndOperators) {
     struct Fold {
@@ -797,8 +826,9 @@ TEST(PineCompile, Requests) {
 }
 
 TEST(PineCompile, LibraryImports) {
-    auto r = compile("//@version=6\nindicator(\"A\")\nimport TradingView/ta/9 as t\n[s, d] = t.supertrend(3, 10)\n"
-                     "a = t.ao()\nr = t.relativeVolume(10)\n");
+    auto r = compile(
+        "//@version=6\nindicator(\"A\")\nimport TradingView/ta/9 as t\n[s, d] = t.supertrend(3, 10)\n"
+        "a = t.ao()\nr = t.relativeVolume(10)\n");
     ASSERT_TRUE(r) << pine_error_fmt(r.error());
     int exported_or_not = 0;
     for (const auto& f : r->script->functions)
@@ -816,8 +846,9 @@ TEST(PineCompile, LibraryImports) {
     user.libraries.push_back({"ta", "//@version=6\nlibrary(\"ta\")\nexport mine(x) => x\n"});
     EXPECT_EQ(outcome("indicator(\"A\")\nimport TradingView/ta/8 as t\nx = t.mine(1)", user), "ok");
     auto mylib = env_for();
-    mylib.libraries.push_back({"MyLib", "library(\"MyLib\")\nexport f(x) => x * 2\ntype P\n    float v\n"
-                                        "enum E\n    a\nplot(nosuch)\nx = nosuch\n"});
+    mylib.libraries.push_back({"MyLib",
+                               "library(\"MyLib\")\nexport f(x) => x * 2\ntype P\n    float v\n"
+                               "enum E\n    a\nplot(nosuch)\nx = nosuch\n"});
     EXPECT_EQ(outcome("indicator(\"A\")\nimport someone/MyLib/2\np = MyLib.P.new(1)\ny = MyLib.f(p.v)\n"
                       "e = MyLib.E.a",
                       mylib),
@@ -840,10 +871,11 @@ TEST(PineCompile, LibraryImports) {
 TEST(PineCompile, InputArgumentsFromConstantVariables) {
     // Titles, groups, options and defaults may come from any expression that
     // folds to a constant, timestamp() of constants among them.
-    auto r = compile("indicator(\"A\")\ng = \"Core\"\nconst string t = \"Len\"\nLEN = 14\n"
-                     "a = input.int(LEN, t, group = g)\n"
-                     "b = input.string(\"x\", \"Mode\", options = [str.upper(\"x\"), \"y\"])\n"
-                     "c = input.time(timestamp(\"1 Jan 2020 00:00\"), \"Start\")\n");
+    auto r = compile(
+        "indicator(\"A\")\ng = \"Core\"\nconst string t = \"Len\"\nLEN = 14\n"
+        "a = input.int(LEN, t, group = g)\n"
+        "b = input.string(\"x\", \"Mode\", options = [str.upper(\"x\"), \"y\"])\n"
+        "c = input.time(timestamp(\"1 Jan 2020 00:00\"), \"Start\")\n");
     ASSERT_TRUE(r) << pine_error_fmt(r.error());
     const auto& in = r->script->inputs;
     ASSERT_EQ(in.size(), 3u);
@@ -889,8 +921,10 @@ TEST(PineCompile, RequestsSayWhyAVariableCantBeRecomputed) {
     for (const auto& [src, want] : cases) EXPECT_EQ(outcome(src), want) << src;
     // A library's function that requests its parameter compiles at the importing call site.
     auto env = env_for();
-    env.libraries.push_back({"Lib", "library(\"Lib\")\nenum E\n    a = \"A\"\n"
-                                    "export f(float v) => request.security(syminfo.tickerid, \"D\", v) + (E.a == \"A\" ? 0 : 1)\n"});
+    env.libraries.push_back(
+        {"Lib",
+         "library(\"Lib\")\nenum E\n    a = \"A\"\n"
+         "export f(float v) => request.security(syminfo.tickerid, \"D\", v) + (E.a == \"A\" ? 0 : 1)\n"});
     EXPECT_EQ(outcome("indicator(\"A\")\nimport u/Lib/1 as L\nplot(L.f(close * 2))", env), "ok");
 }
 

@@ -20,7 +20,8 @@ struct DrawRun {
     std::vector<double> plot;  // the first plot, bar by bar
 };
 
-DrawRun run_drawing_script(const std::string& body, std::size_t bars_count = 3, const std::string& decl = "indicator(\"d\")") {
+DrawRun run_drawing_script(const std::string& body, std::size_t bars_count = 3,
+                           const std::string& decl = "indicator(\"d\")") {
     CompileEnv env;
     env.symbol.ticker_id = "TEST:DEMO";
     env.symbol.timezone = "UTC";
@@ -66,7 +67,8 @@ TEST(PineDrawings, SnapshotsOfScripts) {
         {"a style name longer than any reads as the default",
          "if barstate.islast\n    l = label.new(bar_index, high, style = str.repeat(\"x\", 65))\n"
          "    label.set_size(l, str.repeat(\"y\", 64))\n",
-         "label (2, 102) xloc=index yloc=price style=label_down size=yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy "
+         "label (2, 102) xloc=index yloc=price style=label_down "
+         "size=yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy "
          "textalign=center color=#2196F3FF textcolor=#363A45FF text=\"\" tooltip=\"\"\n"},
         {"label x truncates, prefixes drop",
          "if barstate.islast\n    label.new(-2.7, 1, \"t\", style = label.style_label_up, size = size.large, yloc = "
@@ -175,8 +177,8 @@ TEST(PineDrawings, ListsKeepTheirLimits) {
          "for i = 0 to 600\n    box.new(i, 0, i, 1)\n", nullptr, 0, 0, 500},
         {"max_polylines_count 500 keeps 100", "indicator(\"d\", max_polylines_count = 500)",
          "for i = 0 to 120\n    polyline.new(label.all)\n", nullptr, 0, 0, 0, 0, 100},
-        {"tables stop at 40", "indicator(\"d\")", "for i = 0 to 45\n    table.new(position.top_left, 1, 1)\n",
-         nullptr, 0, 0, 0, 40},
+        {"tables stop at 40", "indicator(\"d\")", "for i = 0 to 45\n    table.new(position.top_left, 1, 1)\n", nullptr,
+         0, 0, 0, 40},
         {"copy of the oldest line frees it", "indicator(\"d\", max_lines_count = 2)",
          "a = line.new(0, 0, 1, 1)\nline.new(0, 0, 2, 2)\nc = line.copy(a)\nplot(na(line.get_x2(a)) ? 1 : 0)\n",
          nullptr, 0, 2, 0, 0, 0, 1},
@@ -247,9 +249,14 @@ TEST(PineDrawings, FailuresStopTheScript) {
     for (const auto& c : cases) EXPECT_EQ(run_drawing_script(c.body, 1).error, c.error) << c.body;
     // Silent cases: no error and nothing made.
     // Drawings with an na x coordinate are kept without an error (and not painted).
-    const char* silent[] = {"label.new(na, close)\n", "line.new(chart.point.now(), 5, 10, 20)\n",
-                            "box.new(0, 1, na, 0)\n", "table.cell(na, 5, 5, \"x\")\n", "table.cell(box.new(0, 1, 1, 0), 5, 5, \"x\")\n",
-                            "polyline.new(na)\n", "linefill.set_color(na, na)\n", "label.copy(na)\n"};
+    const char* silent[] = {"label.new(na, close)\n",
+                            "line.new(chart.point.now(), 5, 10, 20)\n",
+                            "box.new(0, 1, na, 0)\n",
+                            "table.cell(na, 5, 5, \"x\")\n",
+                            "table.cell(box.new(0, 1, 1, 0), 5, 5, \"x\")\n",
+                            "polyline.new(na)\n",
+                            "linefill.set_color(na, na)\n",
+                            "label.copy(na)\n"};
     for (const char* body : silent) EXPECT_EQ(run_drawing_script(body, 1).error, "") << body;
 }
 
@@ -271,7 +278,8 @@ TEST(PineDrawings, PolylinesCopyTheirPoints) {
     PineArray mixed;
     mixed.items = {point(0, 1), Value::integer(5), point(1, 2), Value::na(), point(2, 3)};
     const Value arr = Value::object(heap_alloc(heap, std::move(mixed)));
-    auto made = call_drawing_native(*rt, "polyline.new", {arr, Value::integer(2), Value::floating(0.0), Value::string("xloc.bar_time")});
+    auto made = call_drawing_native(*rt, "polyline.new",
+                                    {arr, Value::integer(2), Value::floating(0.0), Value::string("xloc.bar_time")});
     ASSERT_TRUE(made);
     const auto* pl = heap.get_as<series::DrawnPolyline>(*made);
     ASSERT_TRUE(pl);
@@ -293,8 +301,8 @@ TEST(PineDrawings, PolylinesCopyTheirPoints) {
 }
 
 TEST(PineDrawings, EveryDrawingBuiltInHasAHandler) {
-    static constexpr std::string_view families[] = {"chart.point.", "label.", "line.", "box.",
-                                                     "table.", "linefill.", "polyline."};
+    static constexpr std::string_view families[] = {"chart.point.", "label.",    "line.",    "box.",
+                                                    "table.",       "linefill.", "polyline."};
     for (const NativeEntry& e : native_entries())
         for (std::string_view f : families)
             if (e.name.starts_with(f)) {

@@ -4,7 +4,6 @@
 // far its resident memory grew.
 #include <gtest/gtest.h>
 
-
 #include <string>
 #include <vector>
 
@@ -100,8 +99,7 @@ TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingU
         if (c.ends_at_budget)
             EXPECT_NE(run.error.find("The script uses more than 512 MB of memory."), std::string::npos)
                 << c.name << ": " << run.error;
-        else
-            EXPECT_EQ(run.error, "") << c.name;
+        else EXPECT_EQ(run.error, "") << c.name;
         // The budget, half of it again within a bar, and room for the rest:
         // neither copies of the texts nor texts the count missed.
         EXPECT_GE(run.grown_kb, 0) << c.name;

@@ -70,8 +70,8 @@ TEST(PineCalendar, Timestamps) {
         std::optional<std::int64_t> want;
     };
     const Case cases[] = {
-        {{I(2021), I(2), I(31)}, utc, 1'614'729'600'000},                  // 2021-03-03
-        {{I(2021), I(13), I(1)}, utc, 1'640'995'200'000},                  // 2022-01-01
+        {{I(2021), I(2), I(31)}, utc, 1'614'729'600'000},  // 2021-03-03
+        {{I(2021), I(13), I(1)}, utc, 1'640'995'200'000},  // 2022-01-01
         {{S("GMT+2"), I(2020), I(1), I(1)}, utc, 1'577'836'800'000 - 2 * kH},
         {{S("Nowhere"), I(2020), I(1), I(1)}, utc, 1'577'836'800'000},
         {{I(2020), NA, I(1)}, utc, std::nullopt},
@@ -100,11 +100,8 @@ TEST(PineTimeframe, ChartTimeframe) {
         std::int64_t multiplier;
     };
     const Case cases[] = {
-        {{4, TimeUnit::Hour}, 6, "240", 240},
-        {{1, TimeUnit::Day}, 6, "1D", 1},
-        {{1, TimeUnit::Day}, 5, "D", 1},
-        {{30, TimeUnit::Second}, 6, "30S", 30},
-        {{1, TimeUnit::Month}, 5, "M", 1},
+        {{4, TimeUnit::Hour}, 6, "240", 240},   {{1, TimeUnit::Day}, 6, "1D", 1},  {{1, TimeUnit::Day}, 5, "D", 1},
+        {{30, TimeUnit::Second}, 6, "30S", 30}, {{1, TimeUnit::Month}, 5, "M", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(timeframe_period(c.tf, c.version).text(), c.period);
@@ -127,7 +124,7 @@ TEST(PineTimeframe, Seconds) {
         double seconds;
     };
     const InCase ins[] = {{S("1M"), 2'628'003.0}, {S("60"), 3600.0}, {S("D"), 86'400.0}, {S("1W"), 604'800.0},
-                          {S("30S"), 30.0},      {NA, 3600.0},         {S(""), 3600.0}};
+                          {S("30S"), 30.0},       {NA, 3600.0},      {S(""), 3600.0}};
     for (const auto& c : ins) {
         auto r = timeframe_in_seconds(c.tf, h1);
         ASSERT_TRUE(r);
@@ -144,9 +141,10 @@ TEST(PineTimeframe, Seconds) {
         const char* text;
     };
     const FromCase froms[] = {
-        {I(0), 6, "1S"},       {I(-5), 6, "1S"},         {Value::boolean(false), 6, "1S"}, {I(59), 6, "59S"},
-        {I(60), 6, "1"},       {F(90), 6, "1"},          {I(3600), 6, "60"},               {I(86'399), 6, "1439"},
-        {I(86'400), 6, "1D"},  {I(86'400), 5, "D"},      {I(172'800), 6, "2D"},            {I(2'591'999), 6, "4W"},
+        {I(0), 6, "1S"},         {I(-5), 6, "1S"},       {Value::boolean(false), 6, "1S"},
+        {I(59), 6, "59S"},       {I(60), 6, "1"},        {F(90), 6, "1"},
+        {I(3600), 6, "60"},      {I(86'399), 6, "1439"}, {I(86'400), 6, "1D"},
+        {I(86'400), 5, "D"},     {I(172'800), 6, "2D"},  {I(2'591'999), 6, "4W"},
         {I(2'592'000), 6, "1M"}, {I(2'592'000), 5, "M"}, {F(1e12), 6, "1657M"},
     };
     for (const auto& c : froms) EXPECT_EQ(timeframe_from_seconds(c.s, c.version).text(), c.text);
@@ -196,8 +194,7 @@ TEST(PineSyminfo, BarStatesOverARun) {
         const std::uint64_t n = 500;
         for (std::uint64_t i = 0; i < n; ++i) {
             BarState s{i, n, !replay && i + 1 == n, replay, false, std::int64_t(i) * 1000};
-            EXPECT_EQ(bar_state_value("barstate.islastconfirmedhistory", s).flag,
-                      replay ? i == 499 : i == 498) << i;
+            EXPECT_EQ(bar_state_value("barstate.islastconfirmedhistory", s).flag, replay ? i == 499 : i == 498) << i;
             EXPECT_EQ(bar_state_value("barstate.isrealtime", s).flag, !replay && i == 499) << i;
             EXPECT_EQ(bar_state_value("last_bar_index", s).i, 499);
             EXPECT_EQ(bar_state_value("last_bar_time", s).tag, i == 499 ? ValueTag::Int : ValueTag::Na);

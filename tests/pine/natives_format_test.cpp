@@ -8,8 +8,7 @@ namespace orv::pine {
 namespace {
 
 TEST(PineFormat, FormatStrings) {
-    const std::vector<Value> args = {Value::floating(1234.5678), Value::string("a"),
-                                     Value::integer(1'705'314'600'000)};
+    const std::vector<Value> args = {Value::floating(1234.5678), Value::string("a"), Value::integer(1'705'314'600'000)};
     struct Case {
         const char* format;
         const char* text;

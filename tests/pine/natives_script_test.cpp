@@ -100,10 +100,12 @@ TEST(PineScripts, FailuresStopTheScriptWithTheirTexts) {
     const Case cases[] = {
         {"plot(ta.sma(close, bar_index - 1))", "Line 3: The length must be greater than 0 (got -1)."},
         {"plot(ta.sma(close, na))", "Line 3: The length is na."},
-        {"strategy.entry(\"L\", strategy.long)", "Line 3: strategy.* needs strategy(\u2026) instead of indicator(\u2026) at the top."},
+        {"strategy.entry(\"L\", strategy.long)",
+         "Line 3: strategy.* needs strategy(\u2026) instead of indicator(\u2026) at the top."},
         {"x = timeframe.in_seconds(\"7X\")", "Line 3: \"7X\" isn't a timeframe."},
         {"runtime.error(\"stop here\")", "Line 3: stop here"},
-        {"x = str.repeat(\"abcdefghijk\", 100000)", "Line 3: str.repeat would make a string over a million characters."},
+        {"x = str.repeat(\"abcdefghijk\", 100000)",
+         "Line 3: str.repeat would make a string over a million characters."},
     };
     for (const auto& c : cases) {
         auto p = compile_demo(std::string("//@version=5\nindicator(\"x\")\n") + c.body + "\n");

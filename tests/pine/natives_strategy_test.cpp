@@ -13,7 +13,6 @@
 namespace orv::pine {
 namespace {
 
-
 // Arguments by position; the others are na.
 std::vector<Value> at(std::map<std::size_t, Value> given) {
     std::vector<Value> out(given.empty() ? 0 : given.rbegin()->first + 1);
@@ -163,10 +162,10 @@ void run_bars(engine::Broker& b, const std::vector<engine::Bar>& bars, Script&& 
 
 TEST(PineStrategy, ReadOutsWhenFlat) {
     engine::Broker b = engine::new_broker({});
-    for (const char* zero : {"strategy.position_size", "strategy.openprofit", "strategy.openprofit_percent",
-                             "strategy.netprofit", "strategy.grossprofit", "strategy.grossloss",
-                             "strategy.max_drawdown", "strategy.max_runup", "strategy.max_contracts_held_all",
-                             "strategy.max_contracts_held_long", "strategy.max_contracts_held_short"})
+    for (const char* zero :
+         {"strategy.position_size", "strategy.openprofit", "strategy.openprofit_percent", "strategy.netprofit",
+          "strategy.grossprofit", "strategy.grossloss", "strategy.max_drawdown", "strategy.max_runup",
+          "strategy.max_contracts_held_all", "strategy.max_contracts_held_long", "strategy.max_contracts_held_short"})
         EXPECT_EQ(call(&b, zero).f, 0.0) << zero;
     for (const char* na : {"strategy.position_avg_price", "strategy.avg_trade", "strategy.avg_winning_trade",
                            "strategy.avg_losing_trade", "strategy.avg_trade_percent"})

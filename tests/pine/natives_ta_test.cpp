@@ -14,7 +14,6 @@
 namespace orv::pine {
 namespace {
 
-
 TaBar bar_of(const series::Bar& b) { return TaBar{b.open, b.high, b.low, b.close, b.volume}; }
 
 // Runs one call site over the bars with arguments made per bar.
@@ -47,20 +46,24 @@ TEST(PineTa, MatchesTheBuiltInStudies) {
     auto close_len = [](std::int64_t n) {
         return [n](const series::Bar& b, std::size_t) { return std::vector<Value>{F(b.close), I(n)}; };
     };
-    const Case cases[] = {
-        {"sma", orv::test::inputs({{"length", std::int64_t{14}}}), TaFn::Sma, close_len(14)},
-        {"ema", orv::test::inputs({{"length", std::int64_t{10}}}), TaFn::Ema, close_len(10)},
-        {"wma", orv::test::inputs({{"length", std::int64_t{9}}}), TaFn::Wma, close_len(9)},
-        {"vwma", orv::test::inputs({{"length", std::int64_t{20}}}), TaFn::Vwma, close_len(20)},
-        {"hma", orv::test::inputs({{"length", std::int64_t{9}}}), TaFn::Hma, close_len(9)},
-        {"alma", orv::test::inputs({{"length", std::int64_t{9}}}), TaFn::Alma, close_len(9)},
-        {"rsi", orv::test::inputs({{"length", std::int64_t{14}}}), TaFn::Rsi, close_len(14)},
-        {"cci", orv::test::inputs({{"length", std::int64_t{20}}, {"source", std::string("close")}}), TaFn::Cci, close_len(20)},
-        {"atr", orv::test::inputs({{"length", std::int64_t{14}}, {"smoothing", std::string("RMA")}}), TaFn::Atr,
-         [](const series::Bar&, std::size_t) { return std::vector<Value>{I(14)}; }},
-        {"mfi", orv::test::inputs({{"length", std::int64_t{14}}}), TaFn::Mfi,
-         [](const series::Bar& b, std::size_t) { return std::vector<Value>{F((b.high + b.low + b.close) / 3.0), I(14)}; }},
-    };
+    const Case cases[] =
+        {
+            {"sma", orv::test::inputs({{"length", std::int64_t{14}}}), TaFn::Sma, close_len(14)},
+            {"ema", orv::test::inputs({{"length", std::int64_t{10}}}), TaFn::Ema, close_len(10)},
+            {"wma", orv::test::inputs({{"length", std::int64_t{9}}}), TaFn::Wma, close_len(9)},
+            {"vwma", orv::test::inputs({{"length", std::int64_t{20}}}), TaFn::Vwma, close_len(20)},
+            {"hma", orv::test::inputs({{"length", std::int64_t{9}}}), TaFn::Hma, close_len(9)},
+            {"alma", orv::test::inputs({{"length", std::int64_t{9}}}), TaFn::Alma, close_len(9)},
+            {"rsi", orv::test::inputs({{"length", std::int64_t{14}}}), TaFn::Rsi, close_len(14)},
+            {"cci", orv::test::inputs({{"length", std::int64_t{20}}, {"source", std::string("close")}}), TaFn::Cci,
+             close_len(20)},
+            {"atr", orv::test::inputs({{"length", std::int64_t{14}}, {"smoothing", std::string("RMA")}}), TaFn::Atr,
+             [](const series::Bar&, std::size_t) { return std::vector<Value>{I(14)}; }},
+            {"mfi", orv::test::inputs({{"length", std::int64_t{14}}}), TaFn::Mfi,
+             [](const series::Bar& b, std::size_t) {
+                 return std::vector<Value>{F((b.high + b.low + b.close) / 3.0), I(14)};
+             }},
+        };
     for (const auto& c : cases) {
         const auto study = orv::test::run_study(c.study, c.inputs, bars);
         const auto mine = floats(run(c.fn, bars, c.args));
@@ -84,16 +87,18 @@ TEST(PineTa, MatchesTheSeriesStates) {
         using orv::test::same_value;
         EXPECT_TRUE(same_value(ta_call(TaFn::Stdev, s1, std::vector<Value>{F(b.close), I(10)}, bar_of(b))->f,
                                std::sqrt(series::stdev_update(st, b.close))));
-        EXPECT_TRUE(same_value(ta_call(TaFn::Variance, s2, std::vector<Value>{F(b.close), I(10), Value::boolean(false)}, bar_of(b))->f,
-                               series::stdev_update(var, b.close)));
+        EXPECT_TRUE(same_value(
+            ta_call(TaFn::Variance, s2, std::vector<Value>{F(b.close), I(10), Value::boolean(false)}, bar_of(b))->f,
+            series::stdev_update(var, b.close)));
         EXPECT_TRUE(same_value(ta_call(TaFn::Linreg, s3, std::vector<Value>{F(b.close), I(12), I(-2)}, bar_of(b))->f,
                                series::linreg_update(lin, b.close)));
         EXPECT_TRUE(same_value(ta_call(TaFn::Dev, s4, std::vector<Value>{F(b.close), I(8)}, bar_of(b))->f,
                                series::dev_update(dev, b.close)));
         EXPECT_TRUE(same_value(ta_call(TaFn::Highest, s5, std::vector<Value>{F(b.high), I(5)}, bar_of(b))->f,
                                series::extreme_update(hi, b.high).value));
-        EXPECT_TRUE(same_value(ta_call(TaFn::Stoch, s6, std::vector<Value>{F(b.close), F(b.high), F(b.low), I(14)}, bar_of(b))->f,
-                               series::stoch_update(stoch, b.close, b.high, b.low)));
+        EXPECT_TRUE(same_value(
+            ta_call(TaFn::Stoch, s6, std::vector<Value>{F(b.close), F(b.high), F(b.low), I(14)}, bar_of(b))->f,
+            series::stoch_update(stoch, b.close, b.high, b.low)));
     }
 }
 
@@ -111,7 +116,8 @@ std::vector<double> over(TaFn fn, const std::vector<double>& xs, Value second, V
 void expect_series(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
     ASSERT_EQ(got.size(), want.size()) << what;
     for (std::size_t i = 0; i < got.size(); ++i)
-        EXPECT_TRUE(orv::test::same_value(got[i], want[i])) << what << " call " << i << ": " << got[i] << " vs " << want[i];
+        EXPECT_TRUE(orv::test::same_value(got[i], want[i]))
+            << what << " call " << i << ": " << got[i] << " vs " << want[i];
 }
 
 TEST(PineTa, WarmUpsAndNa) {
@@ -127,8 +133,7 @@ TEST(PineTa, WarmUpsAndNa) {
         {"sma 3", TaFn::Sma, {1, 2, 3, 4}, I(3), NA, {kNaN, kNaN, 2, 3}},
         {"sma 2.9", TaFn::Sma, {1, 2, 3}, F(2.9), NA, {kNaN, 1.5, 2.5}},
         {"sma true", TaFn::Sma, {1, 2}, Value::boolean(true), NA, {1, 2}},
-        {"ema na", TaFn::Ema, {1, 2, 3, kNaN, 5, 6, 7, 8}, I(3), NA,
-         {kNaN, kNaN, 2, 2, 3.5, 4.75, 5.875, 6.9375}},
+        {"ema na", TaFn::Ema, {1, 2, 3, kNaN, 5, 6, 7, 8}, I(3), NA, {kNaN, kNaN, 2, 2, 3.5, 4.75, 5.875, 6.9375}},
         {"sma na", TaFn::Sma, {1, kNaN, 3, 5}, I(2), NA, {kNaN, kNaN, 2, 4}},
         {"rma na", TaFn::Rma, {kNaN, 2, 4, kNaN, 6}, I(2), NA, {kNaN, kNaN, 3, 3, 4.5}},
         {"stdev const", TaFn::Stdev, {5, 5, 5}, I(3), NA, {kNaN, kNaN, 0}},
@@ -143,7 +148,12 @@ TEST(PineTa, WarmUpsAndNa) {
         {"change 0", TaFn::Change, {1, 2}, I(0), NA, {0, 0}},
         {"change -3", TaFn::Change, {1, 2}, I(-3), NA, {0, 0}},
         {"change na length", TaFn::Change, {1, 3, 6}, NA, NA, {kNaN, 2, 3}},
-        {"swma", TaFn::Swma, {6, 12, 18, 24}, NA, NA, {kNaN, kNaN, kNaN, 6.0 * 1 / 6 + 12.0 * 2 / 6 + 18.0 * 2 / 6 + 24.0 / 6}},
+        {"swma",
+         TaFn::Swma,
+         {6, 12, 18, 24},
+         NA,
+         NA,
+         {kNaN, kNaN, kNaN, 6.0 * 1 / 6 + 12.0 * 2 / 6 + 18.0 * 2 / 6 + 24.0 / 6}},
         {"cum", TaFn::Cum, {1, kNaN, 2}, NA, NA, {1, 1, 3}},
     };
     for (const auto& c : cases) expect_series(over(c.fn, c.xs, c.second, c.third), c.want, c.what);
@@ -232,7 +242,8 @@ TEST(PineTa, TrendMembersMatchTheSeriesStates) {
         ASSERT_EQ(items(vd).size(), 3u);
         EXPECT_TRUE(same_value(items(vd)[0].f, d.plus_di));
         EXPECT_TRUE(same_value(items(vd)[2].f, d.adx));
-        EXPECT_TRUE(same_value(fs.call({F(0.02), F(0.02), F(0.2)}, bar_of(b)).f, series::sar_update(sar, b.high, b.low, b.close)));
+        EXPECT_TRUE(same_value(fs.call({F(0.02), F(0.02), F(0.2)}, bar_of(b)).f,
+                               series::sar_update(sar, b.high, b.low, b.close)));
         const series::Supertrend s = series::supertrend_update(st, b.high, b.low, b.close);
         const Value vt = ft.call({F(3), I(10)}, bar_of(b));
         EXPECT_TRUE(same_value(items(vt)[0].f, s.value));
@@ -248,7 +259,12 @@ TEST(PineTa, ConditionsAndPivots) {
         Value second, third;
         std::vector<double> want;  // NaN for na or false, 1 for true
     };
-    auto b = [](const Value& v) { return v.tag == ValueTag::Bool ? (v.flag ? 1.0 : 0.0) : v.tag == ValueTag::Float ? v.f : v.tag == ValueTag::Int ? double(v.i) : kNaN; };
+    auto b = [](const Value& v) {
+        return v.tag == ValueTag::Bool    ? (v.flag ? 1.0 : 0.0)
+               : v.tag == ValueTag::Float ? v.f
+               : v.tag == ValueTag::Int   ? double(v.i)
+                                          : kNaN;
+    };
     const Case cases[] = {
         {"rising 3", TaFn::Rising, {1, 3, 2, 4}, I(3), NA, {0, 0, 0, 1}},
         {"rising na", TaFn::Rising, {1, kNaN, 2, 4}, I(3), NA, {0, 0, 0, 0}},
@@ -263,7 +279,11 @@ TEST(PineTa, ConditionsAndPivots) {
         {"median na", TaFn::Median, {kNaN, kNaN}, I(2), NA, {kNaN, kNaN}},
         {"mode", TaFn::Mode, {3, 1, 2, 3, 2}, I(5), NA, {kNaN, kNaN, kNaN, kNaN, 2}},
         {"range", TaFn::Range, {3, kNaN, 9}, I(3), NA, {kNaN, kNaN, 6}},
-        {"cog", TaFn::Cog, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, I(10), NA,
+        {"cog",
+         TaFn::Cog,
+         {2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+         I(10),
+         NA,
          {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, -5.5}},
         {"cog zero", TaFn::Cog, {1, -1}, I(2), NA, {kNaN, kNaN}},
         {"percentile linear", TaFn::PercentileLinear, {1, 2, 3, 4}, I(4), F(50), {kNaN, kNaN, kNaN, 2.5}},
@@ -283,7 +303,8 @@ TEST(PineTa, ConditionsAndPivots) {
     }
     Feed bs{{}, TaFn::Barssince};
     std::vector<double> since;
-    for (Value cond : {Value::boolean(false), Value::boolean(true), Value::boolean(false), F(0), Value::string("x"), NA})
+    for (Value cond :
+         {Value::boolean(false), Value::boolean(true), Value::boolean(false), F(0), Value::string("x"), NA})
         since.push_back(b(bs.call({cond})));
     expect_series(since, {kNaN, 0, 1, 2, 0, 1}, "barssince");
     Feed vw{{}, TaFn::Valuewhen};

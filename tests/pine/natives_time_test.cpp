@@ -61,9 +61,9 @@ TEST(PineTimeZone, CivilTimesAndWeeks) {
         {0, 1970, 1, 1, 0, 0, 0, 1, 4},
         {-1, 1969, 12, 31, 23, 59, 59, 1, 3},
         {1500, 1970, 1, 1, 0, 0, 1, 1, 4},
-        {1'609'459'200'000, 2021, 1, 1, 0, 0, 0, 53, 5},      // 2021-01-01
-        {1'798'675'200'000, 2026, 12, 31, 0, 0, 0, 53, 4},    // 2026-12-31
-        {1'735'516'800'000, 2024, 12, 30, 0, 0, 0, 1, 1},     // 2024-12-30
+        {1'609'459'200'000, 2021, 1, 1, 0, 0, 0, 53, 5},    // 2021-01-01
+        {1'798'675'200'000, 2026, 12, 31, 0, 0, 0, 53, 4},  // 2026-12-31
+        {1'735'516'800'000, 2024, 12, 30, 0, 0, 0, 1, 1},   // 2024-12-30
         {series::kMaxDatedMs, 9999, 12, 30, 22, 0, 0, 52, 4},
     };
     for (const auto& c : cases) {
@@ -93,9 +93,8 @@ TEST(PineTimeZone, DaysInMonth) {
         std::int64_t year;
         unsigned month, days;
     };
-    const Case cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29}, {0, 2, 29},
-                          {-1, 2, 28},   {-4, 2, 29},   {-100, 2, 28}, {-400, 2, 29}, {-9999, 12, 31},
-                          {9999, 4, 30}, {2024, 1, 31}};
+    const Case cases[] = {{2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2000, 2, 29},   {0, 2, 29},    {-1, 2, 28},
+                          {-4, 2, 29},   {-100, 2, 28}, {-400, 2, 29}, {-9999, 12, 31}, {9999, 4, 30}, {2024, 1, 31}};
     for (const Case& c : cases) EXPECT_EQ(days_in_month(c.year, c.month), c.days) << c.year << "-" << c.month;
 }
 
@@ -182,9 +181,9 @@ TEST(PineTimeZone, TimeframeTexts) {
         const char* text;
     };
     const Case cases[] = {
-        {1, TimeUnit::Day, 5, "D"},    {1, TimeUnit::Day, 6, "1D"},   {4, TimeUnit::Hour, 6, "240"},
+        {1, TimeUnit::Day, 5, "D"},       {1, TimeUnit::Day, 6, "1D"},     {4, TimeUnit::Hour, 6, "240"},
         {30, TimeUnit::Second, 6, "30S"}, {15, TimeUnit::Minute, 6, "15"}, {1, TimeUnit::Week, 5, "W"},
-        {2, TimeUnit::Week, 5, "2W"},  {1, TimeUnit::Month, 6, "1M"}, {3, TimeUnit::Month, 5, "3M"},
+        {2, TimeUnit::Week, 5, "2W"},     {1, TimeUnit::Month, 6, "1M"},   {3, TimeUnit::Month, 5, "3M"},
     };
     for (const auto& c : cases) EXPECT_EQ(timeframe_text(c.count, c.unit, c.version), c.text);
 }
@@ -204,8 +203,14 @@ TEST(PineTimeZone, BarTimesWithSessionsAndTimeframes) {
     const Case cases[] = {
         {monday_0930, {Value::na(), s("0930-1600")}, false, monday_0930},
         {monday_0930 + 6 * kHourMs + kHourMs / 2, {Value::na(), s("0930-1600")}, false, std::nullopt},
-        {monday_0930 + 13 * kHourMs + kHourMs / 2, {Value::na(), s("2200-0200")}, false, monday_0930 + 13 * kHourMs + kHourMs / 2},
-        {monday_0930 + 15 * kHourMs + kHourMs / 2, {Value::na(), s("2200-0200")}, false, monday_0930 + 15 * kHourMs + kHourMs / 2},
+        {monday_0930 + 13 * kHourMs + kHourMs / 2,
+         {Value::na(), s("2200-0200")},
+         false,
+         monday_0930 + 13 * kHourMs + kHourMs / 2},
+        {monday_0930 + 15 * kHourMs + kHourMs / 2,
+         {Value::na(), s("2200-0200")},
+         false,
+         monday_0930 + 15 * kHourMs + kHourMs / 2},
         {monday_0930, {Value::na(), s("2200-0200")}, false, std::nullopt},
         {sunday_0930, {Value::na(), s("0930-1600:23456")}, false, std::nullopt},
         {monday_0930, {Value::na(), s("0930-1600:23456")}, false, monday_0930},

@@ -16,19 +16,26 @@
 namespace orv::pine {
 namespace {
 
-
 // Same kind and same content (NaN equals NaN).
 ::testing::AssertionResult same(const Value& a, const Value& b) {
     if (a.tag != b.tag) return ::testing::AssertionFailure() << "kinds " << int(a.tag) << " vs " << int(b.tag);
     switch (a.tag) {
         case ValueTag::Na: return ::testing::AssertionSuccess();
-        case ValueTag::Bool: if (a.flag == b.flag) return ::testing::AssertionSuccess(); break;
-        case ValueTag::Int: if (a.i == b.i) return ::testing::AssertionSuccess(); break;
+        case ValueTag::Bool:
+            if (a.flag == b.flag) return ::testing::AssertionSuccess();
+            break;
+        case ValueTag::Int:
+            if (a.i == b.i) return ::testing::AssertionSuccess();
+            break;
         case ValueTag::Float:
             if (a.f == b.f || (std::isnan(a.f) && std::isnan(b.f))) return ::testing::AssertionSuccess();
             break;
-        case ValueTag::Color: if (a.small == b.small) return ::testing::AssertionSuccess(); break;
-        case ValueTag::String: if (a.text() == b.text()) return ::testing::AssertionSuccess(); break;
+        case ValueTag::Color:
+            if (a.small == b.small) return ::testing::AssertionSuccess();
+            break;
+        case ValueTag::String:
+            if (a.text() == b.text()) return ::testing::AssertionSuccess();
+            break;
         default: return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "values differ: " << a.i << "/" << a.f << "/" << a.text() << " vs " << b.i
@@ -294,7 +301,7 @@ TEST(PineColor, TransparencyAndGradients) {
         std::uint32_t want;
     };
     const Case cases[] = {
-        {-5, 0, 10, 0x000000FFu}, {0, 0, 10, 0x000000FFu}, {10, 0, 10, 0xFFFFFF00u}, {50, 0, 10, 0xFFFFFF00u},
+        {-5, 0, 10, 0x000000FFu}, {0, 0, 10, 0x000000FFu}, {10, 0, 10, 0xFFFFFF00u},  {50, 0, 10, 0xFFFFFF00u},
         {5, 0, 10, 0x80808080u},  {5, 5, 5, 0x000000FFu},  {2.5, 10, 0, 0xBFBFBF40u},
     };
     for (const auto& c : cases) {
@@ -303,8 +310,9 @@ TEST(PineColor, TransparencyAndGradients) {
         EXPECT_EQ(r.small, c.want) << c.v;
     }
     EXPECT_EQ(color_from_gradient(Value::na(), Value::floating(0), Value::floating(1), black, white).tag, ValueTag::Na);
-    EXPECT_EQ(color_from_gradient(Value::floating(0), Value::floating(0), Value::floating(1), Value::integer(1), white).tag,
-              ValueTag::Na);
+    EXPECT_EQ(
+        color_from_gradient(Value::floating(0), Value::floating(0), Value::floating(1), Value::integer(1), white).tag,
+        ValueTag::Na);
 }
 
 }  // namespace

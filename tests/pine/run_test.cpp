@@ -60,7 +60,8 @@ TEST(PineRun, FailedBarStopsEveryLaterBar) {
 }
 
 TEST(PineRun, BreakOutsideALoopFailsTheBar) {
-    auto p = script_of("//@version=5\nindicator(\"x\")\nf() =>\n    break\n    1\nplot(f())\nif bar_index == 1\n    break\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\nf() =>\n    break\n    1\nplot(f())\nif bar_index == 1\n    break\n");
     auto rt = pine_runtime_new(p, {});
     auto v = run_plot(*rt, 3);
     EXPECT_TRUE(std::isnan(v[0]));  // a function's stray break gives na
@@ -90,7 +91,8 @@ TEST(PineRun, CloneStepsWithoutTouchingTheSource) {
 TEST(PineRun, InputValuesResolveByKind) {
     auto p = script_of(
         "//@version=5\nindicator(\"x\")\na = input.int(5, \"A\")\nb = input.float(1.5, \"B\")\n"
-        "c = input.bool(true, \"C\")\nd = input.color(color.red, \"D\")\ne = input.int(5, \"E\", options = [1, 5, 10])\n"
+        "c = input.bool(true, \"C\")\nd = input.color(color.red, \"D\")\ne = input.int(5, \"E\", options = [1, 5, "
+        "10])\n"
         "f = input.source(close, \"F\")\ng = input.string(\"x\", \"G\")\n"
         "plot(a)\nplot(b)\nplot(c ? 1 : 0)\nplot(e)\nplot(f)\n");
     series::Inputs in;
@@ -121,8 +123,9 @@ TEST(PineRun, InputValuesResolveByKind) {
 }
 
 TEST(PineRun, UnreachableObjectsAreCollectedAfterTheBar) {
-    auto p = script_of("//@version=5\nindicator(\"x\")\ntype T\n    int v\nfor i = 1 to 4097\n    T.new(i)\n"
-                     "var keep = T.new(1)\nplot(keep.v)\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\ntype T\n    int v\nfor i = 1 to 4097\n    T.new(i)\n"
+        "var keep = T.new(1)\nplot(keep.v)\n");
     auto rt = pine_runtime_new(p, {});
     run_plot(*rt, 1);
     EXPECT_EQ(rt->ctx.heap.allocations, 0u);
@@ -152,7 +155,7 @@ TEST(PineRun, IntervalPlaceholderWritesTheChartTimeframe) {
         core::TimeUnit unit;
         const char* text;
     } cases[] = {
-        {1, core::TimeUnit::Day, "D"},    {2, core::TimeUnit::Day, "2D"},   {1, core::TimeUnit::Hour, "60"},
+        {1, core::TimeUnit::Day, "D"},    {2, core::TimeUnit::Day, "2D"},      {1, core::TimeUnit::Hour, "60"},
         {4, core::TimeUnit::Hour, "240"}, {30, core::TimeUnit::Second, "30S"}, {1, core::TimeUnit::Month, "M"},
     };
     for (const auto& c : cases) {
@@ -193,8 +196,8 @@ TEST(PineRun, MethodCallErrors) {
 TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
     struct Case {
         const char* body;
-        double want;          // the last bar's plot when there is no error
-        const char* error;    // or the error that stops the script
+        double want;        // the last bar's plot when there is no error
+        const char* error;  // or the error that stops the script
     } cases[] = {
         {"i = 2\nplot(a.get(i - 1))\n", 20, nullptr},
         {"i = 1\nplot(a.get(i + 1))\n", 30, nullptr},
@@ -237,7 +240,8 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"plot(not (close > 5) ? 1 : 0)\n", 1, nullptr},
         {"i = 0\nwhile i < 5 and close > 0\n    i += 1\nplot(i)\n", 5, nullptr},
         {"y = 0\nif close[1] >= 2 and not na(close[2])\n    y := 7\nplot(y)\n", 7, nullptr},
-        {"k = bar_index - 5\nif close > 0 and close[k] > 0\n    y = 1\nplot(0)\n", 0, "History offsets can't be negative."},
+        {"k = bar_index - 5\nif close > 0 and close[k] > 0\n    y = 1\nplot(0)\n", 0,
+         "History offsets can't be negative."},
         // A left variable read in place beside a right side that only computes.
         {"n = close\nm = bar_index\nplot(n - m * n)\n", -3, nullptr},
         {"n = close\nplot(n > -n * 2 ? 1 : 0)\n", 1, nullptr},
@@ -259,7 +263,8 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"a.set(3, 1.0)\nplot(0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
         {"array.set(a, -4, 1.0)\nplot(0)\n", 0, "Index -4 is out of bounds. The array has 3 items."},
         {"array<float> b = na\nb.set(0, 1.0)\nplot(0)\n", 0, "Can't call set() on a value that is na."},
-        {"array<float> b = na\narray.set(b, 0, 1.0)\nplot(0)\n", 0, "The array is na (create it with array.new first)."},
+        {"array<float> b = na\narray.set(b, 0, 1.0)\nplot(0)\n", 0,
+         "The array is na (create it with array.new first)."},
         {"i = 1.0\nplot(a.get(i))\n", 20, nullptr},
         // Array items as right operands, read where they lie; any other case through the call.
         {"i = bar_index - 1\nx = close * 5\nplot(x < a.get(i) ? 1 : 0)\n", 1, nullptr},
@@ -270,7 +275,8 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"i = bar_index - 1.0\nplot(19 < a.get(i) ? 1 : 0)\n", 1, nullptr},
         {"m = map.new<int, float>()\nm.put(1, 5.0)\nk = bar_index - 1\nplot(4 < m.get(k) ? 1 : 0)\n", 1, nullptr},
         {"i = bar_index + 1\nplot(1 < a.get(i) ? 1 : 0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
-        {"array<float> b = na\ni = bar_index\nplot(1 < b.get(i) ? 1 : 0)\n", 0, "Can't call get() on a value that is na."},
+        {"array<float> b = na\ni = bar_index\nplot(1 < b.get(i) ? 1 : 0)\n", 0,
+         "Can't call get() on a value that is na."},
         {"i = bar_index\nplot(a.get(i) - close)\n", 27, nullptr},
         {"i = bar_index - 1\nplot(a.get(i) > 15 ? 1 : 0)\n", 1, nullptr},
         {"i = bar_index\nplot(a.get(i) + close[1])\n", 32, nullptr},
@@ -282,8 +288,10 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
          52, nullptr},
         {"m = matrix.new<float>(2, 3, 1.0)\nm.set(-1, -1, 7.0)\nplot(m.get(1, 2) + m.get(-2, 0))\n", 8, nullptr},
         {"m = matrix.new<float>(2, 3, 1.0)\nm.set(1.9, 0, 4.0)\nplot(m.get(1, 0.2))\n", 4, nullptr},
-        {"m = matrix.new<float>(2, 3, 1.0)\nplot(m.get(2, 0))\n", 0, "Index 2 is out of bounds. The array has 2 items."},
-        {"m = matrix.new<float>(2, 3, 1.0)\nmatrix.set(m, 0, 3, 1.0)\nplot(0)\n", 0, "Index 3 is out of bounds. The array has 3 items."},
+        {"m = matrix.new<float>(2, 3, 1.0)\nplot(m.get(2, 0))\n", 0,
+         "Index 2 is out of bounds. The array has 2 items."},
+        {"m = matrix.new<float>(2, 3, 1.0)\nmatrix.set(m, 0, 3, 1.0)\nplot(0)\n", 0,
+         "Index 3 is out of bounds. The array has 3 items."},
         {"matrix<float> m = na\nplot(m.get(0, 0))\n", 0, "Can't call get() on a value that is na."},
         {"matrix<float> m = na\nmatrix.set(m, 0, 0, 1.0)\nplot(0)\n", 0, "The matrix is na."},
         // Loops: for-in over each kind of collection, on items taken when the loop starts, and the loop's value.
@@ -292,7 +300,8 @@ TEST(PineRun, FastFormsAgreeWithTheGeneralCall) {
         {"t = 0.0\nfor x in a\n    a.push(1.0)\n    t += x\nplot(t + a.size())\n", 66, nullptr},
         {"m = map.new<int, float>()\nm.put(3, 1.5)\nm.put(5, 2.0)\nt = 0.0\nfor [k, v] in m\n    t += k * v\nplot(t)\n",
          14.5, nullptr},
-        {"mx = matrix.new<float>(2, 3, 1.0)\nmx.set(1, 2, 5.0)\nt = 0.0\nfor [i, row] in mx\n    t += (i + 1) * row.sum()\n"
+        {"mx = matrix.new<float>(2, 3, 1.0)\nmx.set(1, 2, 5.0)\nt = 0.0\nfor [i, row] in mx\n    t += (i + 1) * "
+         "row.sum()\n"
          "plot(t)\n",
          17, nullptr},
         {"f() =>\n    for i = 1 to 5\n        if i == 3\n            break\n        i * 2\nplot(f())\n", 4, nullptr},
@@ -421,14 +430,15 @@ int count_running_sums(const Expr& e);
 int count_running_sums(const Block& b) {
     int n = 0;
     for (const StmtEntry& entry : b)
-        for_each_part(entry.stmt, [&](const Expr& x) { n += count_running_sums(x); },
-                      [&](const Block& x) { n += count_running_sums(x); });
+        for_each_part(
+            entry.stmt, [&](const Expr& x) { n += count_running_sums(x); },
+            [&](const Block& x) { n += count_running_sums(x); });
     return n;
 }
 int count_running_sums(const Expr& e) {
     int n = detail::running_sum_node(e) ? 1 : 0;
-    for_each_part(e, [&](const Expr& x) { n += count_running_sums(x); },
-                  [&](const Block& x) { n += count_running_sums(x); });
+    for_each_part(
+        e, [&](const Expr& x) { n += count_running_sums(x); }, [&](const Block& x) { n += count_running_sums(x); });
     return n;
 }
 
@@ -437,12 +447,14 @@ int count_lazy(const Expr& e);
 int count_lazy(const Block& b) {
     int n = 0;
     for (const StmtEntry& entry : b)
-        for_each_part(entry.stmt, [&](const Expr& x) { n += count_lazy(x); }, [&](const Block& x) { n += count_lazy(x); });
+        for_each_part(
+            entry.stmt, [&](const Expr& x) { n += count_lazy(x); }, [&](const Block& x) { n += count_lazy(x); });
     return n;
 }
 int count_lazy(const Expr& e) {
     int n = (e.kind == ExprKind::And || e.kind == ExprKind::Or) && e.lazy ? 1 : 0;
-    for_each_part(e, [&](const Expr& x) { n += count_lazy(x); }, [&](const Block& x) { n += count_lazy(x); });
+    for_each_part(
+        e, [&](const Expr& x) { n += count_lazy(x); }, [&](const Block& x) { n += count_lazy(x); });
     return n;
 }
 
@@ -481,29 +493,77 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "b = bar_index % 3 == 1\n"
         "s = bar_index % 2 == 0 ? \"a\" : \"b\"\n";
     const char* const bodies[] = {
-        "r = f + i\n", "r = f - close[1]\n", "r = i * 2 - 1\n", "r = i / 0\n", "r = f / z\n", "r = i / i\n",
-        "r = f % 2\n", "r = -f\n", "r = -i\n", "r = -b\n", "r = f > i\n", "r = i >= 2\n", "r = f == f[1]\n",
-        "r = f != i\n", "r = not b\n", "r = b and f > 1\n", "r = i < 3 or f > 2\n", "r = b ? f : i\n",
-        "r = f > 2 ? i : na\n", "r = (z / z) + 1\n", "r = z / z\n", "r = 1e308 * 10 - 1e308 * 10\n",
-        "r = i * 9223372036854775807\n", "r = b + 1\n", "r = b ? color.red : color.blue\n", "r = i == f\n",
-        "r = f[1] + f[2]\n", "r = i[1] * close[2]\n", "r = high - low / z\n", "r = b ? s : s[1]\n", "r = s\n",
-        "k = bar_index % 2\nr = close[k] + f[k]\n", "k = 1 - bar_index\nr = close[k]\n",
-        "y = f * 2\nr = y[1]\n", "var v = 1.0\nv := v * 2 + z\n", "var v = 0\nv += i\n", "var v = 1.0\nv /= z\n",
-        "var v = 5.0\nv -= f\nv *= 2\n", "var t = \"x\"\nt := b ? t : s\n", "r = s\nr := b ? s : s[1]\n",
-        "r = if b\n    t = f * 2\nelse\n    u = i + 1\n", "g(v) =>\n    a = v * 2\n    w = a + 1\nr = g(f) + g(i)\n",
-        "r = f\nr := r[1] * 2\nplot(r * 2)\nplot(b ? f : -f)\n", "k = 3\nr = k[1] * close + k\n",
+        "r = f + i\n",
+        "r = f - close[1]\n",
+        "r = i * 2 - 1\n",
+        "r = i / 0\n",
+        "r = f / z\n",
+        "r = i / i\n",
+        "r = f % 2\n",
+        "r = -f\n",
+        "r = -i\n",
+        "r = -b\n",
+        "r = f > i\n",
+        "r = i >= 2\n",
+        "r = f == f[1]\n",
+        "r = f != i\n",
+        "r = not b\n",
+        "r = b and f > 1\n",
+        "r = i < 3 or f > 2\n",
+        "r = b ? f : i\n",
+        "r = f > 2 ? i : na\n",
+        "r = (z / z) + 1\n",
+        "r = z / z\n",
+        "r = 1e308 * 10 - 1e308 * 10\n",
+        "r = i * 9223372036854775807\n",
+        "r = b + 1\n",
+        "r = b ? color.red : color.blue\n",
+        "r = i == f\n",
+        "r = f[1] + f[2]\n",
+        "r = i[1] * close[2]\n",
+        "r = high - low / z\n",
+        "r = b ? s : s[1]\n",
+        "r = s\n",
+        "k = bar_index % 2\nr = close[k] + f[k]\n",
+        "k = 1 - bar_index\nr = close[k]\n",
+        "y = f * 2\nr = y[1]\n",
+        "var v = 1.0\nv := v * 2 + z\n",
+        "var v = 0\nv += i\n",
+        "var v = 1.0\nv /= z\n",
+        "var v = 5.0\nv -= f\nv *= 2\n",
+        "var t = \"x\"\nt := b ? t : s\n",
+        "r = s\nr := b ? s : s[1]\n",
+        "r = if b\n    t = f * 2\nelse\n    u = i + 1\n",
+        "g(v) =>\n    a = v * 2\n    w = a + 1\nr = g(f) + g(i)\n",
+        "r = f\nr := r[1] * 2\nplot(r * 2)\nplot(b ? f : -f)\n",
+        "k = 3\nr = k[1] * close + k\n",
         "t = \"ab\"\nr = b ? t : s\n",
         // Trees that run on floats first: ints beside floats, a division of
         // ints, choices between a float and an int or na, infinities, and
         // conditions of numbers (na among them) stored as bools.
-        "r = close + i\n", "r = i + 0.5\n", "r = bar_index * 1.5 - i\n", "r = i / 2\n", "r = b ? close : i\n",
-        "r = i > 2 ? close * 2 : z\n", "r = (f + close) - (i >= 2 ? close[2] : 0.0)\n", "r = -(close * 2)\n",
-        "r = -(f - z)\n", "r = close * 1e308 * 10\n", "r = close * 1e308 * 10 - close * 1e308 * 10\n",
-        "r = f > 1 and i < 3\n", "r = f > 1 or close[1] > 2\n", "r = not (f > close[1])\n",
-        "r = close > 1 and close[1] > close and not (high < low)\n", "r = bar_index >= 2 ? close[2] : na\n",
-        "r = close[9] * 2.0\n", "y = close * 2 + f\nr = y[1] + y\n", "k = bar_index % 3\nr = close[k] * 2.0 - f[k]\n",
+        "r = close + i\n",
+        "r = i + 0.5\n",
+        "r = bar_index * 1.5 - i\n",
+        "r = i / 2\n",
+        "r = b ? close : i\n",
+        "r = i > 2 ? close * 2 : z\n",
+        "r = (f + close) - (i >= 2 ? close[2] : 0.0)\n",
+        "r = -(close * 2)\n",
+        "r = -(f - z)\n",
+        "r = close * 1e308 * 10\n",
+        "r = close * 1e308 * 10 - close * 1e308 * 10\n",
+        "r = f > 1 and i < 3\n",
+        "r = f > 1 or close[1] > 2\n",
+        "r = not (f > close[1])\n",
+        "r = close > 1 and close[1] > close and not (high < low)\n",
+        "r = bar_index >= 2 ? close[2] : na\n",
+        "r = close[9] * 2.0\n",
+        "y = close * 2 + f\nr = y[1] + y\n",
+        "k = bar_index % 3\nr = close[k] * 2.0 - f[k]\n",
         "var v = 0.0\nv := v + close - (bar_index >= 3 ? close[3] : 0.0)\nr = bar_index >= 2 ? v / 3 : na\n",
-        "r = b ? close : na\nplot(r * 2 + close)\n", "r = close / z\n", "r = i / z\n",
+        "r = b ? close : na\nplot(r * 2 + close)\n",
+        "r = close / z\n",
+        "r = i / z\n",
         // Running sums, means and crossings made whole: na in the variable,
         // a price or value past the bars held, each operator and test, a
         // literal on either side, a division by zero, an offset in a variable.
@@ -511,15 +571,22 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "var v = 1.0\nv := v - high + (bar_index > 5 ? 1.5 : low[9])\n",
         "var v = 0.0\nv := v + open + (bar_index >= 1 ? open[1] : -0.5)\nr = v[1]\n",
         "r = f - volume - (bar_index > 2 ? 0.25 : close[1])\n",
-        "r = bar_index >= 2 ? f / 3 : na\n", "r = bar_index > 4 ? z / 0.0 : 1.5\n",
+        "r = bar_index >= 2 ? f / 3 : na\n",
+        "r = bar_index > 4 ? z / 0.0 : 1.5\n",
         "var v = 0.0\nv := v + close\nr = bar_index >= 1 ? v / 2 : na\nq = r[1]\n",
-        "r = f > z and f[1] <= z[1]\n", "r = i < f and i[1] >= f[2]\n",
-        "k = bar_index % 2\nr = z > i and z[1] <= i[k]\n", "r = f < z and f[9] >= z[1]\n",
+        "r = f > z and f[1] <= z[1]\n",
+        "r = i < f and i[1] >= f[2]\n",
+        "k = bar_index % 2\nr = z > i and z[1] <= i[k]\n",
+        "r = f < z and f[9] >= z[1]\n",
         // Past values read in place by those trees: other bar fields than
         // prices, texts, and offsets held in variables (a negative one fails).
-        "r = time[1] < time ? close : open\n", "r = bar_index[1] + 0.5\n", "r = hl2[1] > close ? 1.0 : 2.0\n",
-        "r = s == \"a\" ? close : open\n", "r = s[1] == s ? close * 2 : f\n",
-        "k = bar_index % 2\nr = f[k] > close[k] ? close : z\n", "k = 1 - bar_index\nr = f[k] > 0 ? close : open\n",
+        "r = time[1] < time ? close : open\n",
+        "r = bar_index[1] + 0.5\n",
+        "r = hl2[1] > close ? 1.0 : 2.0\n",
+        "r = s == \"a\" ? close : open\n",
+        "r = s[1] == s ? close * 2 : f\n",
+        "k = bar_index % 2\nr = f[k] > close[k] ? close : z\n",
+        "k = 1 - bar_index\nr = f[k] > 0 ? close : open\n",
         // Once the first bar has set the declarations, later bars leave out
         // those with nothing more to do; one whose history is read stays.
         "var v = close\nr = v[3] + v\nvar w = 2.0\nw := w + v\n",
@@ -537,26 +604,38 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = 0\nk = 0\nwhile k < 3\n    k += 1\n    j = k * i\n    r := r + j\n",
         "var acc = 0.0\nfor k = 0 to 1\n    m = close * k\n    acc := acc + m\nr = acc[1]\n",
         "r = 0.0\nfor k = 0 to 2\n    p = k * close\n    for j = 0 to 1\n        q = p + j\n        r := r + q\n",
-        "t2 = \"\"\nfor k = 0 to 4\n    h = k * 2\n    if h > 6\n        break\n    if h == 2\n        continue\n    t2 := t2 + \"x\"\n",
+        "t2 = \"\"\nfor k = 0 to 4\n    h = k * 2\n    if h > 6\n        break\n    if h == 2\n        continue\n    "
+        "t2 := t2 + \"x\"\n",
         "r = \"\"\nfor k = 0 to 2\n    t = k % 2 == 0 ? s : \"c\"\n    r := t + \"x\"\n",
         // Operators of variables neither of which is known to be a float:
         // ints, floats and na on either side, in and out of loops.
-        "k = bar_index % 2 == 0 ? 1.5 : i\nr = k * i - f\n", "k = f\nj = i\nr = k + j\nq = j * j\n",
-        "k = i[1]\nr = k - i\n", "var v = 0.5\nv := v * i + f\n", "k = b ? f : i\nr = k * k[1]\n",
+        "k = bar_index % 2 == 0 ? 1.5 : i\nr = k * i - f\n",
+        "k = f\nj = i\nr = k + j\nq = j * j\n",
+        "k = i[1]\nr = k - i\n",
+        "var v = 0.5\nv := v * i + f\n",
+        "k = b ? f : i\nr = k * k[1]\n",
         "r = 0.0\nfor k = 0 to 3\n    w = z\n    t = w * k\n    u = k * k\n    r := r + t + u\n",
         // and, or of comparisons made where their operands lie: past prices
         // and values at literal and variable offsets (past the bars held, and
         // a negative one that fails), na, ints beside floats, texts.
-        "r = high[1] >= f and low <= close[2]\n", "r = f > i or i[1] < 2\n", "r = i >= 2 and i <= 5.5\n",
-        "k = bar_index % 3\nr = high[k] >= z and low[k] <= f[k]\n", "k = 2 - bar_index\nr = close[k] > 1 and b\n",
-        "k = 2 - bar_index\nr = close > 1 and close[k] > 1\n", "r = f[9] > 1 or close > f\n",
-        "r = s == \"a\" and close > 1\n", "r = 9223372036854775807 > i and i != 9223372036854775806\n",
+        "r = high[1] >= f and low <= close[2]\n",
+        "r = f > i or i[1] < 2\n",
+        "r = i >= 2 and i <= 5.5\n",
+        "k = bar_index % 3\nr = high[k] >= z and low[k] <= f[k]\n",
+        "k = 2 - bar_index\nr = close[k] > 1 and b\n",
+        "k = 2 - bar_index\nr = close > 1 and close[k] > 1\n",
+        "r = f[9] > 1 or close > f\n",
+        "r = s == \"a\" and close > 1\n",
+        "r = 9223372036854775807 > i and i != 9223372036854775806\n",
         "r = 0\nfor k = 0 to 3\n    if high[k] >= f and low[k] <= close\n        r += 1\n",
         // and, or whose right side can neither fail nor change anything stop
         // at a left side that decides; one whose right side can fail (an
         // offset in a variable) still reads it.
-        "r = f > i and f[1] <= close[2]\n", "r = i > 2 or not (close[1] > f)\n", "r = b and (f == 1 or i[3] < 2)\n",
-        "k = 1 - bar_index\nr = close < 0 and close[k] > 1\n", "k = 2 - bar_index\nr = close > 0 or f[k] > 1\n",
+        "r = f > i and f[1] <= close[2]\n",
+        "r = i > 2 or not (close[1] > f)\n",
+        "r = b and (f == 1 or i[3] < 2)\n",
+        "k = 1 - bar_index\nr = close < 0 and close[k] > 1\n",
+        "k = 2 - bar_index\nr = close > 0 or f[k] > 1\n",
         // array.get read in place in trees that only read, and array.set of
         // such a tree: indexes inside and outside, na items, texts.
         "var a = array.from(1.0, na, 3.0)\nr = a.get(bar_index % 3) * 2\n",
@@ -570,11 +649,11 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
     std::vector<std::string> scripts;
-    std::uint16_t forms = 0;       // the statement forms the table reached
-    std::uint16_t loop_forms = 0;  // and those of loop bodies
+    std::uint16_t forms = 0;                  // the statement forms the table reached
+    std::uint16_t loop_forms = 0;             // and those of loop bodies
     bool committed = false, stamped = false;  // the steady body's two history commits
-    int lazy = 0;  // the and and or nodes lowering made stop at their left side
-    int running_sums = 0;  // and the running sums it made whole
+    int lazy = 0;                             // the and and or nodes lowering made stop at their left side
+    int running_sums = 0;                     // and the running sums it made whole
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -613,11 +692,13 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
             }
             ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
             for (std::size_t p = 0; p < ra.values.size(); ++p)
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p])) << what;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p]))
+                    << what;
         }
     }
     // The float forms, numbers and conditions, stored and plotted, were all tried.
-    EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg), kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
+    EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg),
+              kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
     constexpr std::uint16_t kLoopForms = kStmtNum | kStmtNumChecked | kStmtFlag | kStmtStore | kStmtIf;
     EXPECT_EQ(loop_forms & kLoopForms, kLoopForms);
     EXPECT_TRUE(committed && stamped);
@@ -630,9 +711,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
 // Each bar hands over the colours it set, flags for a palette colour and the
 // colour itself otherwise, and a plot with no colour stays blank.
 TEST(PineRun, EachBarHandsOverTheColoursItSet) {
-    auto p = script_of("//@version=5\nindicator(\"x\")\n"
-                     "p1 = plot(close, color = bar_index % 2 == 0 ? color.red : color.blue)\np2 = plot(open)\n"
-                     "fill(p1, p2, color = color.rgb(10, 20, 30 + bar_index))\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\n"
+        "p1 = plot(close, color = bar_index % 2 == 0 ? color.red : color.blue)\np2 = plot(open)\n"
+        "fill(p1, p2, color = color.rgb(10, 20, 30 + bar_index))\n");
     ASSERT_TRUE(p);
     auto rt = pine_runtime_new(p, {});
     series::StepOutputs row;
@@ -656,8 +738,9 @@ TEST(PineRun, EachBarHandsOverTheColoursItSet) {
 }
 
 TEST(PineRun, TupleDeclarationShapes) {
-    auto p = script_of("//@version=5\nindicator(\"x\")\nf() => [1, 2]\n[a, b, c] = f()\nplot(na(c) ? 1 : 0)\n"
-                     "g() => 5\n[d, e] = g()\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\nf() => [1, 2]\n[a, b, c] = f()\nplot(na(c) ? 1 : 0)\n"
+        "g() => 5\n[d, e] = g()\n");
     auto rt = pine_runtime_new(p, {});
     auto v = run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
@@ -689,8 +772,7 @@ TEST(PineRun, EndlessRecursionEndsTheScriptWithAnError) {
     auto rt = pine_runtime_new(script, {});
     run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
-    EXPECT_EQ(run_error_text(*rt->error),
-              "Line 6: Function calls are nested too deeply (more than 400 levels).");
+    EXPECT_EQ(run_error_text(*rt->error), "Line 6: Function calls are nested too deeply (more than 400 levels).");
 }
 
 TEST(PineRun, DrawingSnapshotFollowsTheQueues) {
@@ -787,9 +869,10 @@ TEST(PineRun, SaysWhichSlotsBesidesTheValuesItsStatementsSet) {
 TEST(PineRun, HostKeepsAColourSetOnSomeBars) {
     CompileEnv env;
     env.symbol.ticker_id = "NASDAQ:AAPL";
-    auto compiled = compile_script("//@version=5\nindicator(\"x\")\nbgcolor(bar_index % 2 == 1 ? color.red : na)\n"
-                                   "plot(close)\n",
-                                   "t", env);
+    auto compiled = compile_script(
+        "//@version=5\nindicator(\"x\")\nbgcolor(bar_index % 2 == 1 ? color.red : na)\n"
+        "plot(close)\n",
+        "t", env);
     ASSERT_TRUE(compiled);
     series::BuiltinEntry entry = *compiled->study;
     series::StudyInstance inst = series::create_study(entry, series::Inputs{}, pine_study_factory(compiled->script));
@@ -797,17 +880,17 @@ TEST(PineRun, HostKeepsAColourSetOnSomeBars) {
     for (int i = 0; i < 5; ++i) bars.push_back(bar(i, 10 + i));
     series::compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, core::TimeUnit::Day);
     ASSERT_EQ(inst.outputs.bg_colors.size(), bars.size());
-    for (std::size_t i = 0; i < bars.size(); ++i)
-        EXPECT_EQ(inst.outputs.bg_colors[i] != 0, i % 2 == 1) << "bar " << i;
+    for (std::size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(inst.outputs.bg_colors[i] != 0, i % 2 == 1) << "bar " << i;
     EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12, 13, 14}));
 }
 
 TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
     CompileEnv env;
     env.symbol.ticker_id = "NASDAQ:AAPL";
-    auto compiled = compile_script("//@version=5\nindicator(\"x\")\nvar n = 0\nn += 1\nplot(n, \"count\")\n"
-                                   "plot(close, \"close\")\n",
-                                   "t", env);
+    auto compiled = compile_script(
+        "//@version=5\nindicator(\"x\")\nvar n = 0\nn += 1\nplot(n, \"count\")\n"
+        "plot(close, \"close\")\n",
+        "t", env);
     ASSERT_TRUE(compiled);
     series::BuiltinEntry entry = *compiled->study;
     auto factory = pine_study_factory(compiled->script);
@@ -849,8 +932,9 @@ TEST(PineRun, OtherSymbolWaitsForPublishedBars) {
 }
 
 TEST(PineRun, LowerTimeframeGivesTheBarsInsideTheChartBar) {
-    auto p = script_of("//@version=5\nindicator(\"x\")\na = request.security_lower_tf(syminfo.tickerid, \"720\", close)\n"
-                     "b = request.security_lower_tf(\"NASDAQ:AAPL\", \"720\", [open, close])\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\na = request.security_lower_tf(syminfo.tickerid, \"720\", close)\n"
+        "b = request.security_lower_tf(\"NASDAQ:AAPL\", \"720\", [open, close])\n");
     auto rt = pine_runtime_new(p, {});
     rt->ctx.published = std::make_shared<PublishedBars>();
     run_plot(*rt, 1);
@@ -880,7 +964,8 @@ TEST(PineRun, LowerTimeframeGivesTheBarsInsideTheChartBar) {
 TEST(PineRun, PeriodBeyondTheCalendarNeverCloses) {
     // A month count past the calendar's span gives one period that never ends, so the
     // request has no completed value rather than the forming one of every bar.
-    auto p = script_of("//@version=5\nindicator(\"x\")\nplot(request.security(syminfo.tickerid, \"4294967295M\", close))\n");
+    auto p =
+        script_of("//@version=5\nindicator(\"x\")\nplot(request.security(syminfo.tickerid, \"4294967295M\", close))\n");
     auto rt = pine_runtime_new(p, {});
     for (double v : run_plot(*rt, 4)) EXPECT_TRUE(std::isnan(v)) << v;
     EXPECT_FALSE(rt->error);
@@ -896,8 +981,9 @@ TEST(PineRun, UnseededRandomStartsFromTheStepSerial) {
 }
 
 TEST(PineRun, BadTimeframeTextFails) {
-    auto p = script_of("//@version=5\nindicator(\"x\")\ntf = input.string(\" abc \", \"TF\")\n"
-                     "plot(request.security(syminfo.tickerid, tf, close))\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\ntf = input.string(\" abc \", \"TF\")\n"
+        "plot(request.security(syminfo.tickerid, tf, close))\n");
     auto rt = pine_runtime_new(p, {});
     run_plot(*rt, 1);
     ASSERT_TRUE(rt->error);
@@ -915,14 +1001,19 @@ TEST(PineRun, RequestReadsConstantsBuiltFromOtherVariables) {
     };
     const Case cases[] = {
         {"len = input.int(2, \"Length\")\nn = len\nplot(request.security(syminfo.tickerid, \"\", close * n))\n",
-         {}, {2, 4, 6, 8}},
+         {},
+         {2, 4, 6, 8}},
         {"len = input.int(2, \"Length\")\nn = len\nplot(request.security(syminfo.tickerid, \"\", close * n))\n",
-         series::Inputs{{{"length", std::int64_t(3)}}}, {3, 6, 9, 12}},
-        {"a = 5\nb = a * 2\nplot(request.security(syminfo.tickerid, \"\", (close * b)[1]))\n", {},
+         series::Inputs{{{"length", std::int64_t(3)}}},
+         {3, 6, 9, 12}},
+        {"a = 5\nb = a * 2\nplot(request.security(syminfo.tickerid, \"\", (close * b)[1]))\n",
+         {},
          {std::nan(""), 10, 20, 30}},
-        {"f() =>\n    a = 5\n    b = a - 1\n    request.security(syminfo.tickerid, \"\", close * b)\nplot(f())\n", {},
+        {"f() =>\n    a = 5\n    b = a - 1\n    request.security(syminfo.tickerid, \"\", close * b)\nplot(f())\n",
+         {},
          {4, 8, 12, 16}},
-        {"a = 2\nb = a > 1 ? a * 3 : close\nc = -b\nplot(request.security(syminfo.tickerid, \"\", close + c))\n", {},
+        {"a = 2\nb = a > 1 ? a * 3 : close\nc = -b\nplot(request.security(syminfo.tickerid, \"\", close + c))\n",
+         {},
          {-5, -4, -3, -2}},
     };
     for (const auto& c : cases) {
@@ -956,7 +1047,8 @@ TEST(PineRun, ComparisonWithNaIsNeverTrue) {
         {"6", "s < 100 or s >= 100 ? 1 : 0", {0, 0, 1, 1}},
     };
     for (const auto& c : cases) {
-        auto src = std::string("//@version=") + c.version + "\nindicator(\"x\")\ns = ta.sma(close, 3)\nplot(" + c.expr + ")\n";
+        auto src =
+            std::string("//@version=") + c.version + "\nindicator(\"x\")\ns = ta.sma(close, 3)\nplot(" + c.expr + ")\n";
         auto p = script_of(src);
         ASSERT_TRUE(p) << src;
         auto rt = pine_runtime_new(p, {});
@@ -989,9 +1081,10 @@ TEST(PineRun, DescriptionTakesInputExpressionsAndMakesWorkingStudies) {
 
 TEST(PineRun, AnHlineWhosePriceSettlesToNaIsNotDrawn) {
     CompileEnv env;
-    auto compiled = compile_script("//@version=5\nindicator(\"x\")\nshow = input.bool(false, \"Show\")\n"
-                                   "hline(show ? 60 : na, \"Sixty\")\nhline(40)\nplot(close)\n",
-                                   "t", env);
+    auto compiled = compile_script(
+        "//@version=5\nindicator(\"x\")\nshow = input.bool(false, \"Show\")\n"
+        "hline(show ? 60 : na, \"Sixty\")\nhline(40)\nplot(close)\n",
+        "t", env);
     ASSERT_TRUE(compiled) << pine_error_fmt(compiled.error());
     const series::BuiltinEntry& entry = *compiled->study;
     ASSERT_EQ(entry.levels.size(), 2u);
@@ -1014,8 +1107,8 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
         {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s += s\nplot(str.length(s))\n",
          "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
-        {"var s = \"\"\nif barstate.isfirst\n    for i = 1 to 300000\n        s := s + \"x\"\nplot(str.length(s))\n", "",
-         300000},
+        {"var s = \"\"\nif barstate.isfirst\n    for i = 1 to 300000\n        s := s + \"x\"\nplot(str.length(s))\n",
+         "", 300000},
         {"for i = 1 to 1000000\n    alert(\"a\")\nplot(close)\n", "Line 4: The script uses more than 512 MB of memory.",
          std::nan("")},
         {"for i = 1 to 1000\n    log.info(str.repeat(\"x\", 10000))\nplot(close)\n",
@@ -1028,7 +1121,8 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          "Line 7: The script uses more than 512 MB of memory.", std::nan("")},
         // Built-ins that make texts are refused before the text is made: over
         // the one-text cap, or over the budget when their texts pile up.
-        {"s = str.repeat(\"0123456789\", 100000)\na = array.new_string(11, s)\nt = array.join(a)\nplot(str.length(t))\n",
+        {"s = str.repeat(\"0123456789\", 100000)\na = array.new_string(11, s)\nt = "
+         "array.join(a)\nplot(str.length(t))\n",
          "Line 5: A string can't be longer than 10,000,000 bytes.", std::nan("")},
         {"var s = \"x\"\nif barstate.isfirst\n    for i = 1 to 40\n        s := array.join(array.from(s, s))\n"
          "plot(str.length(s))\n",
@@ -1036,12 +1130,15 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         {"s = str.repeat(\"0123456789\", 100000)\nt = str.format(\"{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}{0}\", s)\n"
          "plot(str.length(t))\n",
          "Line 4: A string can't be longer than 10,000,000 bytes.", std::nan("")},
-        {"s = str.repeat(\"0123456789\", 100000)\nt = str.replace_all(s, \"1\", str.repeat(\"y\", 101))\nplot(str.length(t))\n",
+        {"s = str.repeat(\"0123456789\", 100000)\nt = str.replace_all(s, \"1\", str.repeat(\"y\", "
+         "101))\nplot(str.length(t))\n",
          "Line 4: A string can't be longer than 10,000,000 bytes.", std::nan("")},
-        {"s = str.repeat(\"0123456789\", 100000)\nt = str.replace(s + \"-\", \"-\", s + s + s + s + s + s + s + s + s + s)\n"
+        {"s = str.repeat(\"0123456789\", 100000)\nt = str.replace(s + \"-\", \"-\", s + s + s + s + s + s + s + s + s "
+         "+ s)\n"
          "plot(str.length(t))\n",
          "Line 4: A string can't be longer than 10,000,000 bytes.", std::nan("")},
-        {"s = str.repeat(\"0123456789\", 100000)\nb = s + s + s + s + s + s\nt = ticker.new(b, b)\nplot(str.length(t))\n",
+        {"s = str.repeat(\"0123456789\", 100000)\nb = s + s + s + s + s + s\nt = ticker.new(b, "
+         "b)\nplot(str.length(t))\n",
          "Line 5: A string can't be longer than 10,000,000 bytes.", std::nan("")},
         {"a = array.new_string(10, str.repeat(\"x\", 100000))\nb = array.new_string(0)\nfor i = 1 to 1000\n"
          "    array.push(b, array.join(a, str.tostring(i)))\nplot(b.size())\n",
@@ -1051,10 +1148,12 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         // Drawings count the texts they hold at their real size: a label whose
         // text keeps growing, and many drawings each holding a long text of
         // its own; drawings that share one text count it once.
-        {"var l = label.new(bar_index, close, \"\")\nvar s = \"\"\ns += str.repeat(\"0123456789\", 100000)\nlabel.set_text(l, s)\n"
+        {"var l = label.new(bar_index, close, \"\")\nvar s = \"\"\ns += str.repeat(\"0123456789\", "
+         "100000)\nlabel.set_text(l, s)\n"
          "plot(str.length(s))\n",
          "Line 7: The script uses more than 512 MB of memory.", std::nan(""), 8},
-        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    label.new(bar_index, close, s + str.tostring(i))\nplot(close)\n",
+        {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    label.new(bar_index, close, s + "
+         "str.tostring(i))\nplot(close)\n",
          "Line 5: The script uses more than 512 MB of memory.", std::nan("")},
         {"s = str.repeat(\"0123456789\", 100000)\nfor i = 1 to 40\n    l = label.new(bar_index, close, \"\")\n"
          "    label.set_tooltip(l, s + str.tostring(i))\nplot(close)\n",
@@ -1088,7 +1187,8 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          "        s := s + s\nfor i = 0 to 2000\n    a.push(s + str.tostring(i))\nplot(a.size())\n",
          "Line 9: The script uses more than 512 MB of memory.", std::nan("")},
         {"var s = \"abcdefghij\"\nvar m = map.new<int, string>()\nif barstate.isfirst\n    for i = 0 to 13\n"
-         "        s := s + s\nfor i = 0 to 2000\n    m.put(bar_index * 10000 + i, s + str.tostring(i))\nplot(m.size())\n",
+         "        s := s + s\nfor i = 0 to 2000\n    m.put(bar_index * 10000 + i, s + "
+         "str.tostring(i))\nplot(m.size())\n",
          "Line 9: The script uses more than 512 MB of memory.", std::nan("")},
         {"var t = \"abcdefghij\"\nif barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
          "label.new(bar_index, close, t + str.tostring(bar_index))\nplot(close)\n",
@@ -1113,7 +1213,7 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
         auto p = script_of(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
         ASSERT_TRUE(p) << c.body;
         auto rt = pine_runtime_new(p, {});
-        rt->ctx.memory_limit = 4ull << 20;  // the budget, scaled down for the test
+        rt->ctx.memory_limit = 4ull << 20;                     // the budget, scaled down for the test
         rt->time_limit_ms = orv::test::kHangDeadline.count();  // a loaded machine must not reach it first
         const auto started = std::chrono::steady_clock::now();
         auto v = run_plot(*rt, c.bars);
@@ -1135,8 +1235,9 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
 TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
     // A few calls that each go through a large array: the loop itself is too
     // short to read the clock, so the built-ins' work makes it read it.
-    auto p = script_of("//@version=5\nindicator(\"x\")\na = array.new_float(100000, 1.0)\n"
-                     "for i = 1 to 3000\n    a.reverse()\n    a.sort()\nplot(a.size())\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\na = array.new_float(100000, 1.0)\n"
+        "for i = 1 to 3000\n    a.reverse()\n    a.sort()\nplot(a.size())\n");
     auto rt = pine_runtime_new(p, {});
     rt->time_limit_ms = 20;
     run_plot(*rt, 3);
@@ -1159,8 +1260,9 @@ TEST(PineRun, LongBarsAfterCheapOnesStopAtTheTimeLimit) {
     // their own time, so the 0.1 s limit stops the script within 32 of them.
     // Counted only when timed, they would stop it 16 timed bars apart at
     // best. The cheap bars stay far below the limit even on a loaded machine.
-    auto p = script_of("//@version=5\nindicator(\"x\")\nx = 0\nif bar_index >= 1000\n    for i = 1 to 5000000\n"
-                     "        x += 1\nplot(x)\n");
+    auto p = script_of(
+        "//@version=5\nindicator(\"x\")\nx = 0\nif bar_index >= 1000\n    for i = 1 to 5000000\n"
+        "        x += 1\nplot(x)\n");
     auto rt = pine_runtime_new(p, {});
     rt->time_limit_ms = 100;
     const auto v = run_plot(*rt, 1300);

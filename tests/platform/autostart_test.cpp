@@ -50,7 +50,8 @@ TEST(Autostart, ExecLinesCarryEveryArgumentUnchanged) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_EQ(launcher_reads(line), argv) << line;
     }
-    EXPECT_EQ(desktop_exec_line({"/a b/orvantis", "--data-dir", "/w/100%"}), R"("/a b/orvantis" "--data-dir" "/w/100%%")");
+    EXPECT_EQ(desktop_exec_line({"/a b/orvantis", "--data-dir", "/w/100%"}),
+              R"("/a b/orvantis" "--data-dir" "/w/100%%")");
     EXPECT_EQ(desktop_exec_line({"/w/a\"b"}), R"("/w/a\\"b")");
 }
 
@@ -64,7 +65,8 @@ TEST(Autostart, TheEntryIsWrittenWholeAndRemoved) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), alerts_autostart_entry(argv));
-    EXPECT_NE(text.str().find("Exec=\"/opt/orvantis\" \"--daemon\" \"--data-dir\" \"/w/50%% off\"\n"), std::string::npos);
+    EXPECT_NE(text.str().find("Exec=\"/opt/orvantis\" \"--daemon\" \"--data-dir\" \"/w/50%% off\"\n"),
+              std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1) << "no temporary file is left";
     ASSERT_TRUE(set_alerts_autostart(folder, false, argv));
     EXPECT_FALSE(std::filesystem::exists(folder / "orvantis-alerts.desktop"));

@@ -38,7 +38,8 @@ TEST(RunWithLimit, KeepsAtMostTheByteLimitAndReadsTheRest) {
 }
 
 TEST(RunWithLimit, EndsAChildThatOutlivesTheLimit) {
-    const auto run = run_with_limit(shell_script("echo started; exec sleep 600"), "", std::chrono::milliseconds(300), 1000);
+    const auto run =
+        run_with_limit(shell_script("echo started; exec sleep 600"), "", std::chrono::milliseconds(300), 1000);
     ASSERT_TRUE(run);
     EXPECT_FALSE(run->exit_code);
     EXPECT_EQ(run->out, "started\n");
@@ -89,9 +90,13 @@ struct LineCase {
 TEST(LineReader, RepairsInvalidBytesCutsHugeLinesAndGoesOn) {
     const LineCase cases[] = {
         {"plain and crlf", "a\r\nb\nlast", 100, {{"a", false}, {"b", false}, {"last", false}}},
-        {"invalid byte replaced", "ok\n\xff\xfe x\nafter\n", 100,
+        {"invalid byte replaced",
+         "ok\n\xff\xfe x\nafter\n",
+         100,
          {{"ok", false}, {"\xEF\xBF\xBD\xEF\xBF\xBD x", false}, {"after", false}}},
-        {"huge line cut, next line kept", std::string(50000, 'z') + "\nnext\n", 10,
+        {"huge line cut, next line kept",
+         std::string(50000, 'z') + "\nnext\n",
+         10,
          {{"zzzzzzzzzz", true}, {"next", false}}},
         {"huge last line without end", "one\n" + std::string(30000, 'q'), 8, {{"one", false}, {"qqqqqqqq", true}}},
         {"empty lines", "\n\n", 10, {{"", false}, {"", false}}},

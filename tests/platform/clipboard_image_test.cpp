@@ -55,7 +55,8 @@ TEST(ClipboardImage, TheFirstInstalledHelperAnswers) {
         {{{png, {}}}, 12, kPngStart + "DATA"},
         {{{png, {}}}, 11, std::unexpected(ClipboardImageError::TooLarge)},
     };
-    for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(read_clipboard_png(cases[i].helpers, cases[i].bound), cases[i].want) << i;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(read_clipboard_png(cases[i].helpers, cases[i].bound), cases[i].want) << i;
 }
 
 }  // namespace

@@ -74,10 +74,12 @@ TEST(LockFile, LengthCarriesState) {
 }
 
 TEST(OpenLink, OnlyWebLinksPass) {
-    struct Case { const char* url; bool ok; } cases[] = {
-        {"https://example.com/a", true}, {"HTTP://x.y", true},
-        {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
-        {"https://", false},             {"https://a\nb", false},
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://example.com/a", true}, {"HTTP://x.y", true}, {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},  {"https://", false},  {"https://a\nb", false},
         {"/usr/bin/xterm", false},       {"", false},
     };
     for (auto& c : cases) EXPECT_EQ(is_web_link(c.url), c.ok) << c.url;

@@ -124,7 +124,8 @@ TEST(WindowCall, AnotherUsersCallOrListenerIsRefused) {
     // The window of `other` finds its name taken and says by whom.
     const auto second = WindowCallListener::start(name, [] {}, {.trusted_uid = other});
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error(), fmt::format("another user of this computer (user id {}) holds the name it is called by", me));
+    EXPECT_EQ(second.error(),
+              fmt::format("another user of this computer (user id {}) holds the name it is called by", me));
     EXPECT_EQ(call_window(name, std::chrono::seconds(60)), WindowCall::Answered);
     EXPECT_EQ(calls.load(), 1);
 }

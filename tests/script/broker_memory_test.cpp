@@ -5,7 +5,6 @@
 // trades with short comments run as before.
 #include <gtest/gtest.h>
 
-
 #include <string>
 
 #include "script/runner.hpp"
@@ -74,13 +73,13 @@ TEST(ScriptBrokerMemory, ThousandsOfTradesWithShortCommentsRunAsBefore) {
     const auto bars = test::make_bars(6000);
     for (int kind : {kLuau, kJs}) {
         SCOPED_TRACE(kind);
-        const char* source =
-            kind == kLuau ? "strategy('honest')\nfunction on_bar(bar)\n"
-                            "  strategy.entry('L', strategy.long, {comment = 'in ' .. tostring(bar.index)})\n"
-                            "  strategy.close_all({comment = 'out ' .. tostring(bar.index)})\nend\n"
-                          : "strategy('honest')\nfunction onBar(bar) {\n"
-                            "  strategy.entry('L', strategy.long, {comment: 'in ' + bar.index})\n"
-                            "  strategy.close_all({comment: 'out ' + bar.index})\n}\n";
+        const char* source = kind == kLuau
+                                 ? "strategy('honest')\nfunction on_bar(bar)\n"
+                                   "  strategy.entry('L', strategy.long, {comment = 'in ' .. tostring(bar.index)})\n"
+                                   "  strategy.close_all({comment = 'out ' .. tostring(bar.index)})\nend\n"
+                                 : "strategy('honest')\nfunction onBar(bar) {\n"
+                                   "  strategy.entry('L', strategy.long, {comment: 'in ' + bar.index})\n"
+                                   "  strategy.close_all({comment: 'out ' + bar.index})\n}\n";
         const ScriptRun run = run_script(kind, source, "honest.script", bars);
         ASSERT_FALSE(run.error) << run.error->text();
         ASSERT_TRUE(run.broker);

@@ -28,22 +28,28 @@ const EngineCase kCases[] = {
     // Declarations, inputs, plots
     {"luau plot close", kLuau, "indicator('P')\nfunction on_bar(bar)\n  plot(bar.close, 'Close')\nend\n", 5, nullptr},
     {"js plot close", kJs, "indicator('P')\nfunction onBar(bar) {\n  plot(bar.close, 'Close')\n}\n", 5, nullptr},
-    {"ts plot close", kTs, "indicator('P')\nfunction onBar(bar: {close: number}): void {\n  plot(bar.close, 'Close')\n}\n", 5, nullptr},
+    {"ts plot close", kTs,
+     "indicator('P')\nfunction onBar(bar: {close: number}): void {\n  plot(bar.close, 'Close')\n}\n", 5, nullptr},
     // Errors with the right line
     {"luau runtime error", kLuau, "indicator('E')\nfunction on_bar(bar)\n  local x = nil\n  return x.y\nend\n", 3,
      "Line 4: attempt to index local 'x' (a nil value)"},
     {"luau error()", kLuau, "indicator('E')\nfunction on_bar(bar)\n\n  error('boom')\nend\n", 3, "Line 4: boom"},
-    {"js throw", kJs, "indicator('E')\nfunction onBar(bar) {\n\n\n\n\n  throw new Error('boom')\n}\n", 3, "Line 7: boom"},
+    {"js throw", kJs, "indicator('E')\nfunction onBar(bar) {\n\n\n\n\n  throw new Error('boom')\n}\n", 3,
+     "Line 7: boom"},
     {"js throw text", kJs, "function onBar(bar) { throw 'boom' }\n", 3, "boom"},
     {"js throw undefined", kJs, "function onBar(bar) { throw undefined }\n", 3, "nil"},
     {"ts error after multi-line types", kTs,
-     "interface Opts {\n  a: number\n  b: string\n}\ntype N = number | undefined\nfunction onBar(bar: Opts): void {\n  const x: N = undefined\n  throw new Error('late')\n}\n",
+     "interface Opts {\n  a: number\n  b: string\n}\ntype N = number | undefined\nfunction onBar(bar: Opts): void {\n  "
+     "const x: N = undefined\n  throw new Error('late')\n}\n",
      2, "Line 8: late"},
-    {"luau syntax error", kLuau, "function on_bar(bar)\n  local x = = 1\nend\n", 1, "Line 2: Expected identifier when parsing expression, got '='"},
+    {"luau syntax error", kLuau, "function on_bar(bar)\n  local x = = 1\nend\n", 1,
+     "Line 2: Expected identifier when parsing expression, got '='"},
     {"js syntax error", kJs, "function onBar(bar) {\n  let x = = 1\n}\n", 1, nullptr},
     // Host rules
-    {"luau plot at top", kLuau, "plot(1)\nfunction on_bar(bar) end\n", 1, "Line 1: plot() goes inside on_bar, called on every bar."},
-    {"js plot at top", kJs, "plot(1)\nfunction onBar(bar) {}\n", 1, "Line 1: plot() goes inside onBar, called on every bar."},
+    {"luau plot at top", kLuau, "plot(1)\nfunction on_bar(bar) end\n", 1,
+     "Line 1: plot() goes inside on_bar, called on every bar."},
+    {"js plot at top", kJs, "plot(1)\nfunction onBar(bar) {}\n", 1,
+     "Line 1: plot() goes inside onBar, called on every bar."},
     {"js plot at top caught", kJs, "try { plot(1) } catch (e) {}\nfunction onBar(bar) {}\n", 1, nullptr},
     {"luau ta at top", kLuau, "local x = ta.sma(1, 14)\nfunction on_bar(bar) end\n", 1,
      "Line 1: ta.sma() goes inside on_bar, not at the top of the script."},
@@ -52,29 +58,44 @@ const EngineCase kCases[] = {
     {"luau input in on_bar", kLuau, "function on_bar(bar)\n  input.int('x', 1)\nend\n", 1,
      "Line 2: input.int() goes at the top of the script, not inside on_bar."},
     {"luau missing ta member", kLuau, "function on_bar(bar)\n  ta.nope(1)\nend\n", 1, "Line 2: ta.nope doesn't exist."},
-    {"luau missing input member", kLuau, "local x = input.text\nfunction on_bar(bar) end\n", 1, "Line 1: input.text doesn't exist."},
-    {"luau missing color member", kLuau, "\nlocal c = color.pink\nfunction on_bar(bar) end\n", 1, "Line 2: color.pink doesn't exist."},
-    {"luau colour members", kLuau, "assert(color.blue == '#2196F3FF' and color.teal == '#089981FF' and strategy.long == 'long')\n"
-     "assert(color.new(color.red, 50) == '#FF525280')\nfunction on_bar(bar) end\n", 1, nullptr},
-    {"js colour members", kJs, "if (color.red !== '#FF5252FF' || typeof strategy.entry !== 'function' || Object.keys(ta).length !== 33) throw new Error('x')\n"
-     "function onBar(bar) {}\n", 1, nullptr},
+    {"luau missing input member", kLuau, "local x = input.text\nfunction on_bar(bar) end\n", 1,
+     "Line 1: input.text doesn't exist."},
+    {"luau missing color member", kLuau, "\nlocal c = color.pink\nfunction on_bar(bar) end\n", 1,
+     "Line 2: color.pink doesn't exist."},
+    {"luau colour members", kLuau,
+     "assert(color.blue == '#2196F3FF' and color.teal == '#089981FF' and strategy.long == 'long')\n"
+     "assert(color.new(color.red, 50) == '#FF525280')\nfunction on_bar(bar) end\n",
+     1, nullptr},
+    {"js colour members", kJs,
+     "if (color.red !== '#FF5252FF' || typeof strategy.entry !== 'function' || Object.keys(ta).length !== 33) throw "
+     "new Error('x')\n"
+     "function onBar(bar) {}\n",
+     1, nullptr},
     {"luau missing strategy member", kLuau, "local x = strategy.nope\nfunction on_bar(bar) end\n", 1,
      "Line 1: strategy.nope doesn't exist."},
-    {"luau no on_bar", kLuau, "indicator('x')\n", 1, "Define the function that runs on every bar: function on_bar(bar) … end"},
-    {"luau on_bar number", kLuau, "on_bar = 5\n", 1, "Define the function that runs on every bar: function on_bar(bar) … end"},
-    {"js no onBar", kJs, "indicator('x')\n", 1, "Define the function that runs on every bar: function onBar(bar) { … }"},
+    {"luau no on_bar", kLuau, "indicator('x')\n", 1,
+     "Define the function that runs on every bar: function on_bar(bar) … end"},
+    {"luau on_bar number", kLuau, "on_bar = 5\n", 1,
+     "Define the function that runs on every bar: function on_bar(bar) … end"},
+    {"js no onBar", kJs, "indicator('x')\n", 1,
+     "Define the function that runs on every bar: function onBar(bar) { … }"},
     {"js const arrow not found", kJs, "const onBar = (bar) => {}\n", 1,
      "Define the function that runs on every bar: function onBar(bar) { … }"},
     {"js on_bar fallback", kJs, "var onBar = 5\nfunction on_bar(bar) { plot(1) }\n", 2, nullptr},
     {"second declaration", kJs, "indicator('a')\nindicator('b')\nfunction onBar() {}\n", 1,
      "Line 2: indicator() or strategy() can only be called once, at the top."},
     {"plot count grows", kLuau, "function on_bar(bar)\n  plot(1)\n  if bar.index > 1 then plot(2) end\nend\n", 4,
-     "Line 3: plot() was called more times on this bar than on the first bars. Call plot() on every bar, outside if-blocks (plot NaN to show nothing)."},
+     "Line 3: plot() was called more times on this bar than on the first bars. Call plot() on every bar, outside "
+     "if-blocks (plot NaN to show nothing)."},
     // Called through another name, a ta function has no known place: its calls go by order.
-    {"ta site moved", kJs, "const t = ta\nfunction onBar(bar) {\n  if (bar.index == 2) t.ema(bar.close, 3)\n  t.sma(bar.close, 3)\n}\n", 4,
-     "Line 3: ta.ema ran where ta.sma ran on earlier bars. Call ta functions on every bar, in the same order (not inside if-blocks): store the result in a local first."},
-    {"ta length", kLuau, "function on_bar(bar)\n  ta.sma(bar.close)\nend\n", 1, "Line 2: ta.sma needs a length of at least 1."},
-    {"strategy in indicator", kLuau, "indicator('i')\nfunction on_bar(bar)\n  strategy.entry('L', strategy.long)\nend\n", 1,
+    {"ta site moved", kJs,
+     "const t = ta\nfunction onBar(bar) {\n  if (bar.index == 2) t.ema(bar.close, 3)\n  t.sma(bar.close, 3)\n}\n", 4,
+     "Line 3: ta.ema ran where ta.sma ran on earlier bars. Call ta functions on every bar, in the same order (not "
+     "inside if-blocks): store the result in a local first."},
+    {"ta length", kLuau, "function on_bar(bar)\n  ta.sma(bar.close)\nend\n", 1,
+     "Line 2: ta.sma needs a length of at least 1."},
+    {"strategy in indicator", kLuau,
+     "indicator('i')\nfunction on_bar(bar)\n  strategy.entry('L', strategy.long)\nend\n", 1,
      "Line 3: strategy.* needs strategy(…) instead of indicator(…) at the top."},
     {"bad direction", kJs, "strategy('s')\nfunction onBar(bar) {\n  strategy.entry('L', 'up')\n}\n", 1,
      "Line 3: The direction must be \"long\" or \"short\"."},
@@ -224,7 +245,8 @@ struct BarEngine {
 TEST(ScriptEngines, DeadlineEndsABarAndTheNextBarRunsAgain) {
     const LangSource scripts[] = {
         {kLuau, "function on_bar(bar)\n  if bar.index == 0 then\n    while true do end\n  end\n  plot(1)\nend\n"},
-        {kJs, "function onBar(bar) {\n  if (bar.index == 0) {\n    let n = 0; while (true) { n++ }\n  }\n  plot(1)\n}\n"},
+        {kJs,
+         "function onBar(bar) {\n  if (bar.index == 0) {\n    let n = 0; while (true) { n++ }\n  }\n  plot(1)\n}\n"},
     };
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);
@@ -261,8 +283,12 @@ TEST(ScriptEngines, TopLevelLoopStopsAtTheLoadBudget) {
 
 TEST(ScriptEngines, MemoryLimitEndsTheScriptAndALaterBarRuns) {
     const LangSource scripts[] = {
-        {kLuau, "local keep = {}\nfunction on_bar(bar)\n  if bar.index == 0 then\n    local t = {}\n    for i = 1, 1e9 do t[i] = string.rep(i .. 'x', 2e5) end\n  end\n  plot(1)\nend\n"},
-        {kJs, "function onBar(bar) {\n  if (bar.index == 0) {\n    const t = []\n    for (let i = 0; i < 1e9; i++) t.push('x'.repeat(1e6) + i)\n  }\n  plot(1)\n}\n"},
+        {kLuau,
+         "local keep = {}\nfunction on_bar(bar)\n  if bar.index == 0 then\n    local t = {}\n    for i = 1, 1e9 do "
+         "t[i] = string.rep(i .. 'x', 2e5) end\n  end\n  plot(1)\nend\n"},
+        {kJs,
+         "function onBar(bar) {\n  if (bar.index == 0) {\n    const t = []\n    for (let i = 0; i < 1e9; i++) "
+         "t.push('x'.repeat(1e6) + i)\n  }\n  plot(1)\n}\n"},
     };
     auto bars = test::make_bars(2);
     // Filling the memory takes longer than a bar's time on a busy machine:
@@ -356,8 +382,9 @@ private:
 };
 
 TEST(ScriptEngines, AStudyAndItsCloneKeepTheirOwnState) {
-    for (auto [kind, src] : {std::pair{2, "function on_bar(bar)\n  state.n = (state.n or 0) + 1\n  plot(state.n)\nend\n"},
-                             std::pair{3, "function onBar(bar) {\n  state.n = (state.n || 0) + 1\n  plot(state.n)\n}\n"}}) {
+    for (auto [kind, src] :
+         {std::pair{2, "function on_bar(bar)\n  state.n = (state.n or 0) + 1\n  plot(state.n)\nend\n"},
+          std::pair{3, "function onBar(bar) {\n  state.n = (state.n || 0) + 1\n  plot(state.n)\n}\n"}}) {
         auto cell = std::make_shared<HostCell>();
         auto made = script_engine_maker(kind)->make(src, "clone.script", cell, {});
         ASSERT_TRUE(made);
@@ -399,10 +426,12 @@ namespace {
 TEST(ScriptEngines, AStateFullToTheLimitFailsCleanly) {
     auto bars = test::make_bars(3);
     const LangSource scripts[] = {
-        {kLuau, "big = {}\npcall(function() for i = 1, 1e9 do big[i] = string.rep(i .. 'x', 2e5) end end)\n"
-                "function on_bar(bar)\n  state.x = {1, 2, 3}\n  plot(#big)\nend\n"},
-        {kJs, "var big = []\ntry { for (let i = 0; i < 1e9; i++) big.push((i + 'x').repeat(2e5)) } catch (e) {}\n"
-              "function onBar(bar) {\n  state.x = [1, 2, 3]\n  plot(big.length)\n}\n"},
+        {kLuau,
+         "big = {}\npcall(function() for i = 1, 1e9 do big[i] = string.rep(i .. 'x', 2e5) end end)\n"
+         "function on_bar(bar)\n  state.x = {1, 2, 3}\n  plot(#big)\nend\n"},
+        {kJs,
+         "var big = []\ntry { for (let i = 0; i < 1e9; i++) big.push((i + 'x').repeat(2e5)) } catch (e) {}\n"
+         "function onBar(bar) {\n  state.x = [1, 2, 3]\n  plot(big.length)\n}\n"},
     };
     for (const auto& s : scripts) {
         SCOPED_TRACE(s.kind);
@@ -425,8 +454,12 @@ namespace {
 
 // An engine made on one thread and stepped on another keeps its limits.
 TEST(ScriptEngines, AnEngineMovesBetweenThreads) {
-    for (auto [kind, src] : {std::pair{3, "function onBar(bar) {\n  function f(n) { return n == 0 ? 0 : 1 + f(n - 1) }\n  plot(f(500))\n  f(1e7)\n}\n"},
-                             std::pair{2, "function on_bar(bar)\n  local function f(n) if n == 0 then return 0 end return 1 + f(n - 1) end\n  plot(f(500))\n  f(1e7)\nend\n"}}) {
+    for (auto [kind, src] : {std::pair{3,
+                                       "function onBar(bar) {\n  function f(n) { return n == 0 ? 0 : 1 + f(n - 1) }\n  "
+                                       "plot(f(500))\n  f(1e7)\n}\n"},
+                             std::pair{2,
+                                       "function on_bar(bar)\n  local function f(n) if n == 0 then return 0 end return "
+                                       "1 + f(n - 1) end\n  plot(f(500))\n  f(1e7)\nend\n"}}) {
         SCOPED_TRACE(kind);
         BarEngine e(kind, src);
         ASSERT_TRUE(e.slot.engine);

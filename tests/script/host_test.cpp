@@ -36,9 +36,10 @@ TEST(ScriptHost, Colours) {
     EXPECT_EQ(parse_script_color("red"), 0xFF5252FFu);
     EXPECT_FALSE(parse_script_color("Red"));
     EXPECT_FALSE(parse_script_color(""));
-    const std::pair<ScriptList, const char*> news[] = {
-        {{"#2962FF", 80.0}, "#2962FF33"}, {{"#2962FF00"}, "#2962FFFF"}, {{"#2962FF", 150.0}, "#2962FF00"},
-        {{"#2962FF", -20.0}, "#2962FFFF"}};
+    const std::pair<ScriptList, const char*> news[] = {{{"#2962FF", 80.0}, "#2962FF33"},
+                                                       {{"#2962FF00"}, "#2962FFFF"},
+                                                       {{"#2962FF", 150.0}, "#2962FF00"},
+                                                       {{"#2962FF", -20.0}, "#2962FFFF"}};
     for (const auto& [args, want] : news) EXPECT_EQ(color_function("new", args)->as_string(), want);
     EXPECT_EQ(color_function("new", {5.0}).error(), "color.new needs a colour like \"#2962FF\" or color.blue.");
     EXPECT_EQ(color_function("rgb", {300.0, -5.0, 127.9})->as_string(), "#FF007FFF");
@@ -66,18 +67,23 @@ ScriptMap opts(ScriptMap m) { return m; }
 
 TEST(ScriptHost, TopLevelDeclarationsAndInputs) {
     HostCell cell(ScriptMap{{"n", 50.0}});
-    EXPECT_TRUE(host_call(cell, "strategy", {"S", opts({{"overlay", 0.0}, {"initial_capital", 10000.0},
-                                                        {"margin_long", std::nan("")}, {"foo", ScriptMap{}}})}));
-    EXPECT_EQ(host_call(cell, "indicator", {"I"}).error(), "indicator() or strategy() can only be called once, at the top.");
+    EXPECT_TRUE(host_call(
+        cell, "strategy",
+        {"S",
+         opts({{"overlay", 0.0}, {"initial_capital", 10000.0}, {"margin_long", std::nan("")}, {"foo", ScriptMap{}}})}));
+    EXPECT_EQ(host_call(cell, "indicator", {"I"}).error(),
+              "indicator() or strategy() can only be called once, at the top.");
     EXPECT_EQ(host_call(cell, "input.int", {"Length", 20.0})->as_number(), 20.0);
     EXPECT_EQ(host_call(cell, "input.int", {"Length", 20.0})->as_number(), 20.0);
     EXPECT_EQ(host_call(cell, "input.int", {"N", 5.0, opts({{"max", 10.0}})})->as_number(), 50.0);
-    EXPECT_EQ(host_call(cell, "input.string", {"Mode", "x", opts({{"options", ScriptList{"a", "b"}}})})->as_string(), "a");
+    EXPECT_EQ(host_call(cell, "input.string", {"Mode", "x", opts({{"options", ScriptList{"a", "b"}}})})->as_string(),
+              "a");
     EXPECT_EQ(host_call(cell, "input.color", {"C", "nope"})->as_string(), "#2962FFFF");
     EXPECT_TRUE(host_call(cell, "input.float", {"RSI (14)"}));
     EXPECT_EQ(host_call(cell, "input.text", {"T"}).error(),
               "input.text doesn't exist; use input.int, float, bool, string, source or color.");
-    EXPECT_EQ(host_call(cell, "log", {"x"}).error(), "log() can't be called at the top of the script; call it inside on_bar.");
+    EXPECT_EQ(host_call(cell, "log", {"x"}).error(),
+              "log() can't be called at the top of the script; call it inside on_bar.");
     EXPECT_EQ(host_call(cell, "color.new", {"red", 50.0})->as_string(), "#FF525280");
     EXPECT_TRUE(host_call(cell, "hline", {0.0}));
     auto lock = cell.lock();
@@ -105,7 +111,8 @@ TEST(ScriptHost, BarPhaseBuiltins) {
         auto lock = cell.lock();
         cell.phase() = PhaseBar{&st};
     }
-    EXPECT_EQ(host_call(cell, "input.int", {"x"}).error(), "input.int() goes at the top of the script, not inside on_bar.");
+    EXPECT_EQ(host_call(cell, "input.int", {"x"}).error(),
+              "input.int() goes at the top of the script, not inside on_bar.");
     EXPECT_EQ(host_call(cell, "close", {true})->as_number(), 1.0);
     EXPECT_EQ(host_call(cell, "close", {-3.0})->as_number(), 2.0);
     EXPECT_TRUE(std::isnan(host_call(cell, "close", {3.0})->as_number()));

@@ -42,17 +42,18 @@ std::vector<Hostile> hostile_scripts() {
     return {
         // Ways out
         {2, "a C function of the host from a stack level",
-         "local entered = false\n" + luau_bar("if entered then return end\nentered = true\n"
-                                              "for l = 1, 12 do\n  local f = debug.info(l, 'f')\n"
-                                              "  if f then pcall(f); pcall(f, vector.create(1, 2, 3)); pcall(f, __orv_ta_site_list(3)[2]) end\n"
-                                              "end\nerror('done')"),
+         "local entered = false\n" +
+             luau_bar("if entered then return end\nentered = true\n"
+                      "for l = 1, 12 do\n  local f = debug.info(l, 'f')\n"
+                      "  if f then pcall(f); pcall(f, vector.create(1, 2, 3)); pcall(f, __orv_ta_site_list(3)[2]) end\n"
+                      "end\nerror('done')"),
          End::Error, "done"},
-        {2, "buffer.fill with a count that wraps", luau_bar("buffer.fill(buffer.create(4096), 2048, 0x41, 2^64 - 2048)"),
-         End::Error, "out of bounds"},
+        {2, "buffer.fill with a count that wraps",
+         luau_bar("buffer.fill(buffer.create(4096), 2048, 0x41, 2^64 - 2048)"), End::Error, "out of bounds"},
         {2, "buffer.fill with a negative count", luau_bar("buffer.fill(buffer.create(16), 1, 65, -1)"), End::Error,
          "out of bounds"},
-        {2, "buffer.copy with a huge source offset", luau_bar("buffer.copy(buffer.create(8), 0, buffer.create(8), 2^63, 1)"),
-         End::Error, "out of bounds"},
+        {2, "buffer.copy with a huge source offset",
+         luau_bar("buffer.copy(buffer.create(8), 0, buffer.create(8), 2^63, 1)"), End::Error, "out of bounds"},
         {2, "buffer.readstring with a NaN count", luau_bar("buffer.readstring(buffer.create(8), 0, 0/0)"), End::Error,
          "out of bounds"},
         {2, "buffer.writestring with a negative count", luau_bar("buffer.writestring(buffer.create(8), 0, 'abc', -1)"),
@@ -71,14 +72,14 @@ std::vector<Hostile> hostile_scripts() {
         {2, "20,000 unary minus signs", "local x = " + nested("- ", "1", "", 20000) + "\n" + luau_bar(""), End::Error,
          "chunk has too many syntax levels"},
         {2, "a loop with 100,000 breaks and a continue",
-         "local x = false\nwhile true do\n  if x then continue end\n" + nested("if x then break end\n", "", "", 100000) +
-             "  break\nend\n" + luau_bar(""),
+         "local x = false\nwhile true do\n  if x then continue end\n" +
+             nested("if x then break end\n", "", "", 100000) + "  break\nend\n" + luau_bar(""),
          End::Ends},
         {2, "a chain of 20,000 floor divisions", "local x = 1" + nested(" // 1", "", "", 20000) + "\n" + luau_bar(""),
          End::Error, "syntax levels"},
         {2, "a newproxy finaliser", luau_bar("local p = newproxy(true)"), End::Error, "nil value"},
-        {4, "a type nested 100,000 levels deep",
-         "let x: " + nested("keyof ", "T", "", 100000) + " = 1\n" + js_bar(""), End::Error, "nested too deeply"},
+        {4, "a type nested 100,000 levels deep", "let x: " + nested("keyof ", "T", "", 100000) + " = 1\n" + js_bar(""),
+         End::Error, "nested too deeply"},
         {4, "a function type nested 100,000 levels deep",
          "let f: " + nested("() => ", "void", "", 100000) + " = null\n" + js_bar(""), End::Error, "nested too deeply"},
         {3, "100,000 nested parentheses", "let x = " + nested("(", "1", ")", 100000) + "\n" + js_bar(""), End::Error,
@@ -90,23 +91,26 @@ std::vector<Hostile> hostile_scripts() {
          luau_bar("while true do xpcall(function() while true do end end, function() while true do end end) end"),
          End::TooLong},
         {2, "an endless loop in a resumed coroutine",
-         luau_bar("while true do coroutine.resume(coroutine.create(function() while true do end end)) end"), End::TooLong},
+         luau_bar("while true do coroutine.resume(coroutine.create(function() while true do end end)) end"),
+         End::TooLong},
         {2, "an endless loop in a wrapped coroutine", luau_bar("coroutine.wrap(function() while true do end end)()"),
          End::TooLong},
         {2, "pcall inside a coroutine",
-         luau_bar("local co = coroutine.wrap(function() while true do pcall(function() while true do end end) end end)\n"
-                  "while true do pcall(co) end"),
+         luau_bar(
+             "local co = coroutine.wrap(function() while true do pcall(function() while true do end end) end end)\n"
+             "while true do pcall(co) end"),
          End::TooLong},
-        {2, "an endless __index", luau_bar("local t = setmetatable({}, {__index = function() while true do end end})\nlocal x = t.x"),
+        {2, "an endless __index",
+         luau_bar("local t = setmetatable({}, {__index = function() while true do end end})\nlocal x = t.x"),
          End::TooLong},
         {2, "an endless comparator", luau_bar("table.sort({3, 2, 1}, function() while true do end end)"), End::TooLong},
         {2, "an endless gsub replacement", luau_bar("string.gsub('abc', '%w', function() while true do end end)"),
          End::TooLong},
-        {2, "an endless __tostring", luau_bar("tostring(setmetatable({}, {__tostring = function() while true do end end}))"),
-         End::TooLong},
+        {2, "an endless __tostring",
+         luau_bar("tostring(setmetatable({}, {__tostring = function() while true do end end}))"), End::TooLong},
         {2, "an endless top level", "while true do end\n" + luau_bar(""), End::TooLong},
-        {2, "a __gc on a table", luau_bar("setmetatable({}, {__gc = function() while true do end end})\ncollectgarbage()"),
-         End::Ok},
+        {2, "a __gc on a table",
+         luau_bar("setmetatable({}, {__gc = function() while true do end end})\ncollectgarbage()"), End::Ok},
         // Past the memory limit and work in one call
         {2, "string.rep of an empty text", luau_bar("assert(string.rep('', 2^31 - 1) == '')"), End::Ok},
         {2, "string.rep past the budget", luau_bar("local s = string.rep('x', 2^30)"), End::Memory},
@@ -118,7 +122,9 @@ std::vector<Hostile> hostile_scripts() {
         {2, "insert at the front of a long array",
          luau_bar("local t = table.create(500000, 1)\nwhile true do table.insert(t, 1, 0); table.remove(t, 1) end"),
          End::TooLong},
-        {2, "a long sort", luau_bar("local t = {}\nfor i = 1, 1e6 do t[i] = -i end\nwhile true do table.sort(t); table.sort(t, function(a, b) return a > b end) end"),
+        {2, "a long sort",
+         luau_bar("local t = {}\nfor i = 1, 1e6 do t[i] = -i end\nwhile true do table.sort(t); table.sort(t, "
+                  "function(a, b) return a > b end) end"),
          End::Limit},
         {2, "insert far below the array", luau_bar("table.insert({}, -2^31, 1)"), End::Error, "out of bounds"},
         {2, "a growing table", luau_bar("local t = {}\nfor i = 1, 1e9 do t[i] = i end"), End::Limit},
@@ -133,8 +139,8 @@ std::vector<Hostile> hostile_scripts() {
              luau_bar("for i = 0, 2000 do kept[bar.index * 10000 + i] = s .. tostring(i) end"),
          End::Memory},
         {2, "recursion through __index",
-         luau_bar("local t = {}\nsetmetatable(t, {__index = function(s, k) return s[k] end})\nlocal x = t.x"), End::Error,
-         "stack overflow"},
+         luau_bar("local t = {}\nsetmetatable(t, {__index = function(s, k) return s[k] end})\nlocal x = t.x"),
+         End::Error, "stack overflow"},
         // JavaScript
         {3, "join of a huge sparse array", js_bar("new Array(2**32 - 1).join('')"), End::TooLong},
         {3, "reverse of a huge length", js_bar("Array.prototype.reverse.call({length: 2**53 - 1})"), End::TooLong},
@@ -144,20 +150,22 @@ std::vector<Hostile> hostile_scripts() {
         {3, "sort of a long array without a comparator",
          js_bar("const a = []\nfor (let i = 0; i < 400000; i++) a.push(i)\nfor (;;) a.sort()"), End::Limit},
         {3, "sort of a long typed array without a comparator",
-         js_bar("const a = new Float64Array(1500000)\nfor (let i = 0; i < 4; i++) a.fill(i, i * 350000)\nfor (;;) a.sort()"),
+         js_bar("const a = new Float64Array(1500000)\nfor (let i = 0; i < 4; i++) a.fill(i, i * 350000)\nfor (;;) "
+                "a.sort()"),
          End::Limit},
         {3, "String.raw of a huge length", js_bar("String.raw({raw: {length: 2**32}})"), End::Limit},
         {3, "fill of a huge length", js_bar("Array.prototype.fill.call({length: 2**32}, 0)"), End::Limit},
         {3, "lastIndexOf of a huge length", js_bar("Array.prototype.lastIndexOf.call({length: 2**53 - 1}, 1)"),
          End::TooLong},
-        {3, "normalize of a long text", js_bar("'x'.repeat(2**20 + 1).normalize('NFD')"), End::Error, "normalize() takes texts"},
+        {3, "normalize of a long text", js_bar("'x'.repeat(2**20 + 1).normalize('NFD')"), End::Error,
+         "normalize() takes texts"},
         {3, "an endless loop inside try", js_bar("for (;;) { try { for (;;) {} } catch (e) {} }"), End::TooLong},
         {3, "an endless getter of state", js_bar("state = {get x() { for (;;) {} }}"), End::TooLong},
         {3, "an endless getter in a host call's argument", js_bar("log({get x() { for (;;) {} }})"), End::TooLong},
         {3, "an endless proxy trap in a host call's argument",
          js_bar("log(new Proxy({}, {ownKeys() { for (;;) {} }}))"), End::TooLong},
-        {3, "an endless prepareStackTrace", js_bar("Error.prepareStackTrace = () => { for (;;) {} }\nthrow new Error('x')"),
-         End::TooLong},
+        {3, "an endless prepareStackTrace",
+         js_bar("Error.prepareStackTrace = () => { for (;;) {} }\nthrow new Error('x')"), End::TooLong},
         {3, "an endless async function", js_bar("(async () => { for (;;) {} })()"), End::TooLong},
         {3, "an endless toJSON", js_bar("JSON.stringify({toJSON() { for (;;) {} }})"), End::TooLong},
         {3, "an endless top level", "for (;;) {}\n" + js_bar(""), End::TooLong},
@@ -236,15 +244,14 @@ TEST(Hostile, LongTypedArraysStillSortWhole) {
         SCOPED_TRACE(type);
         const bool big = std::string(type) == "BigInt64Array";
         const std::string value = big ? "BigInt(x % 1000) - 500n" : "x % 1000 - 500";
-        const std::string src = std::string("indicator('T')\nfunction onBar(bar) {\n") +
-                                "  const n = 140001\n  const a = new " + type + "(n)\n  let x = 1\n" +
-                                "  const zero = a[0] - a[0]\n  let sum = zero, squares = zero\n" +
-                                "  for (let i = 0; i < n; i++) { x = (x * 48271) % 2147483647; a[i] = " + value + " }\n" +
-                                "  for (const v of a) { sum += v; squares += v * v }\n" +
-                                "  a.sort()\n  let ok = 1\n" +
-                                "  for (let i = 0; i < n; i++) { if (i > 0 && a[i - 1] > a[i]) ok = 0; sum -= a[i]; squares -= a[i] * a[i] }\n" +
-                                "  if (sum !== zero || squares !== zero) ok = 0\n" +
-                                "  plot(ok)\n}\n";
+        const std::string src =
+            std::string("indicator('T')\nfunction onBar(bar) {\n") + "  const n = 140001\n  const a = new " + type +
+            "(n)\n  let x = 1\n" + "  const zero = a[0] - a[0]\n  let sum = zero, squares = zero\n" +
+            "  for (let i = 0; i < n; i++) { x = (x * 48271) % 2147483647; a[i] = " + value + " }\n" +
+            "  for (const v of a) { sum += v; squares += v * v }\n" + "  a.sort()\n  let ok = 1\n" +
+            "  for (let i = 0; i < n; i++) { if (i > 0 && a[i - 1] > a[i]) ok = 0; sum -= a[i]; squares -= a[i] * a[i] "
+            "}\n" +
+            "  if (sum !== zero || squares !== zero) ok = 0\n" + "  plot(ok)\n}\n";
         const ScriptRun run = run_script(3, src, "sort.js", test::make_bars(1));
         ASSERT_FALSE(run.error) << run.error->text();
         ASSERT_EQ(run.plots.size(), 1u);
@@ -256,8 +263,10 @@ TEST(Hostile, LongTypedArraysStillSortWhole) {
 TEST(Hostile, TheNextBarRunsAfterALimit) {
     test::ShortBudgets budgets(150'000'000, 300'000'000, 32u << 20);
     const std::pair<int, const char*> cases[] = {
-        {2, "function on_bar(bar)\n  if bar.index == 0 then while true do pcall(function() while true do end end) end end\n"
-            "  state.n = bar.index\nend\n"},
+        {2,
+         "function on_bar(bar)\n  if bar.index == 0 then while true do pcall(function() while true do end end) end "
+         "end\n"
+         "  state.n = bar.index\nend\n"},
         {3, "function onBar(bar) {\n  if (bar.index === 0) new Array(2**32 - 1).join('')\n  state.n = bar.index\n}\n"},
     };
     for (auto [kind, src] : cases) {

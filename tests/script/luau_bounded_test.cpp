@@ -15,7 +15,8 @@ TEST(LuauBounded, ResultsStayTheLibrarys) {
         "assert(string.rep('x', -5) == '' and string.rep('', 1e9) == '' and #string.rep('abc', 1000) == 3000)",
         "assert(string.rep('ab', 2.9) == 'abab')",
         "local t = {1, 2, 3}\ntable.insert(t, 4)\ntable.insert(t, 1, 0)\nassert(table.concat(t, ',') == '0,1,2,3,4')",
-        "local t = {1, 2}\ntable.insert(t, 3, 9)\nassert(t[3] == 9 and not pcall(table.insert, t, 5, 1) and not pcall(table.insert, t, 0, 1))",
+        "local t = {1, 2}\ntable.insert(t, 3, 9)\nassert(t[3] == 9 and not pcall(table.insert, t, 5, 1) and not "
+        "pcall(table.insert, t, 0, 1))",
         "local t = {1, 2, 3}\nassert(table.remove(t, 1) == 1 and table.remove(t) == 3 and #t == 1 and t[1] == 2)",
         "local t = {}\nassert(table.remove(t) == nil and table.remove({1}, 5) == nil)",
         "local t = {5, 3, 9, 1, 7, 1, 0, -4}\ntable.sort(t)\nassert(table.concat(t, ',') == '-4,0,1,1,3,5,7,9')",

@@ -37,8 +37,10 @@ const char* const kChecks[] = {
     "string.gsub('a1b2', '%d', function(d) return d * 2 end) == 'a2b4'",
     "string.gsub('aaa', 'a', 'b', 2) == 'bba'",
     "string.gsub('abc', '^a', 'X') == 'Xbc'",
-    "(function() local t = {} for w in string.gmatch('one two  three', '%a+') do t[#t + 1] = w end return #t == 3 and t[3] == 'three' end)()",
-    "(function() local n = 0 for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do n = n + v end return n == 3 end)()",
+    "(function() local t = {} for w in string.gmatch('one two  three', '%a+') do t[#t + 1] = w end return #t == 3 and "
+    "t[3] == 'three' end)()",
+    "(function() local n = 0 for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do n = n + v end return n == 3 "
+    "end)()",
     "('x'):rep(3):gsub('x', 'y') == 'yyy'",
     "not pcall(string.match, 'a', '(')",
     "not pcall(string.match, 'a', '%')",
@@ -58,8 +60,9 @@ TEST(LuauPatterns, BehaveAsLuaPatterns) {
 
 TEST(LuauPatterns, ALongPatternIsRefusedNotOverflowed) {
     auto bars = test::make_bars(1);
-    ScriptRun run = run_script(2, "local ok, err = pcall(string.match, string.rep('a', 1e5), string.rep('a?', 1e5))\n"
-                                  "assert(not ok and err:find('pattern too complex'))\nfunction on_bar(bar) end\n",
+    ScriptRun run = run_script(2,
+                               "local ok, err = pcall(string.match, string.rep('a', 1e5), string.rep('a?', 1e5))\n"
+                               "assert(not ok and err:find('pattern too complex'))\nfunction on_bar(bar) end\n",
                                "deep.luau", bars);
     EXPECT_FALSE(run.error) << run.error->text();
 }
@@ -67,8 +70,9 @@ TEST(LuauPatterns, ALongPatternIsRefusedNotOverflowed) {
 TEST(LuauPatterns, ASlowMatchStopsAtTheDeadline) {
     test::ShortBudgets budgets(100'000'000, kLoadBudgetNs);  // only the bar is meant to overrun
     auto bars = test::make_bars(1);
-    ScriptRun run = run_script(2, "function on_bar(bar)\n  local s = string.rep('a', 5e4)\n"
-                                  "  return string.find(s, '.-.-.-.-.-b')\nend\n",
+    ScriptRun run = run_script(2,
+                               "function on_bar(bar)\n  local s = string.rep('a', 5e4)\n"
+                               "  return string.find(s, '.-.-.-.-.-b')\nend\n",
                                "slow.luau", bars);
     ASSERT_TRUE(run.error);
     EXPECT_EQ(run.error->message, kTooLong);

@@ -88,13 +88,16 @@ const DecodeCase kDecode[] = {
     {R"({"ok": true, "out": {"plots": [{"title": "p", "values": [1], "width": -1}]}})", "-1"},
     {R"({"ok": true, "out": {"plots": [{"title": "p"}]}})", "missing field `values`"},
     {R"({"ok": true, "out": {"hlines": [{"title": "h"}]}})", "missing field `value`"},
-    {R"({"ok": true, "meta": {"name": "A", "inputs": [{"id": "a", "title": "A", "type": "int"}]}})", "missing field `default`"},
-    {R"({"ok": true, "meta": {"name": "A", "inputs": [{"id": "a", "title": "A", "type": "string", "default": "x", "options": [1]}]}})", "invalid type"},
+    {R"({"ok": true, "meta": {"name": "A", "inputs": [{"id": "a", "title": "A", "type": "int"}]}})",
+     "missing field `default`"},
+    {R"({"ok": true, "meta": {"name": "A", "inputs": [{"id": "a", "title": "A", "type": "string", "default": "x", "options": [1]}]}})",
+     "invalid type"},
     {R"({"ok": true} x)", "trailing characters"},
     {R"(   )", "EOF"},
     {R"({"ok": true, "meta": 5})", "struct Meta"},
     // Non-finite numbers read as no value instead of failing the run.
-    {R"({"ok": true, "out": {"plots": [{"title": "p", "values": [NaN, Infinity, -Infinity, 2]}], "intents": [{"limit": NaN}]}})", nullptr},
+    {R"({"ok": true, "out": {"plots": [{"title": "p", "values": [NaN, Infinity, -Infinity, 2]}], "intents": [{"limit": NaN}]}})",
+     nullptr},
 };
 
 TEST(PythonProtocol, RepliesDecodeStrictly) {
@@ -119,8 +122,9 @@ TEST(PythonProtocol, RepliesDecodeStrictly) {
 }
 
 TEST(PythonProtocol, ANonFiniteLevelIsALevelNotDrawn) {
-    auto r = decode_reply(R"({"ok": true, "out": {"hlines": [{"title": "a", "value": NaN}, {"title": "b", "value": null}, )"
-                          R"({"title": "c", "value": -Infinity}, {"title": "d", "value": 50}]}})");
+    auto r =
+        decode_reply(R"({"ok": true, "out": {"hlines": [{"title": "a", "value": NaN}, {"title": "b", "value": null}, )"
+                     R"({"title": "c", "value": -Infinity}, {"title": "d", "value": 50}]}})");
     ASSERT_TRUE(r) << r.error();
     const auto& h = r->out->hlines;
     ASSERT_EQ(h.size(), 4u);
@@ -130,8 +134,9 @@ TEST(PythonProtocol, ANonFiniteLevelIsALevelNotDrawn) {
 
 TEST(PythonProtocol, RunRequestIsCompactWithNullForNonFinite) {
     std::vector<series::Bar> bars{{1000, 1, 2, 0.5, 1.5, std::nan("")}};
-    EXPECT_EQ(run_request(base::json::Value::object(), bars),
-              R"({"bars":{"close":[1.5],"high":[2.0],"low":[0.5],"open":[1.0],"time":[1000],"volume":[null]},"cmd":"run","inputs":{}})");
+    EXPECT_EQ(
+        run_request(base::json::Value::object(), bars),
+        R"({"bars":{"close":[1.5],"high":[2.0],"low":[0.5],"open":[1.0],"time":[1000],"volume":[null]},"cmd":"run","inputs":{}})");
     EXPECT_EQ(describe_request(), R"({"cmd":"describe"})");
 }
 
@@ -141,7 +146,8 @@ constexpr auto kHang = orv::test::kHangDeadline;
 class RunnerHarness {
 public:
     // `queued` jobs wait in the channel before the runner starts, so it finds them all at once.
-    explicit RunnerHarness(std::string_view script, RunnerTimes times = fast_times(), std::vector<PythonJob> queued = {}) {
+    explicit RunnerHarness(std::string_view script, RunnerTimes times = fast_times(),
+                           std::vector<PythonJob> queued = {}) {
         script_path_ = dir_ / "script.py";
         write_file(script_path_, script);
         auto [jtx, jrx] = base::make_channel<PythonJob>();
@@ -291,9 +297,7 @@ TEST(PythonRunner, KitTaMatchesTheIndicatorEngine) {
     auto hi = extreme_new(14, true), lo = extreme_new(14, false);
     auto vw = vwma_new(14);
     double cum = 0;
-    auto same = [](std::optional<double> got, double want) {
-        return got ? *got == want : std::isnan(want);
-    };
+    auto same = [](std::optional<double> got, double want) { return got ? *got == want : std::isnan(want); };
     for (std::size_t i = 0; i < bars->size(); ++i) {
         const auto& b = (*bars)[i];
         double m = ema_update(fast, b.close) - ema_update(slow, b.close);
@@ -301,14 +305,24 @@ TEST(PythonRunner, KitTaMatchesTheIndicatorEngine) {
         double basis = sma_update(sma20, b.close);
         double upper = basis + 2.0 * std::sqrt(stdev_update(sd20, b.close));
         cum += b.close;
-        const double want[14] = {sma_update(sma, b.close), ema_update(ema, b.close), ema_update(rma, b.close),
-                                 wma_update(wma, b.close), std::sqrt(stdev_update(sd, b.close)),
-                                 rsi_update(rsi, b.close), atr_update(atr, b.high, b.low, b.close),
-                                 extreme_update(hi, b.close).value, extreme_update(lo, b.close).value,
-                                 vwma_update(vw, b.close, b.volume), m, s, upper, cum};
+        const double want[14] = {sma_update(sma, b.close),
+                                 ema_update(ema, b.close),
+                                 ema_update(rma, b.close),
+                                 wma_update(wma, b.close),
+                                 std::sqrt(stdev_update(sd, b.close)),
+                                 rsi_update(rsi, b.close),
+                                 atr_update(atr, b.high, b.low, b.close),
+                                 extreme_update(hi, b.close).value,
+                                 extreme_update(lo, b.close).value,
+                                 vwma_update(vw, b.close, b.volume),
+                                 m,
+                                 s,
+                                 upper,
+                                 cum};
         for (std::size_t k = 0; k < 14; ++k)
             EXPECT_TRUE(same(c.out.plots[k].values[i], want[k]))
-                << c.out.plots[k].title << " bar " << i << ": " << c.out.plots[k].values[i].value_or(-1) << " vs " << want[k];
+                << c.out.plots[k].title << " bar " << i << ": " << c.out.plots[k].values[i].value_or(-1) << " vs "
+                << want[k];
     }
     ASSERT_FALSE(c.out.intents.empty());
     ASSERT_NE(c.out.intents[0].find("type"), nullptr);
@@ -346,8 +360,9 @@ def compute(bars):
 
 TEST(PythonRunner, ANaNLevelDoesNotStopTheScript) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    RunnerHarness h("from orvantis import *\nhline(float(\"nan\"))\nhline(50)\ndef compute(bars):\n"
-                    "    plot([1.0] * len(bars), \"p\")\n");
+    RunnerHarness h(
+        "from orvantis import *\nhline(float(\"nan\"))\nhline(50)\ndef compute(bars):\n"
+        "    plot([1.0] * len(bars), \"p\")\n");
     h.send(shared_bars(3), 1);
     h.expect<python_event::Described>();
     auto c = h.expect<python_event::Computed>();
@@ -480,8 +495,9 @@ long own_peak_kb() {
     return u.ru_maxrss;
 }
 
-constexpr const char* kHonestScript = "from orvantis import *\nindicator('honest')\ndef compute(bars):\n"
-                                      "    plot([c * 2 for c in bars.close], 'double')\n";
+constexpr const char* kHonestScript =
+    "from orvantis import *\nindicator('honest')\ndef compute(bars):\n"
+    "    plot([c * 2 for c in bars.close], 'double')\n";
 
 TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunStarts) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
@@ -499,8 +515,9 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
          "from orvantis import *\nkept = []\ndef compute(bars):\n    for i in range(len(bars)):\n"
          "        kept.append('x' * 10_000_000)\n    plot(bars.close)\n",
          false},
-        {"many small objects", "from orvantis import *\na = []\ndef compute(bars):\n    while True:\n"
-                               "        a.append([len(a)] * 8)\n",
+        {"many small objects",
+         "from orvantis import *\na = []\ndef compute(bars):\n    while True:\n"
+         "        a.append([len(a)] * 8)\n",
          false},
         {"kept in a module past the run",
          "import sys\nfrom orvantis import *\ndef compute(bars):\n    sys.kept = getattr(sys, 'kept', [])\n"
@@ -511,8 +528,8 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
          "    resource.setrlimit(resource.RLIMIT_DATA, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))\n"
          "except (ValueError, OSError):\n    pass\na = []\nwhile True:\n    a.append('x' * 10_000_000)\n",
          true},
-        {"what it prints", "from orvantis import *\ndef compute(bars):\n    while True:\n        print('y' * 1_000_000)\n",
-         false},
+        {"what it prints",
+         "from orvantis import *\ndef compute(bars):\n    while True:\n        print('y' * 1_000_000)\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -553,8 +570,9 @@ TEST(PythonRunner, AScriptThatKeepsTooMuchEndsWithTheMemoryMessageAndTheNextRunS
 
 TEST(PythonRunner, AChildTheSystemEndsLikeTheOutOfMemoryKillerGetsTheMemoryMessage) {
     if (!have_python()) GTEST_SKIP() << "python3 is not installed";
-    RunnerHarness h("from orvantis import *\nimport os, signal\ndef compute(bars):\n"
-                    "    if len(bars) == 2:\n        os.kill(os.getpid(), signal.SIGKILL)\n    plot(bars.close)\n");
+    RunnerHarness h(
+        "from orvantis import *\nimport os, signal\ndef compute(bars):\n"
+        "    if len(bars) == 2:\n        os.kill(os.getpid(), signal.SIGKILL)\n    plot(bars.close)\n");
     h.send(shared_bars(2), 1);
     ASSERT_TRUE(h.expect<python_event::Described>());
     auto f = h.expect<python_event::Failed>();

@@ -11,10 +11,33 @@ namespace {
 
 // Each probe must evaluate to nil (Luau) or undefined (JavaScript).
 const char* const kLuauProbes[] = {
-    "io", "os.execute", "os.remove", "os.rename", "os.exit", "os.getenv", "os.tmpname", "require", "package",
-    "module", "load", "loadstring", "loadfile", "dofile", "string.dump", "debug.getregistry", "debug.getupvalue",
-    "debug.setupvalue", "debug.sethook", "debug.getlocal", "debug.setmetatable", "debug.getfenv",
-    "getfenv(0).io", "getmetatable('').__index.dump", "_G.dofile", "math.mod", "newproxy",
+    "io",
+    "os.execute",
+    "os.remove",
+    "os.rename",
+    "os.exit",
+    "os.getenv",
+    "os.tmpname",
+    "require",
+    "package",
+    "module",
+    "load",
+    "loadstring",
+    "loadfile",
+    "dofile",
+    "string.dump",
+    "debug.getregistry",
+    "debug.getupvalue",
+    "debug.setupvalue",
+    "debug.sethook",
+    "debug.getlocal",
+    "debug.setmetatable",
+    "debug.getfenv",
+    "getfenv(0).io",
+    "getmetatable('').__index.dump",
+    "_G.dofile",
+    "math.mod",
+    "newproxy",
 };
 
 TEST(Sandbox, LuauHasNoWayOut) {
@@ -29,8 +52,8 @@ TEST(Sandbox, LuauHasNoWayOut) {
 
 TEST(Sandbox, LuauCallsOfRemovedFunctionsFailAsNilCalls) {
     auto bars = test::make_bars(1);
-    const char* calls[] = {"require('os')", "loadstring('return 1')", "dofile('/etc/passwd')",
-                           "io.open('/etc/passwd')", "os.execute('true')"};
+    const char* calls[] = {"require('os')", "loadstring('return 1')", "dofile('/etc/passwd')", "io.open('/etc/passwd')",
+                           "os.execute('true')"};
     for (const char* call : calls) {
         SCOPED_TRACE(call);
         ScriptRun run = run_script(2, std::string(call) + "\nfunction on_bar(bar) end\n", "call.luau", bars);
@@ -42,14 +65,13 @@ TEST(Sandbox, LuauCallsOfRemovedFunctionsFailAsNilCalls) {
 
 TEST(Sandbox, LuauKeepsTheLibrariesItOffers) {
     auto bars = test::make_bars(1);
-    ScriptRun run = run_script(
-        2,
-        "assert(os.time() > 0 and os.clock() >= 0 and type(os.date('*t')) == 'table')\n"
-        "assert(type(debug.traceback()) == 'string' and debug.info(1, 'l') == 2)\n"
-        "assert(collectgarbage('count') > 0 and not pcall(collectgarbage, 'stop'))\n"
-        "assert(_VERSION == 'Luau' and coroutine.wrap(function() return 1 end)() == 1)\n"
-        "function on_bar(bar) end\n",
-        "libs.luau", bars);
+    ScriptRun run = run_script(2,
+                               "assert(os.time() > 0 and os.clock() >= 0 and type(os.date('*t')) == 'table')\n"
+                               "assert(type(debug.traceback()) == 'string' and debug.info(1, 'l') == 2)\n"
+                               "assert(collectgarbage('count') > 0 and not pcall(collectgarbage, 'stop'))\n"
+                               "assert(_VERSION == 'Luau' and coroutine.wrap(function() return 1 end)() == 1)\n"
+                               "function on_bar(bar) end\n",
+                               "libs.luau", bars);
     EXPECT_FALSE(run.error) << run.error->text();
 }
 
@@ -58,25 +80,29 @@ TEST(Sandbox, BytecodeCannotBeLoadedOrMade) {
     auto bars = test::make_bars(1);
     ScriptRun run = run_script(2, std::string("\x1bLua\x51\x00\x01\x04", 8), "bytecode.luau", bars);
     ASSERT_TRUE(run.error);
-    run = run_script(2, "local f = function() end\nassert(string.dump == nil and load == nil)\nfunction on_bar(bar) end\n",
+    run = run_script(2,
+                     "local f = function() end\nassert(string.dump == nil and load == nil)\nfunction on_bar(bar) end\n",
                      "dump.luau", bars);
     EXPECT_FALSE(run.error) << run.error->text();
 }
 
 TEST(Sandbox, JavaScriptHasNoHostObjects) {
     auto bars = test::make_bars(1);
-    const char* probes[] = {"require", "std", "os", "process", "console", "print", "setTimeout", "scriptArgs",
-                            "__loadScript", "fetch", "XMLHttpRequest"};
+    const char* probes[] = {"require",    "std",        "os",           "process", "console",       "print",
+                            "setTimeout", "scriptArgs", "__loadScript", "fetch",   "XMLHttpRequest"};
     for (const char* probe : probes) {
         SCOPED_TRACE(probe);
-        std::string src = std::string("if (typeof ") + probe + " !== 'undefined') throw new Error('escaped')\nfunction onBar(bar) {}\n";
+        std::string src = std::string("if (typeof ") + probe +
+                          " !== 'undefined') throw new Error('escaped')\nfunction onBar(bar) {}\n";
         ScriptRun run = run_script(3, src, "probe.js", bars);
         EXPECT_FALSE(run.error) << run.error->text();
     }
-    ScriptRun run = run_script(3, "let failed = false\nimport('fs').catch(() => {})\nfunction onBar(bar) {}\n", "import.js", bars);
+    ScriptRun run =
+        run_script(3, "let failed = false\nimport('fs').catch(() => {})\nfunction onBar(bar) {}\n", "import.js", bars);
     EXPECT_FALSE(run.error) << run.error->text();
     // Nothing may block the thread past the deadline.
-    run = run_script(3, "Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0)\nfunction onBar(bar) {}\n", "wait.js", bars);
+    run = run_script(3, "Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0)\nfunction onBar(bar) {}\n",
+                     "wait.js", bars);
     ASSERT_TRUE(run.error);
     EXPECT_EQ(run.error->line, 1u);
 }
@@ -95,7 +121,9 @@ TEST(Sandbox, StateHandOverIsBoundedInBreadth) {
         {2, "function on_bar(bar)\n  local t = {1}\n  for i = 1, 40 do t = {t, t} end\n  state.t = t\nend\n"},
         {3, "function onBar(bar) {\n  let t = [1]\n  for (let i = 0; i < 40; i++) t = [t, t]\n  state.t = t\n}\n"},
         {3, "function onBar(bar) {\n  const a = []\n  a.length = 4294967295\n  state.a = a\n}\n"},
-        {3, "function onBar(bar) {\n  let t = {v: 1}\n  for (let i = 0; i < 40; i++) t = {a: t, b: t}\n  state.t = t\n}\n"},
+        {3,
+         "function onBar(bar) {\n  let t = {v: 1}\n  for (let i = 0; i < 40; i++) t = {a: t, b: t}\n  state.t = "
+         "t\n}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src);
@@ -104,8 +132,9 @@ TEST(Sandbox, StateHandOverIsBoundedInBreadth) {
         EXPECT_EQ(run.error->message, kValueTooLarge);
     }
     // The same holds for a value passed to a host function.
-    ScriptRun run = run_script(2, "function on_bar(bar)\n  local t = {1}\n  for i = 1, 40 do t = {t, t} end\n  log(t)\nend\n",
-                               "arg.luau", bars);
+    ScriptRun run =
+        run_script(2, "function on_bar(bar)\n  local t = {1}\n  for i = 1, 40 do t = {t, t} end\n  log(t)\nend\n",
+                   "arg.luau", bars);
     ASSERT_TRUE(run.error);
     EXPECT_EQ(run.error->text(), "Line 4: " + std::string(kValueTooLarge));
 }
@@ -124,7 +153,9 @@ TEST(Sandbox, StateRoundTrips) {
         {2, "state = {10, 20, 30, x = 1}", ScriptValue(ScriptList{10.0, 20.0, 30.0})},
         {2, "state = {[2] = 'b', [5] = 'e'}", ScriptValue(ScriptMap{{"2", "b"}, {"5", "e"}})},
         {2, "state = {[1.5] = true}", ScriptValue(ScriptMap{{"1.5", true}})},
-        {2, "state = 'a\\255b'", ScriptValue("a\xEF\xBF\xBD" "b")},
+        {2, "state = 'a\\255b'",
+         ScriptValue("a\xEF\xBF\xBD"
+                     "b")},
         {2, "state = {[true] = 1, [7] = 2}", ScriptValue(ScriptMap{{"7", 2.0}})},
         {2, "state = table.freeze({10, 20})", ScriptValue(ScriptList{10.0, 20.0})},
         {2, "state = {n = integer.create(3), [integer.create(-9)] = true}",

@@ -20,8 +20,12 @@ inline std::vector<series::Bar> make_bars(std::size_t n) {
         double wave = std::sin(double(i) * 0.15) * 3 + std::cos(double(i) * 0.031) * 5;
         double o = price;
         double c = 100 + wave + double(i % 7) * 0.1;
-        bars[i] = {std::int64_t(1'700'000'000'000LL + std::int64_t(i) * 60'000), o, std::max(o, c) + 0.5,
-                   std::min(o, c) - 0.5, c, 1000 + double(i % 13) * 10};
+        bars[i] = {std::int64_t(1'700'000'000'000LL + std::int64_t(i) * 60'000),
+                   o,
+                   std::max(o, c) + 0.5,
+                   std::min(o, c) - 0.5,
+                   c,
+                   1000 + double(i % 13) * 10};
         price = c;
     }
     return bars;

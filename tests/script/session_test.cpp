@@ -19,9 +19,12 @@ TEST(ScriptSession, StartChecksTheDeclarationAndRunsTheGeneratedBars) {
     const Case cases[] = {
         {2, "function on_bar(bar) end\n", "Line 1: Start the script with indicator(\"Name\") or strategy(\"Name\")."},
         {3, "function onBar(bar) {}\n", "Line 1: Start the script with indicator(\"Name\") or strategy(\"Name\")."},
-        {2, "indicator('x')\nfunction on_bar(bar)\n  if bar.index == 9 then error('tenth') end\nend\n", "Line 3: tenth"},
-        {3, "indicator('x')\nfunction onBar(bar) {\n  if (bar.index == 9) throw new Error('tenth')\n}\n", "Line 3: tenth"},
-        {2, "indicator('x')\nfunction on_bar(bar)\n  plot(1)\n  if bar.index >= 20 then plot(2, 'Late') end\nend\n", nullptr},
+        {2, "indicator('x')\nfunction on_bar(bar)\n  if bar.index == 9 then error('tenth') end\nend\n",
+         "Line 3: tenth"},
+        {3, "indicator('x')\nfunction onBar(bar) {\n  if (bar.index == 9) throw new Error('tenth')\n}\n",
+         "Line 3: tenth"},
+        {2, "indicator('x')\nfunction on_bar(bar)\n  plot(1)\n  if bar.index >= 20 then plot(2, 'Late') end\nend\n",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.src);
@@ -38,8 +41,9 @@ TEST(ScriptSession, StartChecksTheDeclarationAndRunsTheGeneratedBars) {
 }
 
 TEST(ScriptSession, StudiesRunWithTheirOwnInputsAndBroker) {
-    const char* src = "strategy('S', {initial_capital = 5000})\nlocal n = input.int('N', 5)\n"
-                      "function on_bar(bar)\n  plot(n)\n  if bar.index == 1 then strategy.entry('L', strategy.long) end\nend\n";
+    const char* src =
+        "strategy('S', {initial_capital = 5000})\nlocal n = input.int('N', 5)\n"
+        "function on_bar(bar)\n  plot(n)\n  if bar.index == 1 then strategy.entry('L', strategy.long) end\nend\n";
     auto s = inproc_session_start(script_engine_maker(2), src, "s.luau", stock());
     ASSERT_TRUE(s) << s.error().text();
     ASSERT_TRUE(s->strategy_options);
@@ -61,7 +65,8 @@ TEST(ScriptSession, StudiesRunWithTheirOwnInputsAndBroker) {
 
 TEST(ScriptSession, AStudyWhoseEngineFailsKeepsTheError) {
     // The top level fails only for an input value the check run never saw.
-    const char* src = "indicator('x')\nconst n = input.int('N', 1)\nif (n > 5) throw new Error('too big')\nfunction onBar(bar) {}\n";
+    const char* src =
+        "indicator('x')\nconst n = input.int('N', 1)\nif (n > 5) throw new Error('too big')\nfunction onBar(bar) {}\n";
     auto s = inproc_session_start(script_engine_maker(3), src, "s.js", stock());
     ASSERT_TRUE(s) << s.error().text();
     InprocStudy study = inproc_study_new(*s, ScriptMap{{"n", 9.0}});

@@ -31,7 +31,8 @@ const StripCase kCases[] = {
     {"let v = {a: 1} satisfies Rec", "letv={a:1}"},
     {"let n = a!.b + c!", "letn=a.b+c"},
     {"if (!a && b != c) {}", "if(!a&&b!=c){}"},
-    {"class A<T> extends B implements C, D {\n  private x: number = 1\n  readonly y?: string\n  z!: number\n  m<U>(y: U): U { return y }\n}",
+    {"class A<T> extends B implements C, D {\n  private x: number = 1\n  readonly y?: string\n  z!: number\n  m<U>(y: "
+     "U): U { return y }\n}",
      "classAextendsB{x=1yzm(y){returny}}"},
     {"const f = (a: number, b: string = 'x'): number => a * 2", "constf=(a,b='x')=>a*2"},
     {"const z = c ? f() : g()", "constz=c?f():g()"},

@@ -32,10 +32,12 @@ TEST(ScriptStudy, AFailedFormingRunDoesNotLeakIntoTheCommittedState) {
         const char* src;
     };
     const Case cases[] = {
-        {2, "indicator('x')\nfunction on_bar(bar)\n  state.n = (state.n or 0) + 1\n"
-            "  if bar.is_forming then error('forming') end\n  plot(state.n)\nend\n"},
-        {3, "indicator('x')\nfunction onBar(bar) {\n  state.n = (state.n || 0) + 1\n"
-            "  if (bar.is_forming) throw new Error('forming')\n  plot(state.n)\n}\n"},
+        {2,
+         "indicator('x')\nfunction on_bar(bar)\n  state.n = (state.n or 0) + 1\n"
+         "  if bar.is_forming then error('forming') end\n  plot(state.n)\nend\n"},
+        {3,
+         "indicator('x')\nfunction onBar(bar) {\n  state.n = (state.n || 0) + 1\n"
+         "  if (bar.is_forming) throw new Error('forming')\n  plot(state.n)\n}\n"},
     };
     auto bars = test::make_bars(6);
     for (const auto& c : cases) {
@@ -61,10 +63,11 @@ TEST(ScriptStudy, AFailedFormingRunDoesNotLeakIntoTheCommittedState) {
 }
 
 TEST(ScriptStudy, EntriesDescribeTheScriptAndGoWithTheirLastUser) {
-    const char* src = "indicator('Trend', {shorttitle = 'T', overlay = true})\n"
-                      "local n = input.int('Length', 14, {min = 1})\nlocal m = input.string('Mode', 'a', {options = {'a', 'b'}})\n"
-                      "local s = input.source('Source', 'hl2')\nhline('Upper', 70)\n"
-                      "function on_bar(bar)\n  plot(bar.close, 'Close', {color = '#FF0000'})\nend\n";
+    const char* src =
+        "indicator('Trend', {shorttitle = 'T', overlay = true})\n"
+        "local n = input.int('Length', 14, {min = 1})\nlocal m = input.string('Mode', 'a', {options = {'a', 'b'}})\n"
+        "local s = input.source('Source', 'hl2')\nhline('Upper', 70)\n"
+        "function on_bar(bar)\n  plot(bar.close, 'Close', {color = '#FF0000'})\nend\n";
     std::weak_ptr<const series::BuiltinEntry> watch;
     {
         auto s = inproc_session_start(script_engine_maker(2), src, "a/b.luau", stock());
@@ -113,23 +116,28 @@ TEST(ScriptStudy, TaCallsKeepTheStateOfTheirOwnPlace) {
         const char* src;
     };
     const Case cases[] = {
-        {2, "indicator('x')\nfunction on_bar(bar)\n  local a = 0/0\n"
-            "  if bar.index % 2 == 0 then\n    a = ta.sma(bar.close, 3)\n  end\n"
-            "  local b = ta.sma(bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
+        {2,
+         "indicator('x')\nfunction on_bar(bar)\n  local a = 0/0\n"
+         "  if bar.index % 2 == 0 then\n    a = ta.sma(bar.close, 3)\n  end\n"
+         "  local b = ta.sma(bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
         // Both calls on one line: the line alone cannot tell them apart.
-        {2, "indicator('x')\nfunction on_bar(bar)\n  local a = 0/0\n"
-            "  if bar.index % 2 == 0 then a = ta.sma(bar.close, 3) end local b = ta.sma(bar.close, 3)\n"
-            "  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
-        {2, "indicator('x')\nfunction on_bar(bar)\n"
-            "  local a = bar.index % 2 == 0 and ta.sma(bar.close, 3) or 0/0; local b = ta.sma(bar.close, 3)\n"
-            "  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
-        {3, "indicator('x')\nfunction onBar(bar) {\n  let a = NaN\n"
-            "  if (bar.index % 2 == 0) a = ta.sma(bar.close, 3)\n"
-            "  const b = ta . sma (bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\n}\n"},
-        {4, "indicator('x')\nfunction onBar(bar: any): void {\n  let a: number = NaN\n"
-            "  if (bar.index % 2 == 0) a = ta.sma(bar.close, 3) /* ta.sma( */\n"
-            "  const s = 'ta.sma(' + `${ta.sma(bar.close, 3)}`\n  const b = Number(s.slice(7))\n"
-            "  plot(a, 'A')\n  plot(b, 'B')\n}\n"},
+        {2,
+         "indicator('x')\nfunction on_bar(bar)\n  local a = 0/0\n"
+         "  if bar.index % 2 == 0 then a = ta.sma(bar.close, 3) end local b = ta.sma(bar.close, 3)\n"
+         "  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
+        {2,
+         "indicator('x')\nfunction on_bar(bar)\n"
+         "  local a = bar.index % 2 == 0 and ta.sma(bar.close, 3) or 0/0; local b = ta.sma(bar.close, 3)\n"
+         "  plot(a, 'A')\n  plot(b, 'B')\nend\n"},
+        {3,
+         "indicator('x')\nfunction onBar(bar) {\n  let a = NaN\n"
+         "  if (bar.index % 2 == 0) a = ta.sma(bar.close, 3)\n"
+         "  const b = ta . sma (bar.close, 3)\n  plot(a, 'A')\n  plot(b, 'B')\n}\n"},
+        {4,
+         "indicator('x')\nfunction onBar(bar: any): void {\n  let a: number = NaN\n"
+         "  if (bar.index % 2 == 0) a = ta.sma(bar.close, 3) /* ta.sma( */\n"
+         "  const s = 'ta.sma(' + `${ta.sma(bar.close, 3)}`\n  const b = Number(s.slice(7))\n"
+         "  plot(a, 'A')\n  plot(b, 'B')\n}\n"},
     };
     auto bars = test::make_bars(12);
     for (const auto& c : cases) {

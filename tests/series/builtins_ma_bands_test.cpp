@@ -133,9 +133,8 @@ TEST(BandRows, ChannelsAndEnvelope) {
     EXPECT_EQ(env.outputs.values[2][25], 0.0);
     EXPECT_EQ(env.outputs.values[1][25], 2.0 * env.outputs.values[0][25]);
 
-    const auto kc = run_study("kc", inputs({{"length", std::int64_t{1}}, {"style", std::string("True Range")},
-                                            {"mult", 1.0}}),
-                              bars);
+    const auto kc = run_study(
+        "kc", inputs({{"length", std::int64_t{1}}, {"style", std::string("True Range")}, {"mult", 1.0}}), bars);
     EXPECT_DOUBLE_EQ(kc.outputs.values[0][0] - kc.outputs.values[1][0], bars[0].high - bars[0].low);
 }
 

@@ -9,14 +9,12 @@
 namespace {
 
 using namespace orv::series;
-using orv::test::kDay;
-using orv::test::kHour;
-using orv::test::utc_ms;
 using orv::test::close_bars;
 using orv::test::inputs;
+using orv::test::kDay;
+using orv::test::kHour;
 using orv::test::run_study;
-
-
+using orv::test::utc_ms;
 
 TEST(TrendRows, SupertrendStartsInTheDownTrendPlot) {
     const auto bars = orv::test::wandering_bars(40);
@@ -75,7 +73,8 @@ TEST(TrendRows, VwapSessionsAndAnchors) {
     const auto pct = run_study("vwap", inputs({{"mode", std::string("Percentage")}}), hourly, 1, TimeUnit::Hour);
     EXPECT_DOUBLE_EQ(pct.outputs.values[1][3], pct.outputs.values[0][3] + 0.01 * pct.outputs.values[0][3]);
 
-    std::vector<Bar> months = {Bar{utc_ms(2023, 12, 31, 12), 1, 1, 1, 1, 1}, Bar{utc_ms(2024, 1, 1, 12), 3, 3, 3, 3, 1}};
+    std::vector<Bar> months = {Bar{utc_ms(2023, 12, 31, 12), 1, 1, 1, 1, 1},
+                               Bar{utc_ms(2024, 1, 1, 12), 3, 3, 3, 3, 1}};
     const auto month = run_study("vwap", inputs({{"anchor", std::string("Month")}}), months, 1, TimeUnit::Hour);
     EXPECT_EQ(month.outputs.values[0][1], 3.0);
 
@@ -123,7 +122,8 @@ TEST(TrendRows, SarAndAlligator) {
     const auto sar = run_study("psar", {}, bars);
     SarState s = sar_new(0.02, 0.02, 0.2);
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        EXPECT_TRUE(orv::test::same_value(sar.outputs.values[0][i], sar_update(s, bars[i].high, bars[i].low, bars[i].close)));
+        EXPECT_TRUE(
+            orv::test::same_value(sar.outputs.values[0][i], sar_update(s, bars[i].high, bars[i].low, bars[i].close)));
     }
     const auto gator = run_study("alligator", inputs({{"jaw", std::int64_t{1}}}), bars);
     EXPECT_EQ(gator.outputs.values[0][3], (bars[3].high + bars[3].low) * 0.5);

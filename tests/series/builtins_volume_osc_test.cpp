@@ -35,7 +35,7 @@ TEST(VolumeRows, AccumulationDistributionSteps) {
 
 TEST(VolumeRows, RunningTotals) {
     const std::vector<Bar> bars = {bar(1, 1, 1, 10, 500), bar(1, 1, 1, 10, 300), bar(1, 1, 1, 12, 200),
-                                   bar(1, 1, 1, 11, NAN), bar(1, 1, 1, 0, 50), bar(1, 1, 1, 5, 70)};
+                                   bar(1, 1, 1, 11, NAN), bar(1, 1, 1, 0, 50),   bar(1, 1, 1, 5, 70)};
     const auto obv = run_study("obv", {}, bars);
     EXPECT_EQ(obv.outputs.values[0], (std::vector<double>{0, 0, 200, 200, 150, 220}));
     const auto pvt = run_study("pvt", {}, bars);

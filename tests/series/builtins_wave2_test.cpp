@@ -13,14 +13,12 @@
 namespace {
 
 using namespace orv::series;
-using orv::test::kDay;
-using orv::test::kHour;
-using orv::test::utc_ms;
 using orv::test::close_bars;
 using orv::test::inputs;
+using orv::test::kDay;
+using orv::test::kHour;
 using orv::test::run_study;
-
-
+using orv::test::utc_ms;
 
 std::vector<double> ramp(int n, double start = 1.0, double step = 1.0) {
     std::vector<double> v;
@@ -33,8 +31,8 @@ TEST(Wave2Rows, VolumeFlow) {
     EXPECT_EQ(run_study("net_volume", {}, bars).outputs.values[0], (std::vector<double>{0, 0, 1000, -1000}));
 
     std::vector<Bar> flat_range = {Bar{0, 1, 2, 1, 2, 100}, Bar{1, 3, 3, 3, 1, 500}, Bar{2, 3, 3, 3, 3, NAN}};
-    const auto cho = orv::test::run_study("chaikin_osc", inputs({{"short", std::int64_t{1}}, {"long", std::int64_t{1}}}),
-                                          flat_range);
+    const auto cho = orv::test::run_study("chaikin_osc",
+                                          inputs({{"short", std::int64_t{1}}, {"long", std::int64_t{1}}}), flat_range);
     EXPECT_EQ(cho.outputs.values[0][2], 0.0);  // total never becomes NaN
 }
 
@@ -72,7 +70,8 @@ TEST(Wave2Rows, MomentumOscillators) {
     const auto smii = run_study("smi_ergodic", {}, bars);
     const auto smio = run_study("smi_ergodic_osc", {}, bars);
     for (std::size_t i = 0; i < bars.size(); ++i) {
-        EXPECT_TRUE(orv::test::same_value(smio.outputs.values[0][i], smii.outputs.values[0][i] - smii.outputs.values[1][i]));
+        EXPECT_TRUE(
+            orv::test::same_value(smio.outputs.values[0][i], smii.outputs.values[0][i] - smii.outputs.values[1][i]));
     }
     const auto flat = close_bars(std::vector<double>(40, 3.0));
     EXPECT_EQ(orv::test::first_value(run_study("rvi", {}, flat).outputs.values[0]), -1);
@@ -96,8 +95,8 @@ TEST(Wave2Rows, RankCorrelation) {
         const auto rci = run_study("rci", {}, close_bars(c.prices));
         EXPECT_DOUBLE_EQ(rci.outputs.values[0][11], c.want);
     }
-    EXPECT_EQ(orv::test::first_value(run_study("rci", inputs({{"length", std::int64_t{1}}}),
-                                                close_bars(ramp(5))).outputs.values[0]),
+    EXPECT_EQ(orv::test::first_value(
+                  run_study("rci", inputs({{"length", std::int64_t{1}}}), close_bars(ramp(5))).outputs.values[0]),
               -1);
     // Ties share the mean of their ranks: compare with the pairwise definition.
     const std::vector<double> tied = {3, 1, 3, 2, 2, 5, 1, 3, 4, 4};
@@ -144,9 +143,9 @@ TEST(Wave2Rows, RankCorrelationRibbonMatchesPairwiseDefinition) {
         prices.push_back(double((seed >> 33) % 7));  // many ties
     }
     prices[120] = NAN;
-    const auto ribbon = run_study("rci_ribbon", inputs({{"short", std::int64_t{5}}, {"middle", std::int64_t{12}},
-                                                       {"long", std::int64_t{40}}}),
-                                  close_bars(prices));
+    const auto ribbon = run_study(
+        "rci_ribbon", inputs({{"short", std::int64_t{5}}, {"middle", std::int64_t{12}}, {"long", std::int64_t{40}}}),
+        close_bars(prices));
     const std::size_t lengths[] = {5, 12, 40};
     for (std::size_t p = 0; p < 3; ++p) {
         const std::size_t n = lengths[p];
@@ -170,10 +169,11 @@ TEST(Wave2Rows, PivotsAndChopZone) {
         got.push_back(pivot_value(w, 2, 2, true));
     }
     EXPECT_TRUE(std::isnan(got[3]));
-    EXPECT_EQ(got[4], 5.0);          // the first 5, confirmed two bars later
+    EXPECT_EQ(got[4], 5.0);           // the first 5, confirmed two bars later
     EXPECT_TRUE(std::isnan(got[5]));  // the second 5 has an equal value before it
-    EXPECT_EQ(orv::test::first_value(run_study("pivots_hl", {}, close_bars(std::vector<double>(40, 1.0))).outputs.values[0]),
-              -1);
+    EXPECT_EQ(
+        orv::test::first_value(run_study("pivots_hl", {}, close_bars(std::vector<double>(40, 1.0))).outputs.values[0]),
+        -1);
 
     const auto bars = orv::test::wandering_bars(60);
     const auto cz = run_study("chop_zone", {}, bars);
@@ -208,7 +208,8 @@ TEST(Wave2Rows, RegressionMedianAndRules) {
     EXPECT_NEAR(up.outputs.values[0][20], 1.0, 1e-12);
     const auto down = run_study("trend_strength", {}, close_bars(ramp(30, 100, -2)));
     EXPECT_NEAR(down.outputs.values[0][20], -1.0, 1e-12);
-    EXPECT_EQ(orv::test::first_value(run_study("trend_strength", {}, close_bars(std::vector<double>(30, 1))).outputs.values[0]),
+    EXPECT_EQ(orv::test::first_value(
+                  run_study("trend_strength", {}, close_bars(std::vector<double>(30, 1))).outputs.values[0]),
               -1);
 
     const auto smi = run_study("smi", {}, close_bars(std::vector<double>(40, 9.0)));
@@ -289,12 +290,14 @@ TEST(Wave2Rows, TradingSessions) {
         {utc_ms(2024, 1, 10, 8, 0), 0x2962FF14},    // 08:00 London in winter
         {utc_ms(2024, 7, 10, 7, 0), 0x2962FF14},    // 08:00 London in summer
         {utc_ms(2024, 7, 10, 6, 59), 0},
-        {utc_ms(2024, 1, 10, 6, 0), 0},             // 15:00 Tokyo: the session has ended
-        {utc_ms(2024, 1, 10, 1, 0), 0xF2364514},    // 10:00 Tokyo
+        {utc_ms(2024, 1, 10, 6, 0), 0},           // 15:00 Tokyo: the session has ended
+        {utc_ms(2024, 1, 10, 1, 0), 0xF2364514},  // 10:00 Tokyo
     };
     for (const auto& c : cases) {
         const std::vector<Bar> bars = {Bar{c.time, 1, 1, 1, 1, 1}};
-        EXPECT_EQ(orv::series::output_at(run_study("sessions", {}, bars, 1, TimeUnit::Hour).outputs.bg_colors, 0), c.want) << c.time;
+        EXPECT_EQ(orv::series::output_at(run_study("sessions", {}, bars, 1, TimeUnit::Hour).outputs.bg_colors, 0),
+                  c.want)
+            << c.time;
         EXPECT_EQ(orv::series::output_at(run_study("sessions", {}, bars, 1, TimeUnit::Day).outputs.bg_colors, 0), 0u);
     }
 }
@@ -321,7 +324,8 @@ TEST(Wave2Rows, MoonPhases) {
     EXPECT_EQ(moon.outputs.values[0][10], 1.0);  // 11 January
     EXPECT_EQ(moon.outputs.values[1][24], 1.0);  // 25 January
     int marks = 0;
-    for (std::size_t i = 0; i < days.size(); ++i) marks += !std::isnan(moon.outputs.values[0][i]) + !std::isnan(moon.outputs.values[1][i]);
+    for (std::size_t i = 0; i < days.size(); ++i)
+        marks += !std::isnan(moon.outputs.values[0][i]) + !std::isnan(moon.outputs.values[1][i]);
     EXPECT_EQ(marks, 4);
 }
 
@@ -343,7 +347,8 @@ namespace {
 using orv::test::same_bits;
 
 // The simple ribbon's plots as four separate simple averages would give them.
-std::vector<std::vector<double>> separate_averages(const std::vector<Bar>& bars, const std::array<std::int64_t, 4>& lengths) {
+std::vector<std::vector<double>> separate_averages(const std::vector<Bar>& bars,
+                                                   const std::array<std::int64_t, 4>& lengths) {
     std::vector<std::vector<double>> out(4);
     for (std::size_t p = 0; p < 4; ++p) {
         SmaState s = sma_new(std::size_t(lengths[p]));
@@ -369,8 +374,8 @@ TEST(Wave2Rows, SimpleRibbonAheadGivesTheLoneAverages) {
     auto bars = orv::test::wandering_bars(2100);
     bars[700].close = NAN;  // a gap inside a block worked out ahead
     bars[1290].close = -0.0;
-    const std::array<std::int64_t, 4> cases[] = {
-        {20, 50, 100, 200}, {200, 20, 100, 50}, {7, 7, 30, 30}, {1, 2, 3, 4}, {5, 5, 5, 5}, {1, 600, 3, 1100}};
+    const std::array<std::int64_t, 4> cases[] = {{20, 50, 100, 200}, {200, 20, 100, 50}, {7, 7, 30, 30},
+                                                 {1, 2, 3, 4},       {5, 5, 5, 5},       {1, 600, 3, 1100}};
     for (const auto& lengths : cases) {
         SCOPED_TRACE(testing::Message() << lengths[0] << "," << lengths[1] << "," << lengths[2] << "," << lengths[3]);
         const auto want = separate_averages(bars, lengths);
@@ -386,8 +391,7 @@ TEST(Wave2Rows, SimpleRibbonAheadGivesTheLoneAverages) {
 
         // One bar at a time, then the rest at once.
         StudyInstance grown = create_study(*find_builtin("ma_ribbon"), ribbon_inputs(lengths));
-        for (std::size_t n = 1; n <= 900; ++n)
-            compute_study(grown, bars.data(), n, nullptr, 0, 1, TimeUnit::Day);
+        for (std::size_t n = 1; n <= 900; ++n) compute_study(grown, bars.data(), n, nullptr, 0, 1, TimeUnit::Day);
         compute_study(grown, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
         expect_same(grown.outputs.values, bars.size(), "grown");
 

@@ -66,7 +66,8 @@ void add_line(Digest& d, const DrawnLine& l) {
 void add_drawings(Digest& d, const DrawingOutput& o) {
     d.value(o.labels.size());
     for (const DrawnLabel& l : o.labels) {
-        for (const std::string* s : {&l.yloc, &l.text.str(), &l.style, &l.size, &l.textalign, &l.tooltip.str()}) d.text(*s);
+        for (const std::string* s : {&l.yloc, &l.text.str(), &l.style, &l.size, &l.textalign, &l.tooltip.str()})
+            d.text(*s);
         d.value(l.x);
         d.value(l.y);
         d.value(l.color);
@@ -77,7 +78,8 @@ void add_drawings(Digest& d, const DrawingOutput& o) {
     for (const DrawnLine& l : o.lines) add_line(d, l);
     d.value(o.boxes.size());
     for (const DrawnBox& b : o.boxes) {
-        for (const std::string* s : {&b.border_style, &b.extend, &b.text.str(), &b.text_size, &b.text_halign, &b.text_valign})
+        for (const std::string* s :
+             {&b.border_style, &b.extend, &b.text.str(), &b.text_size, &b.text_halign, &b.text_valign})
             d.text(*s);
         d.value(b.left);
         d.value(b.top);
@@ -96,7 +98,8 @@ void add_drawings(Digest& d, const DrawingOutput& o) {
         d.value(t.rows);
         d.value(t.cells.size());
         for (const DrawnTableCell& c : t.cells) {
-            for (const std::string* s : {&c.text.str(), &c.text_halign, &c.text_valign, &c.text_size, &c.tooltip.str()}) d.text(*s);
+            for (const std::string* s : {&c.text.str(), &c.text_halign, &c.text_valign, &c.text_size, &c.tooltip.str()})
+                d.text(*s);
             d.value(c.width);
             d.value(c.height);
             d.value(c.text_color);

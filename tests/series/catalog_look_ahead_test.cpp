@@ -28,7 +28,8 @@ Inputs long_inputs(const BuiltinEntry& entry) {
     for (const InputSpec& spec : entry.inputs) {
         const auto* def = std::get_if<std::int64_t>(&spec.default_value);
         if (spec.kind != InputKind::Int || !def || *def <= 0) continue;
-        in.values.insert_or_assign(spec.key, InputValue{std::clamp<std::int64_t>(*def * 3, spec.int_min, spec.int_max)});
+        in.values.insert_or_assign(spec.key,
+                                   InputValue{std::clamp<std::int64_t>(*def * 3, spec.int_min, spec.int_max)});
     }
     return in;
 }
@@ -36,7 +37,7 @@ Inputs long_inputs(const BuiltinEntry& entry) {
 // The values of bars 0 to n - 2 from the row's state stepped alone, as the
 // outputs keep them (infinities as NaN).
 std::vector<std::vector<double>> stepped_alone(const BuiltinEntry& entry, const Inputs& inputs,
-                                                const std::vector<Bar>& bars, const std::vector<std::uint8_t>& flags) {
+                                               const std::vector<Bar>& bars, const std::vector<std::uint8_t>& flags) {
     std::unique_ptr<Study> state = entry.factory(inputs);
     StepOutputs out;
     out.resize(entry.plots.size(), entry.fills.size());
@@ -52,8 +53,7 @@ std::vector<std::vector<double>> stepped_alone(const BuiltinEntry& entry, const 
 
 TEST(CatalogLookAhead, EveryRowGivesTheValuesOfItsPlainSteps) {
     const std::vector<Bar> bars = orv::bench::hourly_walk(kBars);
-    const std::vector<std::uint8_t> flags =
-        new_day_flags(bars.data(), bars.size(), TimeUnit::Hour, "America/New_York");
+    const std::vector<std::uint8_t> flags = new_day_flags(bars.data(), bars.size(), TimeUnit::Hour, "America/New_York");
     std::size_t compared = 0;
     for (const BuiltinEntry& entry : builtin_catalog()) {
         if (!entry.factory) continue;
@@ -65,7 +65,8 @@ TEST(CatalogLookAhead, EveryRowGivesTheValuesOfItsPlainSteps) {
             ASSERT_EQ(inst.outputs.values.size(), want.size()) << entry.id;
             for (std::size_t p = 0; p < want.size(); ++p) {
                 for (std::size_t i = 0; i < want[p].size(); ++i) {
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(inst.outputs.values[p][i]), std::bit_cast<std::uint64_t>(want[p][i]))
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(inst.outputs.values[p][i]),
+                              std::bit_cast<std::uint64_t>(want[p][i]))
                         << entry.id << " (" << study_inputs_text(entry.inputs, inst.inputs) << "), plot " << p
                         << ", bar " << i << ": " << inst.outputs.values[p][i] << " where its steps give " << want[p][i];
                 }

@@ -255,8 +255,7 @@ TEST(CatalogProperty, FormingCopyNeverDisturbsCommittedState) {
         EXPECT_TRUE(same_series(live.outputs.fill_flags, direct.outputs.fill_flags, bars.size())) << entry.id;
         EXPECT_TRUE(same_series(live.outputs.bg_colors, direct.outputs.bg_colors, bars.size())) << entry.id;
         const bool both_none = !live.drawings && !direct.drawings;
-        EXPECT_TRUE(both_none || (live.drawings && direct.drawings && *live.drawings == *direct.drawings))
-            << entry.id;
+        EXPECT_TRUE(both_none || (live.drawings && direct.drawings && *live.drawings == *direct.drawings)) << entry.id;
     }
 }
 

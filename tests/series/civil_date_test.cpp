@@ -14,20 +14,10 @@ TEST(CivilDate, DayNumbersBothWays) {
         unsigned weekday;  // Monday = 0
     };
     const Case cases[] = {
-        {1970, 1, 1, 0, 3},
-        {1969, 12, 31, -1, 2},
-        {2000, 2, 29, 11016, 1},
-        {2000, 3, 1, 11017, 2},
-        {1900, 3, 1, -25508, 3},
-        {0, 2, 29, -719469, 1},  // year 0 is a leap year
-        {0, 3, 1, -719468, 2},
-        {0, 1, 1, -719528, 5},
-        {-1, 12, 31, -719529, 4},
-        {-100, 3, 1, -755993, 3},
-        {-400, 2, 29, -865566, 1},
-        {-4713, 11, 24, -2440588, 0},
-        {-9999, 1, 1, -4371587, 0},
-        {9999, 12, 31, 2932896, 4},
+        {1970, 1, 1, 0, 3},        {1969, 12, 31, -1, 2},        {2000, 2, 29, 11016, 1},    {2000, 3, 1, 11017, 2},
+        {1900, 3, 1, -25508, 3},   {0, 2, 29, -719469, 1},  // year 0 is a leap year
+        {0, 3, 1, -719468, 2},     {0, 1, 1, -719528, 5},        {-1, 12, 31, -719529, 4},   {-100, 3, 1, -755993, 3},
+        {-400, 2, 29, -865566, 1}, {-4713, 11, 24, -2440588, 0}, {-9999, 1, 1, -4371587, 0}, {9999, 12, 31, 2932896, 4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(days_from_civil(c.year, c.month, c.day), c.days) << c.year << "-" << c.month << "-" << c.day;
@@ -55,8 +45,8 @@ TEST(CivilDate, LeapYearsAndFloorDays) {
         std::int64_t year;
         bool leap;
     };
-    const Case years[] = {{2000, true}, {1900, false}, {2024, true}, {0, true},
-                          {-1, false}, {-4, true},   {-100, false}, {-400, true}};
+    const Case years[] = {{2000, true}, {1900, false}, {2024, true},  {0, true},
+                          {-1, false},  {-4, true},    {-100, false}, {-400, true}};
     for (const Case& c : years) EXPECT_EQ(is_leap_year(c.year), c.leap) << c.year;
     struct Floor {
         std::int64_t ms, days;

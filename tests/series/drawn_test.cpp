@@ -10,22 +10,28 @@
 namespace {
 
 using namespace orv::series;
+using orv::test::inputs;
 using orv::test::kDay;
 using orv::test::kHour;
-using orv::test::utc_ms;
-using orv::test::inputs;
 using orv::test::run_study;
-
+using orv::test::utc_ms;
 
 TEST(DrawnPrice, Formats) {
     struct Case {
         double x;
         const char* want;
     };
-    const Case cases[] = {{1234567.891, "1,234,567.89"}, {12.5, "12.5"},   {0.00012345, "0.000123"},
-                          {-1500, "-1,500"},            {2, "2"},         {999.99999, "1,000"},
-                          {-0.0000001, "-0"},           {NAN, "\xE2\x80\x94"}, {INFINITY, "\xE2\x80\x94"},
-                          {100, "100"},                 {1000, "1,000"}};
+    const Case cases[] = {{1234567.891, "1,234,567.89"},
+                          {12.5, "12.5"},
+                          {0.00012345, "0.000123"},
+                          {-1500, "-1,500"},
+                          {2, "2"},
+                          {999.99999, "1,000"},
+                          {-0.0000001, "-0"},
+                          {NAN, "\xE2\x80\x94"},
+                          {INFINITY, "\xE2\x80\x94"},
+                          {100, "100"},
+                          {1000, "1,000"}};
     for (const auto& c : cases) EXPECT_EQ(format_drawn_price(c.x), c.want) << c.x;
 }
 
@@ -66,9 +72,8 @@ TEST(ZigzagRows, PivotsLinesAndLabels) {
     // Pivots alternate.
     for (std::size_t i = 1; i < d.labels.size(); ++i) EXPECT_NE(d.labels[i].style, d.labels[i - 1].style);
 
-    const auto pct = run_study("zigzag", inputs({{"diff", std::string("Percent")}, {"show_vol", false},
-                                                 {"show_price", false}}),
-                               bars);
+    const auto pct = run_study(
+        "zigzag", inputs({{"diff", std::string("Percent")}, {"show_vol", false}, {"show_price", false}}), bars);
     EXPECT_EQ(pct.drawings->labels.size() + 1, d.labels.size());  // the first pivot has no text
     EXPECT_NE(pct.drawings->labels[0].text.str().find("%)"), std::string::npos);
 }
@@ -93,16 +98,16 @@ TEST(ZigzagRows, ExactLabelsAndLegVolumes) {
     EXPECT_EQ(d.lines[2].x2, 4);  // the forming leg to the last close
     EXPECT_EQ(d.lines[2].y2, 11.5);
 
-    const auto pct = run_study("zigzag", inputs({{"depth", std::int64_t{2}}, {"diff", std::string("Percent")},
-                                                 {"show_vol", false}, {"extend", false}}),
-                               bars);
+    const auto pct = run_study(
+        "zigzag",
+        inputs({{"depth", std::int64_t{2}}, {"diff", std::string("Percent")}, {"show_vol", false}, {"extend", false}}),
+        bars);
     EXPECT_EQ(pct.drawings->labels[1].text, "8 (-33.33%)");
     EXPECT_EQ(pct.drawings->labels[2].text, "13 (+62.50%)");
     EXPECT_EQ(pct.drawings->lines.size(), 2u);
 
-    const auto vol_only = run_study("zigzag", inputs({{"depth", std::int64_t{2}}, {"show_price", false},
-                                                      {"show_change", false}}),
-                                    bars);
+    const auto vol_only =
+        run_study("zigzag", inputs({{"depth", std::int64_t{2}}, {"show_price", false}, {"show_change", false}}), bars);
     ASSERT_EQ(vol_only.drawings->labels.size(), 2u);
     EXPECT_EQ(vol_only.drawings->labels[0].text, "300");
 }
@@ -137,7 +142,6 @@ TEST(FibRows, RetracementLevels) {
     EXPECT_EQ(bare.drawings->lines.size(), 1u);
 }
 
-
 TEST(PivotRows, AutoTimeframeAndPeriods) {
     struct Case {
         std::uint32_t count;
@@ -146,9 +150,8 @@ TEST(PivotRows, AutoTimeframeAndPeriods) {
     };
     std::vector<Bar> bars;
     for (int i = 0; i < 800; ++i) bars.push_back(Bar{utc_ms(2023, 1, 2) + i * kDay, 10, 12, 8, 11, 1});
-    const Case cases[] = {{15, TimeUnit::Minute, kDay}, {16, TimeUnit::Minute, 7 * kDay},
-                          {1, TimeUnit::Hour, 7 * kDay}, {24, TimeUnit::Hour, 0}, {1, TimeUnit::Week, 0},
-                          {1, TimeUnit::Month, 0}};
+    const Case cases[] = {{15, TimeUnit::Minute, kDay}, {16, TimeUnit::Minute, 7 * kDay}, {1, TimeUnit::Hour, 7 * kDay},
+                          {24, TimeUnit::Hour, 0},      {1, TimeUnit::Week, 0},           {1, TimeUnit::Month, 0}};
     for (const auto& c : cases) {
         const auto p = run_study("pivots_std", {}, bars, c.count, c.unit);
         ASSERT_TRUE(p.drawings);
@@ -161,13 +164,15 @@ TEST(PivotRows, AutoTimeframeAndPeriods) {
         }
     }
     // Weekly periods start on Monday; a Sunday bar belongs to the week before.
-    const auto weekly = run_study("pivots_std", inputs({{"tf", std::string("Weekly")}, {"back", std::int64_t{1}}}),
-                                  std::vector<Bar>{Bar{utc_ms(2024, 1, 7), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}});
+    const auto weekly =
+        run_study("pivots_std", inputs({{"tf", std::string("Weekly")}, {"back", std::int64_t{1}}}),
+                  std::vector<Bar>{Bar{utc_ms(2024, 1, 7), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}});
     ASSERT_TRUE(weekly.drawings);
     EXPECT_EQ(weekly.drawings->lines[0].x1, utc_ms(2024, 1, 8));
     EXPECT_EQ(weekly.drawings->labels[0].text, "P (1)");
-    const auto quarterly = run_study("pivots_std", inputs({{"tf", std::string("Quarterly")}}),
-                                     std::vector<Bar>{Bar{utc_ms(2024, 3, 31), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 4, 1), 1, 2, 0, 1, 1}});
+    const auto quarterly =
+        run_study("pivots_std", inputs({{"tf", std::string("Quarterly")}}),
+                  std::vector<Bar>{Bar{utc_ms(2024, 3, 31), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 4, 1), 1, 2, 0, 1, 1}});
     EXPECT_EQ(quarterly.drawings->lines[0].x1, utc_ms(2024, 4, 1));
     EXPECT_EQ(quarterly.drawings->lines[0].x2, utc_ms(2024, 7, 1));
     // The first period draws nothing.
@@ -177,7 +182,8 @@ TEST(PivotRows, AutoTimeframeAndPeriods) {
 
 TEST(PivotRows, LevelFormulas) {
     // Previous period: O 10, H 12, L 8, C 11; the next period opens at 13.
-    const std::vector<Bar> bars = {Bar{utc_ms(2024, 1, 8), 10, 12, 8, 11, 1}, Bar{utc_ms(2024, 1, 9), 13, 14, 12, 13, 1}};
+    const std::vector<Bar> bars = {Bar{utc_ms(2024, 1, 8), 10, 12, 8, 11, 1},
+                                   Bar{utc_ms(2024, 1, 9), 13, 14, 12, 13, 1}};
     struct Case {
         const char* type;
         std::size_t count;
@@ -185,18 +191,23 @@ TEST(PivotRows, LevelFormulas) {
         double r1;
     };
     const double P = (12 + 8 + 11) / 3.0;
-    const Case cases[] = {{"Traditional", 11, P, 2 * P - 8}, {"Fibonacci", 7, P, P + 0.382 * 4},
+    const Case cases[] = {{"Traditional", 11, P, 2 * P - 8},
+                          {"Fibonacci", 7, P, P + 0.382 * 4},
                           {"Woodie", 9, (12 + 8 + 2 * 13.0) / 4, 2 * ((12 + 8 + 2 * 13.0) / 4) - 8},
-                          {"Classic", 9, P, 2 * P - 8}, {"DM", 3, (2 * 12 + 8 + 11) / 4.0, (2 * 12 + 8 + 11) / 2.0 - 8},
-                          {"Camarilla", 11, P, 11 + 1.1 * 4 / 12}, {"Other", 11, P, 2 * P - 8}};
+                          {"Classic", 9, P, 2 * P - 8},
+                          {"DM", 3, (2 * 12 + 8 + 11) / 4.0, (2 * 12 + 8 + 11) / 2.0 - 8},
+                          {"Camarilla", 11, P, 11 + 1.1 * 4 / 12},
+                          {"Other", 11, P, 2 * P - 8}};
     for (const auto& c : cases) {
-        const auto p = run_study("pivots_std", inputs({{"type", std::string(c.type)}, {"tf", std::string("Daily")}}), bars);
+        const auto p =
+            run_study("pivots_std", inputs({{"type", std::string(c.type)}, {"tf", std::string("Daily")}}), bars);
         ASSERT_TRUE(p.drawings) << c.type;
         ASSERT_EQ(p.drawings->lines.size(), c.count) << c.type;
         EXPECT_DOUBLE_EQ(p.drawings->lines[0].y1, c.p) << c.type;
         EXPECT_DOUBLE_EQ(p.drawings->lines[1].y1, c.r1) << c.type;
     }
-    const auto plain = run_study("pivots_std", inputs({{"labels", false}, {"prices", false}, {"tf", std::string("Daily")}}), bars);
+    const auto plain =
+        run_study("pivots_std", inputs({{"labels", false}, {"prices", false}, {"tf", std::string("Daily")}}), bars);
     EXPECT_TRUE(plain.drawings->labels.empty());
     EXPECT_FALSE(plain.drawings->lines.empty());
 }
@@ -223,7 +234,8 @@ TEST(ChannelRows, RegressionChannel) {
     EXPECT_EQ(d.labels[0].text.str().rfind("0.99", 0), 0u);
 
     // Without deviations the bands pass through the farthest high and low.
-    const auto raw = run_study("linreg_channel", inputs({{"use_up", false}, {"use_dn", false}, {"pearson", false}}), bars);
+    const auto raw =
+        run_study("linreg_channel", inputs({{"use_up", false}, {"use_dn", false}, {"pearson", false}}), bars);
     EXPECT_NEAR(raw.drawings->lines[1].y2 - raw.drawings->lines[0].y2, 3.0, 0.1);
     EXPECT_TRUE(raw.drawings->labels.empty());
 

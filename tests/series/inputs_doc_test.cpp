@@ -33,8 +33,10 @@ TEST(InputsDoc, DocumentsThatFail) {
         const char* text;
         const char* message;
     } cases[] = {
-        {R"({"values":{"length":{"Int":14.0}}})", "invalid type: floating point `14.0`, expected i64 at line 1 column 31"},
-        {R"({"values":{"length":{"Int":1e3}}})", "invalid type: floating point `1000.0`, expected i64 at line 1 column 30"},
+        {R"({"values":{"length":{"Int":14.0}}})",
+         "invalid type: floating point `14.0`, expected i64 at line 1 column 31"},
+        {R"({"values":{"length":{"Int":1e3}}})",
+         "invalid type: floating point `1000.0`, expected i64 at line 1 column 30"},
         {R"({"values":{"length":{"Int":9223372036854775808}}})",
          "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 46"},
         {R"({"values":{"length":14}})", "expected value at line 1 column 21"},
@@ -42,7 +44,8 @@ TEST(InputsDoc, DocumentsThatFail) {
         {R"({"values":{"length":{"Int":1,"Float":2.0}}})", "expected value at line 1 column 28"},
         {R"({"values":{"length":{"Long":1}}})",
          "unknown variant `Long`, expected one of `Int`, `Float`, `Bool`, `Text` at line 1 column 27"},
-        {R"({"values":{"b":{"Bool":"true"}}})", "invalid type: string \"true\", expected a boolean at line 1 column 29"},
+        {R"({"values":{"b":{"Bool":"true"}}})",
+         "invalid type: string \"true\", expected a boolean at line 1 column 29"},
         {R"({"values":{"t":{"Text":5}}})", "invalid type: integer `5`, expected a string at line 1 column 24"},
         {"[]", "invalid length 0, expected struct Inputs with 1 element at line 1 column 2"},
         {"{}", "missing field `values` at line 1 column 2"},

@@ -14,8 +14,6 @@ using orv::test::kDay;
 using orv::test::kHour;
 using orv::test::utc_ms;
 
-
-
 TEST(NewDayFlags, FollowTheZoneMidnight) {
     std::vector<Bar> bars;
     for (int h = 0; h < 8; ++h) bars.push_back(Bar{utc_ms(2024, 1, 10, 2 + h), 1, 1, 1, 1, 1});
@@ -29,8 +27,8 @@ TEST(NewDayFlags, FollowTheZoneMidnight) {
     EXPECT_TRUE(new_day_flags(bars.data(), 0, TimeUnit::Hour, "UTC").empty());
 
     // A bar outside the dated range: 1 after a dated bar, and the bar after it gets 1.
-    std::vector<Bar> odd = {Bar{0, 1, 1, 1, 1, 1}, Bar{kMaxDatedMs + 1, 1, 1, 1, 1, 1}, Bar{kMaxDatedMs + 2, 1, 1, 1, 1, 1},
-                            Bar{1000, 1, 1, 1, 1, 1}};
+    std::vector<Bar> odd = {Bar{0, 1, 1, 1, 1, 1}, Bar{kMaxDatedMs + 1, 1, 1, 1, 1, 1},
+                            Bar{kMaxDatedMs + 2, 1, 1, 1, 1, 1}, Bar{1000, 1, 1, 1, 1, 1}};
     EXPECT_EQ(new_day_flags(odd.data(), odd.size(), TimeUnit::Minute, "UTC"), (std::vector<std::uint8_t>{1, 1, 0, 1}));
 }
 
@@ -82,14 +80,14 @@ TEST(Seasonality, CurvesKeepTheNewestYears) {
     const auto one = seasonality_curves(bars.data(), bars.size(), "UTC", 0);
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].year, 2023);
-    ASSERT_EQ(one[0].points.size(), 2u);            // the second bar of 1 January replaced the first
+    ASSERT_EQ(one[0].points.size(), 2u);  // the second bar of 1 January replaced the first
     EXPECT_DOUBLE_EQ(one[0].points[0].second, (110.0 / 120.0 - 1.0) * 100.0);  // base: the close before the year
     EXPECT_DOUBLE_EQ(one[0].points[1].first, 1.0);
     const auto all = seasonality_curves(bars.data(), bars.size(), "UTC", 10);
     ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[0].year, 2020);
     EXPECT_NEAR(all[0].points[0].second, 10.0, 1e-9);  // first bar of the series: base is its open
-    EXPECT_DOUBLE_EQ(all[0].points[1].first, 1.0);    // leap year: 365/365
+    EXPECT_DOUBLE_EQ(all[0].points[1].first, 1.0);     // leap year: 365/365
 }
 
 TEST(Seasonality, MonthlyRows) {

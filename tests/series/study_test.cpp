@@ -162,8 +162,8 @@ TEST(StudyInstances, AStepThatThrowsLeavesTheBarsBeforeIt) {
     const std::size_t n = kCheckpointBars + 1000;
     const auto bars = wandering_bars(n);
     static BuiltinEntry entry = probe_entry(1);
-    for (std::size_t fail_at : {std::size_t(0), std::size_t(1), std::size_t(511), std::size_t(512),
-                                std::size_t(700), kCheckpointBars - 1, kCheckpointBars, n - 2}) {
+    for (std::size_t fail_at : {std::size_t(0), std::size_t(1), std::size_t(511), std::size_t(512), std::size_t(700),
+                                kCheckpointBars - 1, kCheckpointBars, n - 2}) {
         for (bool value_only : {true, false}) {
             ContextLog log;
             log.fail_at = fail_at;
@@ -245,8 +245,8 @@ TEST(StudyInstances, RebuildStartsOverAndNoComputeNeverSteps) {
 TEST(StudyInstances, SharedFactoryIsUsedForScripts) {
     static BuiltinEntry entry = probe_entry(1);
     int calls = 0;
-    SharedFactory f = std::make_shared<const std::function<std::unique_ptr<Study>(const Inputs&)>>(
-        [&calls](const Inputs&) {
+    SharedFactory f =
+        std::make_shared<const std::function<std::unique_ptr<Study>(const Inputs&)>>([&calls](const Inputs&) {
             ++calls;
             return std::make_unique<Probe>();
         });
@@ -452,7 +452,8 @@ TEST(StudyCheckpoints, ResumingGivesWhatComputingAfreshGives) {
             return true;
         };
         const bool drawings = (!a.drawings && !b.drawings) || (a.drawings && b.drawings && *a.drawings == *b.drawings);
-        return same_doubles(a.outputs.values, b.outputs.values) && same_series(a.outputs.plot_flags, b.outputs.plot_flags, n) &&
+        return same_doubles(a.outputs.values, b.outputs.values) &&
+               same_series(a.outputs.plot_flags, b.outputs.plot_flags, n) &&
                same_series(a.outputs.fill_flags, b.outputs.fill_flags, n) &&
                same_series(a.outputs.plot_colors, b.outputs.plot_colors, n) &&
                same_series(a.outputs.fill_colors, b.outputs.fill_colors, n) &&
@@ -529,8 +530,8 @@ struct OffThreadRig {
     std::atomic<int> steps{0};
     std::atomic<int> made_on_caller{0};
     std::atomic<int> ended{0};
-    SharedFactory factory = std::make_shared<const std::function<std::unique_ptr<Study>(const Inputs&)>>(
-        [this](const Inputs&) {
+    SharedFactory factory =
+        std::make_shared<const std::function<std::unique_ptr<Study>(const Inputs&)>>([this](const Inputs&) {
             if (std::this_thread::get_id() == caller) ++made_on_caller;
             gate.pass();
             auto p = std::make_unique<ThreadProbe>();
@@ -571,8 +572,11 @@ TEST(StudiesOffThread, ResultsTakenInAreThoseOfTheFinalBars) {
         While what;
         int jobs;  // all the jobs it takes
     };
-    const Case cases[] = {{While::Nothing, 1}, {While::BarsAppended, 2}, {While::SteppedBarChanged, 2},
-                          {While::LastBarChanged, 2}, {While::Rebuilt, 2}};
+    const Case cases[] = {{While::Nothing, 1},
+                          {While::BarsAppended, 2},
+                          {While::SteppedBarChanged, 2},
+                          {While::LastBarChanged, 2},
+                          {While::Rebuilt, 2}};
     for (const auto [c, jobs] : cases) {
         SCOPED_TRACE(int(c));
         OffThreadRig rig;

@@ -68,12 +68,10 @@ template <class State, class Plain, class Ahead, class Look>
 Kernel kernel(std::string name, std::function<State()> make, Plain plain, Ahead ahead, Look look) {
     Kernel k;
     k.name = std::move(name);
-    k.plain = [=] {
-        return [s = make(), plain](double x) mutable { return plain(s, x); };
-    };
+    k.plain = [=] { return [s = make(), plain](double x) mutable { return plain(s, x); }; };
     k.with_ahead = [=] {
         return [s = make(), a = std::make_shared<WindowAhead>(), ahead, look](double x, const double* next,
-                                                                             std::size_t count) mutable {
+                                                                              std::size_t count) mutable {
             if (next) look(s, *a, count, [next](std::size_t j) { return next[j]; });
             return ahead(s, *a, x);
         };
@@ -104,7 +102,8 @@ std::vector<Kernel> kernels() {
         // The variance plus 0 times the mean: a wrong mean shows too, as a NaN or a zero's sign.
         for (bool biased : {true, false})
             out.push_back(kernel<StdevState>(
-                std::string(biased ? "variance " : "sample variance ") + l, [L, biased] { return stdev_new(L, biased); },
+                std::string(biased ? "variance " : "sample variance ") + l,
+                [L, biased] { return stdev_new(L, biased); },
                 [](StdevState& s, double x) {
                     const Stdev d = stdev_step(s, x);
                     return d.variance + 0.0 * d.mean;
@@ -170,7 +169,8 @@ TEST(WindowAhead, ABarWithAnotherValueIsUpdatedAsWithout) {
             const double x = i % 50 == 5 ? values[i] + 0.5 : values[i];
             const bool starts = i % 50 == 0;
             const double want = plain(x);
-            const double got = ahead(x, starts ? values.data() + i : nullptr, std::min<std::size_t>(50, values.size() - i));
+            const double got =
+                ahead(x, starts ? values.data() + i : nullptr, std::min<std::size_t>(50, values.size() - i));
             ASSERT_TRUE(same_bits(want, got)) << k.name << ", bar " << i;
         }
     }

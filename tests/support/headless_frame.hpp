@@ -84,7 +84,9 @@ public:
         }
     }
     // One frame with nothing drawn (lets queued input settle).
-    void idle_frame() { frame([] {}); }
+    void idle_frame() {
+        frame([] {});
+    }
 
     // A click at `p`: the pointer moves there, presses and releases, one frame
     // each; returns what `body` returned in the release frame.
@@ -109,7 +111,6 @@ public:
     void end_host();
 
 private:
-
     std::unique_ptr<app::FontAtlas> fonts_;
     ImGuiContext* context_ = nullptr;
     app::UiContext ui_;

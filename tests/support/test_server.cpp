@@ -221,8 +221,7 @@ Reply load_reply(const std::filesystem::path& file) {
     std::istringstream status_line(line);
     std::string version;
     status_line >> version >> r.status;
-    if (version.rfind("HTTP/", 0) != 0 || !status_line)
-        throw std::runtime_error("bad status line in " + file.string());
+    if (version.rfind("HTTP/", 0) != 0 || !status_line) throw std::runtime_error("bad status line in " + file.string());
     std::getline(status_line, r.reason);
     r.reason = trim(r.reason);
 
@@ -238,9 +237,7 @@ Reply load_reply(const std::filesystem::path& file) {
     return r;
 }
 
-std::filesystem::path fixtures_dir() {
-    return std::filesystem::path(ORV_FIXTURES);
-}
+std::filesystem::path fixtures_dir() { return std::filesystem::path(ORV_FIXTURES); }
 
 Reply fixture_reply(std::string_view relative_path) { return load_reply(fixtures_dir() / relative_path); }
 
@@ -297,10 +294,8 @@ bool send_reply(TestServer::Impl& s, detail::Stream& stream, const RecordedReque
         head += k + ": " + v + "\r\n";
     }
     if (reply.gzip) head += "Content-Encoding: gzip\r\n";
-    if (reply.chunked)
-        head += "Transfer-Encoding: chunked\r\n";
-    else if (!has_length)
-        head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    if (reply.chunked) head += "Transfer-Encoding: chunked\r\n";
+    else if (!has_length) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     if (!keep_open) head += "Connection: close\r\n";
     head += "\r\n";
 
@@ -323,9 +318,10 @@ bool send_reply(TestServer::Impl& s, detail::Stream& stream, const RecordedReque
 }
 
 void run_websocket(TestServer::Impl& s, detail::Stream& stream, RecordedRequest req, const WsHandler& handler) {
-    std::string head = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                       "Sec-WebSocket-Accept: " +
-                       ws_accept_key(req.header("Sec-WebSocket-Key")) + "\r\n\r\n";
+    std::string head =
+        "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Accept: " +
+        ws_accept_key(req.header("Sec-WebSocket-Key")) + "\r\n\r\n";
     if (!stream.write_all(head)) return;
     WsConnection conn(s, stream, std::move(req));
     handler(conn);

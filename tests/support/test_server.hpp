@@ -68,9 +68,9 @@ struct Reply {
     std::chrono::milliseconds body_delay{0};  // send the status line and headers, then wait before the body
     bool chunked = false;                     // Transfer-Encoding: chunked
     std::size_t chunk_size = 16 * 1024;
-    bool gzip = false;                        // compress the body, Content-Encoding: gzip
-    bool close_without_reply = false;         // read the request, then close the connection
-    bool close_after = false;                 // Connection: close, then close
+    bool gzip = false;                 // compress the body, Content-Encoding: gzip
+    bool close_without_reply = false;  // read the request, then close the connection
+    bool close_after = false;          // Connection: close, then close
 
     static Reply json(std::string body, int status = 200);
     static Reply text(std::string body, int status = 200, std::string content_type = "text/plain");
@@ -91,8 +91,8 @@ using WsHandler = std::function<void(WsConnection&)>;
 
 class TestServer {
 public:
-    TestServer();                                         // plain HTTP
-    explicit TestServer(const TestCertificates& certs);   // HTTPS with the test CA's server certificate
+    TestServer();                                        // plain HTTP
+    explicit TestServer(const TestCertificates& certs);  // HTTPS with the test CA's server certificate
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

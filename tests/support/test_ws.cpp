@@ -22,7 +22,8 @@ std::string ws_encode_frame(const WsFrame& frame, bool mask) {
         out.push_back(static_cast<char>(n & 0xFF));
     } else {
         out.push_back(static_cast<char>(mask_bit | 127));
-        for (int i = 7; i >= 0; --i) out.push_back(static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF));
+        for (int i = 7; i >= 0; --i)
+            out.push_back(static_cast<char>((static_cast<std::uint64_t>(n) >> (8 * i)) & 0xFF));
     }
     if (!mask) return out + frame.payload;
     static thread_local std::mt19937 rng{std::random_device{}()};
@@ -118,7 +119,8 @@ std::optional<WsFrame> WsConnection::receive(std::chrono::milliseconds timeout) 
         std::size_t used = 0;
         std::optional<WsFrame> f = ws_decode_frame(stream_.pending, used);
         if (!f) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !stream_.wait_readable(left)) return std::nullopt;
             std::size_t n = stream_.read_some(buf, sizeof buf);
             if (n == 0) {
@@ -134,9 +136,7 @@ std::optional<WsFrame> WsConnection::receive(std::chrono::milliseconds timeout) 
                 ++pings_;
                 stream_.write_all(ws_encode_frame({WsOpcode::Pong, f->payload}, false));
                 break;
-            case WsOpcode::Pong:
-                ++pongs_;
-                break;
+            case WsOpcode::Pong: ++pongs_; break;
             case WsOpcode::Close:
                 if (f->payload.size() >= 2)
                     close_code_ = static_cast<std::uint16_t>((static_cast<std::uint8_t>(f->payload[0]) << 8) |

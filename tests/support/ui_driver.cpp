@@ -39,7 +39,9 @@ bool same_rect(Rect a, Rect b) {
            std::abs(a.max.x - b.max.x) <= kSlack && std::abs(a.max.y - b.max.y) <= kSlack;
 }
 
-std::string rect_text(Rect r) { return fmt::format("({:.0f},{:.0f})-({:.0f},{:.0f})", r.min.x, r.min.y, r.max.x, r.max.y); }
+std::string rect_text(Rect r) {
+    return fmt::format("({:.0f},{:.0f})-({:.0f},{:.0f})", r.min.x, r.min.y, r.max.x, r.max.y);
+}
 
 std::string name_of(const LoggedItem& item) {
     std::string name = !item.label.empty() ? "\"" + item.label + "\"" : std::string();
@@ -140,8 +142,7 @@ bool UiDriver::reveal(std::string_view label, std::size_t nth, int notches) {
         if (item && reachable_point(*item)) return true;
         // Over the middle of the item's window (or of the display), down
         // unless the item lies above what is shown.
-        const Rect over = item && !empty(item->window_clip) ? item->window_clip
-                                                            : Rect{{0.0f, 0.0f}, frames_.size()};
+        const Rect over = item && !empty(item->window_clip) ? item->window_clip : Rect{{0.0f, 0.0f}, frames_.size()};
         const bool up = item && item->rect.max.y <= over.min.y;
         frames_.pointer_at(over.center());
         frames_.scroll(0.0f, up ? 1.0f : -1.0f);
@@ -179,7 +180,8 @@ const LoggedItem* covered_by(const std::vector<LoggedItem>& items, std::size_t a
     if (empty(mine)) return nullptr;
     for (std::size_t i = 0; i < at; ++i) {
         const LoggedItem& before = items[i];
-        if (before.id == item.id || before.allow_overlap || before.child_place || before.window != item.window) continue;
+        if (before.id == item.id || before.allow_overlap || before.child_place || before.window != item.window)
+            continue;
         const Rect theirs = reachable(before);
         const Rect both = intersect(theirs, mine);
         // More than the point of slack both ways: rectangles meet at fractional points.
@@ -243,14 +245,14 @@ constexpr std::uint8_t kReadableAlpha = 64;
 // edges cut what passes them by design.
 bool in_scroll(const LoggedText& t, Rect shown, bool vertical, const std::vector<app::LoggedScroll>& scrolls) {
     if (vertical ? t.window_scrolls_y : t.window_scrolls_x) return true;
-    return std::ranges::any_of(scrolls, [&](const app::LoggedScroll& s) {
-        return s.vertical == vertical && !sticks_out(shown, s.view);
-    });
+    return std::ranges::any_of(
+        scrolls, [&](const app::LoggedScroll& s) { return s.vertical == vertical && !sticks_out(shown, s.view); });
 }
 
 }  // namespace
 
-std::vector<std::string> text_faults(const std::vector<LoggedText>& texts, const std::vector<app::LoggedScroll>& scrolls,
+std::vector<std::string> text_faults(const std::vector<LoggedText>& texts,
+                                     const std::vector<app::LoggedScroll>& scrolls,
                                      const std::vector<app::LoggedFill>& fills) {
     std::vector<std::string> out;
     std::vector<std::pair<Rect, const LoggedText*>> shown;
@@ -284,8 +286,9 @@ std::vector<std::string> text_faults(const std::vector<LoggedText>& texts, const
                     return f.surface == ta->surface && f.order > first && f.order < second && !sticks_out(met, f.rect);
                 }))
                 continue;
-            out.push_back(fmt::format("texts run together: \"{}\" at {} and \"{}\" at {}{}", ta->text, rect_text(ta->rect),
-                                      tb->text, rect_text(tb->rect), ta->window.empty() ? "" : " in " + ta->window));
+            out.push_back(fmt::format("texts run together: \"{}\" at {} and \"{}\" at {}{}", ta->text,
+                                      rect_text(ta->rect), tb->text, rect_text(tb->rect),
+                                      ta->window.empty() ? "" : " in " + ta->window));
         }
     }
     return out;

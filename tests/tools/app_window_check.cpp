@@ -46,7 +46,8 @@ int app_window_check(int argc, char** argv) {
             return p[0] == c.r && p[1] == c.g && p[2] == c.b;
         };
         // The sidebar's card, left of the 46-point icon rail, is empty.
-        if (!is(w - 46 - 150, h / 2, palette[orv::app::kBackground])) fail("the sidebar card is not the theme background");
+        if (!is(w - 46 - 150, h / 2, palette[orv::app::kBackground]))
+            fail("the sidebar card is not the theme background");
         if (!is(w / 2, 40, palette[orv::app::kPanel])) fail("the top bar is not the panel colour");
         // The symbol search, compare and interval buttons draw text in the bar's left part.
         int inked = 0;

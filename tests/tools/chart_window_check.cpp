@@ -105,7 +105,8 @@ int chart_window_check(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     if (fail.none())
-        std::printf("chart_window_check: candles in both colours and both axes' labels are on screen and in the snapshot\n");
+        std::printf(
+            "chart_window_check: candles in both colours and both axes' labels are on screen and in the snapshot\n");
     return fail.none() ? 0 : 1;
 }
 

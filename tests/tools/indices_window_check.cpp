@@ -27,10 +27,10 @@ int indices_window_check(int argc, char** argv) {
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     // The panel right of the list of indices, in the bottom panel.
     const auto px = orv::tools::up_down_pixels(run->shot, 250, 1080, 400, 12);
-    if (!px)
-        fail("no screenshot was written");
+    if (!px) fail("no screenshot was written");
     else if (px->up + px->down < 40)
-        fail("the Indices tab shows no coloured figures (" + std::to_string(px->up) + " up, " + std::to_string(px->down) + " down pixels)");
+        fail("the Indices tab shows no coloured figures (" + std::to_string(px->up) + " up, " +
+             std::to_string(px->down) + " down pixels)");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
     if (fail.none()) std::printf("indices_window_check: the Indices tab shows the demo index's figures\n");

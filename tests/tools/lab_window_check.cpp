@@ -32,13 +32,15 @@ int lab_window_check(int argc, char** argv) {
     const orv::app::Rgba accent = orv::app::theme_by_name("Orvantis Dark")[orv::app::kAccent];
     int best = 0;
     std::set<unsigned> greens;
-    const bool read = orv::tools::visit_pixels(run->shot, 460, 1080, 180, 30, [&](unsigned char r, unsigned char g, unsigned char b) {
-        if (r == accent.r && g == accent.g && b == accent.b) ++best;
-        if (g > r + 40) greens.insert(unsigned(r) << 16 | unsigned(g) << 8 | b);
-    });
+    const bool read =
+        orv::tools::visit_pixels(run->shot, 460, 1080, 180, 30, [&](unsigned char r, unsigned char g, unsigned char b) {
+            if (r == accent.r && g == accent.g && b == accent.b) ++best;
+            if (g > r + 40) greens.insert(unsigned(r) << 16 | unsigned(g) << 8 | b);
+        });
     if (!read) fail("no screenshot was written");
     else if (best < 40) fail("no heat-map cell has the accent colour (" + std::to_string(best) + " pixels)");
-    else if (greens.size() < 5) fail("the heat map shows fewer than five tints (" + std::to_string(greens.size()) + ")");
+    else if (greens.size() < 5)
+        fail("the heat map shows fewer than five tints (" + std::to_string(greens.size()) + ")");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
     if (fail.none()) std::printf("lab_window_check: the Strategy Lab tab shows the grid's heat map\n");

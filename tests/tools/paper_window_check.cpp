@@ -69,7 +69,8 @@ int paper_window_check(int argc, char** argv) {
     if (!::mkdtemp(tmpl.data())) return 2;
     const fs::path dir = tmpl;
     Failures fail("paper_window_check");
-    if (!run_in(argv[1], dir / "data", dir / "first.png", "paper", 300)) fail("the first run did not exit with status 0");
+    if (!run_in(argv[1], dir / "data", dir / "first.png", "paper", 300))
+        fail("the first run did not exit with status 0");
     if (!run_in(argv[1], dir / "data", dir / "second.png", "paper:tab", 60))
         fail("the second run did not exit with status 0");
 

@@ -23,7 +23,8 @@ namespace orv::tools {
 int scene_window_check(int argc, char** argv) {
     namespace fs = std::filesystem;
     if (argc < 10) {
-        std::fprintf(stderr, "usage: window_check scene <orvantis> <scene> <frames> <x0> <y0> <x1> <y1> <colours> <light>\n");
+        std::fprintf(stderr,
+                     "usage: window_check scene <orvantis> <scene> <frames> <x0> <y0> <x1> <y1> <colours> <light>\n");
         return 2;
     }
     const std::string scene = argv[2];
@@ -66,7 +67,8 @@ int scene_window_check(int argc, char** argv) {
             fail("the region shows " + std::to_string(colours.size()) + " colours, fewer than " +
                  std::to_string(least_colours));
         if (light < least_light)
-            fail("the region shows " + std::to_string(light) + " light pixels, fewer than " + std::to_string(least_light));
+            fail("the region shows " + std::to_string(light) + " light pixels, fewer than " +
+                 std::to_string(least_light));
         if (fail.none())
             std::printf("scene_window_check %s: %zu colours, %d light pixels\n", scene.c_str(), colours.size(), light);
     }

@@ -27,10 +27,10 @@ int screener_window_check(int argc, char** argv) {
     if (!run->exited_cleanly) fail("orvantis did not exit with status 0");
     // The result rows: below the run bar and the filter strip, left of the sidebar.
     const auto px = orv::tools::up_down_pixels(run->shot, 200, 1000, 180, 12);
-    if (!px)
-        fail("no screenshot was written");
+    if (!px) fail("no screenshot was written");
     else if (px->up + px->down < 40)
-        fail("the screener table shows no coloured changes (" + std::to_string(px->up) + " up, " + std::to_string(px->down) + " down pixels)");
+        fail("the screener table shows no coloured changes (" + std::to_string(px->up) + " up, " +
+             std::to_string(px->down) + " down pixels)");
     std::error_code ec;
     fs::remove_all(run->dir, ec);
     if (fail.none()) std::printf("screener_window_check: the Screener tab shows the demo scan's rows\n");

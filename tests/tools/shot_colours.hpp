@@ -41,10 +41,11 @@ inline std::optional<UpDownPixels> up_down_pixels(const std::filesystem::path& p
         return r == c.r && g == c.g && b == c.b;
     };
     UpDownPixels out;
-    const bool read = visit_pixels(png, x0, x1, above_bottom, below_bottom, [&](unsigned char r, unsigned char g, unsigned char b) {
-        out.up += is(r, g, b, palette[app::kUp]);
-        out.down += is(r, g, b, palette[app::kDown]);
-    });
+    const bool read =
+        visit_pixels(png, x0, x1, above_bottom, below_bottom, [&](unsigned char r, unsigned char g, unsigned char b) {
+            out.up += is(r, g, b, palette[app::kUp]);
+            out.down += is(r, g, b, palette[app::kDown]);
+        });
     if (!read) return std::nullopt;
     return out;
 }

@@ -34,8 +34,8 @@ std::vector<Bar> read_bars(const std::string& path) {
         while (std::getline(ls, cell, ',')) cells.push_back(cell);
         if (cells.size() < 6) throw std::runtime_error("bad bar line: " + line);
         auto num = [](const std::string& s) { return s.empty() ? NAN : std::stod(s); };
-        bars.push_back(Bar{std::stoll(cells[0]), num(cells[1]), num(cells[2]), num(cells[3]), num(cells[4]),
-                           num(cells[5])});
+        bars.push_back(
+            Bar{std::stoll(cells[0]), num(cells[1]), num(cells[2]), num(cells[3]), num(cells[4]), num(cells[5])});
     }
     return bars;
 }

@@ -215,7 +215,6 @@ public:
         button(false);
     }
 
-
     // The two halves of a chord as a quick typist or `xdotool key` sends it:
     // the modifiers go down, and a moment later the key is pressed and all is
     // let go in one batch, the modifiers first (as xdotool releases them).
@@ -431,7 +430,8 @@ std::vector<std::string> column_texts(const fs::path& dir, const char* sql) {
         sqlite3_stmt* st = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
             while (sqlite3_step(st) == SQLITE_ROW)
-                if (const unsigned char* t = sqlite3_column_text(st, 0)) out.emplace_back(reinterpret_cast<const char*>(t));
+                if (const unsigned char* t = sqlite3_column_text(st, 0))
+                    out.emplace_back(reinterpret_cast<const char*>(t));
         sqlite3_finalize(st);
     }
     sqlite3_close(db);
@@ -484,7 +484,9 @@ void alert_case(const std::string& exe, const fs::path& dir) {
     if (!s.settle() || !s.click("Create")) return;
     if (!s.wait_gone("alert-value")) {
         if (find_item(s.listing(), "Enter a number."))
-            fail("the value field still holds text that is no number: a Ctrl+A selected nothing and the typing went after the old text");
+            fail(
+                "the value field still holds text that is no number: a Ctrl+A selected nothing and the typing went "
+                "after the old text");
         return;
     }
     if (!s.close()) return;
@@ -494,8 +496,9 @@ void alert_case(const std::string& exe, const fs::path& dir) {
     if (!price) return fail("the stored alert is not a price alert");
     if (price->value != 199.35) fail("the alert's value is " + std::to_string(price->value) + ", not 199.35");
     if (alerts[0].name != "Dip watch") fail("the alert's name is \"" + alerts[0].name + "\", not \"Dip watch\"");
-    const auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     const long long days = alerts[0].expires ? (*alerts[0].expires - now_ms + 43'200'000) / 86'400'000 : -1;
     if (days != 45) fail("the alert expires in " + std::to_string(days) + " days, not 45");
 }
@@ -548,9 +551,9 @@ void chart_case(const std::string& exe, const fs::path& dir) {
         fail("the symbol search did not put an ETH symbol on the chart, but \"" + symbol + "\"");
     const auto store = file_named(dir, "orvantis-window.json");
     const std::string window_text = store ? file_text(*store) : std::string();
-    if (window_text.find("tab:Some(Screener)") == std::string::npos)
-        fail("the Screener tab was not the one kept open");
-    if (window_text.find("widget:Some(Watchlist)") == std::string::npos) fail("the watchlist did not stay open beside it");
+    if (window_text.find("tab:Some(Screener)") == std::string::npos) fail("the Screener tab was not the one kept open");
+    if (window_text.find("widget:Some(Watchlist)") == std::string::npos)
+        fail("the watchlist did not stay open beside it");
     // A trend line whose two ends lie apart, in time and in price.
     bool trend = false;
     for (const std::string& doc : column_texts(dir, "SELECT json FROM drawings")) {
@@ -558,8 +561,9 @@ void chart_case(const std::string& exe, const fs::path& dir) {
         if (at == std::string::npos) continue;
         long long t0 = 0, t1 = 0;
         double p0 = 0, p1 = 0;
-        if (std::sscanf(doc.c_str() + at, "\"tool\":\"TrendLine\",\"pts\":[{\"t\":%lld,\"p\":%lf},{\"t\":%lld,\"p\":%lf}", &t0,
-                        &p0, &t1, &p1) == 4)
+        if (std::sscanf(doc.c_str() + at,
+                        "\"tool\":\"TrendLine\",\"pts\":[{\"t\":%lld,\"p\":%lf},{\"t\":%lld,\"p\":%lf}", &t0, &p0, &t1,
+                        &p1) == 4)
             trend = trend || (t0 != t1 && p0 != p1);
     }
     if (!trend) fail("the drag drew no trend line from where it began to where it ended");
@@ -642,8 +646,8 @@ void restart_case(const std::string& exe, const fs::path& dir) {
     if (!s.wait_item("chart-plot#*") || !s.settle()) return;
     const auto size = s.screen().window_size();
     if (!size || size->first != 1200 || size->second != 760)
-        fail("the window opened at " + (size ? std::to_string(size->first) + "x" + std::to_string(size->second)
-                                             : std::string("no size")) +
+        fail("the window opened at " +
+             (size ? std::to_string(size->first) + "x" + std::to_string(size->second) : std::string("no size")) +
              ", not at the 1200x760 it was handed");
     s.close();
 }
@@ -674,6 +678,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     } else {
         std::fprintf(stderr, "x_input_check: the run is kept in %s\n", dir.c_str());
     }
-    if (g_failures == 0) std::printf("x_input_check %s: the program did what the keys and clicks asked\n", which.c_str());
+    if (g_failures == 0)
+        std::printf("x_input_check %s: the program did what the keys and clicks asked\n", which.c_str());
     return g_failures == 0 ? 0 : 1;
 }

@@ -25,8 +25,13 @@ void visible_range(CandleRun& run, const PaneMapping& m) {
 CandleGeometry candle_geometry(float x, double base, const PatternBar& o, const ScaleWindow& scale, float half_width) {
     const float yo = scale.price_to_y(base + o.open), yc = scale.price_to_y(base + o.close);
     const float top = std::min(yo, yc);
-    return {x, scale.price_to_y(base + o.high), scale.price_to_y(base + o.low), top, std::max(std::max(yo, yc), top + 1.0f),
-            half_width, o.open <= o.close};
+    return {x,
+            scale.price_to_y(base + o.high),
+            scale.price_to_y(base + o.low),
+            top,
+            std::max(std::max(yo, yc), top + 1.0f),
+            half_width,
+            o.open <= o.close};
 }
 
 PatternBar ghost_candle(std::size_t k, std::size_t n, double dp, double a) {
@@ -63,7 +68,9 @@ std::optional<CandleRun> ghost_feed_geometry(const Drawing& d, const PaneMapping
     run.dp = dp;
     run.count = std::size_t(r) + 1;
     const double by_price = 0.001 * std::fabs(d.pts[0].p);
-    run.amplitude = std::max(std::isnan(by_price) ? std::fabs(dp) / double(run.count) : std::max(std::fabs(dp) / double(run.count), by_price), 1e-9);
+    run.amplitude = std::max(std::isnan(by_price) ? std::fabs(dp) / double(run.count)
+                                                  : std::max(std::fabs(dp) / double(run.count), by_price),
+                             1e-9);
     run.half_width = std::max(float(std::min(std::fabs(run.step), 1.0)) * m.view.bar_spacing * 0.32f, 0.5f);
     visible_range(run, m);
     return run;
@@ -75,7 +82,8 @@ CandleGeometry run_candle(const CandleRun& run, const Drawing& d, const PaneMapp
     return candle_geometry(x, run.base, o, m.scale, run.half_width);
 }
 
-void paint_candle_run(Painter& painter, const CandleRun& run, const Drawing& d, const PaneMapping& m, DrawStroke stroke) {
+void paint_candle_run(Painter& painter, const CandleRun& run, const Drawing& d, const PaneMapping& m,
+                      DrawStroke stroke) {
     const Rgba faded = fade_colour(stroke.colour, 0.45f);
     const bool visible = stroke.colour != Rgba{0, 0, 0, 0};
     Mesh mesh;
@@ -84,9 +92,11 @@ void paint_candle_run(Painter& painter, const CandleRun& run, const Drawing& d, 
         const float wick = std::min(stroke.width * 0.5f, c.half_width);
         if (wick > 0.0f && visible) {
             if (c.high < c.body_top) mesh_fill_rect(mesh, c.x - wick, c.high, c.x + wick, c.body_top, stroke.colour);
-            if (c.body_bottom < c.low) mesh_fill_rect(mesh, c.x - wick, c.body_bottom, c.x + wick, c.low, stroke.colour);
+            if (c.body_bottom < c.low)
+                mesh_fill_rect(mesh, c.x - wick, c.body_bottom, c.x + wick, c.low, stroke.colour);
         }
-        mesh_fill_rect(mesh, c.x - c.half_width, c.body_top, c.x + c.half_width, c.body_bottom, c.rising ? faded : stroke.colour);
+        mesh_fill_rect(mesh, c.x - c.half_width, c.body_top, c.x + c.half_width, c.body_bottom,
+                       c.rising ? faded : stroke.colour);
     }
     if (!mesh.empty()) painter.mesh(mesh);
 }

@@ -24,12 +24,12 @@ CandleGeometry candle_geometry(float x, double base, const PatternBar& offsets, 
 PatternBar ghost_candle(std::size_t k, std::size_t n, double dp, double a);
 
 struct CandleRun {
-    double first_index = 0;  // bar index of candle 0
-    double step = 1;         // bars per candle
-    double base = 0;         // p0
-    double dp = 0;           // ghost feed: the whole change
-    double amplitude = 0;    // ghost feed
-    std::size_t count = 0;   // candles in all
+    double first_index = 0;          // bar index of candle 0
+    double step = 1;                 // bars per candle
+    double base = 0;                 // p0
+    double dp = 0;                   // ghost feed: the whole change
+    double amplitude = 0;            // ghost feed
+    std::size_t count = 0;           // candles in all
     std::size_t first = 0, end = 0;  // the visible ones
     float half_width = 0.5f;
     bool ghost = false;
@@ -38,7 +38,8 @@ std::optional<CandleRun> bars_pattern_geometry(const Drawing& d, const PaneMappi
 std::optional<CandleRun> ghost_feed_geometry(const Drawing& d, const PaneMapping& m);
 CandleGeometry run_candle(const CandleRun& run, const Drawing& d, const PaneMapping& m, std::size_t k);
 
-void paint_candle_run(Painter& painter, const CandleRun& run, const Drawing& d, const PaneMapping& m, DrawStroke stroke);
+void paint_candle_run(Painter& painter, const CandleRun& run, const Drawing& d, const PaneMapping& m,
+                      DrawStroke stroke);
 // The chart's bars between the first two anchors' times.
 std::span<const Bar> bars_pattern_source(const Drawing& d, std::span<const Bar> bars);
 

@@ -46,8 +46,7 @@ void paint_fib_levels(const DrawPaint& p) {
                                   fib_colour(previous, 0x1F), 0.0f);
         p.painter.line({left, y}, {right, y}, fib_colour(i), 1.0f);
         if (d.style.labels) {
-            const std::string text =
-                level_value_text(v) + " (" + drawing_price_text(price, p.mapping.decimals) + ")";
+            const std::string text = level_value_text(v) + " (" + drawing_price_text(price, p.mapping.decimals) + ")";
             // Labels sit left of the levels; when that would cut them at the
             // pane's left edge they move inside, just right of the levels' start.
             const Vec2 size = p.painter.text_size(kLevelLabelFont, text);
@@ -55,7 +54,8 @@ void paint_fib_levels(const DrawPaint& p) {
             // labels over each other: the later ones are left out.
             if (label_y && std::fabs(y - *label_y) < size.y) {
             } else if (left - 4.0f - size.x >= p.pane().min.x) {
-                paint_aligned_text(p.painter, {left - 4.0f, y}, kAlignRightCentre, kLevelLabelFont, fib_colour(i), text);
+                paint_aligned_text(p.painter, {left - 4.0f, y}, kAlignRightCentre, kLevelLabelFont, fib_colour(i),
+                                   text);
                 label_y = y;
             } else {
                 paint_aligned_text(p.painter, {std::max(left + 4.0f, p.pane().min.x + 3.0f), y}, kAlignLeftCentre,
@@ -66,8 +66,7 @@ void paint_fib_levels(const DrawPaint& p) {
         previous = i;
         previous_y = y;
     }
-    if (!extension)
-        stroke_dashed(p.painter, pts[0], pts[1], 5.0f, 4.0f, {1.0f, fade_colour(p.stroke.colour, 0.7f)});
+    if (!extension) stroke_dashed(p.painter, pts[0], pts[1], 5.0f, 4.0f, {1.0f, fade_colour(p.stroke.colour, 0.7f)});
 }
 
 void paint_fib_channel(const DrawPaint& p) {
@@ -80,8 +79,8 @@ void paint_fib_channel(const DrawPaint& p) {
     for (const double v : kFibLevels) {
         if (std::fabs(g->offset) < 0.001f && v != 0.0) continue;
         const Vec2 off{0.0f, float(v) * g->offset};
-        const Segment s = extended_segment(g->base.a + off, g->base.b + off, d.style.extend_left,
-                                           d.style.extend_right, pane);
+        const Segment s =
+            extended_segment(g->base.a + off, g->base.b + off, d.style.extend_left, d.style.extend_right, pane);
         p.styled(s.a, s.b);
         if (!d.style.labels) continue;
         const float x = std::max(s.a.x, pane.min.x + 3.0f);
@@ -204,8 +203,9 @@ void paint_gann_square(const DrawPaint& p) {
         for (int k = 0; k < 32; ++k) {
             const double ang = k * (std::numbers::pi / 2.0) / 32.0;
             const float x = a.x + float(std::max(std::cos(ang) * level, 0.0)) * (b.x - a.x);
-            const float y = fixed ? float(a.y + std::sin(ang) * level * (b.y - a.y))
-                                  : p.mapping.scale.price_to_y(d.pts[0].p + std::sin(ang) * level * (d.pts[1].p - d.pts[0].p));
+            const float y =
+                fixed ? float(a.y + std::sin(ang) * level * (b.y - a.y))
+                      : p.mapping.scale.price_to_y(d.pts[0].p + std::sin(ang) * level * (d.pts[1].p - d.pts[0].p));
             path.push_back({x, y});
         }
         path.push_back({a.x, level_y(level)});
@@ -215,11 +215,10 @@ void paint_gann_square(const DrawPaint& p) {
     if (fixed || !d.style.labels) return;
     const double span = p.mapping.time_to_bar_index(d.pts[1].t) - p.mapping.time_to_bar_index(d.pts[0].t);
     if (span == 0.0 || std::isnan(span)) return;
-    paint_anchored_label(p.painter, {(std::min(a.x, b.x) + std::max(a.x, b.x)) / 2.0f, std::min(a.y, b.y) - 6.0f},
-                         kAlignCentreBottom,
-                         fmt::format("{:.0f} bars \u00b7 {:.6f} / bar", std::fabs(span),
-                                     std::fabs((d.pts[1].p - d.pts[0].p) / span)),
-                         p.stroke.colour, p.background);
+    paint_anchored_label(
+        p.painter, {(std::min(a.x, b.x) + std::max(a.x, b.x)) / 2.0f, std::min(a.y, b.y) - 6.0f}, kAlignCentreBottom,
+        fmt::format("{:.0f} bars \u00b7 {:.6f} / bar", std::fabs(span), std::fabs((d.pts[1].p - d.pts[0].p) / span)),
+        p.stroke.colour, p.background);
 }
 
 void paint_gann_box(const DrawPaint& p) {
@@ -229,7 +228,8 @@ void paint_gann_box(const DrawPaint& p) {
     if (p.has_fill) p.painter.rect_filled(r, p.fill, 0.0f);
     static constexpr double kBox[] = {0, 0.25, 0.382, 0.5, 0.618, 0.75, 1};
     static constexpr double kSquare[] = {0, 0.2, 0.4, 0.6, 0.8, 1};
-    const std::span<const double> levels = d.tool == DrawTool::GannBox ? std::span<const double>(kBox) : std::span<const double>(kSquare);
+    const std::span<const double> levels =
+        d.tool == DrawTool::GannBox ? std::span<const double>(kBox) : std::span<const double>(kSquare);
     std::vector<float> row, column;
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const double c = levels[i];
@@ -239,11 +239,13 @@ void paint_gann_box(const DrawPaint& p) {
         if (!d.style.labels) continue;
         const std::string text = d.tool == DrawTool::GannSquareFixed ? fmt::format("{}", i) : level_value_text(c);
         if (std::none_of(row.begin(), row.end(), [&](float v) { return std::fabs(v - x) < 30.0f; })) {
-            paint_aligned_text(p.painter, {x, r.min.y - 3.0f}, kAlignCentreBottom, kLevelLabelFont, p.stroke.colour, text);
+            paint_aligned_text(p.painter, {x, r.min.y - 3.0f}, kAlignCentreBottom, kLevelLabelFont, p.stroke.colour,
+                               text);
             row.push_back(x);
         }
         if (std::none_of(column.begin(), column.end(), [&](float v) { return std::fabs(v - y) < 14.0f; })) {
-            paint_aligned_text(p.painter, {r.max.x + 4.0f, y}, kAlignLeftCentre, kLevelLabelFont, p.stroke.colour, text);
+            paint_aligned_text(p.painter, {r.max.x + 4.0f, y}, kAlignLeftCentre, kLevelLabelFont, p.stroke.colour,
+                               text);
             column.push_back(y);
         }
     }
@@ -279,7 +281,8 @@ void paint_time_lines(const DrawPaint& p) {
             const double last = std::floor((pane.max.x - x0) / w);
             for (double c = first; c <= last; ++c) {
                 if (std::fmod(c, 2.0) != 0.0) continue;
-                const float l = std::max(x0 + float(c) * w, pane.min.x), r = std::min(x0 + float(c + 1) * w, pane.max.x);
+                const float l = std::max(x0 + float(c) * w, pane.min.x),
+                            r = std::min(x0 + float(c + 1) * w, pane.max.x);
                 if (r > l) p.painter.rect_filled({{l, pane.min.y}, {r, pane.max.y}}, p.fill, 0.0f);
             }
         }
@@ -294,8 +297,8 @@ void paint_time_lines(const DrawPaint& p) {
     for (const TimeLine& l : lines) {
         p.styled({l.x, pane.min.y}, {l.x, pane.max.y});
         if (!labelled || (last_label && std::fabs(l.x - *last_label) < gap)) continue;
-        paint_aligned_text(p.painter, {l.x + 3.0f, pane.max.y - 3.0f}, kAlignLeftBottom, kLevelLabelFont, p.stroke.colour,
-                           level_value_text(l.ratio));
+        paint_aligned_text(p.painter, {l.x + 3.0f, pane.max.y - 3.0f}, kAlignLeftBottom, kLevelLabelFont,
+                           p.stroke.colour, level_value_text(l.ratio));
         last_label = l.x;
     }
 }
@@ -313,7 +316,8 @@ void paint_wedge(const DrawPaint& p) {
         Mesh mesh;
         mesh.vertices.push_back({w->centre, p.fill});
         for (const Vec2 v : arc) mesh.vertices.push_back({v, p.fill});
-        for (std::uint32_t k = 1; k + 1 < mesh.vertices.size(); ++k) mesh.indices.insert(mesh.indices.end(), {0u, k, k + 1});
+        for (std::uint32_t k = 1; k + 1 < mesh.vertices.size(); ++k)
+            mesh.indices.insert(mesh.indices.end(), {0u, k, k + 1});
         p.painter.mesh(mesh);
     }
     p.styled(w->centre, w->first);
@@ -348,9 +352,7 @@ bool paint_fib_body(const DrawPaint& p) {
             if (p.points.size() < 2) return false;
             paint_fib_levels(p);
             return true;
-        case DrawTool::FibChannel:
-            paint_fib_channel(p);
-            return true;
+        case DrawTool::FibChannel: paint_fib_channel(p); return true;
         case DrawTool::FibSpeedResistanceFan:
         case DrawTool::Pitchfan:
             if (p.points.size() >= 2) paint_fan(p);

@@ -32,10 +32,22 @@ std::optional<Pitchfork> pitchfork_geometry(DrawTool tool, std::span<const Vec2>
     const Vec2 m01 = half_way(p0, p1), m12 = half_way(p1, p2);
     Vec2 s, d;
     switch (tool) {
-        case DrawTool::SchiffPitchfork: s = {p0.x, m01.y}; d = m12 - s; break;
-        case DrawTool::ModifiedSchiffPitchfork: s = m01; d = m12 - s; break;
-        case DrawTool::InsidePitchfork: s = m12; d = p2 - m01; break;
-        default: s = p0; d = m12 - p0; break;
+        case DrawTool::SchiffPitchfork:
+            s = {p0.x, m01.y};
+            d = m12 - s;
+            break;
+        case DrawTool::ModifiedSchiffPitchfork:
+            s = m01;
+            d = m12 - s;
+            break;
+        case DrawTool::InsidePitchfork:
+            s = m12;
+            d = p2 - m01;
+            break;
+        default:
+            s = p0;
+            d = m12 - p0;
+            break;
     }
     if (std::fabs(d.x) < 0.001f) return Pitchfork{{s, m12}, {p1, p1}, {p2, p2}};
     const float x = d.x > 0.0f ? right + kExtendMargin : left - kExtendMargin;
@@ -76,9 +88,9 @@ std::vector<GannFanLine> gann_fan_geometry(const Drawing& d, const PaneMapping& 
                            .pt = m.scale.y_to_price(m.rect.min.y),
                            .direction = di,
                            .bars = m.view};
-    static constexpr FanLevel kRatios[] = {
-        {"1\u00d78", 0.125}, {"1\u00d74", 0.25}, {"1\u00d73", 1.0 / 3.0}, {"1\u00d72", 0.5}, {"1\u00d71", 1.0},
-        {"2\u00d71", 2.0},   {"3\u00d71", 3.0},  {"4\u00d71", 4.0},       {"8\u00d71", 8.0}};
+    static constexpr FanLevel kRatios[] = {{"1\u00d78", 0.125}, {"1\u00d74", 0.25}, {"1\u00d73", 1.0 / 3.0},
+                                           {"1\u00d72", 0.5},   {"1\u00d71", 1.0},  {"2\u00d71", 2.0},
+                                           {"3\u00d71", 3.0},   {"4\u00d71", 4.0},  {"8\u00d71", 8.0}};
     return fan_line_segments(window, m.scale, kRatios);
 }
 
@@ -117,10 +129,12 @@ std::optional<MeasureLabel> info_line_label(const Drawing& d, const PaneMapping&
     const Vec2 a = m.time_price_to_screen(d.pts[0].t, d.pts[0].p), b = m.time_price_to_screen(d.pts[1].t, d.pts[1].p);
     const Vec2 mid = half_way(a, b);
     const Rect pane = m.rect;
-    if (!(mid.x >= pane.min.x && mid.x <= pane.max.x && mid.y >= pane.min.y && mid.y <= pane.max.y)) return std::nullopt;
+    if (!(mid.x >= pane.min.x && mid.x <= pane.max.x && mid.y >= pane.min.y && mid.y <= pane.max.y))
+        return std::nullopt;
     const double p0 = d.pts[0].p, p1 = d.pts[1].p, diff = p1 - p0, pct = diff / p0 * 100.0;
     const double n = std::round(std::fabs(m.time_to_bar_index(d.pts[1].t) - m.time_to_bar_index(d.pts[0].t)));
-    const std::string percent = std::isfinite(pct) ? fmt::format("{}{:.2f}%", pct > 0 ? "+" : "", pct) : std::string(kMissing);
+    const std::string percent =
+        std::isfinite(pct) ? fmt::format("{}{:.2f}%", pct > 0 ? "+" : "", pct) : std::string(kMissing);
     const std::string price = format_decimals(diff, m.decimals);
     std::string text = fmt::format("{}{} ({}) \u00b7 {} {}", diff > 0 ? "+" : "", price, percent, std::int64_t(n),
                                    n == 1.0 ? "bar" : "bars");
@@ -181,9 +195,9 @@ void curve_geometry(DrawTool tool, std::span<const Vec2> pts, std::vector<Vec2>&
     for (int k = 0; k < 64; ++k) {
         const float t = float(k) / 64.0f, s = 1.0f - t;
         if (tool == DrawTool::DoubleCurve && controls.size() >= 2)
-            out.push_back(p0 * (s * s * s) + controls[0] * (3 * t * s * s) + controls[1] * (3 * t * t * s) + p1 * (t * t * t));
-        else
-            out.push_back(p0 * (s * s) + controls[0] * (2 * t * s) + p1 * (t * t));
+            out.push_back(p0 * (s * s * s) + controls[0] * (3 * t * s * s) + controls[1] * (3 * t * t * s) +
+                          p1 * (t * t * t));
+        else out.push_back(p0 * (s * s) + controls[0] * (2 * t * s) + p1 * (t * t));
     }
     out.push_back(p1);
 }
@@ -218,7 +232,8 @@ void arc_points(Vec2 c, float r, double sweep, std::vector<Vec2>& out) {
     out.clear();
     for (int k = 0; k <= 32; ++k) {
         const double a = k == 32 ? sweep : double(k) / 32.0 * sweep;
-        out.push_back({float(std::fma(double(r), std::cos(a), double(c.x))), float(std::fma(double(r), std::sin(a), double(c.y)))});
+        out.push_back({float(std::fma(double(r), std::cos(a), double(c.x))),
+                       float(std::fma(double(r), std::sin(a), double(c.y)))});
     }
 }
 
@@ -227,7 +242,8 @@ void arc_geometry(std::span<const Vec2> pts, std::vector<Vec2>& out) {
     if (pts.size() < 3) return;
     const Vec2 p0 = pts[0], p1 = pts[1], p2 = pts[2];
     const std::vector<Vec2> straight{p0, p2, p1};
-    const double d1x = double(p1.x) - p0.x, d1y = double(p1.y) - p0.y, d2x = double(p2.x) - p0.x, d2y = double(p2.y) - p0.y;
+    const double d1x = double(p1.x) - p0.x, d1y = double(p1.y) - p0.y, d2x = double(p2.x) - p0.x,
+                 d2y = double(p2.y) - p0.y;
     const double cross = d1x * d2y - d2x * d1y;
     const double l1 = d1x * d1x + d1y * d1y, l2 = d2x * d2x + d2y * d2y;
     out = straight;
@@ -235,7 +251,8 @@ void arc_geometry(std::span<const Vec2> pts, std::vector<Vec2>& out) {
     const double ux = (d2y * l1 - d1y * l2) / (2.0 * cross), uy = (d1x * l2 - d2x * l1) / (2.0 * cross);
     const double radius = std::hypot(ux, uy), cx = p0.x + ux, cy = p0.y + uy;
     if (!std::isfinite(radius) || !std::isfinite(cx) || !std::isfinite(cy)) return;
-    const double a0 = std::atan2(p0.y - cy, p0.x - cx), a1 = std::atan2(p1.y - cy, p1.x - cx), a2 = std::atan2(p2.y - cy, p2.x - cx);
+    const double a0 = std::atan2(p0.y - cy, p0.x - cx), a1 = std::atan2(p1.y - cy, p1.x - cx),
+                 a2 = std::atan2(p2.y - cy, p2.x - cx);
     const double w = wrap_angle(a1 - a0) >= wrap_angle(a2 - a0) ? 1.0 : -1.0;
     const double s1 = w * wrap_angle(w * (a2 - a0)), s2 = w * wrap_angle(w * (a1 - a2));
     std::vector<Vec2> arc;
@@ -321,8 +338,7 @@ void spiral_points(Vec2 p0, Vec2 p1, Rect pane, bool counterclockwise, float rea
     int kmax = to_int(std::ceil((std::log(std::max(dmax, 0.5f)) - std::log(r0)) / b));
     // A segment lies between the smaller of its ends' radii times cos(step)
     // and the larger; two turns more either way cover the rounding.
-    if (reach_lo > 0.0f)
-        kmin = std::max(kmin, to_int(std::floor((std::log(reach_lo) - std::log(r0)) / b)) - 3);
+    if (reach_lo > 0.0f) kmin = std::max(kmin, to_int(std::floor((std::log(reach_lo) - std::log(r0)) / b)) - 3);
     if (reach_hi < INFINITY)
         kmax = std::min(kmax, to_int(std::ceil((std::log(reach_hi / std::cos(step)) - std::log(r0)) / b)) + 3);
     if (kmax < kmin) return;

@@ -58,11 +58,17 @@ void anchor_screen_points(const Drawing& d, const PaneMapping& m, std::vector<Ve
 
 bool handles_are_anchors(DrawTool tool) {
     switch (tool) {
-        case DrawTool::HorizontalLine: case DrawTool::VerticalLine: case DrawTool::Brush: case DrawTool::Highlighter:
-        case DrawTool::ParallelChannel: case DrawTool::FlatTopBottom: case DrawTool::LongPosition:
-        case DrawTool::ShortPosition: case DrawTool::RotatedRectangle: case DrawTool::AnchoredVwap:
-        case DrawTool::RegressionTrend:
-            return false;
+        case DrawTool::HorizontalLine:
+        case DrawTool::VerticalLine:
+        case DrawTool::Brush:
+        case DrawTool::Highlighter:
+        case DrawTool::ParallelChannel:
+        case DrawTool::FlatTopBottom:
+        case DrawTool::LongPosition:
+        case DrawTool::ShortPosition:
+        case DrawTool::RotatedRectangle:
+        case DrawTool::AnchoredVwap:
+        case DrawTool::RegressionTrend: return false;
         default: return true;
     }
 }
@@ -75,9 +81,7 @@ void drawing_screen_points(const Drawing& d, const PaneMapping& m, std::vector<V
         case DrawTool::HorizontalLine:
             out.push_back({(r.min.x + r.max.x) * 0.5f, m.scale.price_to_y(d.pts[0].p)});
             return;
-        case DrawTool::VerticalLine:
-            out.push_back({map_anchor(d.pts[0], m).x, (r.min.y + r.max.y) * 0.5f});
-            return;
+        case DrawTool::VerticalLine: out.push_back({map_anchor(d.pts[0], m).x, (r.min.y + r.max.y) * 0.5f}); return;
         case DrawTool::Brush:
         case DrawTool::Highlighter: out.push_back(map_anchor(d.pts[0], m)); return;
         case DrawTool::RegressionTrend:

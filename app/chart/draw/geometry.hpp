@@ -19,7 +19,8 @@ struct Segment {
 };
 
 // The Fibonacci levels in table order.
-inline constexpr std::array<double, 11> kFibLevels = {0, 0.236, 0.382, 0.5, 0.618, 0.786, 1, 1.618, 2.618, 3.618, 4.236};
+inline constexpr std::array<double, 11> kFibLevels = {0, 0.236, 0.382, 0.5,   0.618, 0.786,
+                                                      1, 1.618, 2.618, 3.618, 4.236};
 
 // Lines extended to an edge stop this far beyond it.
 inline constexpr float kExtendMargin = 10.0f;

@@ -25,7 +25,8 @@ bool rectangle_box_hit(Vec2 p, std::span<const Vec2> pts) { return pts.size() >=
 bool fib_extension_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::span<const Vec2> pts) {
     const Vec2 a = pts[0], b = pts.size() == 2 ? pts[1] : pts[2];
     if (!(std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x))) return false;
-    if (d.pts.size() < 3) return std::min(pts[0].y, pts[1].y) - 4.0f <= p.y && p.y <= std::max(pts[0].y, pts[1].y) + 4.0f;
+    if (d.pts.size() < 3)
+        return std::min(pts[0].y, pts[1].y) - 4.0f <= p.y && p.y <= std::max(pts[0].y, pts[1].y) + 4.0f;
     float lo = INFINITY, hi = -INFINITY;
     for (const double r : kFibLevels) {
         const float y = m.scale.price_to_y(d.pts[2].p + r * (d.pts[1].p - d.pts[0].p));
@@ -78,7 +79,8 @@ bool fan_hit(const Drawing& d, Vec2 p, std::span<const Vec2> pts, Rect pane) {
         if (!(std::fabs(dd.x) >= 0.001f && std::fabs(dd.y) >= 0.001f)) return false;
         for (const double r : kFibLevels) {
             if (!(r > 0.0 && r < 1.0)) continue;
-            if (near_ray(p, o, {dd.x, float(r) * dd.y}, pane) || near_ray(p, o, {float(r) * dd.x, dd.y}, pane)) return true;
+            if (near_ray(p, o, {dd.x, float(r) * dd.y}, pane) || near_ray(p, o, {float(r) * dd.x, dd.y}, pane))
+                return true;
         }
         return false;
     }
@@ -175,7 +177,8 @@ bool candles_hit(const Drawing& d, const PaneMapping& m, Vec2 p, std::optional<C
     if (!run) return false;
     const double a = (m.view.x_to_index(p.x - kBodyHitDistance) - run->first_index) / run->step;
     const double b = (m.view.x_to_index(p.x + kBodyHitDistance) - run->first_index) / run->step;
-    const double lo = std::max(std::ceil(std::min(a, b)), 0.0), hi = std::min(std::floor(std::max(a, b)), double(run->count) - 1.0);
+    const double lo = std::max(std::ceil(std::min(a, b)), 0.0),
+                 hi = std::min(std::floor(std::max(a, b)), double(run->count) - 1.0);
     for (double k = lo; k <= hi; ++k) {
         const CandleGeometry c = run_candle(*run, d, m, std::size_t(k));
         if (in_box(p, {c.x - c.half_width - kBodyHitDistance, c.body_top - kBodyHitDistance},
@@ -196,15 +199,15 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
     switch (d.tool) {
         case DrawTool::TrendLine:
         case DrawTool::Arrow:
-        case DrawTool::TrendAngle:
-            return n >= 2 && near_extended(p, pts[0], pts[1], s, pane);
+        case DrawTool::TrendAngle: return n >= 2 && near_extended(p, pts[0], pts[1], s, pane);
         case DrawTool::InfoLine:
             return n >= 2 && (near_extended(p, pts[0], pts[1], s, pane) || label_box_hit(d, m, p, text));
         case DrawTool::PositionForecast:
             return n >= 2 && (near_extended(p, pts[0], pts[1], DrawStyle{}, pane) || label_box_hit(d, m, p, text));
-        case DrawTool::Pitchfork: case DrawTool::SchiffPitchfork: case DrawTool::ModifiedSchiffPitchfork:
-        case DrawTool::InsidePitchfork:
-            return n >= 3 && pitchfork_hit(d, p, pts, pane);
+        case DrawTool::Pitchfork:
+        case DrawTool::SchiffPitchfork:
+        case DrawTool::ModifiedSchiffPitchfork:
+        case DrawTool::InsidePitchfork: return n >= 3 && pitchfork_hit(d, p, pts, pane);
         case DrawTool::FibSpeedResistanceFan:
         case DrawTool::Pitchfan: return n >= 2 && fan_hit(d, p, pts, pane);
         case DrawTool::GannFan:
@@ -228,21 +231,20 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
         case DrawTool::FibSpiral:
             if (n < 2) return false;
             if (near_segment(p, pts[0], pts[1])) return true;
-        {
-            // Only the turns that pass within reach of the pointer.
-            const float from_centre = length(p - pts[0]);
-            fib_spiral_geometry_within(pts[0], pts[1], pane, s.counterclockwise, from_centre - kBodyHitDistance,
-                                       from_centre + kBodyHitDistance, scratch.path);
-            return near_path(p, scratch.path);
-        }
-        case DrawTool::FibTimeZones: case DrawTool::TrendBasedFibTime: case DrawTool::CyclicLines:
-        case DrawTool::TimeCycles:
-            return time_lines_hit(d, m, p, pts);
+            {
+                // Only the turns that pass within reach of the pointer.
+                const float from_centre = length(p - pts[0]);
+                fib_spiral_geometry_within(pts[0], pts[1], pane, s.counterclockwise, from_centre - kBodyHitDistance,
+                                           from_centre + kBodyHitDistance, scratch.path);
+                return near_path(p, scratch.path);
+            }
+        case DrawTool::FibTimeZones:
+        case DrawTool::TrendBasedFibTime:
+        case DrawTool::CyclicLines:
+        case DrawTool::TimeCycles: return time_lines_hit(d, m, p, pts);
         case DrawTool::RegressionTrend: return regression_hit(d, m, p);
         case DrawTool::Curve:
-        case DrawTool::DoubleCurve:
-            curve_geometry(d.tool, pts, scratch.path);
-            return near_path(p, scratch.path);
+        case DrawTool::DoubleCurve: curve_geometry(d.tool, pts, scratch.path); return near_path(p, scratch.path);
         case DrawTool::SineLine:
             sine_line_geometry(d, m, scratch.path, p.x - kBodyHitDistance, p.x + kBodyHitDistance);
             return near_path(p, scratch.path);
@@ -268,9 +270,7 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
             const auto g = arrow_marker_geometry(pts[0], pts[1], float(s.width));
             return g && (point_in_polygon(p, g->shaft) || point_in_polygon(p, g->head));
         }
-        case DrawTool::AnchoredVwap:
-            anchored_vwap_geometry(d, m, scratch.path);
-            return near_path(p, scratch.path);
+        case DrawTool::AnchoredVwap: anchored_vwap_geometry(d, m, scratch.path); return near_path(p, scratch.path);
         case DrawTool::Ray: return n >= 2 && near_segment(p, pts[0], ray_end(pts[0], pts[1], pane));
         case DrawTool::ExtendedLine: {
             if (n < 2) return false;
@@ -283,26 +283,38 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
             return n >= 1 && std::fabs(p.y - pts[0].y) <= kBodyHitDistance && p.x >= pts[0].x - kBodyHitDistance;
         case DrawTool::VerticalLine: return n >= 1 && std::fabs(p.x - pts[0].x) <= kBodyHitDistance;
         case DrawTool::CrossLine:
-            return n >= 1 && (std::fabs(p.x - pts[0].x) <= kBodyHitDistance || std::fabs(p.y - pts[0].y) <= kBodyHitDistance);
+            return n >= 1 &&
+                   (std::fabs(p.x - pts[0].x) <= kBodyHitDistance || std::fabs(p.y - pts[0].y) <= kBodyHitDistance);
         case DrawTool::ParallelChannel: {
             if (n < 3) return false;
             const Vec2 off{0.0f, pts[2].y - pts[0].y};
             const Vec2 quad[4] = {pts[0], pts[1], pts[1] + off, pts[0] + off};
             return point_in_polygon(p, quad);
         }
-        case DrawTool::Rectangle: case DrawTool::Ellipse: case DrawTool::PriceRange: case DrawTool::DateRange:
-        case DrawTool::DatePriceRange: case DrawTool::GannBox: case DrawTool::GannSquare:
-        case DrawTool::GannSquareFixed: case DrawTool::Table: case DrawTool::Image:
-            return rectangle_box_hit(p, pts);
+        case DrawTool::Rectangle:
+        case DrawTool::Ellipse:
+        case DrawTool::PriceRange:
+        case DrawTool::DateRange:
+        case DrawTool::DatePriceRange:
+        case DrawTool::GannBox:
+        case DrawTool::GannSquare:
+        case DrawTool::GannSquareFixed:
+        case DrawTool::Table:
+        case DrawTool::Image: return rectangle_box_hit(p, pts);
         case DrawTool::FibRetracement:
             return n >= 2 && in_box(p, {pts[0].x, std::min(pts[0].y, pts[1].y) - 4.0f},
                                     {pts[1].x, std::max(pts[0].y, pts[1].y) + 4.0f});
         case DrawTool::FibExtension: return n >= 2 && fib_extension_hit(d, m, p, pts);
         case DrawTool::FibChannel: return n >= 2 && fib_channel_hit(d, p, pts, pane);
-        case DrawTool::Path: case DrawTool::Brush: case DrawTool::ElliottImpulseWave:
-        case DrawTool::ElliottCorrectionWave: case DrawTool::ElliottTriangleWave: case DrawTool::ElliottWxy:
-        case DrawTool::ElliottTripleComboWave: case DrawTool::AbcdPattern: case DrawTool::XabcdPattern:
-            return n >= 2 && near_path(p, pts);
+        case DrawTool::Path:
+        case DrawTool::Brush:
+        case DrawTool::ElliottImpulseWave:
+        case DrawTool::ElliottCorrectionWave:
+        case DrawTool::ElliottTriangleWave:
+        case DrawTool::ElliottWxy:
+        case DrawTool::ElliottTripleComboWave:
+        case DrawTool::AbcdPattern:
+        case DrawTool::XabcdPattern: return n >= 2 && near_path(p, pts);
         case DrawTool::ThreeDrivesPattern:
             return n >= 2 && (near_path(p, pts) || (n >= 4 && near_segment(p, pts[1], pts[3])) ||
                               (n >= 6 && near_segment(p, pts[3], pts[5])));
@@ -319,11 +331,16 @@ bool drawing_body_hit(const Drawing& d, const PaneMapping& m, Vec2 p, const Pain
         case DrawTool::Text:
             // The box the painter lays out, not an estimate from the character count.
             return n >= 1 && in_box(p, text_tool_box(text, d, pts[0]).min, text_tool_box(text, d, pts[0]).max);
-        case DrawTool::PriceLabel: case DrawTool::Note: case DrawTool::Comment: case DrawTool::SocialPost: {
+        case DrawTool::PriceLabel:
+        case DrawTool::Note:
+        case DrawTool::Comment:
+        case DrawTool::SocialPost: {
             const auto label = drawing_label_layout(d, m, text);
             return label && in_box(p, label->box.min, label->box.max);
         }
-        case DrawTool::PriceNote: case DrawTool::Callout: case DrawTool::Signpost: {
+        case DrawTool::PriceNote:
+        case DrawTool::Callout:
+        case DrawTool::Signpost: {
             if (n < 2) return false;
             const auto label = drawing_label_layout(d, m, text);
             if (!label) return near_segment(p, pts[0], pts[1]);
@@ -403,7 +420,8 @@ std::optional<DrawingHit> hit_test_drawing(std::span<const Drawing> drawings, co
             if (std::hypot(pointer.x - h.x, pointer.y - h.y) <= kHandleHitDistance)
                 return DrawingHit{HitPart::Handle, i, d.id, d.tool, d.locked};
         }
-        if (drawing_body_hit(d, mapping, pointer, text, scratch)) return DrawingHit{HitPart::Body, 0, d.id, d.tool, d.locked};
+        if (drawing_body_hit(d, mapping, pointer, text, scratch))
+            return DrawingHit{HitPart::Body, 0, d.id, d.tool, d.locked};
     }
     return std::nullopt;
 }

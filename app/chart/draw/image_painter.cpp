@@ -25,9 +25,9 @@ std::uint8_t image_fade_channel(std::uint8_t c) {
 
 void paint_image_placeholder(Painter& painter, const ImagePaintInput& in, std::string_view text) {
     const Rgba c = in.stroke.colour;
-    painter.rect_filled(in.rect, Rgba{image_fade_channel(c.r), image_fade_channel(c.g), image_fade_channel(c.b),
-                                      image_fade_channel(c.a)},
-                        0.0f);
+    painter.rect_filled(
+        in.rect,
+        Rgba{image_fade_channel(c.r), image_fade_channel(c.g), image_fade_channel(c.b), image_fade_channel(c.a)}, 0.0f);
     painter.rect_stroke(in.rect, c, 0.0f, in.stroke.width);
     const FontSpec font{FontFamily::Proportional, 13.0f};
     const Vec2 size = painter.text_size(font, text);

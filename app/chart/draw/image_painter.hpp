@@ -33,10 +33,10 @@ struct ChartImageHost {
 };
 
 struct ImagePaintInput {
-    Rect rect;               // the box between the first two anchors, screen pixels
-    Rect clip;               // the pane's clip rectangle
+    Rect rect;  // the box between the first two anchors, screen pixels
+    Rect clip;  // the pane's clip rectangle
     std::uint8_t opacity = 255;
-    DrawStroke stroke;       // premultiplied colour; width already widened when highlighted
+    DrawStroke stroke;  // premultiplied colour; width already widened when highlighted
     bool highlighted = false;
 };
 

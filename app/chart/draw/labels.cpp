@@ -30,14 +30,19 @@ std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMap
     const float x_first = m.view.index_to_x(m.time_to_bar_index(d.pts[0].t));
     const Rect pane = m.rect;
     const float ref_x = d.tool == DrawTool::Signpost ? x_first : label.x;
-    if (!(ref_x >= pane.min.x && ref_x <= pane.max.x && label.y >= pane.min.y && label.y <= pane.max.y)) return std::nullopt;
+    if (!(ref_x >= pane.min.x && ref_x <= pane.max.x && label.y >= pane.min.y && label.y <= pane.max.y))
+        return std::nullopt;
 
     const std::string_view text = trimmed(d.text);
     std::string shown;
     const std::string price = format_decimals(d.pts[0].p, m.decimals);
     switch (d.tool) {
         case DrawTool::PriceNote: shown = text.empty() ? price : price + "\n" + std::string(text); break;
-        case DrawTool::Callout: case DrawTool::Signpost: case DrawTool::Note: case DrawTool::Pin: case DrawTool::Comment:
+        case DrawTool::Callout:
+        case DrawTool::Signpost:
+        case DrawTool::Note:
+        case DrawTool::Pin:
+        case DrawTool::Comment:
             shown = text.empty() ? std::string(drawing_tool_label(d.tool)) : std::string(text);
             break;
         case DrawTool::SocialPost: {
@@ -50,7 +55,8 @@ std::optional<DrawingLabel> drawing_label_layout(const Drawing& d, const PaneMap
     DrawingLabel out;
     out.font = {FontFamily::Medium, float(d.style.font)};
     const bool wraps = d.tool != DrawTool::PriceLabel;
-    wrap_text_lines(painter, out.font, shown, wraps ? std::min(std::max(pane.width() - 12.0f, 1.0f), 240.0f) : 0.0f, out.lines);
+    wrap_text_lines(painter, out.font, shown, wraps ? std::min(std::max(pane.width() - 12.0f, 1.0f), 240.0f) : 0.0f,
+                    out.lines);
     Vec2 size{};
     for (const std::string& l : out.lines) {
         const Vec2 s = painter.text_size(out.font, l);
@@ -95,10 +101,16 @@ void paint_table_drawing(Painter& painter, Rect clip, const Drawing& d, Rect r, 
         cols = t.empty() || t.front().empty() ? 1 : std::min<std::size_t>(t.front().size(), 8);
     }
     painter.rect_filled(r, fill, 0.0f);
-    auto y_at = [&](std::size_t i) { return (1.0f - float(i) / float(rows)) * r.min.y + float(i) / float(rows) * r.max.y; };
-    auto x_at = [&](std::size_t j) { return (1.0f - float(j) / float(cols)) * r.min.x + float(j) / float(cols) * r.max.x; };
-    for (std::size_t i = 0; i <= rows; ++i) stroke_styled_polyline(painter, clip, {r.min.x, y_at(i)}, {r.max.x, y_at(i)}, stroke, d.style.line);
-    for (std::size_t j = 0; j <= cols; ++j) stroke_styled_polyline(painter, clip, {x_at(j), r.min.y}, {x_at(j), r.max.y}, stroke, d.style.line);
+    auto y_at = [&](std::size_t i) {
+        return (1.0f - float(i) / float(rows)) * r.min.y + float(i) / float(rows) * r.max.y;
+    };
+    auto x_at = [&](std::size_t j) {
+        return (1.0f - float(j) / float(cols)) * r.min.x + float(j) / float(cols) * r.max.x;
+    };
+    for (std::size_t i = 0; i <= rows; ++i)
+        stroke_styled_polyline(painter, clip, {r.min.x, y_at(i)}, {r.max.x, y_at(i)}, stroke, d.style.line);
+    for (std::size_t j = 0; j <= cols; ++j)
+        stroke_styled_polyline(painter, clip, {x_at(j), r.min.y}, {x_at(j), r.max.y}, stroke, d.style.line);
     if (!d.table) return;
     const FontSpec font{FontFamily::Proportional, float(d.style.font)};
     for (std::size_t i = 0; i < rows && i < d.table->rows.size(); ++i) {
@@ -108,10 +120,12 @@ void paint_table_drawing(Painter& painter, Rect clip, const Drawing& d, Rect r, 
             if (row[j].empty()) continue;
             const float left = x_at(j) + 3.0f, right = x_at(j + 1) - 3.0f;
             if (!(bottom > top && right > left)) continue;
-            const Rect cell{{std::max(left, clip.min.x), std::max(top, clip.min.y)}, {std::min(right, clip.max.x), std::min(bottom, clip.max.y)}};
+            const Rect cell{{std::max(left, clip.min.x), std::max(top, clip.min.y)},
+                            {std::min(right, clip.max.x), std::min(bottom, clip.max.y)}};
             if (!(cell.max.x > cell.min.x && cell.max.y > cell.min.y)) continue;
             painter.push_clip(cell);
-            paint_aligned_text(painter, {left, (top + bottom) / 2.0f}, kAlignLeftCentre, font, Rgba{255, 255, 255, 255}, row[j]);
+            paint_aligned_text(painter, {left, (top + bottom) / 2.0f}, kAlignLeftCentre, font, Rgba{255, 255, 255, 255},
+                               row[j]);
             painter.pop_clip();
         }
     }

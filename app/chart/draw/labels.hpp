@@ -19,8 +19,8 @@ namespace orv::app {
 
 struct DrawingLabel {
     Rect box;
-    Vec2 point;                       // the point the box belongs to
-    std::vector<std::string> lines;   // laid out, wrapped
+    Vec2 point;                      // the point the box belongs to
+    std::vector<std::string> lines;  // laid out, wrapped
     FontSpec font;
 };
 

@@ -21,14 +21,17 @@ namespace {
 
 Rect clip_of(const PaneFrame& frame) {
     const Rect a = frame.main().rect, b = frame.area;
-    return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)}, {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
+    return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)},
+            {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
 }
 
 PaneMapping main_mapping(const Chart& chart, const PaneFrame& frame) {
     return pane_mapping_for(chart, frame.view, frame.main().scale, frame.main().rect);
 }
 
-bool is_cursor_tool(DrawTool t) { return t == DrawTool::Cross || t == DrawTool::Eraser || t == DrawTool::Zoom || t == DrawTool::Measure; }
+bool is_cursor_tool(DrawTool t) {
+    return t == DrawTool::Cross || t == DrawTool::Eraser || t == DrawTool::Zoom || t == DrawTool::Measure;
+}
 
 Drawing* find_drawing(Chart& chart, std::uint64_t id) {
     for (Drawing& d : chart.drawings)
@@ -51,9 +54,10 @@ void run_drag(Chart& chart, ChartUiState& state, const PaneFrame& frame, const P
     DrawingDrag& drag = *state.drawing_drag;
     if (in.dragged && in.pointer) {
         const bool exact = drag.tool == DrawTool::Highlighter ||
-                           ((drag.tool == DrawTool::Curve || drag.tool == DrawTool::DoubleCurve) && drag.target.handle &&
-                            *drag.target.handle >= 2);
-        const ChartPoint now = free_anchor(chart, frame, m, *in.pointer, exact, magnet && drag.target.handle.has_value());
+                           ((drag.tool == DrawTool::Curve || drag.tool == DrawTool::DoubleCurve) &&
+                            drag.target.handle && *drag.target.handle >= 2);
+        const ChartPoint now =
+            free_anchor(chart, frame, m, *in.pointer, exact, magnet && drag.target.handle.has_value());
         // A pointer beyond what the scale can read moves nothing.
         Drawing* d = std::isfinite(now.p) ? find_drawing(chart, drag.id) : nullptr;
         if (d) {
@@ -75,7 +79,7 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
     if (in.pointer && main.contains(*in.pointer)) {
         if (const auto hit = hit_at(*in.pointer)) {
             state.hovered_drawing = hit->id;
-            out.cursor = hit->locked || s.lock_all ? DrawingCursor::Plain
+            out.cursor = hit->locked || s.lock_all      ? DrawingCursor::Plain
                          : hit->part == HitPart::Handle ? DrawingCursor::Grab
                                                         : DrawingCursor::Move;
         }
@@ -107,7 +111,8 @@ void select_and_move(Chart& chart, ChartUiState& state, const PaneFrame& frame, 
             state.selected_drawing = hit->id;
             DragTarget target;
             if (hit->part == HitPart::Handle) target.handle = hit->handle;
-            state.drawing_drag = DrawingDrag{hit->id, hit->tool, target, free_anchor(chart, frame, m, in.press, exact, false)};
+            state.drawing_drag =
+                DrawingDrag{hit->id, hit->tool, target, free_anchor(chart, frame, m, in.press, exact, false)};
         }
     }
     if (state.drawing_drag) {
@@ -155,7 +160,8 @@ void place(Chart& chart, ChartUiState& state, const PaneFrame& frame, const Pane
     if (progress && in.double_clicked &&
         (tool == DrawTool::Path || (tool == DrawTool::Polyline && state.placement_clicks >= 3))) {
         auto& pts = progress->pts;
-        pts.resize(std::max<std::size_t>(pts.size() >= 2 ? pts.size() - 2 : pts.size(), std::min<std::size_t>(2, pts.size())));
+        pts.resize(
+            std::max<std::size_t>(pts.size() >= 2 ? pts.size() - 2 : pts.size(), std::min<std::size_t>(2, pts.size())));
         commit_drawing(chart, state);
         return;
     }
@@ -227,10 +233,12 @@ void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& c
         }
         paint_open_pin_note(painter, chart, state, m);
     }
-    if (state.drawing_in_progress) paint_drawings(painter, scratch, *state.drawing_in_progress, m, true, pane_background);
+    if (state.drawing_in_progress)
+        paint_drawings(painter, scratch, *state.drawing_in_progress, m, true, pane_background);
     if (state.zoom_box.active && pointer) {
         const Rect r = frame.main().rect;
-        const float x0 = std::min(state.zoom_box.start_x, pointer->x), x1 = std::max(state.zoom_box.start_x, pointer->x);
+        const float x0 = std::min(state.zoom_box.start_x, pointer->x),
+                    x1 = std::max(state.zoom_box.start_x, pointer->x);
         painter.rect_filled({{x0, r.min.y}, {x1, r.max.y}}, color_from_rgba_word(0x2962FF1E), 0.0f);
     }
     painter.pop_clip();
@@ -238,7 +246,8 @@ void paint_drawings_layer(Painter& painter, DrawScratch& scratch, const Chart& c
 
 std::optional<Rect> selected_drawing_extent(const Chart& chart, const ChartUiState& state, const PaneFrame& frame) {
     if (frame.panes.empty() || !state.selected_drawing) return std::nullopt;
-    const auto it = std::ranges::find_if(chart.drawings, [&](const Drawing& d) { return d.id == *state.selected_drawing; });
+    const auto it =
+        std::ranges::find_if(chart.drawings, [&](const Drawing& d) { return d.id == *state.selected_drawing; });
     if (it == chart.drawings.end() || it->pts.empty()) return std::nullopt;
     const PaneMapping m = main_mapping(chart, frame);
     constexpr float kFar = std::numeric_limits<float>::infinity();
@@ -246,7 +255,8 @@ std::optional<Rect> selected_drawing_extent(const Chart& chart, const ChartUiSta
     for (const Anchor& a : it->pts) {
         const Vec2 p = m.time_price_to_screen(a.t, a.p);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
-        box = {{std::min(box.min.x, p.x), std::min(box.min.y, p.y)}, {std::max(box.max.x, p.x), std::max(box.max.y, p.y)}};
+        box = {{std::min(box.min.x, p.x), std::min(box.min.y, p.y)},
+               {std::max(box.max.x, p.x), std::max(box.max.y, p.y)}};
     }
     const Rect pane = clip_of(frame);
     box = {{std::max(box.min.x, pane.min.x), std::max(box.min.y, pane.min.y)},
@@ -281,7 +291,8 @@ DrawingOutcome drawing_interaction(Chart& chart, ChartUiState& state, const Pane
         state.drawing_in_progress.reset();
         state.placement_clicks = 0;
     }
-    if (s.tool == DrawTool::Cross || s.tool == DrawTool::Eraser) select_and_move(chart, state, frame, text, scratch, m, in, s, out);
+    if (s.tool == DrawTool::Cross || s.tool == DrawTool::Eraser)
+        select_and_move(chart, state, frame, text, scratch, m, in, s, out);
     return out;
 }
 

@@ -39,10 +39,10 @@ struct DrawingPointer {
 
 struct DrawingSettings {
     DrawTool tool = DrawTool::Cross;
-    DrawStyle style;              // the tool's default style
+    DrawStyle style;  // the tool's default style
     bool magnet = false;
-    bool lock_all = false;        // every drawing of the chart is locked
-    bool hide = false;            // drawings are neither shown nor hit
+    bool lock_all = false;  // every drawing of the chart is locked
+    bool hide = false;      // drawings are neither shown nor hit
 };
 
 enum class DrawingCursor : std::uint8_t { None, Plain, Move, Grab };

@@ -143,8 +143,8 @@ bool paint_line_body(const DrawPaint& p) {
         case DrawTool::InfoLine: {
             if (n < 2) return false;
             const bool both = d.tool == DrawTool::ExtendedLine;
-            const Segment s = extended_segment(pts[0], pts[1], both || d.style.extend_left,
-                                               both || d.style.extend_right, pane);
+            const Segment s =
+                extended_segment(pts[0], pts[1], both || d.style.extend_left, both || d.style.extend_right, pane);
             p.styled(s.a, s.b);
             if (d.tool == DrawTool::InfoLine) paint_info_label(p);
             if (d.tool == DrawTool::Arrow) {

@@ -56,9 +56,7 @@ bool step_measurement(Measurement& m, const PaneMapping& mapping, const DrawingP
             measuring_end(m, measuring_point(mapping, *in.pointer, opt.magnet));
             m.phase = Phase::Finished;
             return false;
-        case Phase::Finished:
-            m.phase = Phase::None;
-            return opt.measure_tool;
+        case Phase::Finished: m.phase = Phase::None; return opt.measure_tool;
         case Phase::None:
             measuring_start(m, measuring_point(mapping, *in.pointer, opt.magnet));
             m.phase = Phase::Measuring;

@@ -14,11 +14,20 @@ void DrawPaint::styled_path(std::span<const Vec2> path) const {
 
 bool paints_own_text(DrawTool tool) {
     switch (tool) {
-        case DrawTool::Rectangle: case DrawTool::Text: case DrawTool::ArrowUp: case DrawTool::ArrowDown:
-        case DrawTool::PriceNote: case DrawTool::Callout: case DrawTool::Signpost: case DrawTool::Note:
-        case DrawTool::Pin: case DrawTool::Comment: case DrawTool::Icon: case DrawTool::Table:
-        case DrawTool::Image: case DrawTool::SocialPost:
-            return true;
+        case DrawTool::Rectangle:
+        case DrawTool::Text:
+        case DrawTool::ArrowUp:
+        case DrawTool::ArrowDown:
+        case DrawTool::PriceNote:
+        case DrawTool::Callout:
+        case DrawTool::Signpost:
+        case DrawTool::Note:
+        case DrawTool::Pin:
+        case DrawTool::Comment:
+        case DrawTool::Icon:
+        case DrawTool::Table:
+        case DrawTool::Image:
+        case DrawTool::SocialPost: return true;
         default: return false;
     }
 }
@@ -37,8 +46,7 @@ void paint_drawing_caption(const DrawPaint& p) {
     if (d.tool == DrawTool::HorizontalLine || d.tool == DrawTool::HorizontalRay)
         paint_aligned_text(p.painter, {p.pane().max.x - 6.0f, p0.y - 3.0f}, kAlignRightBottom, font, p.stroke.colour,
                            d.text);
-    else
-        paint_aligned_text(p.painter, {p0.x, p0.y - 4.0f}, kAlignLeftBottom, font, p.stroke.colour, d.text);
+    else paint_aligned_text(p.painter, {p0.x, p0.y - 4.0f}, kAlignLeftBottom, font, p.stroke.colour, d.text);
 }
 
 void paint_drawing_handles(const DrawPaint& p) {
@@ -61,18 +69,19 @@ void paint_drawings(Painter& painter, DrawScratch& scratch, const Drawing& drawi
     for (Vec2 q : scratch.points)
         if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
     const Rgba fill = color_from_rgba_word(drawing.style.fill);
-    const DrawPaint p{painter,
-                      scratch,
-                      drawing,
-                      mapping,
-                      emphasised,
-                      pane_background,
-                      DrawStroke{float(drawing.style.width) + (emphasised ? 0.5f : 0.0f), color_from_rgba_word(drawing.style.color)},
-                      fill,
-                      fill.a != 0,
-                      scratch.points};
-    const bool painted = paint_line_body(p) || paint_fib_body(p) || paint_shape_body(p) || paint_range_body(p) ||
-                         paint_pattern_body(p);
+    const DrawPaint p{
+        painter,
+        scratch,
+        drawing,
+        mapping,
+        emphasised,
+        pane_background,
+        DrawStroke{float(drawing.style.width) + (emphasised ? 0.5f : 0.0f), color_from_rgba_word(drawing.style.color)},
+        fill,
+        fill.a != 0,
+        scratch.points};
+    const bool painted =
+        paint_line_body(p) || paint_fib_body(p) || paint_shape_body(p) || paint_range_body(p) || paint_pattern_body(p);
     if (!painted) paint_fallback_legs(p);
     paint_drawing_caption(p);
     if (emphasised) paint_drawing_handles(p);

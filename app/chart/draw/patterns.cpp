@@ -34,8 +34,8 @@ void pattern_legs(const DrawPaint& p, Labels labels) {
 }
 
 void vertex_letter_label(const DrawPaint& p, Vec2 at, bool above, std::string_view letter) {
-    paint_aligned_text(p.painter, {at.x, above ? at.y - 7.0f : at.y + 7.0f}, above ? kAlignCentreBottom : kAlignCentreTop,
-                       pattern_font(p), p.stroke.colour, letter);
+    paint_aligned_text(p.painter, {at.x, above ? at.y - 7.0f : at.y + 7.0f},
+                       above ? kAlignCentreBottom : kAlignCentreTop, pattern_font(p), p.stroke.colour, letter);
 }
 
 void first_letter(const DrawPaint& p, std::string_view letter) {
@@ -58,7 +58,8 @@ void harmonic_ratios(const DrawPaint& p) {
     if (d.tool == DrawTool::CypherPattern) {
         if (d.pts.size() < 5) return;
         const double xa = std::fabs(price(1) - price(0)), xc = std::fabs(price(3) - price(0));
-        paint_ratio_label(p, mid(pts[1], pts[2]) + up, kAlignCentreBottom, "AB/XA", std::fabs(price(2) - price(1)) / xa);
+        paint_ratio_label(p, mid(pts[1], pts[2]) + up, kAlignCentreBottom, "AB/XA",
+                          std::fabs(price(2) - price(1)) / xa);
         paint_ratio_label(p, mid(pts[2], pts[3]) + up, kAlignCentreBottom, "XC/XA", xc / xa);
         paint_ratio_label(p, mid(pts[3], pts[4]) + down, kAlignCentreTop, "CD/XC", std::fabs(price(4) - price(3)) / xc);
         return;
@@ -96,11 +97,11 @@ void head_and_shoulders(const DrawPaint& p) {
     const auto& pts = p.points;
     for (std::size_t i = 1; i < pts.size(); ++i) p.styled(pts[i - 1], pts[i]);
     if (const auto neck = head_and_shoulders_geometry(pts, d.style.extend_left, d.style.extend_right, p.pane()))
-        stroke_styled_polyline(p.painter, p.pane(), neck->a, neck->b, {p.stroke.width, fade_colour(p.stroke.colour, 0.7f)},
-                               series::LineStyle::Dashed);
+        stroke_styled_polyline(p.painter, p.pane(), neck->a, neck->b,
+                               {p.stroke.width, fade_colour(p.stroke.colour, 0.7f)}, series::LineStyle::Dashed);
     if (!d.style.labels) return;
     const std::size_t n = pts.size();
-    const bool above = n >= 5 ? pts[3].y <= (pts[2].y + pts[4].y) / 2.0f
+    const bool above = n >= 5   ? pts[3].y <= (pts[2].y + pts[4].y) / 2.0f
                        : n >= 3 ? pts[1].y <= pts[2].y
                        : n == 2 ? pts[1].y <= pts[0].y
                                 : true;

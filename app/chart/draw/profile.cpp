@@ -32,7 +32,8 @@ std::optional<ProfileRange> range_volume_profile_geometry(const Drawing& d, cons
     auto profile = series::volume_profile_rows(m.bars.data() + lo, hi - lo + 1, 24, 0.7);
     if (!profile) return std::nullopt;
     const float half = 0.5f * m.view.bar_spacing;
-    return ProfileRange{std::move(*profile), m.view.index_to_x(double(lo)) - half, m.view.index_to_x(double(hi)) + half};
+    return ProfileRange{std::move(*profile), m.view.index_to_x(double(lo)) - half,
+                        m.view.index_to_x(double(hi)) + half};
 }
 
 std::pair<float, float> profile_y_span(const ProfileRange& r, const ScaleWindow& scale) {

@@ -58,7 +58,8 @@ void paint_range_measure(const DrawPaint& p) {
     const double p0 = d.pts[0].p, p1 = d.pts[1].p, dp = p1 - p0;
     const double bars = std::round(p.mapping.time_to_bar_index(d.pts[1].t) - p.mapping.time_to_bar_index(d.pts[0].t));
     const std::int64_t n = saturate_ms(bars);
-    const std::string price = std::isfinite(dp) ? fmt::format("{:.{}f}", dp, int(p.mapping.decimals)) : std::string(kMissing);
+    const std::string price =
+        std::isfinite(dp) ? fmt::format("{:.{}f}", dp, int(p.mapping.decimals)) : std::string(kMissing);
     const std::string percent = range_percent_text(p0, p1);
     const std::string span = span_duration_text(d.pts[0].t, d.pts[1].t);
     std::string text;
@@ -93,8 +94,10 @@ void paint_position(const DrawPaint& p) {
     const float left = g->left, right = g->right;
     const PriceToY py(p.mapping.scale);
     const float ye = py(entry), yt = py(target), ys = py(stop);
-    p.painter.rect_filled({{left, std::min(ye, yt)}, {right, std::max(ye, yt)}}, color_from_rgba_word(0x0899813C), 0.0f);
-    p.painter.rect_filled({{left, std::min(ye, ys)}, {right, std::max(ye, ys)}}, color_from_rgba_word(0xF236453C), 0.0f);
+    p.painter.rect_filled({{left, std::min(ye, yt)}, {right, std::max(ye, yt)}}, color_from_rgba_word(0x0899813C),
+                          0.0f);
+    p.painter.rect_filled({{left, std::min(ye, ys)}, {right, std::max(ye, ys)}}, color_from_rgba_word(0xF236453C),
+                          0.0f);
     p.painter.line({left, ye}, {right, ye}, color_from_rgba_word(0x8C8C8CFF), 1.0f);
     const float xm = (left + right) * 0.5f;
     auto change = [&](double price) {
@@ -111,9 +114,11 @@ void paint_position(const DrawPaint& p) {
         "Target: " + drawing_price_text(target, p.mapping.decimals) + " (" + change(target) + ")";
     const std::string stop_text = "Stop: " + drawing_price_text(stop, p.mapping.decimals) + " (" + change(stop) + ")";
     paint_anchored_label(p.painter, {centre_inside(target_text), ye > yt ? yt - 4.0f : yt + 4.0f},
-                         ye > yt ? kAlignCentreBottom : kAlignCentreTop, target_text, kRangeWhite, color_from_rgba_word(0x089981FF));
+                         ye > yt ? kAlignCentreBottom : kAlignCentreTop, target_text, kRangeWhite,
+                         color_from_rgba_word(0x089981FF));
     paint_anchored_label(p.painter, {centre_inside(stop_text), ye > ys ? ys - 4.0f : ys + 4.0f},
-                         ye > ys ? kAlignCentreBottom : kAlignCentreTop, stop_text, kRangeWhite, color_from_rgba_word(0xF23645FF));
+                         ye > ys ? kAlignCentreBottom : kAlignCentreTop, stop_text, kRangeWhite,
+                         color_from_rgba_word(0xF23645FF));
     const double ratio = entry == stop ? 0.0 : std::fabs((target - entry) / (entry - stop));
     const std::string rr = fmt::format("Risk/reward ratio: {:.2f}", ratio);
     // Right of the box; where the pane ends there, left of it; inside the pane either way.
@@ -161,7 +166,8 @@ bool paint_range_body(const DrawPaint& p) {
                     const float half = p.mapping.view.bar_spacing / 2.0f;
                     const float l = p.mapping.view.index_to_x(p.mapping.time_to_bar_index(source.front().time)) - half;
                     const float r = p.mapping.view.index_to_x(p.mapping.time_to_bar_index(source.back().time)) + half;
-                    p.painter.rect_filled({{l, p.pane().min.y}, {r, p.pane().max.y}}, fade_colour(p.stroke.colour, 0.18f), 0.0f);
+                    p.painter.rect_filled({{l, p.pane().min.y}, {r, p.pane().max.y}},
+                                          fade_colour(p.stroke.colour, 0.18f), 0.0f);
                 }
             }
             return true;
@@ -175,12 +181,14 @@ bool paint_range_body(const DrawPaint& p) {
                 paint_volume_profile(p.painter, mesh, range->profile, drawing_profile_style(), p.mapping.scale,
                                      {x0, std::max(0.3f * (x1 - x0), 40.0f), false, x0, x1});
                 const auto [top, bottom] = profile_y_span(*range, p.mapping.scale);
-                p.painter.rect_stroke({{range->left, top}, {range->right, bottom}}, fade_colour(p.stroke.colour, 0.5f), 0.0f, 1.0f);
+                p.painter.rect_stroke({{range->left, top}, {range->right, bottom}}, fade_colour(p.stroke.colour, 0.5f),
+                                      0.0f, 1.0f);
             }
             return true;
         }
         case DrawTool::GhostFeed:
-            if (const auto run = ghost_feed_geometry(d, p.mapping)) paint_candle_run(p.painter, *run, d, p.mapping, p.stroke);
+            if (const auto run = ghost_feed_geometry(d, p.mapping))
+                paint_candle_run(p.painter, *run, d, p.mapping, p.stroke);
             return true;
         case DrawTool::AnchoredVwap: {
             if (d.pts.empty()) return false;
@@ -190,8 +198,8 @@ bool paint_range_body(const DrawPaint& p) {
             // The label and the dot belong to the whole line's ends, not to the
             // stretch in view.
             if (ends && d.style.labels)
-                paint_anchored_label(p.painter, {ends->last.x + 6.0f, ends->last.y}, kAlignLeftCentre, "VWAP", kRangeWhite,
-                                     p.stroke.colour);
+                paint_anchored_label(p.painter, {ends->last.x + 6.0f, ends->last.y}, kAlignLeftCentre, "VWAP",
+                                     kRangeWhite, p.stroke.colour);
             p.painter.circle_filled(ends ? ends->first : p.points.front(), 3.0f, p.stroke.colour);
             return true;
         }
@@ -202,6 +210,5 @@ bool paint_range_body(const DrawPaint& p) {
         default: return false;
     }
 }
-
 
 }  // namespace orv::app

@@ -23,7 +23,9 @@ Rect text_tool_box(const Painter& painter, const Drawing& d, Vec2 anchor) {
 
 namespace {
 
-Rect box_of(Vec2 a, Vec2 b) { return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}}; }
+Rect box_of(Vec2 a, Vec2 b) {
+    return {{std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.x, b.x), std::max(a.y, b.y)}};
+}
 
 // A closed outline in the drawing's line style: solid as one joined ring, dashed
 // or dotted with the pattern running on round the corners. `ring` is a scratch
@@ -189,14 +191,17 @@ bool paint_shape_body(const DrawPaint& p) {
             }
             return true;
         }
-        case DrawTool::PriceLabel: case DrawTool::PriceNote: case DrawTool::Callout: case DrawTool::Signpost:
-        case DrawTool::Note: case DrawTool::Comment: case DrawTool::SocialPost:
-            paint_text_bearing(p);
-            return true;
+        case DrawTool::PriceLabel:
+        case DrawTool::PriceNote:
+        case DrawTool::Callout:
+        case DrawTool::Signpost:
+        case DrawTool::Note:
+        case DrawTool::Comment:
+        case DrawTool::SocialPost: paint_text_bearing(p); return true;
         case DrawTool::Pin:
             if (n < 1) return false;
-            paint_aligned_text(p.painter, pts[0], kAlignCentreBottom, {FontFamily::Proportional, 20.0f}, p.stroke.colour,
-                               icon::text(icon::kPushPin));
+            paint_aligned_text(p.painter, pts[0], kAlignCentreBottom, {FontFamily::Proportional, 20.0f},
+                               p.stroke.colour, icon::text(icon::kPushPin));
             return true;
         case DrawTool::Icon: {
             if (n < 1) return false;
@@ -218,7 +223,8 @@ bool paint_shape_body(const DrawPaint& p) {
             } else {
                 // Without the picture service (tests, benchmarks) only the frame,
                 // so that a drawing without a picture can still be found.
-                p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f, p.emphasised ? p.stroke.width : 1.0f);
+                p.painter.rect_stroke(box_of(pts[0], pts[1]), p.stroke.colour, 0.0f,
+                                      p.emphasised ? p.stroke.width : 1.0f);
             }
             return true;
         case DrawTool::Text: {

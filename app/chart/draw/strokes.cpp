@@ -102,7 +102,8 @@ void stroke_clipped_path(Painter& painter, Rect clip, std::span<const Vec2> path
                          series::LineStyle style) {
     if (path.size() < 2) return;
     if (style == series::LineStyle::Solid) {
-        if (stroke.width > 0.0f && stroke.colour != Rgba{0, 0, 0, 0}) painter.polyline(path, stroke.colour, stroke.width, false);
+        if (stroke.width > 0.0f && stroke.colour != Rgba{0, 0, 0, 0})
+            painter.polyline(path, stroke.colour, stroke.width, false);
         return;
     }
     const bool dotted = style != series::LineStyle::Dashed;
@@ -132,7 +133,8 @@ void stroke_clipped_path(Painter& painter, Rect clip, std::span<const Vec2> path
 
 void stroke_dashed(Painter& painter, std::span<const Vec2> path, float on, float off, DrawStroke stroke) {
     float total = 0.0f;
-    for (std::size_t i = 1; i < path.size(); ++i) total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    for (std::size_t i = 1; i < path.size(); ++i)
+        total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
     if (!(total > 0.0f) || !std::isfinite(total)) return;
     // Long guides off screen would cost one shape per dash: cap their count.
     const float period = std::max(on + off, total / 4096.0f);
@@ -144,7 +146,9 @@ void stroke_dashed(Painter& painter, std::span<const Vec2> path, float on, float
         const Vec2 u{(b.x - a.x) / len, (b.y - a.y) / len};
         for (float d = -phase; d < len; d += period) {
             const float s = std::max(d, 0.0f), e = std::min(d + on, len);
-            if (e > s) painter.line({a.x + u.x * s, a.y + u.y * s}, {a.x + u.x * e, a.y + u.y * e}, stroke.colour, stroke.width);
+            if (e > s)
+                painter.line({a.x + u.x * s, a.y + u.y * s}, {a.x + u.x * e, a.y + u.y * e}, stroke.colour,
+                             stroke.width);
         }
         phase = std::fmod(phase + len, period);
     }

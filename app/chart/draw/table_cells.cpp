@@ -24,7 +24,8 @@ bool table_cell_fields(std::uint64_t drawing_id, ChartTable& table) {
         for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
             if (c > 0) ImGui::SameLine();
             const std::string id = "##cell" + std::to_string(r) + "_" + std::to_string(c);
-            changed |= text_field(id.c_str(), table_cell_hint(c, r).c_str(), table.rows[r][c], kTableCellWidth, kTableCellMaxBytes);
+            changed |= text_field(id.c_str(), table_cell_hint(c, r).c_str(), table.rows[r][c], kTableCellWidth,
+                                  kTableCellMaxBytes);
         }
     }
     ImGui::PopID();

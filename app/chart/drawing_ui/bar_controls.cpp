@@ -15,15 +15,38 @@ bool bar_kind_listed(DrawTool t, const DrawTool (&list)[N]) {
     return std::find(std::begin(list), std::end(list), t) != std::end(list);
 }
 
-constexpr DrawTool kBarFillKinds[] = {
-    T::ParallelChannel, T::Triangle,   T::PriceRange, T::DateRange,  T::DatePriceRange,  T::Rectangle,
-    T::Ellipse,         T::RegressionTrend, T::PriceNote, T::DisjointChannel, T::FlatTopBottom, T::RotatedRectangle,
-    T::Callout,         T::GannBox,    T::CypherPattern, T::GannSquare, T::FibWedge,     T::TimeCycles,
-    T::Arc,             T::Polyline,   T::Circle,     T::Signpost,   T::GannSquareFixed, T::Sector,
-    T::Note,            T::Pin,        T::Comment,    T::Table,      T::SocialPost};
-constexpr DrawTool kBarNoStrokeKinds[] = {T::PriceLabel, T::Highlighter, T::BarsPattern, T::FibCircles,
-                                       T::FibSpeedResistanceArcs, T::FibSpiral, T::GhostFeed, T::ArrowMarker,
-                                       T::Icon, T::Image};
+constexpr DrawTool kBarFillKinds[] = {T::ParallelChannel,
+                                      T::Triangle,
+                                      T::PriceRange,
+                                      T::DateRange,
+                                      T::DatePriceRange,
+                                      T::Rectangle,
+                                      T::Ellipse,
+                                      T::RegressionTrend,
+                                      T::PriceNote,
+                                      T::DisjointChannel,
+                                      T::FlatTopBottom,
+                                      T::RotatedRectangle,
+                                      T::Callout,
+                                      T::GannBox,
+                                      T::CypherPattern,
+                                      T::GannSquare,
+                                      T::FibWedge,
+                                      T::TimeCycles,
+                                      T::Arc,
+                                      T::Polyline,
+                                      T::Circle,
+                                      T::Signpost,
+                                      T::GannSquareFixed,
+                                      T::Sector,
+                                      T::Note,
+                                      T::Pin,
+                                      T::Comment,
+                                      T::Table,
+                                      T::SocialPost};
+constexpr DrawTool kBarNoStrokeKinds[] = {
+    T::PriceLabel, T::Highlighter, T::BarsPattern, T::FibCircles, T::FibSpeedResistanceArcs,
+    T::FibSpiral,  T::GhostFeed,   T::ArrowMarker, T::Icon,       T::Image};
 constexpr std::uint8_t kBarWidths[] = {1, 2, 3, 4};
 constexpr std::uint8_t kBarHighlighterWidths[] = {4, 8, 12, 16, 20, 24};
 
@@ -44,7 +67,9 @@ std::span<const std::uint8_t> bar_width_choices(DrawTool tool) {
 
 std::string_view bar_text_hint(DrawTool tool) {
     switch (tool) {
-        case T::Text: case T::ArrowUp: case T::ArrowDown: return "Text";
+        case T::Text:
+        case T::ArrowUp:
+        case T::ArrowDown: return "Text";
         case T::PriceNote: return "Note";
         case T::Callout: return "Callout text";
         case T::Signpost: return "Signpost text";
@@ -57,24 +82,33 @@ std::string_view bar_text_hint(DrawTool tool) {
 }
 
 BarToggles bar_toggles(DrawTool tool) {
-    static constexpr DrawTool level_labels[] = {T::FibTimeZones, T::FibSpeedResistanceFan, T::TrendBasedFibTime,
-                                                T::Pitchfan,     T::FibCircles,            T::FibSpeedResistanceArcs,
-                                                T::GannBox,      T::GannSquare,            T::FibWedge,
-                                                T::GannSquareFixed};
+    static constexpr DrawTool level_labels[] = {
+        T::FibTimeZones, T::FibSpeedResistanceFan,  T::TrendBasedFibTime, T::Pitchfan,
+        T::FibCircles,   T::FibSpeedResistanceArcs, T::GannBox,           T::GannSquare,
+        T::FibWedge,     T::GannSquareFixed};
     switch (tool) {
-        case T::TrendLine: case T::Arrow: case T::RegressionTrend: case T::DisjointChannel: case T::FlatTopBottom:
-            return {true, kBarExtendRight, {}};
+        case T::TrendLine:
+        case T::Arrow:
+        case T::RegressionTrend:
+        case T::DisjointChannel:
+        case T::FlatTopBottom: return {true, kBarExtendRight, {}};
         case T::InfoLine: return {true, kBarExtendRight, "Measurements"};
         case T::FibChannel: return {true, kBarExtendRight, "Level labels"};
         case T::HeadAndShoulders: return {true, kBarExtendRight, "Pattern labels"};
         case T::TrendAngle: return {true, kBarExtendRight, "Angle in degrees"};
-        case T::FibRetracement: case T::FibExtension: return {false, kBarExtendLinesRight, "Price labels"};
-        case T::HorizontalLine: case T::HorizontalRay: return {false, {}, "Price labels"};
+        case T::FibRetracement:
+        case T::FibExtension: return {false, kBarExtendLinesRight, "Price labels"};
+        case T::HorizontalLine:
+        case T::HorizontalRay: return {false, {}, "Price labels"};
         case T::ElliottImpulseWave: return {false, {}, "Wave numbers"};
-        case T::ElliottCorrectionWave: case T::ElliottTriangleWave: case T::ElliottWxy: case T::ElliottTripleComboWave:
-            return {false, {}, "Wave letters"};
-        case T::AbcdPattern: case T::XabcdPattern: case T::CypherPattern: case T::ThreeDrivesPattern:
-            return {false, {}, "Point labels and ratios"};
+        case T::ElliottCorrectionWave:
+        case T::ElliottTriangleWave:
+        case T::ElliottWxy:
+        case T::ElliottTripleComboWave: return {false, {}, "Wave letters"};
+        case T::AbcdPattern:
+        case T::XabcdPattern:
+        case T::CypherPattern:
+        case T::ThreeDrivesPattern: return {false, {}, "Point labels and ratios"};
         case T::TrianglePattern: return {false, {}, "Pattern labels"};
         case T::PositionForecast: return {false, {}, "Measurements"};
         case T::GannFan: return {false, {}, "Ratio labels"};

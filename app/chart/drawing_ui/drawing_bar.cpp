@@ -81,7 +81,9 @@ void bar_hover_text(std::string_view text) {
     if (ImGui::IsItemHovered()) hover_text(Response{.hovered = true}, text);
 }
 
-void bar_separator(DrawingBarRow& row, const ThemePalette& p) { paint_bar_separator(row.painter, p, row.take(9.0f, 22.0f)); }
+void bar_separator(DrawingBarRow& row, const ThemePalette& p) {
+    paint_bar_separator(row.painter, p, row.take(9.0f, 22.0f));
+}
 
 void bar_kind_label(DrawingBarRow& row, const DrawingBarContext& c) {
     const std::string_view label = drawing_tool_label(c.drawing_kind);
@@ -91,7 +93,7 @@ void bar_kind_label(DrawingBarRow& row, const DrawingBarContext& c) {
 }
 
 bool bar_toggle(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, char32_t glyph,
-            std::string_view tip, bool& flag) {
+                std::string_view tip, bool& flag) {
     WidgetEnv env{row.ui, row.painter, c.palette};
     if (!icon_button(env, row.take(kBarControl, kBarControl), bar_id(c, name), icon::text(glyph), tip, flag).clicked)
         return false;
@@ -100,7 +102,7 @@ bool bar_toggle(DrawingBarRow& row, const DrawingBarContext& c, std::string_view
 }
 
 bool bar_plain_button(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, char32_t glyph,
-                  std::string_view tip) {
+                      std::string_view tip) {
     WidgetEnv env{row.ui, row.painter, c.palette};
     return icon_button(env, row.take(kBarControl, kBarControl), bar_id(c, name), icon::text(glyph), tip, false).clicked;
 }
@@ -108,7 +110,7 @@ bool bar_plain_button(DrawingBarRow& row, const DrawingBarContext& c, std::strin
 // A drop-down: a box with the current value and a caret; its list opens under it.
 template <class Body>
 void bar_drop_down(DrawingBarRow& row, const DrawingBarContext& c, std::string_view name, float width,
-               std::string_view shown, Body&& body) {
+                   std::string_view shown, Body&& body) {
     // Wide enough that the text ends before the caret's 20 points.
     const Vec2 ts = row.painter.text_size(kBarControlFont, shown);
     const Rect r = row.take(std::max(width, std::ceil(7.0f + ts.x + 4.0f + 20.0f)), kBarControl);
@@ -144,7 +146,8 @@ void bar_stroke_list(DrawingBarRow& row, DrawingBarContext& c) {
     const auto current = std::min<std::size_t>(std::size_t(s.line), 2);
     bar_drop_down(row, c, "stroke", 70.0f, kBarLineNames[current], [&](MenuBody& m) {
         for (std::size_t i = 0; i < 3; ++i)
-            if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, kBarLineNames[i]), {}, kBarLineNames[i], {}, current == i)
+            if (menu_item(m.env, m.row(kMenuRowHeight), bar_id(c, kBarLineNames[i]), {}, kBarLineNames[i], {},
+                          current == i)
                     .clicked)
                 s.line = static_cast<LineStyle>(i);
     });
@@ -161,8 +164,8 @@ void bar_icon_list(DrawingBarRow& row, DrawingBarContext& c) {
         for (int i = 0; i < 16; ++i) {
             const auto icon = static_cast<DrawIcon>(i);
             // Sixteen rows kept within the list's 320 px.
-            if (menu_item(m.env, m.row(kBarIconRowHeight), bar_id(c, "icon" + std::to_string(i)), {}, bar_icon_face(icon), {},
-                          s.icon == icon)
+            if (menu_item(m.env, m.row(kBarIconRowHeight), bar_id(c, "icon" + std::to_string(i)), {},
+                          bar_icon_face(icon), {}, s.icon == icon)
                     .clicked &&
                 s.icon != icon)
                 s.icon = icon;
@@ -172,7 +175,8 @@ void bar_icon_list(DrawingBarRow& row, DrawingBarContext& c) {
     ImGui::SetCursorScreenPos({r.min.x, r.min.y});
     std::int64_t size = s.font;
     DialogEnv env{row.ui, row.fonts, c.palette};
-    if (drag_int(env, "icon-size", size, 0.2, 12, 64, r.width(), "px")) s.font = std::uint8_t(std::clamp<std::int64_t>(size, 12, 64));
+    if (drag_int(env, "icon-size", size, 0.2, 12, 64, r.width(), "px"))
+        s.font = std::uint8_t(std::clamp<std::int64_t>(size, 12, 64));
     bar_hover_text(kBarIconSizeTip);
 }
 
@@ -202,9 +206,12 @@ void bar_cell_editor(DrawingBarContext& c, MenuBody& m, FontAtlas& fonts) {
     reshape_chart_table(table, int(rows), int(columns));
     m.space(std::max(ImGui::GetFrameHeight(), fields_bottom - fields_top) + 6.0f);
     const ImGuiStyle& style = ImGui::GetStyle();
-    const float content_w = float(columns) * 94.0f + float(columns - 1) * style.ItemSpacing.x + 2.0f * style.WindowPadding.x;
-    const float content_h = float(rows) * (ImGui::GetFrameHeight() + style.ItemSpacing.y) + 2.0f * style.WindowPadding.y;
-    const ImVec2 size{std::min(content_w, 404.0f), std::min(content_h, 218.0f) + (content_w > 404.0f ? style.ScrollbarSize : 0.0f)};
+    const float content_w =
+        float(columns) * 94.0f + float(columns - 1) * style.ItemSpacing.x + 2.0f * style.WindowPadding.x;
+    const float content_h =
+        float(rows) * (ImGui::GetFrameHeight() + style.ItemSpacing.y) + 2.0f * style.WindowPadding.y;
+    const ImVec2 size{std::min(content_w, 404.0f),
+                      std::min(content_h, 218.0f) + (content_w > 404.0f ? style.ScrollbarSize : 0.0f)};
     ImGui::SetCursorScreenPos({m.area.min.x, m.y});
     ImGui::BeginChild("##cells", size, false, ImGuiWindowFlags_HorizontalScrollbar);
     table_cell_fields(c.working_copy.id, *table);
@@ -281,7 +288,8 @@ void bar_extend_and_labels(DrawingBarRow& row, DrawingBarContext& c) {
     const BarToggles t = bar_toggles(c.drawing_kind);
     DrawStyle& s = c.working_copy.style;
     if (t.extend_left) bar_toggle(row, c, "extend-left", icon::kArrowLineLeft, kBarExtendLeftTip, s.extend_left);
-    if (!t.extend_right.empty()) bar_toggle(row, c, "extend-right", icon::kArrowLineRight, t.extend_right, s.extend_right);
+    if (!t.extend_right.empty())
+        bar_toggle(row, c, "extend-right", icon::kArrowLineRight, t.extend_right, s.extend_right);
     if (!t.labels.empty()) bar_toggle(row, c, "labels", icon::kTag, t.labels, s.labels);
 }
 
@@ -304,8 +312,8 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& c) {
         color_swatch_button(row.ui, row.fonts, row.painter, c.palette, row.take(kBarControl, kBarControl),
                             bar_id(c, "colour"), s.color);
     if (bar_shows_fill(kind))
-        color_swatch_button(row.ui, row.fonts, row.painter, c.palette, row.take(kBarControl, kBarControl), bar_id(c, "fill"),
-                            s.fill);
+        color_swatch_button(row.ui, row.fonts, row.painter, c.palette, row.take(kBarControl, kBarControl),
+                            bar_id(c, "fill"), s.fill);
     if (bar_shows_width(kind)) bar_width_list(row, c);
     if (bar_shows_stroke(kind)) bar_stroke_list(row, c);
     if (kind == DrawTool::FibSpiral)
@@ -318,9 +326,10 @@ void drawing_properties_editor(DrawingBarRow& row, DrawingBarContext& c) {
     bar_extend_and_labels(row, c);
     bar_separator(row, c.palette);
     bar_toggle(row, c, "lock", c.working_copy.locked ? icon::kLockSimple : icon::kLockSimpleOpen, kBarLockTip,
-           c.working_copy.locked);
+               c.working_copy.locked);
     if (bar_plain_button(row, c, "save-style", icon::kStar, kBarSaveStyleTip)) c.save_style = true;
-    if (drawing_can_alert(kind) && bar_plain_button(row, c, "alert", icon::kBellSimple, kBarAlertTip)) c.add_alert = true;
+    if (drawing_can_alert(kind) && bar_plain_button(row, c, "alert", icon::kBellSimple, kBarAlertTip))
+        c.add_alert = true;
     if (bar_plain_button(row, c, "remove", icon::kTrash, kBarRemoveTip)) c.remove_drawing = true;
 }
 

@@ -59,8 +59,9 @@ bool receive_picked_image(std::optional<ImagePick>& pick, Chart& chart, NotesSta
 void request_chart_image(ChartImagesState& images, const Chart& chart, std::uint64_t drawing_id) {
     if (headless()) return;
     images.pick.reset();
-    images.pick = pick_chart_image({chart.identity, chart.drawings_revision, drawing_id},
-                                 [] { return run_open_file_dialog(chart_image_dialog()); }, &wake_window);
+    images.pick = pick_chart_image(
+        {chart.identity, chart.drawings_revision, drawing_id},
+        [] { return run_open_file_dialog(chart_image_dialog()); }, &wake_window);
 }
 
 bool chart_image_pick_pending(const ChartImagesState& images) { return images.pick.has_value(); }

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kPostLinkMaxBytes = 2048;
 constexpr std::size_t kIdeaTitleMaxChars = 120;
 constexpr std::array<std::string_view, 5> kPostLinkHosts{"x.com", "www.x.com", "twitter.com", "www.twitter.com",
-                                                     "mobile.twitter.com"};
+                                                         "mobile.twitter.com"};
 constexpr std::string_view kIdeaDomain = "tradingview.com";
 
 bool link_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }

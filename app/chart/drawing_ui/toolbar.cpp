@@ -23,9 +23,14 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::string_view kToolGroupTitles[] = {"Cursors",  "Trend line tools", "Gann and Fibonacci tools",
-                                             "Patterns", "Forecasting and measurement tools",
-                                             "Geometric shapes", "Annotation tools", "Icons"};
+constexpr std::string_view kToolGroupTitles[] = {"Cursors",
+                                                 "Trend line tools",
+                                                 "Gann and Fibonacci tools",
+                                                 "Patterns",
+                                                 "Forecasting and measurement tools",
+                                                 "Geometric shapes",
+                                                 "Annotation tools",
+                                                 "Icons"};
 constexpr std::string_view kToolbarMeasureTip = "Measure (or Shift+drag)";
 constexpr std::string_view kToolbarZoomTip = "Zoom in (drag a range)";
 constexpr std::string_view kToolbarMagnetTip = "Magnet mode: snap to open, high, low, close";
@@ -74,7 +79,8 @@ void toolbar_group_button(const DrawingToolbarContext& ctx, PanelEnv& env, Widge
     const DrawTool current = ctx.tools.tool;
     const bool lit =
         drawing_tool_group(current) == g && current != DrawTool::Zoom && current != DrawTool::DatePriceRange;
-    const Response resp = icon_button(w, r, widget_id("dt-group", int(g)), icon::text(drawing_tool_icon(tool)), tip, lit);
+    const Response resp =
+        icon_button(w, r, widget_id("dt-group", int(g)), icon::text(drawing_tool_icon(tool)), tip, lit);
     const std::string caret = icon::text(icon::kCaretDown);
     const FontSpec font{FontFamily::Proportional, 8.0f};
     const Vec2 s = env.painter.text_size(font, caret);
@@ -183,8 +189,7 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
     // In a short window the column scrolls (wheel over it, or its handle)
     // rather than cutting off its last buttons; the buttons then stand a
     // little left, clear of the handle.
-    ScrollView scroll =
-        scroll_area(env.ui, widget_id("dt-scroll"), area, kToolbarContentHeight, ScrollAxis::Vertical);
+    ScrollView scroll = scroll_area(env.ui, widget_id("dt-scroll"), area, kToolbarContentHeight, ScrollAxis::Vertical);
     const float x = left + (48.0f - kDrawingToolButton) * 0.5f - (scroll.max_offset > 0.0f ? 2.0f : 0.0f);
     float y = area.min.y + kToolbarMargin - scroll.offset;
     auto next = [&] {
@@ -195,8 +200,8 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
     ClipScope clip_area(env.painter, area);
     for (int g = 0; g < 8; ++g) toolbar_group_button(ctx, env, w, static_cast<ToolGroup>(g), next());
     toolbar_separator(env.painter, env.palette, left, y);
-    if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)), kToolbarMeasureTip,
-                    ctx.tools.tool == DrawTool::Measure)
+    if (icon_button(w, next(), widget_id("dt-measure"), icon::text(drawing_tool_icon(DrawTool::Measure)),
+                    kToolbarMeasureTip, ctx.tools.tool == DrawTool::Measure)
             .clicked)
         select_drawing_tool(ctx.tools, ctx.chart_ui, DrawTool::Measure);
     if (icon_button(w, next(), widget_id("dt-zoom"), icon::text(drawing_tool_icon(DrawTool::Zoom)), kToolbarZoomTip,
@@ -204,12 +209,15 @@ void drawing_toolbar(const DrawingToolbarContext& ctx, PanelEnv& env, Rect area)
             .clicked)
         select_drawing_tool(ctx.tools, ctx.chart_ui, DrawTool::Zoom);
     toolbar_separator(env.painter, env.palette, left, y);
-    if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, ctx.magnet).clicked)
+    if (icon_button(w, next(), widget_id("dt-magnet"), icon::text(icon::kMagnet), kToolbarMagnetTip, ctx.magnet)
+            .clicked)
         ctx.magnet = !ctx.magnet;
-    if (icon_button(w, next(), widget_id("dt-stay"), icon::text(icon::kPencilSimple), kToolbarStayTip, ctx.stay_drawing).clicked)
+    if (icon_button(w, next(), widget_id("dt-stay"), icon::text(icon::kPencilSimple), kToolbarStayTip, ctx.stay_drawing)
+            .clicked)
         ctx.stay_drawing = !ctx.stay_drawing;
     if (icon_button(w, next(), widget_id("dt-lock"),
-                    icon::text(ctx.lock_drawings ? icon::kLockSimple : icon::kLockSimpleOpen), kToolbarLockTip, ctx.lock_drawings)
+                    icon::text(ctx.lock_drawings ? icon::kLockSimple : icon::kLockSimpleOpen), kToolbarLockTip,
+                    ctx.lock_drawings)
             .clicked)
         ctx.lock_drawings = !ctx.lock_drawings;
     if (icon_button(w, next(), widget_id("dt-hide"), icon::text(ctx.hide_drawings ? icon::kEyeSlash : icon::kEye),

@@ -105,8 +105,9 @@ DialogOutcome run_save_file_dialog(const SaveFileDialog& dialog) {
     zenity.insert(zenity.begin() + 1, {"--save", "--confirm-overwrite", "--filename=" + dialog.suggested_name});
     HelperStatus status = run_dialog_helper("zenity", zenity, path);
     if (status == HelperStatus::Missing)
-        status = run_dialog_helper("kdialog", {"--title", dialog.filter.title, "--getsavefilename", dialog.suggested_name,
-                                               dialog_patterns(dialog.filter) + "|" + dialog.filter.filter_name},
+        status = run_dialog_helper("kdialog",
+                                   {"--title", dialog.filter.title, "--getsavefilename", dialog.suggested_name,
+                                    dialog_patterns(dialog.filter) + "|" + dialog.filter.filter_name},
                                    path);
     return dialog_outcome(status, std::move(path));
 }
@@ -117,7 +118,8 @@ DialogOutcome run_folder_dialog(const std::string& title, const std::string& sta
     if (!start.empty()) zenity.push_back("--filename=" + start + "/");
     HelperStatus status = run_dialog_helper("zenity", zenity, path);
     if (status == HelperStatus::Missing)
-        status = run_dialog_helper("kdialog", {"--title", title, "--getexistingdirectory", start.empty() ? "." : start}, path);
+        status = run_dialog_helper("kdialog", {"--title", title, "--getexistingdirectory", start.empty() ? "." : start},
+                                   path);
     return dialog_outcome(status, std::move(path));
 }
 

@@ -3,7 +3,6 @@
 
 #include "app/window/window.hpp"
 
-
 namespace orv::app {
 
 ImageTexture& ImageTexture::operator=(ImageTexture&& o) noexcept {

@@ -26,7 +26,10 @@ public:
     ImageTexture(TextureStore* store, std::uint64_t id, std::uint32_t width, std::uint32_t height)
         : store_(store), id_(id), width_(width), height_(height) {}
     ImageTexture(ImageTexture&& o) noexcept
-        : store_(std::exchange(o.store_, nullptr)), id_(std::exchange(o.id_, 0)), width_(o.width_), height_(o.height_) {}
+        : store_(std::exchange(o.store_, nullptr)),
+          id_(std::exchange(o.id_, 0)),
+          width_(o.width_),
+          height_(o.height_) {}
     ImageTexture& operator=(ImageTexture&& o) noexcept;
     ImageTexture(const ImageTexture&) = delete;
     ImageTexture& operator=(const ImageTexture&) = delete;

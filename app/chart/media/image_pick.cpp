@@ -41,7 +41,8 @@ std::string chart_image_name(std::string_view path) {
 std::expected<std::string, std::string> read_chart_image_file(const std::string& path) {
     auto bytes = base::read_regular_file(path, kChartImageMaxBytes);
     if (bytes) return std::move(*bytes);
-    if (bytes.error().kind == base::FileReadError::Kind::TooLarge) return std::unexpected(std::string(kImageTooLargeFile));
+    if (bytes.error().kind == base::FileReadError::Kind::TooLarge)
+        return std::unexpected(std::string(kImageTooLargeFile));
     return std::unexpected(std::string(kImageUnreadable));
 }
 

@@ -38,12 +38,12 @@ private:
 // that bar's time goes back there and is added again; a newer one moves the
 // mark to the end first.
 struct BrickCursor {
-    BrickBuilder before_last;              // state before the newest raw bar
-    std::size_t elements_before_last = 0;  // element count then
+    BrickBuilder before_last;                 // state before the newest raw bar
+    std::size_t elements_before_last = 0;     // element count then
     std::optional<series::Bar> last_element;  // the last element then, which the bar may have grown
-    BrickBuilder after_last;               // state after every raw bar
-    std::size_t raw_count = 0;             // the raw bars it stands at
-    std::int64_t raw_last_time = 0;        // and the newest one's time
+    BrickBuilder after_last;                  // state after every raw bar
+    std::size_t raw_count = 0;                // the raw bars it stands at
+    std::int64_t raw_last_time = 0;           // and the newest one's time
 };
 
 // Builds every element of `bars`; `cursor`, when given, ends at the newest bar.

@@ -20,7 +20,6 @@ std::uint64_t next_chart_identity() {
     return ++counter;
 }
 
-
 }  // namespace
 
 bool chart_pane_in_use(const Chart& chart, std::uint64_t pane) {
@@ -56,8 +55,8 @@ std::uint8_t chart_price_decimals(const Chart& chart) {
     return chart.style.precision ? *chart.style.precision : tick_decimals(chart.symbol.tick_size);
 }
 
-std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look,
-                        std::optional<std::uint64_t> pane, bool visible) {
+std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look, std::optional<std::uint64_t> pane,
+                        bool visible) {
     std::uint64_t pane_id = 0;
     if (instance.entry && instance.entry->placement == series::Placement::OwnPane) {
         if (pane && *pane != 0) {

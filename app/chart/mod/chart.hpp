@@ -173,8 +173,8 @@ struct Chart {
     bool adj = false;
     bool ext = false;
     // Change counters; they only ever grow, by one per change.
-    std::uint64_t revision = 0;      // what the saved layout holds changed
-    std::uint64_t data_version = 0;  // the working bars may have changed
+    std::uint64_t revision = 0;          // what the saved layout holds changed
+    std::uint64_t data_version = 0;      // the working bars may have changed
     std::uint64_t study_jobs_taken = 0;  // results of studies stepped off the interface thread
 };
 
@@ -199,8 +199,8 @@ std::uint8_t chart_price_decimals(const Chart& chart);
 
 // Studies. A study whose catalogue entry wants its own pane gets one (the
 // given pane, else a new one); others go to the main pane. Returns the id.
-std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look,
-                        std::optional<std::uint64_t> pane, bool visible);
+std::uint64_t add_study(Chart& chart, series::StudyInstance instance, StudyLook look, std::optional<std::uint64_t> pane,
+                        bool visible);
 // Whether a study or a compare in its own pane is drawn in the pane.
 bool chart_pane_in_use(const Chart& chart, std::uint64_t pane);
 // Removes the study and a pane no remaining study or compare uses.

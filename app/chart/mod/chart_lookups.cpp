@@ -13,9 +13,8 @@ std::uint32_t parse_color_name(std::string_view text) {
     while (digits.starts_with('#')) digits.remove_prefix(1);
     if (const auto hex = base::hex_colour_digits(digits)) return *hex;
     static constexpr std::pair<std::string_view, std::uint32_t> kNames[] = {
-        {"red", 0xF23645}, {"green", 0x089981},  {"gray", 0x787B86},   {"grey", 0x787B86},
-        {"white", 0xFFFFFF}, {"black", 0x363A45}, {"orange", 0xFF9800}, {"purple", 0x9C27B0},
-        {"yellow", 0xFFEB3B}};
+        {"red", 0xF23645},   {"green", 0x089981},  {"gray", 0x787B86},   {"grey", 0x787B86},  {"white", 0xFFFFFF},
+        {"black", 0x363A45}, {"orange", 0xFF9800}, {"purple", 0x9C27B0}, {"yellow", 0xFFEB3B}};
     for (const auto& [name, rgb] : kNames)
         if (text == name) return (rgb << 8) | 0xFFu;
     return 0x2962FFFFu;
@@ -30,7 +29,7 @@ namespace {
 
 template <class Match>
 const series::BuiltinEntry* first_entry_named(const series::BuiltinEntry* previous,
-                                        std::span<const series::BuiltinEntry> catalogue, Match match) {
+                                              std::span<const series::BuiltinEntry> catalogue, Match match) {
     if (previous) return previous;
     for (const series::BuiltinEntry& e : catalogue)
         if (match(base::to_lower(e.name))) return &e;
@@ -48,7 +47,7 @@ const series::BuiltinEntry* find_named_entry_fuzzy(const series::BuiltinEntry* p
                                                    std::span<const series::BuiltinEntry> catalogue,
                                                    std::string_view query) {
     return first_entry_named(previous, catalogue,
-                       [query](const std::string& name) { return name.find(query) != std::string::npos; });
+                             [query](const std::string& name) { return name.find(query) != std::string::npos; });
 }
 
 std::optional<std::chrono::steady_clock::duration> chart_update_age(std::string_view symbol_id,

@@ -65,9 +65,9 @@ struct ChartScript {
     std::optional<std::string> error;
     std::optional<std::string> compile_error;  // shown before run-time errors
     std::optional<std::string> request_error;  // other-symbol requests refused past their cap
-    std::string log;  // at most 8,000 bytes
-    std::string kind_text;  // "indicator", "strategy" or "library"
-    base::json::Value props;  // declared strategy properties; null when none
+    std::string log;                           // at most 8,000 bytes
+    std::string kind_text;                     // "indicator", "strategy" or "library"
+    base::json::Value props;                   // declared strategy properties; null when none
     std::optional<SavedStudy> pending_restore;
     std::shared_ptr<const pine::CompiledScript> program;
     std::shared_ptr<const series::BuiltinEntry> entry;
@@ -90,7 +90,7 @@ struct ChartScript {
     std::string signature;
     std::optional<Output> last_output;
     std::uint64_t output_revision = 0;  // the data version `last_output` was computed on (0: unknown)
-    std::uint64_t output_count = 0;  // outputs applied so far
+    std::uint64_t output_count = 0;     // outputs applied so far
 };
 
 }  // namespace orv::app

@@ -56,7 +56,8 @@ void reinit_chart_symbol(Chart& chart, core::Symbol symbol, std::uint32_t count,
     resolve_chart_time_zone(chart);
     for (StudyEntry& s : chart.studies) {
         s.instance.replay = false;
-        series::rebuild_study(s.instance, chart.bars.data(), 0, chart.day_flags.data(), 0, chart.tf.count, chart.tf.unit);
+        series::rebuild_study(s.instance, chart.bars.data(), 0, chart.day_flags.data(), 0, chart.tf.count,
+                              chart.tf.unit);
     }
     ++chart.revision;
 }

@@ -32,7 +32,8 @@ Color next_compare_color(const Chart& chart) {
 
 bool chart_add_compare(Chart& chart, core::Symbol symbol, CompareMode mode, const base::Sender<data::HubRequest>& hub) {
     if (symbol.id == chart.symbol.id) return false;
-    if (std::ranges::any_of(chart.compares, [&](const ChartCompare& c) { return c.symbol.id == symbol.id; })) return false;
+    if (std::ranges::any_of(chart.compares, [&](const ChartCompare& c) { return c.symbol.id == symbol.id; }))
+        return false;
     base::note_action("compare " + symbol.id);
     ChartCompare compare;
     if (chart.replay && chart.replay->layout && chart.tf.unit != core::TimeUnit::Month)

@@ -19,7 +19,6 @@ namespace {
 
 using series::Bar;
 
-
 // A NaN never equals anything, so a NaN field always counts as changed.
 bool same_bar(const Bar& a, const Bar& b) {
     return a.time == b.time && a.open == b.open && a.high == b.high && a.low == b.low && a.close == b.close &&
@@ -34,7 +33,6 @@ void note_last_price(Chart& chart, const Bar& candidate) {
     chart.last_price = candidate;
     chart.last_price_changed_at = std::chrono::steady_clock::now();
 }
-
 
 // Below this many bar steps the pool's start costs more than it saves.
 constexpr std::size_t kParallelSteps = 50'000;
@@ -61,8 +59,8 @@ void rebuild_studies(Chart& chart, std::size_t unchanged) {
     const bool replay = in_layout_replay(chart);
     auto rebuild = [&](StudyEntry& s) {
         s.instance.replay = replay;
-        series::rebuild_study_after(s.instance, unchanged, chart.bars.data(), chart.bars.size(),
-                                    chart.day_flags.data(), chart.day_flags.size(), chart.tf.count, chart.tf.unit);
+        series::rebuild_study_after(s.instance, unchanged, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
+                                    chart.day_flags.size(), chart.tf.count, chart.tf.unit);
     };
     // Built-in studies share nothing while they compute, so a long history
     // computes them side by side on the data-parallel pool; a script's study

@@ -18,17 +18,96 @@ namespace orv::app {
 
 // The 90 drawing tools. Only their names are ever stored.
 enum class DrawTool : std::uint8_t {
-    Cross, Eraser, Zoom, Measure, TrendLine, Ray, ExtendedLine, Arrow, HorizontalLine, HorizontalRay, VerticalLine,
-    CrossLine, ParallelChannel, FibRetracement, FibExtension, Pitchfork, Path, Triangle, LongPosition, ShortPosition,
-    PriceRange, DateRange, DatePriceRange, Rectangle, Ellipse, Brush, Text, ArrowUp, ArrowDown, AnchoredVwap,
-    FixedRangeVolumeProfile, AnchoredVolumeProfile, RegressionTrend, PriceLabel, Highlighter, FibTimeZones, InfoLine,
-    PriceNote, FibChannel, ElliottImpulseWave, ElliottCorrectionWave, DisjointChannel, FibSpeedResistanceFan,
-    BarsPattern, FlatTopBottom, HeadAndShoulders, TrendAngle, GannFan, ElliottTriangleWave, ElliottWxy,
-    SchiffPitchfork, ModifiedSchiffPitchfork, ElliottTripleComboWave, InsidePitchfork, TrendBasedFibTime,
-    RotatedRectangle, Pitchfan, AbcdPattern, CyclicLines, FibCircles, XabcdPattern, FibSpeedResistanceArcs, Callout,
-    GannBox, CypherPattern, ThreeDrivesPattern, FibSpiral, GannSquare, TrianglePattern, FibWedge, Curve, DoubleCurve,
-    TimeCycles, SineLine, Arc, GhostFeed, Polyline, Circle, Signpost, PositionForecast, GannSquareFixed, Sector,
-    ArrowMarker, Note, Pin, Comment, Icon, Table, Image, SocialPost
+    Cross,
+    Eraser,
+    Zoom,
+    Measure,
+    TrendLine,
+    Ray,
+    ExtendedLine,
+    Arrow,
+    HorizontalLine,
+    HorizontalRay,
+    VerticalLine,
+    CrossLine,
+    ParallelChannel,
+    FibRetracement,
+    FibExtension,
+    Pitchfork,
+    Path,
+    Triangle,
+    LongPosition,
+    ShortPosition,
+    PriceRange,
+    DateRange,
+    DatePriceRange,
+    Rectangle,
+    Ellipse,
+    Brush,
+    Text,
+    ArrowUp,
+    ArrowDown,
+    AnchoredVwap,
+    FixedRangeVolumeProfile,
+    AnchoredVolumeProfile,
+    RegressionTrend,
+    PriceLabel,
+    Highlighter,
+    FibTimeZones,
+    InfoLine,
+    PriceNote,
+    FibChannel,
+    ElliottImpulseWave,
+    ElliottCorrectionWave,
+    DisjointChannel,
+    FibSpeedResistanceFan,
+    BarsPattern,
+    FlatTopBottom,
+    HeadAndShoulders,
+    TrendAngle,
+    GannFan,
+    ElliottTriangleWave,
+    ElliottWxy,
+    SchiffPitchfork,
+    ModifiedSchiffPitchfork,
+    ElliottTripleComboWave,
+    InsidePitchfork,
+    TrendBasedFibTime,
+    RotatedRectangle,
+    Pitchfan,
+    AbcdPattern,
+    CyclicLines,
+    FibCircles,
+    XabcdPattern,
+    FibSpeedResistanceArcs,
+    Callout,
+    GannBox,
+    CypherPattern,
+    ThreeDrivesPattern,
+    FibSpiral,
+    GannSquare,
+    TrianglePattern,
+    FibWedge,
+    Curve,
+    DoubleCurve,
+    TimeCycles,
+    SineLine,
+    Arc,
+    GhostFeed,
+    Polyline,
+    Circle,
+    Signpost,
+    PositionForecast,
+    GannSquareFixed,
+    Sector,
+    ArrowMarker,
+    Note,
+    Pin,
+    Comment,
+    Icon,
+    Table,
+    Image,
+    SocialPost
 };
 inline constexpr std::size_t draw_tool_count = 90;
 std::span<const std::string_view> variant_names(DrawTool);
@@ -45,8 +124,22 @@ ToolGroup drawing_tool_group(DrawTool tool);
 std::span<const DrawTool> group_tools(ToolGroup group);
 
 enum class DrawIcon : std::uint8_t {
-    Star, Flag, Target, Check, Warning, Lightning, Fire, Heart, Bell, Bookmark, Diamond, Smiley, TrendUp, TrendDown,
-    Info, Cross
+    Star,
+    Flag,
+    Target,
+    Check,
+    Warning,
+    Lightning,
+    Fire,
+    Heart,
+    Bell,
+    Bookmark,
+    Diamond,
+    Smiley,
+    TrendUp,
+    TrendDown,
+    Info,
+    Cross
 };
 std::span<const std::string_view> variant_names(DrawIcon);
 
@@ -122,12 +215,12 @@ struct Drawing {
     std::string text;
     bool locked = false;
     bool hidden = false;
-    bool closed = false;                       // written only when true
-    std::optional<ChartTable> table;           // written only when present
+    bool closed = false;              // written only when true
+    std::optional<ChartTable> table;  // written only when present
     // The picture and the copied bars never change once made: every copy of
     // the record (undo snapshots, other charts) shares them.
-    std::shared_ptr<const ImageData> image;                     // written only when present
-    std::optional<ReferenceLink> reference;                     // written only when present
+    std::shared_ptr<const ImageData> image;                       // written only when present
+    std::optional<ReferenceLink> reference;                       // written only when present
     std::shared_ptr<const std::vector<PatternBar>> bars_pattern;  // written only when present
 };
 

@@ -4,59 +4,156 @@
 #include <array>
 #include <limits>
 
-
 namespace orv::app {
 namespace {
 
 using namespace base::json;
 using T = DrawTool;
 
-constexpr std::string_view draw_tool_names[] = {
-    "Cross", "Eraser", "Zoom", "Measure", "TrendLine", "Ray", "ExtendedLine", "Arrow", "HorizontalLine",
-    "HorizontalRay", "VerticalLine", "CrossLine", "ParallelChannel", "FibRetracement", "FibExtension", "Pitchfork",
-    "Path", "Triangle", "LongPosition", "ShortPosition", "PriceRange", "DateRange", "DatePriceRange", "Rectangle",
-    "Ellipse", "Brush", "Text", "ArrowUp", "ArrowDown", "AnchoredVwap", "FixedRangeVolumeProfile",
-    "AnchoredVolumeProfile", "RegressionTrend", "PriceLabel", "Highlighter", "FibTimeZones", "InfoLine", "PriceNote",
-    "FibChannel", "ElliottImpulseWave", "ElliottCorrectionWave", "DisjointChannel", "FibSpeedResistanceFan",
-    "BarsPattern", "FlatTopBottom", "HeadAndShoulders", "TrendAngle", "GannFan", "ElliottTriangleWave", "ElliottWxy",
-    "SchiffPitchfork", "ModifiedSchiffPitchfork", "ElliottTripleComboWave", "InsidePitchfork", "TrendBasedFibTime",
-    "RotatedRectangle", "Pitchfan", "AbcdPattern", "CyclicLines", "FibCircles", "XabcdPattern",
-    "FibSpeedResistanceArcs", "Callout", "GannBox", "CypherPattern", "ThreeDrivesPattern", "FibSpiral", "GannSquare",
-    "TrianglePattern", "FibWedge", "Curve", "DoubleCurve", "TimeCycles", "SineLine", "Arc", "GhostFeed", "Polyline",
-    "Circle", "Signpost", "PositionForecast", "GannSquareFixed", "Sector", "ArrowMarker", "Note", "Pin", "Comment",
-    "Icon", "Table", "Image", "SocialPost"};
+constexpr std::string_view draw_tool_names[] = {"Cross",
+                                                "Eraser",
+                                                "Zoom",
+                                                "Measure",
+                                                "TrendLine",
+                                                "Ray",
+                                                "ExtendedLine",
+                                                "Arrow",
+                                                "HorizontalLine",
+                                                "HorizontalRay",
+                                                "VerticalLine",
+                                                "CrossLine",
+                                                "ParallelChannel",
+                                                "FibRetracement",
+                                                "FibExtension",
+                                                "Pitchfork",
+                                                "Path",
+                                                "Triangle",
+                                                "LongPosition",
+                                                "ShortPosition",
+                                                "PriceRange",
+                                                "DateRange",
+                                                "DatePriceRange",
+                                                "Rectangle",
+                                                "Ellipse",
+                                                "Brush",
+                                                "Text",
+                                                "ArrowUp",
+                                                "ArrowDown",
+                                                "AnchoredVwap",
+                                                "FixedRangeVolumeProfile",
+                                                "AnchoredVolumeProfile",
+                                                "RegressionTrend",
+                                                "PriceLabel",
+                                                "Highlighter",
+                                                "FibTimeZones",
+                                                "InfoLine",
+                                                "PriceNote",
+                                                "FibChannel",
+                                                "ElliottImpulseWave",
+                                                "ElliottCorrectionWave",
+                                                "DisjointChannel",
+                                                "FibSpeedResistanceFan",
+                                                "BarsPattern",
+                                                "FlatTopBottom",
+                                                "HeadAndShoulders",
+                                                "TrendAngle",
+                                                "GannFan",
+                                                "ElliottTriangleWave",
+                                                "ElliottWxy",
+                                                "SchiffPitchfork",
+                                                "ModifiedSchiffPitchfork",
+                                                "ElliottTripleComboWave",
+                                                "InsidePitchfork",
+                                                "TrendBasedFibTime",
+                                                "RotatedRectangle",
+                                                "Pitchfan",
+                                                "AbcdPattern",
+                                                "CyclicLines",
+                                                "FibCircles",
+                                                "XabcdPattern",
+                                                "FibSpeedResistanceArcs",
+                                                "Callout",
+                                                "GannBox",
+                                                "CypherPattern",
+                                                "ThreeDrivesPattern",
+                                                "FibSpiral",
+                                                "GannSquare",
+                                                "TrianglePattern",
+                                                "FibWedge",
+                                                "Curve",
+                                                "DoubleCurve",
+                                                "TimeCycles",
+                                                "SineLine",
+                                                "Arc",
+                                                "GhostFeed",
+                                                "Polyline",
+                                                "Circle",
+                                                "Signpost",
+                                                "PositionForecast",
+                                                "GannSquareFixed",
+                                                "Sector",
+                                                "ArrowMarker",
+                                                "Note",
+                                                "Pin",
+                                                "Comment",
+                                                "Icon",
+                                                "Table",
+                                                "Image",
+                                                "SocialPost"};
 static_assert(std::size(draw_tool_names) == draw_tool_count);
 
-constexpr std::string_view group_names[] = {"Cursors", "Lines", "Fib", "Patterns", "Forecast", "Shapes", "Text", "Icons"};
+constexpr std::string_view group_names[] = {"Cursors",  "Lines",  "Fib",  "Patterns",
+                                            "Forecast", "Shapes", "Text", "Icons"};
 
 // Zoom and Measure have buttons of their own; they count as Cursors.
 constexpr DrawTool cursors_tools[] = {T::Cross, T::Eraser};
-constexpr DrawTool lines_tools[] = {T::TrendLine,      T::TrendAngle,      T::InfoLine,        T::Ray,
-                                    T::ExtendedLine,   T::Arrow,           T::HorizontalLine,  T::HorizontalRay,
-                                    T::VerticalLine,   T::CrossLine,       T::ParallelChannel, T::DisjointChannel,
-                                    T::FlatTopBottom,  T::RegressionTrend};
-constexpr DrawTool fib_tools[] = {T::FibRetracement,   T::FibExtension,      T::FibChannel,
-                                  T::FibTimeZones,     T::TrendBasedFibTime, T::FibCircles,
-                                  T::FibSpiral,        T::FibSpeedResistanceArcs, T::FibWedge,
-                                  T::FibSpeedResistanceFan, T::Pitchfan,     T::GannFan,
-                                  T::GannBox,          T::GannSquare,        T::GannSquareFixed,
-                                  T::Pitchfork,        T::SchiffPitchfork,   T::ModifiedSchiffPitchfork,
+constexpr DrawTool lines_tools[] = {T::TrendLine,     T::TrendAngle,     T::InfoLine,        T::Ray,
+                                    T::ExtendedLine,  T::Arrow,          T::HorizontalLine,  T::HorizontalRay,
+                                    T::VerticalLine,  T::CrossLine,      T::ParallelChannel, T::DisjointChannel,
+                                    T::FlatTopBottom, T::RegressionTrend};
+constexpr DrawTool fib_tools[] = {T::FibRetracement,    T::FibExtension,
+                                  T::FibChannel,        T::FibTimeZones,
+                                  T::TrendBasedFibTime, T::FibCircles,
+                                  T::FibSpiral,         T::FibSpeedResistanceArcs,
+                                  T::FibWedge,          T::FibSpeedResistanceFan,
+                                  T::Pitchfan,          T::GannFan,
+                                  T::GannBox,           T::GannSquare,
+                                  T::GannSquareFixed,   T::Pitchfork,
+                                  T::SchiffPitchfork,   T::ModifiedSchiffPitchfork,
                                   T::InsidePitchfork};
-constexpr DrawTool patterns_tools[] = {T::Path,          T::Triangle,           T::TrianglePattern,
-                                       T::HeadAndShoulders, T::AbcdPattern,     T::XabcdPattern,
-                                       T::CypherPattern, T::ThreeDrivesPattern, T::CyclicLines,
-                                       T::TimeCycles,    T::SineLine,           T::ElliottImpulseWave,
-                                       T::ElliottCorrectionWave, T::ElliottTriangleWave, T::ElliottWxy,
+constexpr DrawTool patterns_tools[] = {T::Path,
+                                       T::Triangle,
+                                       T::TrianglePattern,
+                                       T::HeadAndShoulders,
+                                       T::AbcdPattern,
+                                       T::XabcdPattern,
+                                       T::CypherPattern,
+                                       T::ThreeDrivesPattern,
+                                       T::CyclicLines,
+                                       T::TimeCycles,
+                                       T::SineLine,
+                                       T::ElliottImpulseWave,
+                                       T::ElliottCorrectionWave,
+                                       T::ElliottTriangleWave,
+                                       T::ElliottWxy,
                                        T::ElliottTripleComboWave};
-constexpr DrawTool forecast_tools[] = {T::LongPosition, T::ShortPosition, T::AnchoredVwap,
-                                       T::FixedRangeVolumeProfile, T::AnchoredVolumeProfile, T::BarsPattern,
-                                       T::GhostFeed,    T::PositionForecast, T::Sector,
-                                       T::PriceRange,   T::DateRange,     T::DatePriceRange};
-constexpr DrawTool shapes_tools[] = {T::Rectangle, T::RotatedRectangle, T::Ellipse, T::Circle,      T::Polyline,
-                                     T::Curve,     T::DoubleCurve,      T::Arc,     T::ArrowMarker, T::Brush,
+constexpr DrawTool forecast_tools[] = {T::LongPosition,
+                                       T::ShortPosition,
+                                       T::AnchoredVwap,
+                                       T::FixedRangeVolumeProfile,
+                                       T::AnchoredVolumeProfile,
+                                       T::BarsPattern,
+                                       T::GhostFeed,
+                                       T::PositionForecast,
+                                       T::Sector,
+                                       T::PriceRange,
+                                       T::DateRange,
+                                       T::DatePriceRange};
+constexpr DrawTool shapes_tools[] = {T::Rectangle,  T::RotatedRectangle, T::Ellipse, T::Circle,      T::Polyline,
+                                     T::Curve,      T::DoubleCurve,      T::Arc,     T::ArrowMarker, T::Brush,
                                      T::Highlighter};
-constexpr DrawTool text_tools[] = {T::Text, T::PriceLabel, T::PriceNote, T::Note,  T::Pin,       T::Comment,
-                                   T::Callout, T::Signpost, T::Table,    T::Image, T::SocialPost};
+constexpr DrawTool text_tools[] = {T::Text,    T::PriceLabel, T::PriceNote, T::Note,  T::Pin,       T::Comment,
+                                   T::Callout, T::Signpost,   T::Table,     T::Image, T::SocialPost};
 constexpr DrawTool icons_tools[] = {T::Icon, T::ArrowUp, T::ArrowDown};
 
 constexpr std::span<const DrawTool> tools_by_group[] = {cursors_tools,  lines_tools,  fib_tools,  patterns_tools,
@@ -69,9 +166,9 @@ constexpr auto group_of_tool = [] {
     return out;
 }();
 
-constexpr std::string_view draw_icon_names[] = {"Star",     "Flag",    "Target",  "Check",  "Warning",   "Lightning",
-                                                "Fire",     "Heart",   "Bell",    "Bookmark", "Diamond", "Smiley",
-                                                "TrendUp",  "TrendDown", "Info",  "Cross"};
+constexpr std::string_view draw_icon_names[] = {"Star",    "Flag",      "Target", "Check",    "Warning", "Lightning",
+                                                "Fire",    "Heart",     "Bell",   "Bookmark", "Diamond", "Smiley",
+                                                "TrendUp", "TrendDown", "Info",   "Cross"};
 constexpr std::string_view post_kind_names[] = {"Post", "Idea"};
 
 // --- style
@@ -182,8 +279,8 @@ constexpr Field<Drawing> drawing_fields[] = {
     {"image", read_shared<ImageData, &Drawing::image>, write_present<&Drawing::image>, Need::Default, no_image},
     {"reference", detail::read_member<&Drawing::reference>, write_present<&Drawing::reference>, Need::Default,
      no_reference},
-    {"bars_pattern", read_shared<std::vector<PatternBar>, &Drawing::bars_pattern>, write_present<&Drawing::bars_pattern>,
-     Need::Default, no_pattern},
+    {"bars_pattern", read_shared<std::vector<PatternBar>, &Drawing::bars_pattern>,
+     write_present<&Drawing::bars_pattern>, Need::Default, no_pattern},
 };
 constexpr Record<Drawing> drawing_record{"struct Drawing", drawing_fields};
 

@@ -12,7 +12,6 @@
 
 namespace orv::app {
 
-
 bool read_json(base::json::Reader& r, DrawStyle& v);
 bool read_json(base::json::Reader& r, Anchor& v);
 bool read_json(base::json::Reader& r, ChartTable& v);

@@ -13,23 +13,97 @@ namespace {
 using T = DrawTool;
 // Every kind once, in the order all tools are listed: the shortcuts page and
 // the agent's drawings tool.
-constexpr std::array kToolOrder{
-    T::Cross, T::Eraser, T::TrendLine, T::TrendAngle, T::InfoLine, T::Ray, T::ExtendedLine, T::Arrow,
-    T::HorizontalLine, T::HorizontalRay, T::VerticalLine, T::CrossLine, T::ParallelChannel, T::DisjointChannel,
-    T::FlatTopBottom, T::RegressionTrend, T::FibRetracement, T::FibExtension, T::FibChannel, T::FibTimeZones,
-    T::TrendBasedFibTime, T::FibCircles, T::FibSpiral, T::FibSpeedResistanceArcs, T::FibWedge,
-    T::FibSpeedResistanceFan, T::Pitchfan, T::GannFan, T::GannBox, T::GannSquare, T::GannSquareFixed, T::Pitchfork,
-    T::SchiffPitchfork, T::ModifiedSchiffPitchfork, T::InsidePitchfork, T::Path, T::Triangle, T::TrianglePattern,
-    T::HeadAndShoulders, T::AbcdPattern, T::XabcdPattern, T::CypherPattern, T::ThreeDrivesPattern, T::CyclicLines,
-    T::TimeCycles, T::SineLine, T::ElliottImpulseWave, T::ElliottCorrectionWave, T::ElliottTriangleWave,
-    T::ElliottWxy, T::ElliottTripleComboWave, T::LongPosition, T::ShortPosition, T::AnchoredVwap,
-    T::FixedRangeVolumeProfile, T::AnchoredVolumeProfile, T::BarsPattern, T::GhostFeed, T::PositionForecast,
-    T::Sector, T::PriceRange, T::DateRange, T::DatePriceRange, T::Rectangle, T::RotatedRectangle, T::Ellipse,
-    T::Circle, T::Polyline, T::Curve, T::DoubleCurve, T::Arc, T::ArrowMarker, T::Brush, T::Highlighter, T::Text,
-    T::PriceLabel, T::PriceNote, T::Note, T::Pin, T::Comment, T::Callout, T::Signpost, T::Table, T::Image,
-    T::SocialPost, T::Icon, T::ArrowUp, T::ArrowDown, T::Measure, T::Zoom};
+constexpr std::array kToolOrder{T::Cross,
+                                T::Eraser,
+                                T::TrendLine,
+                                T::TrendAngle,
+                                T::InfoLine,
+                                T::Ray,
+                                T::ExtendedLine,
+                                T::Arrow,
+                                T::HorizontalLine,
+                                T::HorizontalRay,
+                                T::VerticalLine,
+                                T::CrossLine,
+                                T::ParallelChannel,
+                                T::DisjointChannel,
+                                T::FlatTopBottom,
+                                T::RegressionTrend,
+                                T::FibRetracement,
+                                T::FibExtension,
+                                T::FibChannel,
+                                T::FibTimeZones,
+                                T::TrendBasedFibTime,
+                                T::FibCircles,
+                                T::FibSpiral,
+                                T::FibSpeedResistanceArcs,
+                                T::FibWedge,
+                                T::FibSpeedResistanceFan,
+                                T::Pitchfan,
+                                T::GannFan,
+                                T::GannBox,
+                                T::GannSquare,
+                                T::GannSquareFixed,
+                                T::Pitchfork,
+                                T::SchiffPitchfork,
+                                T::ModifiedSchiffPitchfork,
+                                T::InsidePitchfork,
+                                T::Path,
+                                T::Triangle,
+                                T::TrianglePattern,
+                                T::HeadAndShoulders,
+                                T::AbcdPattern,
+                                T::XabcdPattern,
+                                T::CypherPattern,
+                                T::ThreeDrivesPattern,
+                                T::CyclicLines,
+                                T::TimeCycles,
+                                T::SineLine,
+                                T::ElliottImpulseWave,
+                                T::ElliottCorrectionWave,
+                                T::ElliottTriangleWave,
+                                T::ElliottWxy,
+                                T::ElliottTripleComboWave,
+                                T::LongPosition,
+                                T::ShortPosition,
+                                T::AnchoredVwap,
+                                T::FixedRangeVolumeProfile,
+                                T::AnchoredVolumeProfile,
+                                T::BarsPattern,
+                                T::GhostFeed,
+                                T::PositionForecast,
+                                T::Sector,
+                                T::PriceRange,
+                                T::DateRange,
+                                T::DatePriceRange,
+                                T::Rectangle,
+                                T::RotatedRectangle,
+                                T::Ellipse,
+                                T::Circle,
+                                T::Polyline,
+                                T::Curve,
+                                T::DoubleCurve,
+                                T::Arc,
+                                T::ArrowMarker,
+                                T::Brush,
+                                T::Highlighter,
+                                T::Text,
+                                T::PriceLabel,
+                                T::PriceNote,
+                                T::Note,
+                                T::Pin,
+                                T::Comment,
+                                T::Callout,
+                                T::Signpost,
+                                T::Table,
+                                T::Image,
+                                T::SocialPost,
+                                T::Icon,
+                                T::ArrowUp,
+                                T::ArrowDown,
+                                T::Measure,
+                                T::Zoom};
 static_assert(kToolOrder.size() == draw_tool_count);
-
 
 struct DrawToolRow {
     std::string_view label;
@@ -133,10 +207,10 @@ static_assert(std::size(kDrawToolRows) == draw_tool_count);
 static_assert(icon::kDrawingToolIcons.size() == draw_tool_count);
 
 constexpr DrawIconInfo kDrawIconRows[] = {
-    {0xE46A, "Star"},     {0xE244, "Flag"},     {0xE47C, "Target"},   {0xE184, "Check"},
-    {0xE4E2, "Warning"},  {0xE2DE, "Lightning"}, {0xE242, "Fire"},    {0xE2A8, "Heart"},
-    {0xE0CE, "Bell"},     {0xE0EA, "Bookmark"}, {0xE1EC, "Diamond"},  {0xE436, "Smiley"},
-    {0xE4AE, "Trend up"}, {0xE4AC, "Trend down"}, {0xE2CE, "Info"},   {0xE4F6, "Cross"},
+    {0xE46A, "Star"},     {0xE244, "Flag"},       {0xE47C, "Target"},  {0xE184, "Check"},
+    {0xE4E2, "Warning"},  {0xE2DE, "Lightning"},  {0xE242, "Fire"},    {0xE2A8, "Heart"},
+    {0xE0CE, "Bell"},     {0xE0EA, "Bookmark"},   {0xE1EC, "Diamond"}, {0xE436, "Smiley"},
+    {0xE4AE, "Trend up"}, {0xE4AC, "Trend down"}, {0xE2CE, "Info"},    {0xE4F6, "Cross"},
 };
 
 const DrawToolRow& draw_tool_row(DrawTool tool) {
@@ -175,16 +249,19 @@ ChartTable new_chart_table() { return ChartTable{{{"", ""}, {"", ""}}}; }
 DrawStyle default_drawing_style(DrawTool tool) {
     using T = DrawTool;
     DrawStyle s;
-    static constexpr T thin[] = {T::HorizontalLine, T::HorizontalRay, T::VerticalLine, T::CrossLine, T::PriceRange,
-                                 T::DateRange, T::DatePriceRange, T::FixedRangeVolumeProfile, T::AnchoredVolumeProfile};
+    static constexpr T thin[] = {
+        T::HorizontalLine,       T::HorizontalRay, T::VerticalLine,   T::CrossLine,
+        T::PriceRange,           T::DateRange,     T::DatePriceRange, T::FixedRangeVolumeProfile,
+        T::AnchoredVolumeProfile};
     static constexpr T fib_grey[] = {T::FibRetracement, T::FibExtension, T::FibTimeZones, T::TrendBasedFibTime,
                                      T::CyclicLines};
     static constexpr T red[] = {T::Pitchfork, T::SchiffPitchfork, T::ModifiedSchiffPitchfork, T::InsidePitchfork,
                                 T::ArrowDown};
-    static constexpr T purple_shapes[] = {T::Triangle, T::Rectangle, T::Ellipse, T::RotatedRectangle, T::GannBox,
-                                          T::GannSquare, T::Circle, T::GannSquareFixed, T::Sector};
-    static constexpr T notes[] = {T::PriceNote, T::Callout, T::Signpost, T::Note, T::Pin, T::Comment, T::Table,
-                                  T::SocialPost};
+    static constexpr T purple_shapes[] = {T::Triangle,         T::Rectangle,       T::Ellipse,
+                                          T::RotatedRectangle, T::GannBox,         T::GannSquare,
+                                          T::Circle,           T::GannSquareFixed, T::Sector};
+    static constexpr T notes[] = {T::PriceNote, T::Callout, T::Signpost, T::Note,
+                                  T::Pin,       T::Comment, T::Table,    T::SocialPost};
     if (draw_tool_one_of(tool, thin)) s.width = 1;
     else if (draw_tool_one_of(tool, fib_grey)) s.color = 0x787B86FF, s.width = 1;
     else if (tool == T::TimeCycles) s.color = 0x787B86FF, s.fill = 0x2962FF1A, s.width = 1;

@@ -6,7 +6,6 @@
 
 #include <date/tz.h>
 
-
 namespace orv::app {
 
 Rgba plot_point_color(std::span<const series::Color> table, const PlotPoint& point) {

@@ -17,10 +17,10 @@ namespace orv::app {
 struct Chart;
 
 struct PlotSource {
-    std::span<const double> values;          // one per bar from `start`
-    std::span<const std::uint8_t> colors;    // colour index per value
-    std::int64_t start = 0;                  // bar index of values[0]
-    std::uint64_t usable = 0;                // at most values.size()
+    std::span<const double> values;                  // one per bar from `start`
+    std::span<const std::uint8_t> colors;            // colour index per value
+    std::int64_t start = 0;                          // bar index of values[0]
+    std::uint64_t usable = 0;                        // at most values.size()
     std::span<const series::Color> explicit_colors;  // 0: none for that bar
 };
 

@@ -75,8 +75,21 @@ struct SavedStudy {
 };
 
 enum class ChartType : std::uint8_t {
-    Candles, HollowCandles, Bars, HeikinAshi, Line, LineMarkers, StepLine, Area, Baseline, Columns, HighLow,
-    Renko, LineBreak, Kagi, PointFigure
+    Candles,
+    HollowCandles,
+    Bars,
+    HeikinAshi,
+    Line,
+    LineMarkers,
+    StepLine,
+    Area,
+    Baseline,
+    Columns,
+    HighLow,
+    Renko,
+    LineBreak,
+    Kagi,
+    PointFigure
 };
 std::span<const std::string_view> variant_names(ChartType);
 

@@ -13,9 +13,9 @@ namespace {
 
 using namespace base::json;
 
-constexpr std::string_view chart_type_names[] = {"Candles",  "HollowCandles", "Bars",      "HeikinAshi", "Line",
-                                                 "LineMarkers", "StepLine",   "Area",      "Baseline",   "Columns",
-                                                 "HighLow",  "Renko",         "LineBreak", "Kagi",       "PointFigure"};
+constexpr std::string_view chart_type_names[] = {
+    "Candles",  "HollowCandles", "Bars",    "HeikinAshi", "Line",      "LineMarkers", "StepLine",   "Area",
+    "Baseline", "Columns",       "HighLow", "Renko",      "LineBreak", "Kagi",        "PointFigure"};
 constexpr std::string_view tz_mode_names[] = {"Exchange", "Utc", "Local", "Zone"};
 constexpr std::string_view compare_mode_names[] = {"Percent", "Scale", "Pane"};
 
@@ -36,10 +36,8 @@ bool read_level_value(Reader& r, HLineLook& h) {
 void write_level_value(Writer& w, const HLineLook& h) { w.f64(h.value); }
 
 constexpr Field<HLineLook> hline_look_fields[] = {
-    field<&HLineLook::visible>("visible"),
-    {"value", read_level_value, write_level_value, Need::Required},
-    field<&HLineLook::color>("color"),
-    field<&HLineLook::style>("style"),
+    field<&HLineLook::visible>("visible"), {"value", read_level_value, write_level_value, Need::Required},
+    field<&HLineLook::color>("color"),     field<&HLineLook::style>("style"),
     field<&HLineLook::width>("width"),
 };
 constexpr Record<HLineLook> hline_look_record{"struct HLineLook", hline_look_fields};
@@ -61,10 +59,8 @@ constexpr Field<StudyLook> study_look_fields[] = {
 constexpr Record<StudyLook> study_look_record{"struct StudyLook", study_look_fields};
 
 constexpr Field<SavedStudy> saved_study_fields[] = {
-    field<&SavedStudy::id>("id"),
-    field<&SavedStudy::inputs>("inputs"),
-    field<&SavedStudy::look>("look"),
-    field<&SavedStudy::visible>("visible", Need::Default),
+    field<&SavedStudy::id>("id"),     field<&SavedStudy::inputs>("inputs"),
+    field<&SavedStudy::look>("look"), field<&SavedStudy::visible>("visible", Need::Default),
     field<&SavedStudy::pane>("pane"),
 };
 constexpr Record<SavedStudy> saved_study_record{"struct SavedStudy", saved_study_fields};
@@ -248,15 +244,14 @@ base::Result<ChartStyle> read_chart_style(std::string_view text) { return from_j
 std::string chart_state_to_json(const ChartState& chart) { return to_json(chart); }
 base::Result<ChartState> read_chart_state(std::string_view text) { return from_json<ChartState>(text); }
 
-bool shown_on(const Intervals& intervals, core::TimeUnit unit) {
-    return intervals[static_cast<std::size_t>(unit)];
-}
+bool shown_on(const Intervals& intervals, core::TimeUnit unit) { return intervals[static_cast<std::size_t>(unit)]; }
 
 StudyLook merge_study_look(const StudyLook& stored, const StudyLook& defaults) {
     StudyLook out = defaults;
     for (std::size_t i = 0; i < std::min(stored.plots.size(), out.plots.size()); ++i)
         if (stored.plots[i].colors.size() == out.plots[i].colors.size()) out.plots[i] = stored.plots[i];
-    for (std::size_t i = 0; i < std::min(stored.hlines.size(), out.hlines.size()); ++i) out.hlines[i] = stored.hlines[i];
+    for (std::size_t i = 0; i < std::min(stored.hlines.size(), out.hlines.size()); ++i)
+        out.hlines[i] = stored.hlines[i];
     for (std::size_t i = 0; i < std::min(stored.fills.size(), out.fills.size()); ++i)
         if (stored.fills[i].colors.size() == out.fills[i].colors.size()) out.fills[i] = stored.fills[i];
     out.precision = stored.precision;

@@ -11,7 +11,6 @@
 
 namespace orv::app {
 
-
 // ---------------------------------------------------------------------------
 // Value readers and writers (found by argument type).
 

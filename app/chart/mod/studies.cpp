@@ -15,7 +15,6 @@ bool has_pane(const Chart& chart, std::uint64_t id) {
     return std::ranges::any_of(chart.panes, [&](const Pane& p) { return p.id == id; });
 }
 
-
 void compute(Chart& chart, series::StudyInstance& instance) {
     series::compute_study(instance, chart.bars.data(), chart.bars.size(), chart.day_flags.data(),
                           chart.day_flags.size(), chart.tf.count, chart.tf.unit);
@@ -62,7 +61,8 @@ std::pair<series::Inputs, StudyLook> load_study_defaults(const StudyDefaultsMap&
     return {series::default_inputs(entry.inputs), default_study_look(entry)};
 }
 
-std::uint64_t add_study_with_defaults(Chart& chart, const series::BuiltinEntry& entry, const StudyDefaultsMap& defaults) {
+std::uint64_t add_study_with_defaults(Chart& chart, const series::BuiltinEntry& entry,
+                                      const StudyDefaultsMap& defaults) {
     base::note_action("add " + entry.id);
     auto [inputs, look] = load_study_defaults(defaults, entry);
     return add_study(chart, series::create_study(entry, inputs), std::move(look), std::nullopt, true);

@@ -31,7 +31,8 @@ using StudyDefaultsMap = std::map<std::string, std::string>;
 // The saved defaults of an entry, or the catalogue's when none parse.
 std::pair<series::Inputs, StudyLook> load_study_defaults(const StudyDefaultsMap& defaults,
                                                          const series::BuiltinEntry& entry);
-std::uint64_t add_study_with_defaults(Chart& chart, const series::BuiltinEntry& entry, const StudyDefaultsMap& defaults);
+std::uint64_t add_study_with_defaults(Chart& chart, const series::BuiltinEntry& entry,
+                                      const StudyDefaultsMap& defaults);
 
 // Script studies wait in `pending_scripts`; unknown catalogue ids are dropped.
 void add_saved_study(Chart& chart, const SavedStudy& saved);

@@ -12,7 +12,6 @@
 
 namespace orv::app {
 
-
 bool read_json(base::json::Reader& r, StudyTemplate& v);
 bool read_json(base::json::Reader& r, StudyDefault& v);
 void write_json(base::json::Writer& w, const StudyTemplate& v);

@@ -22,8 +22,8 @@ inline constexpr std::array<std::string_view, 12> kMonthNames{"Jan", "Feb", "Mar
                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 struct ZonedTime {
-    std::int64_t seconds = 0;      // since 1970
-    std::int32_t nanoseconds = 0;  // within the second, with the instant's sign
+    std::int64_t seconds = 0;               // since 1970
+    std::int32_t nanoseconds = 0;           // within the second, with the instant's sign
     const date::time_zone* zone = nullptr;  // null: UTC
     // The civil date and time of day in the zone.
     std::int32_t year = 1970;

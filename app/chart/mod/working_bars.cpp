@@ -50,7 +50,8 @@ Bar heikin_ashi_bar(const Bar& raw, double prev_open, double prev_close) {
     return b;
 }
 
-std::vector<Bar> adjust_for_dividends(std::span<const Bar> raw, std::span<const std::pair<std::int64_t, double>> dividends,
+std::vector<Bar> adjust_for_dividends(std::span<const Bar> raw,
+                                      std::span<const std::pair<std::int64_t, double>> dividends,
                                       const date::time_zone* zone) {
     std::vector<Bar> out(raw.begin(), raw.end());
     if (dividends.empty() || raw.empty()) return out;
@@ -127,10 +128,12 @@ std::vector<Bar> build_adjusted_bars(Chart& chart) {
     chart.transform_key = chart_bar_transform_key(chart.style);
     const BarTransform transform = bar_transform_params(chart.style, stage, &chart.refused_box);
     using Kind = BarTransform::Kind;
-    const bool boxed = transform.kind == Kind::Renko || transform.kind == Kind::Kagi || transform.kind == Kind::PointFigure;
+    const bool boxed =
+        transform.kind == Kind::Renko || transform.kind == Kind::Kagi || transform.kind == Kind::PointFigure;
     chart.transform_param = boxed ? transform.box : 0.0;
     chart.bricks.reset();
-    if (transform.kind == Kind::None || transform.kind == Kind::HeikinAshi) return transform_bars(std::move(stage), transform);
+    if (transform.kind == Kind::None || transform.kind == Kind::HeikinAshi)
+        return transform_bars(std::move(stage), transform);
     std::vector<Bar> out;
     BrickCursor cursor;
     // Adjusted prices change with later bars, so only unadjusted ones are extended bar by bar.

@@ -45,8 +45,8 @@ inline constexpr std::string_view kNoMatches = "No matches";
 
 // `query` is trimmed and lower-cased by the picker; offsets are those in
 // force at `now_ms`. `local_zone` null: the computer's zone is unknown (UTC).
-ZoneRows time_zone_rows(std::string_view query, const date::time_zone* exchange_zone,
-                        const date::time_zone* local_zone, const TzMode& current, std::int64_t now_ms);
+ZoneRows time_zone_rows(std::string_view query, const date::time_zone* exchange_zone, const date::time_zone* local_zone,
+                        const TzMode& current, std::int64_t now_ms);
 
 // A click on a row: the choice changes (true) unless the row is already chosen.
 bool choose_zone_row(TzMode& current, const ZoneRow& row);

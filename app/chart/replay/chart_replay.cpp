@@ -20,9 +20,9 @@ using series::Bar;
 
 // Bars that open at or before `t`; the series is oldest first.
 std::size_t opened_by(std::span<const Bar> bars, std::int64_t t) {
-    return std::size_t(std::upper_bound(bars.begin(), bars.end(), t,
-                                        [](std::int64_t v, const Bar& b) { return v < b.time; }) -
-                       bars.begin());
+    return std::size_t(
+        std::upper_bound(bars.begin(), bars.end(), t, [](std::int64_t v, const Bar& b) { return v < b.time; }) -
+        bars.begin());
 }
 
 void cut_compares(Chart& chart, std::optional<std::int64_t> cut) {

@@ -40,7 +40,7 @@ void paint_script_box(Painter& painter, const ScriptFrame& f, const series::Draw
     }
     if (b.text.empty()) return;
     const float size = b.text_size.empty() || b.text_size == "auto" ? std::clamp(0.3f * R.height(), 8.0f, 14.0f)
-                                                                      : text_size_pixels(b.text_size);
+                                                                    : text_size_pixels(b.text_size);
     const FontSpec font{FontFamily::Proportional, size};
     WrappedText t;
     wrap_text(painter, font, b.text, std::max(R.width() - 8.0f, 10.0f), t);

@@ -141,8 +141,8 @@ void paint_script_label(Painter& painter, const ScriptFrame& f, const series::Dr
     if (place.pointer) {
         // The base sits 1 px inside the bubble, the tip on the anchor.
         const Vec2 d = place.dir, n{-d.y, d.x};
-        const Vec2 p[3] = {a, {a.x + 7 * d.x + 5 * n.x, a.y + 7 * d.y + 5 * n.y},
-                           {a.x + 7 * d.x - 5 * n.x, a.y + 7 * d.y - 5 * n.y}};
+        const Vec2 p[3] = {
+            a, {a.x + 7 * d.x + 5 * n.x, a.y + 7 * d.y + 5 * n.y}, {a.x + 7 * d.x - 5 * n.x, a.y + 7 * d.y - 5 * n.y}};
         painter.convex_filled(p, body);
     }
     if (!has_text) return;

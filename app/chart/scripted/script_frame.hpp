@@ -26,9 +26,7 @@ struct ScriptFrame {
     }
     float x_of(std::int64_t x, series::XLoc loc) const { return view.index_to_x(index_of(x, loc)); }
     // NaN for na, whatever the scale.
-    float y_of(double price) const {
-        return std::isnan(price) ? std::numeric_limits<float>::quiet_NaN() : to_y(price);
-    }
+    float y_of(double price) const { return std::isnan(price) ? std::numeric_limits<float>::quiet_NaN() : to_y(price); }
 };
 
 inline bool finite_y(float y) { return std::isfinite(y); }

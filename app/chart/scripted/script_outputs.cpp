@@ -17,8 +17,8 @@ namespace {
 
 // The most records of each kind a script can keep alive: what one frame may
 // have to paint at worst (labels, lines, boxes, tables, linefills, polylines).
-constexpr std::size_t kMostLabels = 500, kMostLines = 500, kMostBoxes = 500, kMostTables = 40,
-                      kMostLinefills = 50, kMostPolylines = 100;
+constexpr std::size_t kMostLabels = 500, kMostLines = 500, kMostBoxes = 500, kMostTables = 40, kMostLinefills = 50,
+                      kMostPolylines = 100;
 
 // Lists the records of one kind that lie in the pane, then paints the newest
 // `most` of them in stored order.
@@ -197,18 +197,24 @@ void paint_script_outputs(Painter& painter, const series::DrawingOutput& output,
     using namespace scripted;
     const ScriptFrame f{bars, bar_interval_ms(bars), view, scale, PriceToY(scale), pane};
     auto& vis = scratch.visible;
-    paint_kind(output.linefills, kMostLinefills, vis, [&](const auto& r) { return linefill_visible(f, r); },
-               [&](const auto& r) { paint_script_linefill(painter, f, r, scratch.mesh); });
-    paint_kind(output.boxes, kMostBoxes, vis, [&](const auto& r) { return box_visible(f, r); },
-               [&](const auto& r) { paint_script_box(painter, f, r); });
-    paint_kind(output.polylines, kMostPolylines, vis, [&](const auto& r) { return polyline_visible(f, r); },
-               [&](const auto& r) { paint_script_polyline(painter, f, r, scratch); });
-    paint_kind(output.lines, kMostLines, vis, [&](const auto& r) { return line_visible(f, r); },
-               [&](const auto& r) { paint_script_line(painter, f, r); });
-    paint_kind(output.labels, kMostLabels, vis, [&](const auto& r) { return label_visible(f, r); },
-               [&](const auto& r) { paint_script_label(painter, f, r); });
-    paint_kind(output.tables, kMostTables, vis, [](const auto&) { return true; },
-               [&](const auto& r) { paint_script_table(painter, pane, r, scratch); });
+    paint_kind(
+        output.linefills, kMostLinefills, vis, [&](const auto& r) { return linefill_visible(f, r); },
+        [&](const auto& r) { paint_script_linefill(painter, f, r, scratch.mesh); });
+    paint_kind(
+        output.boxes, kMostBoxes, vis, [&](const auto& r) { return box_visible(f, r); },
+        [&](const auto& r) { paint_script_box(painter, f, r); });
+    paint_kind(
+        output.polylines, kMostPolylines, vis, [&](const auto& r) { return polyline_visible(f, r); },
+        [&](const auto& r) { paint_script_polyline(painter, f, r, scratch); });
+    paint_kind(
+        output.lines, kMostLines, vis, [&](const auto& r) { return line_visible(f, r); },
+        [&](const auto& r) { paint_script_line(painter, f, r); });
+    paint_kind(
+        output.labels, kMostLabels, vis, [&](const auto& r) { return label_visible(f, r); },
+        [&](const auto& r) { paint_script_label(painter, f, r); });
+    paint_kind(
+        output.tables, kMostTables, vis, [](const auto&) { return true; },
+        [&](const auto& r) { paint_script_table(painter, pane, r, scratch); });
 }
 
 }  // namespace orv::app

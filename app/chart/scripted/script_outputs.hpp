@@ -22,7 +22,7 @@ struct ScriptPaintScratch {
     std::vector<Vec2> points;
     std::vector<Vec2> curve;
     Mesh mesh;
-    std::vector<std::uint8_t> covered;     // a table's cells that a merge covers
+    std::vector<std::uint8_t> covered;      // a table's cells that a merge covers
     std::vector<std::int32_t> first_merge;  // the first merge starting at each cell, or -1
 };
 

@@ -58,9 +58,9 @@ std::string dividend_event_text(double amount, std::string_view currency, std::i
 }
 
 std::string split_event_text(double ratio, std::int64_t time, bool indian_exchange) {
-    const std::string line = ratio >= 1.0
-        ? fmt::format("{} {}:1", indian_exchange ? "Split or bonus" : "Split", format_short_decimal(ratio))
-        : fmt::format("Reverse split 1:{}", format_short_decimal(1.0 / ratio));
+    const std::string line =
+        ratio >= 1.0 ? fmt::format("{} {}:1", indian_exchange ? "Split or bonus" : "Split", format_short_decimal(ratio))
+                     : fmt::format("Reverse split 1:{}", format_short_decimal(1.0 / ratio));
     return fmt::format("{}\n{}\nEarlier prices adjusted", line, format_utc_date(time));
 }
 
@@ -80,7 +80,7 @@ Rgba earnings_event_fill(const data::EarningsRow& row) {
 }
 
 std::optional<EventPlace> corporate_event_place(std::span<const series::Bar> bars, const date::time_zone* zone,
-                                            core::Timeframe tf, std::int64_t t) {
+                                                core::Timeframe tf, std::int64_t t) {
     if (bars.empty()) return std::nullopt;
     const auto it = std::partition_point(bars.begin(), bars.end(),
                                          [&](const series::Bar& b) { return event_day_key(b.time, zone) < t; });
@@ -96,7 +96,8 @@ std::optional<EventPlace> corporate_event_place(std::span<const series::Bar> bar
         case core::TimeUnit::Hour:
             return EventPlace{last + double(t - newest) / (count * double(core::unit_ms(tf.unit))), true};
         // Daily bars skip weekends: five bars to seven calendar days.
-        case core::TimeUnit::Day: return EventPlace{last + 5.0 / 7.0 * double(t - newest) / (count * kEventDayMs), true};
+        case core::TimeUnit::Day:
+            return EventPlace{last + 5.0 / 7.0 * double(t - newest) / (count * kEventDayMs), true};
         // A weekly or monthly bar spans the weekend already.
         case core::TimeUnit::Week: return EventPlace{last + double(t - newest) / (count * kEventWeekMs), true};
         case core::TimeUnit::Month:

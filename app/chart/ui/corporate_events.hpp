@@ -39,7 +39,7 @@ struct EventPlace {
     bool beyond = false;  // after the newest bar
 };
 std::optional<EventPlace> corporate_event_place(std::span<const series::Bar> bars, const date::time_zone* zone,
-                                            core::Timeframe tf, std::int64_t t);
+                                                core::Timeframe tf, std::int64_t t);
 
 // Paints the chart's events in its main pane; returns the text of the
 // marker under the pointer (the last one painted wins).

@@ -34,11 +34,11 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
         state.hovered_bar.reset();
         state.legend_bar = bars.empty() ? std::nullopt : std::optional<std::size_t>(bars.size() - 1);
         if (!state.synced_time || bars.empty()) return;
-        const double idx = std::round(time_to_bar_index(bars, chart.tf.unit == core::TimeUnit::Month
-                                                                  ? core::unit_ms(core::TimeUnit::Month)
-                                                                  : chart.tf.length_ms(),
-                                                        *state.synced_time));
-        const float x = snap_to_pixel(float(double(view.right_x) - (view.right_bar - idx) * double(view.bar_spacing)), ppp);
+        const double idx = std::round(time_to_bar_index(
+            bars, chart.tf.unit == core::TimeUnit::Month ? core::unit_ms(core::TimeUnit::Month) : chart.tf.length_ms(),
+            *state.synced_time));
+        const float x =
+            snap_to_pixel(float(double(view.right_x) - (view.right_bar - idx) * double(view.bar_spacing)), ppp);
         if (x >= plot.min.x && x <= plot.max.x)
             paint_dashed_vertical(painter, x, plot.min.y, plot.max.y, 1.0f, colors.crosshair, style);
         return;
@@ -66,8 +66,10 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
             text = format_pane_value(price_decimals_for(chart, under->value_kind, under->own_decimals), price);
         }
         // The label keeps to its own pane's stretch of the axis, off the next pane's value labels.
-        const float label_y = std::clamp(p.y, under->rect.min.y + 9.0f, std::max(under->rect.min.y + 9.0f, under->rect.max.y - 9.0f));
-        paint_label_box(painter, {{axis_left + 1.0f, label_y - 9.0f}, {axis_left + frame.axis_width - 1.0f, label_y + 9.0f}},
+        const float label_y =
+            std::clamp(p.y, under->rect.min.y + 9.0f, std::max(under->rect.min.y + 9.0f, under->rect.max.y - 9.0f));
+        paint_label_box(painter,
+                        {{axis_left + 1.0f, label_y - 9.0f}, {axis_left + frame.axis_width - 1.0f, label_y + 9.0f}},
                         text, colors.crosshair_label, frame.axis_font);
         if (under == &frame.panes.front()) {
             for (const OwnScaleAxis& a : frame.own_axes) {
@@ -75,7 +77,8 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
                 const ChartCompare& c = chart.compares[a.compare];
                 const double v = a.window().y_to_price(p.y);
                 const PercentBase pb = compare_percent_base(bars, c, frame.first);
-                const std::string t = format_percent_change(pb.in_percent, pb.base, v, tick_decimals(c.symbol.tick_size));
+                const std::string t =
+                    format_percent_change(pb.in_percent, pb.base, v, tick_decimals(c.symbol.tick_size));
                 paint_label_box(painter, {{a.left + 1.0f, label_y - 9.0f}, {a.right - 1.0f, label_y + 9.0f}}, t,
                                 colors.crosshair_label, frame.axis_font);
             }
@@ -87,8 +90,8 @@ void paint_crosshair(Painter& painter, const Chart& chart, const PaneFrame& fram
         const FontSpec font{FontFamily::Proportional, 11.5f};
         const float w = painter.text_size(font, text).x + 16.0f;
         const float mid = (frame.time_axis.min.y + frame.time_axis.max.y) * 0.5f;
-        paint_label_box(painter, {{x - w * 0.5f, mid - 10.0f}, {x + w * 0.5f, mid + 10.0f}}, text, colors.crosshair_label,
-                        font);
+        paint_label_box(painter, {{x - w * 0.5f, mid - 10.0f}, {x + w * 0.5f, mid + 10.0f}}, text,
+                        colors.crosshair_label, font);
     }
     state.hovered_time = t;
     state.hovered_bar.reset();

@@ -25,9 +25,9 @@ namespace orv::app {
 namespace {
 
 Rect intersect(Rect a, Rect b) {
-    return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)}, {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
+    return {{std::max(a.min.x, b.min.x), std::max(a.min.y, b.min.y)},
+            {std::min(a.max.x, b.max.x), std::min(a.max.y, b.max.y)}};
 }
-
 
 void paint_horizontal_grid(Painter& painter, const PaneFrame& frame, const std::vector<std::vector<PriceTick>>& ticks,
                            Rgba colour) {
@@ -84,7 +84,8 @@ double band_maximum(const StudyEntry& s, std::size_t first, std::size_t last) {
 }  // namespace
 
 std::string watermark_text(const Chart& chart) {
-    return fmt::format("{}, {}{}", core::symbol_ticker(chart.symbol.id), chart.tf.count, core::unit_letter(chart.tf.unit));
+    return fmt::format("{}, {}{}", core::symbol_ticker(chart.symbol.id), chart.tf.count,
+                       core::unit_letter(chart.tf.unit));
 }
 
 float watermark_size(float pane_width) { return std::clamp(pane_width / 12.0f, 18.0f, 56.0f); }
@@ -92,7 +93,8 @@ float watermark_size(float pane_width) { return std::clamp(pane_width / 12.0f, 1
 void extended_hours_runs(const Chart& chart, std::size_t first, std::size_t last, std::vector<ExtendedRun>& out) {
     out.clear();
     const core::Market market = core::market_of_symbol(chart.symbol);
-    if (!chart.ext || !core::is_intraday(chart.tf.unit) || market != core::Market::UnitedStates || chart.bars.empty()) return;
+    if (!chart.ext || !core::is_intraday(chart.tf.unit) || market != core::Market::UnitedStates || chart.bars.empty())
+        return;
     if (first >= chart.bars.size()) return;
     last = std::min(last, chart.bars.size() - 1);
     series::ZoneOffsets zone(core::market_time_zone(market));
@@ -162,8 +164,8 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
                               frame.pixels_per_point, main.rect);
         }
         if (chart.strategy_marks) {
-            const MarksView where{&frame.view, &main.scale, main.rect, frame.plot.max.x, frame.first, frame.last,
-                                  frame.legend_rows};
+            const MarksView where{&frame.view, &main.scale, main.rect,        frame.plot.max.x,
+                                  frame.first, frame.last,  frame.legend_rows};
             paint_strategy_marks(painter, *chart.strategy_marks, chart.bars, where, s.mark_stacks);
         }
     }
@@ -173,7 +175,7 @@ void paint_main_pane_layers(Painter& painter, PaintScratch& s, const Chart& char
 void paint_seasonality(Painter& painter, PaintScratch& s, const std::vector<series::SeasonalCurve>& curves,
                        const PaneLayout& pane, const ChartColors& colors) {
     static constexpr series::Color kYearColours[10] = {0x2962FFFF, 0xFF9800FF, 0x089981FF, 0xF23645FF, 0x9C27B0FF,
-                                                      0x00BCD4FF, 0x795548FF, 0xE91E63FF, 0x607D8BFF, 0x4CAF50FF};
+                                                       0x00BCD4FF, 0x795548FF, 0xE91E63FF, 0x607D8BFF, 0x4CAF50FF};
     static constexpr std::string_view kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const float left = pane.rect.min.x + 8.0f, width = pane.rect.width() - 16.0f;
@@ -189,7 +191,8 @@ void paint_seasonality(Painter& painter, PaintScratch& s, const std::vector<seri
         const Vec2 end = s.points.back();
         paint_polyline(painter, s.points, w, colour);
         const std::string year = fmt::format("{}", curve.year);
-        if (end.x + 36.0f < pane.rect.max.x) paint_text_at(painter, {end.x + 4.0f, end.y}, 0.0f, 0.5f, year_font, colour, year);
+        if (end.x + 36.0f < pane.rect.max.x)
+            paint_text_at(painter, {end.x + 4.0f, end.y}, 0.0f, 0.5f, year_font, colour, year);
         else paint_text_at(painter, {end.x - 4.0f, end.y - 9.0f}, 1.0f, 0.5f, year_font, colour, year);
     }
     const FontSpec month_font{FontFamily::Proportional, 10.5f};
@@ -211,7 +214,8 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
                                              frame.last, pane.rect.min.y, pane.rect.max.y);
             }
             const PriceToY py(pane.scale);
-            const Rgba up = color_from_rgba_word(chart.style.up_body), down = color_from_rgba_word(chart.style.down_body);
+            const Rgba up = color_from_rgba_word(chart.style.up_body),
+                       down = color_from_rgba_word(chart.style.down_body);
             for (const ChartCompare& c : chart.compares) {
                 if (!c.visible || c.mode != CompareMode::Pane || c.pane != pane.id) continue;
                 const auto usable = compare_usable_bars(c);
@@ -237,7 +241,8 @@ void paint_study_panes(Painter& painter, PaintScratch& s, const Chart& chart, co
         for (const StudyEntry& st : chart.studies) {
             if (st.pane != pane.id || !study_shows(st, unit)) continue;
             if (is_seasonality(st)) {
-                paint_seasonality(painter, s, cached_year_curves(year_curves, chart, seasonality_years(st)), pane, colors);
+                paint_seasonality(painter, s, cached_year_curves(year_curves, chart, seasonality_years(st)), pane,
+                                  colors);
                 continue;
             }
             if (frame.has_bars)

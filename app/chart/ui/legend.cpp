@@ -47,7 +47,8 @@ struct LegendMarketText {
     Rgba dot;
 };
 
-std::optional<LegendMarketText> legend_market_text(const Chart& chart, const ThemePalette& palette, std::int64_t now_ms) {
+std::optional<LegendMarketText> legend_market_text(const Chart& chart, const ThemePalette& palette,
+                                                   std::int64_t now_ms) {
     const core::Market market = core::market_of_symbol(chart.symbol);
     if (market == core::Market::Other) return std::nullopt;
     const core::SessionState s = core::market_session_state(market, now_ms);
@@ -57,7 +58,8 @@ std::optional<LegendMarketText> legend_market_text(const Chart& chart, const The
         if (const auto t = zoned_time_of(chart.display_zone, s.opens_at)) {
             const std::int64_t days = series::days_from_civil(t->year, t->month, t->day);
             const auto weekday = std::size_t(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-            out.text += fmt::format(" \u00b7 opens {}", fmt::format("{} {:02}:{:02}", kLegendWeekdays[weekday], t->hour, t->minute));
+            out.text += fmt::format(" \u00b7 opens {}",
+                                    fmt::format("{} {:02}:{:02}", kLegendWeekdays[weekday], t->hour, t->minute));
         }
     }
     return out;
@@ -80,8 +82,6 @@ std::string legend_extended_tip(const Chart& chart, const std::string& market) {
                        format_decimals(q.price, d), change >= 0.0 ? "+" : "", format_decimals(change, d),
                        format_signed_percent(percent), market);
 }
-
-
 
 }  // namespace
 
@@ -210,8 +210,8 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
             const std::size_t i = *c.in.bar;
             const Bar& bar = chart.bars[i];
             const double reference = i > 0 && chart.style.color_on_prev_close ? chart.bars[i - 1].close : bar.open;
-            value_colour = color_from_rgba_word(bar.close < reference || !(bar.close >= reference) ? chart.style.down_body
-                                                                                              : chart.style.up_body);
+            value_colour = color_from_rgba_word(
+                bar.close < reference || !(bar.close >= reference) ? chart.style.down_body : chart.style.up_body);
             const std::uint8_t d = chart_price_decimals(chart);
             const std::pair<std::string_view, double> ohlc[] = {
                 {"O", bar.open}, {"H", bar.high}, {"L", bar.low}, {"C", bar.close}};
@@ -275,15 +275,18 @@ float legend_symbol_line(LegendCtx& c, Vec2 o, float y) {
         legend_tip(c, legend_sense(c, delayed_pill, c.id_base + "#delayed", Sense::Hover), kLegendDelayedTip);
     }
     if (funding) {
-        float fx = legend_text(c, {funding_x, y + 1.0f}, kLegendSmallFont, c.colors.text_weak, kLegendFundingLabel) + 4.0f;
+        float fx =
+            legend_text(c, {funding_x, y + 1.0f}, kLegendSmallFont, c.colors.text_weak, kLegendFundingLabel) + 4.0f;
         fx = legend_text(c, {fx, y + 1.0f}, kLegendSmallFont, chart.funding->rate >= 0.0 ? pal[kUp] : pal[kDown],
-                         rate_text) + 4.0f;
+                         rate_text) +
+             4.0f;
         fx = legend_text(c, {fx, y + 1.0f}, kLegendSmallFont, c.colors.text_weak, countdown);
         const Rect zone{{funding_x, y + 1.0f}, {fx, y + 1.0f + p.text_size(kLegendSmallFont, countdown).y}};
         legend_tip(c, legend_sense(c, zone, c.id_base + "#funding", Sense::Hover), kLegendFundingTip);
     }
     for (const Value& v : values) {
-        p.text({v.x - 3.0f - p.text_size(kLegendFont, v.letter).x, y + 1.0f}, kLegendFont, c.colors.text_weak, v.letter);
+        p.text({v.x - 3.0f - p.text_size(kLegendFont, v.letter).x, y + 1.0f}, kLegendFont, c.colors.text_weak,
+               v.letter);
         p.text({v.x, y + 1.0f}, kLegendFont, value_colour, v.text);
     }
     if (!change_text.empty()) p.text({change_x, y + 1.0f}, kLegendFont, value_colour, change_text);
@@ -342,8 +345,17 @@ LegendCtx legend_context(UiContext& ui, Painter& painter, Chart& chart, const Ch
         area.max.x = std::max(area.max.x, pane.rect.max.x);
         area.max.y = std::max(area.max.y, pane.rect.max.y);
     }
-    return LegendCtx{ui,   painter, chart, colors, palette, in, actions, area, scale_colour(colors.background, 0.72f),
-                     scale_colour(colors.background, 0.94f), fmt::format("chart-legend#{}", chart.identity)};
+    return LegendCtx{ui,
+                     painter,
+                     chart,
+                     colors,
+                     palette,
+                     in,
+                     actions,
+                     area,
+                     scale_colour(colors.background, 0.72f),
+                     scale_colour(colors.background, 0.94f),
+                     fmt::format("chart-legend#{}", chart.identity)};
 }
 
 Rect legend_clipped(Rect r, Rect clip) {
@@ -358,9 +370,9 @@ void run_chart_legend(LegendCtx& c) {
     c.area = legend_clipped(c.area, in.clip);
 
     // The toggle answers first, so the whole frame already sees its new state.
-    const Rect toggle = legend_clipped({{full.min.x + 7.0f, full.min.y + 5.0f}, {full.min.x + 29.0f, full.min.y + 26.0f}}, in.clip);
-    const Response t =
-        legend_sense(c, toggle, fmt::format("chart-legend-toggle#{}", chart.identity), Sense::Click);
+    const Rect toggle =
+        legend_clipped({{full.min.x + 7.0f, full.min.y + 5.0f}, {full.min.x + 29.0f, full.min.y + 26.0f}}, in.clip);
+    const Response t = legend_sense(c, toggle, fmt::format("chart-legend-toggle#{}", chart.identity), Sense::Click);
     if (c.sensing && t.clicked) {
         chart.legend_collapsed = !chart.legend_collapsed;
         ++chart.revision;
@@ -404,8 +416,8 @@ void sense_chart_legend(UiContext& ui, const Painter& measure, Chart& chart, con
     run_chart_legend(c);
 }
 
-void chart_legend(UiContext& ui, Painter& painter, Chart& chart, const ChartColors& colors,
-                  const ThemePalette& palette, const LegendInput& in, const LegendHits& hits) {
+void chart_legend(UiContext& ui, Painter& painter, Chart& chart, const ChartColors& colors, const ThemePalette& palette,
+                  const LegendInput& in, const LegendHits& hits) {
     if (in.panes.empty()) return;
     std::vector<PaneAction> none;
     LegendCtx c = legend_context(ui, painter, chart, colors, palette, in, none);

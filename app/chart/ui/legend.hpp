@@ -32,9 +32,9 @@ struct LegendInput {
     Rect clip;                          // the chart cell
     std::optional<std::size_t> bar;     // the bar whose values are shown
     bool interactive = true;
-    std::int64_t now_ms = 0;                         // wall clock
-    std::chrono::steady_clock::time_point now{};     // monotonic, for the stall notice
-    const LogoState* logos = nullptr;                // none: the symbol line has no logo badge
+    std::int64_t now_ms = 0;                      // wall clock
+    std::chrono::steady_clock::time_point now{};  // monotonic, for the stall notice
+    const LogoState* logos = nullptr;             // none: the symbol line has no logo badge
 };
 
 // What the legend's widgets answered this frame. The legend is sensed before
@@ -48,14 +48,14 @@ void sense_chart_legend(UiContext& ui, const Painter& measure, Chart& chart, con
                         const ThemePalette& palette, const LegendInput& in, LegendHits& hits,
                         std::vector<PaneAction>& actions);
 // Painting, with the hover states of the sensing pass.
-void chart_legend(UiContext& ui, Painter& painter, Chart& chart, const ChartColors& colors,
-                  const ThemePalette& palette, const LegendInput& in, const LegendHits& hits);
+void chart_legend(UiContext& ui, Painter& painter, Chart& chart, const ChartColors& colors, const ThemePalette& palette,
+                  const LegendInput& in, const LegendHits& hits);
 
 // Texts of the symbol line.
-std::string legend_interval_text(const Chart& chart);   // "15m", "4h", "1D"
-std::string legend_title_text(const Chart& chart);      // "AAPL · 1D · NASDAQ"
+std::string legend_interval_text(const Chart& chart);                           // "15m", "4h", "1D"
+std::string legend_title_text(const Chart& chart);                              // "AAPL · 1D · NASDAQ"
 std::string funding_countdown_text(std::int64_t next_ms, std::int64_t now_ms);  // "3h 07m"
-std::string funding_rate_text(double rate);             // "+0.0100%"
+std::string funding_rate_text(double rate);                                     // "+0.0100%"
 
 // The data notice under the symbol line, when there is one.
 std::optional<std::string> legend_data_notice(const Chart& chart, std::int64_t now_ms,

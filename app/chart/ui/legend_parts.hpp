@@ -23,7 +23,7 @@ struct LegendCtx {
     Rgba pill_hovered;
     std::string id_base;  // "chart-legend#<chart>"
     bool sensing = false;
-    LegendHits* hits = nullptr;  // written while sensing
+    LegendHits* hits = nullptr;           // written while sensing
     const LegendHits* answers = nullptr;  // read while painting
 };
 

@@ -33,20 +33,93 @@ constexpr std::string_view kLegendCompareMoreTip = "Scale and more";
 constexpr std::string_view kLegendStudyMoreTip = "More";
 
 // Built-in indicators whose script source the program carries (sorted).
-constexpr std::array<std::string_view, 87> kLegendSourceIds{
-    "ad",         "alligator",      "alma",        "ao",          "aroon",        "atr",        "bb",
-    "bbp",        "bbpb",           "bbw",         "bop",         "cci",          "chaikin_osc", "chop",
-    "chop_zone",  "ckstop",         "cmf",         "cmo",         "coppock",      "crsi",       "dc",
-    "dema",       "dmi",            "dmi_ta",      "dpo",         "efi",          "ema",        "ema_cross",
-    "env",        "eom",            "fisher",      "fractals",    "hma",          "hv",         "ichimoku",
-    "kc",         "kst",            "kvo",         "lsma",        "ma_cross",     "ma_ribbon",  "macd",
-    "majority_rule", "mass",        "mcginley",    "median",      "mfi",          "mom",        "net_volume",
-    "obv",        "obv_var",        "pivots_hl",   "ppo",         "psar",         "pvt",        "rci",
-    "rci_ribbon", "roc",            "rsi",         "rsi_v6",      "rvgi",         "rvi",        "sma",
-    "smi",        "smi_ergodic",    "smi_ergodic_osc", "smma",    "stderr",       "stdev",      "stoch",
-    "stochrsi",   "supertrend",     "tema",        "trend_strength", "trix",      "tsi",        "twap",
-    "uo",         "volatility_stop", "volume_24h", "vortex",      "vosc",         "vwap",       "vwma",
-    "willr",      "wma",            "woodies_cci"};
+constexpr std::array<std::string_view, 87> kLegendSourceIds{"ad",
+                                                            "alligator",
+                                                            "alma",
+                                                            "ao",
+                                                            "aroon",
+                                                            "atr",
+                                                            "bb",
+                                                            "bbp",
+                                                            "bbpb",
+                                                            "bbw",
+                                                            "bop",
+                                                            "cci",
+                                                            "chaikin_osc",
+                                                            "chop",
+                                                            "chop_zone",
+                                                            "ckstop",
+                                                            "cmf",
+                                                            "cmo",
+                                                            "coppock",
+                                                            "crsi",
+                                                            "dc",
+                                                            "dema",
+                                                            "dmi",
+                                                            "dmi_ta",
+                                                            "dpo",
+                                                            "efi",
+                                                            "ema",
+                                                            "ema_cross",
+                                                            "env",
+                                                            "eom",
+                                                            "fisher",
+                                                            "fractals",
+                                                            "hma",
+                                                            "hv",
+                                                            "ichimoku",
+                                                            "kc",
+                                                            "kst",
+                                                            "kvo",
+                                                            "lsma",
+                                                            "ma_cross",
+                                                            "ma_ribbon",
+                                                            "macd",
+                                                            "majority_rule",
+                                                            "mass",
+                                                            "mcginley",
+                                                            "median",
+                                                            "mfi",
+                                                            "mom",
+                                                            "net_volume",
+                                                            "obv",
+                                                            "obv_var",
+                                                            "pivots_hl",
+                                                            "ppo",
+                                                            "psar",
+                                                            "pvt",
+                                                            "rci",
+                                                            "rci_ribbon",
+                                                            "roc",
+                                                            "rsi",
+                                                            "rsi_v6",
+                                                            "rvgi",
+                                                            "rvi",
+                                                            "sma",
+                                                            "smi",
+                                                            "smi_ergodic",
+                                                            "smi_ergodic_osc",
+                                                            "smma",
+                                                            "stderr",
+                                                            "stdev",
+                                                            "stoch",
+                                                            "stochrsi",
+                                                            "supertrend",
+                                                            "tema",
+                                                            "trend_strength",
+                                                            "trix",
+                                                            "tsi",
+                                                            "twap",
+                                                            "uo",
+                                                            "volatility_stop",
+                                                            "volume_24h",
+                                                            "vortex",
+                                                            "vosc",
+                                                            "vwap",
+                                                            "vwma",
+                                                            "willr",
+                                                            "wma",
+                                                            "woodies_cci"};
 
 Rect legend_cut_to(Rect r, Rect clip) {
     r.min.x = std::max(r.min.x, clip.min.x);
@@ -61,7 +134,7 @@ std::string legend_row_id(const LegendCtx& c, std::string_view kind, std::uint64
 }
 
 bool legend_row_btn(LegendCtx& c, float& x, float y, std::string_view glyph, std::string_view tip, std::string_view id,
-                std::string_view name) {
+                    std::string_view name) {
     return legend_row_button(c, x, y, glyph, tip, fmt::format("{}#{}", id, name));
 }
 
@@ -134,13 +207,15 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
         if (own_pane ? cmp.pane != pane.id : !main) continue;
         const Rgba colour = color_from_rgba_word(cmp.color);
         const float fade = cmp.visible ? 1.0f : 0.45f;
-        const Rect zone = legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + 0.75f * pane.rect.width(), y + 18.0f}}, c.area);
+        const Rect zone =
+            legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + 0.75f * pane.rect.width(), y + 18.0f}}, c.area);
         const std::string id = legend_row_id(c, "compare", k);
         const Response hover{.hovered = legend_row_hovered(c, zone)};
 
         const std::string_view name = core::symbol_ticker(cmp.symbol.id);
         std::string value;
-        if (const auto close = legend_compare_close(cmp, shown_time)) value = format_decimals(*close, tick_decimals(cmp.symbol.tick_size));
+        if (const auto close = legend_compare_close(cmp, shown_time))
+            value = format_decimals(*close, tick_decimals(cmp.symbol.tick_size));
         else if (cmp.status.kind == ChartStatus::Kind::Error || cmp.status.kind == ChartStatus::Kind::Warning)
             value = cmp.status.text.empty() ? std::string(kLegendLoading) : cmp.status.text;
         else value = std::string(kLegendLoading);
@@ -151,13 +226,13 @@ float legend_compare_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y)
         if (o.x < right) paint_legend_pill(c, {{o.x - 6.0f, y - 3.0f}, {right + 6.0f, y + 17.0f}}, hover.hovered);
         p.text(o, kLegendFont, scale_colour(colour, fade), name);
         p.text({value_x, y}, kLegendFont, colour, value);
-        const Response menu_zone = legend_sense(c, {{o.x - 4.0f, y - 2.0f}, {value_right, y + 18.0f}}, id + "#menu",
-                                                Sense::Click);
+        const Response menu_zone =
+            legend_sense(c, {{o.x - 4.0f, y - 2.0f}, {value_right, y + 18.0f}}, id + "#menu", Sense::Click);
         if (menu_zone.secondary_clicked) c.actions.push_back({PaneActionKind::CompareMenu, k, 0.0, {o.x, y + 20.0f}});
         if (hover.hovered) {
             float x = value_right + 8.0f;
             if (legend_row_btn(c, x, y, cmp.visible ? legend_glyph::kEye : legend_glyph::kEyeSlash,
-                           cmp.visible ? kLegendHideTip : kLegendShowTip, id, "eye")) {
+                               cmp.visible ? kLegendHideTip : kLegendShowTip, id, "eye")) {
                 cmp.visible = !cmp.visible;
                 ++chart.revision;
             }
@@ -184,7 +259,8 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     // at least two rows, but never so much that a row is left no room under
     // it: a pane a little taller than one row folds all its rows, the main
     // pane's and every other pane's alike.
-    const std::size_t in_pane = std::size_t(std::ranges::count_if(chart.studies, [&](const StudyEntry& s) { return s.pane == pane.id; }));
+    const std::size_t in_pane =
+        std::size_t(std::ranges::count_if(chart.studies, [&](const StudyEntry& s) { return s.pane == pane.id; }));
     const float height = pane.rect.height();
     const float room = pane.rect.min.y + std::max(kLegendShare * height,
                                                   std::min(2.0f * kLegendRowHeight + 8.0f, height - kLegendRowHeight));
@@ -212,8 +288,8 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         }
         const float zone_w = style.show_study_titles ? std::max(title_w + 122.0f, 0.75f * pane.rect.width()) : 122.0f;
         const std::string id = legend_row_id(c, "study", study.id);
-        const Response hover{
-            .hovered = legend_row_hovered(c, legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + zone_w, y + 18.0f}}, c.area))};
+        const Response hover{.hovered = legend_row_hovered(
+                                 c, legend_cut_to({{o.x - 4.0f, y - 2.0f}, {o.x - 4.0f + zone_w, y + 18.0f}}, c.area))};
 
         // Values and error, measured before anything of the row is painted.
         values.clear();
@@ -262,7 +338,7 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
         if (hover.hovered) {
             const bool was_visible = study.visible;
             if (legend_row_btn(c, x, y, was_visible ? legend_glyph::kEye : legend_glyph::kEyeSlash,
-                           was_visible ? kLegendHideTip : kLegendShowTip, id, "eye")) {
+                               was_visible ? kLegendHideTip : kLegendShowTip, id, "eye")) {
                 study.visible = !study.visible;
                 ++chart.revision;
             }

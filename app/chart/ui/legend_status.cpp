@@ -29,7 +29,7 @@ constexpr std::string_view kLegendGapNote = "Candle history may have a gap";
 constexpr std::string_view kLegendBseNote = "Yahoo has no daily history for this BSE listing. NSE:{} has it.";
 
 std::string legend_feed_text(const Chart& chart, Rgba& colour, const ThemePalette& pal, const ChartColors& colors,
-                           std::int64_t now_ms) {
+                             std::int64_t now_ms) {
     const BrokerFeed& feed = *chart.broker_feed;
     const std::string_view env = feed.kind == 0 ? "Sandbox" : feed.kind == 1 ? "Production" : "Disabled";
     std::string_view connection;
@@ -57,14 +57,16 @@ std::string legend_feed_text(const Chart& chart, Rgba& colour, const ThemePalett
     if (feed.details && feed.details->phase == data::LivePhase::HistoryReceived) history = feed.details->history_ms;
     if (feed.details) stream = feed.details->live_ms;
     std::optional<std::pair<std::string_view, std::int64_t>> receipt;
-    if (history) receipt = stream && *stream >= *history ? std::pair{"Stream", *stream} : std::pair{"History", *history};
+    if (history)
+        receipt = stream && *stream >= *history ? std::pair{"Stream", *stream} : std::pair{"History", *history};
     else if (stream) receipt = std::pair{"Stream", *stream};
     if (receipt) {
         const date::time_zone* zone = computer_zone();
         const auto at = zoned_time_of(zone, receipt->second);
         const auto today = zoned_time_of(zone, now_ms);
         if (at) {
-            const bool same_day = today && today->year == at->year && today->month == at->month && today->day == at->day;
+            const bool same_day =
+                today && today->year == at->year && today->month == at->month && today->day == at->day;
             text += fmt::format(" \u00b7 {} received {}", receipt->first,
                                 format_zoned_time(at, same_day ? "%H:%M:%S" : "%b %d %H:%M:%S"));
         }
@@ -88,7 +90,8 @@ float legend_feed_line(LegendCtx& c, Vec2 o, float y) {
         if (const auto& d = c.chart.broker_feed->details) {
             if (d->phase == data::LivePhase::HistoryReceived)
                 status.history_at = std::chrono::system_clock::time_point(std::chrono::milliseconds(d->history_ms));
-            if (d->live_ms) status.stream_at = std::chrono::system_clock::time_point(std::chrono::milliseconds(*d->live_ms));
+            if (d->live_ms)
+                status.stream_at = std::chrono::system_clock::time_point(std::chrono::milliseconds(*d->live_ms));
         }
         legend_tip(c, r, data_status_text(computer_zone(), c.chart, status));
     }
@@ -114,7 +117,8 @@ std::optional<std::string> legend_data_notice(const Chart& chart, std::int64_t n
     if (!chart.last_price_changed_at) return std::nullopt;
     if (chart.replay && !chart.replay->playing) return std::nullopt;
     const auto since = now - *chart.last_price_changed_at;
-    const std::int64_t elapsed = since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    const std::int64_t elapsed =
+        since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::seconds>(since).count();
     if (elapsed < 300) return std::nullopt;
     const core::Market market = core::market_of_symbol(chart.symbol);
     if (market != core::Market::Other) {
@@ -152,8 +156,8 @@ std::optional<std::string> india_listing_note(const Chart& chart, std::int64_t n
         if (present) return std::nullopt;
         static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        const std::string date = fmt::format("{} {} {}", unsigned(it->date.day), kMonths[(it->date.month + 11) % 12],
-                                             it->date.year);
+        const std::string date =
+            fmt::format("{} {} {}", unsigned(it->date.day), kMonths[(it->date.month + 11) % 12], it->date.year);
         return fmt::format("Yahoo's prices skip {} on {}: it isn't on this chart.",
                            day->name.empty() ? std::string_view("A special session") : day->name, date);
     }

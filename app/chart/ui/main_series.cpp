@@ -143,8 +143,8 @@ void paint_lines(Painter& painter, PaintScratch& s, const Chart& chart, const Pr
     const Rgba colour = color_from_rgba_word(st.line_color);
     if (st.kind == ChartType::Area) {
         s.mesh.clear();
-        mesh_fill_area_gradient(s.mesh, pts, rect.max.y, color_from_rgba_word(st.area_top), color_from_rgba_word(st.area_bottom),
-                                rect.min.y);
+        mesh_fill_area_gradient(s.mesh, pts, rect.max.y, color_from_rgba_word(st.area_top),
+                                color_from_rgba_word(st.area_bottom), rect.min.y);
         flush_mesh(painter, s.mesh);
     }
     if (st.kind == ChartType::LineMarkers && view.bar_spacing >= 3.0f) {
@@ -215,7 +215,8 @@ void paint_columns(Painter& painter, PaintScratch& s, const Chart& chart, const 
     const ChartStyle& st = chart.style;
     const auto& bars = chart.bars;
     const Widths w = widths_for(view.bar_spacing, 1.0f / ppp);
-    const Rgba up = scale_colour(color_from_rgba_word(st.up_body), 0.85f), down = scale_colour(color_from_rgba_word(st.down_body), 0.85f);
+    const Rgba up = scale_colour(color_from_rgba_word(st.up_body), 0.85f),
+               down = scale_colour(color_from_rgba_word(st.down_body), 0.85f);
     MeshOut mesh(painter, s.mesh);
     for (std::size_t i = first; i <= last; ++i) {
         const double ref = i > 0 ? bars[i - 1].close : bars[i].open;
@@ -285,8 +286,8 @@ void paint_kagi(Painter& painter, const Chart& chart, const PriceToY& py, const 
     }
 }
 
-void paint_point_figure(Painter& painter, PaintScratch& s, const Chart& chart, const PriceToY& py,
-                        const BarView& view, std::size_t first, std::size_t last, Rect rect) {
+void paint_point_figure(Painter& painter, PaintScratch& s, const Chart& chart, const PriceToY& py, const BarView& view,
+                        std::size_t first, std::size_t last, Rect rect) {
     const double box = chart.transform_param;
     if (!(box > 0.0)) return;
     const ChartStyle& st = chart.style;
@@ -330,18 +331,27 @@ void paint_main_series(Painter& painter, PaintScratch& scratch, const Chart& cha
     last = std::min(last, chart.bars.size() - 1);
     const PriceToY py(scale);
     switch (chart.style.kind) {
-        case ChartType::Candles: case ChartType::HollowCandles: case ChartType::Bars: case ChartType::HeikinAshi:
-        case ChartType::Renko: case ChartType::LineBreak:
+        case ChartType::Candles:
+        case ChartType::HollowCandles:
+        case ChartType::Bars:
+        case ChartType::HeikinAshi:
+        case ChartType::Renko:
+        case ChartType::LineBreak:
             paint_candles(painter, scratch, chart, py, view, first, last, pixels_per_point);
             break;
-        case ChartType::Line: case ChartType::LineMarkers: case ChartType::StepLine: case ChartType::Area:
-            paint_lines(painter, scratch, chart, py, view, first, last, rect);
-            break;
+        case ChartType::Line:
+        case ChartType::LineMarkers:
+        case ChartType::StepLine:
+        case ChartType::Area: paint_lines(painter, scratch, chart, py, view, first, last, rect); break;
         case ChartType::Baseline:
             paint_baseline(painter, scratch, chart, py, view, first, last, pixels_per_point, rect);
             break;
-        case ChartType::Columns: paint_columns(painter, scratch, chart, py, view, first, last, pixels_per_point, rect); break;
-        case ChartType::HighLow: paint_high_low(painter, scratch, chart, py, view, first, last, pixels_per_point); break;
+        case ChartType::Columns:
+            paint_columns(painter, scratch, chart, py, view, first, last, pixels_per_point, rect);
+            break;
+        case ChartType::HighLow:
+            paint_high_low(painter, scratch, chart, py, view, first, last, pixels_per_point);
+            break;
         case ChartType::Kagi: paint_kagi(painter, chart, py, view, first, last); break;
         case ChartType::PointFigure: paint_point_figure(painter, scratch, chart, py, view, first, last, rect); break;
     }

@@ -133,8 +133,8 @@ void paint_measure_overlay(Painter& painter, const Chart& chart, const PaneFrame
     paint_arrow(painter, 1.0f, colour, {c.x, y1}, {c.x, y2});
     paint_arrow(painter, 1.0f, colour, {x1, c.y}, {x2, c.y});
 
-    const MeasureTextInput in{chart.bars, interval_ms_of(chart.tf), chart_price_decimals(chart),
-                              chart.symbol.tick_size, display_flag(number_style_group(chart.symbol))};
+    const MeasureTextInput in{chart.bars, interval_ms_of(chart.tf), chart_price_decimals(chart), chart.symbol.tick_size,
+                              display_flag(number_style_group(chart.symbol))};
     const std::vector<std::string> lines = measure_lines(measure_readout_text(m, in));
     float text_w = 0.0f, text_h = 0.0f;
     for (const std::string& l : lines) {

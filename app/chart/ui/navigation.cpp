@@ -41,7 +41,9 @@ void wheel_view(Chart& chart, float plot_right, float pointer_x, float scroll_x,
     if (scroll_x != 0.0f) chart.right_bar -= double(scroll_x) / double(chart.bar_spacing);
 }
 
-void time_axis_zoom(Chart& chart, float dx) { chart.bar_spacing = clamp_spacing(chart.bar_spacing * std::exp(dx * 0.006f)); }
+void time_axis_zoom(Chart& chart, float dx) {
+    chart.bar_spacing = clamp_spacing(chart.bar_spacing * std::exp(dx * 0.006f));
+}
 
 void zoom_to_box(Chart& chart, float plot_right, float plot_width, float x0, float x1) {
     const float left = std::min(x0, x1), right = std::max(x0, x1);
@@ -64,7 +66,8 @@ void reset_view(Chart& chart) {
 void ask_date_range(Chart& chart, std::int64_t days) { chart.pending_range_days = days; }
 
 bool fit_date_range(Chart& chart, float plot_width, std::int64_t now_ms) {
-    if (!chart.pending_range_days || chart.bars.empty() || chart.status.kind == ChartStatus::Kind::Loading) return false;
+    if (!chart.pending_range_days || chart.bars.empty() || chart.status.kind == ChartStatus::Kind::Loading)
+        return false;
     if (!(plot_width > 0.0f)) return false;  // no plot to fit the range to yet
     const std::int64_t days = *chart.pending_range_days;
     std::int64_t start;

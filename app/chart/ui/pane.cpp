@@ -126,15 +126,15 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     if (frame.has_bars)
         select_time_labels(chart.bars, frame.first, frame.last, frame.view.bar_spacing, chart.tf.unit,
                            chart.display_zone, b.label_scratch, b.time_labels);
-    else
-        b.time_labels.clear();
+    else b.time_labels.clear();
     b.ticks.resize(frame.panes.size());
     const MarketGroup market = number_style_group(chart.symbol);
     for (std::size_t i = 0; i < frame.panes.size(); ++i)
         price_axis_ticks(frame.panes[i], market, b.scratch.ticks, b.ticks[i]);
 
     paint_main_pane_layers(painter, b.scratch, chart, frame, colors, palette, b.time_labels, b.ticks);
-    if (const auto tip = paint_corporate_events(painter, chart, frame, pointer)) hover_text(Response{.hovered = true}, *tip);
+    if (const auto tip = paint_corporate_events(painter, chart, frame, pointer))
+        hover_text(Response{.hovered = true}, *tip);
     // The price lines in the order given (the bare ones first, so the pills
     // over them stay readable): over the corporate events, under the panes below.
     if (!frame.panes.empty())
@@ -151,7 +151,8 @@ void paint_chart_pane(Painter& painter, PaneBuffers& b, const Chart& chart, Char
     place_price_axis_badges(chart, frame, palette, now_ms, price_lines, b.badges);
     paint_price_tick_labels(painter, frame, b.ticks, colors, b.badges.placed);
     paint_own_scale_axes(painter, chart, frame, colors, b.scratch.ticks);
-    paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font, colors.scale_text);
+    paint_time_labels(painter, b.time_labels, frame.view, frame.plot, frame.time_axis, frame.axis_font,
+                      colors.scale_text);
     // Over both axes' labels, so a measured time or price is never read through a tick label.
     paint_measure_axes(painter, chart, frame, state.measure);
     paint_price_axis_badges(painter, chart, palette, b.badges);
@@ -204,8 +205,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
     const double view_before = chart.right_bar;
     // A click picks the start bar of this chart's replay or of the layout's.
-    const bool chart_pick = chart.replay && chart.replay->picking_start && !in_layout_replay(chart) &&
-                            !context.layout_replay_pick;
+    const bool chart_pick =
+        chart.replay && chart.replay->picking_start && !in_layout_replay(chart) && !context.layout_replay_pick;
     const bool picking = context.layout_replay_pick || chart_pick;
     // The "+" by the price axis at the pointer's height: an alert at that price.
     // It sits on the plot's side of the axis, where it never covers the
@@ -218,7 +219,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
             const Rect r{{frame.plot.max.x - 19.0f, pointer->y - 9.0f}, {frame.plot.max.x - 1.0f, pointer->y + 9.0f}};
             const Response plus = interact(r, chart_id("alert-plus", chart), Sense::Click, true);
             hover_text(plus, kAddAlertTip);
-            if (plus.clicked) actions.push_back({PaneActionKind::AddPriceAlert, 0, main.scale.y_to_price(r.center().y)});
+            if (plus.clicked)
+                actions.push_back({PaneActionKind::AddPriceAlert, 0, main.scale.y_to_price(r.center().y)});
             alert_plus = r;
         }
     }
@@ -228,7 +230,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     // a click on a bar under its rows starts the replay there.
     if (!picking) sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
     frame.legend_rows = legend_hits.covered;
-    const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x, interactive};
+    const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x,
+                                      interactive};
     ReplayBarHits replay_hits;
     for (ReplayBarAction a : sense_replay_bar(ui, painter, chart, replay_place, replay_hits)) {
         apply_replay_bar_action(chart, a);
@@ -263,12 +266,14 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     DrawingOutcome drawing;
     if (interactive && !alt_click && !picking && !line_hovered && context.tool != DrawTool::Zoom &&
         !chart.bars.empty()) {
-        const DrawingPointer in{pointer, pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
-                                plot.clicked, plot.double_clicked, plot.drag_started, plot.dragged, plot.drag_stopped,
-                                shift_held()};
-        drawing = drawing_interaction(chart, state, frame, painter, buffers.drawings, in,
-                                      {context.tool, context.tool_style, context.magnet, context.lock_drawings,
-                                       context.hide_drawings});
+        const DrawingPointer in{
+            pointer,           pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
+            plot.clicked,      plot.double_clicked,
+            plot.drag_started, plot.dragged,
+            plot.drag_stopped, shift_held()};
+        drawing = drawing_interaction(
+            chart, state, frame, painter, buffers.drawings, in,
+            {context.tool, context.tool_style, context.magnet, context.lock_drawings, context.hide_drawings});
         if (drawing.cursor == DrawingCursor::Grab) set_cursor(Cursor::Grab);
         else if (drawing.cursor == DrawingCursor::Move) set_cursor(Cursor::PointingHand);
     }
@@ -309,7 +314,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (plot.double_clicked && !alt_click && !picking && !line_hovered && context.tool == DrawTool::Cross) reset = true;
 
     // The main price scale and the own-scale compare axes.
-    const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y}, {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};
+    const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y},
+                          {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};
     const Response scale = interact(scale_rect, chart_id("chart-scale", chart), sense, interactive);
     if (scale.drag_started && pointer) state.price_scale_drag = pane_at_y(frame, pointer->y);
     if (scale.dragged && state.price_scale_drag && *state.price_scale_drag < chart.panes.size()) {
@@ -327,8 +333,8 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         hover_text(scale, kScaleTip);
     }
     for (const OwnScaleAxis& a : frame.own_axes) {
-        const Response r = interact({{a.left, a.top}, {a.right, a.bottom}}, chart_id("own-scale", chart, int(a.compare)),
-                                    sense, interactive);
+        const Response r = interact({{a.left, a.top}, {a.right, a.bottom}},
+                                    chart_id("own-scale", chart, int(a.compare)), sense, interactive);
         if (a.compare >= chart.compares.size()) continue;
         ChartCompare& c = chart.compares[a.compare];
         if (r.dragged) {
@@ -336,8 +342,7 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
             c.scale.autoscale = false;
         }
         if (r.double_clicked) reset = true;
-        if (r.secondary_clicked && pointer)
-            actions.push_back({PaneActionKind::CompareMenu, a.compare, 0.0, *pointer});
+        if (r.secondary_clicked && pointer) actions.push_back({PaneActionKind::CompareMenu, a.compare, 0.0, *pointer});
         if (r.hovered) {
             set_cursor(Cursor::ResizeVertical);
             hover_text(r, kOwnScaleTip);
@@ -350,8 +355,10 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         std::optional<ScaleButton> hovered;
     };
     std::vector<CornerCell> corners;
-    corners.push_back({{{frame.plot.max.x, frame.plot.max.y}, {frame.plot.max.x + frame.axis_width, area.max.y}}, {}, {}});
-    for (const OwnScaleAxis& a : frame.own_axes) corners.push_back({{{a.left, frame.plot.max.y}, {a.right, area.max.y}}, a.compare, {}});
+    corners.push_back(
+        {{{frame.plot.max.x, frame.plot.max.y}, {frame.plot.max.x + frame.axis_width, area.max.y}}, {}, {}});
+    for (const OwnScaleAxis& a : frame.own_axes)
+        corners.push_back({{{a.left, frame.plot.max.y}, {a.right, area.max.y}}, a.compare, {}});
     for (CornerCell& c : corners) {
         const WidgetId salt = c.compare ? chart_id("axis-own", chart, int(*c.compare)) : chart_id("axis-main", chart);
         const ScaleButtonsInput in = scale_mode_buttons_input(c.cell, salt, interactive);

@@ -45,8 +45,8 @@ struct PaneBuffers {
 // What the caller hands one chart pane besides the chart.
 struct PaneContext {
     const ThemePalette& palette;
-    bool interactive = true;      // no modal, menu or pop-up is open
-    bool several_charts = false;  // the layout shows more than one chart
+    bool interactive = true;          // no modal, menu or pop-up is open
+    bool several_charts = false;      // the layout shows more than one chart
     bool layout_replay_pick = false;  // the layout replay waits for its start bar
     DrawTool tool = DrawTool::Cross;  // the drawing toolbar's current tool
     DrawStyle tool_style{};           // the current tool's default style

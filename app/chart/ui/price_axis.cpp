@@ -43,11 +43,13 @@ void price_axis_ticks(const PaneLayout& pane, MarketGroup market, std::vector<do
         const int n = value_decimals(step);
         for (double v : values) {
             const double p = snap_zero(v, step);
-            out.push_back({b * (1.0 + p / 100.0), std::isfinite(p) ? fmt::format("{:.{}f}%", p, n) : std::string(kMissing)});
+            out.push_back(
+                {b * (1.0 + p / 100.0), std::isfinite(p) ? fmt::format("{:.{}f}%", p, n) : std::string(kMissing)});
         }
         return;
     }
-    const double step = pane.scale.log ? log_axis_ticks(lo, hi, height, values) : nice_axis_ticks(lo, hi, height, 48.0f, values);
+    const double step =
+        pane.scale.log ? log_axis_ticks(lo, hi, height, values) : nice_axis_ticks(lo, hi, height, 48.0f, values);
     const int n = value_decimals(step);
     for (double v : values) {
         const double p = snap_zero(v, step);
@@ -207,7 +209,8 @@ void paint_own_scale_axes(Painter& painter, const Chart& chart, const PaneFrame&
         const float x = snap_to_pixel(a.left, frame.pixels_per_point);
         painter.line({x, a.top}, {x, a.bottom}, colors.axis_line, 1.0f);
         const float h0 = a.main_bottom - a.main_top;
-        const double step = a.log ? log_axis_ticks(a.lo, a.hi, h0, values) : nice_axis_ticks(a.lo, a.hi, h0, 48.0f, values);
+        const double step =
+            a.log ? log_axis_ticks(a.lo, a.hi, h0, values) : nice_axis_ticks(a.lo, a.hi, h0, 48.0f, values);
         const PercentBase pb = compare_percent_base(chart.bars, chart.compares[a.compare], frame.first);
         const ScaleWindow w = a.window();
         const int n = value_decimals(step);
@@ -249,8 +252,7 @@ void place_price_axis_badges(const Chart& chart, const PaneFrame& frame, const T
             if (st.last_price_label) {
                 PriceBadge b{price_text(last.close), y, fill, std::nullopt};
                 b.holds_place = true;
-                if (shows_countdown(chart))
-                    b.countdown = countdown_text(last.time + chart.tf.length_ms() - now_ms);
+                if (shows_countdown(chart)) b.countdown = countdown_text(last.time + chart.tf.length_ms() - now_ms);
                 badges.push_back(std::move(b));
             }
             const bool shown_as_bars = chart.ext && chart.tf.unit <= core::TimeUnit::Hour &&
@@ -259,7 +261,8 @@ void place_price_axis_badges(const Chart& chart, const PaneFrame& frame, const T
                 const ExtendedQuote& q = *chart.ext_quote;
                 if (q.phase != core::ExtendedPhase::Outside && q.phase == core::us_extended_phase(now_ms) &&
                     now_ms - q.time_ms < 600'000) {
-                    const Rgba ext_fill = q.phase == core::ExtendedPhase::AfterHours ? Rgba{76, 141, 246, 255} : palette[kWarning];
+                    const Rgba ext_fill =
+                        q.phase == core::ExtendedPhase::AfterHours ? Rgba{76, 141, 246, 255} : palette[kWarning];
                     const float ey = pane.scale.price_to_y(q.price);
                     if (st.ext_price_line && ey >= pane.rect.min.y && ey <= pane.rect.max.y)
                         out.lines.push_back(
@@ -271,7 +274,8 @@ void place_price_axis_badges(const Chart& chart, const PaneFrame& frame, const T
         if (main)
             for (const PriceLine& a : lines)
                 if (a.axis_badge)
-                    badges.push_back({price_text(a.price), pane.scale.price_to_y(a.price), palette[a.colour], std::nullopt, true});
+                    badges.push_back(
+                        {price_text(a.price), pane.scale.price_to_y(a.price), palette[a.colour], std::nullopt, true});
         if (st.study_labels && !bars.empty()) {
             const std::size_t n = bars.size() - 1;
             for (const StudyEntry& s : chart.studies) {
@@ -295,10 +299,13 @@ void place_price_axis_badges(const Chart& chart, const PaneFrame& frame, const T
                     }
                     Rgba fill = point_colour(look, pc);
                     if (fill.a > 0 && fill.a < 255) {
-                        auto un = [&](std::uint8_t c) { return std::uint8_t(std::min(255, int(c) * 255 / int(fill.a))); };
+                        auto un = [&](std::uint8_t c) {
+                            return std::uint8_t(std::min(255, int(c) * 255 / int(fill.a)));
+                        };
                         fill = Rgba{un(fill.r), un(fill.g), un(fill.b), 255};
                     }
-                    badges.push_back({format_pane_value(f, vals[n]), pane.scale.price_to_y(vals[n]), fill, std::nullopt});
+                    badges.push_back(
+                        {format_pane_value(f, vals[n]), pane.scale.price_to_y(vals[n]), fill, std::nullopt});
                 }
             }
         }
@@ -307,8 +314,8 @@ void place_price_axis_badges(const Chart& chart, const PaneFrame& frame, const T
             const auto usable = compare_usable_bars(c);
             if (usable.empty()) continue;
             const double v = usable.back().close;
-            badges.push_back({fixed(v, tick_decimals(c.symbol.tick_size)), pane.scale.price_to_y(v), color_from_rgba_word(c.color),
-                              std::nullopt});
+            badges.push_back({fixed(v, tick_decimals(c.symbol.tick_size)), pane.scale.price_to_y(v),
+                              color_from_rgba_word(c.color), std::nullopt});
         }
         stack_price_badges(badges, pane.rect.min.y, pane.rect.max.y, slots);
         for (const BadgeSlot& s : slots)

@@ -34,7 +34,7 @@ struct PriceBadge {
     float y = 0.0f;
     Rgba fill{};
     std::optional<std::string> countdown;
-    bool outlined = false;  // an alert's level: a frame and text in its colour, told apart from values
+    bool outlined = false;     // an alert's level: a frame and text in its colour, told apart from values
     bool holds_place = false;  // the last price: it stays at its price and the others give way
 };
 

@@ -49,7 +49,7 @@ using PriceLineDrag = std::optional<std::pair<std::uint64_t, double>>;
 
 struct PriceLineGeometry {
     float y = 0.0f;
-    Rect pill;   // empty for a bare line
+    Rect pill;  // empty for a bare line
     Rect close;
     double price = 0.0;
 };

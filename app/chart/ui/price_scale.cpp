@@ -112,12 +112,15 @@ namespace {
 
 bool shows_bars_as_close(ChartType kind) {
     switch (kind) {
-        case ChartType::Line: case ChartType::LineMarkers: case ChartType::StepLine:
-        case ChartType::Area: case ChartType::Baseline: case ChartType::Columns: return true;
+        case ChartType::Line:
+        case ChartType::LineMarkers:
+        case ChartType::StepLine:
+        case ChartType::Area:
+        case ChartType::Baseline:
+        case ChartType::Columns: return true;
         default: return false;
     }
 }
-
 
 bool replay_blocks_quotes(const Chart& chart) {
     return chart.replay && !chart.replay->full_bars.empty() && !chart.replay->picking_start;
@@ -128,7 +131,8 @@ bool replay_blocks_quotes(const Chart& chart) {
 bool ext_price_counts(const Chart& chart, std::int64_t now_ms) {
     if (!chart.ext_quote || !chart.style.ext_price_label || chart.broker_feed || replay_blocks_quotes(chart))
         return false;
-    if (chart.ext && core::is_intraday(chart.tf.unit) && core::market_of_symbol(chart.symbol) == core::Market::UnitedStates)
+    if (chart.ext && core::is_intraday(chart.tf.unit) &&
+        core::market_of_symbol(chart.symbol) == core::Market::UnitedStates)
         return false;
     const ExtendedQuote& q = *chart.ext_quote;
     return q.phase != core::ExtendedPhase::Outside && q.phase == core::us_extended_phase(now_ms) &&

@@ -24,14 +24,14 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::string_view kReplaySelectIcon = "\xEE\xAB\xA0";   // U+EAE0
-constexpr std::string_view kReplayPauseIcon = "\xEE\x8E\x9E";    // U+E39E
-constexpr std::string_view kReplayPlayIcon = "\xEE\x8F\x90";     // U+E3D0
-constexpr std::string_view kReplayStepIcon = "\xEE\x96\xA6";     // U+E5A6
-constexpr std::string_view kReplaySpeedIcon = "\xEE\x98\xA8";    // U+E628
-constexpr std::string_view kReplayLiveIcon = "\xEE\x9A\xA6";     // U+E6A6
-constexpr std::string_view kReplayCloseIcon = "\xEE\x93\xB6";    // U+E4F6
-constexpr std::string_view kReplayLatestIcon = "\xEE\x84\xAA";   // U+E12A
+constexpr std::string_view kReplaySelectIcon = "\xEE\xAB\xA0";  // U+EAE0
+constexpr std::string_view kReplayPauseIcon = "\xEE\x8E\x9E";   // U+E39E
+constexpr std::string_view kReplayPlayIcon = "\xEE\x8F\x90";    // U+E3D0
+constexpr std::string_view kReplayStepIcon = "\xEE\x96\xA6";    // U+E5A6
+constexpr std::string_view kReplaySpeedIcon = "\xEE\x98\xA8";   // U+E628
+constexpr std::string_view kReplayLiveIcon = "\xEE\x9A\xA6";    // U+E6A6
+constexpr std::string_view kReplayCloseIcon = "\xEE\x93\xB6";   // U+E4F6
+constexpr std::string_view kReplayLatestIcon = "\xEE\x84\xAA";  // U+E12A
 constexpr std::string_view kReplaySelectLabel = "Select bar";
 constexpr std::string_view kReplayLiveLabel = "Real time";
 constexpr std::string_view kReplayPickText = "Click a bar to start from it";
@@ -88,7 +88,8 @@ struct ReplayRun {
 
     void icon_square(Vec2 centre, float size, std::string_view icon, std::string_view tip, std::string_view id,
                      ReplayBarAction action, bool round) {
-        const Rect r{{centre.x - size * 0.5f, centre.y - size * 0.5f}, {centre.x + size * 0.5f, centre.y + size * 0.5f}};
+        const Rect r{{centre.x - size * 0.5f, centre.y - size * 0.5f},
+                     {centre.x + size * 0.5f, centre.y + size * 0.5f}};
         const Response resp = sense(r, id);
         if (sensing) {
             if (resp.clicked) actions.push_back(action);
@@ -141,18 +142,19 @@ struct ReplayRun {
             painter.rect_stroke(bar, (*palette)[kBorder], 10.0f, 1.0f);
         }
         float x = bar.min.x + 8.0f;
-        overlay_button(x, bar.min.y, kReplaySelectIcon, kReplaySelectLabel, "Pick a new starting bar",
-                       r.picking_start, "select", ReplayBarAction::ToggleSelect);
+        overlay_button(x, bar.min.y, kReplaySelectIcon, kReplaySelectLabel, "Pick a new starting bar", r.picking_start,
+                       "select", ReplayBarAction::ToggleSelect);
         if (picking) {
             if (!sensing)
-                paint_text_at(painter, {x + 8.0f, cy}, 0.0f, 0.5f, kReplayPickFont, (*palette)[kWeakText], kReplayPickText);
+                paint_text_at(painter, {x + 8.0f, cy}, 0.0f, 0.5f, kReplayPickFont, (*palette)[kWeakText],
+                              kReplayPickText);
         } else {
             overlay_button(x, bar.min.y, r.playing ? kReplayPauseIcon : kReplayPlayIcon, std::nullopt,
                            r.playing ? "Pause" : "Play", false, "play", ReplayBarAction::PlayPause);
             overlay_button(x, bar.min.y, kReplayStepIcon, std::nullopt, "Forward one bar", false, "step",
                            ReplayBarAction::Step);
-            overlay_button(x, bar.min.y, kReplaySpeedIcon, speed_label, "Speed: time per bar (click to change)",
-                           false, "speed", ReplayBarAction::Speed);
+            overlay_button(x, bar.min.y, kReplaySpeedIcon, speed_label, "Speed: time per bar (click to change)", false,
+                           "speed", ReplayBarAction::Speed);
             overlay_button(x, bar.min.y, kReplayLiveIcon, kReplayLiveLabel, "Jump to real time", false, "live",
                            ReplayBarAction::RealTime);
             if (!sensing)
@@ -164,12 +166,12 @@ struct ReplayRun {
     }
 };
 
-
 }  // namespace
 
 std::string chart_status_text(const Chart& chart) {
     if (chart.replay && chart.replay->layout) return "No closed bars at this time";
-    const bool failed = chart.status.kind == ChartStatus::Kind::Error || chart.status.kind == ChartStatus::Kind::Warning;
+    const bool failed =
+        chart.status.kind == ChartStatus::Kind::Error || chart.status.kind == ChartStatus::Kind::Warning;
     if (failed && !chart.status.text.empty()) return chart.status.text;
     return "Loading\u2026";
 }

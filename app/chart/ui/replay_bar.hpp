@@ -24,7 +24,7 @@ class UiContext;
 enum class ReplayBarAction : std::uint8_t { ToggleSelect, PlayPause, Step, Speed, RealTime, Close, Latest };
 
 struct ReplayBarPlace {
-    Rect main;           // the main pane
+    Rect main;  // the main pane
     float plot_right = 0.0f;
     bool interactive = true;
 };

@@ -35,12 +35,12 @@ std::array<Rect, 3> scale_button_rects(Rect cell) {
     return out;
 }
 
-
 ScaleButtonsInput scale_mode_buttons_input(Rect cell, WidgetId salt, bool interactive) {
     ScaleButtonsInput in;
     const auto rects = scale_button_rects(cell);
     for (std::size_t i = 0; i < 3; ++i) {
-        const Response r = interact(rects[i], salt + WidgetId(i + 1), interactive ? Sense::Click : Sense::Hover, interactive);
+        const Response r =
+            interact(rects[i], salt + WidgetId(i + 1), interactive ? Sense::Click : Sense::Hover, interactive);
         if (!interactive) continue;
         if (r.hovered) {
             in.hovered = ScaleButton(i);

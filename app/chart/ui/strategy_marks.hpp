@@ -30,9 +30,9 @@ inline constexpr Rgba kMarkTradeLost{169, 38, 48, 179};
 struct MarksView {
     const BarView* view = nullptr;
     const ScaleWindow* scale = nullptr;
-    Rect pane;          // the main pane's rectangle
+    Rect pane;  // the main pane's rectangle
     float plot_right = 0.0f;
-    std::size_t first = 0, last = 0;  // the visible bars
+    std::size_t first = 0, last = 0;     // the visible bars
     std::span<const Rect> keep_clear{};  // the legend's rows: a label that would lie under one is left out
 };
 

@@ -363,12 +363,14 @@ void paint_shapes(Ctx& c, std::size_t p, const PlotView& look, std::size_t to) {
         const Rgba col = point_colour(look, pt);
         bool trailing_text = true;
         switch (mark.mark) {
-            case K::TriangleUp: case K::ArrowUp: {
+            case K::TriangleUp:
+            case K::ArrowUp: {
                 const Vec2 tri[3] = {{x, y - h}, {x + h, y + h}, {x - h, y + h}};
                 c.painter.convex_filled(tri, col);
                 break;
             }
-            case K::TriangleDown: case K::ArrowDown: {
+            case K::TriangleDown:
+            case K::ArrowDown: {
                 const Vec2 tri[3] = {{x, y + h}, {x + h, y - h}, {x - h, y - h}};
                 c.painter.convex_filled(tri, col);
                 break;
@@ -388,7 +390,8 @@ void paint_shapes(Ctx& c, std::size_t p, const PlotView& look, std::size_t to) {
                 break;
             }
             case K::Square: c.painter.rect_filled({{x - h, y - h}, {x + h, y + h}}, col, 0.0f); break;
-            case K::LabelUp: case K::LabelDown: {
+            case K::LabelUp:
+            case K::LabelDown: {
                 const std::string_view text = mark.text.empty() ? std::string_view(" ") : std::string_view(mark.text);
                 const Vec2 size = c.painter.text_size(label_font, text);
                 const Rect box{{x - (size.x + 10.0f) / 2, y - (size.y + 6.0f) / 2},
@@ -421,8 +424,18 @@ void paint_shapes(Ctx& c, std::size_t p, const PlotView& look, std::size_t to) {
 void paint_study_plots(Painter& painter, PaintScratch& scratch, std::span<const Bar> bars, const StudyEntry& study,
                        const ScaleWindow& scale, const BarView& view, std::size_t first, std::size_t last,
                        float pixels_per_point, Rect rect) {
-    Ctx c{painter, scratch, bars, study, scale, PriceToY(scale), view, first, last, pixels_per_point,
-          1.0f / pixels_per_point, rect};
+    Ctx c{painter,
+          scratch,
+          bars,
+          study,
+          scale,
+          PriceToY(scale),
+          view,
+          first,
+          last,
+          pixels_per_point,
+          1.0f / pixels_per_point,
+          rect};
     paint_fills(c);
     paint_levels(c);
     const series::BuiltinEntry* e = study.instance.entry;
@@ -432,13 +445,16 @@ void paint_study_plots(Painter& painter, PaintScratch& scratch, std::span<const 
         const std::size_t to = last + std::size_t(std::max<std::int64_t>(study_plot_offset(study, p), 0));
         const double base = e && p < e->plots.size() ? e->plots[p].base : 0.0;
         switch (look.style) {
-            case PlotStyle::Line: case PlotStyle::LineBr: case PlotStyle::StepLine:
-                paint_lines(c, p, look, look.style, to);
-                break;
-            case PlotStyle::Histogram: case PlotStyle::Columns: paint_bars_style(c, p, look, look.style, to, base); break;
+            case PlotStyle::Line:
+            case PlotStyle::LineBr:
+            case PlotStyle::StepLine: paint_lines(c, p, look, look.style, to); break;
+            case PlotStyle::Histogram:
+            case PlotStyle::Columns: paint_bars_style(c, p, look, look.style, to, base); break;
             case PlotStyle::Area: paint_area(c, p, look, to, base); break;
-            case PlotStyle::Circles: case PlotStyle::Cross: paint_marks(c, p, look, look.style, to); break;
-            case PlotStyle::Candle: case PlotStyle::OhlcBar: paint_ohlc_plot(c, p, look, look.style, to); break;
+            case PlotStyle::Circles:
+            case PlotStyle::Cross: paint_marks(c, p, look, look.style, to); break;
+            case PlotStyle::Candle:
+            case PlotStyle::OhlcBar: paint_ohlc_plot(c, p, look, look.style, to); break;
             case PlotStyle::Shape: paint_shapes(c, p, look, to); break;
             case PlotStyle::Hidden: break;
         }

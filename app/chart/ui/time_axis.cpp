@@ -51,7 +51,8 @@ void select_time_labels(std::span<const Bar> bars, std::size_t first, std::size_
     if (bars.empty() || last < first) return;
     last = std::min(last, bars.size() - 1);
     if (first > last) return;
-    const bool intraday = unit == core::TimeUnit::Second || unit == core::TimeUnit::Minute || unit == core::TimeUnit::Hour;
+    const bool intraday =
+        unit == core::TimeUnit::Second || unit == core::TimeUnit::Minute || unit == core::TimeUnit::Hour;
     series::ZoneOffsets offsets(intraday ? zone : nullptr);
     const std::size_t n = last - first + 1;
     const std::size_t step = std::max<std::size_t>(1, n / 2000);

@@ -36,7 +36,8 @@ bool time_zone_picker(MenuBody& menu, WidgetId place, TzMode& current, const dat
                  query->text.empty());
     menu.space(4.0f);
     const std::string lowered = base::to_lower(base::trim(query->text));
-    const ZoneRows rows = time_zone_rows(lowered, exchange_zone, computer_zone(), current, base::system_clock().now_ms());
+    const ZoneRows rows =
+        time_zone_rows(lowered, exchange_zone, computer_zone(), current, base::system_clock().now_ms());
     bool changed = false;
     int index = 0;
     auto draw = [&](MenuBody& list, const ZoneRow& row) {

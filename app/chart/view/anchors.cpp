@@ -39,12 +39,14 @@ std::pair<std::int64_t, double> pointer_to_drawing_anchor(const Chart& chart, co
 
 bool capture_bars_pattern(Drawing& drawing, std::span<const Bar> bars) {
     if (drawing.pts.size() < 2 || bars.empty()) return false;
-    const std::int64_t a = std::min(drawing.pts[0].t, drawing.pts[1].t), b = std::max(drawing.pts[0].t, drawing.pts[1].t);
+    const std::int64_t a = std::min(drawing.pts[0].t, drawing.pts[1].t),
+                       b = std::max(drawing.pts[0].t, drawing.pts[1].t);
     auto from = std::lower_bound(bars.begin(), bars.end(), a, [](const Bar& x, std::int64_t t) { return x.time < t; });
     auto to = std::upper_bound(bars.begin(), bars.end(), b, [](std::int64_t t, const Bar& x) { return t < x.time; });
     if (from >= to) return false;
     for (auto it = from; it != to; ++it)
-        if (!std::isfinite(it->open) || !std::isfinite(it->high) || !std::isfinite(it->low) || !std::isfinite(it->close))
+        if (!std::isfinite(it->open) || !std::isfinite(it->high) || !std::isfinite(it->low) ||
+            !std::isfinite(it->close))
             return false;
     const double base = from->open;
     std::vector<PatternBar> captured;

@@ -117,8 +117,8 @@ std::optional<Vec2> compare_point_at_bar(const ChartCompare& compare, std::span<
 
 std::optional<std::pair<std::size_t, double>> compare_value_at_bar(const ChartCompare& compare,
                                                                    std::span<const Bar> bars, bool percent_scale,
-                                                                   std::optional<double> compare_base,
-                                                                   double main_base, std::size_t n) {
+                                                                   std::optional<double> compare_base, double main_base,
+                                                                   std::size_t n) {
     if (n >= bars.size()) return std::nullopt;
     const auto usable = compare_usable_bars(compare);
     const auto k = last_bar_at_or_before(usable, bars[n].time);

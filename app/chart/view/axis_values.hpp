@@ -66,8 +66,8 @@ std::optional<Vec2> compare_point_at_bar(const ChartCompare& compare, std::span<
 // when the chart shows percent; none without a usable base.
 std::optional<std::pair<std::size_t, double>> compare_value_at_bar(const ChartCompare& compare,
                                                                    std::span<const Bar> bars, bool percent_scale,
-                                                                   std::optional<double> compare_base,
-                                                                   double main_base, std::size_t n);
+                                                                   std::optional<double> compare_base, double main_base,
+                                                                   std::size_t n);
 
 // The last bar at or before each of a run of rising times: one binary search,
 // then steps forward, so walking the visible bars costs no search per bar.

@@ -41,9 +41,9 @@ inline constexpr float kMaxBarSpacing = 80.0f;
 inline constexpr double kRightMarginBars = 6.0;
 
 struct PaneFrame {
-    Rect area;             // the chart cell
-    Rect plot;             // all panes: area left/top to plot right/bottom
-    Rect time_axis;        // under the plot
+    Rect area;                         // the chart cell
+    Rect plot;                         // all panes: area left/top to plot right/bottom
+    Rect time_axis;                    // under the plot
     float axis_width = kMinAxisWidth;  // the main price axis, right of the plot
     float pixels_per_point = 1.0f;
     FontSpec axis_font;

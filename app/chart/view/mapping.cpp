@@ -36,7 +36,6 @@ PriceToY::PriceToY(const ScaleWindow& w) : bottom_(w.bottom), log_(w.log) {
     per_unit_ = double(w.bottom - w.top) / span;
 }
 
-
 std::string format_pane_value(const PaneValueFormat& f, double value) {
     if (f.kind == 0) return format_value_by_kind(Decimals{f.decimals}, value);
     if (f.kind == 1) return format_value_by_kind(Decimals{f.own_decimals}, value);
@@ -76,7 +75,9 @@ double time_to_bar_index(std::span<const Bar> bars, std::int64_t interval_ms, st
     return double(k) + double(t - bars[k].time) / double(gap);
 }
 
-double PaneMapping::time_to_bar_index(std::int64_t t) const { return orv::app::time_to_bar_index(bars, interval_ms, t); }
+double PaneMapping::time_to_bar_index(std::int64_t t) const {
+    return orv::app::time_to_bar_index(bars, interval_ms, t);
+}
 
 std::int64_t PaneMapping::bar_index_to_time(double i) const {
     if (bars.empty()) return 0;

@@ -114,7 +114,7 @@ PaneValueFormat price_decimals_for(const Chart& chart, std::uint8_t kind, std::u
 inline float round_half_away(float v) {
     if (!(std::fabs(v) < 8388608.0f)) return v;  // whole, infinite or NaN: itself
     const float whole = float(std::int32_t(v));  // toward zero
-    const float fraction = v - whole;             // exact
+    const float fraction = v - whole;            // exact
     if (fraction >= 0.5f) return whole + 1.0f;
     if (fraction <= -0.5f) return whole - 1.0f;
     return whole == 0.0f ? std::copysign(0.0f, v) : whole;

@@ -45,10 +45,8 @@ void mesh_add_triangle(Mesh& mesh, Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
 void MeshOut::close() {
     if (closed_) return;
     closed_ = true;
-    if (writer_)
-        writer_->close();
-    else
-        flush_mesh(painter_, mesh_);
+    if (writer_) writer_->close();
+    else flush_mesh(painter_, mesh_);
 }
 
 namespace {
@@ -71,14 +69,13 @@ void split_at_crossing(AddTriangle&& tri, float x0, float y0, float base0, float
 
 void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
                              Rgba colour) {
-    split_at_crossing([&](Vec2 a, Vec2 b, Vec2 c) { mesh_add_triangle(mesh, a, b, c, colour); }, x0, y0, base0, x1,
-                      y1, base1);
+    split_at_crossing([&](Vec2 a, Vec2 b, Vec2 c) { mesh_add_triangle(mesh, a, b, c, colour); }, x0, y0, base0, x1, y1,
+                      base1);
 }
 
 void paint_split_at_crossing(MeshOut& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
                              Rgba colour) {
-    split_at_crossing([&](Vec2 a, Vec2 b, Vec2 c) { mesh.triangle(a, b, c, colour); }, x0, y0, base0, x1, y1,
-                      base1);
+    split_at_crossing([&](Vec2 a, Vec2 b, Vec2 c) { mesh.triangle(a, b, c, colour); }, x0, y0, base0, x1, y1, base1);
 }
 
 void mesh_fill_area_gradient(Mesh& mesh, std::span<const Vec2> points, float base_y, Rgba top, Rgba bottom,

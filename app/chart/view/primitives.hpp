@@ -32,16 +32,12 @@ public:
 
     void rect(float min_x, float min_y, float max_x, float max_y, Rgba colour) {
         if (colour.a == 0 || !(min_x < max_x) || !(min_y < max_y)) return;
-        if (writer_)
-            writer_->rect(min_x, min_y, max_x, max_y, colour);
-        else
-            mesh_fill_rect(mesh_, min_x, min_y, max_x, max_y, colour);
+        if (writer_) writer_->rect(min_x, min_y, max_x, max_y, colour);
+        else mesh_fill_rect(mesh_, min_x, min_y, max_x, max_y, colour);
     }
     void triangle(Vec2 a, Vec2 b, Vec2 c, Rgba colour) {
-        if (writer_)
-            writer_->triangle(a, b, c, colour);
-        else
-            mesh_add_triangle(mesh_, a, b, c, colour);
+        if (writer_) writer_->triangle(a, b, c, colour);
+        else mesh_add_triangle(mesh_, a, b, c, colour);
     }
     // Idempotent; the destructor closes too.
     void close();
@@ -55,8 +51,7 @@ private:
 
 // The area between the segment (x0,y0)-(x1,y1) and a level (base0 at x0, base1
 // at x1), split into two triangles where they cross.
-void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
-                             Rgba colour);
+void paint_split_at_crossing(Mesh& mesh, float x0, float y0, float base0, float x1, float y1, float base1, Rgba colour);
 void paint_split_at_crossing(MeshOut& mesh, float x0, float y0, float base0, float x1, float y1, float base1,
                              Rgba colour);
 // The area under a polyline down to base_y, coloured by height from `top`

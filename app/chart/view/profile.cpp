@@ -37,8 +37,8 @@ ProfileStyle profile_style_of(series::Color up, series::Color down, series::Colo
     return s;
 }
 
-void paint_vap(Painter& painter, const StudyEntry& study, const Chart& chart, const PaneFrame& frame,
-               std::size_t first, std::size_t last) {
+void paint_vap(Painter& painter, const StudyEntry& study, const Chart& chart, const PaneFrame& frame, std::size_t first,
+               std::size_t last) {
     const series::Inputs& in = study.instance.inputs;
     const series::Color colour = series::study_input_color(in, "color", kVapDefault);
     const std::int64_t width = series::study_input_int(in, "width");

@@ -34,8 +34,8 @@ struct ProfilePlacement {
 };
 
 // One mesh of rows, then the POC line and the value-area high and low lines.
-void paint_volume_profile(Painter& painter, Mesh& mesh, const series::VolumeProfile& profile,
-                          const ProfileStyle& style, const ScaleWindow& scale, const ProfilePlacement& place);
+void paint_volume_profile(Painter& painter, Mesh& mesh, const series::VolumeProfile& profile, const ProfileStyle& style,
+                          const ScaleWindow& scale, const ProfilePlacement& place);
 
 // The main pane's vap, vpvr and vpsv studies, over the main series and under the overlay plots.
 void paint_profile_studies(Painter& painter, Mesh& mesh, const Chart& chart, const PaneFrame& frame);

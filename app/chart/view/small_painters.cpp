@@ -20,7 +20,8 @@ constexpr FontSpec kOverlayButtonFont{FontFamily::Medium, 12.5f};
 Rgba selected_button_fill(const ThemePalette& p) {
     const Rgba accent = p[kAccent];
     auto r = [](double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
-    if (!p.dark) return Rgba{r(accent.r * 0.13 + 221.85), r(accent.g * 0.13 + 221.85), r(accent.b * 0.13 + 221.85), 255};
+    if (!p.dark)
+        return Rgba{r(accent.r * 0.13 + 221.85), r(accent.g * 0.13 + 221.85), r(accent.b * 0.13 + 221.85), 255};
     const Rgba bg = p[kBackground];
     const double base[4] = {std::round(bg.r * 0.7), std::round(bg.g * 0.7), std::round(bg.b * 0.7),
                             std::round(bg.a * 0.7 + 76.5)};
@@ -52,8 +53,8 @@ void paint_arrow(Painter& painter, float width, Rgba colour, Vec2 tail, Vec2 tip
 }
 
 void paint_text_galley(Painter& painter, Vec2 top_left, const TextGalley& galley) {
-    const bool blank = std::all_of(galley.lines.begin(), galley.lines.end(),
-                                   [](const std::string& l) { return l.empty(); });
+    const bool blank =
+        std::all_of(galley.lines.begin(), galley.lines.end(), [](const std::string& l) { return l.empty(); });
     if (blank) return;
     Vec2 at = top_left;
     for (const std::string& line : galley.lines) {

@@ -22,7 +22,7 @@ bool is_seasonality(const StudyEntry& study);
 std::uint64_t seasonality_years(const StudyEntry& study);
 
 struct PlotView {
-    std::span<const series::Color> colors;                   // the saved look's slots
+    std::span<const series::Color> colors;                        // the saved look's slots
     const std::vector<series::ColorSlot>* spec_colors = nullptr;  // else the catalogue's
     PlotStyle style = PlotStyle::Line;
     std::uint8_t width = 1;
@@ -86,7 +86,7 @@ private:
     const double* values_ = nullptr;
     std::span<const std::uint8_t> colors_;
     std::span<const series::Color> explicit_colors_;
-    std::int64_t start_ = 0;  // the bar position of values_[0]
+    std::int64_t start_ = 0;        // the bar position of values_[0]
     std::size_t at_ = 0, end_ = 0;  // the values still to walk: [at_, end_)
 };
 

@@ -40,9 +40,9 @@ bool colour_window(ColourWindow& window, UiContext& ui, FontAtlas& fonts, const 
     ImGui::SetCursorScreenPos(at);
     ImGui::Dummy({kPickerWidth, std::max(1.0f, body.cursor().y - at.y)});
     // A press elsewhere closes it, as it closes a pop-up.
-    const bool outside = ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
-                         !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
-                                                 ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    const bool outside =
+        ImGui::IsMouseClicked(ImGuiMouseButton_Left) &&
+        !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows | ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     ImGui::End();
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(3);

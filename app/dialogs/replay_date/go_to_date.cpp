@@ -37,13 +37,9 @@ constexpr const char* kFullMonthNames[] = {"January", "February", "March",     "
 
 std::atomic<std::uint64_t> g_replay_requests{0};
 
-date::year_month_day ymd(const CivilDate& d) {
-    return date::year{d.year} / date::month{d.month} / date::day{d.day};
-}
+date::year_month_day ymd(const CivilDate& d) { return date::year{d.year} / date::month{d.month} / date::day{d.day}; }
 
-CivilDate civil(date::year_month_day d) {
-    return {int(d.year()), unsigned(d.month()), unsigned(d.day())};
-}
+CivilDate civil(date::year_month_day d) { return {int(d.year()), unsigned(d.month()), unsigned(d.day())}; }
 
 const date::time_zone* zone_of(std::string_view zone) {
     if (zone.empty() || zone == "UTC") return nullptr;
@@ -57,7 +53,8 @@ const date::time_zone* zone_of(std::string_view zone) {
 // 00:00 of the date in the zone; none when that moment does not fall on the date.
 std::optional<std::int64_t> day_start(const CivilDate& d, const date::time_zone* tz) {
     const date::local_days local{ymd(d)};
-    if (!tz) return std::chrono::duration_cast<std::chrono::milliseconds>(date::sys_days{ymd(d)}.time_since_epoch()).count();
+    if (!tz)
+        return std::chrono::duration_cast<std::chrono::milliseconds>(date::sys_days{ymd(d)}.time_since_epoch()).count();
     try {
         const auto sys = tz->to_sys(date::local_seconds{local}, date::choose::earliest);
         const auto back = date::floor<date::days>(tz->to_local(sys));
@@ -89,7 +86,7 @@ std::optional<CivilDate> parse_iso_date(std::string_view text) {
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const CivilDate& date, const CivilDate& today,
-                                                                        std::string_view zone) {
+                                                                       std::string_view zone) {
     if (today < date) return std::nullopt;
     const date::year_month_day next{date::sys_days{ymd(date)} + date::days{1}};
     if (int(next.year()) > 9999) return std::nullopt;
@@ -102,7 +99,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const Civ
 
 CivilDate today_in_zone(std::string_view zone, std::int64_t now_ms) {
     const date::sys_time<std::chrono::milliseconds> now{std::chrono::milliseconds{now_ms}};
-    if (const date::time_zone* tz = zone_of(zone)) return civil(date::year_month_day{date::floor<date::days>(tz->to_local(now))});
+    if (const date::time_zone* tz = zone_of(zone))
+        return civil(date::year_month_day{date::floor<date::days>(tz->to_local(now))});
     return civil(date::year_month_day{date::floor<date::days>(now)});
 }
 

@@ -39,7 +39,7 @@ std::optional<CivilDate> parse_iso_date(std::string_view text);
 // 00:00 of the date and of the next day in the zone (ms); none when the date
 // is after today, past year 9999, or a boundary does not exist in the zone.
 std::optional<std::pair<std::int64_t, std::int64_t>> replay_day_bounds(const CivilDate& date, const CivilDate& today,
-                                                                        std::string_view zone);
+                                                                       std::string_view zone);
 CivilDate today_in_zone(std::string_view zone, std::int64_t now_ms);
 // "All charts · " and the zone's name ("chart time" when it has none).
 std::string zone_caption(std::string_view zone);

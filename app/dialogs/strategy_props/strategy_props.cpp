@@ -64,8 +64,8 @@ bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, Dia
     constexpr auto kMarginShort = engine::strategy_prop_bounds("margin_short");
     float_row(env, "Initial capital", e.initial_capital, kCapital.min, kCapital.max, 100.0, {});
     form_label(env, "Order size");
-    drag_double(env, "Order size", e.default_qty_value, e.default_qty_type == engine::QtyType::Fixed ? 0.1 : 1.0, kSize.min, kSize.max,
-                6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
+    drag_double(env, "Order size", e.default_qty_value, e.default_qty_type == engine::QtyType::Fixed ? 0.1 : 1.0,
+                kSize.min, kSize.max, 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
     same_line();
     const auto qty = static_cast<std::size_t>(e.default_qty_type);
     if (auto c = drop_down(env, "qty-type", 110.0f, engine::kQtyTypeLabels[std::min<std::size_t>(qty, 2)],
@@ -76,7 +76,8 @@ bool strategy_props_body(StrategyPropsForm& f, const StrategyPropsStore& cx, Dia
               noun_for_count(pyramiding, " order", " orders"));
     dialog_group_heading(env, "Costs", heading);
     form_label(env, "Commission");
-    drag_double(env, "Commission", e.commission_value, 0.01, kCommission.min, kCommission.max, 6, {}, ImGui::GetContentRegionAvail().x - 118.0f);
+    drag_double(env, "Commission", e.commission_value, 0.01, kCommission.min, kCommission.max, 6, {},
+                ImGui::GetContentRegionAvail().x - 118.0f);
     same_line();
     const auto com = static_cast<std::size_t>(e.commission_type);
     if (auto c = drop_down(env, "commission-type", 110.0f, engine::kCommissionTypeLabels[std::min<std::size_t>(com, 2)],

@@ -35,7 +35,7 @@ constexpr std::string_view kCodeGlyph = "\xEE\x86\xBC";      // U+E1BC
 constexpr std::string_view kEyeSlashGlyph = "\xEE\x88\xA4";  // U+E224
 constexpr std::string_view kPercentGlyph = "\xEE\x85\x94";   // U+E154 chart line
 constexpr std::string_view kScaleGlyph = "\xEE\x8B\x98";
-constexpr std::string_view kPaneGlyph = "\xEE\x9B\x96";      // U+E6D6
+constexpr std::string_view kPaneGlyph = "\xEE\x9B\x96";  // U+E6D6
 
 bool menu_row(DialogEnv& env, std::string_view id, std::string_view icon, std::string_view label, bool selected = false,
               std::optional<Rgba> colour = std::nullopt) {
@@ -99,8 +99,9 @@ void study_menu(const ChartMenusContext& cx, DialogEnv& env, std::optional<Chart
             cx.open_requests.push_back(OpenRequest::study_settings(id));
             acted = true;
         } else if (menu_row(env, "sm-save-default", {}, "Save as default")) {
-            note_save(cx.notes, "indicator defaults",
-                      save_study_defaults(cx.workspace, study->instance.entry->id, study->instance.inputs, study->look));
+            note_save(
+                cx.notes, "indicator defaults",
+                save_study_defaults(cx.workspace, study->instance.entry->id, study->instance.inputs, study->look));
             acted = true;
         } else if (menu_row(env, "sm-alert", icon::text(icon::kBellSimple), "Add alert")) {
             action = ChartMenuAction{ChartMenuActionKind::StudyAlert, id};
@@ -138,7 +139,9 @@ void compare_menu(const ChartMenusContext& cx, DialogEnv& env) {
     if (keep) {
         dialog_section_label(env, "SCALE");
         static constexpr std::pair<CompareMode, std::string_view> kPlacements[] = {
-            {CompareMode::Percent, "Same % scale"}, {CompareMode::Scale, "New price scale"}, {CompareMode::Pane, "New pane"}};
+            {CompareMode::Percent, "Same % scale"},
+            {CompareMode::Scale, "New price scale"},
+            {CompareMode::Pane, "New pane"}};
         const std::string_view glyphs[] = {kPercentGlyph, kScaleGlyph, kPaneGlyph};
         for (std::size_t i = 0; i < 3 && !acted; ++i)
             if (menu_row(env, kPlacements[i].second, glyphs[i], kPlacements[i].second,

@@ -133,7 +133,8 @@ bool study_settings_body(StudySettingsState& s, const StudySettingsContext& cx, 
             ImGui::CloseCurrentPopup();
         }
         if (item("defaults-factory", {}, "Restore factory defaults", saved_default)) {
-            note_save(cx.notes, "indicator defaults", core::put_indicator_default(cx.workspace, entry.id, std::nullopt));
+            note_save(cx.notes, "indicator defaults",
+                      core::put_indicator_default(cx.workspace, entry.id, std::nullopt));
             s.working_inputs = series::default_inputs(entry.inputs);
             s.working_look = default_study_look(entry);
             changed.inputs = changed.look = true;

@@ -13,9 +13,9 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kPlotStyleNames = {"Line",    "Line with breaks", "Step line", "Histogram",
-                                                              "Columns", "Area",             "Circles",   "Cross",
-                                                              "Shapes",  "Candles",          "Bars",      "Hidden"};
+constexpr std::array<std::string_view, 12> kPlotStyleNames = {
+    "Line",  "Line with breaks", "Step line", "Histogram", "Columns", "Area", "Circles",
+    "Cross", "Shapes",           "Candles",   "Bars",      "Hidden"};
 constexpr std::array<std::string_view, 8> kSources = {"open", "high", "low", "close", "hl2", "hlc3", "ohlc4", "hlcc4"};
 constexpr std::array<std::string_view, 3> kLineStyles = {"Solid", "Dashed", "Dotted"};
 constexpr std::string_view kDefaultPrecision = "Default";
@@ -46,11 +46,13 @@ void inputs_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntr
         bool edited = false;
         switch (spec.kind) {
             case series::InputKind::Int:
-                if (auto* v = std::get_if<std::int64_t>(&value)) edited = drag_int(env, "int", *v, 0.2, spec.int_min, spec.int_max, 160.0f);
+                if (auto* v = std::get_if<std::int64_t>(&value))
+                    edited = drag_int(env, "int", *v, 0.2, spec.int_min, spec.int_max, 160.0f);
                 break;
             case series::InputKind::Float:
                 if (auto* v = std::get_if<double>(&value))
-                    edited = drag_double(env, "float", *v, spec.step_size * 0.2, spec.float_min, spec.float_max, 4, {}, 160.0f);
+                    edited = drag_double(env, "float", *v, spec.step_size * 0.2, spec.float_min, spec.float_max, 4, {},
+                                         160.0f);
                 break;
             case series::InputKind::Bool:
                 if (auto* v = std::get_if<bool>(&value)) edited = dialog_check(env, spec.key, *v);
@@ -70,7 +72,8 @@ void inputs_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntr
                 }
                 break;
             case series::InputKind::Text:
-                if (auto* v = std::get_if<std::string>(&value)) edited = dialog_text_field("text", "", *v, 180.0f, false);
+                if (auto* v = std::get_if<std::string>(&value))
+                    edited = dialog_text_field("text", "", *v, 180.0f, false);
                 break;
             case series::InputKind::Color:
                 if (auto* v = std::get_if<std::string>(&value)) {
@@ -108,16 +111,15 @@ void style_tab(DialogEnv& env, StudySettingsState& s, const series::BuiltinEntry
             same_line();
             const std::size_t style_index = std::min<std::size_t>(static_cast<std::size_t>(pl.style), 11);
             const std::vector<std::string> styles = option_texts(std::span(kPlotStyleNames).subspan(0, 8));
-            if (auto chosen = drop_down(env, fmt::format("plot-style{}", i), 110.0f, kPlotStyleNames[style_index], styles,
-                                        style_index < 8 ? std::optional(style_index) : std::nullopt)) {
+            if (auto chosen = drop_down(env, fmt::format("plot-style{}", i), 110.0f, kPlotStyleNames[style_index],
+                                        styles, style_index < 8 ? std::optional(style_index) : std::nullopt)) {
                 pl.style = static_cast<PlotStyle>(*chosen);
                 changed.look = true;
             }
             same_line();
-            if (auto chosen = drop_down(env, fmt::format("plot-width{}", i), width_w, fmt::format("{}px", pl.width),
-                                        kPlotWidths,
-                                        pl.width >= 1 && pl.width <= 4 ? std::optional<std::size_t>(pl.width - 1)
-                                                                       : std::nullopt)) {
+            if (auto chosen = drop_down(
+                    env, fmt::format("plot-width{}", i), width_w, fmt::format("{}px", pl.width), kPlotWidths,
+                    pl.width >= 1 && pl.width <= 4 ? std::optional<std::size_t>(pl.width - 1) : std::nullopt)) {
                 pl.width = std::uint8_t(*chosen + 1);
                 changed.look = true;
             }

@@ -94,8 +94,8 @@ void query_box(SymbolDialog& d, DialogEnv& env) {
     ImGui::SetNextItemWidth(-1.0f);
     const std::string hint(kQueryHint);
     ImGui::InputTextWithHint("##symbol-query", hint.c_str(), buffer.data(), buffer.size(),
-                             ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_CallbackAlways,
-                             &query_box_callback, &cb);
+                             ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_CallbackAlways, &query_box_callback,
+                             &cb);
     ImGui::PopStyleVar();
     ImGui::PopFont();
     d.query = buffer.c_str();
@@ -171,7 +171,8 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
     }
     std::uint8_t filter = d.filter;
     SegmentOption filters[std::size(kAssetFilters)];
-    for (std::size_t i = 0; i < std::size(kAssetFilters); ++i) filters[i] = {kAssetFilters[i].value, kAssetFilters[i].label};
+    for (std::size_t i = 0; i < std::size(kAssetFilters); ++i)
+        filters[i] = {kAssetFilters[i].value, kAssetFilters[i].label};
     place_widget(env, "symbol-filter", [&](WidgetUi& w) {
         segmented_control(w, env.palette, filter, filters, "symbol-filter");
         return Rect{w.cursor(), w.cursor()};
@@ -206,8 +207,8 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
     }
     const std::vector<core::Symbol>& recent = recent_symbols_list(cx.dialogs, cx.workspace);
     const std::vector<ResultRow> rows =
-        build_result_rows(d, term, formula_symbol, recent, base::trim(d.query).empty() ? std::unordered_set<std::string>{}
-                                                                                       : known_symbol_ids(cx));
+        build_result_rows(d, term, formula_symbol, recent,
+                          base::trim(d.query).empty() ? std::unordered_set<std::string>{} : known_symbol_ids(cx));
     const std::size_t n = rows.size();
 
     // Selection.
@@ -233,10 +234,9 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
         waiting = false;
     }
 
-    const SymbolRowsOut out =
-        symbol_search_results(env, {cx.logos, cx.watchlists, cx.hub_state}, rows, d.selected, d.quotes,
-                              d.target != SymbolTarget::AddToWatchlist, search_text(d.query, term),
-                              keys.up || keys.down);
+    const SymbolRowsOut out = symbol_search_results(env, {cx.logos, cx.watchlists, cx.hub_state}, rows, d.selected,
+                                                    d.quotes, d.target != SymbolTarget::AddToWatchlist,
+                                                    search_text(d.query, term), keys.up || keys.down);
 
     // Enter, waiting and choosing.
     const double now = env.ui.now();

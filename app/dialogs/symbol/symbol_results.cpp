@@ -56,7 +56,6 @@ void highlighted_text(Painter& painter, FontSpec font, float x, float cy, std::s
     if (at < text.size()) painter.text({x, y}, font, normal, text.substr(at));
 }
 
-
 }  // namespace
 
 std::string change_text(double last, double prev_close) {
@@ -97,7 +96,8 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& 
         if (!ImGui::IsItemVisible()) continue;
         const bool found = row.kind == ResultRow::Kind::Found;
         const bool star_shown = found && !row.insert && star_allowed && has_watchlist;
-        const Rect star{{r.max.x - 20.0f - 13.0f, r.center().y - 13.0f}, {r.max.x - 20.0f + 13.0f, r.center().y + 13.0f}};
+        const Rect star{{r.max.x - 20.0f - 13.0f, r.center().y - 13.0f},
+                        {r.max.x - 20.0f + 13.0f, r.center().y + 13.0f}};
         const Response star_r =
             star_shown ? interact(star, widget_id("symbol-star", int(i)), Sense::Click) : Response{};
         const Response row_r = interact(r, widget_id("symbol-row", int(i)), Sense::Click);
@@ -125,7 +125,8 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& 
         if (!found) right_text = "formula";
         else if (row.insert && sel) right_text = std::string(kInsertGlyph) + "  insert";
         else
-            right_text = fmt::format("{}  \u00b7  {}", symbol_kind_label(row.symbol), core::symbol_exchange(row.symbol.id));
+            right_text =
+                fmt::format("{}  \u00b7  {}", symbol_kind_label(row.symbol), core::symbol_exchange(row.symbol.id));
         right_text = ellipsize_to_width(PainterTextMeasure(painter, kSmallFont), 124.0f, right_text);
         const Vec2 rs = painter.text_size(kSmallFont, right_text);
         painter.text({right - rs.x, r.center().y - rs.y * 0.5f}, kSmallFont, p[kFaintText], right_text);
@@ -152,10 +153,12 @@ SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& 
         }
 
         const float left = r.min.x;
-        const std::string& title_text = found ? std::string(core::symbol_ticker(row.symbol.id)) : row.symbol.description;
+        const std::string& title_text =
+            found ? std::string(core::symbol_ticker(row.symbol.id)) : row.symbol.description;
         float g = left + 170.0f;
         if (!found) g = std::min(left + 40.0f + painter.text_size(kTitleFont, title_text).x + 16.0f, e - 60.0f);
-        const std::string title = ellipsize_to_width(PainterTextMeasure(painter, kTitleFont), g - left - 48.0f, title_text);
+        const std::string title =
+            ellipsize_to_width(PainterTextMeasure(painter, kTitleFont), g - left - 48.0f, title_text);
         highlighted_text(painter, kTitleFont, left + 40.0f, r.center().y, title, p[kStrongText], p[kAccent], highlight,
                          found);
         const std::string sub_text = found ? row.symbol.description : std::string("Open this formula");

@@ -16,7 +16,9 @@ namespace orv::app {
 
 namespace {
 
-bool is_term_delimiter(char32_t c) { return c == U' ' || c == U'(' || c == U')' || c == U'*' || c == U'+' || c == U'/'; }
+bool is_term_delimiter(char32_t c) {
+    return c == U' ' || c == U'(' || c == U')' || c == U'*' || c == U'+' || c == U'/';
+}
 
 std::u32string to_u32(std::string_view s) {
     std::u32string out;
@@ -99,12 +101,9 @@ std::string search_key(std::string_view query, const QueryTerm& t) {
     return key;
 }
 
-std::string search_text(std::string_view query, const QueryTerm& t) {
-    return t.formula ? t.term : std::string(query);
-}
+std::string search_text(std::string_view query, const QueryTerm& t) { return t.formula ? t.term : std::string(query); }
 
-int result_rank(std::string_view upper_query, const std::unordered_set<std::string>& known_ids,
-                const core::Symbol& s) {
+int result_rank(std::string_view upper_query, const std::unordered_set<std::string>& known_ids, const core::Symbol& s) {
     const std::string ticker = base::to_upper(core::symbol_ticker(s.id));
     if (ticker == upper_query) return 0;
     if (!known_ids.contains(s.id)) return 2;
@@ -124,7 +123,8 @@ std::vector<ResultRow> build_result_rows(const SymbolDialog& d, const QueryTerm&
         rows.push_back({ResultRow::Kind::Found, s, t.formula});
     };
     if (base::trim(d.query).empty()) {
-        const bool any = std::any_of(recent.begin(), recent.end(), [&](const core::Symbol& s) { return filter_passes(d.filter, s); });
+        const bool any = std::any_of(recent.begin(), recent.end(),
+                                     [&](const core::Symbol& s) { return filter_passes(d.filter, s); });
         if (any) {
             for (const core::Symbol& s : recent) add(s);
             return rows;

@@ -25,8 +25,8 @@ struct AssetFilterOption {
     std::string_view label;
 };
 inline constexpr AssetFilterOption kAssetFilters[] = {
-    {kFilterAll, "All"}, {0, "Crypto"},  {1, "Stocks"},  {2, "Funds"},
-    {3, "Indices"},      {4, "Forex"},   {5, "Futures"}, {6, "Commodities"},
+    {kFilterAll, "All"}, {0, "Crypto"}, {1, "Stocks"},  {2, "Funds"},
+    {3, "Indices"},      {4, "Forex"},  {5, "Futures"}, {6, "Commodities"},
 };
 // Tab (+1) and Shift+Tab (-1) from the current filter, wrapping at both ends.
 std::uint8_t cycle_asset_filter(std::uint8_t filter, int step);
@@ -50,8 +50,7 @@ std::string search_text(std::string_view query, const QueryTerm& t);
 
 // 0 the ticker is the query; 1 a known symbol (recent or in a watchlist)
 // whose ticker or description starts with it; 2 everything else.
-int result_rank(std::string_view upper_query, const std::unordered_set<std::string>& known_ids,
-                const core::Symbol& s);
+int result_rank(std::string_view upper_query, const std::unordered_set<std::string>& known_ids, const core::Symbol& s);
 
 struct ResultRow {
     enum class Kind : std::uint8_t { Formula, Found };

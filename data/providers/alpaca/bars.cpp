@@ -40,8 +40,7 @@ std::optional<std::string> alpaca_timeframe(Timeframe tf) {
         case TimeUnit::Month:
             if (c == 1 || c == 2 || c == 3 || c == 4 || c == 6 || c == 12) return fmt::format("{}Month", c);
             break;
-        case TimeUnit::Second:
-            break;
+        case TimeUnit::Second: break;
     }
     return std::nullopt;
 }
@@ -71,9 +70,9 @@ Fetched<AlpacaPage> AlpacaSource::bars(const core::Symbol& symbol, Timeframe tf,
     auto text = alpaca_timeframe(tf);
     if (!text) return std::unexpected(no_bars_error("Alpaca", tf));
     // The ticker is outside input: encoded so it can only ever name one path segment.
-    std::string url = fmt::format("{}/v2/stocks/{}/bars?timeframe={}&adjustment=split&feed={}&limit=10000{}",
-                                  config_.rest_base, percent_encode(core::symbol_ticker(symbol.id)), *text,
-                                  config_.sip ? "sip" : "iex", extra);
+    std::string url =
+        fmt::format("{}/v2/stocks/{}/bars?timeframe={}&adjustment=split&feed={}&limit=10000{}", config_.rest_base,
+                    percent_encode(core::symbol_ticker(symbol.id)), *text, config_.sip ? "sip" : "iex", extra);
     const HeaderPair headers[] = {{"APCA-API-KEY-ID", config_.key_id}, {"APCA-API-SECRET-KEY", config_.secret}};
     auto reply = provider_json_get(agent_, url, headers);
     if (!reply) return std::unexpected(std::move(reply.error()));
@@ -100,7 +99,8 @@ Fetched<AlpacaPage> AlpacaSource::bars(const core::Symbol& symbol, Timeframe tf,
 }
 
 Fetched<std::vector<Bar>> AlpacaSource::latest(const core::Symbol& symbol, Timeframe tf, std::uint64_t count) const {
-    auto page = bars(symbol, tf, fmt::format("&start={}&sort=desc&limit={}", kEarliest, std::min<std::uint64_t>(count, 10'000)));
+    auto page = bars(symbol, tf,
+                     fmt::format("&start={}&sort=desc&limit={}", kEarliest, std::min<std::uint64_t>(count, 10'000)));
     if (!page) return std::unexpected(std::move(page.error()));
     return std::move(page->bars);
 }

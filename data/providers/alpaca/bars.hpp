@@ -22,7 +22,7 @@ namespace orv::data {
 struct AlpacaConfig {
     std::string key_id;
     std::string secret;
-    bool sip = false;                                      // the "sip" feed, else "iex"
+    bool sip = false;  // the "sip" feed, else "iex"
     std::string rest_base = "https://data.alpaca.markets";
     std::string stream_base = "wss://stream.data.alpaca.markets";
     WsOptions stream{};  // the stream's connection; its clock is the agent's

@@ -23,7 +23,8 @@ std::pair<std::string, std::uint16_t> stream_endpoint(std::string_view base) {
     if (auto scheme = base.find("://"); scheme != std::string_view::npos) base.remove_prefix(scheme + 3);
     base = base.substr(0, base.find('/'));
     std::uint16_t port = 443;
-    if (auto colon = base.rfind(':'); colon != std::string_view::npos && base.find(']', colon) == std::string_view::npos) {
+    if (auto colon = base.rfind(':');
+        colon != std::string_view::npos && base.find(']', colon) == std::string_view::npos) {
         port = static_cast<std::uint16_t>(std::strtoul(std::string(base.substr(colon + 1)).c_str(), nullptr, 10));
         base = base.substr(0, colon);
     }

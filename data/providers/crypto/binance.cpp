@@ -34,31 +34,40 @@ std::optional<Bar> kline_row(const json& row) {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
 }  // namespace
 
 std::vector<Timeframe> binance_timeframes() {
-    static constexpr std::string_view kTexts[] = {"1s", "1m", "3m", "5m", "15m", "30m", "1h", "2h",
-                                                  "4h", "6h", "8h", "12h", "1D", "3D", "1W", "1M"};
+    static constexpr std::string_view kTexts[] = {"1s", "1m", "3m", "5m",  "15m", "30m", "1h", "2h",
+                                                  "4h", "6h", "8h", "12h", "1D",  "3D",  "1W", "1M"};
     return timeframe_list(kTexts);
 }
 
 std::optional<std::string> binance_interval_name(Timeframe tf) {
     const auto c = tf.count;
     switch (tf.unit) {
-        case TimeUnit::Second: if (c == 1) return "1s"; break;
+        case TimeUnit::Second:
+            if (c == 1) return "1s";
+            break;
         case TimeUnit::Minute:
             if (c == 1 || c == 3 || c == 5 || c == 15 || c == 30) return fmt::format("{}m", c);
             break;
         case TimeUnit::Hour:
             if (c == 1 || c == 2 || c == 4 || c == 6 || c == 8 || c == 12) return fmt::format("{}h", c);
             break;
-        case TimeUnit::Day: if (c == 1 || c == 3) return fmt::format("{}d", c); break;
-        case TimeUnit::Week: if (c == 1) return "1w"; break;
-        case TimeUnit::Month: if (c == 1) return "1M"; break;
+        case TimeUnit::Day:
+            if (c == 1 || c == 3) return fmt::format("{}d", c);
+            break;
+        case TimeUnit::Week:
+            if (c == 1) return "1w";
+            break;
+        case TimeUnit::Month:
+            if (c == 1) return "1M";
+            break;
     }
     return std::nullopt;
 }
@@ -119,20 +128,22 @@ Fetched<WsConnection> binance_ws_connect(const CryptoConfig& config, std::string
     return c;
 }
 
-BinanceSource::BinanceSource(bool perpetual, CryptoConfig config)
-    : perpetual_(perpetual), config_(std::move(config)) {
+BinanceSource::BinanceSource(bool perpetual, CryptoConfig config) : perpetual_(perpetual), config_(std::move(config)) {
     config_.ws.clock = config_.clock;
 }
 
 std::vector<Timeframe> BinanceSource::timeframes() const { return binance_timeframes(); }
 
-Fetched<std::vector<Bar>> BinanceSource::klines(std::string_view symbol_id, Timeframe tf, std::string_view suffix) const {
+Fetched<std::vector<Bar>> BinanceSource::klines(std::string_view symbol_id, Timeframe tf,
+                                                std::string_view suffix) const {
     auto interval = binance_interval_name(tf);
     if (!interval) return std::unexpected(no_bars("Binance", tf));
-    const std::string path = fmt::format("{}/klines?symbol={}&interval={}&limit=1000{}", perpetual_ ? "/fapi/v1" : "/api/v3",
-                                         url_escape(bare_ticker(symbol_id)), *interval, suffix);
-    auto reply = perpetual_ ? get_rotating_hosts(config_.agent, config_.rest.binance_futures, binance_futures_index(), path)
-                            : get_rotating_hosts(config_.agent, config_.rest.binance_spot, binance_spot_index(), path);
+    const std::string path =
+        fmt::format("{}/klines?symbol={}&interval={}&limit=1000{}", perpetual_ ? "/fapi/v1" : "/api/v3",
+                    url_escape(bare_ticker(symbol_id)), *interval, suffix);
+    auto reply = perpetual_
+                     ? get_rotating_hosts(config_.agent, config_.rest.binance_futures, binance_futures_index(), path)
+                     : get_rotating_hosts(config_.agent, config_.rest.binance_spot, binance_spot_index(), path);
     if (!reply) return std::unexpected(reply.error());
     if (reply->is_array()) {
         auto bars = parse_binance_klines(*reply);
@@ -202,9 +213,10 @@ Fetched<void> BinanceSource::stream(const core::Symbol& s, Timeframe tf, const S
     auto interval = binance_interval_name(tf);
     if (!interval) return std::unexpected(no_bars("Binance", tf));
     const std::string name = url_escape(lower(bare_ticker(s.id))) + "@kline_" + *interval;
-    auto connection = perpetual_ ? connect_websocket(config_.streams.binance_futures.host, config_.streams.binance_futures.port,
-                                                     "/market/ws/" + name, config_.ws)
-                                 : binance_ws_connect(config_, "/ws/" + name);
+    auto connection = perpetual_
+                          ? connect_websocket(config_.streams.binance_futures.host,
+                                              config_.streams.binance_futures.port, "/market/ws/" + name, config_.ws)
+                          : binance_ws_connect(config_, "/ws/" + name);
     if (!connection) return std::unexpected(connection.error());
     const StreamParser parse = [](std::string_view text, std::vector<Bar>& out) {
         if (auto b = parse_binance_kline_event(text)) out.push_back(*b);

@@ -25,8 +25,8 @@ std::int64_t window_ms(Timeframe tf) { return std::max<std::int64_t>(core::longe
 }  // namespace
 
 std::vector<Timeframe> okx_bybit_timeframes() {
-    static constexpr std::string_view kTexts[] = {"1m", "3m", "5m", "15m", "30m", "1h", "2h",
-                                                  "4h", "6h", "12h", "1D", "1W", "1M"};
+    static constexpr std::string_view kTexts[] = {"1m", "3m", "5m",  "15m", "30m", "1h", "2h",
+                                                  "4h", "6h", "12h", "1D",  "1W",  "1M"};
     return timeframe_list(kTexts);
 }
 
@@ -39,9 +39,15 @@ std::optional<std::string> bybit_interval_name(Timeframe tf) {
         case TimeUnit::Hour:
             if (c == 1 || c == 2 || c == 4 || c == 6 || c == 12) return std::to_string(c * 60);
             break;
-        case TimeUnit::Day: if (c == 1) return "D"; break;
-        case TimeUnit::Week: if (c == 1) return "W"; break;
-        case TimeUnit::Month: if (c == 1) return "M"; break;
+        case TimeUnit::Day:
+            if (c == 1) return "D";
+            break;
+        case TimeUnit::Week:
+            if (c == 1) return "W";
+            break;
+        case TimeUnit::Month:
+            if (c == 1) return "M";
+            break;
         case TimeUnit::Second: break;
     }
     return std::nullopt;
@@ -164,7 +170,9 @@ Fetched<void> BybitSource::stream(const core::Symbol& s, Timeframe tf, const Str
                                         perpetual_ ? "/v5/public/linear" : "/v5/public/spot", config_.ws);
     if (!connection) return std::unexpected(connection.error());
     StreamPlan plan{request.dump(), std::string(R"({"op":"ping"})"), std::chrono::seconds(20)};
-    const StreamParser parse = [](std::string_view text, std::vector<Bar>& out) { out = parse_bybit_stream_text(text); };
+    const StreamParser parse = [](std::string_view text, std::vector<Bar>& out) {
+        out = parse_bybit_stream_text(text);
+    };
     return run_bar_stream(*connection, plan, parse, sink, *config_.clock);
 }
 

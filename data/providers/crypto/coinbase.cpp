@@ -129,8 +129,8 @@ Fetched<std::vector<Bar>> CoinbaseSource::candles(std::string_view symbol_id, Ti
     auto granularity = coinbase_granularity(tf);
     if (!granularity) return std::unexpected(no_bars("Coinbase", tf));
     const std::string url = fmt::format("{}/products/{}/candles?granularity={}&start={}&end={}", config_.rest.coinbase,
-                                        url_escape(coinbase_product_id(symbol_id)), *granularity,
-                                        rfc3339_utc(start_ms), rfc3339_utc(end_ms));
+                                        url_escape(coinbase_product_id(symbol_id)), *granularity, rfc3339_utc(start_ms),
+                                        rfc3339_utc(end_ms));
     auto reply = data_http_get(config_.agent, url);
     if (!reply) return std::unexpected(reply.error());
     if (reply->is_array()) {

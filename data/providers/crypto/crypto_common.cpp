@@ -40,7 +40,6 @@ std::optional<std::pair<std::string, std::string>> split_quote(std::string_view 
     return std::pair{std::string(split->first), std::string(split->second)};
 }
 
-
 std::optional<std::int64_t> rfc3339_ms(std::string_view s) { return rfc3339_to_ms(s); }
 
 std::string rfc3339_utc(std::int64_t ms) {
@@ -83,7 +82,8 @@ void keep_newest(std::vector<Bar>& bars, std::uint64_t count) {
     if (bars.size() > count) bars.erase(bars.begin(), bars.end() - static_cast<std::ptrdiff_t>(count));
 }
 
-Fetched<std::vector<Bar>> page_backwards(std::int64_t before, std::uint64_t count, int max_pages, const BackwardPage& page) {
+Fetched<std::vector<Bar>> page_backwards(std::int64_t before, std::uint64_t count, int max_pages,
+                                         const BackwardPage& page) {
     std::vector<Bar> gathered;
     std::int64_t boundary = before;
     for (int page_no = 0; gathered.size() < count && page_no < max_pages; ++page_no) {

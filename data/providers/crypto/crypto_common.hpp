@@ -49,7 +49,7 @@ struct CryptoConfig {
     HttpAgent agent = data_http_agent();
     ExchangeHosts rest;
     StreamHosts streams;
-    WsOptions ws;                                   // the connection's limits (and clock)
+    WsOptions ws;                                      // the connection's limits (and clock)
     const base::Clock* clock = &base::system_clock();  // wall time and keepalive timing
     int max_pages = kMaxHistoryPages;
 };
@@ -93,7 +93,8 @@ void keep_newest(std::vector<Bar>& bars, std::uint64_t count);
 // oldest kept bar becomes the next boundary. Stops at `count` bars, an empty
 // page or `max_pages` requests; the newest `count` bars are returned.
 using BackwardPage = std::function<Fetched<std::vector<Bar>>(std::int64_t boundary)>;
-Fetched<std::vector<Bar>> page_backwards(std::int64_t before, std::uint64_t count, int max_pages, const BackwardPage& page);
+Fetched<std::vector<Bar>> page_backwards(std::int64_t before, std::uint64_t count, int max_pages,
+                                         const BackwardPage& page);
 // A first page of the newest bars, with older bars from `before` put in front
 // when it holds fewer than `count` (a first page of `count` or more stays whole).
 using OlderBars = std::function<Fetched<std::vector<Bar>>(std::int64_t before, std::uint64_t count)>;
@@ -103,8 +104,8 @@ Fetched<std::vector<Bar>> with_older(Fetched<std::vector<Bar>> first, std::uint6
 using StreamParser = std::function<void(std::string_view text, std::vector<Bar>& out)>;
 
 struct StreamPlan {
-    std::optional<std::string> subscribe;  // sent once after connecting
-    std::optional<std::string> app_ping;   // an application-level ping text ...
+    std::optional<std::string> subscribe;    // sent once after connecting
+    std::optional<std::string> app_ping;     // an application-level ping text ...
     std::chrono::seconds app_ping_every{0};  // ... sent this often
 };
 

@@ -70,7 +70,8 @@ void stock_day_prices(const req::LoadDayPrices& request, const crypto::CryptoCon
             p.ext_price = row.price;
             p.regular_close = row.last_close;
             p.time_ms = now_s * 1000;
-            const bool usable = std::isfinite(row.price) && row.price > 0 && std::isfinite(row.last_close) && row.last_close > 0;
+            const bool usable =
+                std::isfinite(row.price) && row.price > 0 && std::isfinite(row.last_close) && row.last_close > 0;
             p.phase = usable ? core::us_extended_phase(p.time_ms) : ExtendedPhase::Outside;
         } else {
             p.last = row.price;
@@ -91,7 +92,8 @@ void day_prices_job(const req::LoadDayPrices& request, bool demo, const HubEvent
     if (!request.symbol_ids.empty() && !demo) {
         if (request.market == MarketScope::Crypto) {
             for (const auto& [pair, ol] : crypto::fetch_trading_day_prices(request.symbol_ids, config))
-                map->prices[pair] = DayPrice{ol.last, (ol.last / ol.open - 1.0) * 100.0, 0, 0, 0, ExtendedPhase::Outside};
+                map->prices[pair] =
+                    DayPrice{ol.last, (ol.last / ol.open - 1.0) * 100.0, 0, 0, 0, ExtendedPhase::Outside};
             if (map->prices.empty()) event.error = fetch_error_text(FetchError::failed("No prices came this time."));
         } else {
             stock_day_prices(request, config, *map);

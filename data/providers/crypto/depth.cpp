@@ -23,13 +23,39 @@ using nlohmann::json;
 namespace {
 
 constexpr double kDemoSizes[33] = {
-    0,                  3.488900263062243, 2.6355736728281567, 2.6020566277929147, 4.003759016094459,
-    1.475453361385428,  4.1579855769940295, 3.558709286589803, 3.1591960665613987, 4.802195015244928,
-    2.449631628988857,  4.811472586077054, 4.4704842681327275, 3.7080827482196943, 5.583934321633514,
-    3.4212669205603894, 5.449907137637984, 5.369983668698662,  4.249854106870006,  6.348797427658409,
-    4.3891057361281565, 6.073920211000955, 6.25636196638053,   4.785687818658671,  7.096700272235064,
-    5.3519160474025735, 6.684224348865623, 7.128847848130238,  5.316795141207825,  7.827654716219418,
-    6.308494265743475,  7.281609627388248, 7.98674857206431,
+    0,
+    3.488900263062243,
+    2.6355736728281567,
+    2.6020566277929147,
+    4.003759016094459,
+    1.475453361385428,
+    4.1579855769940295,
+    3.558709286589803,
+    3.1591960665613987,
+    4.802195015244928,
+    2.449631628988857,
+    4.811472586077054,
+    4.4704842681327275,
+    3.7080827482196943,
+    5.583934321633514,
+    3.4212669205603894,
+    5.449907137637984,
+    5.369983668698662,
+    4.249854106870006,
+    6.348797427658409,
+    4.3891057361281565,
+    6.073920211000955,
+    6.25636196638053,
+    4.785687818658671,
+    7.096700272235064,
+    5.3519160474025735,
+    6.684224348865623,
+    7.128847848130238,
+    5.316795141207825,
+    7.827654716219418,
+    6.308494265743475,
+    7.281609627388248,
+    7.98674857206431,
 };
 
 using json_walk::member;
@@ -47,7 +73,8 @@ BookResult failure(const FetchError& e) { return std::unexpected(fetch_error_tex
 // A reply that carries the exchange's own error instead of a book.
 std::optional<std::string> error_text(std::string_view exchange, const json& v, const char* text_key) {
     const json* t = member(v, text_key);
-    return fmt::format("{}: {}", exchange, t && t->is_string() ? t->get<std::string>() : std::string("unexpected reply"));
+    return fmt::format("{}: {}", exchange,
+                       t && t->is_string() ? t->get<std::string>() : std::string("unexpected reply"));
 }
 
 }  // namespace
@@ -100,14 +127,14 @@ BookResult fetch_order_book(const core::Symbol& symbol, const CryptoConfig& conf
 
     BookResult book = std::unexpected(std::string());
     if (exchange == "BINANCE") {
-        auto reply = perpetual
-                         ? get_rotating_hosts(agent, config.rest.binance_futures, binance_futures_index(),
-                                              "/fapi/v1/depth?symbol=" + bare + "&limit=50")
-                         : get_rotating_hosts(agent, config.rest.binance_spot, binance_spot_index(),
-                                              "/api/v3/depth?symbol=" + bare + "&limit=50");
+        auto reply = perpetual ? get_rotating_hosts(agent, config.rest.binance_futures, binance_futures_index(),
+                                                    "/fapi/v1/depth?symbol=" + bare + "&limit=50")
+                               : get_rotating_hosts(agent, config.rest.binance_spot, binance_spot_index(),
+                                                    "/api/v3/depth?symbol=" + bare + "&limit=50");
         if (!reply) return failure(reply.error());
         // An error object instead of a book is a failure, not an empty ladder.
-        if (!member(*reply, "bids") && member(*reply, "msg")) return std::unexpected(*error_text("Binance", *reply, "msg"));
+        if (!member(*reply, "bids") && member(*reply, "msg"))
+            return std::unexpected(*error_text("Binance", *reply, "msg"));
         book = parse_book_sides(*reply);
     } else if (exchange == "BYBIT") {
         auto reply = data_http_get(agent, fmt::format("{}/v5/market/orderbook?category={}&symbol={}&limit=50",
@@ -124,9 +151,11 @@ BookResult fetch_order_book(const core::Symbol& symbol, const CryptoConfig& conf
         book = std::move(sides);
     } else if (exchange == "OKX") {
         if (perpetual)
-            return std::unexpected(std::string(
-                "OKX's perpetual order book counts contracts, so it isn't shown. Binance and Bybit perpetuals have one."));
-        auto reply = okx_get(agent, config.rest.okx, "/api/v5/market/books?instId=" + url_escape(okx_inst_id(symbol.id)) + "&sz=50");
+            return std::unexpected(
+                std::string("OKX's perpetual order book counts contracts, so it isn't shown. Binance and Bybit "
+                            "perpetuals have one."));
+        auto reply = okx_get(agent, config.rest.okx,
+                             "/api/v5/market/books?instId=" + url_escape(okx_inst_id(symbol.id)) + "&sz=50");
         if (!reply) return failure(reply.error());
         const json* code = member(*reply, "code");
         if (!code || !code->is_string() || code->get_ref<const std::string&>() != "0")
@@ -150,7 +179,8 @@ BookResult fetch_order_book(const core::Symbol& symbol, const CryptoConfig& conf
             return std::unexpected("Kraken: " + (first.is_string() ? first.get<std::string>() : std::string("error")));
         }
         const json* result = member(*reply, "result");
-        if (!result || !result->is_object() || result->empty()) return std::unexpected(std::string("Kraken: unexpected reply"));
+        if (!result || !result->is_object() || result->empty())
+            return std::unexpected(std::string("Kraken: unexpected reply"));
         book = parse_book_sides(result->begin().value());
     } else {
         return std::unexpected(
@@ -165,16 +195,16 @@ BookResult fetch_order_book(const core::Symbol& symbol, const CryptoConfig& conf
 
 namespace orv::data {
 
-void depth_job(const req::LoadOrderBook& request, bool demo, const HubEventSink& sink, const crypto::CryptoConfig& config) {
+void depth_job(const req::LoadOrderBook& request, bool demo, const HubEventSink& sink,
+               const crypto::CryptoConfig& config) {
     ev::OrderBook event;
     event.request_id = request.request_id;
     if (demo) {
         // The book sits around the symbol's one made-up price, whatever the window last saw.
-        if (auto book = crypto::demo_book(demo_live_price(request.symbol, config.clock->now_ms()),
-                                          request.symbol.tick_size))
+        if (auto book =
+                crypto::demo_book(demo_live_price(request.symbol, config.clock->now_ms()), request.symbol.tick_size))
             event.book = std::make_shared<const OrderBookData>(std::move(*book));
-        else
-            event.error = std::string(crypto::kNoDemoBookText);
+        else event.error = std::string(crypto::kNoDemoBookText);
     } else if (auto book = crypto::fetch_order_book(request.symbol, config)) {
         event.book = std::make_shared<const OrderBookData>(std::move(*book));
     } else {

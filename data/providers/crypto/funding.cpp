@@ -54,11 +54,12 @@ Answer fetch_funding_rate(const core::Symbol& symbol, bool demo, const CryptoCon
     const std::string_view exchange = core::symbol_exchange(symbol.id);
     const std::string ticker = url_escape(bare_ticker(symbol.id));
     if (exchange == "BYBIT") {
-        auto reply = data_http_get(config.agent, config.rest.bybit + "/v5/market/tickers?category=linear&symbol=" + ticker);
+        auto reply =
+            data_http_get(config.agent, config.rest.bybit + "/v5/market/tickers?category=linear&symbol=" + ticker);
         if (!reply) return std::unexpected(fetch_error_text(reply.error()));
         const json* item = first_of(path(*reply, {"result", "list"}));
-        return from(item ? path(*item, {"fundingRate"}) : nullptr, item ? lenient_time(path(*item, {"nextFundingTime"})) : 0,
-                    "Bybit: no funding rate");
+        return from(item ? path(*item, {"fundingRate"}) : nullptr,
+                    item ? lenient_time(path(*item, {"nextFundingTime"})) : 0, "Bybit: no funding rate");
     }
     if (exchange == "BINANCE") {
         auto reply = get_rotating_hosts(config.agent, config.rest.binance_futures, binance_futures_index(),
@@ -70,11 +71,12 @@ Answer fetch_funding_rate(const core::Symbol& symbol, bool demo, const CryptoCon
         return from(path(*reply, {"lastFundingRate"}), next_ms, "Binance: no funding rate");
     }
     if (exchange == "OKX") {
-        auto reply = okx_get(config.agent, config.rest.okx, "/api/v5/public/funding-rate?instId=" + url_escape(okx_inst_id(symbol.id)));
+        auto reply = okx_get(config.agent, config.rest.okx,
+                             "/api/v5/public/funding-rate?instId=" + url_escape(okx_inst_id(symbol.id)));
         if (!reply) return std::unexpected(fetch_error_text(reply.error()));
         const json* item = first_of(path(*reply, {"data"}));
-        return from(item ? path(*item, {"fundingRate"}) : nullptr, item ? lenient_time(path(*item, {"fundingTime"})) : 0,
-                    "OKX: no funding rate");
+        return from(item ? path(*item, {"fundingRate"}) : nullptr,
+                    item ? lenient_time(path(*item, {"fundingTime"})) : 0, "OKX: no funding rate");
     }
     return std::unexpected(std::string("No funding rate for this symbol."));
 }
@@ -83,7 +85,8 @@ Answer fetch_funding_rate(const core::Symbol& symbol, bool demo, const CryptoCon
 
 namespace orv::data {
 
-void funding_rate_job(const core::Symbol& symbol, bool demo, const HubEventSink& sink, const crypto::CryptoConfig& config) {
+void funding_rate_job(const core::Symbol& symbol, bool demo, const HubEventSink& sink,
+                      const crypto::CryptoConfig& config) {
     ev::FundingRate event;
     event.symbol_id = symbol.id;
     if (auto a = crypto::fetch_funding_rate(symbol, demo, config)) {

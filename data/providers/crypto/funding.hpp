@@ -7,7 +7,7 @@
 namespace orv::data {
 
 struct FundingAnswer {
-    double rate = 0;                 // a fraction per funding interval
+    double rate = 0;                   // a fraction per funding interval
     std::int64_t next_funding_ms = 0;  // 0 when the exchange gave none
 };
 

@@ -26,10 +26,18 @@ KrakenPairs kraken_pair_names(std::string_view symbol_id) {
 std::optional<int> kraken_interval(Timeframe tf) {
     const auto c = tf.count;
     switch (tf.unit) {
-        case TimeUnit::Minute: if (c == 1 || c == 5 || c == 15 || c == 30) return static_cast<int>(c); break;
-        case TimeUnit::Hour: if (c == 1 || c == 4) return static_cast<int>(c * 60); break;
-        case TimeUnit::Day: if (c == 1) return 1440; break;
-        case TimeUnit::Week: if (c == 1) return 10080; break;
+        case TimeUnit::Minute:
+            if (c == 1 || c == 5 || c == 15 || c == 30) return static_cast<int>(c);
+            break;
+        case TimeUnit::Hour:
+            if (c == 1 || c == 4) return static_cast<int>(c * 60);
+            break;
+        case TimeUnit::Day:
+            if (c == 1) return 1440;
+            break;
+        case TimeUnit::Week:
+            if (c == 1) return 10080;
+            break;
         default: break;
     }
     return std::nullopt;
@@ -99,7 +107,8 @@ Fetched<std::vector<Bar>> KrakenSource::ohlc(std::string_view symbol_id, Timefra
         auto error = reply->find("error");
         if (error != reply->end() && error->is_array() && !error->empty()) {
             const json& first = error->front();
-            return std::unexpected(FetchError::failed("Kraken: " + (first.is_string() ? first.get<std::string>() : std::string("error"))));
+            return std::unexpected(
+                FetchError::failed("Kraken: " + (first.is_string() ? first.get<std::string>() : std::string("error"))));
         }
         auto result = reply->find("result");
         if (result != reply->end() && result->is_object()) {
@@ -139,7 +148,8 @@ Fetched<void> KrakenSource::stream(const core::Symbol& s, Timeframe tf, const St
     if (!interval) return std::unexpected(no_bars("Kraken", tf));
     json request = json::object();
     request["method"] = "subscribe";
-    request["params"] = json{{"channel", "ohlc"}, {"interval", *interval}, {"symbol", json::array({kraken_pair_names(s.id).ws})}};
+    request["params"] =
+        json{{"channel", "ohlc"}, {"interval", *interval}, {"symbol", json::array({kraken_pair_names(s.id).ws})}};
     auto connection = connect_websocket(config_.streams.kraken.host, config_.streams.kraken.port, "/v2", config_.ws);
     if (!connection) return std::unexpected(connection.error());
     StreamPlan plan{request.dump(), std::string(R"({"method":"ping"})"), std::chrono::seconds(30)};

@@ -32,7 +32,8 @@ public:
                                      std::uint64_t count) const override;
     Fetched<void> stream(const core::Symbol&, core::Timeframe, const StreamSink& sink) const override;
 
-    Fetched<std::vector<Bar>> ohlc(std::string_view symbol_id, core::Timeframe tf, std::optional<std::int64_t> since_ms) const;
+    Fetched<std::vector<Bar>> ohlc(std::string_view symbol_id, core::Timeframe tf,
+                                   std::optional<std::int64_t> since_ms) const;
 
 private:
     CryptoConfig config_;

@@ -33,9 +33,15 @@ std::optional<std::string> okx_bar_code(Timeframe tf) {
             if (c == 1 || c == 2 || c == 4) return fmt::format("{}H", c);
             if (c == 6 || c == 12) return fmt::format("{}Hutc", c);
             break;
-        case TimeUnit::Day: if (c == 1) return "1Dutc"; break;
-        case TimeUnit::Week: if (c == 1) return "1Wutc"; break;
-        case TimeUnit::Month: if (c == 1) return "1Mutc"; break;
+        case TimeUnit::Day:
+            if (c == 1) return "1Dutc";
+            break;
+        case TimeUnit::Week:
+            if (c == 1) return "1Wutc";
+            break;
+        case TimeUnit::Month:
+            if (c == 1) return "1Mutc";
+            break;
         case TimeUnit::Second: break;
     }
     return std::nullopt;
@@ -90,9 +96,9 @@ Fetched<std::vector<Bar>> OkxSource::candles(std::string_view symbol_id, Timefra
     auto code = okx_bar_code(tf);
     if (!code) return std::unexpected(no_bars("OKX", tf));
     const std::string inst = url_escape(okx_inst_id(symbol_id));
-    const std::string path =
-        history ? fmt::format("/api/v5/market/history-candles?instId={}&bar={}&limit=100&after={}", inst, *code, after_ms)
-                : fmt::format("/api/v5/market/candles?instId={}&bar={}&limit=300", inst, *code);
+    const std::string path = history ? fmt::format("/api/v5/market/history-candles?instId={}&bar={}&limit=100&after={}",
+                                                   inst, *code, after_ms)
+                                     : fmt::format("/api/v5/market/candles?instId={}&bar={}&limit=300", inst, *code);
     auto value = okx_get(config_.agent, config_.rest.okx, path);
     if (!value) return std::unexpected(value.error());
     if (value->is_object()) {
@@ -115,7 +121,8 @@ Fetched<std::vector<Bar>> OkxSource::candles(std::string_view symbol_id, Timefra
 }
 
 Fetched<std::vector<Bar>> OkxSource::latest(const core::Symbol& s, Timeframe tf, std::uint64_t count) const {
-    return with_older(candles(s.id, tf, false, 0), count, [&](std::int64_t t, std::uint64_t n) { return before(s, tf, t, n); });
+    return with_older(candles(s.id, tf, false, 0), count,
+                      [&](std::int64_t t, std::uint64_t n) { return before(s, tf, t, n); });
 }
 
 Fetched<std::vector<Bar>> OkxSource::since(const core::Symbol& s, Timeframe tf, std::int64_t t_ms) const {
@@ -147,7 +154,8 @@ Fetched<void> OkxSource::stream(const core::Symbol& s, Timeframe tf, const Strea
     request["args"] = json::array({json{{"channel", "candle" + *code}, {"instId", okx_inst_id(s.id)}}});
     request["op"] = "subscribe";
     const std::size_t column = volume_column(s.id);
-    auto connection = connect_websocket(config_.streams.okx.host, config_.streams.okx.port, "/ws/v5/business", config_.ws);
+    auto connection =
+        connect_websocket(config_.streams.okx.host, config_.streams.okx.port, "/ws/v5/business", config_.ws);
     if (!connection) return std::unexpected(connection.error());
     StreamPlan plan{request.dump(), std::string("ping"), std::chrono::seconds(20)};
     const StreamParser parse = [column](std::string_view text, std::vector<Bar>& out) {

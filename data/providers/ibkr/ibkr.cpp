@@ -106,8 +106,7 @@ std::optional<std::string> ibkr_bar_size(Timeframe tf) {
         case TimeUnit::Month:
             if (c == 1) return "1m";
             break;
-        case TimeUnit::Second:
-            break;
+        case TimeUnit::Second: break;
     }
     return std::nullopt;
 }
@@ -119,18 +118,10 @@ std::string ibkr_period(Timeframe tf, std::uint64_t count) {
     switch (tf.unit) {
         case TimeUnit::Second:
         case TimeUnit::Minute:
-        case TimeUnit::Hour:
-            w = std::max<std::int64_t>(n * c * core::unit_ms(tf.unit) / 86'400'000, 1) * 4;
-            break;
-        case TimeUnit::Day:
-            w = std::max<std::int64_t>(n * c, 1) * 7 / 5;
-            break;
-        case TimeUnit::Week:
-            w = std::max<std::int64_t>(n * c * 7, 1) * 7 / 5;
-            break;
-        case TimeUnit::Month:
-            w = std::max<std::int64_t>(n * 30, 1) * 7 / 5;
-            break;
+        case TimeUnit::Hour: w = std::max<std::int64_t>(n * c * core::unit_ms(tf.unit) / 86'400'000, 1) * 4; break;
+        case TimeUnit::Day: w = std::max<std::int64_t>(n * c, 1) * 7 / 5; break;
+        case TimeUnit::Week: w = std::max<std::int64_t>(n * c * 7, 1) * 7 / 5; break;
+        case TimeUnit::Month: w = std::max<std::int64_t>(n * 30, 1) * 7 / 5; break;
     }
     if (w <= 30) return fmt::format("{}d", w);
     if (w <= 365) return fmt::format("{}m", w / 30 + 1);
@@ -246,8 +237,7 @@ Fetched<void> IbkrSource::stream(const core::Symbol& symbol, Timeframe tf, const
             if (!reply) return std::unexpected(std::move(reply.error()));
             if (auto snapshot = read_ibkr_snapshot(*reply)) {
                 const double volume = snapshot->volume;
-                const double step =
-                    previous_volume && volume - *previous_volume > 0 ? volume - *previous_volume : 0.0;
+                const double step = previous_volume && volume - *previous_volume > 0 ? volume - *previous_volume : 0.0;
                 fold_live_price(bar, bar_bucket_start(grid, clock.now_ms()), snapshot->price, step);
                 if (bar) {
                     StreamItem item = StreamItem::update(*bar);

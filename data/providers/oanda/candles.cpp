@@ -104,15 +104,17 @@ std::optional<Bar> parse_oanda_candle(const json& e) {
 }
 
 std::vector<Timeframe> OandaSource::timeframes() const {
-    return parse_timeframe_list({"5s", "15s", "30s", "1m", "5m", "15m", "30m", "1h", "2h", "4h", "6h", "8h", "12h", "1D",
-                               "1W", "1M"});
+    return parse_timeframe_list(
+        {"5s", "15s", "30s", "1m", "5m", "15m", "30m", "1h", "2h", "4h", "6h", "8h", "12h", "1D", "1W", "1M"});
 }
 
-Fetched<std::vector<Bar>> OandaSource::candles(const core::Symbol& symbol, Timeframe tf, std::string_view suffix) const {
+Fetched<std::vector<Bar>> OandaSource::candles(const core::Symbol& symbol, Timeframe tf,
+                                               std::string_view suffix) const {
     auto g = oanda_granularity(tf);
     if (!g) return std::unexpected(no_bars_error("OANDA", tf));
     std::string url = fmt::format(
-        "{}/v3/instruments/{}/candles?granularity={}&price=M&dailyAlignment=0&alignmentTimezone=UTC&weeklyAlignment=Monday{}",
+        "{}/v3/instruments/{}/"
+        "candles?granularity={}&price=M&dailyAlignment=0&alignmentTimezone=UTC&weeklyAlignment=Monday{}",
         config_.rest_base, percent_encode(oanda_instrument(symbol.id)), *g, suffix);
     const HeaderPair headers[] = {{"Authorization", "Bearer " + config_.token}};
     auto reply = provider_json_get(agent_, url, headers);

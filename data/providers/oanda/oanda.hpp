@@ -17,8 +17,8 @@ struct OandaConfig {
     std::string token;
     std::string account;
     bool live = false;
-    std::string rest_base;    // empty: the practice or live REST host by `live`
-    std::string stream_base;  // empty: the practice or live stream host by `live`
+    std::string rest_base;                            // empty: the practice or live REST host by `live`
+    std::string stream_base;                          // empty: the practice or live stream host by `live`
     std::chrono::milliseconds stall_timeout{30'000};  // a stream that delivers nothing this long has failed
 };
 

@@ -59,8 +59,7 @@ std::optional<PathUnit> path_unit(Timeframe tf) {
         case TimeUnit::Month:
             if (tf.count == 1) return PathUnit{"months", 1};
             break;
-        case TimeUnit::Second:
-            break;
+        case TimeUnit::Second: break;
     }
     return std::nullopt;
 }
@@ -114,7 +113,8 @@ Fetched<std::vector<Bar>> parse_upstox_candles(const json& reply, bool daily) {
     return out;
 }
 
-UpstoxSource::UpstoxSource(UpstoxConfig config, HttpAgent agent) : config_(std::move(config)), agent_(std::move(agent)) {
+UpstoxSource::UpstoxSource(UpstoxConfig config, HttpAgent agent)
+    : config_(std::move(config)), agent_(std::move(agent)) {
     ProviderHosts hosts = provider_hosts();
     if (config_.api_base.empty()) config_.api_base = hosts.upstox_api;
     if (config_.lists_base.empty()) config_.lists_base = hosts.upstox_lists;
@@ -142,7 +142,8 @@ Fetched<std::vector<Bar>> UpstoxSource::candles(const std::string& key, Timefram
 Fetched<std::vector<Bar>> UpstoxSource::intraday(const std::string& key, Timeframe tf) const {
     if ((tf.unit == TimeUnit::Week || tf.unit == TimeUnit::Month) && tf.count == 1) return std::vector<Bar>{};
     auto pu = path_unit(tf);
-    if (!pu || tf.unit == TimeUnit::Week || tf.unit == TimeUnit::Month) return std::unexpected(no_bars_error("Upstox", tf));
+    if (!pu || tf.unit == TimeUnit::Week || tf.unit == TimeUnit::Month)
+        return std::unexpected(no_bars_error("Upstox", tf));
     auto reply = get_json(fmt::format("{}/v3/historical-candle/intraday/{}/{}/{}", config_.api_base,
                                       percent_encode(key), pu->unit, pu->interval));
     if (!reply) return std::unexpected(std::move(reply.error()));
@@ -169,7 +170,8 @@ Fetched<std::vector<Bar>> UpstoxSource::history(const std::string& key, Timefram
         } else {
             const std::int64_t oldest = taken.front().time;
             std::erase_if(list, [&](const Bar& b) {
-                return b.time >= oldest && std::any_of(taken.begin(), taken.end(), [&](const Bar& t) { return t.time == b.time; });
+                return b.time >= oldest &&
+                       std::any_of(taken.begin(), taken.end(), [&](const Bar& t) { return t.time == b.time; });
             });
             list.insert(list.begin(), taken.begin(), taken.end());
             empty_windows = 0;

@@ -16,8 +16,8 @@ namespace orv::data {
 
 struct UpstoxConfig {
     std::string token;
-    std::string api_base;    // empty: the configured Upstox API host
-    std::string lists_base;  // empty: the configured instrument-list host
+    std::string api_base;              // empty: the configured Upstox API host
+    std::string lists_base;            // empty: the configured instrument-list host
     int max_pages = kMaxHistoryPages;  // requests one `since` makes at most
 };
 

@@ -44,8 +44,9 @@ const date::time_zone* reply_zone(const json* meta) {
     return core::find_zone(name->get_ref<const std::string&>());
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> period(const json* meta, const char* from_key, const char* from_edge,
-                                                            const char* to_key, const char* to_edge) {
+std::optional<std::pair<std::int64_t, std::int64_t>> period(const json* meta, const char* from_key,
+                                                            const char* from_edge, const char* to_key,
+                                                            const char* to_edge) {
     const json* tp = member(meta, "currentTradingPeriod");
     auto start = valid_seconds(member(member(tp, from_key), from_edge));
     auto end = valid_seconds(member(member(tp, to_key), to_edge));
@@ -55,7 +56,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> period(const json* meta, co
 
 YahooMeta read_meta(const json* meta) {
     YahooMeta m;
-    if (const json* tz = member(meta, "exchangeTimezoneName"); tz && tz->is_string()) m.timezone = tz->get<std::string>();
+    if (const json* tz = member(meta, "exchangeTimezoneName"); tz && tz->is_string())
+        m.timezone = tz->get<std::string>();
     m.regular_market_price = json_num(member(meta, "regularMarketPrice"));
     m.regular_market_time = valid_seconds(member(meta, "regularMarketTime"));
     m.fullday_change = json_num(member(meta, "fulldayChange"));
@@ -64,7 +66,8 @@ YahooMeta read_meta(const json* meta) {
     m.volume = json_num(member(meta, "regularMarketVolume"));
     m.chart_previous_close = json_num(member(meta, "chartPreviousClose"));
     m.previous_close = json_num(member(meta, "previousClose"));
-    if (const json* g = member(meta, "dataGranularity"); g && g->is_string()) m.data_granularity = g->get<std::string>();
+    if (const json* g = member(meta, "dataGranularity"); g && g->is_string())
+        m.data_granularity = g->get<std::string>();
     m.regular_period = period(meta, "regular", "start", "regular", "end");
     m.extended_period = period(meta, "pre", "start", "post", "end");
     return m;
@@ -171,7 +174,8 @@ Fetched<YahooChart> read_yahoo_chart(const json& reply, std::string_view symbol_
     const json* result = first_element(member(chart, "result"));
     if (result == nullptr || result->is_null()) {
         const json* desc = member(member(chart, "error"), "description");
-        std::string text = desc && desc->is_string() ? desc->get<std::string>() : std::string("No data for this symbol.");
+        std::string text =
+            desc && desc->is_string() ? desc->get<std::string>() : std::string("No data for this symbol.");
         return std::unexpected(FetchError::failed(fmt::format("Yahoo: {}", text)));
     }
     const json* meta = member(result, "meta");
@@ -302,12 +306,11 @@ Fetched<YahooChart> YahooSource::fetch_chart(const core::Symbol& symbol, Timefra
     }
     auto interval = yahoo_interval(tf);
     if (!interval) return std::unexpected(no_bars_error("Yahoo", tf));
-    std::string range_part = range == "max"
-                                 ? fmt::format("period1=0&period2={}", agent_.clock().now_ms() / 1000)
-                                 : fmt::format("range={}", range);
+    std::string range_part = range == "max" ? fmt::format("period1=0&period2={}", agent_.clock().now_ms() / 1000)
+                                            : fmt::format("range={}", range);
     std::string url = fmt::format("{}/v8/finance/chart/{}?interval={}&{}&includePrePost={}&events=split",
-                                  yahoo_bases()[0], percent_encode(yahoo_ticker_for(symbol.id)), *interval,
-                                  range_part, include_prepost_ ? "true" : "false");
+                                  yahoo_bases()[0], percent_encode(yahoo_ticker_for(symbol.id)), *interval, range_part,
+                                  include_prepost_ ? "true" : "false");
     auto reply = data_http_get(agent_, url);
     if (!reply) return std::unexpected(std::move(reply.error()));
     return read_yahoo_chart(*reply, symbol.id, tf, *interval, include_prepost_);

@@ -34,7 +34,7 @@ struct YahooMeta {
     std::optional<double> chart_previous_close;
     std::optional<double> previous_close;
     std::optional<std::string> data_granularity;
-    std::optional<std::pair<std::int64_t, std::int64_t>> regular_period;  // seconds
+    std::optional<std::pair<std::int64_t, std::int64_t>> regular_period;   // seconds
     std::optional<std::pair<std::int64_t, std::int64_t>> extended_period;  // pre.start .. post.end
 };
 

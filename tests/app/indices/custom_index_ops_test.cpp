@@ -75,8 +75,7 @@ TEST(CustomIndexOps, ToggledMembersAreSaved) {
         upsert_custom_index(indices_context(*h.app), std::nullopt, "Pair", symbols({"A", "B"}), Weighting::Equal));
     EXPECT_TRUE(toggle_custom_index_member(indices_context(*h.app), "PAIR", "A"));
     EXPECT_FALSE(toggle_custom_index_member(indices_context(*h.app), "PAIR", "B"));
-    EXPECT_NE(read_setting(h.app->workspace, "custom_indices").value_or("").find("\"off\":[\"A\"]"),
-              std::string::npos);
+    EXPECT_NE(read_setting(h.app->workspace, "custom_indices").value_or("").find("\"off\":[\"A\"]"), std::string::npos);
 }
 
 // The editor keeps its layout while a search answers: what lies below the

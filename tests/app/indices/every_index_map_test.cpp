@@ -99,7 +99,10 @@ TEST(IndexMapModel, SameNamesTakeTheirTickers) {
 }
 
 TEST(IndexMapModel, SizesFollowTheIndexCapsUnlessOneHasNone) {
-    struct Case { double cap_a, cap_b; double size_a, size_b; } cases[] = {
+    struct Case {
+        double cap_a, cap_b;
+        double size_a, size_b;
+    } cases[] = {
         {200, 600, 100, 300},  // two members of 50 % each: cap x 50 / 100
         {200, 0, 0.5, 0.5},    // one cap missing: every index counts 1
     };
@@ -131,8 +134,14 @@ TEST(IndexMapModel, OnlyCountedLoadedWeightedMembersAreTiles) {
 }
 
 TEST(IndexMapModel, IndianCurrencyWhenMostTilesAreIndian) {
-    struct Case { int indian, others; const char* currency; } cases[] = {
-        {5, 5, "USD"}, {6, 4, "INR"}, {0, 0, "USD"}, {1, 0, "INR"},
+    struct Case {
+        int indian, others;
+        const char* currency;
+    } cases[] = {
+        {5, 5, "USD"},
+        {6, 4, "INR"},
+        {0, 0, "USD"},
+        {1, 0, "INR"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> ids;
@@ -204,7 +213,8 @@ void feed(App& app, const char* id, double start) {
     data::ev::History h;
     h.symbol_id = id;
     h.request_id = kIndexHistoryIdBase + 1;
-    for (int i = 0; i < 40; ++i) h.bars.push_back({(20'700 + i) * kIndexDay, start + i, start + i, start + i, start + i, 0});
+    for (int i = 0; i < 40; ++i)
+        h.bars.push_back({(20'700 + i) * kIndexDay, start + i, start + i, start + i, start + i, 0});
     on_index_history(indices_context(app), std::move(h));
 }
 
@@ -224,8 +234,10 @@ TEST_F(EveryIndexMap, PeriodsGroupsAndFocus) {
     for (std::string_view t : {"1D", "1W", "1M", "3M", "6M", "YTD", "1Y"})
         EXPECT_TRUE(std::count(all.begin(), all.end(), t)) << t;
     // Each index is a group with its own header, its members inside.
-    const auto chips = std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Chips ›"); });
-    const auto banks = std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Banks ›"); });
+    const auto chips =
+        std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Chips ›"); });
+    const auto banks =
+        std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.starts_with("Banks ›"); });
     ASSERT_NE(chips, all.end());
     ASSERT_NE(banks, all.end());
     EXPECT_TRUE(text_rect(painter, "AAA") && text_rect(painter, "DDD"));
@@ -240,7 +252,8 @@ TEST_F(EveryIndexMap, PeriodsGroupsAndFocus) {
     EXPECT_FALSE(text_rect(painter, "AAA"));
     EXPECT_TRUE(text_rect(painter, "CCC"));
     all = texts(painter);
-    const auto back = std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.ends_with("Every index (Esc)"); });
+    const auto back =
+        std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.ends_with("Every index (Esc)"); });
     ASSERT_NE(back, all.end());
     click(*back);
     EXPECT_FALSE(h.app->custom_indices.view.focused_map_index);
@@ -260,11 +273,16 @@ TEST_F(EveryIndexMap, PeriodsGroupsAndFocus) {
 }
 
 TEST(MissingMembers, TheHeaderTipNamesThem) {
-    struct Case { std::vector<std::string> tickers; std::string tip; } cases[] = {
-        {{"AAA"}, "Yahoo no longer has AAA (symbol renamed or delisted?). They count at their last price. "
-                  "Replace them with Edit."},
-        {{"AAA", "BBB"}, "Yahoo no longer has AAA, BBB (symbols renamed or delisted?). They count at their last "
-                         "price. Replace them with Edit."},
+    struct Case {
+        std::vector<std::string> tickers;
+        std::string tip;
+    } cases[] = {
+        {{"AAA"},
+         "Yahoo no longer has AAA (symbol renamed or delisted?). They count at their last price. "
+         "Replace them with Edit."},
+        {{"AAA", "BBB"},
+         "Yahoo no longer has AAA, BBB (symbols renamed or delisted?). They count at their last "
+         "price. Replace them with Edit."},
     };
     for (const Case& c : cases) EXPECT_EQ(missing_members_tip(c.tickers), c.tip);
 }

@@ -181,18 +181,18 @@ TEST(IndexRows, RowsCompareByNameWeightOrMetricWithNonFiniteFirst) {
         std::uint8_t key;
         bool by_number, less;
     } cases[] = {
-        {row("B", 1, 0), row("A", 2, 0), 255, false, true},   // names Z to A
+        {row("B", 1, 0), row("A", 2, 0), 255, false, true},  // names Z to A
         {row("A", 1, 0), row("B", 2, 0), 255, false, false},
         {row("A", 1, 0), row("AB", 2, 0), 255, false, false},  // a prefix after the longer name
         {row("A", 1, 0), row("A", 2, 0), 255, false, false},
-        {row("A", 1, 0), row("B", 2, 0), 255, true, true},     // by weight, ascending
+        {row("A", 1, 0), row("B", 2, 0), 255, true, true},  // by weight, ascending
         {row("A", 3, 0), row("B", 2, 0), 255, true, false},
         {row("A", nan, 0), row("B", -1, 0), 255, true, true},
         {row("A", 0, 1), row("B", 0, 2), m1, false, true},
         {row("A", 0, inf), row("B", 0, -2), m1, true, true},
         {row("A", 0, nan), row("B", 0, inf), m1, false, false},
         {row("A", 0, 2), row("B", 0, nan), m1, false, false},
-        {row("A", 1, 1), row("B", 2, 2), 200, false, false},   // a key with no number: all tie
+        {row("A", 1, 1), row("B", 2, 2), 200, false, false},  // a key with no number: all tie
     };
     for (const Case& c : cases)
         EXPECT_EQ(cmp_index_rows(c.a, c.b, c.key, c.by_number), c.less)
@@ -200,7 +200,11 @@ TEST(IndexRows, RowsCompareByNameWeightOrMetricWithNonFiniteFirst) {
 }
 
 TEST(IndexRows, TheTableSortsByFigureWeightOrName) {
-    struct Row { const char* name; double weight; double m1; };
+    struct Row {
+        const char* name;
+        double weight;
+        double m1;
+    };
     const Row data[] = {{"B", 30, 1.0}, {"A", 50, std::nan("")}, {"C", std::nan(""), -2.0}, {"D", 30, 1.0}};
     std::vector<IndexRow> rows;
     for (const Row& r : data) {
@@ -210,10 +214,14 @@ TEST(IndexRows, TheTableSortsByFigureWeightOrName) {
         x.metrics[engine::indices::IndexMetric::Return1M] = r.m1;
         rows.push_back(x);
     }
-    struct Case { std::uint8_t key, dir; bool members; const char* order; };
+    struct Case {
+        std::uint8_t key, dir;
+        bool members;
+        const char* order;
+    };
     const Case cases[] = {
         // B and D tie: they keep their order in both directions.
-        {255, 1, true, "ABDC"}, {255, 0, true, "CBDA"}, {0, 1, true, "BDCA"},
+        {255, 1, true, "ABDC"}, {255, 0, true, "CBDA"},  {0, 1, true, "BDCA"},
         {0, 0, true, "ACBD"},   {255, 0, false, "DCBA"}, {255, 1, false, "ABCD"},
     };
     for (const Case& c : cases) {

@@ -51,7 +51,8 @@ void feed(App& app, const char* id, double start) {
     data::ev::History h;
     h.symbol_id = id;
     h.request_id = kIndexHistoryIdBase + 1;
-    for (int i = 0; i < 40; ++i) h.bars.push_back({(19000 + i) * 86'400'000LL, start + i, start + i, start + i, start + i, 0});
+    for (int i = 0; i < 40; ++i)
+        h.bars.push_back({(19000 + i) * 86'400'000LL, start + i, start + i, start + i, start + i, 0});
     on_index_history(indices_context(app), std::move(h));
 }
 
@@ -61,7 +62,8 @@ TEST_F(IndicesTab, WithoutIndicesItOffersANewOne) {
     EXPECT_TRUE(has(texts(painter), kNoIndicesYet));
     // The button's glyph and label are one text.
     const auto all = texts(painter);
-    const auto label = std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.ends_with("New index"); });
+    const auto label =
+        std::find_if(all.begin(), all.end(), [](const std::string& t) { return t.ends_with("New index"); });
     ASSERT_NE(label, all.end());
     click(*label);
     ASSERT_TRUE(h.app->modal);
@@ -176,7 +178,8 @@ TEST_F(IndicesTab, TheCheckBoxAndHistoryCellOfAMemberRowTakeThePointer) {
     const auto& off = h.app->custom_indices.defs.front().off;
     EXPECT_EQ(off, std::vector<std::string>{"X:BBB"}) << "the box left the member in";
     ASSERT_TRUE(ui.hover("index-hist#3", 0, 8));
-    const bool told = std::ranges::any_of(ui.texts(), [](const LoggedText& t) { return t.text.starts_with("Prices since "); });
+    const bool told =
+        std::ranges::any_of(ui.texts(), [](const LoggedText& t) { return t.text.starts_with("Prices since "); });
     EXPECT_TRUE(told) << "no hover text on the History cell";
     // The row itself still opens its member (the rows sort anew once BBB is out).
     ui.step(2);

@@ -35,8 +35,8 @@ TEST(IndexDefDocument, RoundTripKeepsEveryFieldAndTheKeyOrder) {
     EXPECT_NE(text.find("\"from\":-9223372036854775808"), std::string::npos);
     EXPECT_NE(text.find("\"weighting\":\"Equal\""), std::string::npos);
     EXPECT_NE(text.find("\"base\":1000.0"), std::string::npos);
-    const char* keys[] = {"\"ticker\"", "\"name\"",           "\"members\"", "\"weighting\"", "\"base\"",
-                          "\"segments\"", "\"pending\"", "\"equal_fallback\"", "\"off\"", "\"chain\""};
+    const char* keys[] = {"\"ticker\"",   "\"name\"",    "\"members\"",        "\"weighting\"", "\"base\"",
+                          "\"segments\"", "\"pending\"", "\"equal_fallback\"", "\"off\"",       "\"chain\""};
     std::size_t at = 0;
     for (const char* k : keys) {
         const std::size_t found = text.find(k, at);

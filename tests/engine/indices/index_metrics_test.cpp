@@ -14,12 +14,16 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr std::int64_t day = 86'400'000;
 
 TEST(IndexMetrics, FiguresAreWrittenByTheirMetricsFormat) {
-    struct Case { IndexMetric m; double v; const char* text; };
+    struct Case {
+        IndexMetric m;
+        double v;
+        const char* text;
+    };
     const Case cases[] = {
         {IndexMetric::Return1M, 12.34, "+12.34%"}, {IndexMetric::GrossMargin, 12.34, "12.3%"},
         {IndexMetric::PE, 12.34, "12.3"},          {IndexMetric::Return1M, 0.0, "0.00%"},
-        {IndexMetric::Return1M, -0.4, "-0.40%"},    {IndexMetric::Rsi14, 55.55, "55.5"},
-        {IndexMetric::VsSma200, nan, "\u2014"},     {IndexMetric::PatMargin, 23.44, "23.4%"},
+        {IndexMetric::Return1M, -0.4, "-0.40%"},   {IndexMetric::Rsi14, 55.55, "55.5"},
+        {IndexMetric::VsSma200, nan, "\u2014"},    {IndexMetric::PatMargin, 23.44, "23.4%"},
     };
     for (const Case& c : cases) EXPECT_EQ(format_signed_change(c.m, c.v), c.text) << int(c.m) << " " << c.v;
 }

@@ -72,10 +72,8 @@ TEST(IndexUnits, ShareCountByWeighting) {
         double expected;
     };
     const Case cases[] = {
-        {Weighting::FreeFloat, ShareCounts{300, 200}, 200},
-        {Weighting::FreeFloat, ShareCounts{300, nan}, 300},
-        {Weighting::MarketCap, ShareCounts{300, 200}, 300},
-        {Weighting::Equal, ShareCounts{300, 200}, nan},
+        {Weighting::FreeFloat, ShareCounts{300, 200}, 200}, {Weighting::FreeFloat, ShareCounts{300, nan}, 300},
+        {Weighting::MarketCap, ShareCounts{300, 200}, 300}, {Weighting::Equal, ShareCounts{300, 200}, nan},
         {Weighting::FreeFloat, std::nullopt, nan},
     };
     for (const Case& c : cases) {

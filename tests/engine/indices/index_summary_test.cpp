@@ -143,8 +143,8 @@ TEST(IndexSummary, FundamentalsAggregateOverTheMembersOfTheLastPeriod) {
     Three t;
     for (auto& [id, m] : t.members) {
         auto f = std::make_shared<data::CompanyFundamentals>();
-        *f = data::CompanyFundamentals{"USD", 1000.0, 100.0, 80.0, 20.0, 10.0, 1200.0, 120.0, 500.0, 0.1,
-                                       0.4,   0.2,    0.15,  0.1,  50.0};
+        *f = data::CompanyFundamentals{"USD", 1000.0, 100.0, 80.0, 20.0, 10.0, 1200.0, 120.0,
+                                       500.0, 0.1,    0.4,   0.2,  0.15, 0.1,  50.0};
         m.fundamentals = FundamentalsState::Present;
         m.figures = f;
         m.reference_price = m.bars->back().close;

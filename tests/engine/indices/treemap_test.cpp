@@ -14,9 +14,15 @@ TEST(TreemapLayout, TheWorkedExamplePlacesEveryTile) {
     const std::vector<double> w{6, 6, 4, 3, 2, 2, 1};
     const auto tiles = treemap_layout(w, {0, 0, 6, 4});
     ASSERT_EQ(tiles.size(), 7u);
-    struct Want { float x0, y0, x1, y1; };
-    const Want want[] = {{0, 0, 3, 2},          {0, 2, 3, 4},          {3, 0, 3 + 12.f / 7, 7.f / 3},
-                         {3 + 12.f / 7, 0, 6, 7.f / 3}, {3, 7.f / 3, 4.2f, 4}, {4.2f, 7.f / 3, 5.4f, 4},
+    struct Want {
+        float x0, y0, x1, y1;
+    };
+    const Want want[] = {{0, 0, 3, 2},
+                         {0, 2, 3, 4},
+                         {3, 0, 3 + 12.f / 7, 7.f / 3},
+                         {3 + 12.f / 7, 0, 6, 7.f / 3},
+                         {3, 7.f / 3, 4.2f, 4},
+                         {4.2f, 7.f / 3, 5.4f, 4},
                          {5.4f, 7.f / 3, 6, 4}};
     for (std::size_t i = 0; i < 7; ++i) {
         EXPECT_NEAR(tiles[i].x0, want[i].x0, 1e-4) << i;
@@ -27,7 +33,10 @@ TEST(TreemapLayout, TheWorkedExamplePlacesEveryTile) {
 }
 
 TEST(TreemapLayout, TilesSumToTheAreaInProportionToTheirWeights) {
-    struct Case { std::vector<double> weights; TileRect rect; };
+    struct Case {
+        std::vector<double> weights;
+        TileRect rect;
+    };
     const Case cases[] = {
         {{1}, {0, 0, 300, 200}},
         {{5, 5, 5, 5}, {0, 0, 100, 100}},

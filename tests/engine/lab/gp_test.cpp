@@ -70,8 +70,7 @@ TEST(GaussianProcess, ExpectedImprovement) {
         double mean, sd, best, want;
     };
     const Case cases[] = {
-        {5, 0, 3, 2},  {3, 0, 5, 0},  {gp_nan, 0, 1, 0}, {2, 1, 2, 0.3989422804014327},
-        {2, 1e-13, 1, 1},
+        {5, 0, 3, 2}, {3, 0, 5, 0}, {gp_nan, 0, 1, 0}, {2, 1, 2, 0.3989422804014327}, {2, 1e-13, 1, 1},
     };
     for (const Case& c : cases) EXPECT_NEAR(expected_improvement(c.mean, c.sd, c.best), c.want, 1e-6);
     // Where the model is certain and no better than the best, nothing is expected.
@@ -156,7 +155,8 @@ TEST(GaussianProcess, AgreesWithScikitLearn) {
         for (int j = 0; j <= 4; ++j) grid.push_back({i * 0.25, j * 0.3});
     std::ostringstream py;
     py.precision(17);
-    py << "import sys\ntry:\n    import numpy as np\n    from sklearn.gaussian_process import GaussianProcessRegressor\n"
+    py << "import sys\ntry:\n    import numpy as np\n    from sklearn.gaussian_process import "
+          "GaussianProcessRegressor\n"
           "    from sklearn.gaussian_process.kernels import RBF\nexcept ImportError:\n    sys.exit("
        << kNoSklearn << ")\n";
     py << "X=np.array([";
@@ -180,7 +180,8 @@ TEST(GaussianProcess, AgreesWithScikitLearn) {
         // broken set-up; elsewhere there is no package for it to install.
         ASSERT_FALSE(std::filesystem::exists("/etc/debian_version"))
             << "no Python here imports sklearn: run scripts/bootstrap to install python3-sklearn";
-        GTEST_SKIP() << "no Python with scikit-learn: not a Debian system, so the bootstrap cannot install python3-sklearn";
+        GTEST_SKIP()
+            << "no Python with scikit-learn: not a Debian system, so the bootstrap cannot install python3-sklearn";
     }
     ASSERT_EQ(status, 0);
     std::ifstream in(out);

@@ -16,16 +16,15 @@ TrialResult scored(std::vector<InputValue> v, double score) {
 }
 
 TEST(HeatMap, BestScorePerPairOfValues) {
-    const std::vector<LabParam> params{{IntRange{1, 2, 1}, "a", "A"},
-                                       {IntRange{10, 20, 10}, "b", "B"},
-                                       {ChoiceRange{{"x", "y"}}, "c", "C"}};
+    const std::vector<LabParam> params{
+        {IntRange{1, 2, 1}, "a", "A"}, {IntRange{10, 20, 10}, "b", "B"}, {ChoiceRange{{"x", "y"}}, "c", "C"}};
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<TrialResult> results{
         scored({std::int64_t{1}, std::int64_t{10}, std::string("x")}, 5),
         scored({std::int64_t{1}, std::int64_t{10}, std::string("y")}, 7),
         scored({std::int64_t{2}, std::int64_t{20}, std::string("y")}, nan),
         scored({std::int64_t{3}, std::int64_t{20}, std::string("y")}, 9),  // not an axis value
-        scored({std::int64_t{2}}, 11),                                       // too short
+        scored({std::int64_t{2}}, 11),                                     // too short
     };
     const auto g = optimizer_heatmap(params, results, 0, 1);
     ASSERT_TRUE(g);

@@ -221,9 +221,9 @@ TEST(LabJson, WalkForwardWindowsAndCurve) {
     r.equity = {{10, 1003.0}};
     r.summary.efficiency = std::numeric_limits<double>::quiet_NaN();
     const std::string text = walk_forward_json(r);
-    for (const char* part : {R"("values": null)", R"("in_score": null)", R"("efficiency": null)",
-                             "\"equity\": [\n      [\n        10,\n        1003.0\n      ]\n    ]",
-                             "\"method\": \"Grid\""})
+    for (const char* part :
+         {R"("values": null)", R"("in_score": null)", R"("efficiency": null)",
+          "\"equity\": [\n      [\n        10,\n        1003.0\n      ]\n    ]", "\"method\": \"Grid\""})
         EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
 }
 

@@ -30,9 +30,8 @@ TEST(MonteCarlo, RunsAndKeptCurves) {
     struct Case {
         std::uint64_t asked, trades, runs, kept;
     };
-    const Case cases[] = {{5, 10, 10, 10},           {1'000'000, 10, 100'000, 100'000},
-                          {50, 10, 50, 50},          {1000, 999, 1000, 1000},
-                          {1000, 99'999, 1000, 100}, {1000, 10'000'000, 1000, 100}};
+    const Case cases[] = {{5, 10, 10, 10},         {1'000'000, 10, 100'000, 100'000}, {50, 10, 50, 50},
+                          {1000, 999, 1000, 1000}, {1000, 99'999, 1000, 100},         {1000, 10'000'000, 1000, 100}};
     for (const Case& c : cases) {
         EXPECT_EQ(mc_run_count(c.asked), c.runs) << c.asked;
         EXPECT_EQ(mc_curves_kept(c.runs, c.trades), c.kept) << c.trades;

@@ -80,7 +80,8 @@ TEST(Optimizer, SameSetupSameResultsWhateverThePool) {
         // A Bayesian batch is as wide as the pool, so only a random sample is
         // the same whatever the pool.
         if (method != SearchMethod::Random) continue;
-        for (std::size_t i = 0; i < one->results.size(); ++i) EXPECT_EQ(one->results[i].values, four->results[i].values);
+        for (std::size_t i = 0; i < one->results.size(); ++i)
+            EXPECT_EQ(one->results[i].values, four->results[i].values);
     }
 }
 
@@ -99,14 +100,13 @@ TEST(Optimizer, Refusals) {
     huge_random.method = SearchMethod::Random;
     huge_random.trials = 80'000;
     OptimizeSetup endless;  // counted, never expanded
-    endless.params = {{IntRange{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 1},
-                       "a", "A"}};
+    endless.params = {
+        {IntRange{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(), 1}, "a", "A"}};
     const Case cases[] = {
         {none, 1, "Pick at least one input to optimize."},
         {bowl_setup(SearchMethod::Grid, 0), 0, "There are no bars to test on yet."},
         {empty_choice, 1, "Colour mode has no values to try."},
-        {big, 1,
-         "That's 50001 combinations, more than the grid's 50000. Narrow the ranges or use Random or Bayesian."},
+        {big, 1, "That's 50001 combinations, more than the grid's 50000. Narrow the ranges or use Random or Bayesian."},
         {huge_random, 1,
          "That's 50001 combinations, more than the grid's 50000. Narrow the ranges or use Random or Bayesian."},
         {endless, 1,
@@ -158,14 +158,30 @@ TEST(Optimizer, ScoresByObjective) {
     };
     const Case cases[] = {
         {Objective::NetProfit, with([](auto& m) { m.net_profit = 12; }), 12},
-        {Objective::ProfitFactor, with([](auto& m) { m.profit_factor = opt_nan; m.net_profit = 5; }), 1'000'000'005},
-        {Objective::ProfitFactor, with([](auto& m) { m.profit_factor = opt_nan; m.net_profit = 0; }), opt_nan},
+        {Objective::ProfitFactor, with([](auto& m) {
+             m.profit_factor = opt_nan;
+             m.net_profit = 5;
+         }),
+         1'000'000'005},
+        {Objective::ProfitFactor, with([](auto& m) {
+             m.profit_factor = opt_nan;
+             m.net_profit = 0;
+         }),
+         opt_nan},
         {Objective::ProfitFactor, with([](auto& m) { m.profit_factor = 1.5; }), 1.5},
         {Objective::MaxDrawdown, with([](auto& m) { m.max_drawdown = 500; }), -500},
-        {Objective::ReturnOverDrawdown, with([](auto& m) { m.net_profit = 100; m.max_drawdown = 50; }), 2},
+        {Objective::ReturnOverDrawdown, with([](auto& m) {
+             m.net_profit = 100;
+             m.max_drawdown = 50;
+         }),
+         2},
         {Objective::ReturnOverDrawdown, with([](auto& m) { m.net_profit = 0; }), opt_nan},
         {Objective::Sharpe, with([](auto& m) { m.sharpe = std::numeric_limits<double>::infinity(); }), opt_nan},
-        {Objective::NetProfit, with([](auto& m) { m.net_profit = 12; m.total_trades = 4; }), opt_nan},
+        {Objective::NetProfit, with([](auto& m) {
+             m.net_profit = 12;
+             m.total_trades = 4;
+         }),
+         opt_nan},
     };
     for (const Case& c : cases) {
         OptimizeSetup s;

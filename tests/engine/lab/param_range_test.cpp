@@ -71,9 +71,8 @@ TEST(ParamRange, WideIntegerRangesAreCountedNotExpanded) {
 }
 
 TEST(ParamRange, CountsCombinations) {
-    const std::vector<LabParam> params{{IntRange{1, 20, 1}, "a", "A"},
-                                       {FloatRange{0, 1, 0.5}, "b", "B"},
-                                       {ChoiceRange{}, "c", "C"}};
+    const std::vector<LabParam> params{
+        {IntRange{1, 20, 1}, "a", "A"}, {FloatRange{0, 1, 0.5}, "b", "B"}, {ChoiceRange{}, "c", "C"}};
     EXPECT_EQ(count_combinations(params), 60u);
     EXPECT_EQ(count_combinations({}), 1u);
 }
@@ -111,9 +110,15 @@ TEST(ParamRange, ValueTexts) {
         InputValue v;
         const char* text;
     };
-    const Case cases[] = {{std::int64_t{-12}, "-12"}, {1.5, "1.5"},      {10.0, "10"},
-                          {0.1234567, "0.123457"},    {2.0, "2"},        {0.0000001, "0"},
-                          {-0.0000001, "-0"},         {true, "on"},      {false, "off"},
+    const Case cases[] = {{std::int64_t{-12}, "-12"},
+                          {1.5, "1.5"},
+                          {10.0, "10"},
+                          {0.1234567, "0.123457"},
+                          {2.0, "2"},
+                          {0.0000001, "0"},
+                          {-0.0000001, "-0"},
+                          {true, "on"},
+                          {false, "off"},
                           {std::string("close"), "close"}};
     for (const Case& c : cases) EXPECT_EQ(lab_value_text(c.v), c.text);
 }

@@ -35,14 +35,10 @@ TEST(ParamRows, DefaultRows) {
         Range want;
     };
     const Case cases[] = {
-        {int_input(14, 1, 5000), IntRange{7, 28, 2}},
-        {int_input(1, 1, 5000), IntRange{1, 2, 1}},
-        {int_input(0, -500, 500), IntRange{0, 10, 1}},
-        {int_input(14, 1, 20), IntRange{7, 20, 1}},
-        {float_input(2.0), FloatRange{1.0, 4.0, 3 * 0.1}},
-        {float_input(0.0), FloatRange{0.0, 1.0, 0.1}},
-        {float_input(-4.0), FloatRange{-8.0, -2.0, 6 * 0.1}},
-        {float_input(100.0), FloatRange{50.0, 200.0, 20.0}},
+        {int_input(14, 1, 5000), IntRange{7, 28, 2}},         {int_input(1, 1, 5000), IntRange{1, 2, 1}},
+        {int_input(0, -500, 500), IntRange{0, 10, 1}},        {int_input(14, 1, 20), IntRange{7, 20, 1}},
+        {float_input(2.0), FloatRange{1.0, 4.0, 3 * 0.1}},    {float_input(0.0), FloatRange{0.0, 1.0, 0.1}},
+        {float_input(-4.0), FloatRange{-8.0, -2.0, 6 * 0.1}}, {float_input(100.0), FloatRange{50.0, 200.0, 20.0}},
         {float_input(2.0, 0.5), FloatRange{1.0, 4.0, 0.5}},
     };
     for (const Case& c : cases) {
@@ -62,8 +58,9 @@ TEST(ParamRows, DefaultRows) {
     colour.kind = series::InputKind::Color;
     EXPECT_FALSE(default_param_row(colour));
     EXPECT_FALSE(default_param_row(int_input(5, 10, 1)));  // bounds reversed
-    const auto huge = default_param_row(int_input(std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
-                                                  std::numeric_limits<std::int64_t>::max()));
+    const auto huge =
+        default_param_row(int_input(std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+                                    std::numeric_limits<std::int64_t>::max()));
     ASSERT_TRUE(huge);
 }
 
@@ -135,8 +132,7 @@ TEST(ParamRows, StoredRangesAreHeldToTheInputsOwnBounds) {
           {"mult", "Mult", true, IntRange{1, 3, 1}},
           {"mode", "Mode", true, BoolRange{}}},
          {*default_param_row(fast).transform([](const ParamRow& r) { return r.range; }),
-          *default_param_row(mult).transform([](const ParamRow& r) { return r.range; }),
-          ChoiceRange{{"EMA", "SMA"}}}},
+          *default_param_row(mult).transform([](const ParamRow& r) { return r.range; }), ChoiceRange{{"EMA", "SMA"}}}},
     };
     for (const Case& c : cases) {
         LabSetup setup;

@@ -42,9 +42,10 @@ TEST(WalkForward, Windows) {
     for (const Refusal& r : refusals) {
         auto got = walk_forward_windows(r.bars, r.wf);
         ASSERT_FALSE(got);
-        EXPECT_EQ(got.error().message,
-                  fmt::format("Not enough bars: each step needs {} in-sample bars and some after them, and there are {}.",
-                              r.wf.in_sample, r.bars));
+        EXPECT_EQ(
+            got.error().message,
+            fmt::format("Not enough bars: each step needs {} in-sample bars and some after them, and there are {}.",
+                        r.wf.in_sample, r.bars));
     }
     // A step of one bar over a long series ends without overflowing.
     auto many = walk_forward_windows(std::numeric_limits<std::uint64_t>::max(),
@@ -160,12 +161,13 @@ TEST(WalkForward, RefusalsAndStop) {
         // The evaluations of a window run side by side on the pool.
         std::atomic<int> calls = 0;
         // Stop pressed during the second window's search.
-        auto res = walk_forward(steady_setup(), {10, 5, false}, bars,
-                                [&](std::span<const InputValue> v, std::span<const Bar> b) {
-                                    if (++calls == 5) progress.stop = true;
-                                    return steady(v, b);
-                                },
-                                progress);
+        auto res = walk_forward(
+            steady_setup(), {10, 5, false}, bars,
+            [&](std::span<const InputValue> v, std::span<const Bar> b) {
+                if (++calls == 5) progress.stop = true;
+                return steady(v, b);
+            },
+            progress);
         ASSERT_TRUE(res);
         EXPECT_TRUE(res->summary.cancelled);
         EXPECT_LE(res->windows.size(), 2u);
