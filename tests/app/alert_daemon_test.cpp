@@ -12,6 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "tests/app/run_program.hpp"
+#include "tests/support/silent_ports.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -110,27 +111,6 @@ bool within(std::chrono::milliseconds limit, Done&& done) {
     return done();
 }
 
-// A port that takes connections and never says a word: a TLS handshake to it hangs.
-class SilentPeer {
-public:
-    SilentPeer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 64) != 0) return;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~SilentPeer() { ::close(fd_); }
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
 class AlertDaemon : public ::testing::Test {
 protected:
     // One alert on a demo symbol; a level of 0 fires on the first price.
@@ -218,7 +198,7 @@ TEST_F(AlertDaemon, ASecondProcessLeavesAndTheWindowTakesOver) {
 }
 
 TEST_F(AlertDaemon, FiringsAreCountedAndAHungDeliveryCannotBlockTheHandOver) {
-    SilentPeer peer;
+    test::MutePeer peer;
     ASSERT_NE(peer.port(), 0);
     add_alert(0.0, engine::AlertFreq::EveryTime, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook");
     Child daemon(daemon_args());
@@ -269,7 +249,7 @@ class AlertDaemonSignal : public AlertDaemon, public ::testing::WithParamInterfa
 
 TEST_P(AlertDaemonSignal, EndsInOrderAndLogsEachDeliveryNotMade) {
     const int sig = GetParam();
-    SilentPeer peer;
+    test::MutePeer peer;
     ASSERT_NE(peer.port(), 0);
     add_alert(0.0, engine::AlertFreq::EveryTime, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook/s3cret");
     Child daemon(daemon_args());

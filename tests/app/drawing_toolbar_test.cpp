@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace orv::app {
 namespace {
 
@@ -346,6 +349,21 @@ TEST_F(DrawingInTheWindow, ChooseDrawSelectDeleteUndo) {
     frame();
     ASSERT_TRUE(finish_workspace_writes(*h.app));
     EXPECT_TRUE(h.app->workspace.drawings.contains(chart.symbol.id));
+}
+
+// The list of every tool (the shortcuts page, the agent's drawings tool) is
+// the groups' lists in turn: each kind comes once, in its group's order.
+TEST(DrawToolOrder, EveryKindOnceInItsGroupsOrder) {
+    const auto order = draw_tool_order();
+    ASSERT_EQ(order.size(), draw_tool_count);
+    std::vector<int> seen(draw_tool_count, 0);
+    for (DrawTool t : order) ++seen[static_cast<std::size_t>(t)];
+    for (std::size_t k = 0; k < draw_tool_count; ++k) EXPECT_EQ(seen[k], 1) << drawing_tool_label(DrawTool(k));
+    const auto lines = group_tools(ToolGroup::Lines);
+    const auto at = std::find(order.begin(), order.end(), lines.front());
+    ASSERT_NE(at, order.end());
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), at));
+    EXPECT_EQ(order.back(), DrawTool::Zoom);
 }
 
 }  // namespace

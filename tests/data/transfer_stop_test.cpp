@@ -4,6 +4,7 @@
 #include "data/http.hpp"
 #include "data/ws_connection.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/silent_ports.hpp"
 #include "tests/support/test_server.hpp"
 
 #include <gtest/gtest.h>
@@ -23,39 +24,6 @@
 namespace orv::data {
 namespace {
 
-// A loopback port that answers no connection: it listens with no room for
-// waiting connections and one already fills that room, so the system drops
-// every later connect's first packet and the connect waits.
-class BlackholePort {
-public:
-    BlackholePort() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(listener_, 0) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        port_ = ntohs(addr.sin_port);
-        for (int i = 0; i < 2; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            (void)::connect(fd, reinterpret_cast<sockaddr*>(&addr), len);
-            fillers_.push_back(fd);
-        }
-    }
-    ~BlackholePort() {
-        for (int fd : fillers_) ::close(fd);
-        if (listener_ >= 0) ::close(listener_);
-    }
-    std::uint16_t port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    std::vector<int> fillers_;
-    std::uint16_t port_ = 0;
-};
-
 // Stops the process's transfers for one test and lets them run again after it.
 struct StoppedTransfers {
     ~StoppedTransfers() { allow_transfers(); }
@@ -69,7 +37,7 @@ struct StopCase {
 };
 
 TEST(TransferStop, AWaitingConnectEndsAtTheStopAndNothingStartsAfterIt) {
-    BlackholePort hole;
+    test::BlackholePort hole;
     ASSERT_NE(hole.port(), 0);
     auto http = [](std::uint16_t port) {
         HttpAgentConfig config;

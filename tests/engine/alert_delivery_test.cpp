@@ -5,6 +5,7 @@
 #include "platform/credentials.hpp"
 #include "platform/notify.hpp"
 #include "tests/support/fake_smtp.hpp"
+#include "tests/support/silent_ports.hpp"
 #include "tests/support/test_server.hpp"
 #include "tests/support/test_tls.hpp"
 
@@ -499,49 +500,6 @@ TEST_F(Delivery, ARefusalIsToldByItsStatusAloneWhateverItQuotes) {
 
 // A port that takes connections and never says a word: a TLS handshake or an
 // SMTP greeting waited for there never comes.
-class MuteListener {
-public:
-    MuteListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 64) != 0) return;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-        thread_ = std::thread([this] {
-            while (!stop_.load()) {
-                pollfd p{fd_, POLLIN, 0};
-                if (::poll(&p, 1, 50) <= 0) continue;
-                if (const int c = ::accept(fd_, nullptr, nullptr); c >= 0) {
-                    std::lock_guard lock(m_);
-                    open_.push_back(c);
-                }
-            }
-        });
-    }
-    ~MuteListener() {
-        stop_.store(true);
-        if (thread_.joinable()) thread_.join();
-        for (const int c : open_) ::close(c);
-        ::close(fd_);
-    }
-    std::uint16_t port() const { return port_; }
-    std::size_t accepted() {
-        std::lock_guard lock(m_);
-        return open_.size();
-    }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::mutex m_;
-    std::vector<int> open_;
-    std::thread thread_;
-};
-
 // Whatever a delivery waits for when a finish gives up on it (a handshake, a
 // reply, the rest of a body, an SMTP greeting or answer, a notification
 // service), the request in flight is cancelled and each delivery not made is
@@ -554,7 +512,7 @@ TEST_F(Delivery, AFinishCancelsWhatEveryKindOfPlaceHoldsUp) {
     setup.http = data::HttpAgent(slow);
     ASSERT_TRUE(core::set_secret(store, core::secret_entry::telegram_bot_token, "123:SECRET"));
     ASSERT_TRUE(core::set_secret(store, core::secret_entry::email_smtp_password, "hunter2"));
-    MuteListener mute;
+    test::MutePeer mute;
     ASSERT_NE(mute.port(), 0);
     SilentHost silent;
     test::TestServer stalls(test::TestCertificates::shared());

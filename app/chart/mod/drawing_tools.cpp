@@ -5,106 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace orv::app {
 
 namespace {
 
 using T = DrawTool;
-// Every kind once, in the order all tools are listed: the shortcuts page and
-// the agent's drawings tool.
-constexpr std::array kToolOrder{T::Cross,
-                                T::Eraser,
-                                T::TrendLine,
-                                T::TrendAngle,
-                                T::InfoLine,
-                                T::Ray,
-                                T::ExtendedLine,
-                                T::Arrow,
-                                T::HorizontalLine,
-                                T::HorizontalRay,
-                                T::VerticalLine,
-                                T::CrossLine,
-                                T::ParallelChannel,
-                                T::DisjointChannel,
-                                T::FlatTopBottom,
-                                T::RegressionTrend,
-                                T::FibRetracement,
-                                T::FibExtension,
-                                T::FibChannel,
-                                T::FibTimeZones,
-                                T::TrendBasedFibTime,
-                                T::FibCircles,
-                                T::FibSpiral,
-                                T::FibSpeedResistanceArcs,
-                                T::FibWedge,
-                                T::FibSpeedResistanceFan,
-                                T::Pitchfan,
-                                T::GannFan,
-                                T::GannBox,
-                                T::GannSquare,
-                                T::GannSquareFixed,
-                                T::Pitchfork,
-                                T::SchiffPitchfork,
-                                T::ModifiedSchiffPitchfork,
-                                T::InsidePitchfork,
-                                T::Path,
-                                T::Triangle,
-                                T::TrianglePattern,
-                                T::HeadAndShoulders,
-                                T::AbcdPattern,
-                                T::XabcdPattern,
-                                T::CypherPattern,
-                                T::ThreeDrivesPattern,
-                                T::CyclicLines,
-                                T::TimeCycles,
-                                T::SineLine,
-                                T::ElliottImpulseWave,
-                                T::ElliottCorrectionWave,
-                                T::ElliottTriangleWave,
-                                T::ElliottWxy,
-                                T::ElliottTripleComboWave,
-                                T::LongPosition,
-                                T::ShortPosition,
-                                T::AnchoredVwap,
-                                T::FixedRangeVolumeProfile,
-                                T::AnchoredVolumeProfile,
-                                T::BarsPattern,
-                                T::GhostFeed,
-                                T::PositionForecast,
-                                T::Sector,
-                                T::PriceRange,
-                                T::DateRange,
-                                T::DatePriceRange,
-                                T::Rectangle,
-                                T::RotatedRectangle,
-                                T::Ellipse,
-                                T::Circle,
-                                T::Polyline,
-                                T::Curve,
-                                T::DoubleCurve,
-                                T::Arc,
-                                T::ArrowMarker,
-                                T::Brush,
-                                T::Highlighter,
-                                T::Text,
-                                T::PriceLabel,
-                                T::PriceNote,
-                                T::Note,
-                                T::Pin,
-                                T::Comment,
-                                T::Callout,
-                                T::Signpost,
-                                T::Table,
-                                T::Image,
-                                T::SocialPost,
-                                T::Icon,
-                                T::ArrowUp,
-                                T::ArrowDown,
-                                T::Measure,
-                                T::Zoom};
-static_assert(kToolOrder.size() == draw_tool_count);
-
 struct DrawToolRow {
     std::string_view label;
     std::int8_t points;
@@ -225,7 +132,23 @@ bool draw_tool_one_of(DrawTool t, const DrawTool (&list)[N]) {
 
 }  // namespace
 
-std::span<const DrawTool> draw_tool_order() { return kToolOrder; }
+// Every kind once, in the order all tools are listed (the shortcuts page and
+// the agent's drawings tool): each group's tools as its button lists them,
+// then the two tools with buttons of their own.
+std::span<const DrawTool> draw_tool_order() {
+    static const std::vector<DrawTool> order = [] {
+        std::vector<DrawTool> out;
+        out.reserve(draw_tool_count);
+        for (auto g = static_cast<int>(ToolGroup::Cursors); g <= static_cast<int>(ToolGroup::Icons); ++g) {
+            const auto tools = group_tools(static_cast<ToolGroup>(g));
+            out.insert(out.end(), tools.begin(), tools.end());
+        }
+        out.push_back(T::Measure);
+        out.push_back(T::Zoom);
+        return out;
+    }();
+    return order;
+}
 
 std::string_view drawing_tool_label(DrawTool tool) { return draw_tool_row(tool).label; }
 std::int64_t drawing_tool_points(DrawTool tool) { return draw_tool_row(tool).points; }
