@@ -162,53 +162,57 @@ float code_gutter_width(std::size_t lines, float char_width) {
     return char_width * float(std::max<std::size_t>(3, digits)) + 34.0f;
 }
 
-void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
-    Painter& painter = f.painter;
-    const CodePalette cp = code_palette(f.theme);
-    refresh_text_cache(doc);
-    CodeViewState& v = doc.view;
-    v.cursor = std::min(v.cursor, doc.text.size());
-    v.anchor = std::min(v.anchor, doc.text.size());
+namespace {
 
+CodeGeometry code_geometry(const Painter& painter, const CodeViewState& v, Rect rect) {
     CodeGeometry g;
     g.char_w = painter.text_size(kCodeFont, "m").x;
     g.row_h = std::max(1.0f, std::round(painter.text_size(kCodeFont, "M").y * 1.2f));
     g.gutter = snap32(code_gutter_width(v.line_starts.size(), g.char_w));
-    g.area = f.rect;
-    if (f.rect.width() > kMinimapFromWidth) {
+    g.area = rect;
+    if (rect.width() > kMinimapFromWidth) {
         g.area.max.x -= kMinimapWidth;
-        g.minimap = Rect{{g.area.max.x, f.rect.min.y}, f.rect.max};
+        g.minimap = Rect{{g.area.max.x, rect.min.y}, rect.max};
     }
-    const WidgetId id = widget_id(fmt::format("code\x1f{}", doc.path));
-    const float view_h = g.area.height() - 2.0f * kMarginTop;
-    const std::size_t page_rows = std::max<std::size_t>(1, std::size_t(view_h / g.row_h) - 1);
+    return g;
+}
 
-    // The scroll bar along the text's right edge, registered before the text so it wins the pointer.
-    struct {
-        bool shown = false, hot = false;
-        Rect thumb{};
-    } bar;
-    {
-        const float content_h = float(v.line_starts.size()) * g.row_h + 2.0f * kMarginTop;
-        if (content_h > g.area.height()) {
-            const Rect track{{g.area.max.x - 10.0f, g.area.min.y}, {g.area.max.x - 2.0f, g.area.max.y}};
-            const float thumb_h = std::max(24.0f, track.height() * g.area.height() / content_h);
-            const float travel = track.height() - thumb_h;
-            const float max_scroll = content_h - g.area.height();
-            const Response sb = interact(track, derived_id(id, "scroll-bar"), Sense::ClickAndDrag);
-            if (sb.dragged && travel > 0.0f)
-                v.scroll_y = std::clamp(v.scroll_y + sb.drag_delta.y * max_scroll / travel, 0.0f, max_scroll);
-            else if (sb.clicked && travel > 0.0f)
-                v.scroll_y = std::clamp((pointer_position().y - track.min.y - thumb_h * 0.5f) / travel * max_scroll,
-                                        0.0f, max_scroll);
-            const float thumb_y = track.min.y + travel * std::clamp(v.scroll_y / max_scroll, 0.0f, 1.0f);
-            bar.shown = true;
-            bar.hot = sb.hovered || sb.dragged;
-            bar.thumb = {{track.min.x, thumb_y}, {track.max.x, thumb_y + thumb_h}};
-        }
-    }
+void place_text(CodeGeometry& g, const CodeViewState& v) {
+    g.text_left = g.area.min.x + g.gutter + kMarginX - v.scroll_x;
+    g.text_top = g.area.min.y + kMarginTop - v.scroll_y;
+}
 
-    // Pointer: place the cursor, select by dragging, double-click a word, scroll.
+struct CodeScrollBar {
+    bool shown = false, hot = false;
+    Rect thumb{};
+};
+
+// The scroll bar along the text's right edge, registered before the text so it wins the pointer.
+CodeScrollBar code_scroll_bar(CodeViewState& v, const CodeGeometry& g, WidgetId id) {
+    CodeScrollBar bar;
+    const float content_h = float(v.line_starts.size()) * g.row_h + 2.0f * kMarginTop;
+    if (content_h <= g.area.height()) return bar;
+    const Rect track{{g.area.max.x - 10.0f, g.area.min.y}, {g.area.max.x - 2.0f, g.area.max.y}};
+    const float thumb_h = std::max(24.0f, track.height() * g.area.height() / content_h);
+    const float travel = track.height() - thumb_h;
+    const float max_scroll = content_h - g.area.height();
+    const Response sb = interact(track, derived_id(id, "scroll-bar"), Sense::ClickAndDrag);
+    if (sb.dragged && travel > 0.0f)
+        v.scroll_y = std::clamp(v.scroll_y + sb.drag_delta.y * max_scroll / travel, 0.0f, max_scroll);
+    else if (sb.clicked && travel > 0.0f)
+        v.scroll_y =
+            std::clamp((pointer_position().y - track.min.y - thumb_h * 0.5f) / travel * max_scroll, 0.0f, max_scroll);
+    const float thumb_y = track.min.y + travel * std::clamp(v.scroll_y / max_scroll, 0.0f, 1.0f);
+    bar.shown = true;
+    bar.hot = sb.hovered || sb.dragged;
+    bar.thumb = {{track.min.x, thumb_y}, {track.max.x, thumb_y + thumb_h}};
+    return bar;
+}
+
+// Pointer: place the cursor, select by dragging, double-click a word, scroll.
+// True when the pointer moved the cursor.
+bool code_pointer(EditorState& editor, EditorDoc& doc, CodeGeometry& g, WidgetId id) {
+    CodeViewState& v = doc.view;
     const Rect text_rect{{g.area.min.x + g.gutter - 6.0f, g.area.min.y}, g.area.max};
     const Response r = interact(text_rect, id, Sense::ClickAndDrag);
     if (r.hovered || r.dragged) set_cursor(Cursor::Text);
@@ -217,8 +221,7 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         v.scroll_y -= wheel.y;
         v.scroll_x -= wheel.x;
     }
-    g.text_left = g.area.min.x + g.gutter + kMarginX - v.scroll_x;
-    g.text_top = g.area.min.y + kMarginTop - v.scroll_y;
+    place_text(g, v);
     auto offset_at = [&](Vec2 p) {
         const long row = static_cast<long>(std::floor((p.y - g.text_top) / g.row_h));
         if (row < 0) return std::size_t{0};
@@ -228,7 +231,7 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
                                 (p.x - g.text_left) / g.char_w);
     };
     const bool pressed_here = r.held && pointer_pressed_this_frame();
-    bool pointer_moved_cursor = false;
+    bool moved = false;
     if (pressed_here) {
         editor.code_focused = true;
         const std::size_t at = offset_at(pointer_position());
@@ -236,16 +239,23 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         if (!shift_held()) v.anchor = at;
         if (r.double_clicked) std::tie(v.anchor, v.cursor) = word_at(doc.text, at);
         v.wanted_x.reset();
-        pointer_moved_cursor = true;
+        moved = true;
     } else if (r.dragged) {
         v.cursor = offset_at(pointer_position());
-        pointer_moved_cursor = true;
+        moved = true;
     }
     if (pointer_pressed_this_frame() && !r.hovered && !pressed_here) editor.code_focused = false;
     if (editor.code_focused && keyboard_held_elsewhere(id)) editor.code_focused = false;
+    return moved;
+}
 
-    // Keys, while the view holds the keyboard.
-    bool bring_into_view = pointer_moved_cursor;
+// Keys while the view holds the keyboard, then a pending jump to a line or
+// scroll. True when the cursor must be brought into view.
+bool code_keys(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f, const CodeGeometry& g, WidgetId id,
+               bool bring_into_view) {
+    CodeViewState& v = doc.view;
+    const float view_h = g.area.height() - 2.0f * kMarginTop;
+    const std::size_t page_rows = std::max<std::size_t>(1, std::size_t(view_h / g.row_h) - 1);
     if (editor.code_focused) {
         const CodeEditOutcome out = apply_code_keys(doc, frame_key_events(f.ui), f.ui.now(), page_rows);
         if (out.cursor_moved) {
@@ -271,7 +281,18 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
     }
     if (editor.code_focused) claim_keyboard(id);
     else release_keyboard(id);
+    return bring_into_view;
+}
 
+struct CursorPlace {
+    std::size_t line = 0;
+    float columns = 0.0f;  // visual columns from the line's start
+};
+
+// Scrolls so the cursor shows when asked, keeps the scroll inside the text
+// and tells the editor's status line where the cursor is.
+CursorPlace settle_scroll(EditorState& editor, EditorDoc& doc, CodeGeometry& g, bool bring_into_view) {
+    CodeViewState& v = doc.view;
     const std::size_t cursor_line = line_of_offset(v.line_starts, v.cursor);
     const float cursor_x_cols = float(visual_columns(doc.text, v.line_starts[cursor_line], v.cursor));
     if (bring_into_view) {
@@ -284,21 +305,24 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         if (x < v.scroll_x) v.scroll_x = std::max(0.0f, x - 4.0f * g.char_w);
         if (x > v.scroll_x + view_w - g.char_w) v.scroll_x = x - view_w + 4.0f * g.char_w;
     }
-    float widest = 0.0f;
-    {
-        // The widest line bounds the horizontal scroll; the cursor's line stands in for it while short.
-        widest = std::max(v.scroll_x, cursor_x_cols * g.char_w) + g.area.width();
-    }
+    // The widest line bounds the horizontal scroll; the cursor's line stands in for it while short.
+    const float widest = std::max(v.scroll_x, cursor_x_cols * g.char_w) + g.area.width();
     clamp_scroll(v, g, v.line_starts.size(), widest);
-    g.text_left = g.area.min.x + g.gutter + kMarginX - v.scroll_x;
-    g.text_top = g.area.min.y + kMarginTop - v.scroll_y;
+    place_text(g, v);
 
     editor.cursor_line = cursor_line + 1;
     editor.cursor_col = 1 + base::count_code_points(std::string_view(doc.text).substr(
                                 v.line_starts[cursor_line], v.cursor - v.line_starts[cursor_line]));
+    return {cursor_line, cursor_x_cols};
+}
 
-    // Paint: the rows in view only.
-    painter.push_clip(g.area);
+// The rows in view only: the cursor's row and an error's tint, the
+// selection, indent guides, the text run by run, an error's wave, the line
+// number.
+void paint_code_rows(const EditorState& editor, const EditorDoc& doc, const CodeViewFrame& f, const CodePalette& cp,
+                     const CodeGeometry& g, CursorPlace cursor) {
+    Painter& painter = f.painter;
+    const CodeViewState& v = doc.view;
     painter.rect_filled(g.area, cp[kCodeSurface0], 0.0f);
     painter.rect_filled({g.area.min, {g.area.min.x + g.gutter - 6.0f, g.area.max.y}}, cp[kCodeSurface1], 0.0f);
     const std::size_t lines = v.line_starts.size();
@@ -326,7 +350,7 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         const std::size_t ls = v.line_starts[l], le = line_end(doc.text, v.line_starts, l);
         const std::string_view line(doc.text.data() + ls, le - ls);
         const bool is_error = f.error_line && *f.error_line == l + 1;
-        if (editor.code_focused && l == cursor_line)
+        if (editor.code_focused && l == cursor.line)
             painter.rect_filled({{g.area.min.x, top}, {g.area.max.x, bottom}}, cp[kCodeTintFaint], 0.0f);
         if (is_error)
             painter.rect_filled({{g.area.min.x, top}, {g.area.max.x, bottom}}, scaled_colour(down, 0.1f), 0.0f);
@@ -395,39 +419,70 @@ void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
         const std::string number = fmt::format("{}", l + 1);
         const FontSpec nfont{FontFamily::Monospace, 13.0f};
         const Vec2 ns = painter.text_size(nfont, number);
-        const Rgba ncolour = is_error ? down : l == cursor_line ? cp[kCodeTextWeak] : cp[kCodeTextFaint];
+        const Rgba ncolour = is_error ? down : l == cursor.line ? cp[kCodeTextWeak] : cp[kCodeTextFaint];
         painter.text({g.area.min.x + g.gutter - 18.0f - ns.x, top + (g.row_h - ns.y) * 0.5f}, nfont, ncolour, number);
     }
-    // The cursor, blinking while the view holds the keyboard.
-    if (editor.code_focused) {
-        const double since = f.ui.now() - v.blink_from;
-        const bool on = std::fmod(since, 1.0) < 0.5 || since < 0.5;
-        if (on && !doc.read_only) {
-            const float x = g.text_left + cursor_x_cols * g.char_w;
-            const float top = g.text_top + float(cursor_line) * g.row_h;
-            if (x >= text_clip_left) painter.line({x, top + 1.0f}, {x, top + g.row_h - 1.0f}, cp[kCodePlain], 2.0f);
-        }
-        f.ui.request_repaint_after(0.5 - std::fmod(since, 0.5));
+}
+
+void paint_code_cursor(const EditorState& editor, const EditorDoc& doc, const CodeViewFrame& f, const CodePalette& cp,
+                       const CodeGeometry& g, CursorPlace cursor) {
+    if (!editor.code_focused) return;
+    const CodeViewState& v = doc.view;
+    const float text_clip_left = g.area.min.x + g.gutter - 4.0f;
+    // Blinking while the view holds the keyboard.
+    const double since = f.ui.now() - v.blink_from;
+    const bool on = std::fmod(since, 1.0) < 0.5 || since < 0.5;
+    if (on && !doc.read_only) {
+        const float x = g.text_left + cursor.columns * g.char_w;
+        const float top = g.text_top + float(cursor.line) * g.row_h;
+        if (x >= text_clip_left) f.painter.line({x, top + 1.0f}, {x, top + g.row_h - 1.0f}, cp[kCodePlain], 2.0f);
     }
+    f.ui.request_repaint_after(0.5 - std::fmod(since, 0.5));
+}
+
+// Minimap: click or drag to scroll there.
+void code_minimap(EditorState& editor, const EditorDoc& doc, const CodeViewFrame& f, const CodePalette& cp,
+                  const CodeGeometry& g) {
+    if (!g.minimap) return;
+    Painter& painter = f.painter;
+    const Rect mm = *g.minimap;
+    const Response mr = interact(mm, widget_id("code-minimap"), Sense::ClickAndDrag);
+    painter.push_clip(mm);
+    painter.rect_filled(mm, cp[kCodeSurface0], 0.0f);
+    paint_minimap(f.ui, mr.id, painter, f.theme, cp, doc, mm, g, mr.hovered || mr.dragged);
     painter.pop_clip();
-
-    if (bar.shown) painter.rect_filled(bar.thumb, scaled_colour(f.theme[kStrongText], bar.hot ? 0.3f : 0.15f), 4.0f);
-
-    // Minimap: click or drag to scroll there.
-    if (g.minimap) {
-        const Rect mm = *g.minimap;
-        const Response mr = interact(mm, widget_id("code-minimap"), Sense::ClickAndDrag);
-        painter.push_clip(mm);
-        painter.rect_filled(mm, cp[kCodeSurface0], 0.0f);
-        paint_minimap(f.ui, mr.id, painter, f.theme, cp, doc, mm, g, mr.hovered || mr.dragged);
-        painter.pop_clip();
-        if (mr.held || mr.dragged) {
-            const float mrow = std::min(mm.height() / float(lines), 2.6f);
-            const float vis = g.area.height() / g.row_h;
-            const float row = std::max(0.0f, (pointer_position().y - mm.min.y - 4.0f) / mrow);
-            editor.code_scroll_request = std::max(0.0f, g.row_h * (row - vis / 2.0f));
-        }
+    if (mr.held || mr.dragged) {
+        const float mrow = std::min(mm.height() / float(doc.view.line_starts.size()), 2.6f);
+        const float vis = g.area.height() / g.row_h;
+        const float row = std::max(0.0f, (pointer_position().y - mm.min.y - 4.0f) / mrow);
+        editor.code_scroll_request = std::max(0.0f, g.row_h * (row - vis / 2.0f));
     }
+}
+
+}  // namespace
+
+// Each frame: measure, take the pointer and the keys, settle the scroll,
+// then paint what is in view.
+void code_view(EditorState& editor, EditorDoc& doc, const CodeViewFrame& f) {
+    const CodePalette cp = code_palette(f.theme);
+    refresh_text_cache(doc);
+    CodeViewState& v = doc.view;
+    v.cursor = std::min(v.cursor, doc.text.size());
+    v.anchor = std::min(v.anchor, doc.text.size());
+
+    CodeGeometry g = code_geometry(f.painter, v, f.rect);
+    const WidgetId id = widget_id(fmt::format("code\x1f{}", doc.path));
+    const CodeScrollBar bar = code_scroll_bar(v, g, id);
+    const bool pointer_moved_cursor = code_pointer(editor, doc, g, id);
+    const bool bring_into_view = code_keys(editor, doc, f, g, id, pointer_moved_cursor);
+    const CursorPlace cursor = settle_scroll(editor, doc, g, bring_into_view);
+
+    f.painter.push_clip(g.area);
+    paint_code_rows(editor, doc, f, cp, g, cursor);
+    paint_code_cursor(editor, doc, f, cp, g, cursor);
+    f.painter.pop_clip();
+    if (bar.shown) f.painter.rect_filled(bar.thumb, scaled_colour(f.theme[kStrongText], bar.hot ? 0.3f : 0.15f), 4.0f);
+    code_minimap(editor, doc, f, cp, g);
 }
 
 void editor_code_view(EditorState& e, const std::vector<ChartScript>& chart_scripts, UiContext& ui, Painter& painter,

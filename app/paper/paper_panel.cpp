@@ -182,142 +182,139 @@ void paper_figures(const engine::Account& a, PanelEnv& env, Rect block, int colu
                                   suffix, engine::format_price_auto(power), suffix));
 }
 
-}  // namespace
-
-std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Rect area) {
-    PaperState& ps = cx.paper;
-    const engine::Account& a = ps.active;
-    const ThemePalette& pal = env.palette;
-    const bool enabled = !menu_open(env.ui, widget_id("paper-accounts"));
-    PaperPanelAction act;
-
-    // The frame's prices and the unrealized result they give.
-    std::map<std::string, double, std::less<>> prices;
-    for (const std::string& s : engine::watched_symbols(a))
-        if (const auto p = latest_price(cx.chart, cx.hub_state, s)) prices.emplace(s, *p);
+// The frame's last prices of the account's symbols, and the unrealized
+// result they give.
+struct PaperPrices {
+    std::map<std::string, double, std::less<>> last;
     double unrealized = 0.0;
+};
+
+PaperPrices paper_prices(const PaperContext& cx, const engine::Account& a) {
+    PaperPrices out;
+    for (const std::string& s : engine::watched_symbols(a))
+        if (const auto p = latest_price(cx.chart, cx.hub_state, s)) out.last.emplace(s, *p);
     for (const engine::Position& p : a.positions) {
-        const auto it = prices.find(p.symbol);
+        const auto it = out.last.find(p.symbol);
         const auto rate = engine::fx_rate(a, p.currency);
-        if (it != prices.end() && rate) unrealized += *rate * (it->second - p.avg) * p.qty;
+        if (it != out.last.end() && rate) out.unrealized += *rate * (it->second - p.avg) * p.qty;
     }
+    return out;
+}
 
-    float y = area.min.y;
-    paper_account_bar(ps, env, {{area.min.x, y}, {area.max.x, y + 30.0f}}, enabled, act);
-    y += 30.0f + 8.0f;
-    const int columns = area.width() / 4.0f >= 120.0f ? 4 : 2;
-    const float figures_h = 40.0f * float(4 / columns);
-    paper_figures(a, env, {{area.min.x, y}, {area.max.x, y + figures_h}}, columns, unrealized);
-    y += figures_h + 8.0f;
+// A section's table: its header, then only the rows in view (the history can
+// hold any number of fills), in a scrolling view down to the panel's bottom.
+template <class RowCells>
+void paper_rows_table(WidgetUi& ui, PanelEnv& env, Rect area, std::span<const PaperColumn> cols,
+                      std::string_view scroll_name, std::size_t rows, RowCells&& row_cells) {
+    const ThemePalette& pal = env.palette;
+    paper_table_header(ui, pal[kBorder], pal[kFaintText], cols);
+    const Vec2 top = ui.cursor();
+    const Rect view{top, {area.max.x, std::max(top.y + 1.0f, area.max.y)}};
+    const float content = float(rows) * kPaperRowHeight;
+    ScrollView sv = scroll_area(env.ui, widget_id(scroll_name), view, content, ScrollAxis::Vertical);
+    const std::size_t first = std::size_t(sv.offset / kPaperRowHeight);
+    const std::size_t last = std::min(rows, first + std::size_t(view.height() / kPaperRowHeight) + 2);
+    ClipScope clip_view(env.painter, view);
+    WidgetUi list(
+        env.ui, env.painter,
+        {{view.min.x, view.min.y - sv.offset + float(first) * kPaperRowHeight}, {view.max.x, view.max.y + 1e6f}},
+        widget_id(scroll_name));
+    list.spacing = 0.0f;
+    list.set_clip(view);
+    for (std::size_t i = first; i < last; ++i) row_cells(list, i);
+    clip_view.end();
+    scroll_handle_drag(env.ui, sv);
+    paint_scroll_handle(env.painter, pal, sv);
+}
 
-    WidgetUi ui(env.ui, env.painter, {{area.min.x, y}, area.max}, widget_id("paper-panel"));
-    ui.spacing = 0.0f;
-    const std::string seg_labels[3] = {fmt::format("Positions {}", a.positions.size()),
-                                       fmt::format("Orders {}", a.orders.size()),
-                                       fmt::format("History {}", a.fills.size())};
-    const SegmentOption options[3] = {{0, seg_labels[0]}, {1, seg_labels[1]}, {2, seg_labels[2]}};
-    std::uint8_t section = static_cast<std::uint8_t>(ps.section);
-    if (segmented_control(ui, pal, section, options, "paper-section")) ps.section = static_cast<PaperSection>(section);
-    ui.add_space(4.0f);
-
+void positions_section(WidgetUi& ui, PanelEnv& env, Rect area, const engine::Account& a, const PaperPrices& prices,
+                       bool enabled, PaperPanelAction& act) {
+    const ThemePalette& pal = env.palette;
+    const Rgba strong = pal[kStrongText];
+    if (a.positions.empty()) {
+        paper_empty_text(ui, pal, kNoPositions);
+        return;
+    }
     const std::vector<engine::Position> positions = a.positions;
-    const std::vector<engine::PaperOrder> orders = a.orders;
-    const std::vector<engine::OrderListRow> order_rows = engine::order_list_rows(orders);
+    paper_rows_table(
+        ui, env, area, kPositionColumns, "paper-pos", positions.size(), [&](WidgetUi& list, std::size_t i) {
+            const engine::Position& p = positions[i];
+            const auto it = prices.last.find(p.symbol);
+            const double* lp = it != prices.last.end() ? &it->second : nullptr;  // the last price, when known
+            const double pnl = lp ? (*lp - p.avg) * p.qty : 0.0;
+            const PaperCell cells[7] = {
+                {std::string(core::symbol_ticker(p.symbol)), strong},
+                {p.qty > 0 ? "Long" : "Short", pal[p.qty > 0 ? kUp : kDown]},
+                {engine::format_qty(p.qty), strong},
+                {engine::format_price_auto(p.avg), strong},
+                {lp ? engine::format_price_auto(*lp) : std::string("\u2014"), strong},
+                {lp ? engine::format_signed_amount(pnl) : std::string("\u2014"), lp ? by_sign(pal, pnl) : strong},
+                {{}, strong},
+            };
+            if (paper_table_row(list, pal, kPositionColumns, cells, std::string_view("Close"), i, enabled))
+                act = {.kind = PaperPanelAction::Kind::Close, .symbol = p.symbol};
+        });
+}
+
+void orders_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext& cx, const engine::Account& a,
+                    bool enabled, PaperPanelAction& act) {
+    const ThemePalette& pal = env.palette;
     const Rgba strong = pal[kStrongText];
     const Rgba weak = pal[kWeakText];
-    auto table = [&](std::span<const PaperColumn> cols, std::string_view scroll_name, std::size_t rows,
-                     auto&& row_cells) {
-        paper_table_header(ui, pal[kBorder], pal[kFaintText], cols);
-        const Vec2 top = ui.cursor();
-        const Rect view{top, {area.max.x, std::max(top.y + 1.0f, area.max.y)}};
-        const float content = float(rows) * kPaperRowHeight;
-        ScrollView sv = scroll_area(env.ui, widget_id(scroll_name), view, content, ScrollAxis::Vertical);
-        // Only the rows in view are laid out: the history can hold any number of fills.
-        const std::size_t first = std::size_t(sv.offset / kPaperRowHeight);
-        const std::size_t last = std::min(rows, first + std::size_t(view.height() / kPaperRowHeight) + 2);
-        ClipScope clip_view(env.painter, view);
-        WidgetUi list(
-            env.ui, env.painter,
-            {{view.min.x, view.min.y - sv.offset + float(first) * kPaperRowHeight}, {view.max.x, view.max.y + 1e6f}},
-            widget_id(scroll_name));
-        list.spacing = 0.0f;
-        list.set_clip(view);
-        for (std::size_t i = first; i < last; ++i) row_cells(list, i);
-        clip_view.end();
-        scroll_handle_drag(env.ui, sv);
-        paint_scroll_handle(env.painter, pal, sv);
-    };
-
-    switch (ps.section) {
-        case PaperSection::Positions:
-            if (positions.empty()) {
-                paper_empty_text(ui, pal, kNoPositions);
-                break;
-            }
-            table(kPositionColumns, "paper-pos", positions.size(), [&](WidgetUi& list, std::size_t i) {
-                const engine::Position& p = positions[i];
-                const auto it = prices.find(p.symbol);
-                const double* lp = it != prices.end() ? &it->second : nullptr;  // the last price, when known
-                const double pnl = lp ? (*lp - p.avg) * p.qty : 0.0;
-                const PaperCell cells[7] = {
-                    {std::string(core::symbol_ticker(p.symbol)), strong},
-                    {p.qty > 0 ? "Long" : "Short", pal[p.qty > 0 ? kUp : kDown]},
-                    {engine::format_qty(p.qty), strong},
-                    {engine::format_price_auto(p.avg), strong},
-                    {lp ? engine::format_price_auto(*lp) : std::string("\u2014"), strong},
-                    {lp ? engine::format_signed_amount(pnl) : std::string("\u2014"), lp ? by_sign(pal, pnl) : strong},
-                    {{}, strong},
-                };
-                if (paper_table_row(list, pal, kPositionColumns, cells, std::string_view("Close"), i, enabled))
-                    act = {.kind = PaperPanelAction::Kind::Close, .symbol = p.symbol};
-            });
-            break;
-        case PaperSection::Orders:
-            if (orders.empty()) {
-                paper_empty_text(ui, pal, kNoOrders);
-                break;
-            }
-            table(kOrderColumns, "paper-ord", order_rows.size(), [&](WidgetUi& list, std::size_t i) {
-                const engine::PaperOrder& o = order_rows[i].order;
-                const bool leg = order_rows[i].leg;
-                const auto level = engine::order_level(o);
-                const PaperCell cells[7] = {
-                    {std::string(core::symbol_ticker(o.symbol)), strong},
-                    {o.buy ? "Buy" : "Sell", pal[o.buy ? kUp : kDown]},
-                    {std::string(engine::order_type_label(o)), weak},
-                    {engine::format_qty(o.qty), strong},
-                    {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
-                    {engine::format_trade_time(o.placed, trade_zone(cx.chart)), weak},
-                    {{}, strong},
-                };
-                // A leg goes with its order, so it has no button of its own; its key only has to differ from ids.
-                const std::uint64_t key = leg ? ~std::uint64_t{0} - i : o.id;
-                const auto button = leg ? std::nullopt : std::optional<std::string_view>("Cancel");
-                if (paper_table_row(list, pal, kOrderColumns, cells, button, key, enabled) && !leg)
-                    act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
-            });
-            break;
-        case PaperSection::History:
-            if (a.fills.empty()) {
-                empty_state(ui, pal, icon::text(0xE3EC), kNothingTraded);
-                break;
-            }
-            table(kHistoryColumns, "paper-hist", a.fills.size(), [&](WidgetUi& list, std::size_t i) {
-                const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
-                const PaperCell cells[7] = {
-                    {engine::format_trade_time(f.time, trade_zone(cx.chart)), weak},
-                    {std::string(core::symbol_ticker(f.symbol)), strong},
-                    {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
-                    {engine::format_qty(f.qty), strong},
-                    {engine::format_price_auto(f.price), strong},
-                    {engine::format_signed_amount(f.realized), by_sign(pal, f.realized)},
-                    {engine::format_price_auto(f.commission), weak},
-                };
-                (void)paper_table_row(list, pal, kHistoryColumns, cells, std::nullopt, i, enabled);
-            });
-            break;
+    if (a.orders.empty()) {
+        paper_empty_text(ui, pal, kNoOrders);
+        return;
     }
+    const std::vector<engine::PaperOrder> orders = a.orders;
+    const std::vector<engine::OrderListRow> order_rows = engine::order_list_rows(orders);
+    paper_rows_table(ui, env, area, kOrderColumns, "paper-ord", order_rows.size(), [&](WidgetUi& list, std::size_t i) {
+        const engine::PaperOrder& o = order_rows[i].order;
+        const bool leg = order_rows[i].leg;
+        const auto level = engine::order_level(o);
+        const PaperCell cells[7] = {
+            {std::string(core::symbol_ticker(o.symbol)), strong},
+            {o.buy ? "Buy" : "Sell", pal[o.buy ? kUp : kDown]},
+            {std::string(engine::order_type_label(o)), weak},
+            {engine::format_qty(o.qty), strong},
+            {level ? engine::format_price_auto(*level) : std::string("\u2014"), strong},
+            {engine::format_trade_time(o.placed, trade_zone(cx.chart)), weak},
+            {{}, strong},
+        };
+        // A leg goes with its order, so it has no button of its own; its key only has to differ from ids.
+        const std::uint64_t key = leg ? ~std::uint64_t{0} - i : o.id;
+        const auto button = leg ? std::nullopt : std::optional<std::string_view>("Cancel");
+        if (paper_table_row(list, pal, kOrderColumns, cells, button, key, enabled) && !leg)
+            act = {.kind = PaperPanelAction::Kind::Cancel, .id = o.id};
+    });
+}
 
+void history_section(WidgetUi& ui, PanelEnv& env, Rect area, const PaperContext& cx, const engine::Account& a,
+                     bool enabled) {
+    const ThemePalette& pal = env.palette;
+    const Rgba strong = pal[kStrongText];
+    const Rgba weak = pal[kWeakText];
+    if (a.fills.empty()) {
+        empty_state(ui, pal, icon::text(0xE3EC), kNothingTraded);
+        return;
+    }
+    paper_rows_table(ui, env, area, kHistoryColumns, "paper-hist", a.fills.size(), [&](WidgetUi& list, std::size_t i) {
+        const engine::PaperFill& f = a.fills[a.fills.size() - 1 - i];
+        const PaperCell cells[7] = {
+            {engine::format_trade_time(f.time, trade_zone(cx.chart)), weak},
+            {std::string(core::symbol_ticker(f.symbol)), strong},
+            {f.buy ? "Buy" : "Sell", pal[f.buy ? kUp : kDown]},
+            {engine::format_qty(f.qty), strong},
+            {engine::format_price_auto(f.price), strong},
+            {engine::format_signed_amount(f.realized), by_sign(pal, f.realized)},
+            {engine::format_price_auto(f.commission), weak},
+        };
+        (void)paper_table_row(list, pal, kHistoryColumns, cells, std::nullopt, i, enabled);
+    });
+}
+
+// What the click of the frame asked for, carried out once the panel is drawn.
+std::optional<OpenRequest> carry_out(const PaperContext& cx, const PaperPanelAction& act) {
+    PaperState& ps = cx.paper;
     using K = PaperPanelAction::Kind;
     switch (act.kind) {
         case K::None: break;
@@ -342,6 +339,44 @@ std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Re
             break;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+// Each frame: work out the prices, draw the account bar, the figures and the
+// chosen section, then carry out what a click asked for.
+std::optional<OpenRequest> paper_panel(const PaperContext& cx, PanelEnv& env, Rect area) {
+    PaperState& ps = cx.paper;
+    const engine::Account& a = ps.active;
+    const bool enabled = !menu_open(env.ui, widget_id("paper-accounts"));
+    PaperPanelAction act;
+    const PaperPrices prices = paper_prices(cx, a);
+
+    float y = area.min.y;
+    paper_account_bar(ps, env, {{area.min.x, y}, {area.max.x, y + 30.0f}}, enabled, act);
+    y += 30.0f + 8.0f;
+    const int columns = area.width() / 4.0f >= 120.0f ? 4 : 2;
+    const float figures_h = 40.0f * float(4 / columns);
+    paper_figures(a, env, {{area.min.x, y}, {area.max.x, y + figures_h}}, columns, prices.unrealized);
+    y += figures_h + 8.0f;
+
+    WidgetUi ui(env.ui, env.painter, {{area.min.x, y}, area.max}, widget_id("paper-panel"));
+    ui.spacing = 0.0f;
+    const std::string seg_labels[3] = {fmt::format("Positions {}", a.positions.size()),
+                                       fmt::format("Orders {}", a.orders.size()),
+                                       fmt::format("History {}", a.fills.size())};
+    const SegmentOption options[3] = {{0, seg_labels[0]}, {1, seg_labels[1]}, {2, seg_labels[2]}};
+    std::uint8_t section = static_cast<std::uint8_t>(ps.section);
+    if (segmented_control(ui, env.palette, section, options, "paper-section"))
+        ps.section = static_cast<PaperSection>(section);
+    ui.add_space(4.0f);
+
+    switch (ps.section) {
+        case PaperSection::Positions: positions_section(ui, env, area, a, prices, enabled, act); break;
+        case PaperSection::Orders: orders_section(ui, env, area, cx, a, enabled, act); break;
+        case PaperSection::History: history_section(ui, env, area, cx, a, enabled); break;
+    }
+    return carry_out(cx, act);
 }
 
 void paper_order_ticket(const PaperContext& cx, PanelEnv& env, Rect column) {

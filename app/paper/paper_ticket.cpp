@@ -161,9 +161,148 @@ std::optional<double> ticket_bracket_default(const PaperTicket& t, bool take_pro
     return to_tick(take_profit ? *ref * (1.0 + 0.02 * d) : *ref * (1.0 - 0.01 * d), tick);
 }
 
+namespace {
+
+// Where the next row of the ticket goes: the column's left, the width its
+// fields take and the top of the next row.
+struct TicketPen {
+    float x = 0.0f, w = 0.0f, y = 0.0f;
+};
+
+// The lines' height under the ticket's fields, with their gap.
+float ticket_lines_height(const Painter& p, const std::vector<std::string>& lines) {
+    float h = 0.0f;
+    for (const std::string& line : lines) h += p.text_size(kTicketStatusFont, line).y + 2.0f;
+    return lines.empty() ? 0.0f : h + 6.0f;
+}
+
+void paint_ticket_lines(Painter& p, TicketPen& pen, const std::vector<std::string>& lines, Rgba colour) {
+    for (const std::string& line : lines) {
+        p.text({pen.x, pen.y}, kTicketStatusFont, colour, line);
+        pen.y += p.text_size(kTicketStatusFont, line).y + 2.0f;
+    }
+}
+
+// The ticker and its last price.
+void ticket_header(PanelEnv& env, TicketPen& pen, std::string_view ticker, const core::Symbol& symbol,
+                   std::optional<double> last) {
+    Painter& p = env.painter;
+    p.text({pen.x, pen.y}, kTicketTickerFont, env.palette[kStrongText], ticker);
+    const std::string price_text = last ? format_price(*last, symbol.tick_size) : std::string(kMissing);
+    const Vec2 ps = p.text_size(kTicketLabelFont, price_text);
+    p.text({pen.x + pen.w - ps.x, pen.y + 2.0f}, kTicketLabelFont, env.palette[kWeakText], price_text);
+    pen.y += 20.0f + 6.0f;
+}
+
+void ticket_sides(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<double> last, double tick) {
+    Painter& p = env.painter;
+    const ThemePalette& pal = env.palette;
+    for (int i = 0; i < 2; ++i) {
+        const bool is_buy = i == 0;
+        const Rect r{{pen.x + float(i) * 125.0f, pen.y}, {pen.x + float(i) * 125.0f + 119.0f, pen.y + 30.0f}};
+        const Response resp = interact(r, widget_id(is_buy ? "paper-buy" : "paper-sell"), Sense::Click);
+        if (resp.hovered) set_cursor(Cursor::PointingHand);
+        if (resp.clicked && t.buy != is_buy) {
+            t.buy = is_buy;
+            // A bracket set for the other side is on the wrong side of the entry now.
+            t.take_profit_typed = t.stop_loss_typed = false;
+            ticket_follow_market(t, last, tick);
+        }
+        const bool chosen = t.buy == is_buy;
+        const Rgba side = pal[is_buy ? kUp : kDown];
+        p.rect_filled(r, chosen ? side : pal[kRaised], 7.0f);
+        p.rect_stroke(r, chosen ? side : pal[kBorder], 7.0f, 1.0f);
+        const std::string_view label = is_buy ? "Buy" : "Sell";
+        p.text(centred_text_pos(r, p.text_size(kTicketSideFont, label)), kTicketSideFont,
+               chosen ? kTicketWhite : pal[kWeakText], label);
+    }
+    pen.y += 30.0f + 8.0f;
+}
+
+// The type, the quantity and the type's prices.
+void ticket_fields(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<double> last, double tick,
+                   double step) {
+    Painter& p = env.painter;
+    const ThemePalette& pal = env.palette;
+    const float x = pen.x, w = pen.w;
+    ticket_label(p, pal, {x, pen.y}, "Type");
+    const Rect box{{x + 84.0f, pen.y}, {x + w, pen.y + kTicketRow}};
+    std::uint8_t kind = t.kind;
+    if (drop_down_choice(env, box, widget_id("paper-type"), kTicketTypes, kind) && kind != t.kind) {
+        t.kind = kind;
+        // The new type's prices start again from the market, and the brackets from the new entry.
+        t.prices_typed = t.take_profit_typed = t.stop_loss_typed = false;
+        if (last) ticket_type_defaults(t, *last, tick);
+        ticket_follow_market(t, last, tick);
+    }
+    pen.y += kTicketRow + kTicketGap;
+
+    ticket_label(p, pal, {x, pen.y}, "Quantity");
+    pen.y += ticket_drag(env, "paper-qty", {{x + 84.0f, pen.y}, {x + w, pen.y + kTicketRow}}, t.qty, 0.1, 0.0,
+                         kTicketMaxValue, 6)
+                 .below;
+    pen.y += kTicketRow + kTicketGap;
+    for (const TicketPriceRow& row : ticket_price_rows(t)) {
+        ticket_label(p, pal, {x, pen.y}, row.label);
+        const TicketDrag drag =
+            ticket_drag(env,
+                        row.trail               ? "paper-trail"
+                        : row.value == &t.limit ? "paper-limit"
+                                                : "paper-price",
+                        {{x + 84.0f, pen.y}, {x + w, pen.y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
+        if (drag.changed) t.prices_typed = true;
+        pen.y += drag.below;
+        pen.y += kTicketRow + kTicketGap;
+    }
+}
+
+// Take profit and stop loss.
+void ticket_brackets(PaperTicket& t, PanelEnv& env, TicketPen& pen, std::optional<double> last, double tick,
+                     double step) {
+    for (int i = 0; i < 2; ++i) {
+        const bool tp = i == 0;
+        bool& on = tp ? t.take_profit_on : t.stop_loss_on;
+        double& value = tp ? t.take_profit : t.stop_loss;
+        bool& typed = tp ? t.take_profit_typed : t.stop_loss_typed;
+        WidgetUi line(env.ui, env.painter, {{pen.x, pen.y}, {pen.x + 150.0f, pen.y + kTicketRow}},
+                      widget_id(tp ? "paper-tp" : "paper-sl"));
+        const ChangeResponse c = check_box(line, env.palette, on, tp ? "Take profit" : "Stop loss");
+        if (c.changed && on) {
+            typed = false;
+            if (const auto v = ticket_bracket_default(t, tp, last, tick)) value = *v;
+            else on = false;
+        }
+        if (on) {
+            const TicketDrag drag = ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value",
+                                                {{pen.x + 130.0f, pen.y}, {pen.x + pen.w, pen.y + kTicketRow}}, value,
+                                                step, 0.0, kTicketMaxValue, 8);
+            if (drag.changed) typed = true;
+            pen.y += drag.below;
+        }
+        pen.y += kTicketRow + kTicketGap;
+    }
+}
+
+// The order button; true when clicked.
+bool ticket_order_button(const PaperTicket& t, PanelEnv& env, TicketPen& pen, std::string_view ticker) {
+    Painter& p = env.painter;
+    const Rect button{{pen.x, pen.y}, {pen.x + 244.0f, pen.y + 34.0f}};
+    const Response br = interact(button, widget_id("paper-place"), Sense::Click);
+    if (br.hovered) set_cursor(Cursor::PointingHand);
+    Rgba fill = env.palette[t.buy ? kUp : kDown];
+    if (br.hovered)
+        fill = {std::uint8_t(fill.r * 0.85f), std::uint8_t(fill.g * 0.85f), std::uint8_t(fill.b * 0.85f), fill.a};
+    p.rect_filled(button, fill, 8.0f);
+    const std::string label = fmt::format("{} {} {}", t.buy ? "Buy" : "Sell", engine::format_qty(t.qty), ticker);
+    p.text(centred_text_pos(button, p.text_size(kTicketButtonFont, label)), kTicketButtonFont, kTicketWhite, label);
+    pen.y += 34.0f;
+    return br.clicked;
+}
+
+}  // namespace
+
 bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column) {
     PaperTicket& t = cx.ticket;
-    const ThemePalette& pal = env.palette;
     Painter& p = env.painter;
     const core::Symbol& symbol = cx.symbol;
     const double tick = symbol.tick_size > 0.0 ? symbol.tick_size : 0.0;
@@ -183,141 +322,38 @@ bool draw_paper_ticket(const PaperTicketContext& cx, PanelEnv& env, Rect column)
         refused ? wrap_ticket_status(p, t.refusal, wrap_w) : std::vector<std::string>{};
     const std::vector<std::string> status_lines =
         !refused && !cx.status.empty() ? wrap_ticket_status(p, cx.status, wrap_w) : std::vector<std::string>{};
-    auto lines_height = [&](const std::vector<std::string>& lines) {
-        float h = 0.0f;
-        for (const std::string& line : lines) h += p.text_size(kTicketStatusFont, line).y + 2.0f;
-        return lines.empty() ? 0.0f : h + 6.0f;
-    };
-    auto rows = ticket_price_rows(t);
-    float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(rows.size()) + 2.0f) * (kTicketRow + kTicketGap) +
-                    8.0f - kTicketGap + lines_height(refusal_lines) + 34.0f + lines_height(status_lines);
+    const std::size_t price_rows = ticket_price_rows(t).size();
+    float content = 20.0f + 6.0f + 30.0f + 8.0f + (2.0f + float(price_rows) + 2.0f) * (kTicketRow + kTicketGap) + 8.0f -
+                    kTicketGap + ticket_lines_height(p, refusal_lines) + 34.0f + ticket_lines_height(p, status_lines);
     if (number_refused(env.ui)) content += kTicketRefusedRoom;  // a field's line under it
     // The order button stays where the user clicked it when a refusal line
     // comes or goes above it, and in view.
-    const float button_at = content - 34.0f - lines_height(status_lines);
+    const float button_at = content - 34.0f - ticket_lines_height(p, status_lines);
     scroll_keep_in_place(env.ui, widget_id("paper-ticket"), button_at, button_at + 34.0f, column.height());
     ScrollView sv = scroll_area(env.ui, widget_id("paper-ticket"), column, content, ScrollAxis::Vertical);
     ClipScope clip_column(p, column);
-    float y = column.min.y - sv.offset;
-    const float x = column.min.x;
     // Clear of the handle while the column scrolls.
-    const float w = column.width() - (sv.max_offset > 0.0f ? 10.0f : 6.0f);
+    TicketPen pen{column.min.x, column.width() - (sv.max_offset > 0.0f ? 10.0f : 6.0f), column.min.y - sv.offset};
 
-    // Header: the ticker and its last price.
-    p.text({x, y}, kTicketTickerFont, pal[kStrongText], ticker);
-    const std::string price_text = last ? format_price(*last, symbol.tick_size) : std::string(kMissing);
-    const Vec2 ps = p.text_size(kTicketLabelFont, price_text);
-    p.text({x + w - ps.x, y + 2.0f}, kTicketLabelFont, pal[kWeakText], price_text);
-    y += 20.0f + 6.0f;
-
-    // Buy and Sell.
-    for (int i = 0; i < 2; ++i) {
-        const bool is_buy = i == 0;
-        const Rect r{{x + float(i) * 125.0f, y}, {x + float(i) * 125.0f + 119.0f, y + 30.0f}};
-        const Response resp = interact(r, widget_id(is_buy ? "paper-buy" : "paper-sell"), Sense::Click);
-        if (resp.hovered) set_cursor(Cursor::PointingHand);
-        if (resp.clicked && t.buy != is_buy) {
-            t.buy = is_buy;
-            // A bracket set for the other side is on the wrong side of the entry now.
-            t.take_profit_typed = t.stop_loss_typed = false;
-            ticket_follow_market(t, last, tick);
-        }
-        const bool chosen = t.buy == is_buy;
-        const Rgba side = pal[is_buy ? kUp : kDown];
-        p.rect_filled(r, chosen ? side : pal[kRaised], 7.0f);
-        p.rect_stroke(r, chosen ? side : pal[kBorder], 7.0f, 1.0f);
-        const std::string_view label = is_buy ? "Buy" : "Sell";
-        p.text(centred_text_pos(r, p.text_size(kTicketSideFont, label)), kTicketSideFont,
-               chosen ? kTicketWhite : pal[kWeakText], label);
-    }
-    y += 30.0f + 8.0f;
-
-    // Type.
-    {
-        ticket_label(p, pal, {x, y}, "Type");
-        const Rect box{{x + 84.0f, y}, {x + w, y + kTicketRow}};
-        std::uint8_t kind = t.kind;
-        if (drop_down_choice(env, box, widget_id("paper-type"), kTicketTypes, kind) && kind != t.kind) {
-            t.kind = kind;
-            // The new type's prices start again from the market, and the brackets from the new entry.
-            t.prices_typed = t.take_profit_typed = t.stop_loss_typed = false;
-            if (last) ticket_type_defaults(t, *last, tick);
-            ticket_follow_market(t, last, tick);
-        }
-        y += kTicketRow + kTicketGap;
-    }
-    // Quantity and the type's prices.
-    ticket_label(p, pal, {x, y}, "Quantity");
-    y += ticket_drag(env, "paper-qty", {{x + 84.0f, y}, {x + w, y + kTicketRow}}, t.qty, 0.1, 0.0, kTicketMaxValue, 6)
-             .below;
-    y += kTicketRow + kTicketGap;
-    rows = ticket_price_rows(t);
-    for (const TicketPriceRow& row : rows) {
-        ticket_label(p, pal, {x, y}, row.label);
-        const TicketDrag drag =
-            ticket_drag(env,
-                        row.trail               ? "paper-trail"
-                        : row.value == &t.limit ? "paper-limit"
-                                                : "paper-price",
-                        {{x + 84.0f, y}, {x + w, y + kTicketRow}}, *row.value, step, 0.0, kTicketMaxValue, 8);
-        if (drag.changed) t.prices_typed = true;
-        y += drag.below;
-        y += kTicketRow + kTicketGap;
-    }
-    // Take profit and stop loss.
-    for (int i = 0; i < 2; ++i) {
-        const bool tp = i == 0;
-        bool& on = tp ? t.take_profit_on : t.stop_loss_on;
-        double& value = tp ? t.take_profit : t.stop_loss;
-        bool& typed = tp ? t.take_profit_typed : t.stop_loss_typed;
-        WidgetUi line(env.ui, p, {{x, y}, {x + 150.0f, y + kTicketRow}}, widget_id(tp ? "paper-tp" : "paper-sl"));
-        const ChangeResponse c = check_box(line, pal, on, tp ? "Take profit" : "Stop loss");
-        if (c.changed && on) {
-            typed = false;
-            if (const auto v = ticket_bracket_default(t, tp, last, tick)) value = *v;
-            else on = false;
-        }
-        if (on) {
-            const TicketDrag drag =
-                ticket_drag(env, tp ? "paper-tp-value" : "paper-sl-value", {{x + 130.0f, y}, {x + w, y + kTicketRow}},
-                            value, step, 0.0, kTicketMaxValue, 8);
-            if (drag.changed) typed = true;
-            y += drag.below;
-        }
-        y += kTicketRow + kTicketGap;
-    }
-    y += 8.0f - kTicketGap;
+    ticket_header(env, pen, ticker, symbol, last);
+    ticket_sides(t, env, pen, last, tick);
+    ticket_fields(t, env, pen, last, tick, step);
+    ticket_brackets(t, env, pen, last, tick, step);
+    pen.y += 8.0f - kTicketGap;
     if (!refusal_lines.empty()) {
-        for (const std::string& line : refusal_lines) {
-            p.text({x, y}, kTicketStatusFont, pal[kDown], line);
-            y += p.text_size(kTicketStatusFont, line).y + 2.0f;
-        }
-        y += 6.0f;
+        paint_ticket_lines(p, pen, refusal_lines, env.palette[kDown]);
+        pen.y += 6.0f;
     }
-
-    // The order button.
-    const Rect button{{x, y}, {x + 244.0f, y + 34.0f}};
-    const Response br = interact(button, widget_id("paper-place"), Sense::Click);
-    if (br.hovered) set_cursor(Cursor::PointingHand);
-    Rgba fill = pal[t.buy ? kUp : kDown];
-    if (br.hovered)
-        fill = {std::uint8_t(fill.r * 0.85f), std::uint8_t(fill.g * 0.85f), std::uint8_t(fill.b * 0.85f), fill.a};
-    p.rect_filled(button, fill, 8.0f);
-    const std::string label = fmt::format("{} {} {}", t.buy ? "Buy" : "Sell", engine::format_qty(t.qty), ticker);
-    p.text(centred_text_pos(button, p.text_size(kTicketButtonFont, label)), kTicketButtonFont, kTicketWhite, label);
-    y += 34.0f;
+    const bool clicked = ticket_order_button(t, env, pen, ticker);
     if (!status_lines.empty()) {
-        y += 6.0f;
-        for (const std::string& line : status_lines) {
-            p.text({x, y}, kTicketStatusFont, pal[kFaintText], line);
-            y += p.text_size(kTicketStatusFont, line).y + 2.0f;
-        }
+        pen.y += 6.0f;
+        paint_ticket_lines(p, pen, status_lines, env.palette[kFaintText]);
     }
     clip_column.end();
     scroll_handle_drag(env.ui, sv);
-    paint_scroll_handle(p, pal, sv);
+    paint_scroll_handle(p, env.palette, sv);
     // A field that refuses its text places nothing.
-    return br.clicked && !number_refused(env.ui);
+    return clicked && !number_refused(env.ui);
 }
 
 }  // namespace orv::app
