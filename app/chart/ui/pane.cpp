@@ -181,90 +181,53 @@ std::optional<double> step_replay(Chart& chart, std::chrono::steady_clock::time_
     return std::max(0.0, std::chrono::duration<double>(left).count());
 }
 
-std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
-                                        const PaneContext& context) {
-    std::vector<PaneAction> actions;
-    state.tool_finished = false;
-    state.chart_rect = {area.min.x, area.min.y, area.max.x, area.max.y};
-    const ThemePalette& palette = context.palette;
-    const bool interactive = context.interactive;
-    const bool several_charts = context.several_charts;
-    const std::int64_t now_ms = context.now_ms;
-    if (const auto wait = step_replay(chart, context.now)) ui.request_repaint_after(*wait);
-    const ChartColors colors = chart_colors(chart.style, palette);
-    const float ppp = pixels_per_point();
+namespace {
 
-    PaneFrame frame = compute_pane_frame(chart, state, painter, area, ppp, now_ms, actions);
-    // The panes' plots pan their content both ways: what passes their edges is cut by design.
-    for (const PaneLayout& pane : frame.panes) {
-        const Rect plot{{frame.plot.min.x, pane.rect.min.y}, {frame.plot.max.x, pane.rect.max.y}};
-        note_scroll_view(plot, true);
-        note_scroll_view(plot, false);
-    }
-    const std::optional<Vec2> pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
-    const Sense sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
-    const double view_before = chart.right_bar;
-    // A click picks the start bar of this chart's replay or of the layout's.
-    const bool chart_pick =
-        chart.replay && chart.replay->picking_start && !in_layout_replay(chart) && !context.layout_replay_pick;
-    const bool picking = context.layout_replay_pick || chart_pick;
-    // The "+" by the price axis at the pointer's height: an alert at that price.
-    // It sits on the plot's side of the axis, where it never covers the
-    // crosshair's price readout or a badge.
-    std::optional<Rect> alert_plus;
-    if (interactive && pointer && !frame.panes.empty() && !frame.main().percent && !picking) {
-        const PaneLayout& main = frame.main();
-        const Rect band{{main.rect.min.x, main.rect.min.y}, {frame.plot.max.x + frame.axis_width, main.rect.max.y}};
-        if (band.contains(*pointer)) {
-            const Rect r{{frame.plot.max.x - 19.0f, pointer->y - 9.0f}, {frame.plot.max.x - 1.0f, pointer->y + 9.0f}};
-            const Response plus = interact(r, chart_id("alert-plus", chart), Sense::Click, true);
-            hover_text(plus, kAddAlertTip);
-            if (plus.clicked)
-                actions.push_back({PaneActionKind::AddPriceAlert, 0, main.scale.y_to_price(r.center().y)});
-            alert_plus = r;
-        }
-    }
-    LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
-    LegendHits legend_hits;
-    // While a click picks the replay's first bar the legend takes no pointer:
-    // a click on a bar under its rows starts the replay there.
-    if (!picking) sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
-    frame.legend_rows = legend_hits.covered;
-    const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x,
-                                      interactive};
-    ReplayBarHits replay_hits;
-    for (ReplayBarAction a : sense_replay_bar(ui, painter, chart, replay_place, replay_hits)) {
-        apply_replay_bar_action(chart, a);
-        ui.request_repaint();
-    }
-    const float spacing_before = chart.bar_spacing;
-    bool reset = false;
+// What every step of a frame's pointer handling reads, and what they build.
+struct PaneSense {
+    Chart& chart;
+    ChartUiState& state;
+    const PaneContext& context;
+    PaneFrame& frame;
+    std::vector<PaneAction>& actions;
+    std::optional<Vec2> pointer{};
+    Sense sense = Sense::Hover;
+    bool interactive = false;
+    bool chart_pick = false;  // a click picks the start bar of this chart's replay
+    bool picking = false;     // ... of this chart's or of the layout's
+    bool reset = false;       // a double-click asked for the view's reset
+};
 
-    std::vector<Response> dividers;
-    for (std::size_t i = 1; i < frame.panes.size(); ++i) {
-        const float top = frame.panes[i].rect.min.y;
-        dividers.push_back(interact({{area.min.x, top - 3.0f}, {area.max.x, top + 3.0f}},
-                                    chart_id("chart-divider", chart, int(i)), interactive ? Sense::Drag : Sense::Hover,
-                                    interactive));
-    }
+// The "+" by the price axis at the pointer's height: an alert at that price.
+// It sits on the plot's side of the axis, where it never covers the
+// crosshair's price readout or a badge.
+std::optional<Rect> sense_alert_plus(PaneSense& s) {
+    const PaneFrame& frame = s.frame;
+    if (!s.interactive || !s.pointer || frame.panes.empty() || frame.main().percent || s.picking) return std::nullopt;
+    const PaneLayout& main = frame.main();
+    const Rect band{{main.rect.min.x, main.rect.min.y}, {frame.plot.max.x + frame.axis_width, main.rect.max.y}};
+    if (!band.contains(*s.pointer)) return std::nullopt;
+    const Rect r{{frame.plot.max.x - 19.0f, s.pointer->y - 9.0f}, {frame.plot.max.x - 1.0f, s.pointer->y + 9.0f}};
+    const Response plus = interact(r, chart_id("alert-plus", s.chart), Sense::Click, true);
+    hover_text(plus, kAddAlertTip);
+    if (plus.clicked) s.actions.push_back({PaneActionKind::AddPriceAlert, 0, main.scale.y_to_price(r.center().y)});
+    return r;
+}
 
-    // The painting buffers live in the interface memory so a frame reuses the last one's.
-    const WidgetId buffers_id = chart_id("chart-buffers", chart);
-    PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
-    PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
-    buffers.drawings.images = context.images;
-
-    // The price lines' close buttons and pills come before the plot, which they cover.
-    const bool line_hovered = interactive && !frame.panes.empty() &&
-                              price_line_controls(painter, frame.main(), context.price_lines, state.price_line_drag,
-                                                  chart.symbol.tick_size, chart.request_id, actions, frame.legend_rows);
-    // The plot: grid toggle, pan, chart settings, wheel zoom and the double-click reset.
-    const Response plot = interact(frame.plot, chart_id("chart-plot", chart), sense, interactive);
-    const bool alt_click = several_charts && plot.clicked && alt_only_held();
-    if (alt_click) actions.push_back({PaneActionKind::ToggleGrid});
+// The plot: grid toggle, drawings, the zoom box, pan, the replay's first
+// bar, chart settings, wheel zoom and the double-click reset.
+void sense_plot(PaneSense& s, const Painter& painter, PaneBuffers& buffers, bool line_hovered) {
+    Chart& chart = s.chart;
+    ChartUiState& state = s.state;
+    const PaneContext& context = s.context;
+    PaneFrame& frame = s.frame;
+    const std::optional<Vec2>& pointer = s.pointer;
+    const Response plot = interact(frame.plot, chart_id("chart-plot", chart), s.sense, s.interactive);
+    const bool alt_click = context.several_charts && plot.clicked && alt_only_held();
+    if (alt_click) s.actions.push_back({PaneActionKind::ToggleGrid});
     // Drawings: hover, select, move, erase and place; a drawing tool keeps the pointer from panning.
     DrawingOutcome drawing;
-    if (interactive && !alt_click && !picking && !line_hovered && context.tool != DrawTool::Zoom &&
+    if (s.interactive && !alt_click && !s.picking && !line_hovered && context.tool != DrawTool::Zoom &&
         !chart.bars.empty()) {
         const DrawingPointer in{
             pointer,           pointer && plot.drag_started ? press_position() : pointer.value_or(Vec2{}),
@@ -302,58 +265,72 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     }
     if (context.layout_replay_pick && plot.clicked && !alt_click && pointer && !chart.bars.empty()) {
         const std::size_t i = replay_pick_bar(chart, frame.view, pointer->x);
-        actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[i].time)});
+        s.actions.push_back({PaneActionKind::LayoutReplayStart, std::uint64_t(chart.bars[i].time)});
     }
-    if (chart_pick && interactive && plot.clicked && !alt_click && pointer && !chart.bars.empty())
+    if (s.chart_pick && s.interactive && plot.clicked && !alt_click && pointer && !chart.bars.empty())
         start_chart_replay_at(chart, replay_pick_bar(chart, frame.view, pointer->x));
-    if (plot.secondary_clicked) actions.push_back({PaneActionKind::ChartSettings});
-    if (interactive && plot.hovered && pointer) {
+    if (plot.secondary_clicked) s.actions.push_back({PaneActionKind::ChartSettings});
+    if (s.interactive && plot.hovered && pointer) {
         const Vec2 scroll = scroll_delta();
         wheel_view(chart, frame.plot.max.x, pointer->x, scroll.x, scroll.y, 1.0f);
     }
-    if (plot.double_clicked && !alt_click && !picking && !line_hovered && context.tool == DrawTool::Cross) reset = true;
+    if (plot.double_clicked && !alt_click && !s.picking && !line_hovered && context.tool == DrawTool::Cross)
+        s.reset = true;
+}
 
-    // The main price scale and the own-scale compare axes.
+// The main price scale and the own-scale compare axes: drag to scale,
+// double-click to reset.
+void sense_price_scales(PaneSense& s) {
+    Chart& chart = s.chart;
+    const PaneFrame& frame = s.frame;
     const Rect scale_rect{{frame.plot.max.x, frame.plot.min.y},
                           {frame.plot.max.x + frame.axis_width, frame.plot.max.y}};
-    const Response scale = interact(scale_rect, chart_id("chart-scale", chart), sense, interactive);
-    if (scale.drag_started && pointer) state.price_scale_drag = pane_at_y(frame, pointer->y);
-    if (scale.dragged && state.price_scale_drag && *state.price_scale_drag < chart.panes.size()) {
-        const std::size_t i = *state.price_scale_drag;
-        PaneScale& s = chart.panes[i].scale;
-        s.lo = frame.panes[i].scale.lo;
-        s.hi = frame.panes[i].scale.hi;
-        scale_range_about_centre(s.lo, s.hi, scale_drag_factor(scale.drag_delta.y), i == 0 && chart.log);
-        s.autoscale = false;
+    const Response scale = interact(scale_rect, chart_id("chart-scale", chart), s.sense, s.interactive);
+    if (scale.drag_started && s.pointer) s.state.price_scale_drag = pane_at_y(frame, s.pointer->y);
+    if (scale.dragged && s.state.price_scale_drag && *s.state.price_scale_drag < chart.panes.size()) {
+        const std::size_t i = *s.state.price_scale_drag;
+        PaneScale& ps = chart.panes[i].scale;
+        ps.lo = frame.panes[i].scale.lo;
+        ps.hi = frame.panes[i].scale.hi;
+        scale_range_about_centre(ps.lo, ps.hi, scale_drag_factor(scale.drag_delta.y), i == 0 && chart.log);
+        ps.autoscale = false;
     }
-    if (scale.drag_stopped) state.price_scale_drag.reset();
-    if (scale.double_clicked) reset = true;
+    if (scale.drag_stopped) s.state.price_scale_drag.reset();
+    if (scale.double_clicked) s.reset = true;
     if (scale.hovered) {
         set_cursor(Cursor::ResizeVertical);
         hover_text(scale, kScaleTip);
     }
     for (const OwnScaleAxis& a : frame.own_axes) {
         const Response r = interact({{a.left, a.top}, {a.right, a.bottom}},
-                                    chart_id("own-scale", chart, int(a.compare)), sense, interactive);
+                                    chart_id("own-scale", chart, int(a.compare)), s.sense, s.interactive);
         if (a.compare >= chart.compares.size()) continue;
         ChartCompare& c = chart.compares[a.compare];
         if (r.dragged) {
             scale_range_about_centre(c.scale.lo, c.scale.hi, scale_drag_factor(r.drag_delta.y), c.log);
             c.scale.autoscale = false;
         }
-        if (r.double_clicked) reset = true;
-        if (r.secondary_clicked && pointer) actions.push_back({PaneActionKind::CompareMenu, a.compare, 0.0, *pointer});
+        if (r.double_clicked) s.reset = true;
+        if (r.secondary_clicked && s.pointer)
+            s.actions.push_back({PaneActionKind::CompareMenu, a.compare, 0.0, *s.pointer});
         if (r.hovered) {
             set_cursor(Cursor::ResizeVertical);
             hover_text(r, kOwnScaleTip);
         }
     }
-    // The corner cells' buttons: sensed here, painted over the axes at the end.
-    struct CornerCell {
-        Rect cell;
-        std::optional<std::size_t> compare;  // none: the main axis
-        std::optional<ScaleButton> hovered;
-    };
+}
+
+// A corner cell under an axis with its scale-mode buttons.
+struct CornerCell {
+    Rect cell;
+    std::optional<std::size_t> compare;  // none: the main axis
+    std::optional<ScaleButton> hovered;
+};
+
+// The corner cells' buttons: sensed here, painted over the axes at the end.
+std::vector<CornerCell> sense_corner_cells(PaneSense& s, Rect area) {
+    Chart& chart = s.chart;
+    const PaneFrame& frame = s.frame;
     std::vector<CornerCell> corners;
     corners.push_back(
         {{{frame.plot.max.x, frame.plot.max.y}, {frame.plot.max.x + frame.axis_width, area.max.y}}, {}, {}});
@@ -361,27 +338,123 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
         corners.push_back({{{a.left, frame.plot.max.y}, {a.right, area.max.y}}, a.compare, {}});
     for (CornerCell& c : corners) {
         const WidgetId salt = c.compare ? chart_id("axis-own", chart, int(*c.compare)) : chart_id("axis-main", chart);
-        const ScaleButtonsInput in = scale_mode_buttons_input(c.cell, salt, interactive);
+        const ScaleButtonsInput in = scale_mode_buttons_input(c.cell, salt, s.interactive);
         c.hovered = in.hovered;
         if (!in.pressed) continue;
         if (c.compare) press_own_scale_button(chart, *c.compare, *in.pressed);
         else press_main_scale_button(chart, *in.pressed);
     }
+    return corners;
+}
 
-    // The time axis: drag to zoom, double-click to reset; the reset of any double-click happens here.
-    const Response time = interact(frame.time_axis, chart_id("chart-time", chart), sense, interactive);
-    if (time.dragged) time_axis_zoom(chart, time.drag_delta.x);
-    if (time.double_clicked) reset = true;
+// The time axis: drag to zoom, double-click to reset.
+void sense_time_axis(PaneSense& s) {
+    const Response time = interact(s.frame.time_axis, chart_id("chart-time", s.chart), s.sense, s.interactive);
+    if (time.dragged) time_axis_zoom(s.chart, time.drag_delta.x);
+    if (time.double_clicked) s.reset = true;
     if (time.hovered) {
         set_cursor(Cursor::ResizeHorizontal);
         hover_text(time, kTimeTip);
     }
-    if (reset) {
+}
+
+void paint_corner_cells(Painter& painter, const Chart& chart, const ThemePalette& palette, const ChartColors& colors,
+                        const std::vector<CornerCell>& corners) {
+    for (const CornerCell& c : corners) {
+        ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
+        if (c.compare) {
+            if (*c.compare >= chart.compares.size()) continue;
+            const ChartCompare& cmp = chart.compares[*c.compare];
+            modes = {cmp.scale.autoscale, cmp.log, cmp.pct};
+        }
+        paint_scale_mode_buttons(painter, palette, colors, c.cell, modes, c.hovered);
+    }
+}
+
+void paint_alert_plus(Painter& painter, const ThemePalette& palette, Rect r) {
+    painter.rect_filled(r, palette[kRaised], 4.0f);
+    painter.rect_stroke(r, palette[kBorder], 4.0f, 1.0f);
+    const FontSpec f{FontFamily::Medium, 14.0f};
+    const Vec2 size = painter.text_size(f, "+");
+    painter.text({r.center().x - size.x * 0.5f, r.center().y - size.y * 0.5f}, f, palette[kStrongText], "+");
+}
+
+}  // namespace
+
+// Each frame: lay the panes out, take the pointer (the controls over the plot
+// first, so they win it), settle the view, then paint.
+std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect area, Chart& chart, ChartUiState& state,
+                                        const PaneContext& context) {
+    std::vector<PaneAction> actions;
+    state.tool_finished = false;
+    state.chart_rect = {area.min.x, area.min.y, area.max.x, area.max.y};
+    const ThemePalette& palette = context.palette;
+    const bool interactive = context.interactive;
+    const std::int64_t now_ms = context.now_ms;
+    if (const auto wait = step_replay(chart, context.now)) ui.request_repaint_after(*wait);
+    const ChartColors colors = chart_colors(chart.style, palette);
+    const float ppp = pixels_per_point();
+
+    PaneFrame frame = compute_pane_frame(chart, state, painter, area, ppp, now_ms, actions);
+    // The panes' plots pan their content both ways: what passes their edges is cut by design.
+    for (const PaneLayout& pane : frame.panes) {
+        const Rect plot{{frame.plot.min.x, pane.rect.min.y}, {frame.plot.max.x, pane.rect.max.y}};
+        note_scroll_view(plot, true);
+        note_scroll_view(plot, false);
+    }
+    PaneSense s{chart, state, context, frame, actions};
+    s.pointer = pointer_known() ? std::optional<Vec2>(pointer_position()) : std::nullopt;
+    s.sense = interactive ? Sense::ClickAndDrag : Sense::Hover;
+    s.interactive = interactive;
+    s.chart_pick =
+        chart.replay && chart.replay->picking_start && !in_layout_replay(chart) && !context.layout_replay_pick;
+    s.picking = context.layout_replay_pick || s.chart_pick;
+    const double view_before = chart.right_bar;
+    const std::optional<Rect> alert_plus = sense_alert_plus(s);
+
+    LegendInput legend{frame.panes, frame.area, state.legend_bar, interactive, now_ms, context.now, context.logos};
+    LegendHits legend_hits;
+    // While a click picks the replay's first bar the legend takes no pointer:
+    // a click on a bar under its rows starts the replay there.
+    if (!s.picking) sense_chart_legend(ui, painter, chart, colors, palette, legend, legend_hits, actions);
+    frame.legend_rows = legend_hits.covered;
+    const ReplayBarPlace replay_place{frame.panes.empty() ? frame.plot : frame.main().rect, frame.plot.max.x,
+                                      interactive};
+    ReplayBarHits replay_hits;
+    for (ReplayBarAction a : sense_replay_bar(ui, painter, chart, replay_place, replay_hits)) {
+        apply_replay_bar_action(chart, a);
+        ui.request_repaint();
+    }
+    const float spacing_before = chart.bar_spacing;
+
+    // Pane dividers: sensed before the plot they overlap, applied after the axes.
+    std::vector<Response> dividers;
+    for (std::size_t i = 1; i < frame.panes.size(); ++i) {
+        const float top = frame.panes[i].rect.min.y;
+        dividers.push_back(interact({{area.min.x, top - 3.0f}, {area.max.x, top + 3.0f}},
+                                    chart_id("chart-divider", chart, int(i)), interactive ? Sense::Drag : Sense::Hover,
+                                    interactive));
+    }
+
+    // The painting buffers live in the interface memory so a frame reuses the last one's.
+    const WidgetId buffers_id = chart_id("chart-buffers", chart);
+    PaneBuffers* kept = ui.memory().find<PaneBuffers>(buffers_id);
+    PaneBuffers& buffers = kept ? *kept : ui.memory().put(buffers_id, PaneBuffers{});
+    buffers.drawings.images = context.images;
+
+    // The price lines' close buttons and pills come before the plot, which they cover.
+    const bool line_hovered = interactive && !frame.panes.empty() &&
+                              price_line_controls(painter, frame.main(), context.price_lines, state.price_line_drag,
+                                                  chart.symbol.tick_size, chart.request_id, actions, frame.legend_rows);
+    sense_plot(s, painter, buffers, line_hovered);
+    sense_price_scales(s);
+    const std::vector<CornerCell> corners = sense_corner_cells(s, area);
+    sense_time_axis(s);
+    // The reset of any double-click happens here.
+    if (s.reset) {
         reset_view(chart);
         ui.request_repaint();
     }
-
-    // Pane dividers (sensed before the plot they overlap, applied after the axes).
     for (std::size_t i = 0; i < dividers.size(); ++i) {
         const Response& r = dividers[i];
         const std::size_t lower = i + 1;
@@ -396,30 +469,16 @@ std::vector<PaneAction> chart_pane_view(UiContext& ui, Painter& painter, Rect ar
     if (chart.right_bar != view_before || chart.bar_spacing != spacing_before) ui.request_repaint();
     if (countdown_ticking(chart, now_ms)) ui.request_repaint_after(1.0);
 
+    const std::optional<Vec2> pointer = s.pointer;
     paint_chart_pane(painter, buffers, chart, state, frame, colors, palette, interactive ? pointer : std::nullopt,
                      now_ms, context.hide_drawings, context.price_lines);
-    if (picking) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
+    if (s.picking) paint_replay_pick(painter, chart, frame, colors, palette, pointer, ppp);
     legend.bar = state.legend_bar;
     chart_legend(ui, painter, chart, colors, palette, legend, legend_hits);
     paint_measure_overlay(painter, chart, frame, state.measure);
     if (!frame.panes.empty()) paint_replay_bar(ui, painter, chart, palette, replay_place, replay_hits);
-    for (const CornerCell& c : corners) {
-        ScaleModes modes{!chart.panes.empty() && chart.panes.front().scale.autoscale, chart.log, chart.percent};
-        if (c.compare) {
-            if (*c.compare >= chart.compares.size()) continue;
-            const ChartCompare& cmp = chart.compares[*c.compare];
-            modes = {cmp.scale.autoscale, cmp.log, cmp.pct};
-        }
-        paint_scale_mode_buttons(painter, palette, colors, c.cell, modes, c.hovered);
-    }
-    if (alert_plus) {
-        painter.rect_filled(*alert_plus, palette[kRaised], 4.0f);
-        painter.rect_stroke(*alert_plus, palette[kBorder], 4.0f, 1.0f);
-        const FontSpec f{FontFamily::Medium, 14.0f};
-        const Vec2 size = painter.text_size(f, "+");
-        painter.text({alert_plus->center().x - size.x * 0.5f, alert_plus->center().y - size.y * 0.5f}, f,
-                     palette[kStrongText], "+");
-    }
+    paint_corner_cells(painter, chart, palette, colors, corners);
+    if (alert_plus) paint_alert_plus(painter, palette, *alert_plus);
     return actions;
 }
 
