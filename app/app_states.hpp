@@ -43,7 +43,7 @@
 #include "app/window/window.hpp"
 #include "app/workspace_writer.hpp"
 #include "core/workspace.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "platform/lock_file.hpp"
 #include "platform/window_call.hpp"
 

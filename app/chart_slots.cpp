@@ -29,7 +29,7 @@
 #include "app/shell_state.hpp"
 #include "app/ui/context.hpp"
 #include "base/clock.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/scripting/props_cache.hpp"
 #include "app/strategy/tester.hpp"
 #include "app/scripting/chart_scripts.hpp"

@@ -8,7 +8,7 @@
 #include "app/chart/mod/saved.hpp"
 #include "app/ui/painter.hpp"
 #include "base/json_value.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "series/study.hpp"
 
 #include <cstdint>

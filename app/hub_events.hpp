@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/hub_events_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/chart/mod/chart.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <chrono>
 #include <cstdint>

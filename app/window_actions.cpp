@@ -10,7 +10,7 @@
 #include "app/overview/overview_map_panel.hpp"
 #include "app/overview/overview_refresh.hpp"
 #include "app/shell_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/dialog_openers.hpp"
 #include "app/editor/editor_files.hpp"

@@ -1,11 +1,11 @@
 // Market-data hot paths: warm-cache history loads, the demo generator,
 // expression evaluation over many members, and hub event traffic.
 #include "base/thread.hpp"
-#include "data/builder.hpp"
 #include "data/demo.hpp"
 #include "data/expr_source.hpp"
 #include "data/history.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
+#include "data/source.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -5,6 +5,7 @@
 // lets it settle into its wait, and times only the stop and the worker's end;
 // closing a chart or the program waits that long for each such worker.
 #include "base/thread.hpp"
+#include "data/builder.hpp"
 #include "data/chart_session.hpp"
 #include "data/expr_source.hpp"
 #include "data/http.hpp"
@@ -134,7 +135,8 @@ std::shared_ptr<data::ExpressionSource> waiting_expression(const data::SourcePtr
     for (const auto& s : parsed->segments()) segments.push_back({s.used, s.tree.clone(), s.start});
     std::vector<data::ExpressionComponent> components;
     for (const auto& c : parsed->components()) components.push_back({c.symbol, component});
-    return std::make_shared<data::ExpressionSource>(std::move(segments), std::move(components), true);
+    return std::make_shared<data::ExpressionSource>(std::move(segments), std::move(components), true,
+                                                    data::data_source_for);
 }
 
 void BM_StopChartSessionOnAnExpression(benchmark::State& state) {

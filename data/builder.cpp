@@ -1,5 +1,6 @@
 #include "data/builder.hpp"
 
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/credentials.hpp"
 #include "data/demo.hpp"
@@ -54,6 +55,43 @@ bool index_reaches_a_loop(std::string_view id) {
 }
 
 }  // namespace
+
+std::shared_ptr<ExpressionSource> build_expression_source(const std::vector<IndexSegment>& registry_segments,
+                                                          bool demo) {
+    if (registry_segments.empty()) return nullptr;
+    std::vector<std::string> texts;
+    std::vector<ExpressionSegment> segments;
+    segments.reserve(registry_segments.size());
+    for (const auto& rs : registry_segments) {
+        auto parsed = parse_expression(rs.formula);
+        if (!parsed) return nullptr;
+        std::vector<std::size_t> mapping;
+        for (const auto& s : parsed->symbols) {
+            auto it = std::find(texts.begin(), texts.end(), s);
+            mapping.push_back(static_cast<std::size_t>(it - texts.begin()));
+            if (it == texts.end()) texts.push_back(s);
+        }
+        ExpressionSegment seg;
+        seg.tree = std::move(parsed->root);
+        remap_expression_symbols(seg.tree, mapping);
+        seg.used = mapping;
+        std::sort(seg.used.begin(), seg.used.end());
+        seg.used.erase(std::unique(seg.used.begin(), seg.used.end()), seg.used.end());
+        seg.start = rs.start;
+        segments.push_back(std::move(seg));
+    }
+    std::stable_sort(segments.begin(), segments.end(), [](auto& a, auto& b) { return a.start < b.start; });
+
+    std::vector<ExpressionComponent> components;
+    components.reserve(texts.size());
+    for (const auto& t : texts) {
+        core::Symbol s = core::default_symbol_info(t);
+        s.timezone = std::string(core::exchange_time_zone(t, s.kind));
+        SourcePtr src = data_source_for(s, demo);
+        components.push_back({std::move(s), std::move(src)});
+    }
+    return std::make_shared<ExpressionSource>(std::move(segments), std::move(components), demo, data_source_for);
+}
 
 SourcePtr source_from(const SourceFactory& sources, const core::Symbol& symbol, bool demo) {
     return sources ? sources(symbol, demo) : data_source_for(symbol, demo);

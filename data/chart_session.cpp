@@ -8,8 +8,9 @@
 #include "data/cached_bars.hpp"
 #include "data/demo.hpp"
 #include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/providers/chart_events.hpp"
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 #include "data/providers/yahoo/chart.hpp"
 #include "data/resample.hpp"
 

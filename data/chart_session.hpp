@@ -5,8 +5,7 @@
 
 #include "base/clock.hpp"
 #include "data/bar_cache.hpp"
-#include "data/builder.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/source.hpp"
 
 #include <date/tz.h>

@@ -2,9 +2,6 @@
 
 #include "base/channel.hpp"
 #include "base/tasks.hpp"
-#include "core/markets.hpp"
-#include "core/symbol_text.hpp"
-#include "data/builder.hpp"
 #include "data/history.hpp"
 
 #include <tbb/task_arena.h>
@@ -69,46 +66,9 @@ std::optional<std::filesystem::path> history_folder() {
     return std::nullopt;
 }
 
-std::shared_ptr<ExpressionSource> build_expression_source(const std::vector<IndexSegment>& registry_segments,
-                                                          bool demo) {
-    if (registry_segments.empty()) return nullptr;
-    std::vector<std::string> texts;
-    std::vector<ExpressionSegment> segments;
-    segments.reserve(registry_segments.size());
-    for (const auto& rs : registry_segments) {
-        auto parsed = parse_expression(rs.formula);
-        if (!parsed) return nullptr;
-        std::vector<std::size_t> mapping;
-        for (const auto& s : parsed->symbols) {
-            auto it = std::find(texts.begin(), texts.end(), s);
-            mapping.push_back(static_cast<std::size_t>(it - texts.begin()));
-            if (it == texts.end()) texts.push_back(s);
-        }
-        ExpressionSegment seg;
-        seg.tree = std::move(parsed->root);
-        remap_expression_symbols(seg.tree, mapping);
-        seg.used = mapping;
-        std::sort(seg.used.begin(), seg.used.end());
-        seg.used.erase(std::unique(seg.used.begin(), seg.used.end()), seg.used.end());
-        seg.start = rs.start;
-        segments.push_back(std::move(seg));
-    }
-    std::stable_sort(segments.begin(), segments.end(), [](auto& a, auto& b) { return a.start < b.start; });
-
-    std::vector<ExpressionComponent> components;
-    components.reserve(texts.size());
-    for (const auto& t : texts) {
-        Symbol s = core::default_symbol_info(t);
-        s.timezone = std::string(core::exchange_time_zone(t, s.kind));
-        SourcePtr src = data_source_for(s, demo);
-        components.push_back({std::move(s), std::move(src)});
-    }
-    return std::make_shared<ExpressionSource>(std::move(segments), std::move(components), demo);
-}
-
 ExpressionSource::ExpressionSource(std::vector<ExpressionSegment> segments, std::vector<ExpressionComponent> components,
-                                   bool demo)
-    : segments_(std::move(segments)), components_(std::move(components)), demo_(demo) {}
+                                   bool demo, SourceFactory members)
+    : segments_(std::move(segments)), components_(std::move(components)), members_(std::move(members)), demo_(demo) {}
 
 std::vector<Timeframe> ExpressionSource::timeframes() const {
     std::vector<std::vector<Timeframe>> lists;
@@ -161,7 +121,7 @@ Fetched<std::vector<Bar>> ExpressionSource::latest(const Symbol&, Timeframe tf, 
     if (auto ok = check_timeframe(tf); !ok) return std::unexpected(ok.error());
     auto folder = history_folder();
     return fetch_all([&](const ExpressionComponent& c) -> Fetched<std::vector<Bar>> {
-        if (folder) return load_history(*folder, demo_, c.symbol, tf, count);
+        if (folder) return load_history(*folder, demo_, c.symbol, tf, count, members_);
         return c.source->latest(c.symbol, tf, count);
     });
 }

@@ -41,7 +41,10 @@ struct ExpressionComponent {
 
 class ExpressionSource final : public DataSource {
 public:
-    ExpressionSource(std::vector<ExpressionSegment> segments, std::vector<ExpressionComponent> components, bool demo);
+    // `members` makes a component's source anew each time its history is loaded
+    // through the cache (once a hub has set the history folder).
+    ExpressionSource(std::vector<ExpressionSegment> segments, std::vector<ExpressionComponent> components, bool demo,
+                     SourceFactory members);
 
     std::vector<core::Timeframe> timeframes() const override;
     Fetched<std::vector<Bar>> latest(const core::Symbol&, core::Timeframe, std::uint64_t count) const override;
@@ -59,11 +62,9 @@ private:
 
     std::vector<ExpressionSegment> segments_;
     std::vector<ExpressionComponent> components_;
+    SourceFactory members_;
     bool demo_;
 };
-
-// Nothing when the list is empty or a formula does not parse.
-std::shared_ptr<ExpressionSource> build_expression_source(const std::vector<IndexSegment>& segments, bool demo);
 
 std::vector<Bar> assemble_expression_bars(const std::vector<ExpressionSegment>& segments,
                                           const std::vector<std::vector<Bar>>& per_component);

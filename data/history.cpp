@@ -4,7 +4,6 @@
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/bar_cache.hpp"
-#include "data/builder.hpp"
 #include "data/cached_bars.hpp"
 #include "data/http.hpp"
 #include "data/resample.hpp"
@@ -87,19 +86,13 @@ std::optional<Timeframe> pick_base_timeframe(Timeframe asked, std::span<const Ti
     return best;
 }
 
-std::string fetch_error_text(const FetchError& error) {
-    if (error.kind != FetchError::Kind::Unreachable) return error.text;
-    if (data_succeeded_recently(base::system_clock().now_ms())) return "Couldn't reach the data service.";
-    return "Couldn't connect. Check your internet connection.";
-}
-
 Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo, const core::Symbol& symbol,
                                        Timeframe tf, std::uint64_t count, const SourceFactory& sources) {
     const std::string& id = symbol.id;
     if (!demo && core::symbol_exchange(id) == "TASTYTRADE")
         return std::unexpected(FetchError::failed("Tastytrade data is currently available on intraday charts only."));
 
-    SourcePtr source = source_from(sources, symbol, demo);
+    SourcePtr source = sources(symbol, demo);
     auto served = source->timeframes();
     auto base = pick_base_timeframe(tf, served);
     if (!base)

@@ -2,7 +2,6 @@
 // bar cache first, the data source for what the cache lacks.
 #pragma once
 
-#include "data/builder.hpp"
 #include "data/source.hpp"
 
 #include <filesystem>
@@ -13,15 +12,14 @@
 
 namespace orv::data {
 
+// `sources` makes the symbol's source (never empty: the hub hands on
+// `data_source_for` when it was given none).
 Fetched<std::vector<Bar>> load_history(const std::filesystem::path& cache_folder, bool demo, const core::Symbol& symbol,
-                                       core::Timeframe tf, std::uint64_t count, const SourceFactory& sources = {});
+                                       core::Timeframe tf, std::uint64_t count, const SourceFactory& sources);
 
 // The source interval to fetch in: the asked one when served, else the longest
 // served interval that divides it (later in the list wins a tie).
 std::optional<core::Timeframe> pick_base_timeframe(core::Timeframe asked, std::span<const core::Timeframe> served);
-
-// The text the user sees for a failed fetch.
-std::string fetch_error_text(const FetchError& error);
 
 // Whether the price service's last answer for the symbol was that it has no
 // data for it (renamed or delisted): load_history notes every such answer and

@@ -582,6 +582,12 @@ bool data_succeeded_recently(std::int64_t now_ms) {
     return last > 0 && now_ms - last < kRecentSuccessMs;
 }
 
+std::string fetch_error_text(const FetchError& error) {
+    if (error.kind != FetchError::Kind::Unreachable) return error.text;
+    if (data_succeeded_recently(base::system_clock().now_ms())) return "Couldn't reach the data service.";
+    return "Couldn't connect. Check your internet connection.";
+}
+
 std::array<std::string, 2> yahoo_bases() {
     std::lock_guard lock(g_settings_mutex);
     return g_yahoo_bases;

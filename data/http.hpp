@@ -166,6 +166,9 @@ std::int64_t last_data_success_ms();
 void record_data_success(std::int64_t now_ms);
 // Whether a data reply was read in full less than two minutes before `now_ms`.
 bool data_succeeded_recently(std::int64_t now_ms);
+// The text the user sees for a failed fetch: an unreachable service is told
+// apart from a lost connection by the last good reply.
+std::string fetch_error_text(const FetchError& error);
 
 // The two Yahoo API bases ("https://host", no trailing slash).
 std::array<std::string, 2> yahoo_bases();

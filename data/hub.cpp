@@ -2,9 +2,11 @@
 
 #include "base/thread.hpp"
 #include "core/symbol_text.hpp"
+#include "data/builder.hpp"
 #include "data/chart_session.hpp"
 #include "data/expr_source.hpp"
 #include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/lot_size.hpp"
 #include "data/overview/job_slots.hpp"
 #include "data/overview/movers.hpp"
@@ -16,32 +18,12 @@
 #include "data/tastytrade/quotes.hpp"
 #include "data/watch_quotes.hpp"
 #include "data/watch_quotes_batch.hpp"
-#include "data/providers/crypto/day_prices.hpp"
+#include "data/overview/day_prices.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "data/providers/crypto/funding.hpp"
 #include "data/providers/fundamentals.hpp"
 
-#include <atomic>
-
 namespace orv::data {
-
-void emit_hub_event(const HubEventSink& sink, HubEvent event) {
-    if (sink.gate && !sink.gate->open()) return;
-    if (!sink.events.send(std::move(event))) return;
-    if (sink.repaint && *sink.repaint) (*sink.repaint)();
-}
-
-std::vector<HubEvent> drain_hub_events(base::Receiver<HubEvent>& events) {
-    std::vector<HubEvent> out;
-    out.reserve(4);
-    while (auto e = events.try_recv()) out.push_back(std::move(*e));
-    return out;
-}
-
-std::uint64_t next_session_id() {
-    static std::atomic<std::uint64_t> counter{1};
-    return counter.fetch_add(1);
-}
 
 namespace {
 
@@ -76,13 +58,13 @@ public:
         : ctx_{demo, std::move(sink), std::move(folder), clock, std::move(sources)} {}
 
     void start_workers(base::Receiver<HistoryJob>& history_rx) {
+        const SourceFactory sources = ctx_.sources ? ctx_.sources : SourceFactory(data_source_for);
         for (int i = 0; i < 4; ++i) {
             try {
-                base::NamedThread t("data-fetch-" + std::to_string(i),
-                                    [rx = history_rx_shared(history_rx), folder = ctx_.cache_folder, demo = ctx_.demo,
-                                     sink = ctx_.sink, sources = ctx_.sources]() mutable {
-                                        history_worker_loop_shared(*rx, folder, demo, sink, sources);
-                                    });
+                base::NamedThread t(
+                    "data-fetch-" + std::to_string(i),
+                    [rx = history_rx_shared(history_rx), folder = ctx_.cache_folder, demo = ctx_.demo, sink = ctx_.sink,
+                     sources]() mutable { history_worker_loop_shared(*rx, folder, demo, sink, sources); });
                 t.detach();
             } catch (const std::system_error&) {
                 // A worker that can't start is skipped; the others share the queue.

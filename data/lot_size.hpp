@@ -1,7 +1,7 @@
 // The order-quantity step of a Binance spot symbol that reached a chart without one.
 #pragma once
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 namespace orv::data {
 

@@ -9,7 +9,7 @@
 #include "core/symbol_text.hpp"
 #include "data/credentials.hpp"
 #include "data/expr.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/search_catalog.hpp"
 #include "data/search_forms.hpp"
 

@@ -128,4 +128,8 @@ public:
 
 using SourcePtr = std::shared_ptr<const DataSource>;
 
+// What makes a symbol's source for the hub and its jobs: empty means
+// `data_source_for` (tests and tools give scripted sources instead).
+using SourceFactory = std::function<SourcePtr(const core::Symbol&, bool demo)>;
+
 }  // namespace orv::data

@@ -1,7 +1,7 @@
 #include "data/watch_quotes.hpp"
 #include "data/reply_json.hpp"
 
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 
 #include "base/thread.hpp"
 #include "core/markets.hpp"
@@ -12,7 +12,7 @@
 #include "data/expr.hpp"
 #include "data/expr_source.hpp"
 #include "data/providers/crypto/binance.hpp"
-#include "data/providers/yahoo_poll.hpp"
+#include "data/quote_poller.hpp"
 
 #include "data/json.hpp"
 

@@ -7,9 +7,9 @@
 
 #include "base/channel.hpp"
 #include "data/chart_session.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/providers/crypto/crypto_common.hpp"
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "data/watch_quotes_batch.hpp"
 
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 
 #include "core/symbol_text.hpp"
 #include "data/demo.hpp"

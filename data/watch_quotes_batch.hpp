@@ -3,7 +3,7 @@
 // bars, each group on a worker of its own.
 #pragma once
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/providers/crypto/crypto_common.hpp"
 
 #include <functional>

@@ -9,7 +9,7 @@
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/editor/editor_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/chart/mod/chart_type_names.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/chart_slots.hpp"

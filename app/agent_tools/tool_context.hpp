@@ -26,7 +26,7 @@
 #include "base/error.hpp"
 #include "base/json_value.hpp"
 #include "core/workspace.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/scopes.hpp"
 #include "engine/alerts/alert.hpp"
 #include "engine/indices/index_def.hpp"

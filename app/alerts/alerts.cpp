@@ -7,7 +7,7 @@
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/notes/notes_state.hpp"
 #include "core/workspace.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/live_prices.hpp"
 #include "app/window/desktop.hpp"
 #include "app/window/window.hpp"

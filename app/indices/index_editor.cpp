@@ -8,7 +8,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/logos/logo_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/widgets/dialog_ui.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_table.hpp"

@@ -12,7 +12,7 @@
 #include "app/indices/custom_indices_state.hpp"
 #include "app/indices/indices_context.hpp"
 #include "core/symbol.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 namespace orv::app {
 

@@ -7,7 +7,7 @@
 #include "app/lab/lab_setup.hpp"
 #include "base/error.hpp"
 #include "base/json_value.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "engine/lab/optimizer.hpp"
 #include "series/study.hpp"
 

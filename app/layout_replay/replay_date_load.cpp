@@ -1,7 +1,7 @@
 #include "app/layout_replay/replay_date_load.hpp"
 
 #include "app/chart_slot.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/chart/replay/chart_replay.hpp"
 #include "app/notes/notes.hpp"
 #include "app/ui/icons.hpp"

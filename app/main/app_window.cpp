@@ -31,6 +31,7 @@
 #include "core/settings.hpp"
 #include "data/bar_cache.hpp"
 #include "data/http.hpp"
+#include "data/hub.hpp"
 #include "data/provider_secrets.hpp"
 #include "platform/message_box.hpp"
 #include "platform/process.hpp"

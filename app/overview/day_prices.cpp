@@ -2,7 +2,7 @@
 
 #include "app/hub_events_state.hpp"
 #include "data/overview.hpp"
-#include "data/providers/crypto/day_prices.hpp"
+#include "data/overview/day_prices.hpp"
 
 #include <algorithm>
 #include <cmath>

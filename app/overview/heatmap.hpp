@@ -9,7 +9,7 @@
 #include "app/theme.hpp"
 #include "app/ui/painter.hpp"
 #include "data/overview/records.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/scopes.hpp"
 
 #include <map>

@@ -9,7 +9,7 @@
 
 #include "app/screener/screen_state.hpp"
 #include "app/screener/screen_worker.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 namespace orv::app {
 

@@ -15,7 +15,7 @@
 #include "app/notes/notes.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "core/workspace.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/setting_text.hpp"
 #include "app/ui/icons.hpp"
 #include "base/diag.hpp"

@@ -15,7 +15,7 @@
 #include "core/settings.hpp"
 #include "core/symbol_text.hpp"
 #include "core/workspace.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "platform/folders.hpp"
 
 #include <cctype>

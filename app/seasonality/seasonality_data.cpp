@@ -3,7 +3,7 @@
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/request_ids.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include "data/json.hpp"
 

@@ -1,6 +1,6 @@
 #include "app/settings/providers_page.hpp"
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/window/desktop.hpp"
 #include "app/widgets/form_rows.hpp"
 #include "app/settings/provider_form.hpp"

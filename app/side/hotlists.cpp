@@ -10,7 +10,7 @@
 #include "app/widgets/side_text.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "core/symbol_text.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/overview/movers.hpp"
 
 #include <fmt/format.h>

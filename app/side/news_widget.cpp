@@ -11,7 +11,7 @@
 #include "app/widgets/colour_rules.hpp"
 #include "base/clock.hpp"
 #include "core/symbol_text.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/overview/news.hpp"
 
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/chart/view/mapping.hpp"
 #include "app/format.hpp"
 #include "app/watchlists/watchlist_rules.hpp"

@@ -3,7 +3,7 @@
 
 #include "core/catalogues.hpp"
 #include "data/demo.hpp"
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/overview/crypto_symbols.hpp"
 #include "data/overview/yahoo_quotes.hpp"
 #include "data/rotating_hosts.hpp"

@@ -2,7 +2,7 @@
 
 #include "base/text.hpp"
 #include "core/symbol_text.hpp"
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/providers/yahoo/ticker.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/symbol.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/overview/feeds.hpp"
 #include "data/overview/overview_config.hpp"
 

@@ -1,6 +1,6 @@
 #include "data/overview/overview_job.hpp"
 
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/overview/constituent_cache.hpp"
 #include "data/overview/crypto_overview.hpp"
 #include "data/overview/demo_overview.hpp"

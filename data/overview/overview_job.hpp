@@ -3,7 +3,7 @@
 // lists or the crypto overview.
 #pragma once
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/overview/overview_config.hpp"
 #include "data/overview/records.hpp"
 

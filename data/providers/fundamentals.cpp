@@ -1,7 +1,7 @@
 #include "data/providers/fundamentals.hpp"
 #include "data/reply_json.hpp"
 
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/session.hpp"
 #include "data/providers/yahoo/ticker.hpp"

@@ -5,7 +5,7 @@
 
 #include "base/channel.hpp"
 #include "data/http.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <nlohmann/json_fwd.hpp>
 

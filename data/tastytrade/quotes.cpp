@@ -1,7 +1,7 @@
 #include "data/tastytrade/quotes.hpp"
 
 #include "core/symbol_text.hpp"
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/tastytrade/feed.hpp"
 #include "data/tastytrade/lookups.hpp"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/timeframe.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "engine/alerts/alert.hpp"
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/layouts/current_layout_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/chart/mod/compares.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "tests/app/agent_tool_call.hpp"

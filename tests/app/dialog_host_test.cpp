@@ -18,7 +18,7 @@
 #include "app/modal_state.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 

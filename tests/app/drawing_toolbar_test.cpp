@@ -13,7 +13,7 @@
 #include "app/chart/mod/drawing.hpp"
 #include "app/chart_slot.hpp"
 #include "app/theme.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "tests/app/chart_pane_fixture.hpp"
 
 #include <gtest/gtest.h>

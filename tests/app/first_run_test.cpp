@@ -8,7 +8,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

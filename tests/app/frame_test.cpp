@@ -1,7 +1,7 @@
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/onboarding/onboarding_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/frame.hpp"
 #include "app/window/frame_pacing.hpp"
 #include "app/main/main.hpp"

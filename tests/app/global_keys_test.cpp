@@ -6,7 +6,7 @@
 #include "app/chart_slot.hpp"
 #include "app/modal_state.hpp"
 #include "app/shell_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -7,7 +7,7 @@
 #include "app/side/side_state.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
-#include "data/providers/crypto/day_prices.hpp"
+#include "data/overview/day_prices.hpp"
 #include "data/overview/records.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"

@@ -1,6 +1,6 @@
 #include "app/overview/day_prices.hpp"
 #include "app/overview/heatmap.hpp"
-#include "data/providers/crypto/day_prices.hpp"
+#include "data/overview/day_prices.hpp"
 #include "app/overview/hover_card.hpp"
 #include "app/overview/overview_map_panel.hpp"
 #include "app/overview/overview_settings.hpp"
@@ -12,7 +12,7 @@
 #include "app/overview/overview_state.hpp"
 #include "app/theme.hpp"
 #include "app/window_actions.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <gtest/gtest.h>
 

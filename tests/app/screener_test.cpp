@@ -14,6 +14,7 @@
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/screener/screen_table.hpp"
 #include "app/scripting/security_cache.hpp"
+#include "data/hub.hpp"
 #include "pine/natives/security.hpp"
 #include "base/fault.hpp"
 #include "series/builtins/ma.hpp"

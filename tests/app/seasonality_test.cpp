@@ -3,7 +3,7 @@
 #include "app/seasonality/seasonality_table.hpp"
 #include "app/seasonality/seasonality_chart.hpp"
 #include "app/request_ids.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/headless_frame.hpp"
 #include "app/bottom_state.hpp"

@@ -12,7 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
 #include "app/modal_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "tests/app/editor_tab_fixture.hpp"
 
 #include <gtest/gtest.h>

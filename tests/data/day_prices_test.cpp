@@ -1,4 +1,5 @@
 #include "data/providers/crypto/day_prices.hpp"
+#include "data/overview/day_prices.hpp"
 
 #include "data/rotating_hosts.hpp"
 

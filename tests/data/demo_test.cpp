@@ -1,13 +1,13 @@
 #include "data/demo.hpp"
 
 #include "base/thread.hpp"
-#include "data/builder.hpp"
 #include "data/history.hpp"
 #include "data/overview/movers.hpp"
 #include "data/overview/overview_job.hpp"
 #include "data/providers/crypto/depth.hpp"
 #include "data/watch_quotes.hpp"
 #include "data/watch_quotes_batch.hpp"
+#include "data/source.hpp"
 
 #include "core/markets.hpp"
 #include "core/sessions.hpp"

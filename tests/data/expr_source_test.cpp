@@ -1,5 +1,7 @@
 #include "data/expr_source.hpp"
 
+#include "data/builder.hpp"
+
 #include "tests/data/fake_source.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/standing_clock.hpp"
@@ -22,7 +24,7 @@ std::shared_ptr<ExpressionSource> make(std::vector<IndexSegment> segs, std::vect
     for (auto& s : src->segments()) segments.push_back({s.used, s.tree.clone(), s.start});
     std::vector<ExpressionComponent> comps;
     for (std::size_t i = 0; i < src->components().size(); ++i) comps.push_back({src->components()[i].symbol, fakes[i]});
-    return std::make_shared<ExpressionSource>(std::move(segments), std::move(comps), true);
+    return std::make_shared<ExpressionSource>(std::move(segments), std::move(comps), true, data_source_for);
 }
 
 TEST(ExpressionSource, AlignsBarsAndCarriesCloses) {

@@ -1,8 +1,8 @@
 #include "data/history.hpp"
 
 #include "data/bar_cache.hpp"
-#include "data/builder.hpp"
 #include "data/cached_bars.hpp"
+#include "data/http.hpp"
 #include "tests/data/fake_source.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -1,6 +1,6 @@
 // The movers, overview and news jobs against a loopback server: recorded
 // replies, empty ones, and every fault a reply can have.
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/overview/movers.hpp"
 #include "data/overview/news.hpp"
 #include "data/overview/overview_files.hpp"

@@ -4,7 +4,7 @@
 
 #include "base/clock.hpp"
 #include "data/http.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/providers/hosts.hpp"
 #include "data/source.hpp"
 

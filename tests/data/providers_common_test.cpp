@@ -13,7 +13,7 @@
 #include "data/providers/ibkr/ibkr.hpp"
 #include "data/providers/json_lenient.hpp"
 #include "data/providers/oanda/oanda.hpp"
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 #include "data/providers/request.hpp"
 #include "data/reply_json.hpp"
 #include "data/providers/upstox/upstox.hpp"

@@ -1,4 +1,4 @@
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/providers/chart_events.hpp"
 #include "data/providers/fundamentals.hpp"
 #include "data/providers/yahoo/session.hpp"

@@ -1,5 +1,5 @@
 #include "data/credentials.hpp"
-#include "data/providers/quote_poller.hpp"
+#include "data/quote_poller.hpp"
 
 #include <gtest/gtest.h>
 #include "data/json.hpp"

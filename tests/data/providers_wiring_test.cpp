@@ -1,5 +1,6 @@
 #include "data/chart_session.hpp"
 #include "data/credentials.hpp"
+#include "data/hub.hpp"
 #include "data/providers/fundamentals.hpp"
 #include "data/providers/yahoo/session.hpp"
 

@@ -1,4 +1,4 @@
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/chart.hpp"
 #include "data/providers/yahoo/ticker.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/chart/mod/saved.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <array>
 #include <cstddef>

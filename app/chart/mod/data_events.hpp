@@ -3,7 +3,7 @@
 // and corporate events; diverted into the set-aside bars during replay.
 #pragma once
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "series/bar.hpp"
 
 #include <cstdint>

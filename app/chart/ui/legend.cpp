@@ -17,7 +17,7 @@
 #include "core/symbol_text.hpp"
 #include "data/credentials.hpp"
 #include "series/civil_date.hpp"
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 
 #include <fmt/format.h>
 

@@ -18,7 +18,7 @@
 #include "app/widgets/widget_ui.hpp"
 #include "app/notes/save_notice.hpp"
 #include "core/workspace.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -20,7 +20,7 @@
 #include "core/catalogues.hpp"
 #include "core/symbol_text.hpp"
 #include "data/expr.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

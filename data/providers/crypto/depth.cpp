@@ -4,7 +4,7 @@
 
 #include "core/symbol_text.hpp"
 #include "data/demo.hpp"
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/providers/crypto/binance.hpp"
 #include "data/providers/crypto/coinbase.hpp"
 #include "data/providers/crypto/kraken.hpp"

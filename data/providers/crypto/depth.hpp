@@ -2,7 +2,7 @@
 // side from the symbol's exchange, or a made-up book in demo mode.
 #pragma once
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/providers/crypto/crypto_common.hpp"
 
 namespace orv::data {

@@ -1,7 +1,7 @@
 #include "data/providers/crypto/funding.hpp"
 
 #include "core/symbol_text.hpp"
-#include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/providers/crypto/binance.hpp"
 #include "data/providers/crypto/okx.hpp"
 #include "data/rotating_hosts.hpp"

@@ -1,7 +1,7 @@
 // The current funding rate of a perpetual contract on Bybit, Binance or OKX.
 #pragma once
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "data/providers/crypto/crypto_common.hpp"
 
 namespace orv::data {

@@ -8,7 +8,7 @@
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/indices/custom_indices_state.hpp"
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 #include "app/indices/custom_index_ops.hpp"
 #include "app/indices/index_store.hpp"
 #include "app/indices/indices_panel.hpp"

@@ -1,4 +1,4 @@
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 
 #include "core/symbol_text.hpp"
 #include "data/bar_cache.hpp"

@@ -8,8 +8,7 @@
 #include "base/clock.hpp"
 #include "data/expr.hpp"
 #include "data/http.hpp"
-#include "data/hub.hpp"
-#include "data/providers/yahoo_poll.hpp"
+#include "data/hub_messages.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +22,12 @@
 #include <vector>
 
 namespace orv::data {
+
+using QuoteForward = std::function<void(const std::string& symbol_id, double price, double prev_close)>;
+
+// Polls `symbols` until `stop` is asked, one cycle every 200 ms; every quote
+// goes to `forward`, extended-hours quotes out through `sink`.
+void yahoo_poll_loop(std::vector<core::Symbol> symbols, HubEventSink sink, QuoteForward forward, std::stop_token stop);
 
 struct StreamQuote {
     std::string symbol_id;

@@ -1,12 +1,11 @@
-#include "data/providers/quote_poller.hpp"
-#include "data/watch_quotes.hpp"
+#include "data/quote_poller.hpp"
 
 #include "base/thread.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
 #include "data/builder.hpp"
-#include "data/providers/quote_routing.hpp"
+#include "data/quote_routing.hpp"
 #include "data/providers/request.hpp"
 #include "data/providers/yahoo/chart.hpp"
 

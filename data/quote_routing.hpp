@@ -3,7 +3,7 @@
 // that their exchange no longer lists.
 #pragma once
 
-#include "data/hub.hpp"
+#include "data/hub_messages.hpp"
 
 #include <filesystem>
 #include <optional>
