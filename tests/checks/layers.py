@@ -14,11 +14,12 @@ on an arrow up, on a feature including another feature's header that it does
 not publish, and on two rooms of one layer that include each other, unless the
 data names the arrow; it prints the figures either way.
 
-    layers.py [--root DIR] [--data FILE ...] [--verbose] [--known]
+    layers.py [--root DIR] [--data FILE ...] [--layers DIR] [--verbose] [--known]
 
-Without --data every file of layers/ is checked. --verbose lists every arrow
-up with its include lines; --known prints the arrows to go in the data file's
-form, for the baseline.
+Without --data every file of layers/ is checked, and a component the top
+CMakeLists.txt makes (orv_component) without a data file fails. --verbose
+lists every arrow up with its include lines; --known prints the arrows to go
+in the data file's form, for the baseline.
 """
 
 import argparse
@@ -343,26 +344,44 @@ def check(root, data_path, verbose, known_only):
     return 0
 
 
+def components_built(root):
+    """The components the top CMakeLists.txt makes (orv_component(NAME ...))."""
+    try:
+        with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        return []
+    return re.findall(r"^[ \t]*orv_component\([ \t]*([A-Za-z0-9_]+)", text, re.M)
+
+
 def main(argv):
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="The layers inside each component over its include lines.")
     parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)),
                         help="the repository's top folder (default: the one holding this script)")
     parser.add_argument("--data", nargs="+", metavar="FILE",
-                        help="the layer data of one component each, named after it (default: every file of layers/)")
+                        help="the layer data of one component each, named after it (default: every file of --layers)")
+    parser.add_argument("--layers", default=os.path.join(here, "layers"), metavar="DIR",
+                        help="the folder of the components' data files (default: layers/ beside this script)")
     parser.add_argument("--verbose", action="store_true", help="list every arrow up with its include lines")
     parser.add_argument("--known", action="store_true", help="print today's findings as baseline lines")
     args = parser.parse_args(argv)
 
     paths = args.data
+    missing = []
     if not paths:
-        folder = os.path.join(here, "layers")
-        paths = sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.endswith(".txt"))
+        paths = sorted(os.path.join(args.layers, n) for n in os.listdir(args.layers) if n.endswith(".txt"))
+        # Every component the build makes has its layers: a new one comes with its data file.
+        names = {os.path.splitext(os.path.basename(p))[0] for p in paths}
+        missing = [c for c in components_built(args.root) if c not in names]
     worst = 0
     for number, path in enumerate(paths):
         if len(paths) > 1:
             print(("\n" if number else "") + f"== {os.path.basename(path)}")
         worst = max(worst, check(args.root, path, args.verbose, args.known))
+    for component in missing:
+        print(f"\nlayering fault: {component}/ is a component without layers: write {os.path.join(args.layers, component)}.txt")
+        worst = max(worst, 1)
     return worst
 
 

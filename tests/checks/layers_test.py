@@ -172,6 +172,28 @@ class LayeringCheck(unittest.TestCase):
                 for text in absent:
                     self.assertNotIn(text, out)
 
+    def test_every_component_built_has_its_data(self):
+        # Without --data the check reads every file of the data folder, and
+        # refuses a component of the build that has none.
+        build = "orv_component(app DEPS x)\norv_component(core     DEPS orv_app)\n"
+        for name, data, status, text in [
+            ("all there", {"app": DATA, "core": CORE}, 0, "core/: the layers hold"),
+            ("core without its data", {"app": DATA}, 1, "core/ is a component without layers"),
+        ]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                files = {**BASE, **CORE_FILES, "CMakeLists.txt": build}
+                files.update({f"layers/{c}.txt": d for c, d in data.items()})
+                for path, body in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                        f.write(body)
+                done = subprocess.run([sys.executable, CHECK, "--root", root, "--layers", os.path.join(root, "layers")],
+                                      capture_output=True, text=True, timeout=120)
+                out = done.stdout + done.stderr
+                self.assertEqual(done.returncode, status, out)
+                self.assertIn(text, out)
+                self.assertIn("app/: the layers hold", out)
+
     def test_bad_data_is_refused_with_its_line(self):
         for name, data, text in BAD_DATA:
             with self.subTest(name):
