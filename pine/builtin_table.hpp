@@ -33,6 +33,7 @@ struct NativeEntry {
     bool variadic() const { return params.size() == 1 && params[0] == "*"; }
 };
 
+// The table, which the built-in families fill (natives/builtin_table.cpp).
 const NativeEntry* native_lookup(std::string_view name);
 std::size_t native_table_size();
 // Every entry, in group order.

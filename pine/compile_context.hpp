@@ -12,7 +12,7 @@
 
 #include "pine/ast.hpp"
 #include "pine/builtin_table.hpp"
-#include "pine/compile.hpp"
+#include "pine/program.hpp"
 #include "pine/ir.hpp"
 #include "series/bar_fields.hpp"
 

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "pine/compile_context.hpp"
-#include "pine/natives/color.hpp"
 
 namespace orv::pine::detail {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pine/compile.hpp"
+#include "pine/program.hpp"
 #include "pine/frame.hpp"
 #include "pine/symbol_context.hpp"
 #include "engine/strategy_study.hpp"
@@ -173,6 +173,9 @@ Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame
 // declaration hasn't its value yet, or when every statement does something.
 bool steady_statements(PineRuntime& rt);
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+// A request.security call node: its sub-program over the other bars
+// (natives/security.cpp, beside the published bars it reads).
+Flow eval_security(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 void commit_child_history(PineFrame& frame, std::uint32_t serial);
 // Whether lowering gave a node a form that makes a running sum's, its
 // mean's or a crossing's whole tree in one evaluator (for the tests that

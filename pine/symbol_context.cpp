@@ -1,9 +1,7 @@
 #include "pine/symbol_context.hpp"
 
-#include "pine/natives/format.hpp"
-
 #include "core/markets.hpp"
-#include "pine/compile.hpp"
+#include "pine/program.hpp"
 
 namespace orv::pine {
 
@@ -61,6 +59,11 @@ PineResult<Unit> take_text_room(SymbolContext& ctx, std::uint64_t bytes) {
     // A long text takes as long as many collection items: the clock is read sooner.
     ctx.heap.work += bytes / sizeof(Value);
     return Unit{};
+}
+
+void append_log_line(std::vector<std::string>& log, std::string line) {
+    if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() - kMaxLogLines + 1));
+    log.push_back(std::move(line));
 }
 
 void keep_log_line(SymbolContext& ctx, std::string line) {

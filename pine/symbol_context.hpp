@@ -13,7 +13,7 @@
 #include "core/timeframe.hpp"
 #include "pine/error.hpp"
 #include "pine/heap.hpp"
-#include "pine/natives/time.hpp"
+#include "pine/civil_time.hpp"
 #include "pine/strategy_broker.hpp"
 
 namespace orv::pine {
@@ -138,6 +138,9 @@ inline bool memory_allows(const SymbolContext& ctx, std::uint64_t more) {
 // Queues an alert unless it would take the script over its memory budget;
 // false when refused.
 bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event);
+inline constexpr std::size_t kMaxLogLines = 500;
+// Appends a line, dropping the oldest once the log holds its 500 lines.
+void append_log_line(std::vector<std::string>& log, std::string line);
 // Keeps a log line (the newest lines only) and counts what the log holds.
 void keep_log_line(SymbolContext& ctx, std::string line);
 inline constexpr std::string_view kMemoryLimitText = "The script uses more than 512 MB of memory.";

@@ -1,5 +1,6 @@
 #include "pine/value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -401,5 +402,13 @@ Value binary_op(Operator code, const Value& l, const Value& r, std::uint8_t vers
     }
     return Value::boolean(result);
 }
+
+std::uint8_t alpha_of_transparency(double t) {
+    if (std::isnan(t)) return 0;
+    const double c = std::clamp(t, 0.0, 100.0);
+    return std::uint8_t(std::round((100.0 - c) * 255.0 / 100.0));
+}
+
+double transparency_of_alpha(std::uint8_t alpha) { return std::round(100.0 - double(alpha) * 100.0 / 255.0); }
 
 }  // namespace orv::pine

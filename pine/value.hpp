@@ -269,4 +269,12 @@ Value binary_op(Operator op, const Value& left, const Value& right, std::uint8_t
 // Float to int truncating toward zero, saturating; NaN gives 0.
 std::int64_t saturating_int(double x);
 
+// The 0..100 transparency scale scripts use against the alpha byte colours
+// store (0xRRGGBBAA): round((100 - t) * 255 / 100) with t clamped to 0..100,
+// halves away from zero; NaN gives 0 (invisible). Callers that read na
+// otherwise decide before calling.
+std::uint8_t alpha_of_transparency(double t);
+// round(100 - alpha * 100 / 255).
+double transparency_of_alpha(std::uint8_t alpha);
+
 }  // namespace orv::pine

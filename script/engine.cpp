@@ -5,9 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "script/js/js_maker.hpp"
-#include "script/luau/luau_maker.hpp"
-
 namespace orv::script {
 
 std::string ScriptError::text() const {
@@ -68,12 +65,6 @@ void set_engine_budgets(EngineBudgets b) {
     g_bar_ns.store(b.bar_ns);
     g_load_ns.store(b.load_ns);
     g_memory.store(b.memory);
-}
-
-std::shared_ptr<const EngineMaker> script_engine_maker(int kind) {
-    if (kind == 3) return js::make_js_maker(false);
-    if (kind == 4) return js::make_js_maker(true);
-    return luau::make_luau_maker();
 }
 
 }  // namespace orv::script

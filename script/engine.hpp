@@ -109,7 +109,4 @@ public:
                                                              const ScriptSymbol& symbol) const = 0;
 };
 
-// Kind 3 JavaScript, 4 TypeScript, any other kind Luau.
-std::shared_ptr<const EngineMaker> script_engine_maker(int kind);
-
 }  // namespace orv::script

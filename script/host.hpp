@@ -17,7 +17,7 @@
 #include "core/timeframe.hpp"
 #include "engine/broker.hpp"
 #include "script/engine.hpp"
-#include "script/host_ta.hpp"
+#include "script/ta_state.hpp"
 #include "script/value.hpp"
 #include "series/bar.hpp"
 

@@ -8,6 +8,7 @@
 
 #include "script/color.hpp"
 #include "script/host.hpp"
+#include "script/host_ta.hpp"
 
 namespace orv::script {
 

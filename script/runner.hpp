@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json_value.hpp"
@@ -49,6 +50,13 @@ struct ScriptSession {
     // made from the session, so it goes when the last of them goes.
     std::shared_ptr<const series::BuiltinEntry> study_entry;
 };
+
+// The engine of a language: kind 3 JavaScript, 4 TypeScript, any other kind Luau.
+std::shared_ptr<const EngineMaker> script_engine_maker(int kind);
+
+// The catalogue entry of a session's declaration; id "<language>:<name>".
+std::shared_ptr<const series::BuiltinEntry> script_study_entry(const ScriptDeclaration& declaration,
+                                                               std::string_view language, std::string_view name);
 
 // `stop`, when given, ends the check run between bars once raised (the start
 // then fails with kScriptStopped).

@@ -12,10 +12,6 @@
 
 namespace orv::script {
 
-// The catalogue entry of a session's declaration; id "<language>:<name>".
-std::shared_ptr<const series::BuiltinEntry> script_study_entry(const ScriptDeclaration& declaration,
-                                                               std::string_view language, std::string_view name);
-
 // The chart's view of an `InprocStudy`. Its copies (the forming bar) share the
 // engine and hand the script's `state` over by generation.
 class InprocStudyBox final : public series::Study, public engine::StrategyStudy {

@@ -1,7 +1,6 @@
 #include "series/display_text.hpp"
 
 #include "series/drawing_output.hpp"
-#include "series/study.hpp"
 
 #include <unordered_map>
 
@@ -62,31 +61,6 @@ void cut_display_texts(DrawingOutput& drawings) {
             cut(c.text);
             cut(c.tooltip);
         }
-}
-
-void cut_display_texts(BuiltinEntry& entry) {
-    auto cut = [](std::string& t) {
-        if (display_text_length(t) != t.size()) t = display_text(t);
-    };
-    auto cut_colours = [&](std::vector<ColorSlot>& slots) {
-        for (ColorSlot& s : slots) cut(s.title);
-    };
-    cut(entry.name);
-    cut(entry.short_name);
-    for (InputSpec& i : entry.inputs) {
-        cut(i.title);
-        if (i.group) cut(*i.group);
-    }
-    for (PlotSpec& p : entry.plots) {
-        cut(p.title);
-        cut_colours(p.colors);
-        if (p.shape) cut(p.shape->text);
-    }
-    for (LevelSpec& l : entry.levels) cut(l.title);
-    for (FillSpec& f : entry.fills) {
-        cut(f.title);
-        cut_colours(f.colors);
-    }
 }
 
 }  // namespace orv::series

@@ -13,7 +13,6 @@
 namespace orv::series {
 
 struct DrawingOutput;
-struct BuiltinEntry;
 
 // The most code points and lines of a text that are shown; what is cut off
 // is stood for by an ellipsis.
@@ -31,9 +30,7 @@ SharedText display_shared_text(const SharedText& text);
 
 // Every text of a script's drawings (label, box and cell texts, tooltips).
 void cut_display_texts(DrawingOutput& drawings);
-// Every text of a script's description the window shows: its names and the
-// titles of its plots, levels, fills, colours, inputs and marks. Keys and
-// choice values stay whole, as they are matched, not shown.
-void cut_display_texts(BuiltinEntry& entry);
+// The texts of a script's description are cut the same way by the overload
+// beside BuiltinEntry (series/study.hpp).
 
 }  // namespace orv::series

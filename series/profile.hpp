@@ -54,8 +54,4 @@ std::vector<SeasonalCurve> seasonality_curves(const Bar* bars, std::size_t count
                                               std::size_t years);
 std::vector<SeasonalityRow> seasonality_rows(const Bar* bars, std::size_t count);
 
-// The twelve inputs of the volume-profile rows with the given width default.
-std::vector<InputSpec> builtin_catalog_profile(double width);
-void add_profile_rows(std::vector<BuiltinEntry>& rows);
-
 }  // namespace orv::series

@@ -933,4 +933,29 @@ std::string study_inputs_text(const std::vector<InputSpec>& specs, const Inputs&
     return out;
 }
 
+void cut_display_texts(BuiltinEntry& entry) {
+    auto cut = [](std::string& t) {
+        if (display_text_length(t) != t.size()) t = display_text(t);
+    };
+    auto cut_colours = [&](std::vector<ColorSlot>& slots) {
+        for (ColorSlot& s : slots) cut(s.title);
+    };
+    cut(entry.name);
+    cut(entry.short_name);
+    for (InputSpec& i : entry.inputs) {
+        cut(i.title);
+        if (i.group) cut(*i.group);
+    }
+    for (PlotSpec& p : entry.plots) {
+        cut(p.title);
+        cut_colours(p.colors);
+        if (p.shape) cut(p.shape->text);
+    }
+    for (LevelSpec& l : entry.levels) cut(l.title);
+    for (FillSpec& f : entry.fills) {
+        cut(f.title);
+        cut_colours(f.colors);
+    }
+}
+
 }  // namespace orv::series

@@ -312,6 +312,12 @@ struct BuiltinEntry {
     SharedFactory shared_factory;
 };
 
+// Every text of a script's description the window shows, cut as
+// series/display_text.hpp cuts a text: its names and the titles of its plots,
+// levels, fills, colours, inputs and marks. Keys and choice values stay whole,
+// as they are matched, not shown.
+void cut_display_texts(BuiltinEntry& entry);
+
 // ---------------------------------------------------------------------------
 // Study instances
 

@@ -1,7 +1,7 @@
-# The interface's layers over its include lines (tests/checks/app_layers.txt
-# holds them), and the check's own test on made-up trees.
+# The layers inside each component over its include lines (one data file per
+# component in tests/checks/layers/), and the check's own test on made-up trees.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME Layering
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/checks/app_layers.py --root ${PROJECT_SOURCE_DIR})
-add_test(NAME LayeringCheck COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/checks/app_layers_test.py)
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/checks/layers.py --root ${PROJECT_SOURCE_DIR})
+add_test(NAME LayeringCheck COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/checks/layers_test.py)
 set_tests_properties(Layering LayeringCheck PROPERTIES LABELS app TIMEOUT 120)

@@ -4,7 +4,7 @@
 #include "app/scripting/chart_scripts.hpp"
 #include "app/scripting/scripts_folder.hpp"
 #include "script/color.hpp"
-#include "series/display_text.hpp"
+#include "series/study.hpp"
 
 namespace orv::app {
 

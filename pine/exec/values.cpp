@@ -2,7 +2,6 @@
 // forms when the script is lowered, and the general tree walk for the rest.
 #include "pine/exec/forms.hpp"
 #include "pine/exec/operands.hpp"
-#include "pine/natives/security.hpp"
 
 namespace orv::pine::detail {
 

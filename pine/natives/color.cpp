@@ -9,14 +9,6 @@
 
 namespace orv::pine {
 
-std::uint8_t alpha_of_transparency(double t) {
-    if (std::isnan(t)) return 0;
-    const double c = std::clamp(t, 0.0, 100.0);
-    return std::uint8_t(std::round((100.0 - c) * 255.0 / 100.0));
-}
-
-double transparency_of_alpha(std::uint8_t alpha) { return std::round(100.0 - double(alpha) * 100.0 / 255.0); }
-
 Value color_from_gradient(const Value& value, const Value& bottom_value, const Value& top_value,
                           const Value& bottom_color, const Value& top_color) {
     const double v = arg_float(value), lo = arg_float(bottom_value), hi = arg_float(top_value);

@@ -1,5 +1,5 @@
-// Colour blending along a value, and the 0..100 transparency scale scripts use
-// against the alpha byte colours store (0xRRGGBBAA).
+// Colour blending along a value. The 0..100 transparency scale scripts use
+// against the alpha byte is the value's (pine/value.hpp).
 #pragma once
 
 #include <cstdint>
@@ -7,12 +7,6 @@
 #include "pine/value.hpp"
 
 namespace orv::pine {
-
-// round((100 - t) * 255 / 100) with t clamped to 0..100, halves away from zero;
-// NaN gives 0 (invisible). Callers that read na otherwise decide before calling.
-std::uint8_t alpha_of_transparency(double t);
-// round(100 - alpha * 100 / 255).
-double transparency_of_alpha(std::uint8_t alpha);
 
 Value color_from_gradient(const Value& value, const Value& bottom_value, const Value& top_value,
                           const Value& bottom_color, const Value& top_color);

@@ -136,9 +136,4 @@ std::string log_line(std::int64_t bar_time, std::string_view level, std::string_
     return out;
 }
 
-void append_log_line(std::vector<std::string>& log, std::string line) {
-    if (log.size() >= kMaxLogLines) log.erase(log.begin(), log.begin() + std::ptrdiff_t(log.size() - kMaxLogLines + 1));
-    log.push_back(std::move(line));
-}
-
 }  // namespace orv::pine

@@ -14,8 +14,6 @@
 
 namespace orv::pine {
 
-inline constexpr std::size_t kMaxLogLines = 500;
-
 std::string expand_format_string(std::string_view format, std::span<const Value> args, double mintick);
 // The size of expand_format_string's result, worked out without making it.
 std::uint64_t format_string_bytes(std::string_view format, std::span<const Value> args, double mintick);
@@ -27,7 +25,5 @@ std::uint64_t log_message_bytes(std::span<const Value> args, double mintick);
 // "[<time>] <level>: <message>", the time being the newest bar's open in the script zone.
 std::string log_line(std::int64_t bar_time, std::string_view level, std::string_view message,
                      const TimeZone& script_zone);
-// Appends a line, dropping the oldest once the log holds its 500 lines.
-void append_log_line(std::vector<std::string>& log, std::string line);
 
 }  // namespace orv::pine

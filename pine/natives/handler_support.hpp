@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "pine/compile.hpp"
+#include "pine/program.hpp"
 #include "pine/natives/args.hpp"
 #include "pine/natives/builtin_row.hpp"
 #include "pine/symbol_context.hpp"

@@ -28,8 +28,4 @@ void publish_bars(PublishedBars& published, const std::string& key, std::vector<
 // true for the bool true and for a text longer than two characters ending in "_on".
 bool barmerge_flag(const Value& v);
 
-namespace detail {
-Flow eval_security(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
-}  // namespace detail
-
 }  // namespace orv::pine

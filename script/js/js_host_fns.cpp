@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "script/color.hpp"
+#include "script/host_ta.hpp"
 #include "script/js/js_values.hpp"
 
 namespace orv::script::js {

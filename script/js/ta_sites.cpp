@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "script/host_ta.hpp"
+#include "script/ta_state.hpp"
 
 namespace orv::script::js {
 

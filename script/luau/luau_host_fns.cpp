@@ -10,6 +10,7 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "script/color.hpp"
+#include "script/host_ta.hpp"
 #include "script/luau/luau_integer.hpp"
 #include "script/luau/luau_values.hpp"
 

@@ -8,10 +8,10 @@
 #include "series/builtins/common.hpp"
 #include "series/builtins/drawn.hpp"
 #include "series/builtins/osc.hpp"
+#include "series/builtins/profile_rows.hpp"
 #include "series/builtins/trend.hpp"
 #include "series/builtins/volume.hpp"
 #include "series/builtins/wave2.hpp"
-#include "series/profile.hpp"
 
 namespace orv::series {
 

@@ -1,4 +1,5 @@
 #include "pine/natives/format.hpp"
+#include "pine/symbol_context.hpp"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,8 @@
 #include "script/color.hpp"
 #include "script/engine.hpp"
 #include "script/host.hpp"
+#include "script/host_ta.hpp"
+#include "script/runner.hpp"
 
 namespace orv::script {
 namespace {

@@ -1,4 +1,4 @@
-// The ta.* entry point: each member is served by the dispatch of the family
+// The ta.* entry point (ta.hpp declares it): each member is served by the dispatch of the family
 // whose table lists it (averages and bands, oscillators, trend and
 // volatility, the rest).
 #include "pine/natives/ta.hpp"

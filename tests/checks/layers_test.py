@@ -7,7 +7,7 @@ import sys
 import tempfile
 import unittest
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "app_layers.py")
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "layers.py")
 
 # ui/ at the bottom, then chart/ (with mod/ under draw/), then two features,
 # then frame at the top. watchlists/ publishes its saved form.
@@ -38,7 +38,7 @@ BASE = {
 CASES = [
     # (name, files added or replaced, extra data lines, exit status, texts the output holds)
     ("arrows down and through a published header pass", {}, "", 0,
-     ["app/: 5 rooms, 5 arrows between them, 0 up, 0 feature to feature", "the layers hold"]),
+     ["app/: 5 rooms, 5 arrows between them, 0 up, 0 feature to feature", "app/: the layers hold"]),
     ("an arrow up fails and names its include line",
      {"app/ui/font_atlas.cpp": '\n#include "app/chart/mod/chart.hpp"\n'}, "", 1,
      ["1 up", "arrow up: ui/ (layer ui) includes chart/ (layer chart)",
@@ -79,6 +79,47 @@ CASES = [
      "", 0, ["0 up", "the layers hold"]),
 ]
 
+# A second component, core/, checked from its own data file beside app's:
+# files at its top and a folder are its rooms.
+CORE = """\
+layer values: symbol tick
+layer forms: symbol_text
+layer export: export/
+"""
+CORE_FILES = {
+    "core/symbol.hpp": "",
+    "core/tick.hpp": '#include "base/text.hpp"\n',
+    "core/tick.cpp": '#include "core/tick.hpp"\n#include "core/symbol.hpp"\n',
+    "core/symbol_text.cpp": '#include "core/symbol_text.hpp"\n#include "core/symbol.hpp"\n',
+    "core/symbol_text.hpp": "",
+    "core/export/archive.cpp": '#include "core/export/archive.hpp"\n#include "core/symbol_text.hpp"\n',
+    "core/export/archive.hpp": "",
+}
+
+COMPONENT_CASES = [
+    # (name, files added or replaced, data beside app's, exit status, texts the output holds, texts it must not hold)
+    ("each component's figures stand under its name, and both hold", {}, {"core": CORE}, 0,
+     ["== app.txt", "== core.txt", "core/: 4 rooms, 3 arrows between them, 0 up", "core/: the layers hold",
+      "app/: the layers hold"], []),
+    ("an arrow up inside a second component fails with its own paths",
+     {"core/tick.cpp": '#include "core/export/archive.hpp"\n'}, {"core": CORE}, 1,
+     ["arrow up: tick (layer values) includes export/ (layer export)",
+      "core/tick.cpp:1 includes core/export/archive.hpp", "1 layering fault(s) in core/", "app/: the layers hold"], []),
+    ("two rooms of one layer of a second component including each other fail",
+     {"core/symbol.hpp": '#include "core/tick.hpp"\n'}, {"core": CORE}, 1,
+     ["symbol and tick, one layer, include each other", "core/symbol.hpp:1 includes core/tick.hpp"], []),
+    ("a room of a second component in no layer fails, naming its data file",
+     {"core/calendar.cpp": ""}, {"core": CORE}, 1, ["calendar is in no layer: name it in core.txt"], []),
+    ("another component's includes are no arrows: app/ inside core/, core/ inside app/",
+     {"core/symbol.hpp": '#include "app/frame.hpp"\n', "app/ui/painter.hpp": '#include "core/export/archive.hpp"\n'},
+     {"core": CORE}, 0, ["core/: the layers hold", "app/: the layers hold"], ["arrow up"]),
+    ("a known debt of a second component passes, and is counted",
+     {"core/tick.cpp": '#include "core/export/archive.hpp"\n'}, {"core": CORE + "known core/tick -> core/export/\n"}, 0,
+     ["core/: nothing new against the layers", "1 known arrows still to go"], []),
+    ("a data file for a component without a folder is refused", {}, {"core": CORE, "series": "layer all: study\n"}, 2,
+     ["no such folder", "core/: the layers hold"], []),
+]
+
 BAD_DATA = [
     # (name, data, text of the message)
     ("an exception without its reason", DATA + "allowed ui/ -> chart/:\n", "names its reason"),
@@ -91,17 +132,23 @@ BAD_DATA = [
 ]
 
 
-def run_check(files, data):
+def run_check(files, data, extra=()):
+    """The check over a made-up tree; `data` is app's data, or a map from
+    component to data (each written as layers/COMPONENT.txt)."""
+    data = data if isinstance(data, dict) else {"app": data}
     with tempfile.TemporaryDirectory() as root:
         for path, text in files.items():
             full = os.path.join(root, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
             with open(full, "w", encoding="utf-8") as f:
                 f.write(text)
-        data_path = os.path.join(root, "layers.txt")
-        with open(data_path, "w", encoding="utf-8") as f:
-            f.write(data)
-        done = subprocess.run([sys.executable, CHECK, "--root", root, "--data", data_path],
+        paths = []
+        for component, text in data.items():
+            paths.append(os.path.join(root, "layers", component + ".txt"))
+            os.makedirs(os.path.dirname(paths[-1]), exist_ok=True)
+            with open(paths[-1], "w", encoding="utf-8") as f:
+                f.write(text)
+        done = subprocess.run([sys.executable, CHECK, "--root", root, "--data", *paths, *extra],
                               capture_output=True, text=True, timeout=120)
         return done.returncode, done.stdout + done.stderr
 
@@ -115,29 +162,51 @@ class LayeringCheck(unittest.TestCase):
                 for text in texts:
                     self.assertIn(text, out)
 
+    def test_components(self):
+        for name, changes, data, status, texts, absent in COMPONENT_CASES:
+            with self.subTest(name):
+                code, out = run_check({**BASE, **CORE_FILES, **changes}, {"app": DATA, **data})
+                self.assertEqual(code, status, out)
+                for text in texts:
+                    self.assertIn(text, out)
+                for text in absent:
+                    self.assertNotIn(text, out)
+
+    def test_every_component_built_has_its_data(self):
+        # Without --data the check reads every file of the data folder, and
+        # refuses a component of the build that has none.
+        build = "orv_component(app DEPS x)\norv_component(core     DEPS orv_app)\n"
+        for name, data, status, text in [
+            ("all there", {"app": DATA, "core": CORE}, 0, "core/: the layers hold"),
+            ("core without its data", {"app": DATA}, 1, "core/ is a component without layers"),
+        ]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                files = {**BASE, **CORE_FILES, "CMakeLists.txt": build}
+                files.update({f"layers/{c}.txt": d for c, d in data.items()})
+                for path, body in files.items():
+                    os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                    with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                        f.write(body)
+                done = subprocess.run([sys.executable, CHECK, "--root", root, "--layers", os.path.join(root, "layers")],
+                                      capture_output=True, text=True, timeout=120)
+                out = done.stdout + done.stderr
+                self.assertEqual(done.returncode, status, out)
+                self.assertIn(text, out)
+                self.assertIn("app/: the layers hold", out)
+
     def test_bad_data_is_refused_with_its_line(self):
         for name, data, text in BAD_DATA:
             with self.subTest(name):
                 code, out = run_check(BASE, data)
                 self.assertEqual(code, 2, out)
                 self.assertIn(text, out)
-                self.assertIn("layers.txt:", out)
+                self.assertIn("app.txt:", out)
 
     def test_baseline_lines_are_what_fails(self):
         # The lines --known prints, added to the data, make the same tree pass.
         files = {**BASE, "app/ui/font_atlas.cpp": '#include "app/chart/mod/chart.hpp"\n',
                  "app/alerts/alerts.cpp": '#include "app/watchlists/watchlist_panel.hpp"\n'}
-        with tempfile.TemporaryDirectory() as root:
-            for path, text in files.items():
-                full = os.path.join(root, path)
-                os.makedirs(os.path.dirname(full), exist_ok=True)
-                with open(full, "w", encoding="utf-8") as f:
-                    f.write(text)
-            data_path = os.path.join(root, "layers.txt")
-            with open(data_path, "w", encoding="utf-8") as f:
-                f.write(DATA)
-            known = subprocess.run([sys.executable, CHECK, "--root", root, "--data", data_path, "--known"],
-                                   capture_output=True, text=True, timeout=120).stdout
+        _, known = run_check(files, DATA, ["--known"])
         self.assertEqual(sorted(known.split("\n")[:-1]), ["known alerts/ -> watchlists/", "known ui/ -> chart/"])
         code, out = run_check(files, DATA + known)
         self.assertEqual(code, 0, out)

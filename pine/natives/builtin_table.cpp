@@ -1,6 +1,7 @@
-// The table is the union of the built-in families' own tables (each family
-// declares its names, parameters, flags and handlers side by side), indexed
-// by name once per process.
+// The built-in table (pine/builtin_table.hpp) is the union of the built-in
+// families' own tables (each family declares its names, parameters, flags and
+// handlers side by side), indexed by name once per process. The compiler and
+// the interpreter look it up; the families, here, fill it.
 #include "pine/builtin_table.hpp"
 
 #include <unordered_map>

@@ -1,20 +1,25 @@
 #!/usr/bin/env python3
-"""The layers of the interface (app/), checked over its #include lines.
+"""The layers inside each component (base/, core/, ..., app/), checked over
+its #include lines.
 
-A room is a folder of app/ or a file at its top (x.hpp and x.cpp are one
-room, x_state.hpp another); a folder the data names rooms inside (chart/) has
-rooms of its own at a second level. An arrow is one room including another.
-The data file (app_layers.txt beside this script) gives the layers bottom to
-top, the headers each feature publishes, the named exceptions and the arrows
-of today that are still to go. The check fails on an arrow up, on a feature
-including another feature's header that it does not publish, and on two rooms
-of one layer that include each other, unless the data names the arrow; it
-prints the figures either way.
+Each component has its data file, layers/NAME.txt beside this script (app.txt
+for app/). Inside a component a room is a folder or a file at its top (x.hpp
+and x.cpp are one room, x_state.hpp another); a folder the data names rooms
+inside (app/chart/) has rooms of its own at a second level. An arrow is one
+room including another of the same component: includes of other components
+are the build's business (each component links only those below it). The data
+file gives the layers bottom to top, the headers each feature publishes, the
+named exceptions and the arrows of today that are still to go. The check fails
+on an arrow up, on a feature including another feature's header that it does
+not publish, and on two rooms of one layer that include each other, unless the
+data names the arrow; it prints the figures either way.
 
-    app_layers.py [--root DIR] [--data FILE] [--verbose] [--known]
+    layers.py [--root DIR] [--data FILE ...] [--layers DIR] [--verbose] [--known]
 
---verbose lists every arrow up with its include lines; --known prints the
-arrows to go in the data file's form, for the baseline.
+Without --data every file of layers/ is checked, and a component the top
+CMakeLists.txt makes (orv_component) without a data file fails. --verbose
+lists every arrow up with its include lines; --known prints the arrows to go
+in the data file's form, for the baseline.
 """
 
 import argparse
@@ -24,7 +29,6 @@ import sys
 from collections import defaultdict
 
 SOURCE_SUFFIXES = (".cpp", ".hpp", ".h", ".cc", ".inl", ".ipp")
-INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"app/([^"]+)"', re.M)
 ANY_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include\b', re.M)
 
 
@@ -32,9 +36,14 @@ class DataError(Exception):
     pass
 
 
-def inside_app(path):
-    """Paths in the data may be written with or without their leading app/."""
-    return path[len("app/"):] if path.startswith("app/") else path
+def include_pattern(component):
+    return re.compile(r'^[ \t]*#[ \t]*include[ \t]*"' + re.escape(component) + r'/([^"]+)"', re.M)
+
+
+def inside(component, path):
+    """Paths in the data may be written with or without their component's folder."""
+    prefix = component + "/"
+    return path[len(prefix):] if path.startswith(prefix) else path
 
 
 def stem(name):
@@ -47,11 +56,12 @@ def stem(name):
 class Data:
     """The layer data: rooms in layers, published headers, exceptions, the baseline."""
 
-    def __init__(self):
+    def __init__(self, component):
+        self.component = component
         self.layers = []         # (parent, name, is_features, [rooms]) in file order
         self.layer_of = {}       # room -> (parent, index within parent, name, is_features)
         self.nested = set()      # folders whose rooms have a level of their own ("chart/")
-        self.published = {}      # header path relative to app/ -> where the data names it
+        self.published = {}      # header path inside the component -> where the data names it
         self.allowed = []        # (from, to, reason)
         self.known = set()       # ("->" or "<->", a, b)
 
@@ -98,9 +108,9 @@ class Data:
                     self.nested.add(parent)
             elif keyword == "published":
                 if not rest.split():
-                    raise DataError(f"{at}: write 'published HEADER ...' (paths inside app/)")
+                    raise DataError(f"{at}: write 'published HEADER ...' (paths inside {self.component}/)")
                 for header in rest.split():
-                    self.published.setdefault(inside_app(header), at)
+                    self.published.setdefault(inside(self.component, header), at)
             elif keyword == "allowed":
                 arrow, colon, reason = rest.partition(":")
                 a, arrow_sign, b = arrow.partition("->")
@@ -108,7 +118,7 @@ class Data:
                     raise DataError(f"{at}: write 'allowed FROM -> TO: REASON'")
                 if not reason.strip():
                     raise DataError(f"{at}: an exception names its reason")
-                self.allowed.append((inside_app(a.strip()), inside_app(b.strip()), reason.strip()))
+                self.allowed.append((inside(self.component, a.strip()), inside(self.component, b.strip()), reason.strip()))
             elif keyword == "known":
                 for sign in ("<->", "->"):
                     a, found, b = rest.partition(sign)
@@ -116,7 +126,7 @@ class Data:
                         break
                 if not found or not a.strip() or not b.strip() or ":" in rest:
                     raise DataError(f"{at}: write 'known FROM -> TO' or 'known A <-> B' (no reason: it is to go)")
-                self.known.add((sign, a.strip(), b.strip()))
+                self.known.add((sign, inside(self.component, a.strip()), inside(self.component, b.strip())))
             else:
                 raise DataError(f"{at}: unknown line '{keyword}'")
         for header, at in self.published.items():
@@ -127,7 +137,7 @@ class Data:
 
 
 def room_of(path, nested):
-    """The room of a path relative to app/ at the first level, and at the second
+    """The room of a path inside the component at the first level, and at the second
     level inside a nested folder (None elsewhere)."""
     parts = path.split("/")
     top = parts[0] + "/" if len(parts) > 1 else stem(parts[0])
@@ -137,14 +147,15 @@ def room_of(path, nested):
     return top, inner
 
 
-def read_tree(root):
-    """Every source file under root/app, relative to app/, with its app/ includes
-    as (line number, header relative to app/)."""
-    app = os.path.join(root, "app")
-    if not os.path.isdir(app):
-        raise DataError(f"{app}: no such folder")
+def read_tree(root, component):
+    """Every source file under root/COMPONENT, inside it, with its includes of
+    the same component as (line number, header inside the component)."""
+    top = os.path.join(root, component)
+    if not os.path.isdir(top):
+        raise DataError(f"{top}: no such folder")
+    include = include_pattern(component)
     files = {}
-    for folder, dirs, names in os.walk(app):
+    for folder, dirs, names in os.walk(top):
         dirs.sort()
         for name in sorted(names):
             if not name.endswith(SOURCE_SUFFIXES):
@@ -155,14 +166,14 @@ def read_tree(root):
             with open(full, encoding="utf-8", errors="replace") as f:
                 text = f.read()
             includes = []
-            for m in INCLUDE.finditer(text):
+            for m in include.finditer(text):
                 includes.append((text.count("\n", 0, m.start()) + 1, m.group(1)))
-            files[os.path.relpath(full, app).replace(os.sep, "/")] = includes
+            files[os.path.relpath(full, top).replace(os.sep, "/")] = includes
     return files
 
 
 class Level:
-    """The arrows between the rooms of one level (app/, or one nested folder)."""
+    """The arrows between the rooms of one level (the component, or one nested folder)."""
 
     def __init__(self, parent):
         self.parent = parent
@@ -258,21 +269,15 @@ def describe(f, data):
     return f"{f.a} and {f.b}, one layer, include each other"
 
 
-def main(argv):
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser(description="The layers of app/ over its include lines.")
-    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)),
-                        help="the repository's top folder (default: the one holding this script)")
-    parser.add_argument("--data", default=os.path.join(here, "app_layers.txt"), help="the layer data")
-    parser.add_argument("--verbose", action="store_true", help="list every arrow up with its include lines")
-    parser.add_argument("--known", action="store_true", help="print today's findings as baseline lines")
-    args = parser.parse_args(argv)
-
+def check(root, data_path, verbose, known_only):
+    """One component's check: 0 when its layers hold, 1 on a fault, 2 on bad data.
+    The component is the data file's name (layers/app.txt is app/)."""
+    component = os.path.splitext(os.path.basename(data_path))[0]
     try:
-        data = Data()
-        with open(args.data, encoding="utf-8") as f:
-            data.parse(f.read(), args.data)
-        files = read_tree(args.root)
+        data = Data(component)
+        with open(data_path, encoding="utf-8") as f:
+            data.parse(f.read(), data_path)
+        files = read_tree(root, component)
     except (DataError, OSError) as e:
         print(f"layering: {e}", file=sys.stderr)
         return 2
@@ -282,7 +287,7 @@ def main(argv):
     for parent in sorted(levels):
         for room in sorted(levels[parent].rooms):
             if room not in data.layer_of:
-                problems.append(f"{room} is in no layer: name it in {os.path.basename(args.data)}")
+                problems.append(f"{room} is in no layer: name it in {os.path.basename(data_path)}")
     for room, (parent, _, _, _) in sorted(data.layer_of.items()):
         if parent in levels and room not in levels[parent].rooms:
             print(f"note: {room} is named in a layer but holds no source file")
@@ -291,24 +296,24 @@ def main(argv):
             print(f"note: {at}: {header} is published but no such file")
     findings, figures = examine(data, levels)
 
-    if args.known:
+    if known_only:
         for f in findings:
             print(f.known_line())
         return 0
 
     for parent, rooms, arrows, up, unpublished, mutual, pairs in figures:
-        print(f"app/{parent}: {rooms} rooms, {arrows} arrows between them, {up} up, "
+        print(f"{component}/{parent}: {rooms} rooms, {arrows} arrows between them, {up} up, "
               f"{unpublished} feature to feature outside published headers, "
               f"{mutual} pairs that include each other")
-        if args.verbose:
+        if verbose:
             for a, b in pairs:
                 n_ab, n_ba = len(levels[parent].arrows[(a, b)]), len(levels[parent].arrows[(b, a)])
                 print(f"  pair {a} <-> {b}: {n_ab} and {n_ba} include lines")
 
     # The App record's header is included by most of app/: what it includes
     # itself is rebuilt with all of them.
-    record = os.path.join(args.root, "app", "app.hpp")
-    if os.path.isfile(record):
+    record = os.path.join(root, "app", "app.hpp")
+    if component == "app" and os.path.isfile(record):
         with open(record, encoding="utf-8", errors="replace") as f:
             record_includes = len(ANY_INCLUDE.findall(f.read()))
         users = sum(1 for includes in files.values() if any(h == "app.hpp" for _, h in includes))
@@ -319,24 +324,65 @@ def main(argv):
     gone = sorted(k for k in data.known if k not in present)
     still = len(data.known) - len(gone)
     print(f"{still} known arrows still to go, {len(data.allowed)} named exceptions")
-    if args.verbose:
+    if verbose:
         for f in findings:
             if f.key() in data.known:
                 print(f"  known {describe(f, data)}")
                 for path, line, header in f.sites:
-                    print(f"    app/{path}:{line} includes app/{header}")
+                    print(f"    {component}/{path}:{line} includes {component}/{header}")
     for sign, a, b in gone:
         print(f"note: 'known {a} {sign} {b}' is gone from the code: take it out of the baseline")
     for f in new:
         problems.append(describe(f, data) + "".join(
-            f"\n    app/{path}:{line} includes app/{header}" for path, line, header in f.sites))
+            f"\n    {component}/{path}:{line} includes {component}/{header}" for path, line, header in f.sites))
     if problems:
-        print(f"\n{len(problems)} layering fault(s):")
+        print(f"\n{len(problems)} layering fault(s) in {component}/:")
         for p in problems:
             print(f"  {p}")
         return 1
-    print("the layers hold" if still == 0 else "nothing new against the layers")
+    print(f"{component}/: " + ("the layers hold" if still == 0 else "nothing new against the layers"))
     return 0
+
+
+def components_built(root):
+    """The components the top CMakeLists.txt makes (orv_component(NAME ...))."""
+    try:
+        with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+            text = f.read()
+    except OSError:
+        return []
+    return re.findall(r"^[ \t]*orv_component\([ \t]*([A-Za-z0-9_]+)", text, re.M)
+
+
+def main(argv):
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="The layers inside each component over its include lines.")
+    parser.add_argument("--root", default=os.path.dirname(os.path.dirname(here)),
+                        help="the repository's top folder (default: the one holding this script)")
+    parser.add_argument("--data", nargs="+", metavar="FILE",
+                        help="the layer data of one component each, named after it (default: every file of --layers)")
+    parser.add_argument("--layers", default=os.path.join(here, "layers"), metavar="DIR",
+                        help="the folder of the components' data files (default: layers/ beside this script)")
+    parser.add_argument("--verbose", action="store_true", help="list every arrow up with its include lines")
+    parser.add_argument("--known", action="store_true", help="print today's findings as baseline lines")
+    args = parser.parse_args(argv)
+
+    paths = args.data
+    missing = []
+    if not paths:
+        paths = sorted(os.path.join(args.layers, n) for n in os.listdir(args.layers) if n.endswith(".txt"))
+        # Every component the build makes has its layers: a new one comes with its data file.
+        names = {os.path.splitext(os.path.basename(p))[0] for p in paths}
+        missing = [c for c in components_built(args.root) if c not in names]
+    worst = 0
+    for number, path in enumerate(paths):
+        if len(paths) > 1:
+            print(("\n" if number else "") + f"== {os.path.basename(path)}")
+        worst = max(worst, check(args.root, path, args.verbose, args.known))
+    for component in missing:
+        print(f"\nlayering fault: {component}/ is a component without layers: write {os.path.join(args.layers, component)}.txt")
+        worst = max(worst, 1)
+    return worst
 
 
 if __name__ == "__main__":

@@ -1,0 +1,207 @@
+// The bar's step of a running script: its fields set, the steady body or the
+// whole body run, the history committed, the heap collected over its limit,
+// the outputs handed over, and the time the calculation spends watched.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <new>
+
+#include "pine/exec/steady.hpp"
+#include "pine/run.hpp"
+#include "pine/strategy_broker.hpp"
+
+namespace orv::pine {
+
+namespace {
+std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+bool PineRuntime::over_time() {
+    const std::int64_t now = steady_ns();
+    if (step_started_ns == 0) step_started_ns = now;  // an untimed step: from its first check on
+    clock_read = true;
+    return calc_spent_ns + (now - step_started_ns) > time_limit_ms * 1'000'000;
+}
+
+std::string PineRuntime::time_limit_text() const {
+    const double seconds = double(time_limit_ms) / 1000.0;
+    return "The script took longer than " + float_to_string(seconds) + (seconds == 1.0 ? " second" : " seconds") +
+           " to calculate.";
+}
+
+namespace {
+// Hands a bar's outputs over and leaves each buffer element blank for the next bar.
+template <class To, class U, class F = std::identity>
+[[gnu::always_inline]] inline void hand_over(To& to, std::vector<U>& from, U blank, F convert = {}) {
+    const std::size_t n = std::min(to.size(), from.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        to[k] = convert(from[k]);
+        from[k] = blank;
+    }
+    for (std::size_t k = n; k < from.size(); ++k) from[k] = blank;
+}
+}  // namespace
+
+// In line in step, its one caller: a call less on every bar.
+[[gnu::always_inline]] inline void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
+    const PineBar bar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume};
+    ctx.push_bar(bar);
+    ++serial;
+    ctx.serial = serial;
+    ctx.bar_index = std::int64_t(b.index);
+    ctx.bar_count = b.count;
+    ctx.forming = b.forming;
+    ctx.replay = b.replay;
+    ctx.new_session = b.new_session;
+    ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
+    // The bar just pushed is the newest in view: its fields come from it.
+    detail::set_bar_fields(*this, bar);
+    if (b.replay) ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
+    else ctx.close_time.reset();
+    loop_iterations = 0;
+    loop_check_at = detail::kPassesPerCheck;
+    if (b.bar.time > ctx.latest_time) ctx.latest_time = b.bar.time;
+    // The plot and fill buffers are blank here: made so, and left so by the
+    // bar before (a bar that fails stops the run).
+    bg_color = 0;
+    bar_color = 0;
+    if (ctx.broker) engine::broker_process_bar(ctx.broker->broker, b.index, b.bar);
+
+    Value result;
+    Flow f = Flow::Normal;
+    try {
+        // The texts the script makes count in its budget for as long as they are held.
+        TextAccountScope texts(ctx.texts.get());
+        f = steady == Steady::InUse ? detail::exec_steady(*this, steady_body, result)
+                                    : detail::exec_stmts(*this, program->body, main, nullptr, result);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory ends this script, never the program.
+        fault = "The script ran out of memory.";
+        f = Flow::Error;
+    }
+    if (f == Flow::Error) {
+        error = RunError{std::move(fault), line};
+        return;
+    }
+    if (f != Flow::Normal) {
+        error = RunError{"break/continue outside a loop.", line};
+        return;
+    }
+    if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
+    if (steady == Steady::InUse) {
+        detail::commit_steady_history(*this);
+    } else {
+        detail::commit_history(main, serial);
+        if (steady == Steady::NotYet) [[unlikely]]
+            steady = detail::steady_statements(*this) ? Steady::InUse : Steady::Unused;
+    }
+    // Over the limit, garbage is collected first, so only what the script
+    // keeps counts; what the collection freed goes back to the process's account.
+    if (const std::uint64_t held = script_memory_bytes(ctx);
+        heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
+        std::vector<std::uint32_t> roots;
+        detail::collect_heap_roots(main, roots);
+        heap_collect(ctx.heap, roots);
+        const std::uint64_t kept = script_memory_bytes(ctx);
+        // Reported at the body's last statement, which ran last.
+        const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
+        if (kept > ctx.memory_limit) {
+            error = RunError{std::string(kMemoryLimitText), last};
+            return;
+        }
+        if (!memory_allows(ctx, 0)) {
+            error = RunError{memory_refused_text(ctx), last};
+            return;
+        }
+        ctx.memory_grant.trim(kept);
+    }
+
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    hand_over(out.values, ctx.plot_values, nan, [](double v) { return std::isinf(v) ? nan : v; });
+    // The caller hands in blank buffers: a bar that set no colour leaves them so.
+    if (ctx.colors_set) {
+        hand_over(out.plot_flags, ctx.plot_flags, std::uint8_t(0));
+        hand_over(out.plot_colors, ctx.plot_colors, std::uint32_t(0));
+        hand_over(out.fill_flags, ctx.fill_flags, std::uint8_t(0));
+        hand_over(out.fill_colors, ctx.fill_colors, std::uint32_t(0));
+        ctx.colors_set = false;
+    }
+    out.bg_color = bg_color;
+    out.bar_color = bar_color;
+}
+
+namespace {
+// While catching up, one step in a period is timed and stands for the steps
+// since the last timed one, which keeps the clock off the per-bar path. The
+// period follows what a step costs: 16 steps for steps of 60 us or more,
+// longer for cheaper ones, so that about 1 ms of stepping goes by between
+// two readings, and never more than 256 steps.
+constexpr std::uint64_t kMinSamplePeriod = 16;
+constexpr std::uint64_t kMaxSamplePeriod = 256;
+constexpr std::int64_t kSampleSpanNs = 1'000'000;
+
+std::uint64_t sample_period_for(std::int64_t step_ns) {
+    std::uint64_t p = kMinSamplePeriod;
+    while (p < kMaxSamplePeriod && std::max<std::int64_t>(step_ns, 1) * std::int64_t(2 * p) <= kSampleSpanNs) p *= 2;
+    return p;
+}
+}  // namespace
+
+void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
+    if (error) return;
+    // The first bar starts a full calculation, which shares one time budget;
+    // once it has reached the last bars, each later bar has the whole budget.
+    if (b.index == 0) {
+        caught_up = false;
+        steps_seen = 0;
+        sample_every = kMinSamplePeriod;
+        step_estimate_ns = 0;
+    }
+    // The spent time changes only where it is set to 0 and where a step was
+    // timed, so the limit is tested there alone.
+    bool spent_changed = false;
+    if (b.index == 0 || caught_up) {
+        calc_spent_ns = 0;
+        spent_changed = true;
+    }
+    const bool timed = caught_up || ++steps_seen >= sample_every;
+    clock_read = false;
+    step_started_ns = timed ? steady_ns() : 0;
+    run_step(b, out);
+    if (step_started_ns != 0) {
+        spent_changed = true;
+        const std::int64_t spent = steady_ns() - step_started_ns;
+        if (caught_up) {
+            calc_spent_ns += spent;
+        } else if (!clock_read) {
+            // A timed step of plain work stands for the steps of its period.
+            calc_spent_ns += spent * std::int64_t(steps_seen);
+            steps_seen = 0;
+            step_estimate_ns = spent;
+            sample_every = sample_period_for(spent);
+        } else {
+            // A long step, whose loops or built-ins read the clock: its own
+            // time (from its first reading when not timed) and never more,
+            // and the steps after it are watched closely again. Timed, it
+            // also closes its period, whose other steps count as the last
+            // timed step of plain work did.
+            calc_spent_ns += spent;
+            if (timed) {
+                calc_spent_ns += step_estimate_ns * std::int64_t(steps_seen - 1);
+                steps_seen = 0;
+            }
+            sample_every = kMinSamplePeriod;
+        }
+    }
+    if (spent_changed && !error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
+    // The last bar may be a forming one that only copies step, so the bar
+    // before it ends the full calculation too.
+    if (b.index + 2 >= b.count) caught_up = true;
+}
+
+}  // namespace orv::pine
