@@ -240,13 +240,7 @@ std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList
                                     "/v1/finance/screener/predefined/saved?scrIds=" + screener + "&count=30";
             auto reply = data_http_get(config.agent, url);
             if (!reply) return std::unexpected(mover_error_text(reply.error()));
-            const json* quotes = nullptr;
-            if (reply->is_object())
-                if (auto f = reply->find("finance"); f != reply->end() && f->is_object())
-                    if (auto r = f->find("result");
-                        r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
-                        if (auto q = (*r)[0].find("quotes"); q != (*r)[0].end() && q->is_array()) quotes = &*q;
-            if (quotes)
+            if (const json* quotes = yahoo_screener_quotes(*reply))
                 for (const json& q : *quotes)
                     if (auto row = parse_mover_row(q)) out.rows.push_back(std::move(*row));
             if (out.rows.empty()) return std::unexpected("Yahoo didn't send a list this time. Try again later.");

@@ -130,13 +130,8 @@ Fetched<OverviewData> yahoo_screener_pages(OverviewMarket market, const std::vec
                 auto reply = data_http_get(config.agent, url);
                 if (!reply) break;
                 const auto page = parse_quote_response(*reply);
-                bool empty = true;
-                if (reply->is_object())
-                    if (auto f = reply->find("finance"); f != reply->end() && f->is_object())
-                        if (auto r = f->find("result");
-                            r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
-                            if (auto qs = (*r)[0].find("quotes"); qs != (*r)[0].end() && qs->is_array())
-                                empty = qs->empty();
+                const json* quotes = yahoo_screener_quotes(*reply);
+                const bool empty = !quotes || quotes->empty();
                 if (page)
                     for (const MarketCapQuote& q : *page)
                         if (wanted.erase(q.symbol)) {
