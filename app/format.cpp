@@ -6,6 +6,7 @@
 #include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "core/tick.hpp"
+#include "series/civil_date.hpp"
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -158,7 +159,7 @@ std::string format_duration_short(std::uint64_t s) {
 }
 
 std::string format_bar_time(std::int64_t t, core::TimeUnit unit, const date::time_zone* zone) {
-    if (t < -377'705'023'201'000LL || t > 253'402'207'200'000LL) return {};
+    if (!series::has_civil_date(t)) return {};
     using namespace std::chrono;
     sys_time<milliseconds> tp{milliseconds(t)};
     const char* pattern = nullptr;

@@ -6,6 +6,7 @@
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_trigger.hpp"
+#include "series/civil_date.hpp"
 
 #include <date/date.h>
 #include <fmt/format.h>
@@ -131,8 +132,7 @@ base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int6
 }
 
 std::string alert_time_text(std::int64_t ms) {
-    constexpr std::int64_t kFirst = -377'705'023'201'000, kLast = 253'402'207'200'000;
-    if (ms < kFirst || ms > kLast) return {};
+    if (!series::has_civil_date(ms)) return {};
     using namespace std::chrono;
     const sys_time<milliseconds> t{milliseconds(ms)};
     const auto day = floor<days>(t);
