@@ -11,6 +11,7 @@
 #include "core/export/section_shape.hpp"
 #include "core/export/sections.hpp"
 #include "core/row_ids.hpp"
+#include "core/settings.hpp"
 
 namespace orv::core {
 

@@ -195,7 +195,7 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
                         alert.id};
         if (alert.email) job.email = email_settings(ws);
         if (alert.telegram)
-            if (auto chat = core::get_setting(ws, "telegram_chat_id"); chat && *chat && !blank(**chat))
+            if (auto chat = core::get_setting(ws, core::setting_key::telegram_chat_id); chat && *chat && !blank(**chat))
                 job.telegram_chat_id = **chat;
         rt.notifier->send(std::move(job));
     }
