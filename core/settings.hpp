@@ -17,6 +17,13 @@ namespace orv::core {
 
 inline constexpr std::int64_t alert_log_cap = 2'000;
 
+// The ids of the watchlist and the layout shown last: the window opens on
+// them again, and an export and an import carry them with their lists.
+namespace setting_key {
+inline constexpr std::string_view active_watchlist = "watchlist_id";
+inline constexpr std::string_view active_layout = "layout_id";
+}  // namespace setting_key
+
 // The settings that say where alerts are delivered. The bot token and the SMTP
 // password are not among them: they stay in the credential store.
 namespace setting_key {

@@ -49,7 +49,7 @@ StorageResult<SectionData> read_list_section(Db& db, bool watchlists) {
         if (!updated) return std::unexpected(updated.error());
         lists.rows.push_back(Row{*id, std::move(*name), std::move(*json), *updated});
     }
-    auto active = get_setting_on(db, watchlists ? "watchlist_id" : "layout_id");
+    auto active = get_setting_on(db, watchlists ? setting_key::active_watchlist : setting_key::active_layout);
     if (!active) return std::unexpected(active.error());
     if (*active)
         if (auto id = parse_active_id(**active))

@@ -100,6 +100,36 @@ TEST(ExportArchive, WritesSectionsScriptsAndTheManifestLast) {
     EXPECT_TRUE(write_manifest(*m).starts_with(R"({"format":1,"app":"0.3.4","created":)"));
 }
 
+// The list shown last travels with its section, found by the setting that
+// keeps its id; an id that names no list is no active list.
+TEST(ExportArchive, TheActiveListComesFromItsSetting) {
+    test::TempDir tmp;
+    fill_workspace(tmp.path());
+    auto db = open_workspace_db(tmp.path());
+    ASSERT_TRUE(db) << db.error().text();
+    struct Case {
+        Section section;
+        std::string_view key, id, active;  // empty: no active list
+    };
+    const Case cases[] = {
+        {Section::Watchlists, setting_key::active_watchlist, "5", "Crypto \"hot\""},
+        {Section::Watchlists, setting_key::active_watchlist, "3", "Main"},
+        {Section::Watchlists, setting_key::active_watchlist, "7", ""},
+        {Section::Layouts, setting_key::active_layout, "7", "Day"},
+        {Section::Layouts, setting_key::active_layout, "5", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(put_setting_on(*db, c.key, c.id));
+        const auto section = read_export_section(*db, tmp.path(), c.section);
+        ASSERT_TRUE(section) << section.error().text();
+        const auto parsed = base::json::parse_value(section->document);
+        ASSERT_TRUE(parsed && parsed->is_object()) << section->document;
+        const base::json::Value* active = parsed->find("active");
+        EXPECT_EQ(active && active->is_string() ? active->as_string() : std::string(), c.active)
+            << c.key << "=" << c.id << ": " << section->document;
+    }
+}
+
 // The alerts section carries the delivery settings of both channels, each
 // under its own key, and nothing else stored beside them.
 TEST(ExportArchive, TheAlertsSectionCarriesExactlyTheDeliverySettings) {
