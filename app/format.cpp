@@ -2,7 +2,11 @@
 
 #include "base/fault.hpp"
 #include "base/mutex.hpp"
+#include "base/text.hpp"
+#include "core/markets.hpp"
+#include "core/symbol_text.hpp"
 #include "core/tick.hpp"
+#include "series/civil_date.hpp"
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -74,23 +78,14 @@ std::string count_with_noun(std::uint64_t n, std::string_view one, std::string_v
     return fmt::format("{} {}", n, noun_for_count(n, one, many));
 }
 
-std::string format_signed_percent(double x) {
-    if (!std::isfinite(x)) return std::string(kMissing);
-    return (x > 0 ? "+" : "") + fixed(x, 2) + "%";
-}
+std::string format_signed_percent(double x) { return base::signed_percent_text(x); }
 
 std::string format_grouped(double x, std::uint64_t decimals) {
     if (decimals > kMaxDecimals) base::panic("too many decimals for a number text");
     if (!std::isfinite(x)) return std::string(kMissing);
     std::string s = fixed(std::fabs(x), decimals);
     auto dot = s.find('.');
-    std::string_view integer = std::string_view(s).substr(0, dot);
-    std::string out;
-    for (std::size_t i = 0; i < integer.size(); ++i) {
-        std::size_t from_end = integer.size() - i;
-        if (i > 0 && from_end % 3 == 0) out += ',';
-        out += integer[i];
-    }
+    std::string out = base::group_thousands(std::string_view(s).substr(0, dot));
     if (dot != std::string::npos) out += s.substr(dot);
     bool nonzero = s.find_first_of("123456789") != std::string::npos;
     if (x < 0 && nonzero) out.insert(0, kMinusSign);
@@ -164,7 +159,7 @@ std::string format_duration_short(std::uint64_t s) {
 }
 
 std::string format_bar_time(std::int64_t t, core::TimeUnit unit, const date::time_zone* zone) {
-    if (t < -377'705'023'201'000LL || t > 253'402'207'200'000LL) return {};
+    if (!series::has_civil_date(t)) return {};
     using namespace std::chrono;
     sys_time<milliseconds> tp{milliseconds(t)};
     const char* pattern = nullptr;
@@ -191,10 +186,9 @@ std::string format_bar_time(std::int64_t t, core::TimeUnit unit, const date::tim
 
 MarketGroup number_style_group(const core::Symbol& symbol) {
     if (symbol.kind == core::AssetClass::Crypto) return MarketGroup::Crypto;
-    std::string_view id = symbol.id;
-    auto colon = id.find(':');
-    std::string_view exchange = colon == std::string_view::npos ? std::string_view() : id.substr(0, colon);
-    if (exchange == "NSE" || exchange == "BSE" || id.ends_with(".NS") || id.ends_with(".BO")) return MarketGroup::India;
+    const std::string_view id = symbol.id;
+    if (core::is_indian_exchange(core::symbol_exchange(id)) || id.ends_with(".NS") || id.ends_with(".BO"))
+        return MarketGroup::India;
     return MarketGroup::Ordinary;
 }
 

@@ -71,7 +71,7 @@ LayoutChoice choose_layout(core::Workspace& ws) {
     LayoutChoice c;
     if (ws.layouts.empty()) return c;
     const core::LayoutSummary* chosen = &ws.layouts.front();
-    if (auto text = read_setting(ws, "layout_id"))
+    if (auto text = read_setting(ws, core::setting_key::active_layout))
         if (auto id = parse_i64_text(*text))
             for (const auto& l : ws.layouts)
                 if (l.id == *id) chosen = &l;
@@ -116,7 +116,7 @@ WatchlistsState load_watchlists(core::Workspace& ws) {
         for (auto& s : default_watchlist_items()) list.items.emplace_back(std::move(s));
         w.lists.push_back(std::move(list));
     }
-    if (auto text = read_setting(ws, "watchlist_id"))
+    if (auto text = read_setting(ws, core::setting_key::active_watchlist))
         if (auto id = parse_i64_text(*text))
             for (std::size_t i = 0; i < w.lists.size(); ++i)
                 if (w.lists[i].id == *id) {

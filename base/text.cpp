@@ -144,6 +144,21 @@ std::string integer_text(std::int64_t v) {
     return std::string(buf, r.ptr);
 }
 
+std::string signed_percent_text(double percent) {
+    if (!std::isfinite(percent)) return "\u2014";
+    return (percent > 0 ? "+" : "") + fixed_number(percent, 2) + "%";
+}
+
+std::string group_thousands(std::string_view digits) {
+    std::string out;
+    out.reserve(digits.size() + digits.size() / 3);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 std::optional<double> parse_number(std::string_view s) {
     if (s.empty()) return std::nullopt;
     double v = 0;

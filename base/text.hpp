@@ -36,6 +36,13 @@ std::string shortest_number(double v);
 std::string fixed_number(double v, int decimals);
 // Decimal text of an integer.
 std::string integer_text(std::int64_t v);
+// A change in percent as every view shows it: "+" when above zero, two
+// decimals and "%" ("+1.25%", "-0.40%", "0.00%"); "—" when not finite.
+std::string signed_percent_text(double percent);
+// A run of digits with a comma before every group of three from the right
+// ("1234567" -> "1,234,567"); a sign, a point and what follows it stay with
+// the caller. Every grouped number text the program writes comes through here.
+std::string group_thousands(std::string_view digits);
 
 // The value of a hexadecimal digit (either case), or -1 for any other character.
 int hex_digit_value(char c);

@@ -391,7 +391,7 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
         if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
         return std::unexpected(db.last_error(rc));
     }
-    sqlite3_busy_timeout(handle, 5'000);
+    sqlite3_busy_timeout(handle, kWorkspaceBusyTimeoutMs);
     auto prepared = prepare_workspace_db(db);
     if (!prepared) {
         if (creating) remove_unfinished_db(db, dir);
@@ -409,7 +409,7 @@ StorageResult<Db> open_workspace_connection(const std::filesystem::path& dir) {
         if (!handle) return std::unexpected(StorageError::database(rc, sqlite3_errstr(rc)));
         return std::unexpected(db.last_error(rc));
     }
-    sqlite3_busy_timeout(handle, 5'000);
+    sqlite3_busy_timeout(handle, kWorkspaceBusyTimeoutMs);
     // The journal mode is the file's own; these two belong to each connection.
     for (std::string_view pragma : {"PRAGMA synchronous = NORMAL", "PRAGMA foreign_keys = ON"}) {
         if (auto r = set_pragma(db, pragma); !r) return std::unexpected(std::move(r.error()));

@@ -125,6 +125,10 @@ private:
 };
 
 inline constexpr int workspace_schema_version = 4;
+// How long a statement on a connection to the workspace (the window's, the
+// writer's, an export's) waits for another connection's write lock before it
+// fails with the busy result.
+inline constexpr int kWorkspaceBusyTimeoutMs = 5'000;
 inline constexpr std::string_view workspace_db_name = "orvantis.db";
 inline constexpr std::string_view newer_workspace_message =
     "This workspace was made by a newer version of Orvantis. Update Orvantis to open it.";
@@ -139,7 +143,7 @@ StorageResult<Db> open_workspace_db(const std::filesystem::path& dir, std::strin
 // Opens the folder's existing database as a further connection, for a
 // thread that writes beside the workspace's own one: it never creates the
 // file nor changes the schema (that is the first connection's work), and
-// waits up to 5 s for the other connection's write to end.
+// waits up to `kWorkspaceBusyTimeoutMs` for the other connection's write to end.
 StorageResult<Db> open_workspace_connection(const std::filesystem::path& dir);
 
 // Applies the numbered schema steps the database has not had yet, each in its own transaction.

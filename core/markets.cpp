@@ -97,6 +97,10 @@ Market market_of_exchange(std::string_view code, AssetClass kind) {
     }
 }
 
+bool is_indian_exchange(std::string_view code) { return code == "NSE" || code == "BSE"; }
+
+bool is_us_stock_exchange(std::string_view code) { return code == "NYSE" || code == "NASDAQ" || code == "AMEX"; }
+
 Market market_of_symbol_id(std::string_view id, AssetClass kind) {
     for (const auto& s : special_ids) {
         if (s.code == id) return s.market;

@@ -42,6 +42,14 @@ Market market_of_exchange(std::string_view code, AssetClass kind);
 Market market_of_symbol(const Symbol& symbol);
 Market market_of_symbol_id(std::string_view id, AssetClass kind);
 
+// The two Indian stock exchanges ("NSE", "BSE"), where Indian symbols take
+// their data, their lakh-and-crore figures and their own corporate actions.
+bool is_indian_exchange(std::string_view code);
+// The three U.S. stock listings ("NYSE", "NASDAQ", "AMEX"): the exchanges of
+// U.S. shares, which U.S. stock data services serve. Not every code of the
+// U.S. market (indices, options, brokers) is one.
+bool is_us_stock_exchange(std::string_view code);
+
 // The IANA name of the zone the symbol's exchange keeps its hours in: the zone
 // of its market, found from its special id or from its exchange code (the text
 // before the first ':', the whole text when there is none). A symbol record's

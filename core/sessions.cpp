@@ -124,8 +124,8 @@ std::optional<Session> session_of_date(Market m, CivilDate d) {
     } else if (m == Market::UnitedStates) {
         if (weekday_of(d) >= 6) return std::nullopt;
         if (us_holiday_on_date(d)) return std::nullopt;
-        open = {9, 30};
-        close = is_us_early_close(d) ? LocalTime{13, 0} : LocalTime{16, 0};
+        open = kUsRegularOpen;
+        close = is_us_early_close(d) ? kUsEarlyClose : kUsRegularClose;
         zone = new_york();
     } else if (m == Market::India) {
         if (auto special = special_session_of_date(m, d)) {

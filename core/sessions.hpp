@@ -15,6 +15,13 @@
 
 namespace orv::core {
 
+// The U.S. regular session in New York time: 09:30 to 16:00, closing at
+// 13:00 on early-close days. The chart's extended-hours shading and the
+// sessions study colour by the same hours.
+inline constexpr LocalTime kUsRegularOpen{9, 30};
+inline constexpr LocalTime kUsRegularClose{16, 0};
+inline constexpr LocalTime kUsEarlyClose{13, 0};
+
 struct SessionState {
     enum class Kind : std::uint8_t { Closed = 0, OpensAt = 1, Open = 2 };
     Kind kind = Kind::Closed;

@@ -17,6 +17,29 @@ namespace orv::core {
 
 inline constexpr std::int64_t alert_log_cap = 2'000;
 
+// The ids of the watchlist and the layout shown last: the window opens on
+// them again, and an export and an import carry them with their lists.
+namespace setting_key {
+inline constexpr std::string_view active_watchlist = "watchlist_id";
+inline constexpr std::string_view active_layout = "layout_id";
+}  // namespace setting_key
+
+// The settings that say where alerts are delivered. The bot token and the SMTP
+// password are not among them: they stay in the credential store.
+namespace setting_key {
+inline constexpr std::string_view telegram_chat_id = "telegram_chat_id";
+inline constexpr std::string_view email_smtp_host = "email_smtp_host";
+inline constexpr std::string_view email_smtp_port = "email_smtp_port";
+inline constexpr std::string_view email_smtp_user = "email_smtp_user";
+inline constexpr std::string_view email_to = "email_to";
+}  // namespace setting_key
+
+// The delivery settings of each channel, in order: what an export carries and
+// an import or its preview may bring.
+inline constexpr std::string_view telegram_delivery_keys[] = {setting_key::telegram_chat_id};
+inline constexpr std::string_view email_delivery_keys[] = {setting_key::email_smtp_host, setting_key::email_smtp_port,
+                                                           setting_key::email_smtp_user, setting_key::email_to};
+
 StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string_view value);
 // The stored value, nothing for a missing row, or the database failure, so that a
 // locked database is never taken for a missing setting.

@@ -5,6 +5,7 @@
 
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
+#include "series/civil_date.hpp"
 
 namespace orv::data {
 
@@ -22,9 +23,6 @@ constexpr const char* kFlatPoints =
     "    AND (sym LIKE 'NASDAQ:%' OR sym LIKE 'NYSE:%' OR sym LIKE 'AMEX:%'\n"
     "    OR sym LIKE 'NSE:%' OR sym LIKE 'BSE:%')";
 
-constexpr std::int64_t kCalendarMin = -377'705'023'201'000;
-constexpr std::int64_t kCalendarMax = 253'402'207'200'000;
-
 struct FlatPoint {
     std::string sym;
     std::string tf;
@@ -33,7 +31,7 @@ struct FlatPoint {
 
 bool should_delete(const FlatPoint& p) {
     if (p.t % 60'000 != 0) return true;
-    if (p.t < kCalendarMin || p.t > kCalendarMax) return false;
+    if (!series::has_civil_date(p.t)) return false;
     // The market test is case-sensitive, unlike the LIKE that found the row.
     const core::Market market =
         p.sym.starts_with("NSE:") || p.sym.starts_with("BSE:") ? core::Market::India : core::Market::UnitedStates;

@@ -12,6 +12,7 @@
 #include "data/providers/chart_events.hpp"
 #include "data/quote_routing.hpp"
 #include "data/providers/yahoo/chart.hpp"
+#include "data/reconnect_backoff.hpp"
 #include "data/resample.hpp"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ void status(ChartSession& s, std::uint64_t code, std::optional<std::string> text
 }
 
 bool event_exchange(std::string_view ex) {
-    return ex == "NSE" || ex == "BSE" || ex == "NYSE" || ex == "AMEX" || ex == "YAHOO" || ex == "NASDAQ";
+    return core::is_indian_exchange(ex) || core::is_us_stock_exchange(ex) || ex == "YAHOO";
 }
 
 bool wants_earnings(const core::Symbol& s) {
@@ -210,7 +211,7 @@ bool chart_uses_tastytrade(const ChartSpec& spec, bool client_present, bool demo
     if (std::find(std::begin(kIndexFutures), std::end(kIndexFutures), id) != std::end(kIndexFutures)) return live;
     if (!live) return false;
     bool share = spec.symbol.kind == core::AssetClass::Stock || spec.symbol.kind == core::AssetClass::Fund;
-    return share && (ex == "NYSE" || ex == "AMEX" || ex == "NASDAQ");
+    return share && core::is_us_stock_exchange(ex);
 }
 
 void send_chart_bars(ChartSession& s) {
@@ -444,7 +445,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
     status(s, ev::ChartStatus::Loading);
 
     bool events_tried = false;
-    int pause = 1;
+    ReconnectBackoff backoff;
     for (;;) {
         if (!poll_chart_session(s)) return;
         if (!s.tastytrade) load_step(s, ctx, events_tried);
@@ -469,15 +470,13 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
         std::string message = result ? std::string("The live connection closed.") : fetch_error_text(result.error());
         status(s, ev::ChartStatus::Warning, message + " Reconnecting\u2026");
 
-        int wait = ended - started > std::chrono::seconds(60) ? 1 : pause;
-        const auto until = ended + std::chrono::seconds(wait);
+        const auto until = ended + backoff.after_attempt(ended - started);
         while (s.clock->mono() < until) {
             if (!poll_chart_session(s)) return;
             // In slices, to serve page requests meanwhile; closing the chart ends a slice at once.
             (void)s.clock->sleep_until(std::min(until, s.clock->mono() + std::chrono::milliseconds(200)),
                                        s.gate->stop_token());
         }
-        pause = std::min(wait, 15) * 2;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "data/quote_poller.hpp"
+#include "data/reconnect_backoff.hpp"
 
 #include "base/thread.hpp"
 #include "core/markets.hpp"
@@ -24,10 +25,7 @@ bool streamed(const core::Symbol& s) {
            (ex == "BINANCE" && core::symbol_ticker(s.id).ends_with(".P"));
 }
 
-bool india(const core::Symbol& s) {
-    const std::string_view ex = core::symbol_exchange(s.id);
-    return ex == "NSE" || ex == "BSE";
-}
+bool india(const core::Symbol& s) { return core::is_indian_exchange(core::symbol_exchange(s.id)); }
 
 bool us_share(const core::Symbol& s) {
     return core::market_of_symbol(s) == core::Market::UnitedStates &&
@@ -161,7 +159,7 @@ std::optional<std::pair<double, double>> yahoo_chart_quote(const HttpAgent& agen
 void quote_refresh_loop(core::Symbol symbol, std::stop_token stop, base::Sender<StreamQuote> out,
                         const base::Clock& clock) {
     const core::Timeframe day{1, core::TimeUnit::Day};
-    int backoff = 1;
+    ReconnectBackoff backoff;
     while (!stop.stop_requested()) {
         const Instant started = clock.mono();
         SourcePtr source = data_source_for(symbol, false);
@@ -197,10 +195,7 @@ void quote_refresh_loop(core::Symbol symbol, std::stop_token stop, base::Sender<
             (void)source->stream(symbol, day, sink);
         }
         const Instant ended = clock.mono();
-        if (ended - started > std::chrono::seconds(60)) backoff = 1;
-        const Instant until = ended + std::chrono::seconds(backoff);
-        if (!clock.sleep_until(until, stop)) return;
-        backoff = std::min(backoff, 15) * 2;
+        if (!clock.sleep_until(ended + backoff.after_attempt(ended - started), stop)) return;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "data/quote_routing.hpp"
 
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/bar_cache.hpp"
 #include "data/builder.hpp"
@@ -15,9 +16,9 @@ bool uses_yahoo_quotes(const core::Symbol& symbol) {
     const std::string_view ex = core::symbol_exchange(symbol.id);
     for (std::string_view other : {"BINANCE", "BYBIT", "OKX", "COINBASE", "KRAKEN", "OANDA", "IBKR", "TASTYTRADE"})
         if (ex == other) return false;
-    if (ex == "NYSE" || ex == "AMEX" || ex == "NASDAQ" || ex == "NSE" || ex == "BSE") {
+    if (core::is_us_stock_exchange(ex) || core::is_indian_exchange(ex)) {
         const ProviderCredentials creds = current_credentials();
-        if (ex == "NSE" || ex == "BSE") return !creds.upstox_token.has_value();
+        if (core::is_indian_exchange(ex)) return !creds.upstox_token.has_value();
         return !creds.alpaca.has_value();
     }
     return true;

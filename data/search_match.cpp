@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 
 #include "base/text.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 
 namespace orv::data {
@@ -398,7 +399,7 @@ std::optional<std::uint32_t> match_score(const core::Symbol& symbol, std::string
 
 std::uint8_t exchange_rank(std::string_view exchange) {
     if (exchange == "BINANCE") return 0;
-    if (exchange == "NASDAQ" || exchange == "NYSE" || exchange == "AMEX" || exchange == "NSE") return 1;
+    if (core::is_us_stock_exchange(exchange) || exchange == "NSE") return 1;
     if (exchange == "COINBASE") return 2;
     if (exchange == "BYBIT") return 3;
     if (exchange == "OKX") return 4;

@@ -1,4 +1,5 @@
 #include "data/watch_quotes.hpp"
+#include "data/reconnect_backoff.hpp"
 #include "data/reply_json.hpp"
 
 #include "data/quote_routing.hpp"
@@ -291,7 +292,7 @@ void watch_quotes_job(WatchInputs in) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         path += (i ? "/" : "") + name + "@kline_1d";
     }
-    std::chrono::milliseconds backoff{1'000};
+    ReconnectBackoff backoff;
     for (;;) {
         const auto started = clock.mono();
         bool stop = false;
@@ -311,9 +312,7 @@ void watch_quotes_job(WatchInputs in) {
             }
         }
         if (stop) return;
-        if (clock.mono() - started > std::chrono::seconds(60)) backoff = std::chrono::milliseconds(1'000);
-        if (!wait(backoff)) return;
-        backoff = std::min(backoff, std::chrono::milliseconds(15'000)) * 2;
+        if (!wait(backoff.after_attempt(clock.mono() - started))) return;
     }
 }
 
@@ -332,7 +331,7 @@ bool tastytrade_routed(const core::Symbol& symbol, std::size_t index, std::uint6
     const std::string_view ex = core::symbol_exchange(symbol.id);
     if (ex == "TASTYTRADE") return true;
     const bool share = symbol.kind == core::AssetClass::Stock || symbol.kind == core::AssetClass::Fund;
-    return share && (ex == "NYSE" || ex == "NASDAQ" || ex == "AMEX");
+    return share && core::is_us_stock_exchange(ex);
 }
 
 std::optional<BinanceTicker> parse_binance_ticker(std::string_view text) {

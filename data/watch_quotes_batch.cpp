@@ -2,6 +2,7 @@
 
 #include "data/quote_routing.hpp"
 
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/demo.hpp"
 #include "data/expr.hpp"
@@ -58,7 +59,7 @@ void quote_batch_job(const std::vector<core::Symbol>& symbols, std::uint64_t req
                     const auto it = quotes.find(tickers[i]);
                     if (it == quotes.end()) continue;
                     const std::string_view ex = core::symbol_exchange(yahoo[i].id);
-                    if (auto pc = derive_prev_close(it->second, ex == "NSE" || ex == "BSE"))
+                    if (auto pc = derive_prev_close(it->second, core::is_indian_exchange(ex)))
                         e.rows.push_back({yahoo[i].id, pc->first, pc->second});
                 }
                 emit_hub_event(sink, std::move(e));

@@ -15,6 +15,22 @@
 
 namespace orv::engine {
 
+// The properties a declaration, an override and the stored form hold, each
+// with the kind of its value: the reader, the writer, the properties dialog's
+// ranges and the agent's settings tool all go by this list.
+enum class StrategyPropKind : std::uint8_t { Number, Whole, Text, Flag };
+struct StrategyPropKey {
+    std::string_view key;
+    StrategyPropKind kind;
+};
+inline constexpr StrategyPropKey kStrategyPropKeys[] = {
+    {"initial_capital", StrategyPropKind::Number},   {"default_qty_type", StrategyPropKind::Text},
+    {"default_qty_value", StrategyPropKind::Number}, {"pyramiding", StrategyPropKind::Whole},
+    {"commission_type", StrategyPropKind::Text},     {"commission_value", StrategyPropKind::Number},
+    {"slippage", StrategyPropKind::Whole},           {"process_orders_on_close", StrategyPropKind::Flag},
+    {"margin_long", StrategyPropKind::Number},       {"margin_short", StrategyPropKind::Number},
+};
+
 // The range each numeric strategy property may take: the properties dialog
 // and the agent's settings tool both keep to it.
 struct PropBounds {

@@ -28,10 +28,7 @@ std::string format_signed_grouped(double value, int decimals) {
     std::string out;
     const bool nonzero = digits.find_first_of("123456789") != std::string::npos;
     if (value < 0 && nonzero) out += kMinus;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) out += ',';
-        out += whole[i];
-    }
+    out += base::group_thousands(whole);
     out += fraction;
     return out;
 }

@@ -76,11 +76,7 @@ std::string format_price_auto(double value) {
     const auto dot = text.find('.');
     const std::size_t int_end = dot == std::string::npos ? text.size() : dot;
     std::string grouped = negative ? "-" : "";
-    for (std::size_t i = start; i < int_end; ++i) {
-        grouped += text[i];
-        const std::size_t left = int_end - i - 1;
-        if (left > 0 && left % 3 == 0) grouped += ',';
-    }
+    grouped += base::group_thousands(std::string_view(text).substr(start, int_end - start));
     grouped.append(text, int_end, std::string::npos);
     return grouped;
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "base/text.hpp"
+
 namespace orv::pine {
 
 constinit thread_local TextAccount* t_text_account = nullptr;
@@ -229,15 +231,7 @@ std::string format_number(double x, std::string_view pattern) {
     }
     if (int_digits == "0" && min_int == 0 && has_frac) int_digits.clear();
     while (int_digits.size() < std::size_t(min_int)) int_digits.insert(int_digits.begin(), '0');
-    if (grouping && int_digits.size() > 3) {
-        std::string grouped;
-        const std::size_t n = int_digits.size();
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k > 0 && (n - k) % 3 == 0) grouped += ',';
-            grouped += int_digits[k];
-        }
-        int_digits = std::move(grouped);
-    }
+    if (grouping) int_digits = base::group_thousands(int_digits);
     std::string num = int_digits;
     if (has_frac) num += "." + frac;
     // A char, not "0": g++ 12 sees a copy that overlaps in assigning the literal here.

@@ -6,6 +6,7 @@
 #include "script/js/js_maker.hpp"
 #include "script/luau/luau_maker.hpp"
 #include "series/study.hpp"
+#include "series/bar_fields.hpp"
 
 namespace orv::script {
 
@@ -230,9 +231,11 @@ ScriptResult<void> inproc_run_bar(EngineSlot& slot, HostCell& cell, HostState& s
     } else {
         b.open = b.high = b.low = b.close = b.volume = std::nan("");
     }
-    b.hl2 = (b.high + b.low) * 0.5;
-    b.hlc3 = (b.high + b.low + b.close) / 3.0;
-    b.ohlc4 = (b.open + b.high + b.low + b.close) * 0.25;
+    b.hl2 = series::hl2_of(b.high, b.low);
+    b.hlc3 = series::hlc3_of(b.high, b.low, b.close);
+    b.ohlc4 = series::ohlc4_of(b.open, b.high, b.low, b.close);
+    // The script kit's own sum: twice the close added once, which may round
+    // apart from the studies' close-added-twice in the last bit.
     b.hlcc4 = (b.high + b.low + 2 * b.close) * 0.25;
     b.index = double(s.bar_index);
     b.is_last = s.bar_index + 1 == s.bar_count;

@@ -16,6 +16,7 @@
 #include "app/chart/mod/studies.hpp"
 #include "app/chart/view/frame.hpp"
 #include "app/chart/ui/navigation.hpp"
+#include "app/format.hpp"
 #include "app/layout_ops.hpp"
 #include "base/text.hpp"
 
@@ -34,10 +35,7 @@ namespace {
 constexpr float kViewFallbackWidth = 900.0f;
 
 // Fixed-point with the tick size's decimals; an em dash for no number.
-std::string view_price(double v, int decimals) {
-    if (!std::isfinite(v)) return "\u2014";
-    return base::fixed_number(v, decimals);
-}
+std::string view_price(double v, int decimals) { return format_decimals(v, std::uint64_t(std::max(decimals, 0))); }
 
 // Milliseconds from a bar count that may be huge: truncated, capped.
 std::int64_t saturated_ms(double ms) {

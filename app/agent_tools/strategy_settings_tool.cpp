@@ -24,19 +24,11 @@ using nlohmann::json;
 
 namespace {
 
-enum class PropKind { Number, Whole, Text, Flag };
-
-struct PropKey {
-    std::string_view key;
-    PropKind kind;
-};
+using PropKind = engine::StrategyPropKind;
+using PropKey = engine::StrategyPropKey;
 
 // The properties the strategy reads; a text value is at most 40 bytes.
-constexpr PropKey kPropKeys[] = {{"initial_capital", PropKind::Number},   {"default_qty_type", PropKind::Text},
-                                 {"default_qty_value", PropKind::Number}, {"pyramiding", PropKind::Whole},
-                                 {"commission_type", PropKind::Text},     {"commission_value", PropKind::Number},
-                                 {"slippage", PropKind::Whole},           {"process_orders_on_close", PropKind::Flag},
-                                 {"margin_long", PropKind::Number},       {"margin_short", PropKind::Number}};
+constexpr const auto& kPropKeys = engine::kStrategyPropKeys;
 
 json settings_value_to_json(const base::json::Value& v) {
     const auto doc = json::parse(base::json::to_compact(v), nullptr, false);

@@ -174,7 +174,7 @@ AlertDialogFrame alert_dialog_frame(const AlertDialogContext& cx, std::optional<
     d.sources = alert_sources(chart, cx.scripts, chart.symbol.id, price);
     d.value = price;
     d.name_hint = std::string(core::symbol_ticker(chart.symbol.id));
-    if (auto chat = core::get_setting(cx.workspace, "telegram_chat_id"); chat && *chat)
+    if (auto chat = core::get_setting(cx.workspace, core::setting_key::telegram_chat_id); chat && *chat)
         d.telegram_ready = !base::trim(**chat).empty();
     d.email_ready = engine::email_settings(cx.workspace).has_value();
     const std::optional<engine::Condition> pick = edit ? std::optional(edit->condition) : watch;

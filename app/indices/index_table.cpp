@@ -259,7 +259,7 @@ std::optional<IndexPanelAction> index_rows_table(PanelEnv& env, const LogoState&
             if (!in_view(cell.min.x, cell.max.x)) continue;
             if (c.label == "1D" && std::isfinite(row.change)) {
                 right_text(env.painter, cell, kIndexCellFont, row.change >= 0.0 ? p[kUp] : p[kDown],
-                           fmt::format("{}{:.2f}%", row.change > 0.0 ? "+" : "", row.change));
+                           format_signed_percent(row.change));
             } else if ((c.label == "Price" || c.label == "Value") && std::isfinite(row.last) && row.last > 0.0) {
                 right_text(env.painter, cell, kIndexCellFont, p[kStrongText],
                            format_price(row.last, row.symbol ? row.symbol->tick_size : 0.0));

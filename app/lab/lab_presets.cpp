@@ -27,7 +27,7 @@ core::Symbol lab_preset_meta(std::string_view id, core::AssetClass kind) {
     s.id = std::string(id);
     const auto colon = id.find(':');
     const std::string_view exchange = colon == std::string_view::npos ? id : id.substr(0, colon);
-    const bool india = exchange == "NSE" || exchange == "BSE";
+    const bool india = core::is_indian_exchange(exchange);
     s.currency = india ? "INR" : exchange == "BINANCE" ? "USDT" : "USD";
     s.timezone = core::exchange_time_zone(id, kind);
     const std::string_view ticker = colon == std::string_view::npos ? std::string_view{} : id.substr(colon + 1);

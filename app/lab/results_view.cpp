@@ -13,6 +13,7 @@
 #include "app/strategy/metric_tile.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "app/strategy/report_table.hpp"
+#include "series/civil_date.hpp"
 #include "app/ui/context.hpp"
 #include "app/widgets/scroll_area.hpp"
 #include "engine/lab/monte_carlo.hpp"
@@ -89,7 +90,7 @@ LabTileColumns lab_tile_columns(float width, std::size_t count) {
 }
 
 std::string lab_date_format(std::int64_t ms, const date::time_zone* zone) {
-    if (ms < -377'705'023'201'000 || ms > 253'402'207'200'000) return {};
+    if (!series::has_civil_date(ms)) return {};
     const auto t = zoned_time_of(zone, ms);
     return t ? format_zoned_time(t, "%Y-%m-%d") : std::string();
 }

@@ -26,7 +26,7 @@ constexpr std::string_view kLastLayoutIdKey = "layout_id_high";
 // Lost, the next start opens another layout; the layout itself is saved and
 // its failures told by write_row.
 void remember_current(const LayoutStoreContext& cx) {
-    write_setting_quietly(cx.workspace, "layout_id", std::to_string(cx.layout.id));
+    write_setting_quietly(cx.workspace, core::setting_key::active_layout, std::to_string(cx.layout.id));
 }
 
 bool write_row(const LayoutStoreContext& cx, std::int64_t id, std::string_view name, std::string_view json) {

@@ -210,8 +210,8 @@ std::vector<PaneAction> object_tree_panel(ChartSlot& slot, PanelEnv& env, Rect a
                  area.min.y + 8.0f - std::max(scroll, 0.0f),
                  area};
     t.text(t.row(20.0f), kTreeHeadingFont, p[kFaintText], kObjectTreeHeading);
-    const std::string sub = std::string(core::symbol_ticker(chart.symbol.id)) + " \u00B7 " +
-                            std::to_string(chart.tf.count) + core::unit_letter(chart.tf.unit);
+    const std::string sub =
+        std::string(core::symbol_ticker(chart.symbol.id)) + " \u00B7 " + core::format_timeframe(chart.tf);
     t.text(t.row(22.0f), kTreeSubheadingFont, p[kStrongText], sub);
     if (chart.studies.empty() && chart.drawings.empty()) {
         const Rect icon_row = t.row(44.0f);

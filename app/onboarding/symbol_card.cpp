@@ -33,10 +33,7 @@ void text_right_centre(Painter& painter, FontSpec font, Rgba colour, float right
 
 }  // namespace
 
-std::string change_percent_text(double change) {
-    if (!std::isfinite(change)) return "\u2014";
-    return fmt::format("{}{:.2f}%", change > 0 ? "+" : "", change);
-}
+std::string change_percent_text(double change) { return format_signed_percent(change); }
 
 void paint_symbol_card(const SymbolCardFrame& f, Painter& painter, const ThemePalette& p, const LogoState& logos,
                        const core::Symbol& symbol, std::optional<std::span<const double>> closes,

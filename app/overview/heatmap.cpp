@@ -179,7 +179,7 @@ std::string tile_label(const core::Symbol& symbol) {
 
 std::string tile_change_text(double change) {
     if (!std::isfinite(change)) return "—";
-    std::string s = fmt::format("{}{:.2f}%", change > 0 ? "+" : "", change);
+    std::string s = format_signed_percent(change);
     if (s.starts_with('-')) s = "−" + s.substr(1);
     return s;
 }
@@ -309,7 +309,7 @@ MapPaintResult heatmap_tiles(Painter& painter, const ThemePalette& p, const data
             const double change = shown_sector_change(g, data, params);
             if (std::isfinite(change) && sector.rect.width() - ls.x > 70.0f) {
                 const FontSpec cf{FontFamily::Medium, 11.0f};
-                const std::string text = fmt::format("{}{:.2f}%", change > 0 ? "+" : "", change);
+                const std::string text = format_signed_percent(change);
                 const Vec2 cs = painter.text_size(cf, text);
                 painter.text({header.max.x - 3.0f - cs.x, header.center().y - cs.y * 0.5f}, cf,
                              fade(change >= 0 ? p[kUp] : p[kDown], 0.9f), text);

@@ -42,10 +42,7 @@ std::string card_price_text(double price) {
     return format_grouped(price, std::abs(price) >= 1.0 ? 2 : std::abs(price) >= 0.01 ? 4 : 8);
 }
 
-std::string card_change_text(double change) {
-    if (!std::isfinite(change)) return "—";
-    return fmt::format("{}{:.2f}%", change > 0 ? "+" : "", change);
-}
+std::string card_change_text(double change) { return format_signed_percent(change); }
 
 std::vector<CardRow> hover_card_rows(const ThemePalette& p, const data::OverviewItem& item,
                                      const data::OverviewData& data, data::PerfPeriod period, std::int64_t now_ms,

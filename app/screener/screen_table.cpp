@@ -102,8 +102,8 @@ ScreenCell format_screen_value(const ScreenRow& row, ScreenField column) {
         case ScreenField::RelVolume:
         case ScreenField::Rsi:
         case ScreenField::Script: return {fmt::format("{:.2f}", v)};
-        case ScreenField::Atr: return {fmt::format("{}{:.2f}%", v > 0 ? "+" : "", v)};
-        default: return {fmt::format("{}{:.2f}%", v > 0 ? "+" : "", v), v >= 0 ? ScreenTone::Up : ScreenTone::Down};
+        case ScreenField::Atr: return {format_signed_percent(v)};
+        default: return {format_signed_percent(v), v >= 0 ? ScreenTone::Up : ScreenTone::Down};
     }
 }
 

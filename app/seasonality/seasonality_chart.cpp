@@ -1,6 +1,7 @@
 #include "app/seasonality/seasonality_chart.hpp"
 
 #include "app/chart/view/axis_values.hpp"
+#include "app/format.hpp"
 #include "app/widgets/side_text.hpp"
 
 #include <fmt/format.h>
@@ -40,10 +41,7 @@ void dashed_polyline(Painter& painter, const std::vector<Vec2>& pts, float dash,
     }
 }
 
-std::string season_value_text(double v) {
-    if (!std::isfinite(v)) return "—";
-    return fmt::format("{}{:.2f}%", v > 0 ? "+" : "", v);
-}
+std::string season_value_text(double v) { return format_signed_percent(v); }
 
 }  // namespace
 

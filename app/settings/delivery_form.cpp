@@ -19,13 +19,13 @@ namespace entry = core::secret_entry;
 DeliveryForm load_delivery_form(core::Workspace& ws, platform::CredentialStore& store, bool read_store) {
     DeliveryForm f;
     f.telegram_token_saved = read_store && core::get_secret(store, entry::telegram_bot_token);
-    f.telegram_chat_id = read_setting(ws, "telegram_chat_id").value_or("");
+    f.telegram_chat_id = read_setting(ws, core::setting_key::telegram_chat_id).value_or("");
     f.password_saved = read_store && core::get_secret(store, entry::email_smtp_password);
-    f.host = read_setting(ws, "email_smtp_host").value_or("");
-    f.port = read_setting(ws, "email_smtp_port").value_or("");
+    f.host = read_setting(ws, core::setting_key::email_smtp_host).value_or("");
+    f.port = read_setting(ws, core::setting_key::email_smtp_port).value_or("");
     if (f.port.empty()) f.port = "587";
-    f.user = read_setting(ws, "email_smtp_user").value_or("");
-    f.to = read_setting(ws, "email_to").value_or("");
+    f.user = read_setting(ws, core::setting_key::email_smtp_user).value_or("");
+    f.to = read_setting(ws, core::setting_key::email_to).value_or("");
     return f;
 }
 
@@ -44,10 +44,11 @@ std::optional<std::string> save_alert_delivery_settings(DeliveryForm& form, core
     } else if (!form.password_saved) {
         return std::string(kEmailPasswordMissing);
     }
-    for (auto [key, value] : {std::pair<std::string_view, const std::string*>{"email_smtp_host", &host},
-                              {"email_smtp_port", &port},
-                              {"email_smtp_user", &user},
-                              {"email_to", &to}})
+    namespace key_of = core::setting_key;
+    for (auto [key, value] : {std::pair<std::string_view, const std::string*>{key_of::email_smtp_host, &host},
+                              {key_of::email_smtp_port, &port},
+                              {key_of::email_smtp_user, &user},
+                              {key_of::email_to, &to}})
         if (auto w = core::put_setting(ws, key, *value); !w)
             return std::string(kEmailSettingsFailed) + w.error().text();
     return std::nullopt;
@@ -66,7 +67,7 @@ std::optional<std::string> save_telegram_settings(DeliveryForm& form, core::Work
     }
     const std::string chat(base::trim(form.telegram_chat_id));
     if (chat.empty()) return std::string(kTelegramChatMissing);
-    if (auto w = core::put_setting(ws, "telegram_chat_id", chat); !w)
+    if (auto w = core::put_setting(ws, core::setting_key::telegram_chat_id, chat); !w)
         return std::string(kTelegramChatFailed) + w.error().text();
     return std::nullopt;
 }

@@ -40,7 +40,7 @@ struct DomMarker {
 };
 
 std::string dom_price_text(double price, int decimals) {
-    return std::isfinite(price) ? fmt::format("{:.{}f}", price, decimals) : std::string("—");
+    return format_decimals(price, std::uint64_t(std::max(decimals, 0)));
 }
 
 std::string dom_qty_text(double qty) { return trim_trailing_zeros(fmt::format("{:.6f}", qty)); }

@@ -1,5 +1,6 @@
 #include "app/side/hotlists.hpp"
 
+#include "app/format.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/side/kept_answer.hpp"
 #include "app/widgets/bar_widgets.hpp"
@@ -53,10 +54,7 @@ void hotlists_choose_market(HotlistsState& s, std::uint8_t market) {
     if (market == 2 && s.list == 2) s.list = 0;
 }
 
-std::string quote_change_text(double change) {
-    if (!std::isfinite(change)) return std::string(kHotDash);
-    return fmt::format("{}{:.2f}%", change > 0 ? "+" : "", change);
-}
+std::string quote_change_text(double change) { return format_signed_percent(change); }
 
 std::string quote_last_text(double last) {
     if (!std::isfinite(last)) return std::string(kHotDash);

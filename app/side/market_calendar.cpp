@@ -6,6 +6,7 @@
 #include "app/ui/icons.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "core/sessions.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 
 #include <fmt/format.h>
@@ -142,7 +143,7 @@ std::vector<EventRow> corporate_event_rows(const data::ChartEventsData& events) 
 std::string_view corporate_currency_sign(const core::Symbol& symbol) {
     const std::string_view ex = core::symbol_exchange(symbol.id);
     const std::string_view cur = symbol.currency;
-    if (cur == "INR" || ex == "NSE" || ex == "BSE") return "₹";
+    if (cur == "INR" || core::is_indian_exchange(ex)) return "₹";
     if (cur == "USD") return "$";
     if (ex == "NYSE" || ex == "AMEX" || ex == "ARCA" || ex == "NASDAQ") return "$";
     if (cur == "EUR") return "€";
@@ -152,7 +153,7 @@ std::string_view corporate_currency_sign(const core::Symbol& symbol) {
 
 std::string_view split_label(const core::Symbol& symbol) {
     const std::string_view ex = core::symbol_exchange(symbol.id);
-    return ex == "NSE" || ex == "BSE" ? "Split or bonus" : "Split";
+    return core::is_indian_exchange(ex) ? "Split or bonus" : "Split";
 }
 
 std::string corporate_event_value(const EventRow& row, std::string_view sign) {

@@ -171,7 +171,7 @@ std::vector<ReportRow> properties_rows(const engine::StrategyProps& props, const
     ReportRowsBuilder b{palette, suffix, {}};
     b.rows.reserve(12);
     b.value("Symbol", std::string(chart.symbol_id));
-    b.value("Timeframe", fmt::format("{}{}", chart.interval.count, core::unit_letter(chart.interval.unit)));
+    b.value("Timeframe", core::format_timeframe(chart.interval));
     b.value("Trading range", chart.bars.empty()
                                  ? std::string(kReportNoValue)
                                  : engine::format_trade_time(chart.bars.front().time, chart.time_zone) + " " +

@@ -27,7 +27,10 @@ core::StorageResult<void> watchlists_store_write(core::Workspace& ws, const Watc
     ws.watchlists = std::move(rows);
     ++ws.revision;
     if (state.active < state.lists.size())
-        if (auto r = core::put_setting(ws, "watchlist_id", std::to_string(state.lists[state.active].id)); !r) return r;
+        if (auto r = core::put_setting(ws, core::setting_key::active_watchlist,
+                                       std::to_string(state.lists[state.active].id));
+            !r)
+            return r;
     return {};
 }
 

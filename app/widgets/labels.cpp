@@ -1,5 +1,6 @@
 #include "app/widgets/labels.hpp"
 
+#include "app/format.hpp"
 #include "app/ui/text_wrap.hpp"
 
 #include <fmt/format.h>
@@ -114,7 +115,7 @@ void separator_line(WidgetUi& ui, Rgba colour) {
 std::string signed_percent_text(double value) {
     if (!std::isfinite(value)) return {};
     if (value == 0.0) value = 0.0;  // no "-0.00%"
-    return fmt::format("{}{:.2f}%", value > 0.0 ? "+" : "", value);
+    return format_signed_percent(value);
 }
 
 void signed_value_text(Painter& painter, const ThemePalette& palette, float x, float y, double value) {

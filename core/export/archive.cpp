@@ -123,7 +123,7 @@ StorageResult<Db> open_workspace_in(const std::filesystem::path& data_folder) {
     int rc = sqlite3_open_v2(file.c_str(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     Db db(handle);
     if (rc != SQLITE_OK) return std::unexpected(db.last_error(rc));
-    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_busy_timeout(handle, kWorkspaceBusyTimeoutMs);
     return db;
 }
 

@@ -31,7 +31,7 @@ bool read_json(base::json::Reader& r, Manifest& v);
 std::string write_manifest(const Manifest& m);
 
 // A read-only connection to the folder's workspace database (created and
-// brought up to date first), with a busy timeout of 5 seconds.
+// brought up to date first), with the workspace's busy timeout.
 StorageResult<Db> open_workspace_in(const std::filesystem::path& data_folder);
 
 struct ExportOptions {

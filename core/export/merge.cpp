@@ -11,6 +11,7 @@
 #include "core/export/section_shape.hpp"
 #include "core/export/sections.hpp"
 #include "core/row_ids.hpp"
+#include "core/settings.hpp"
 
 namespace orv::core {
 
@@ -350,7 +351,8 @@ StorageResult<void> merge_sections(Db& tx, Section section, std::string_view tex
         case Section::Layouts: {
             ORV_TAKE(lists, read_lists_section(text));
             const bool w = section == Section::Watchlists;
-            return write_list_sections(tx, w ? "watchlists" : "layouts", w ? "watchlist_id" : "layout_id",
+            return write_list_sections(tx, w ? "watchlists" : "layouts",
+                                       w ? setting_key::active_watchlist : setting_key::active_layout,
                                        std::move(*lists), replace);
         }
         case Section::Drawings: return merge_drawings(tx, text, replace);

@@ -39,11 +39,6 @@ base::json::Value json_field_or_null(const base::json::Value& v, std::string_vie
 std::optional<std::string> alert_identity(std::string_view alert_json);
 StorageResult<void> update_alert_json(Db& tx, std::string_view json, std::int64_t id);
 
-// The delivery settings a file may bring, per channel, in order.
-inline constexpr std::string_view telegram_delivery_keys[] = {"telegram_chat_id"};
-inline constexpr std::string_view email_delivery_keys[] = {"email_smtp_host", "email_smtp_port", "email_smtp_user",
-                                                           "email_to"};
-
 // How the program's own loader reads a section's text (the lab and screener
 // setups, the indices, each watchlist): why it would refuse it, or nothing.
 // Those readers live above this layer, so the caller hands theirs in; none

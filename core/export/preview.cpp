@@ -4,6 +4,7 @@
 
 #include "core/export/merge.hpp"
 #include "core/export/pending.hpp"
+#include "core/settings.hpp"
 
 namespace orv::core {
 

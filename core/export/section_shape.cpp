@@ -48,14 +48,7 @@ bool each_member(Reader& r, F&& value) {
 }
 
 // "20,000"
-std::string shape_thousands(std::uint64_t n) {
-    std::string digits = std::to_string(n), out;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-        out += digits[i];
-    }
-    return out;
-}
+std::string shape_thousands(std::uint64_t n) { return base::group_thousands(std::to_string(n)); }
 
 std::string rows_over(Section s) {
     const std::string what = s == Section::Drawings    ? "symbols with drawings"

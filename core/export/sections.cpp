@@ -2,9 +2,11 @@
 
 #include "core/export/section_shape.hpp"
 #include "core/scripts_tree.hpp"
+#include "core/settings.hpp"
 
 #include <algorithm>
 #include <charconv>
+#include <span>
 #include <system_error>
 
 #include "base/text.hpp"
@@ -47,7 +49,7 @@ StorageResult<SectionData> read_list_section(Db& db, bool watchlists) {
         if (!updated) return std::unexpected(updated.error());
         lists.rows.push_back(Row{*id, std::move(*name), std::move(*json), *updated});
     }
-    auto active = get_setting_on(db, watchlists ? "watchlist_id" : "layout_id");
+    auto active = get_setting_on(db, watchlists ? setting_key::active_watchlist : setting_key::active_layout);
     if (!active) return std::unexpected(active.error());
     if (*active)
         if (auto id = parse_active_id(**active))
@@ -116,11 +118,6 @@ StorageResult<SectionData> read_favorites(Db& db) {
     return SectionData{write_section_record(rows), rows.size()};
 }
 
-// The delivery settings that are not secret; the bot token and the SMTP
-// password stay in the credential store and never travel.
-constexpr std::string_view kDeliveryKeys[] = {"telegram_chat_id", "email_smtp_host", "email_smtp_port",
-                                              "email_smtp_user", "email_to"};
-
 StorageResult<SectionData> read_alerts(Db& db) {
     Alerts a;
     auto r = each_row(db, "SELECT json FROM alerts ORDER BY id", [&](Statement& s) -> StorageResult<void> {
@@ -129,10 +126,13 @@ StorageResult<SectionData> read_alerts(Db& db) {
         return {};
     });
     if (!r) return std::unexpected(r.error());
-    for (std::string_view key : kDeliveryKeys) {
-        ORV_TAKE(value, get_setting_on(db, key));
-        if (*value && !(*value)->empty()) a.settings.emplace(std::string(key), std::move(**value));
-    }
+    // The delivery settings travel; the secrets beside them never do.
+    for (const auto& channel : {std::span<const std::string_view>(telegram_delivery_keys),
+                                std::span<const std::string_view>(email_delivery_keys)})
+        for (std::string_view key : channel) {
+            ORV_TAKE(value, get_setting_on(db, key));
+            if (*value && !(*value)->empty()) a.settings.emplace(std::string(key), std::move(**value));
+        }
     return SectionData{write_section_record(a), a.rows.size()};
 }
 

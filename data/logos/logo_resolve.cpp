@@ -1,6 +1,7 @@
 #include "data/logos/logo_resolve.hpp"
 
 #include "base/text.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/http.hpp"
 #include "data/logos/crypto_asset.hpp"
@@ -67,8 +68,7 @@ LogoOutcome ask_logo_service(const core::Symbol& symbol, LogoNet& net) {
         if (!ascii_alnum(c) && c != '-' && c != '.') return std::nullopt;
     const std::string_view exchange = core::symbol_exchange(symbol.id);
     std::string key;
-    if (exchange == "NSE" || exchange == "NYSE" || exchange == "AMEX" || exchange == "NASDAQ")
-        key = std::string(exchange) + ":" + ticker;
+    if (exchange == "NSE" || core::is_us_stock_exchange(exchange)) key = std::string(exchange) + ":" + ticker;
     else if (exchange == "BSE") key = ticker + ".BO";
     else return std::nullopt;
     HttpRequest request;

@@ -6,6 +6,7 @@
 #include "data/http.hpp"
 #include "data/overview/crypto_symbols.hpp"
 #include "data/overview/yahoo_quotes.hpp"
+#include "data/providers/yahoo/ticker.hpp"
 #include "data/rotating_hosts.hpp"
 
 #include "data/json.hpp"
@@ -167,7 +168,7 @@ std::optional<MoverRow> parse_mover_row(const json& q) {
 std::vector<MoverRow> nse_mover_rows(const QuoteMap& quotes) {
     std::vector<MoverRow> out;
     for (std::string_view ticker : kNseMovers) {
-        const auto it = quotes.find(std::string(ticker) + ".NS");
+        const auto it = quotes.find(yahoo_nse_ticker(ticker));
         if (it == quotes.end()) continue;
         const auto pc = derive_prev_close(it->second, true);
         if (!pc) continue;
@@ -240,13 +241,7 @@ std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList
                                     "/v1/finance/screener/predefined/saved?scrIds=" + screener + "&count=30";
             auto reply = data_http_get(config.agent, url);
             if (!reply) return std::unexpected(mover_error_text(reply.error()));
-            const json* quotes = nullptr;
-            if (reply->is_object())
-                if (auto f = reply->find("finance"); f != reply->end() && f->is_object())
-                    if (auto r = f->find("result");
-                        r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
-                        if (auto q = (*r)[0].find("quotes"); q != (*r)[0].end() && q->is_array()) quotes = &*q;
-            if (quotes)
+            if (const json* quotes = yahoo_screener_quotes(*reply))
                 for (const json& q : *quotes)
                     if (auto row = parse_mover_row(q)) out.rows.push_back(std::move(*row));
             if (out.rows.empty()) return std::unexpected("Yahoo didn't send a list this time. Try again later.");
@@ -254,7 +249,7 @@ std::expected<MoversRows, std::string> load_movers(MoverMarket market, MoverList
         }
         case MoverMarket::India: {
             std::vector<std::string> symbols;
-            for (std::string_view t : kNseMovers) symbols.push_back(std::string(t) + ".NS");
+            for (std::string_view t : kNseMovers) symbols.push_back(yahoo_nse_ticker(t));
             out.rows = nse_mover_rows(fetch_spark_quotes(symbols, "5d", config.agent));
             if (out.rows.empty()) return std::unexpected("Yahoo didn't send prices this time. Try again later.");
             const bool ranked = std::ranges::any_of(out.rows, [](const MoverRow& r) { return r.volume > 0; });

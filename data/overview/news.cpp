@@ -1,6 +1,7 @@
 #include "data/overview/news.hpp"
 
 #include "base/text.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/http.hpp"
 #include "data/providers/yahoo/ticker.hpp"
@@ -102,7 +103,7 @@ NewsPlan news_plan(const core::Symbol& symbol, const NewsHosts& hosts) {
         plan.terms.push_back(std::move(t));
 
     const std::string_view ex = core::symbol_exchange(symbol.id);
-    const bool india = ex == "NSE" || ex == "BSE";
+    const bool india = core::is_indian_exchange(ex);
     using Kind = NewsPlan::Task::Kind;
     const std::string quoted = "\"" + plan.subject + "\"";
     auto feed = [&](const std::string& host, std::string_view path, std::string_view name, bool keep_all) {

@@ -3,6 +3,7 @@
 #include "data/overview/overview_files.hpp"
 #include "data/overview/period_returns.hpp"
 #include "data/overview/yahoo_quotes.hpp"
+#include "data/providers/yahoo/ticker.hpp"
 #include "data/reply_json.hpp"
 
 #include "data/json.hpp"
@@ -106,7 +107,7 @@ Fetched<OverviewData> yahoo_screener_pages(OverviewMarket market, const std::vec
     std::vector<std::string> symbols;
     symbols.reserve(constituents.size());
     for (const Constituent& c : constituents)
-        symbols.push_back(market == OverviewMarket::India ? c.symbol + ".NS" : c.symbol);
+        symbols.push_back(market == OverviewMarket::India ? yahoo_nse_ticker(c.symbol) : c.symbol);
     const QuoteMap quotes = fetch_spark_quotes(symbols, "2y", config.agent);
     if (quotes.empty())
         return std::unexpected(FetchError::failed("Yahoo didn't send prices this time. Try again in a minute."));
@@ -130,13 +131,8 @@ Fetched<OverviewData> yahoo_screener_pages(OverviewMarket market, const std::vec
                 auto reply = data_http_get(config.agent, url);
                 if (!reply) break;
                 const auto page = parse_quote_response(*reply);
-                bool empty = true;
-                if (reply->is_object())
-                    if (auto f = reply->find("finance"); f != reply->end() && f->is_object())
-                        if (auto r = f->find("result");
-                            r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object())
-                            if (auto qs = (*r)[0].find("quotes"); qs != (*r)[0].end() && qs->is_array())
-                                empty = qs->empty();
+                const json* quotes = yahoo_screener_quotes(*reply);
+                const bool empty = !quotes || quotes->empty();
                 if (page)
                     for (const MarketCapQuote& q : *page)
                         if (wanted.erase(q.symbol)) {

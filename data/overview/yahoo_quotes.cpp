@@ -15,19 +15,25 @@ using nlohmann::json;
 constexpr std::size_t kQuoteChunk = 50;
 
 const json* quote_rows_of(const json& reply) {
+    if (const json* rows = yahoo_screener_quotes(reply)) return rows;
     if (!reply.is_object()) return nullptr;
-    if (auto f = reply.find("finance"); f != reply.end() && f->is_object()) {
-        if (auto r = f->find("result"); r != f->end() && r->is_array() && !r->empty() && (*r)[0].is_object()) {
-            const json& first = (*r)[0];
-            if (auto q = first.find("quotes"); q != first.end() && q->is_array()) return &*q;
-        }
-    }
     if (auto q = reply.find("quoteResponse"); q != reply.end() && q->is_object())
         if (auto r = q->find("result"); r != q->end() && r->is_array()) return &*r;
     return nullptr;
 }
 
 }  // namespace
+
+const json* yahoo_screener_quotes(const json& reply) {
+    if (!reply.is_object()) return nullptr;
+    const auto f = reply.find("finance");
+    if (f == reply.end() || !f->is_object()) return nullptr;
+    const auto r = f->find("result");
+    if (r == f->end() || !r->is_array() || r->empty() || !(*r)[0].is_object()) return nullptr;
+    const json& first = (*r)[0];
+    const auto q = first.find("quotes");
+    return q != first.end() && q->is_array() ? &*q : nullptr;
+}
 
 std::string_view yahoo_exchange_name(std::string_view code) {
     if (code.size() != 3) return {};

@@ -28,6 +28,9 @@ struct MarketCapQuote {
 std::string_view yahoo_exchange_name(std::string_view code);
 
 std::optional<MarketCapQuote> parse_quote_row(const nlohmann::json& value);
+// The rows of a screener reply ("finance" -> "result"[0] -> "quotes", a list);
+// null when the reply is not of that shape.
+const nlohmann::json* yahoo_screener_quotes(const nlohmann::json& reply);
 // The screener shape ("finance" -> "result"[0] -> "quotes") or the quote
 // shape ("quoteResponse" -> "result"); nothing when the reply has neither.
 std::optional<std::vector<MarketCapQuote>> parse_quote_response(const nlohmann::json& reply);

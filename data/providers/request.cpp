@@ -2,6 +2,7 @@
 #include "data/reply_json.hpp"
 
 #include "data/resample.hpp"
+#include "series/civil_date.hpp"
 
 #include <date/date.h>
 #include <date/tz.h>
@@ -14,9 +15,6 @@
 namespace orv::data {
 
 namespace {
-
-constexpr std::int64_t kMinInstant = -377'705'023'201'000;
-constexpr std::int64_t kMaxInstant = 253'402'207'200'000;
 
 bool read_digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
     if (at + n > s.size()) return false;
@@ -65,7 +63,7 @@ Fetched<nlohmann::json> provider_json_get(const HttpAgent& agent, std::string_vi
 }
 
 std::string format_rfc3339_utc(std::int64_t ms) {
-    if (ms < kMinInstant || ms > kMaxInstant) return {};
+    if (!series::has_civil_date(ms)) return {};
     std::int64_t s = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     auto tp = date::sys_seconds(std::chrono::seconds(s));
     return date::format("%Y-%m-%dT%H:%M:%SZ", tp);
@@ -117,7 +115,7 @@ std::optional<std::int64_t> rfc3339_to_ms(std::string_view t) {
 }
 
 std::int64_t utc_offset_ms(std::int64_t ms, const date::time_zone* zone) {
-    if (zone == nullptr || ms < kMinInstant || ms > kMaxInstant) return 0;
+    if (zone == nullptr || !series::has_civil_date(ms)) return 0;
     try {
         auto tp = date::sys_seconds(std::chrono::seconds(ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000)));
         return static_cast<std::int64_t>(zone->get_info(tp).offset.count()) * 1000;

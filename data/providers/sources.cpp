@@ -1,5 +1,7 @@
 #include "data/providers/sources.hpp"
 
+#include "core/markets.hpp"
+
 #include "data/providers/alpaca/bars.hpp"
 #include "data/providers/hosts.hpp"
 #include "data/providers/ibkr/ibkr.hpp"
@@ -24,9 +26,9 @@ SourcePtr stock_provider_source(std::string_view exchange, const ProviderCredent
         HttpAgent agent = gateway_http_agent(url);
         return std::make_shared<IbkrSource>(std::move(url), std::move(agent));
     }
-    if ((exchange == "NSE" || exchange == "BSE") && creds.upstox_token)
+    if (core::is_indian_exchange(exchange) && creds.upstox_token)
         return std::make_shared<UpstoxSource>(UpstoxConfig{*creds.upstox_token, {}, {}}, data_http_agent());
-    if ((exchange == "NYSE" || exchange == "AMEX" || exchange == "NASDAQ") && creds.alpaca) {
+    if (core::is_us_stock_exchange(exchange) && creds.alpaca) {
         AlpacaConfig c{creds.alpaca->key_id, creds.alpaca->secret, creds.alpaca->sip, hosts.alpaca_data,
                        hosts.alpaca_stream};
         return std::make_shared<AlpacaSource>(std::move(c), data_http_agent());

@@ -25,7 +25,7 @@ Fetched<CandlePeriod> candle_period(core::Timeframe tf) {
     for (const auto& p : kPeriods)
         if (p.timeframe == tf) return p;
     return std::unexpected(
-        FetchError::failed(fmt::format("tastytrade has no {}{} candles.", tf.count, core::unit_letter(tf.unit))));
+        FetchError::failed(fmt::format("tastytrade has no {} candles.", core::format_timeframe(tf))));
 }
 
 std::vector<core::Timeframe> tastytrade_timeframes() {

@@ -2,6 +2,7 @@
 
 #include "core/symbol_text.hpp"
 #include "data/http.hpp"
+#include "data/reconnect_backoff.hpp"
 #include "data/tastytrade/feed.hpp"
 #include "data/tastytrade/lookups.hpp"
 
@@ -154,14 +155,12 @@ void tastytrade_watchlist_thread(std::vector<std::string> symbol_ids, std::share
                                  std::shared_ptr<DxlinkConnectionCount> count, QuotesLoopConfig config) {
     const base::Clock& clock = config.ws.clock ? *config.ws.clock : base::system_clock();
     const std::stop_token stop = active ? active->stop_token() : std::stop_token();
-    std::chrono::milliseconds backoff{1'000};
+    ReconnectBackoff backoff;
     while (active_now(active)) {
         const auto started = clock.mono();
         (void)dxlink_quotes_loop(*client, *count, symbol_ids, active, quotes, config);
         const auto ended = clock.mono();
-        if (ended - started > std::chrono::seconds(60)) backoff = std::chrono::milliseconds(1'000);
-        if (!clock.sleep_until(ended + backoff, stop)) return;
-        backoff = std::min(backoff, std::chrono::milliseconds(15'000)) * 2;
+        if (!clock.sleep_until(ended + backoff.after_attempt(ended - started), stop)) return;
     }
 }
 

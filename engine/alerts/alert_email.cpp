@@ -402,13 +402,14 @@ std::uint16_t smtp_port_from_text(std::string_view text) {
 
 std::optional<EmailSettings> email_settings(core::Workspace& ws) {
     EmailSettings s;
-    auto host = stored_text(ws, "email_smtp_host");
+    auto host = stored_text(ws, core::setting_key::email_smtp_host);
     if (!host) return std::nullopt;
     s.host = std::move(*host);
-    if (auto port = core::get_setting(ws, "email_smtp_port"); port && *port) s.port = smtp_port_from_text(**port);
-    auto user = stored_text(ws, "email_smtp_user");
+    if (auto port = core::get_setting(ws, core::setting_key::email_smtp_port); port && *port)
+        s.port = smtp_port_from_text(**port);
+    auto user = stored_text(ws, core::setting_key::email_smtp_user);
     if (!user) return std::nullopt;
-    auto to = stored_text(ws, "email_to");
+    auto to = stored_text(ws, core::setting_key::email_to);
     if (!to) return std::nullopt;
     s.user = std::move(*user);
     s.to = std::move(*to);

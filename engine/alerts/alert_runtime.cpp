@@ -6,6 +6,7 @@
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "engine/alerts/alert_trigger.hpp"
+#include "series/civil_date.hpp"
 
 #include <date/date.h>
 #include <fmt/format.h>
@@ -131,8 +132,7 @@ base::Result<void> delete_alert(AlertRuntime& rt, core::Workspace& ws, std::int6
 }
 
 std::string alert_time_text(std::int64_t ms) {
-    constexpr std::int64_t kFirst = -377'705'023'201'000, kLast = 253'402'207'200'000;
-    if (ms < kFirst || ms > kLast) return {};
+    if (!series::has_civil_date(ms)) return {};
     using namespace std::chrono;
     const sys_time<milliseconds> t{milliseconds(ms)};
     const auto day = floor<days>(t);
@@ -195,7 +195,7 @@ Fired alert_fire(AlertRuntime& rt, core::Workspace& ws, std::size_t index, doubl
                         alert.id};
         if (alert.email) job.email = email_settings(ws);
         if (alert.telegram)
-            if (auto chat = core::get_setting(ws, "telegram_chat_id"); chat && *chat && !blank(**chat))
+            if (auto chat = core::get_setting(ws, core::setting_key::telegram_chat_id); chat && *chat && !blank(**chat))
                 job.telegram_chat_id = **chat;
         rt.notifier->send(std::move(job));
     }

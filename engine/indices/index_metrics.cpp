@@ -1,6 +1,8 @@
 // The figures of a custom index and its members.
 #include "engine/indices/index_metrics.hpp"
 
+#include "base/text.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -67,7 +69,7 @@ std::string format_signed_change(IndexMetric m, double value) {
     if (!std::isfinite(value)) return "\u2014";
     if (is_margin(m)) return fmt::format("{:.1f}%", value);
     if (is_plain(m)) return fmt::format("{:.1f}", value);
-    return fmt::format("{}{:.2f}%", value > 0.0 ? "+" : "", value);
+    return base::signed_percent_text(value);
 }
 
 std::optional<float> metric_tone(IndexMetric m, double value, std::span<const double> column) {

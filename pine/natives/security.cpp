@@ -12,7 +12,7 @@
 namespace orv::pine {
 
 std::string series_key(std::string_view ticker, core::Timeframe tf) {
-    return std::string(ticker) + "|" + std::to_string(tf.count) + core::unit_letter(tf.unit);
+    return std::string(ticker) + "|" + core::format_timeframe(tf);
 }
 
 void publish_bars(PublishedBars& published, const std::string& key, std::vector<PineBar> bars) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <optional>
 
+#include "base/text.hpp"
 #include "series/builtins/common.hpp"
 #include "series/civil_date.hpp"
 
@@ -125,12 +126,7 @@ std::string format_drawn_price(double x) {
     const std::size_t dot = s.find('.');
     const std::string integer = s.substr(0, dot);
     const std::string fraction = dot == std::string::npos ? std::string() : s.substr(dot + 1);
-    std::string grouped;
-    for (std::size_t i = 0; i < integer.size(); ++i) {
-        if (i > 0 && (integer.size() - i) % 3 == 0) grouped += ',';
-        grouped += integer[i];
-    }
-    std::string out = sign + grouped;
+    std::string out = sign + base::group_thousands(integer);
     if (!fraction.empty()) out += "." + fraction;
     return out;
 }

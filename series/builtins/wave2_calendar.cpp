@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/markets.hpp"
+#include "core/sessions.hpp"
 #include "series/builtins/common.hpp"
 #include "series/builtins/wave2.hpp"
 #include "series/civil_date.hpp"
@@ -208,7 +209,9 @@ std::unique_ptr<Study> sessions_factory(const Inputs&) {
     std::vector<TradingSession> s;
     s.push_back(TradingSession{ZoneOffsets(core::find_zone("Asia/Tokyo")), 540, 900, rgba(0xF2364514)});
     s.push_back(TradingSession{ZoneOffsets(core::find_zone("Europe/London")), 480, 990, rgba(0x2962FF14)});
-    s.push_back(TradingSession{ZoneOffsets(core::find_zone("America/New_York")), 570, 960, rgba(0x08998114)});
+    s.push_back(TradingSession{ZoneOffsets(core::find_zone("America/New_York")),
+                               std::uint32_t(core::kUsRegularOpen.minutes()),
+                               std::uint32_t(core::kUsRegularClose.minutes()), rgba(0x08998114)});
     return std::make_unique<SessionsStudy>(std::move(s));
 }
 

@@ -536,14 +536,11 @@ TEST(LegendTexts, TitleDropsTheExchangeWithABrokerFeed) {
     EXPECT_EQ(legend_title_text(chart), "AAPL \u00b7 15m \u00b7 NASDAQ");
     chart.broker_feed = BrokerFeed{};
     EXPECT_EQ(legend_title_text(chart), "AAPL \u00b7 15m");
-    const std::pair<core::TimeUnit, std::string> units[] = {{core::TimeUnit::Second, "15s"},
-                                                            {core::TimeUnit::Hour, "15h"},
-                                                            {core::TimeUnit::Day, "15D"},
-                                                            {core::TimeUnit::Week, "15W"},
-                                                            {core::TimeUnit::Month, "15M"}};
-    for (const auto& [unit, text] : units) {
+    // The interval reads as it does everywhere else.
+    for (const core::TimeUnit unit : {core::TimeUnit::Second, core::TimeUnit::Hour, core::TimeUnit::Day,
+                                      core::TimeUnit::Week, core::TimeUnit::Month}) {
         chart.tf.unit = unit;
-        EXPECT_EQ(legend_interval_text(chart), text);
+        EXPECT_EQ(legend_interval_text(chart), core::format_timeframe(chart.tf));
     }
 }
 

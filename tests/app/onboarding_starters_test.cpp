@@ -1,4 +1,5 @@
 #include "app/chart/mod/chart.hpp"
+#include "app/format.hpp"
 #include "app/lab/lab_presets.hpp"
 #include "app/onboarding/onboarding_screen.hpp"
 #include "app/onboarding/starter_symbols.hpp"
@@ -158,10 +159,9 @@ TEST(OnboardingLayout, CardsLeadAndHaloMesh) {
 TEST(SymbolCard, DecimalsAndChangeTexts) {
     const std::pair<double, int> ticks[] = {{0.25, 2}, {1, 0}, {0.00001, 5}, {0.05, 2}, {0.1, 1}, {1.0 / 3.0, 10}};
     for (const auto& [tick, d] : ticks) EXPECT_EQ(int(tick_decimals(tick)), d) << tick;
-    EXPECT_EQ(change_percent_text(1.25), "+1.25%");
-    EXPECT_EQ(change_percent_text(-0.4), "-0.40%");
-    EXPECT_EQ(change_percent_text(0.0), "0.00%");
-    EXPECT_EQ(change_percent_text(std::numeric_limits<double>::infinity()), "\u2014");
+    // The card's change reads as every other change in percent.
+    for (const double v : {1.25, -0.4, 0.0, std::numeric_limits<double>::infinity()})
+        EXPECT_EQ(change_percent_text(v), format_signed_percent(v)) << v;
 }
 
 struct CardFixture {

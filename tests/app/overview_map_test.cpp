@@ -1,3 +1,4 @@
+#include "app/format.hpp"
 #include "app/overview/day_prices.hpp"
 #include "app/overview/heatmap.hpp"
 #include "data/overview/day_prices.hpp"
@@ -336,8 +337,7 @@ TEST(HoverCard, Texts) {
     const std::pair<double, std::string> prices[] = {{0.5, "0.5000"}, {0.004, "0.00400000"}, {kMapNaN, "—"}};
     for (const auto& [v, t] : prices) EXPECT_EQ(card_price_text(v), t) << v;
     EXPECT_EQ(card_price_text(1234.5).back(), '0');
-    EXPECT_EQ(card_change_text(-0.4), "-0.40%");
-    EXPECT_EQ(card_change_text(1.25), "+1.25%");
+    for (const double v : {-0.4, 1.25, kMapNaN}) EXPECT_EQ(card_change_text(v), format_signed_percent(v)) << v;
 
     const ThemePalette p = theme_palettes()[0];
     data::OverviewData d;

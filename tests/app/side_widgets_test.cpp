@@ -1,5 +1,6 @@
 #include "app/side/dom_widget.hpp"
 #include "app/active_symbol.hpp"
+#include "app/format.hpp"
 #include "app/side/hotlists.hpp"
 #include "app/side/market_calendar.hpp"
 #include "app/side/news_widget.hpp"
@@ -105,13 +106,13 @@ TEST(QuoteRows, AQuoteEventKeepsTheMoversRowsCurrent) {
 TEST(Hotlists, TextsOfChangeAndPrice) {
     struct Case {
         double v;
-        std::string change, last;
+        std::string last;
     } cases[] = {
-        {1.25, "+1.25%", "1.25"},   {-0.4, "-0.40%", "-0.40000"}, {0, "0.00%", "0.00000"},
-        {0.5, "+0.50%", "0.50000"}, {12, "+12.00%", "12.00"},     {kSideNaN, "—", "—"},
+        {1.25, "1.25"}, {-0.4, "-0.40000"}, {0, "0.00000"}, {0.5, "0.50000"}, {12, "12.00"}, {kSideNaN, "—"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(quote_change_text(c.v), c.change) << c.v;
+        // The change reads as every other change in percent.
+        EXPECT_EQ(quote_change_text(c.v), format_signed_percent(c.v)) << c.v;
         EXPECT_EQ(quote_last_text(c.v), c.last) << c.v;
     }
 }

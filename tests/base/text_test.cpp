@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,57 @@ TEST(Text, NumbersRoundTripAndRoundCorrectly) {
     EXPECT_FALSE(parse_number("1.5x"));
     EXPECT_FALSE(parse_integer(" 1"));
     EXPECT_EQ(parse_integer("-42"), -42);
+}
+
+TEST(Text, SignedPercentText) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double percent;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {1.25, "+1.25%"},
+        {-0.4, "-0.40%"},
+        {0.0, "0.00%"},
+        {-0.0, "-0.00%"},
+        {0.004, "+0.00%"},  // the sign is the value's, not the rounded text's
+        {-0.004, "-0.00%"},
+        {5e-324, "+0.00%"},
+        {0.005, "+0.01%"},  // 0.005 is just above in binary
+        {0.125, "+0.12%"},  // an exact tie goes to the even digit
+        {99.995, "+100.00%"},
+        {-1234.5678, "-1234.57%"},  // no grouping
+        {1e20, "+100000000000000000000.00%"},
+        {std::numeric_limits<double>::quiet_NaN(), "\u2014"},
+        {kInf, "\u2014"},
+        {-kInf, "\u2014"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(signed_percent_text(c.percent), c.text) << c.percent;
+}
+
+TEST(Text, GroupThousands) {
+    struct Case {
+        std::string_view digits, grouped;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"0", "0"},
+        {"12", "12"},
+        {"999", "999"},
+        {"1000", "1,000"},
+        {"12345", "12,345"},
+        {"123456", "123,456"},
+        {"1234567", "1,234,567"},
+        {"0001000", "0,001,000"},
+        {"1797693134862315708145274237317043567980705675258449965989174768031572607800285387605895586327668781715404589"
+         "5351438246423432132688946418276846754670353751698604991057655128207624549009038932894407586850845513394230458"
+         "3236903222948165808559332123348274797826204144723168738177180919299881250404026184124858368",
+         "179,769,313,486,231,570,814,527,423,731,704,356,798,070,567,525,844,996,598,917,476,803,157,260,780,028,538,"
+         "760,589,558,632,766,878,171,540,458,953,514,382,464,234,321,326,889,464,182,768,467,546,703,537,516,986,049,"
+         "910,576,551,282,076,245,490,090,389,328,944,075,868,508,455,133,942,304,583,236,903,222,948,165,808,559,332,"
+         "123,348,274,797,826,204,144,723,168,738,177,180,919,299,881,250,404,026,184,124,858,368"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(group_thousands(c.digits), c.grouped) << c.digits;
 }
 
 TEST(Text, HexColourDigits) {

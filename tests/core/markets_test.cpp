@@ -61,6 +61,26 @@ TEST(Markets, SymbolsFindTheirMarket) {
     EXPECT_EQ(market_of_exchange("", AssetClass::Forex), Market::FuturesFx);
 }
 
+TEST(Markets, IndianAndUsStockExchanges) {
+    struct Case {
+        std::string_view code;
+        bool indian, us_stock;
+    };
+    const Case cases[] = {
+        {"NSE", true, false},   {"BSE", true, false},           {"NYSE", false, true},        {"NASDAQ", false, true},
+        {"AMEX", false, true},  {"nse", false, false},          {"Nse", false, false},        {"NSE ", false, false},
+        {"NSEX", false, false}, {"NSE:RELIANCE", false, false}, {"", false, false},           {"nyse", false, false},
+        {"ARCA", false, false}, {"CBOE", false, false},         {"TASTYTRADE", false, false}, {"SP", false, false},
+        {"IBKR", false, false}, {"YAHOO", false, false},        {"BINANCE", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_indian_exchange(c.code), c.indian) << c.code;
+        EXPECT_EQ(is_us_stock_exchange(c.code), c.us_stock) << c.code;
+        // Every Indian exchange is the India market's; no other code is.
+        EXPECT_EQ(market_of_exchange(c.code, AssetClass::Stock) == Market::India, c.indian) << c.code;
+    }
+}
+
 TEST(Markets, Zones) {
     struct Case {
         Market m;

@@ -140,6 +140,35 @@ TEST(Sessions, SessionDates) {
     EXPECT_EQ(session_of_date(Market::London, {2025, 1, 6})->close, utc({2025, 1, 6}, 16, 30));
 }
 
+// The U.S. regular hours every caller colours by, on the days that bend them:
+// the clock changes, an early close, a holiday, a weekend.
+TEST(Sessions, UsRegularHours) {
+    EXPECT_EQ(kUsRegularOpen.minutes(), 570);
+    EXPECT_EQ(kUsRegularClose.minutes(), 960);
+    EXPECT_EQ(kUsEarlyClose.minutes(), 780);
+    struct Case {
+        CivilDate d;
+        std::optional<LocalTime> close;  // none: no session
+        std::int64_t open_utc_hour;      // 13 in summer time, 14 in winter
+    };
+    const Case cases[] = {
+        {{2025, 3, 7}, kUsRegularClose, 14},   {{2025, 3, 10}, kUsRegularClose, 13},
+        {{2025, 10, 31}, kUsRegularClose, 13}, {{2025, 11, 3}, kUsRegularClose, 14},
+        {{2025, 7, 3}, kUsEarlyClose, 13},     {{2025, 11, 28}, kUsEarlyClose, 14},
+        {{2025, 12, 24}, kUsEarlyClose, 14},   {{2025, 7, 4}, std::nullopt, 0},
+        {{2025, 12, 25}, std::nullopt, 0},     {{2025, 3, 8}, std::nullopt, 0},
+        {{2025, 3, 9}, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        const auto s = session_of_date(Market::UnitedStates, c.d);
+        ASSERT_EQ(s.has_value(), c.close.has_value()) << day_number(c.d);
+        if (!s) continue;
+        EXPECT_EQ(s->open, utc(c.d, int(c.open_utc_hour), 30)) << day_number(c.d);
+        EXPECT_EQ(s->open, ny(c.d, kUsRegularOpen.hour, kUsRegularOpen.minute)) << day_number(c.d);
+        EXPECT_EQ(s->close, ny(c.d, c.close->hour, c.close->minute)) << day_number(c.d);
+    }
+}
+
 // The parts a day trades in: one for most days, two around a lunch break,
 // none when the market is closed; their ends are the day's session.
 TEST(Sessions, SessionPartsOfADate) {

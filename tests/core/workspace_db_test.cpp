@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/db.hpp"
+#include "core/export/archive.hpp"
 #include "core/workspace.hpp"
 #include "platform/file_times.hpp"
 #include "platform/folders.hpp"
@@ -83,6 +84,28 @@ TEST(WorkspaceDb, NewFolderGetsTheWholeSchemaAndConnectionSettings) {
     EXPECT_EQ(query_one(*db, "PRAGMA synchronous"), "1");
     EXPECT_EQ(query_one(*db, "PRAGMA foreign_keys"), "1");
     EXPECT_EQ(query_one(*db, "PRAGMA busy_timeout"), "5000");
+}
+
+// Every connection to the workspace waits alike for another one's write.
+TEST(WorkspaceDb, EveryConnectionWaitsTheWorkspaceBusyTimeout) {
+    test::TempDir tmp;
+    const fs::path dir = tmp / "ws";
+    using Opener = StorageResult<Db> (*)(const fs::path&);
+    struct Case {
+        const char* name;
+        Opener open;
+    };
+    const Case cases[] = {
+        {"the first connection", [](const fs::path& d) { return open_workspace_db(d); }},
+        {"a further connection", [](const fs::path& d) { return open_workspace_connection(d); }},
+        {"an export's read connection", [](const fs::path& d) { return open_workspace_in(d); }},
+    };
+    for (const Case& c : cases) {
+        auto db = c.open(dir);
+        ASSERT_TRUE(db.has_value()) << c.name << ": " << db.error().text();
+        EXPECT_EQ(query_one(*db, "PRAGMA busy_timeout"), std::to_string(kWorkspaceBusyTimeoutMs)) << c.name;
+    }
+    EXPECT_EQ(kWorkspaceBusyTimeoutMs, 5'000);
 }
 
 TEST(WorkspaceDb, ResumesFromTheStoredVersion) {

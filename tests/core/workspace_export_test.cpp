@@ -6,6 +6,7 @@
 #include "base/diag.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/reader.hpp"
+#include "core/settings.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -97,6 +98,78 @@ TEST(ExportArchive, WritesSectionsScriptsAndTheManifestLast) {
     EXPECT_EQ(m->items.at("templates"), 2u);
     EXPECT_EQ(m->python, 1u);
     EXPECT_TRUE(write_manifest(*m).starts_with(R"({"format":1,"app":"0.3.4","created":)"));
+}
+
+// The list shown last travels with its section, found by the setting that
+// keeps its id; an id that names no list is no active list.
+TEST(ExportArchive, TheActiveListComesFromItsSetting) {
+    test::TempDir tmp;
+    fill_workspace(tmp.path());
+    auto db = open_workspace_db(tmp.path());
+    ASSERT_TRUE(db) << db.error().text();
+    struct Case {
+        Section section;
+        std::string_view key, id, active;  // empty: no active list
+    };
+    const Case cases[] = {
+        {Section::Watchlists, setting_key::active_watchlist, "5", "Crypto \"hot\""},
+        {Section::Watchlists, setting_key::active_watchlist, "3", "Main"},
+        {Section::Watchlists, setting_key::active_watchlist, "7", ""},
+        {Section::Layouts, setting_key::active_layout, "7", "Day"},
+        {Section::Layouts, setting_key::active_layout, "5", ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(put_setting_on(*db, c.key, c.id));
+        const auto section = read_export_section(*db, tmp.path(), c.section);
+        ASSERT_TRUE(section) << section.error().text();
+        const auto parsed = base::json::parse_value(section->document);
+        ASSERT_TRUE(parsed && parsed->is_object()) << section->document;
+        const base::json::Value* active = parsed->find("active");
+        EXPECT_EQ(active && active->is_string() ? active->as_string() : std::string(), c.active)
+            << c.key << "=" << c.id << ": " << section->document;
+    }
+}
+
+// The alerts section carries the delivery settings of both channels, each
+// under its own key, and nothing else stored beside them.
+TEST(ExportArchive, TheAlertsSectionCarriesExactlyTheDeliverySettings) {
+    test::TempDir tmp;
+    auto db = open_workspace_db(tmp.path());
+    ASSERT_TRUE(db) << db.error().text();
+    struct Case {
+        std::string_view key;
+        bool travels;
+    };
+    const Case cases[] = {
+        {setting_key::telegram_chat_id, true},
+        {setting_key::email_smtp_host, true},
+        {setting_key::email_smtp_port, true},
+        {setting_key::email_smtp_user, true},
+        {setting_key::email_to, true},
+        {"telegram_bot_token", false},
+        {"email_smtp_password", false},
+        {"email_smtp_hosts", false},
+        {"Email_To", false},
+        {"telegram_chat_id ", false},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(put_setting_on(*db, c.key, "v:" + std::string(c.key)));
+    const auto section = read_export_section(*db, tmp.path(), Section::Alerts);
+    ASSERT_TRUE(section) << section.error().text();
+    const auto parsed = base::json::parse_value(section->document);
+    ASSERT_TRUE(parsed && parsed->is_object()) << section->document;
+    const base::json::Value* settings = parsed->find("settings");
+    ASSERT_TRUE(settings && settings->is_object()) << section->document;
+    std::size_t travelled = 0;
+    for (const Case& c : cases) {
+        const base::json::Value* v = settings->find(c.key);
+        EXPECT_EQ(v != nullptr, c.travels) << c.key;
+        if (v) {
+            EXPECT_EQ(v->as_string(), "v:" + std::string(c.key)) << c.key;
+        }
+        travelled += c.travels;
+    }
+    EXPECT_EQ(settings->as_object().size(), travelled);
+    EXPECT_EQ(std::size(telegram_delivery_keys) + std::size(email_delivery_keys), travelled);
 }
 
 TEST(ExportArchive, LinksAndPipesInTheScriptsFolderAreLeftOutWithANote) {

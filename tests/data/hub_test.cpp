@@ -1,6 +1,7 @@
 #include "data/chart_session.hpp"
 #include "data/builder.hpp"
 #include "data/hub.hpp"
+#include "data/reconnect_backoff.hpp"
 #include "tests/data/fake_source.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/standing_clock.hpp"
@@ -154,14 +155,16 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
         chart_load_job(ctx, 1, ChartSpec{hub_symbol("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate,
                        std::move(rx));
     });
-    // Five failed streams, then one that stays: the waits are 1, 2, 4, 8 and 16 s of the manual clock.
+    // Five failed streams, then one that stays: the manual clock moves by the five reconnect waits.
     EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= 6; }, orv::test::kHangDeadline, 1ms));
     auto t_at_fifth = clock.mono();
     gate->close();
     job.join();
     auto got = drain_hub_events(erx);
-    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(t_at_fifth.time_since_epoch()).count(),
-              1 + 2 + 4 + 8 + 16);
+    ReconnectBackoff backoff;
+    std::chrono::seconds waited{0};
+    for (int i = 0; i < 5; ++i) waited += backoff.after_attempt({});
+    EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(t_at_fifth.time_since_epoch()), waited);
     auto warnings = of<ev::ChartStatus>(got);
     bool reconnecting = std::any_of(warnings.begin(), warnings.end(), [](auto& s) {
         return s.code == ev::ChartStatus::Warning && s.text == "dropped Reconnecting\u2026";

@@ -289,6 +289,41 @@ TEST(MoverSymbols, OnlyKnownExchangeCodes) {
     }
 }
 
+// The screener list and the quote list are two shapes of one reply: every
+// reader of either goes through these two functions.
+TEST(YahooQuoteReply, ScreenerAndQuoteShapes) {
+    struct Case {
+        const char* reply;
+        int screener_rows;  // -1: not the screener shape
+        int quote_rows;     // -1: neither shape
+    };
+    const Case cases[] = {
+        {R"({"finance":{"result":[{"quotes":[{"symbol":"A","marketCap":1},{"symbol":"B"}]}]}})", 2, 1},
+        {R"({"finance":{"result":[{"quotes":[]}]}})", 0, 0},
+        {R"({"finance":{"result":[{"quotes":[]},{"quotes":[{"symbol":"A","marketCap":1}]}]}})", 0, 0},
+        {R"({"finance":{"result":[]}})", -1, -1},
+        {R"({"finance":{"result":[7]}})", -1, -1},
+        {R"({"finance":{"result":{"quotes":[]}}})", -1, -1},
+        {R"({"finance":{"result":[{"quotes":{}}]}})", -1, -1},
+        {R"({"finance":{"result":null,"error":{"code":"Not Found"}}})", -1, -1},
+        {R"({"finance":[]})", -1, -1},
+        {R"({"quoteResponse":{"result":[{"symbol":"A","marketCap":2}]}})", -1, 1},
+        {R"({"quoteResponse":{"result":[]}})", -1, 0},
+        {R"({"quoteResponse":{"result":{}}})", -1, -1},
+        {R"({"finance":{"result":[{}]},"quoteResponse":{"result":[{"symbol":"A","marketCap":2}]}})", -1, 1},
+        {R"([{"finance":{"result":[{"quotes":[]}]}}])", -1, -1},
+        {R"("finance")", -1, -1},
+        {R"({})", -1, -1},
+    };
+    for (const Case& c : cases) {
+        const nlohmann::json reply = nlohmann::json::parse(c.reply);
+        const nlohmann::json* rows = yahoo_screener_quotes(reply);
+        EXPECT_EQ(rows ? int(rows->size()) : -1, c.screener_rows) << c.reply;
+        const auto quotes = parse_quote_response(reply);
+        EXPECT_EQ(quotes ? int(quotes->size()) : -1, c.quote_rows) << c.reply;
+    }
+}
+
 TEST(MoverSort, TotalOrderStableAndCut) {
     std::vector<MoverRow> rows;
     for (int i = 0; i < 40; ++i) rows.push_back({nse_mover_symbol(std::to_string(i)), 1, double(i % 3), 1});

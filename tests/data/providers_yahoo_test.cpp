@@ -47,6 +47,26 @@ TEST(YahooTicker, MapsChartIdsToYahooTickers) {
     for (const auto& c : cases) EXPECT_EQ(yahoo_ticker_for(c.id), c.ticker) << c.id;
 }
 
+// The lists of NSE shares by bare ticker (the movers, the stock overview) ask
+// Yahoo by this name; only a whole symbol id can name an index.
+TEST(YahooTicker, NseSharesByBareTicker) {
+    struct {
+        const char* ticker;
+        const char* yahoo;
+        bool same_as_id;  // what the symbol id "NSE:<ticker>" gives
+    } cases[] = {
+        {"TCS", "TCS.NS", true},
+        {"M&M", "M&M.NS", true},
+        {"BAJAJ-AUTO", "BAJAJ-AUTO.NS", true},
+        {"NIFTY", "NIFTY.NS", false},  // "NSE:NIFTY" is the index
+        {"", ".NS", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(yahoo_nse_ticker(c.ticker), c.yahoo) << c.ticker;
+        EXPECT_EQ(yahoo_ticker_for(std::string("NSE:") + c.ticker) == c.yahoo, c.same_as_id) << c.ticker;
+    }
+}
+
 TEST(YahooTicker, PercentEncodesEverythingButUnreservedBytes) {
     struct Case {
         const char* in;

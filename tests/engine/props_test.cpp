@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 namespace orv::engine {
 namespace {
@@ -113,6 +116,54 @@ TEST(StrategyProps, JsonFormAndDiff) {
     edited.mintick = 5;  // not part of the stored form
     EXPECT_EQ(base::json::to_compact(save_strategy_props_diff(edited, declared)),
               "{\"default_qty_type\":\"cash\",\"slippage\":2}");
+}
+
+// The list of properties is the stored form's: the writer writes each key
+// with a value of its kind and nothing else, the reader reads each one, and
+// every range belongs to a numeric key of the list.
+TEST(StrategyProps, TheKeyListIsTheStoredForm) {
+    struct Case {
+        std::string_view key;
+        const char* value;  // differs from the default
+    };
+    const Case cases[] = {
+        {"initial_capital", "5000.0"},
+        {"default_qty_type", "\"cash\""},
+        {"default_qty_value", "3.0"},
+        {"pyramiding", "2"},
+        {"commission_type", "\"cash_per_order\""},
+        {"commission_value", "0.5"},
+        {"slippage", "4"},
+        {"process_orders_on_close", "true"},
+        {"margin_long", "25.0"},
+        {"margin_short", "30.0"},
+    };
+    ASSERT_EQ(std::size(cases), std::size(kStrategyPropKeys));
+    const Value written = strategy_props_to_json(StrategyProps{});
+    ASSERT_TRUE(written.is_object());
+    EXPECT_EQ(written.as_object().size(), std::size(kStrategyPropKeys));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const StrategyPropKey& k = kStrategyPropKeys[i];
+        EXPECT_EQ(cases[i].key, k.key);
+        const Value* v = written.find(std::string(k.key));
+        ASSERT_NE(v, nullptr) << k.key;
+        switch (k.kind) {
+            case StrategyPropKind::Number: EXPECT_TRUE(v->is_number()) << k.key; break;
+            case StrategyPropKind::Whole: EXPECT_TRUE(v->is_unsigned() || v->is_signed()) << k.key; break;
+            case StrategyPropKind::Text: EXPECT_TRUE(v->is_string()) << k.key; break;
+            case StrategyPropKind::Flag: EXPECT_TRUE(v->is_bool()) << k.key; break;
+        }
+        Value declaration = Value::object();
+        declaration.set(std::string(k.key), J(cases[i].value));
+        const Value read = strategy_props_to_json(strategy_props_from_declaration(declaration, 0.01, 0));
+        EXPECT_EQ(base::json::to_compact(*read.find(std::string(k.key))), cases[i].value) << k.key;
+    }
+    for (const PropBounds& b : kStrategyPropBounds) {
+        const auto* k =
+            std::ranges::find_if(kStrategyPropKeys, [&](const StrategyPropKey& x) { return x.key == b.key; });
+        ASSERT_NE(k, std::end(kStrategyPropKeys)) << b.key;
+        EXPECT_TRUE(k->kind == StrategyPropKind::Number || k->kind == StrategyPropKind::Whole) << b.key;
+    }
 }
 
 TEST(StrategyProps, QuantityStepOfTheSymbol) {

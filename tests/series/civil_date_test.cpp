@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace orv::series {
 namespace {
 
@@ -38,6 +41,29 @@ TEST(CivilDate, EveryDayOfTheDatedRangeRoundTrips) {
         ASSERT_TRUE(next_day || c.day == 1) << d;
         prev = c;
     }
+}
+
+// Every reader of an instant's date (bar and trade times, the lab's and the
+// alerts' dates, the data requests, the cache's clean-up) asks this range.
+TEST(CivilDate, TheDatedRangeIncludesBothEnds) {
+    struct Case {
+        std::int64_t ms;
+        bool dated;
+    };
+    const Case cases[] = {
+        {0, true},
+        {kMinDatedMs, true},
+        {kMinDatedMs - 1, false},
+        {kMaxDatedMs, true},
+        {kMaxDatedMs + 1, false},
+        {-62'135'596'800'000, true},   // 0001-01-01
+        {253'402'300'800'000, false},  // 10000-01-01
+        {std::numeric_limits<std::int64_t>::min(), false},
+        {std::numeric_limits<std::int64_t>::max(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(has_civil_date(c.ms), c.dated) << c.ms;
+    EXPECT_EQ(civil_from_days(floor_days(kMinDatedMs)).year, -9999);
+    EXPECT_EQ(civil_from_days(floor_days(kMaxDatedMs)), (CivilDate{9999, 12, 30}));
 }
 
 TEST(CivilDate, LeapYearsAndFloorDays) {

@@ -2,6 +2,7 @@
 
 #include "app/chart/draw/measure_text.hpp"
 #include "app/format.hpp"
+#include "series/bar_fields.hpp"
 
 #include <fmt/format.h>
 
@@ -133,8 +134,7 @@ std::optional<MeasureLabel> info_line_label(const Drawing& d, const PaneMapping&
         return std::nullopt;
     const double p0 = d.pts[0].p, p1 = d.pts[1].p, diff = p1 - p0, pct = diff / p0 * 100.0;
     const double n = std::round(std::fabs(m.time_to_bar_index(d.pts[1].t) - m.time_to_bar_index(d.pts[0].t)));
-    const std::string percent =
-        std::isfinite(pct) ? fmt::format("{}{:.2f}%", pct > 0 ? "+" : "", pct) : std::string(kMissing);
+    const std::string percent = format_signed_percent(pct);
     const std::string price = format_decimals(diff, m.decimals);
     std::string text = fmt::format("{}{} ({}) \u00b7 {} {}", diff > 0 ? "+" : "", price, percent, std::int64_t(n),
                                    n == 1.0 ? "bar" : "bars");
@@ -454,7 +454,7 @@ std::optional<std::size_t> vwap_start_bar(const Drawing& d, const PaneMapping& m
     return std::size_t(std::clamp(std::round(m.time_to_bar_index(d.pts[0].t)), 0.0, last));
 }
 
-double typical_price(const Bar& b) { return (b.high + b.low + b.close) / 3.0; }
+double typical_price(const Bar& b) { return series::hlc3_of(b.high, b.low, b.close); }
 
 }  // namespace
 

@@ -30,8 +30,7 @@ std::string range_percent_text(double from, double to) {
     // rather than a made-up 0.00 %.
     if (from == 0.0) return std::string(kMissing);
     const double pc = (to - from) / from * 100.0;
-    if (!std::isfinite(pc)) return std::string(kMissing);
-    return fmt::format("{}{:.2f}%", pc > 0.0 ? "+" : "", pc);
+    return format_signed_percent(pc);
 }
 
 namespace {
@@ -58,8 +57,7 @@ void paint_range_measure(const DrawPaint& p) {
     const double p0 = d.pts[0].p, p1 = d.pts[1].p, dp = p1 - p0;
     const double bars = std::round(p.mapping.time_to_bar_index(d.pts[1].t) - p.mapping.time_to_bar_index(d.pts[0].t));
     const std::int64_t n = saturate_ms(bars);
-    const std::string price =
-        std::isfinite(dp) ? fmt::format("{:.{}f}", dp, int(p.mapping.decimals)) : std::string(kMissing);
+    const std::string price = format_decimals(dp, p.mapping.decimals);
     const std::string percent = range_percent_text(p0, p1);
     const std::string span = span_duration_text(d.pts[0].t, d.pts[1].t);
     std::string text;

@@ -3,6 +3,7 @@
 
 #include "app/chart/mod/brick_builder.hpp"
 #include "app/chart/mod/chart.hpp"
+#include "series/bar_fields.hpp"
 #include "series/civil_date.hpp"
 #include "series/ta.hpp"
 
@@ -43,7 +44,7 @@ Bar heikin_ashi_bar(const Bar& raw, double prev_open, double prev_close) {
     Bar b;
     b.time = raw.time;
     b.volume = raw.volume;
-    b.close = (raw.open + raw.high + raw.low + raw.close) * 0.25;
+    b.close = series::ohlc4_of(raw.open, raw.high, raw.low, raw.close);
     b.open = (prev_open + prev_close) * 0.5;
     b.high = series::nan_max(series::nan_max(raw.high, b.open), b.close);
     b.low = series::nan_min(series::nan_min(raw.low, b.open), b.close);

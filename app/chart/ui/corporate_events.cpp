@@ -6,6 +6,7 @@
 #include "app/chart/view/frame.hpp"
 #include "app/chart/view/primitives.hpp"
 #include "app/format.hpp"
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/resample.hpp"
 
@@ -113,7 +114,7 @@ std::optional<std::string> paint_corporate_events(Painter& painter, const Chart&
     const PaneLayout& main = frame.main();
     const data::ChartEventsData& events = *chart.corporate_events;
     const std::string_view exchange = core::symbol_exchange(chart.symbol.id);
-    const bool indian = exchange == "NSE" || exchange == "BSE";
+    const bool indian = core::is_indian_exchange(exchange);
     const float y = main.rect.max.y - 13.0f;
     // Daily and longer bars are stamped at 00:00 UTC of their date: their day
     // is the UTC one (in the exchange's zone a western market's bar would fall

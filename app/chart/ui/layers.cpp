@@ -12,6 +12,7 @@
 #include "app/chart/ui/study_plots.hpp"
 #include "app/chart/view/study_view.hpp"
 #include "core/markets.hpp"
+#include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
 #include "series/civil_date.hpp"
 
@@ -84,8 +85,7 @@ double band_maximum(const StudyEntry& s, std::size_t first, std::size_t last) {
 }  // namespace
 
 std::string watermark_text(const Chart& chart) {
-    return fmt::format("{}, {}{}", core::symbol_ticker(chart.symbol.id), chart.tf.count,
-                       core::unit_letter(chart.tf.unit));
+    return fmt::format("{}, {}", core::symbol_ticker(chart.symbol.id), core::format_timeframe(chart.tf));
 }
 
 float watermark_size(float pane_width) { return std::clamp(pane_width / 12.0f, 18.0f, 56.0f); }
@@ -102,7 +102,7 @@ void extended_hours_runs(const Chart& chart, std::size_t first, std::size_t last
         const auto t = civil_time_in_zone(chart.bars[i].time, zone);
         if (!t) continue;
         const int m = t->hour * 60 + t->minute;
-        const int tint = m < 570 ? 0 : m >= 960 ? 1 : -1;
+        const int tint = m < core::kUsRegularOpen.minutes() ? 0 : m >= core::kUsRegularClose.minutes() ? 1 : -1;
         if (tint < 0) continue;
         const bool after = tint == 1;
         if (!out.empty() && out.back().after_hours == after && out.back().last + 1 == i) out.back().last = i;

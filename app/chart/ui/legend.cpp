@@ -85,18 +85,7 @@ std::string legend_extended_tip(const Chart& chart, const std::string& market) {
 
 }  // namespace
 
-std::string legend_interval_text(const Chart& chart) {
-    char unit = 'm';
-    switch (chart.tf.unit) {
-        case core::TimeUnit::Second: unit = 's'; break;
-        case core::TimeUnit::Minute: unit = 'm'; break;
-        case core::TimeUnit::Hour: unit = 'h'; break;
-        case core::TimeUnit::Day: unit = 'D'; break;
-        case core::TimeUnit::Week: unit = 'W'; break;
-        case core::TimeUnit::Month: unit = 'M'; break;
-    }
-    return fmt::format("{}{}", chart.tf.count, unit);
-}
+std::string legend_interval_text(const Chart& chart) { return core::format_timeframe(chart.tf); }
 
 std::string legend_title_text(const Chart& chart) {
     const std::string_view ticker = core::symbol_ticker(chart.symbol.id);

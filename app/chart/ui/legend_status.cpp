@@ -132,7 +132,7 @@ std::optional<std::string> india_listing_note(const Chart& chart, std::int64_t n
     const std::vector<Bar>& source = chart.raw_bars;
     if (source.empty() || chart.symbol.kind != core::AssetClass::Stock) return std::nullopt;
     const std::string_view exchange = core::symbol_exchange(chart.symbol.id);
-    if (exchange != "NSE" && exchange != "BSE") return std::nullopt;
+    if (!core::is_indian_exchange(exchange)) return std::nullopt;
     const auto u = chart.tf.unit;
     const bool daily = u == core::TimeUnit::Day;
     if (exchange == "BSE" && (daily || u == core::TimeUnit::Week || u == core::TimeUnit::Month) && source.size() < 3)

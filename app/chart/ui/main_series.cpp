@@ -1,6 +1,7 @@
 #include "app/chart/ui/main_series.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/format.hpp"
 #include "app/chart/view/colors.hpp"
 #include "app/chart/view/primitives.hpp"
 #include "app/chart/view/study_view.hpp"
@@ -244,9 +245,7 @@ void paint_high_low(Painter& painter, PaintScratch& s, const Chart& chart, const
     if (view.bar_spacing < 38.0f) return;
     const int decimals = chart_price_decimals(chart);
     const FontSpec font{FontFamily::Proportional, 10.5f};
-    auto text = [&](double v) {
-        return std::isfinite(v) ? fmt::format("{:.{}f}", v, decimals) : std::string(kMissing);
-    };
+    auto text = [&](double v) { return format_decimals(v, std::uint64_t(decimals)); };
     for (std::size_t i = first; i <= last; ++i) {
         const float x = snap_to_pixel(view.bar_to_x(i), ppp);
         paint_text_at(painter, {x, py(bars[i].high) - 2.0f}, 0.5f, 1.0f, font, c, text(bars[i].high));

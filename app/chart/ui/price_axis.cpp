@@ -1,6 +1,7 @@
 #include "app/chart/ui/price_axis.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/format.hpp"
 #include "app/chart/view/axis_values.hpp"
 #include "app/chart/view/colors.hpp"
 #include "app/chart/view/primitives.hpp"
@@ -18,9 +19,7 @@ namespace orv::app {
 
 namespace {
 
-std::string fixed(double v, int decimals) {
-    return std::isfinite(v) ? fmt::format("{:.{}f}", v, decimals) : std::string(kMissing);
-}
+std::string fixed(double v, int decimals) { return format_decimals(v, std::uint64_t(std::max(decimals, 0))); }
 
 double snap_zero(double v, double step) { return std::fabs(v) < step * 1e-6 ? 0.0 : v; }
 

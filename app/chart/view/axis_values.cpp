@@ -49,9 +49,7 @@ double log_axis_ticks(double lo, double hi, float length, std::vector<double>& o
 
 std::string format_percent_change(bool in_percent, double base, double value, std::uint16_t decimals) {
     if (in_percent) {
-        const double change = (value / base - 1.0) * 100.0;
-        if (!std::isfinite(change)) return std::string(kMissing);
-        return fmt::format("{}{:.2f}%", change > 0.0 ? "+" : "", change);
+        return format_signed_percent((value / base - 1.0) * 100.0);
     }
     if (!std::isfinite(value)) return std::string(kMissing);
     return fmt::format("{:.{}f}", value, decimals);

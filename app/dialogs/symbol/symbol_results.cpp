@@ -60,8 +60,7 @@ void highlighted_text(Painter& painter, FontSpec font, float x, float cy, std::s
 
 std::string change_text(double last, double prev_close) {
     const double pct = (last / prev_close - 1.0) * 100.0;
-    if (!std::isfinite(pct)) return "\u2014";
-    return fmt::format("{}{:.2f}%", pct > 0 ? "+" : "", pct == 0.0 ? 0.0 : pct);
+    return format_signed_percent(pct == 0.0 ? 0.0 : pct);
 }
 
 SymbolRowsOut symbol_search_results(DialogEnv& env, const SymbolResultsContext& cx, const std::vector<ResultRow>& rows,

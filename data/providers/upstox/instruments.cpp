@@ -4,6 +4,7 @@
 // on the condition, and a list that failed is fetched again later.
 #include "data/providers/upstox/upstox.hpp"
 
+#include "core/markets.hpp"
 #include "core/symbol_text.hpp"
 #include "data/providers/hosts.hpp"
 
@@ -180,7 +181,7 @@ Fetched<std::string> UpstoxSource::instrument_key(std::string_view id) const {
         // Only a list that is missing can still hold the symbol.
         bool missing = false;
         for (int i = 0; i < 2; ++i)
-            if (!m.loaded[i] && (ex == kExchanges[i] || (ex != "NSE" && ex != "BSE"))) missing = true;
+            if (!m.loaded[i] && (ex == kExchanges[i] || !core::is_indian_exchange(ex))) missing = true;
         if (!missing || round > 0) {
             if (missing && m.failure) return std::unexpected(*m.failure);
             return std::unexpected(FetchError::failed(fmt::format("Upstox doesn't list {}.", id)));

@@ -222,7 +222,7 @@ Fetched<YahooChart> read_yahoo_chart(const json& reply, std::string_view symbol_
             out.bars = std::move(*repaired);
     }
     const std::string_view exchange = core::symbol_exchange(symbol_id);
-    if (daily && (exchange == "NSE" || exchange == "BSE")) complete_indian_day(out.bars, out.meta);
+    if (daily && core::is_indian_exchange(exchange)) complete_indian_day(out.bars, out.meta);
 
     if (out.meta.data_granularity) {
         const std::string& g = *out.meta.data_granularity;

@@ -74,7 +74,7 @@ std::optional<Bar> quote_bar(QuoteBar& live, const YahooChart& chart, core::Time
 Fetched<void> YahooSource::stream(const core::Symbol& symbol, core::Timeframe tf, const StreamSink& sink) const {
     const base::Clock& clock = agent_.clock();
     const std::string_view ex = core::symbol_exchange(symbol.id);
-    const bool indian_intraday = (ex == "NSE" || ex == "BSE") && intraday_unit(tf.unit);
+    const bool indian_intraday = core::is_indian_exchange(ex) && intraday_unit(tf.unit);
     auto last_poll = clock.mono();
     std::int64_t cursor = cursor_start(tf, clock.now_ms());
     QuoteBar live;

@@ -11,7 +11,7 @@ std::string yahoo_ticker_for(std::string_view id) {
     std::string_view ex = id.substr(0, colon);
     std::string rest(id.substr(colon + 1));
     if (ex == "FX") return rest + "=X";
-    if (ex == "NSE") return rest + ".NS";
+    if (ex == "NSE") return yahoo_nse_ticker(rest);
     if (ex == "BSE") return rest + ".BO";
     if (ex == "CME" || ex == "CBOT" || ex == "COMEX" || ex == "NYMEX" || ex == "ICEUS" || ex == "ICEEUR") {
         // Only the front contract has a continuous Yahoo ticker.
@@ -21,5 +21,7 @@ std::string yahoo_ticker_for(std::string_view id) {
     }
     return rest;
 }
+
+std::string yahoo_nse_ticker(std::string_view ticker) { return std::string(ticker) + ".NS"; }
 
 }  // namespace orv::data
