@@ -9,12 +9,15 @@
 //
 //   window_check offline <orvantis> <frames> [<screenshot.png>]
 //
-// The idle form leaves the window to wait as it does for a user: the program
-// runs for <seconds>, is asked to end as a logout asks it, and every frame it
-// drew after <quiet-from> seconds is a failure, since nothing shown changes
-// once its charts have failed to connect and wait to try again (they try
-// every few seconds, each try failing as the one before). The frames it drew
-// are printed with the time and why.
+// The idle form leaves the window to wait as it does for a user on a machine
+// with no network at all: /etc/resolv.conf names a name server where nothing
+// listens, so every lookup fails at once and the charts try to reconnect on
+// their own schedule (1, 2, 4, 8, 16 and then every 30 s), each try failing as
+// the one before. The program runs for <seconds> and is asked to end as a
+// logout asks it. Once its charts have failed (well before <quiet-from>
+// seconds) nothing shown changes but the toolbar's clock, which turns with
+// the minute: any other frame drawn after <quiet-from> is a failure. The
+// frames it drew are printed with the time and why.
 //
 //   window_check offline-idle <orvantis> <seconds> <quiet-from> [<data-dir>]
 //
@@ -41,6 +44,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -125,12 +129,20 @@ std::optional<int> wait_child(pid_t pid, std::chrono::steady_clock::time_point u
     return std::nullopt;
 }
 
-std::filesystem::path make_offline_dir() {
+// A folder for one run, with a resolv.conf naming a name server on loopback
+// where nothing listens: a lookup is refused at once.
+std::filesystem::path make_refusing_dir() {
     std::string tmpl = "/tmp/orvantis-offline-XXXXXX";
     if (!::mkdtemp(tmpl.data())) return {};
     const std::filesystem::path dir = tmpl;
-    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.53\noptions timeout:30 attempts:5\n";
+    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.9\n";
     return dir;
+}
+
+// The toolbar's clock shows the minute: its repaint is a change shown.
+bool clock_frame(std::string_view line) {
+    return line.find(" repaint ") != std::string_view::npos &&
+           line.find("shell/chart_toolbar.cpp:") != std::string_view::npos;
 }
 
 }  // namespace
@@ -143,7 +155,7 @@ int offline_idle_window_check(int argc, char** argv) {
     }
     const auto seconds = std::chrono::seconds(std::strtol(argv[2], nullptr, 10));
     const long quiet_from_ms = std::strtol(argv[3], nullptr, 10) * 1000;
-    const fs::path dir = make_offline_dir();
+    const fs::path dir = make_refusing_dir();
     if (dir.empty()) return 2;
     const fs::path data = argc >= 5 ? fs::path(argv[4]) : dir / "data";
     const fs::path frames = dir / "frames.log";
@@ -179,17 +191,15 @@ int offline_idle_window_check(int argc, char** argv) {
     std::string late_lines;
     for (std::string line; std::getline(lines, line);) {
         ++drawn;
-        if (std::strtol(line.c_str(), nullptr, 10) < quiet_from_ms) continue;
+        if (std::strtol(line.c_str(), nullptr, 10) < quiet_from_ms || clock_frame(line)) continue;
         ++late;
         late_lines += "  " + line + "\n";
     }
     if (drawn == 0) fail("the window drew no frame");
     if (late > 0)
         fail("the idle window drew " + std::to_string(late) + " frames while nothing shown changed:\n" + late_lines);
-    const std::string log = read_text(data / "orvantis-diagnostics.log");
-    if (const auto at = log.rfind("window closed; "); at != std::string::npos)
-        std::printf("window_check offline-idle: %s\n", log.substr(at, log.find('\n', at) - at).c_str());
-    std::printf("window_check offline-idle: %ld frames, %ld after %ld s\n", drawn, late, quiet_from_ms / 1000);
+    std::printf("window_check offline-idle: %ld frames, %ld after %ld s besides the clock's\n", drawn, late,
+                quiet_from_ms / 1000);
     std::printf("%s", read_text(frames).c_str());
     fs::remove_all(dir, ec);
     return fail.none() ? 0 : 1;
