@@ -4,6 +4,7 @@
 #include "app/app.hpp"
 #include "app/alerts/alerts_state.hpp"
 #include "app/chart_slot.hpp"
+#include "app/connection_text.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/overview/day_prices.hpp"
 #include "app/side/hotlists.hpp"
@@ -58,6 +59,22 @@ bool takes_quote(const Chart& chart, double price, std::int64_t now_ms) {
     return now_ms < core::bar_close_ms(chart.tf, last.time);
 }
 
+// What a chart's status or a history answer says of the connection: a
+// failure blaming it says it is down, a chart loaded from its source that it
+// is up (a history answer may come from the cache alone: it tells nothing).
+void note_connection(HubEventsState& s, std::optional<bool> failed_for_connection) {
+    if (failed_for_connection) s.no_connection = *failed_for_connection;
+}
+std::optional<bool> connection_word(const ev::ChartStatus& e) {
+    if (e.code == ev::ChartStatus::Ready) return false;
+    if (e.code == ev::ChartStatus::Loading || !e.text) return std::nullopt;
+    return blames_connection(*e.text) ? std::optional<bool>(true) : std::nullopt;
+}
+std::optional<bool> connection_word(const ev::History& e) {
+    if (!e.error) return std::nullopt;
+    return blames_connection(*e.error) ? std::optional<bool>(true) : std::nullopt;
+}
+
 void on_quote(HubTargets& t, ev::Quote& q) {
     HubEventsState& s = *t.state;
     if (q.error) {
@@ -65,6 +82,7 @@ void on_quote(HubTargets& t, ev::Quote& q) {
         s.quote_errors[q.symbol_id] = std::move(*q.error);
         return;
     }
+    s.no_connection = false;
     s.quote_errors.erase(q.symbol_id);
     if (!t.demo && !s.quote_watch_set.contains(q.symbol_id)) {
         for (Chart* chart : t.charts) {
@@ -201,6 +219,7 @@ void route_hub_event(HubTargets& t, data::HubEvent event) {
                           std::is_same_v<T, ev::LotSize> || std::is_same_v<T, ev::ChartEvents>) {
                 if constexpr (std::is_same_v<T, ev::ChartReset>)
                     if (s.chart_resets.size() < 64) s.chart_resets.push_back(e.session_id);
+                if constexpr (std::is_same_v<T, ev::ChartStatus>) note_connection(s, connection_word(e));
                 route_chart_event(t, std::move(e));
             } else if constexpr (std::is_same_v<T, ev::OlderBarsDone>) {
                 // Kept for the layout replay's start, which waits for older candles.
@@ -235,6 +254,7 @@ void route_hub_event(HubTargets& t, data::HubEvent event) {
                 if (e.error && it != s.fundamentals.end() && it->second.data) return;
                 s.fundamentals[e.symbol_id] = std::move(e);
             } else if constexpr (std::is_same_v<T, ev::History>) {
+                note_connection(s, connection_word(e));
                 // For the screener's scan and the seasonality tab, by request id.
                 s.history_results[e.request_id] = std::move(e);
             } else {

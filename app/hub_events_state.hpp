@@ -40,6 +40,9 @@ struct HubEventsState {
     // Quotes by symbol id; a symbol with hub quotes never takes chart closes.
     std::unordered_map<std::string, LiveQuote> live_quotes;
     std::unordered_map<std::string, Instant> quote_times;
+    // The newest word on the data connection said it is down (a chart or a
+    // history load couldn't connect); a price or a loaded chart clears it.
+    bool no_connection = false;
     // Symbols the quote feed couldn't resolve, with the reason; a price clears it.
     std::unordered_map<std::string, std::string> quote_errors;
     std::unordered_set<std::string> quoted_symbols;

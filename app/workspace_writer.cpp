@@ -7,7 +7,10 @@
 
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
+#include <set>
+#include <utility>
 
 namespace orv::app {
 
@@ -78,6 +81,8 @@ WorkspaceWriter::WorkspaceWriter(StoreMaker make_store, std::function<void()> wa
                              [rx = std::move(rx), out = std::move(out_tx), progress = progress_,
                               make_store = std::move(make_store), wake = std::move(wake)]() mutable {
                                  std::unique_ptr<RowStore> store;
+                                 // Rows whose last write failed: the window shows that until one succeeds.
+                                 std::set<std::pair<StoredRow, std::string>> failing;
                                  while (auto first = rx.recv()) {
                                      std::vector<RowWrite> batch;
                                      batch.push_back(std::move(*first));
@@ -100,8 +105,14 @@ WorkspaceWriter::WorkspaceWriter(StoreMaker make_store, std::function<void()> wa
                                          } catch (const std::exception& e) {
                                              result = std::unexpected(core::StorageError::message(e.what()));
                                          }
+                                         // A write that went as the last ones did changes nothing
+                                         // shown: its outcome waits for the next frame.
+                                         std::pair<StoredRow, std::string> row{batch[i].table, batch[i].key};
+                                         const bool told = !result || !failing.empty();
+                                         if (result) failing.erase(row);
+                                         else failing.insert(std::move(row));
                                          out.send(RowWritten{std::move(batch[i]), std::move(result), false});
-                                         if (wake) wake();
+                                         if (told && wake) wake();
                                      }
                                      {
                                          std::lock_guard lock(progress->m);

@@ -41,8 +41,23 @@ std::uint64_t scaled_count(Timeframe chart, Timeframe base, std::uint64_t per_ra
     return std::min<std::uint64_t>(std::max<std::int64_t>(ratio, 1) * per_ratio, cap);
 }
 
+constexpr std::string_view kReconnecting = " Reconnecting\u2026";
+
+// Tells the chart its status unless it already shows it: a status sent again
+// wakes the window for a frame that looks as the one before.
 void status(ChartSession& s, std::uint64_t code, std::optional<std::string> text = std::nullopt) {
+    if (s.told && s.told->code == code && s.told->text == text) return;
+    s.told = ChartSession::Told{code, text};
     emit_hub_event(s.sink, ev::ChartStatus{code, std::move(text), s.session_id});
+}
+
+// A reload between reconnects that fails for the reason the chart shows while
+// it waits to reconnect tells it nothing new: the reconnect's own status follows.
+bool shown_while_reconnecting(const ChartSession& s, std::string_view failure) {
+    if (!s.told || s.told->code != ev::ChartStatus::Warning || !s.told->text) return false;
+    const std::string_view shown = *s.told->text;
+    return shown.size() == failure.size() + kReconnecting.size() && shown.starts_with(failure) &&
+           shown.ends_with(kReconnecting);
 }
 
 bool event_exchange(std::string_view ex) {
@@ -182,7 +197,9 @@ void load_step(ChartSession& s, const HubContext& ctx, bool& events_tried) {
         }
     }
     if (!answer) {
-        status(s, s.bars.empty() ? ev::ChartStatus::Error : ev::ChartStatus::Warning, fetch_error_text(answer.error()));
+        std::string text = fetch_error_text(answer.error());
+        if (!shown_while_reconnecting(s, text))
+            status(s, s.bars.empty() ? ev::ChartStatus::Error : ev::ChartStatus::Warning, std::move(text));
         return;
     }
     if (s.cache) (void)write_bars(*s.cache, s.cache_key, s.base_timeframe, *answer);
@@ -468,7 +485,7 @@ void chart_load_job(const HubContext& ctx, std::uint64_t session_id, ChartSpec s
             return;
         }
         std::string message = result ? std::string("The live connection closed.") : fetch_error_text(result.error());
-        status(s, ev::ChartStatus::Warning, message + " Reconnecting\u2026");
+        status(s, ev::ChartStatus::Warning, message + std::string(kReconnecting));
 
         const auto until = ended + backoff.after_attempt(ended - started);
         while (s.clock->mono() < until) {

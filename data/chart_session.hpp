@@ -76,6 +76,13 @@ struct ChartSession {
     bool exhausted = false;
     bool tastytrade = false;  // history arrives through the stream
     const base::Clock* clock = &base::system_clock();
+    // The status the chart was last told, so that a repeat (every reconnect
+    // that fails as the one before) is not sent again.
+    struct Told {
+        std::uint64_t code = 0;
+        std::optional<std::string> text;
+    };
+    std::optional<Told> told;
 };
 
 bool poll_chart_session(ChartSession& s);

@@ -37,6 +37,7 @@ void extended_without_answer(QuoteSink& sink, const core::Symbol& s, std::int64_
     if (!us_share(s)) return;
     const core::ExtendedPhase phase = core::us_extended_phase(now_ms);
     if (phase == core::ExtendedPhase::PreMarket || phase == core::ExtendedPhase::AfterHours) return;
+    if (!sink.extended_cleared.insert(s.id).second) return;
     emit_hub_event(sink.events, ev::ExtendedQuote{s.id, 0, 0, now_ms, core::ExtendedPhase::Outside});
 }
 

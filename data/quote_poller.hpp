@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -48,6 +49,9 @@ struct QuoteSink {
     QuoteForward forward;
     std::map<std::string, std::pair<double, double>, std::less<>> last_quotes;
     std::vector<WatchedExpression> expressions;
+    // U.S. shares whose extended-hours quote was cleared: a clear is sent once,
+    // not at every read, since each wakes the window for nothing new.
+    std::set<std::string, std::less<>> extended_cleared;
 };
 
 struct QuotePollState {

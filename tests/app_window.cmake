@@ -17,3 +17,15 @@ if(ORV_XVFB_RUN)
     set_tests_properties(offline_window_close_after_${frames}_frames PROPERTIES TIMEOUT 180 SKIP_RETURN_CODE 77)
   endforeach()
 endif()
+# The same program left idle on a machine with no network at all: after its
+# charts have failed to connect, their reconnect tries (three of them in the
+# last 80 s), each failing as the one before, draw no frame; only the
+# toolbar's clock does (tests/tools/offline_window_check.cpp).
+if(ORV_XVFB_RUN)
+  add_test(NAME offline_window_idle_draws_nothing_between_reconnects
+           COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
+                   $<TARGET_FILE:window_check> offline-idle $<TARGET_FILE:orvantis> 100 20)
+  # Mostly waiting: started first, it runs beside the rest.
+  set_tests_properties(offline_window_idle_draws_nothing_between_reconnects
+                       PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 COST 100)
+endif()

@@ -17,8 +17,11 @@ std::shared_ptr<data::LogoWorkers> start_logo_workers(const LogoState& store) {
     config.builtin = builtin_logo;
     config.render = [](std::string_view document) { return render_logo_document(document); };
     config.deliver = [tx = *store.sender](std::string key, std::optional<data::LogoRaster> raster) mutable {
+        // Without a picture the symbol keeps the letter badge it shows while
+        // waiting: nothing to draw anew, so the answer waits for the next frame.
+        const bool picture = raster.has_value();
         tx.send(LogoImage{std::move(key), std::move(raster)});
-        wake_window();
+        if (picture) wake_window();
     };
     return std::make_shared<data::LogoWorkers>(std::move(config));
 }

@@ -199,6 +199,7 @@ bool symbol_card(PageEnv& e, const core::Symbol& s, Rect base) {
     f.logo_y = card.min.y + 22.0f;
     f.logo_size = 10.0f;
     f.hover = h;
+    f.offline = e.in.no_connection;
     std::optional<std::span<const double>> closes;
     if (const auto it = e.o.sparklines.find(s.id); it != e.o.sparklines.end()) closes = it->second;
     std::optional<std::pair<double, double>> prices;

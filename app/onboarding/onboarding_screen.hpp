@@ -25,8 +25,9 @@ struct OnboardingInputs {
     const ThemePalette& palette;
     const LogoState& logos;
     const std::unordered_map<std::string, LiveQuote>& quotes;
-    float fade = 0.0f;   // the exit fade, 0 until the user finishes
-    bool enter = false;  // Enter was pressed in this frame
+    float fade = 0.0f;           // the exit fade, 0 until the user finishes
+    bool enter = false;          // Enter was pressed in this frame
+    bool no_connection = false;  // the data connection is down: cards without prices say so
 };
 
 inline constexpr std::string_view kOnboardingTagline = "Charts, scripts and backtests. All on your own machine.";

@@ -1,8 +1,10 @@
 #include "app/onboarding/symbol_card.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/connection_text.hpp"
 #include "app/format.hpp"
 #include "app/logos/symbol_logo.hpp"
+#include "app/ui/icons.hpp"
 #include "app/widgets/colour_rules.hpp"
 #include "core/symbol.hpp"
 #include "core/symbol_text.hpp"
@@ -85,7 +87,11 @@ void paint_symbol_card_content(const SymbolCardFrame& f, Painter& painter, const
         const Rgba colour = fade(p[closes->back() >= closes->front() ? kUp : kDown], clamp_unit(t));
         painter.polyline(points, colour, colour.a == 0 ? 0.0f : 1.5f, false);
     }
-    if (prices && prices->second != 0.0) {
+    if ((!prices || prices->second == 0.0) && f.offline) {
+        const std::string line = icon::text(icon::kLegendWifiSlash) + "  " + std::string(kOfflineWord);
+        text_left_centre(painter, kCardSmallFont, fade(p[kFaintText], clamp_unit(t)), rc.min.x + 12.0f,
+                         rc.min.y + 90.0f, line);
+    } else if (prices && prices->second != 0.0) {
         const auto [last, previous] = *prices;
         const std::string price = format_price(last, symbol.tick_size);
         text_left_centre(painter, kCardSmallFont, fade(p[kWeakText], t), rc.min.x + 12.0f, rc.min.y + 90.0f, price);

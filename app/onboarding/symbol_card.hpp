@@ -28,6 +28,7 @@ struct SymbolCardFrame {
     float logo_size = 10;
     float logo_alpha = 1;
     float ticker_alpha = 1;
+    bool offline = false;  // the data connection is down: a card without a price says so in its place
 };
 
 // "+1.25%", "-0.40%", "0.00%"; "—" when not finite.

@@ -63,6 +63,7 @@ void paint_flying_card(App& app, WindowFrame& frame, float e, double r, double q
     sf.text_fade = 1.0f - f;  // the name and prices give way as the card becomes the chart
     sf.logo_alpha = a;
     sf.ticker_alpha = a;
+    sf.offline = app.hub_state.no_connection;
     std::optional<std::span<const double>> closes;
     if (const auto it = o.sparklines.find(o.symbol->id); it != o.sparklines.end()) closes = it->second;
     std::optional<std::pair<double, double>> prices;

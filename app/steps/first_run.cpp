@@ -134,6 +134,7 @@ void paint_leaving_card(App& app, WindowFrame& frame, float f) {
     sf.rect = card;
     sf.logo_x = card.min.x + 22.0f;
     sf.logo_y = card.min.y + 22.0f;
+    sf.offline = app.hub_state.no_connection;
     std::optional<std::span<const double>> closes;
     if (const auto it = o.sparklines.find(o.symbol->id); it != o.sparklines.end()) closes = it->second;
     std::optional<std::pair<double, double>> prices;
@@ -158,8 +159,10 @@ void first_run_screen(App& app, WindowFrame& frame) {
     const bool enter = ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false);
     const float f = exit_fade(o, frame.ui.now());
     OnboardingOutcome outcome;
-    onboarding_screen(frame.ui, painter, panel, o,
-                      OnboardingInputs{p, app.logos, app.hub_state.live_quotes, f, enter && !o.closing}, outcome);
+    onboarding_screen(
+        frame.ui, painter, panel, o,
+        OnboardingInputs{p, app.logos, app.hub_state.live_quotes, f, enter && !o.closing, app.hub_state.no_connection},
+        outcome);
     if (!o.error.empty()) {
         const Vec2 size = painter.text_size({FontFamily::Proportional, 13.0f}, o.error);
         painter.text({panel.center().x - size.x * 0.5f, panel.max.y - 24.0f}, {FontFamily::Proportional, 13.0f},

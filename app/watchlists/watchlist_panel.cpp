@@ -16,6 +16,7 @@
 #include "app/widgets/sort_orders.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "app/watchlists/watchlist_quotes.hpp"
+#include "app/connection_text.hpp"
 #include "app/widgets/labels.hpp"
 #include "app/widgets/inline_field.hpp"
 #include "app/widgets/search_field.hpp"
@@ -614,6 +615,8 @@ void symbol_row(RowsContext& c, std::size_t index, const core::Symbol& s, const 
     if (stale) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(*stale).count();
         hover_text(r, s.description + "\n" + std::string(kNoNewPrice) + format_duration_short(std::uint64_t(seconds)));
+    } else if (texts.offline) {
+        hover_text(r, s.description + "\n" + std::string(kNoConnectionText));
     } else {
         hover_text(r, s.description);
     }
@@ -800,7 +803,7 @@ WatchlistPanelOut watchlist_panel(const WatchlistPanelContext& cx, PanelEnv& env
     for (ShownRow& row : shown.rows) {
         const auto* s = std::get_if<core::Symbol>(&items[row.index]);
         if (!s) continue;
-        row.texts = watchlist_row_texts(cx.hub_state.live_quotes, p, *s);
+        row.texts = watchlist_row_texts(cx.hub_state.live_quotes, p, *s, cx.hub_state.no_connection);
         change_w = std::max(change_w, env.painter.text_size(kNumberFont, row.texts->change).x);
         price_w = std::max(price_w, env.painter.text_size(kNumberFont, row.texts->price).x);
     }

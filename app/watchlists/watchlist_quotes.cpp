@@ -1,5 +1,7 @@
 #include "app/watchlists/watchlist_quotes.hpp"
 
+#include "app/connection_text.hpp"
+
 #include "app/chart_slot.hpp"
 #include "app/hub_events_state.hpp"
 #include "app/watchlists/watchlists_state.hpp"
@@ -129,8 +131,10 @@ void refresh_quote_focus(const QuoteWatchContext& cx) {
 }
 
 WatchRowTexts watchlist_row_texts(const std::unordered_map<std::string, LiveQuote>& quotes, const ThemePalette& p,
-                                  const core::Symbol& symbol) {
+                                  const core::Symbol& symbol, bool no_connection) {
     const auto it = quotes.find(symbol.id);
+    if (it == quotes.end() && no_connection)
+        return {std::string(kNoValue), std::string(kOfflineWord), p[kFaintText], true};
     if (it == quotes.end()) return {std::string(kNoValue), std::string(kNoValue), p[kFaintText]};
     const double last = it->second.last, prev = it->second.prev_close;
     WatchRowTexts out;

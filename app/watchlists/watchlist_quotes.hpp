@@ -76,8 +76,11 @@ struct WatchRowTexts {
     std::string price;
     std::string change;
     Rgba colour;
+    bool offline = false;  // no price for want of a connection: the change column says so
 };
+// `no_connection`: the data connection is down, so a symbol without a quote
+// reads "Offline" where its change would be.
 WatchRowTexts watchlist_row_texts(const std::unordered_map<std::string, LiveQuote>& quotes, const ThemePalette& p,
-                                  const core::Symbol& symbol);
+                                  const core::Symbol& symbol, bool no_connection = false);
 
 }  // namespace orv::app

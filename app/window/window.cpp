@@ -590,6 +590,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             continue;
         }
         loop.tally.count(*reason);
+        test.log_frame(*reason);
         const DrawnFrame drawn = draw_frame(w, *app, ui, fonts, loop, test);
         test.list_items(loop.items_listed, w.ui_scale);
         // The test hooks read the picture back before the swap leaves the back buffer undefined.

@@ -1,6 +1,7 @@
 #include "app/window/window_hooks.hpp"
 
 #include "app/ui/item_log.hpp"
+#include "base/diag.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -20,6 +21,7 @@ WindowTestHooks WindowTestHooks::from_environment() {
     if (const char* n = std::getenv("ORVANTIS_EXIT_AFTER_FRAMES")) t.exit_after_frames = std::strtol(n, nullptr, 10);
     if (const char* shot = std::getenv("ORVANTIS_SCREENSHOT")) t.screenshot = shot;
     if (const char* items = std::getenv("ORVANTIS_ITEMS")) t.items = items;
+    if (const char* log = std::getenv("ORVANTIS_FRAME_LOG")) t.frame_log = log;
     if (!t.screenshot.empty() && t.exit_after_frames <= 0) t.exit_after_frames = 30;
     return t;
 }
@@ -28,6 +30,21 @@ void WindowTestHooks::report_first_frame(std::chrono::milliseconds since_start) 
     if (active())
         std::fprintf(stderr, "orvantis: first frame %lld ms after start\n",
                      static_cast<long long>(since_start.count()));
+}
+
+void WindowTestHooks::log_frame(const FrameReason& reason) const {
+    if (frame_log.empty()) return;
+    static constexpr const char* kWhy[kFrameWhyCount] = {"settling", "input", "worker", "damaged", "repaint"};
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - base::process_start());
+    std::string line = fmt::format("{} {}", ms.count(), kWhy[std::size_t(reason.why)]);
+    if (reason.why == FrameWhy::Repaint && reason.requester.file_name())
+        line += fmt::format(" {}:{}", reason.requester.file_name(), reason.requester.line());
+    // Opened for each frame: an idle window draws few, and a reader sees whole lines.
+    if (std::FILE* f = std::fopen(frame_log.c_str(), "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
 }
 
 namespace {

@@ -5,6 +5,10 @@
 // ORVANTIS_ITEMS=<path> keeps the controls of the latest frame in that file,
 // so that a test driving the window through the X server finds them by what
 // they read (tests/tools/x_input_check.cpp).
+// ORVANTIS_FRAME_LOG=<path> adds a line to that file for every frame drawn:
+// the milliseconds since the program started and why it was drawn, so that
+// a test of an idle window can tell whether anything woke it (the loop waits
+// as usual under this control alone).
 // Under these controls only the frames whose picture is read are painted: the
 // first, the last and any the program reads back itself (with the controls
 // listed alone, no picture is read: only the first). The others are laid
@@ -13,6 +17,7 @@
 // and the frame count stays a budget of time for the work being waited on.
 #pragma once
 
+#include "app/window/frame_pacing.hpp"
 #include "app/window/png.hpp"
 
 #include <chrono>
@@ -24,6 +29,7 @@ struct WindowTestHooks {
     long exit_after_frames = 0;
     std::string screenshot;
     std::string items;
+    std::string frame_log;
 
     static WindowTestHooks from_environment();
     // While set, the loop never waits for input, so frames follow each other.
@@ -47,6 +53,8 @@ struct WindowTestHooks {
     // Writes the controls of the frame just drawn when they differ from
     // `written`, the text written last, which it then becomes.
     void list_items(std::string& written, float pixels_per_point) const;
+    // Adds the frame about to be drawn to the frame log, when one was asked for.
+    void log_frame(const FrameReason& reason) const;
     // The note on standard error about the first frame.
     void report_first_frame(std::chrono::milliseconds since_start) const;
 

@@ -141,6 +141,43 @@ TEST_F(Legend, SymbolLineShowsTitleThenOhlcThenChangeInTheBarsColour) {
 
 // A Renko box that would make too many bricks, from the settings or a saved
 // style, is said under the symbol line in the warning colour.
+// The market dot is green only while the chart's prices come in: a chart
+// that couldn't connect (or waits to reconnect) shows it in the warning
+// colour, one still waiting for its first candles faint.
+TEST_F(Legend, TheMarketDotShowsWhetherTheChartsDataComesIn) {
+    chart.symbol = testing::test_symbol("BINANCE:BTCUSDT", 0.01, "UTC");  // a market that never closes
+    const std::vector<Bar> bars = chart.bars;
+    const std::string offline = "Couldn't connect. Check your internet connection.";
+    struct Case {
+        const char* name;
+        ChartStatus status;
+        bool bars;
+        int slot;
+    };
+    const Case cases[] = {
+        {"live", {ChartStatus::Kind::Live, ""}, true, kUp},
+        {"loading over kept candles", {ChartStatus::Kind::Loading, ""}, true, kUp},
+        {"waiting for its first candles", {ChartStatus::Kind::Loading, ""}, false, kFaintText},
+        {"couldn't connect", {ChartStatus::Kind::Error, offline}, false, ::orv::app::kWarning},
+        {"reconnecting", {ChartStatus::Kind::Warning, offline + " Reconnecting\u2026"}, false, ::orv::app::kWarning},
+        {"reconnecting over kept candles",
+         {ChartStatus::Kind::Warning, offline + " Reconnecting\u2026"},
+         true,
+         ::orv::app::kWarning},
+    };
+    for (const Case& c : cases) {
+        chart.status = c.status;
+        chart.bars = c.bars ? bars : std::vector<Bar>{};
+        bar = c.bars ? std::optional<std::size_t>(bars.size() - 1) : std::nullopt;
+        frame();
+        std::vector<const Shape*> dots;
+        for (const Shape* d : painter.of_kind(Kind::CircleFilled))
+            if (d->rect.width() == 7.0f) dots.push_back(d);
+        ASSERT_EQ(dots.size(), 1u) << c.name;
+        EXPECT_EQ(dots[0]->colour, palette[c.slot]) << c.name;
+    }
+}
+
 TEST_F(Legend, ARefusedBrickBoxIsSaidUnderTheSymbolLine) {
     frame();
     for (const Shape* t : texts()) EXPECT_EQ(t->text.find("bricks"), std::string::npos) << t->text;

@@ -151,6 +151,45 @@ TEST(HubEvents, AnUnresolvedQuoteKeepsItsReasonAndNoPrice) {
     EXPECT_EQ(f.active.bars.back().close, 105.0);
 }
 
+// Whether the connection is down, as the window learns it from the hub: a
+// chart or a history load that couldn't connect says so, a chart that loaded
+// or a price that came says it is up, and anything else leaves it as it was.
+TEST(HubEvents, TheConnectionIsDownFromAFailureBlamingItUntilDataComes) {
+    const std::string offline = "Couldn't connect. Check your internet connection.";
+    auto status = [](std::uint64_t code, std::optional<std::string> text) {
+        return data::HubEvent{ev::ChartStatus{code, std::move(text), 1}};
+    };
+    auto history = [](std::optional<std::string> error) {
+        ev::History h;
+        h.symbol_id = "BINANCE:ETHUSDT";
+        h.error = std::move(error);
+        return data::HubEvent{std::move(h)};
+    };
+    struct Step {
+        const char* what;
+        data::HubEvent event;
+        bool down;
+    };
+    const Step steps[] = {
+        {"loading", status(ev::ChartStatus::Loading, std::nullopt), false},
+        {"a chart couldn't connect", status(ev::ChartStatus::Error, offline), true},
+        {"it waits to reconnect", status(ev::ChartStatus::Warning, offline + " Reconnecting\u2026"), true},
+        {"another failure", status(ev::ChartStatus::Error, std::string("Yahoo is limiting requests right now.")), true},
+        {"a history answer from the cache", history(std::nullopt), true},
+        {"the chart loaded", status(ev::ChartStatus::Ready, std::nullopt), false},
+        {"a history load couldn't connect", history(offline), true},
+        {"a price came", data::HubEvent{ev::Quote{"BINANCE:BTCUSDT", 105, 100, std::nullopt}}, false},
+        {"the data service failed", status(ev::ChartStatus::Error, std::string("Couldn't reach the data service.")),
+         false},
+    };
+    HubFixture f;
+    for (const Step& step : steps) {
+        f.send(step.event);
+        f.run();
+        EXPECT_EQ(f.state.no_connection, step.down) << step.what;
+    }
+}
+
 // The market map shows the price the watchlist shows: a live quote moves the
 // symbol's tile in every market, and its day change follows.
 TEST(HubEvents, ALiveQuoteMovesTheMarketMapsTile) {

@@ -134,6 +134,36 @@ TEST(WorkspaceWriter, ADatabaseThatFailsUnderTheWriterComesBackAsTheOutcome) {
     }
 }
 
+// The writer wakes the window only for an outcome it shows: a refusal, and
+// every outcome while a refusal is outstanding (a success then clears the
+// notice). A write that went as the ones before waits for the next frame.
+TEST(WorkspaceWriter, OnlyARefusalOrItsEndWakesTheWindow) {
+    struct Step {
+        bool refused;
+        const char* key;
+        int wakes;
+    };
+    const Step steps[] = {
+        {false, "X:A", 0}, {false, "X:A", 0}, {true, "X:A", 1}, {false, "X:B", 1}, {false, "X:A", 1}, {false, "X:A", 0},
+    };
+    auto refuse = std::make_shared<std::atomic<bool>>(false);
+    std::atomic<int> wakes{0};
+    WorkspaceWriter writer([refuse] { return std::make_unique<testing_util::RefusingRowStore>(refuse, nullptr); },
+                           [&wakes] { ++wakes; });
+    int step = 0;
+    for (const Step& s : steps) {
+        refuse->store(s.refused);
+        const int before = wakes.load();
+        writer.put(StoredRow::Drawings, s.key, shared_row_text("[]"));
+        ASSERT_TRUE(writer.flush());
+        const auto taken = writer.take();
+        ASSERT_EQ(taken.size(), 1u);
+        EXPECT_EQ(bool(taken[0].result), !s.refused) << "step " << step;
+        EXPECT_EQ(wakes.load() - before, s.wakes) << "step " << step;
+        ++step;
+    }
+}
+
 TEST(WorkspaceWriter, AWriteHandedOverAfterTheCloseIsRefusedAtOnce) {
     auto gate = std::make_shared<WriteGate>();
     gate->let_through();

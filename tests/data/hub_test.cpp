@@ -1,5 +1,6 @@
 #include "data/chart_session.hpp"
 #include "data/builder.hpp"
+#include "data/history.hpp"
 #include "data/hub.hpp"
 #include "data/reconnect_backoff.hpp"
 #include "tests/data/fake_source.hpp"
@@ -174,6 +175,65 @@ TEST(ChartSession, ReconnectWaitsGrowAndPagesComeFromTheSource) {
     auto older = of<ev::OlderBarsDone>(got);
     ASSERT_FALSE(older.empty());
     EXPECT_EQ(older[0].error, "The chart has no history to load from yet.");
+}
+
+// Each reconnect that fails as the one before leaves the chart as it is: the
+// session tells it nothing, so the window has nothing to draw anew. A try
+// that fails for another reason is told.
+TEST(ChartSession, RepeatedFailuresAreToldOnce) {
+    const std::string offline = fetch_error_text(FetchError::unreachable());
+    const std::string r = " Reconnecting\u2026";
+    struct Case {
+        const char* name;
+        FetchError load;                  // every load and reload fails so
+        std::vector<FetchError> streams;  // then each stream, in turn
+        std::vector<std::pair<std::uint64_t, std::string>> told;
+    };
+    const Case cases[] = {
+        {"no connection at every try",
+         FetchError::unreachable(),
+         std::vector<FetchError>(6, FetchError::unreachable()),
+         {{ev::ChartStatus::Loading, ""}, {ev::ChartStatus::Error, offline}, {ev::ChartStatus::Warning, offline + r}}},
+        {"the stream's reason changes",
+         FetchError::failed("busy"),
+         {FetchError::failed("busy"), FetchError::failed("busy"), FetchError::failed("gone"),
+          FetchError::failed("gone")},
+         {{ev::ChartStatus::Loading, ""},
+          {ev::ChartStatus::Error, "busy"},
+          {ev::ChartStatus::Warning, "busy" + r},
+          {ev::ChartStatus::Warning, "gone" + r},
+          {ev::ChartStatus::Error, "busy"},
+          {ev::ChartStatus::Warning, "gone" + r},
+          {ev::ChartStatus::Error, "busy"}}},
+    };
+    for (const Case& c : cases) {
+        base::ManualClock clock(1'000'000);
+        auto fake = std::make_shared<test::FakeSource>();
+        fake->served = {{1, TimeUnit::Minute}};
+        fake->fail = c.load;
+        for (const FetchError& e : c.streams) fake->streams.push_back({{}, e, 0ms, false});
+        auto [etx, erx] = base::make_channel<HubEvent>();
+        HubContext ctx{
+            false, HubEventSink{etx, nullptr, nullptr}, {}, &clock, [&](const core::Symbol&, bool) -> SourcePtr {
+                return fake;
+            }};
+        auto gate = std::make_shared<SessionGate>();
+        auto [ctl_tx, ctl_rx] = base::make_channel<SessionControl>();
+        std::thread job([&, rx = std::move(ctl_rx)]() mutable {
+            chart_load_job(ctx, 1, ChartSpec{hub_symbol("CUSTOM:X"), {1, TimeUnit::Minute}, false, false}, {}, gate,
+                           std::move(rx));
+        });
+        // Every scripted stream ran, and the one after them stays open.
+        const int runs = int(c.streams.size()) + 1;
+        EXPECT_TRUE(orv::test::wait_until([&] { return fake->stream_calls >= runs; }, orv::test::kHangDeadline, 1ms))
+            << c.name;
+        gate->close();
+        job.join();
+        std::vector<std::pair<std::uint64_t, std::string>> told;
+        for (const ev::ChartStatus& st : of<ev::ChartStatus>(drain_hub_events(erx)))
+            told.emplace_back(st.code, st.text.value_or(""));
+        EXPECT_EQ(told, c.told) << c.name;
+    }
 }
 
 // Closing a chart ends whatever wait its session is in at once: the clock

@@ -110,6 +110,40 @@ TEST_F(QuotePolling, CycleQuotesYahooSymbolsOncePerSecondAndTheirExpressions) {
     EXPECT_EQ(server.request_count(), 2u) << "the second cycle came within the second";
 }
 
+// Outside extended hours every read of a U.S. share clears its extended
+// quote; the clear is sent once, not at every read (each wakes the window),
+// whether the reads are answered or not.
+TEST_F(QuotePolling, AnExtendedQuoteIsClearedOnceNotAtEveryRead) {
+    const std::int64_t open_us = 1'718'028'000'000;  // Monday 10:00 New York: regular hours
+    for (const bool answered : {true, false}) {
+        const std::string ticker = answered ? "XYZ" : "QRS";
+        if (answered)
+            server.route(
+                "/v8/finance/chart/" + ticker,
+                Reply::json(
+                    daily_reply({{"regularMarketPrice", 12.0}}, {1'717'767'000, 1'718'026'200}, {10, 11}).dump()));
+        clock.set_ms(open_us);
+        auto [etx, erx] = base::make_channel<HubEvent>();
+        QuotePollState st(agent());
+        st.clock = &clock;
+        st.sink.events = HubEventSink{etx, nullptr, nullptr};
+        core::Symbol share = symbol("NYSE:" + ticker);
+        share.kind = core::AssetClass::Stock;
+        st.watched = {share};
+        const std::size_t asked = count("/v8/finance/chart/" + ticker);
+        for (int read = 0; read < 3; ++read) {
+            st.last_stream_cycle = clock.mono();  // no snapshot stage here
+            yahoo_quote_poller(st);
+            clock.advance(std::chrono::seconds(31));
+        }
+        EXPECT_EQ(count("/v8/finance/chart/" + ticker) - asked, 3u) << "each read came due";
+        const auto cleared = events_of<ev::ExtendedQuote>(drain_hub_events(erx));
+        ASSERT_EQ(cleared.size(), 1u) << (answered ? "answered" : "unanswered");
+        EXPECT_EQ(cleared[0].symbol_id, share.id);
+        EXPECT_EQ(cleared[0].phase, core::ExtendedPhase::Outside);
+    }
+}
+
 TEST_F(QuotePolling, PollLoopForwardsQuotesToTheWatch) {
     server.route(
         "/v8/finance/chart/XYZ",

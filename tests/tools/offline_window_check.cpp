@@ -9,6 +9,18 @@
 //
 //   window_check offline <orvantis> <frames> [<screenshot.png>]
 //
+// The idle form leaves the window to wait as it does for a user on a machine
+// with no network at all: /etc/resolv.conf names a name server where nothing
+// listens, so every lookup fails at once and the charts try to reconnect on
+// their own schedule (1, 2, 4, 8, 16 and then every 30 s), each try failing as
+// the one before. The program runs for <seconds> and is asked to end as a
+// logout asks it. Once its charts have failed (well before <quiet-from>
+// seconds) nothing shown changes but the toolbar's clock, which turns with
+// the minute: any other frame drawn after <quiet-from> is a failure. The
+// frames it drew are printed with the time and why.
+//
+//   window_check offline-idle <orvantis> <seconds> <quiet-from> [<data-dir>]
+//
 // Ends with 77 (skipped) where the system does not let a user make the namespaces.
 #include "window_checks.hpp"
 
@@ -32,7 +44,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace orv::tools {
 namespace {
@@ -85,7 +101,109 @@ std::string read_text(const std::filesystem::path& path) {
     return ss.str();
 }
 
+// Starts the program in the offline world with the given test controls.
+pid_t start_offline(const char* program, const std::filesystem::path& resolv, const std::filesystem::path& data,
+                    const std::vector<std::pair<std::string, std::string>>& controls) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    enter_offline_world(resolv);
+    ::setenv("ORVANTIS_HEADLESS", "", 1);
+    ::setenv("ORVANTIS_DATA_DIR", data.c_str(), 1);
+    ::unsetenv("ORVANTIS_EXIT_AFTER_FRAMES");
+    ::unsetenv("ORVANTIS_SCREENSHOT");
+    ::unsetenv("ORVANTIS_RENDERER");
+    ::unsetenv("ORVANTIS_DEMO");
+    for (const auto& [name, value] : controls) ::setenv(name.c_str(), value.c_str(), 1);
+    char* args[] = {const_cast<char*>(program), nullptr};
+    ::execv(program, args);
+    ::_exit(127);
+}
+
+// Waits for the child to end until `until`; its status, or none at the deadline.
+std::optional<int> wait_child(pid_t pid, std::chrono::steady_clock::time_point until) {
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+// A folder for one run, with a resolv.conf naming a name server on loopback
+// where nothing listens: a lookup is refused at once.
+std::filesystem::path make_refusing_dir() {
+    std::string tmpl = "/tmp/orvantis-offline-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return {};
+    const std::filesystem::path dir = tmpl;
+    std::ofstream(dir / "resolv.conf") << "nameserver 127.0.0.9\n";
+    return dir;
+}
+
+// The toolbar's clock shows the minute: its repaint is a change shown.
+bool clock_frame(std::string_view line) {
+    return line.find(" repaint ") != std::string_view::npos &&
+           line.find("shell/chart_toolbar.cpp:") != std::string_view::npos;
+}
+
 }  // namespace
+
+int offline_idle_window_check(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: window_check offline-idle <orvantis> <seconds> <quiet-from> [<data-dir>]\n");
+        return 2;
+    }
+    const auto seconds = std::chrono::seconds(std::strtol(argv[2], nullptr, 10));
+    const long quiet_from_ms = std::strtol(argv[3], nullptr, 10) * 1000;
+    const fs::path dir = make_refusing_dir();
+    if (dir.empty()) return 2;
+    const fs::path data = argc >= 5 ? fs::path(argv[4]) : dir / "data";
+    const fs::path frames = dir / "frames.log";
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t pid = start_offline(argv[1], dir / "resolv.conf", data, {{"ORVANTIS_FRAME_LOG", frames.string()}});
+    if (pid < 0) return 2;
+    const auto early = wait_child(pid, started + seconds);
+    std::error_code ec;
+    if (early && WIFEXITED(*early) && WEXITSTATUS(*early) == kSkipped) {
+        std::printf("window_check offline-idle: no user namespaces here; skipped\n");
+        fs::remove_all(dir, ec);
+        return kSkipped;
+    }
+    Failures fail("window_check offline-idle");
+    std::optional<int> status = early;
+    if (early) {
+        fail("the program ended before it was asked to");
+    } else {
+        ::kill(pid, SIGTERM);
+        status = wait_child(pid, std::chrono::steady_clock::now() + kHangDeadline);
+        if (!status) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            fail("the program was still running at the hang deadline after it was asked to end");
+        } else if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
+            fail("the program did not exit with status 0");
+        }
+    }
+    // The program's clock starts a little before the check's wait: the quiet
+    // stretch is counted on the program's own times.
+    std::istringstream lines(read_text(frames));
+    long drawn = 0, late = 0;
+    std::string late_lines;
+    for (std::string line; std::getline(lines, line);) {
+        ++drawn;
+        if (std::strtol(line.c_str(), nullptr, 10) < quiet_from_ms || clock_frame(line)) continue;
+        ++late;
+        late_lines += "  " + line + "\n";
+    }
+    if (drawn == 0) fail("the window drew no frame");
+    if (late > 0)
+        fail("the idle window drew " + std::to_string(late) + " frames while nothing shown changed:\n" + late_lines);
+    std::printf("window_check offline-idle: %ld frames, %ld after %ld s besides the clock's\n", drawn, late,
+                quiet_from_ms / 1000);
+    std::printf("%s", read_text(frames).c_str());
+    fs::remove_all(dir, ec);
+    return fail.none() ? 0 : 1;
+}
 
 int offline_window_check(int argc, char** argv) {
     namespace fs = std::filesystem;

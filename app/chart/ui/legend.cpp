@@ -52,15 +52,27 @@ std::optional<LegendMarketText> legend_market_text(const Chart& chart, const The
     const core::Market market = core::market_of_symbol(chart.symbol);
     if (market == core::Market::Other) return std::nullopt;
     const core::SessionState s = core::market_session_state(market, now_ms);
-    if (s.kind == core::SessionState::Kind::Open) return LegendMarketText{std::string(kLegendMarketOpen), palette[kUp]};
     LegendMarketText out{std::string(kLegendMarketClosed), palette[kFaintText]};
-    if (s.kind == core::SessionState::Kind::OpensAt) {
+    if (s.kind == core::SessionState::Kind::Open) {
+        out = LegendMarketText{std::string(kLegendMarketOpen), palette[kUp]};
+    } else if (s.kind == core::SessionState::Kind::OpensAt) {
         if (const auto t = zoned_time_of(chart.display_zone, s.opens_at)) {
             const std::int64_t days = series::days_from_civil(t->year, t->month, t->day);
             const auto weekday = std::size_t(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
             out.text += fmt::format(" \u00b7 opens {}",
                                     fmt::format("{} {:02}:{:02}", kLegendWeekdays[weekday], t->hour, t->minute));
         }
+    }
+    // The dot is green only while the chart's prices come in: a chart whose
+    // data failed (no connection, a reconnect under way) shows it in the
+    // warning colour with why under the market's state, and one still waiting
+    // for its first candles shows it faint.
+    const ChartStatus::Kind kind = chart.status.kind;
+    if (kind == ChartStatus::Kind::Error || kind == ChartStatus::Kind::Warning) {
+        out.dot = palette[kWarning];
+        if (!chart.status.text.empty()) out.text += "\n" + chart.status.text;
+    } else if (kind == ChartStatus::Kind::Loading && chart.bars.empty()) {
+        out.dot = palette[kFaintText];
     }
     return out;
 }

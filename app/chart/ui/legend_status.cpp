@@ -7,6 +7,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/time_texts.hpp"
 #include "app/chart/view/colors.hpp"
+#include "app/connection_text.hpp"
 #include "app/format.hpp"
 #include "app/ui/context.hpp"
 #include "app/ui/input.hpp"
@@ -24,7 +25,6 @@ namespace orv::app {
 
 namespace {
 
-constexpr std::string_view kLegendNoConnection = "Couldn't connect. Check your internet connection.";
 constexpr std::string_view kLegendGapNote = "Candle history may have a gap";
 constexpr std::string_view kLegendBseNote = "Yahoo has no daily history for this BSE listing. NSE:{} has it.";
 
@@ -170,7 +170,7 @@ float legend_status_lines(LegendCtx& c, Vec2 o, float y) {
     if (!chart.style.show_title) return y;
     if (chart.status.kind == ChartStatus::Kind::Live) c.ui.request_repaint_after(30.0);
     if (const auto message = legend_data_notice(chart, c.in.now_ms, c.in.now)) {
-        const bool offline = message->size() > 48 && message->starts_with(kLegendNoConnection);
+        const bool offline = message->size() > 48 && blames_connection(*message);
         const std::string line =
             fmt::format("{}  {}", offline ? legend_glyph::kWifiSlash : legend_glyph::kWarningCircle, *message);
         const float right = o.x + c.painter.text_size(kLegendSmallFont, line).x;
