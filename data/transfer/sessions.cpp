@@ -94,15 +94,16 @@ ReceiveEvent receive_event(ReceiveEvent::Kind k) {
 
 // --- sending side ---------------------------------------------------------
 
-// The file's chunks go out sealed, read and sealed in blocks of many chunks
-// by two workers, each taking every other block, while this thread sends
-// the blocks in order: sealing takes about as long as the receiver's hashing,
-// so one worker alone would hold the transfer back.
+// The file's chunks go out sealed, read and sealed in blocks of a few chunks
+// by kSealingLanes workers, block k by worker k % kSealingLanes, while this
+// thread sends the blocks in order: one core seals about as fast as the
+// socket moves bytes, so the socket would wait on fewer workers. A block of
+// 1 MiB is still in the cache when it is sent.
 constexpr std::size_t kTagSize = 16;
-constexpr std::size_t kChunksPerBlock = 16;
+constexpr std::size_t kChunksPerBlock = 4;
 constexpr std::size_t kBlockBytes = kChunk * kChunksPerBlock;
-constexpr int kSealingLanes = 2;
-constexpr int kBlocksPerLane = 2;
+constexpr int kSealingLanes = 3;
+constexpr int kBlocksPerLane = 4;
 
 struct SealedBlock {
     Bytes bytes;            // the frames, each with its length prefix, as they go on the wire
@@ -506,8 +507,8 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
 // reaches the part file before it has opened, and nothing after a frame that
 // did not. At most kChunksInFlight buffers exist, so a slow disk holds back
 // the socket rather than filling memory.
-constexpr std::size_t kChunksInFlight = 32;
-constexpr std::size_t kOpeners = 2;
+constexpr std::size_t kChunksInFlight = 64;
+constexpr std::size_t kOpeners = 3;
 // Write-back of the part file starts every so many bytes, and a flusher
 // flushes what has been written to the disk every kFlushStep bytes, so the
 // final flush has only the last few MiB left to wait for: a disk's flush
