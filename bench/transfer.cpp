@@ -3,8 +3,8 @@
 // sending session's start to the received file checked, flushed and in
 // place; clearing the last run's file and ending the sender fall outside it.
 // The receiver's events cut it in three, given as counters (ms a run):
-// "hash_ms" up to the header (the sender's hash of the file, which the header
-// carries; pairing before it takes a millisecond or two), "body_ms" to the last
+// "hash_ms" up to the header (pairing, a millisecond or two, and the sender's
+// hash of the file, which the header carries, when the file kept none), "body_ms" to the last
 // chunk read off the socket ("body_MBps" its rate), and "flush_ms" for the end
 // (the last writes, the check of the digest, the flush and the rename).
 // Its references are measured in the same run and printed in the same row:
@@ -13,10 +13,14 @@
 // "body_x_loopback" the body's rate as a share of it), and "sha256_MBps" is
 // SHA-256 of the same bytes in memory, the ceiling of "hash_MBps", and
 // "seal_1core_MBps" sealing on one core. Each runs five times; "median_ms"
-// is the middle run's span, "loopback_median_ms" the plain copy's.
+// is the middle run's span, "loopback_median_ms" the plain copy's; "MBps" the
+// whole transfer's rate, "x_loopback" that as a share of the plain copy's and
+// "hash_share" the share of the span before the header. The file keeps its
+// digest as an export leaves it ("export_hash_ms" what that took, outside the span).
 // Beside it: the plain copy on its own (read, send, receive, write, flush),
 // and sealing 200 MiB in the transfer's chunks on one core.
 #include "bench/bench_check.hpp"
+#include "core/export/file_digest.hpp"
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/sessions.hpp"
 #include "tests/support/free_port.hpp"
@@ -194,8 +198,21 @@ double seal_one_core_MBps() {
     return best;
 }
 
+// Keeps the file's digest with it, as the export that writes the file does;
+// the time it takes, in ms, or a negative time when it could not.
+double keep_digest_ms(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const bool kept = orv::core::remember_file_digest(fd);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    return kept ? took.count() : -1;
+}
+
 void BM_LoopbackTransfer200MiB(benchmark::State& state) {
     const auto dir = outgoing_folder("orv-bench-transfer");
+    const double export_hash_ms = keep_digest_ms(dir / "outgoing.orvantis");
     // One whole transfer, timed into `span`: true only when the sender saw it
     // sent and the receiver kept a file of the full size (the last run's is
     // removed first).
@@ -287,6 +304,15 @@ void BM_LoopbackTransfer200MiB(benchmark::State& state) {
         state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
         const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
         auto rate = [&](double seconds) { return seconds > 0 ? double(kSize) * runs / seconds / 1e6 : 0.0; };
+        double span_s = 0;
+        for (double s : spans) span_s += s;
+        // The whole transfer's rate as a share of the plain copy's, and the
+        // share of its span spent before the header.
+        state.counters["x_loopback"] = span_s > 0 ? loopback_s / span_s : 0.0;
+        state.counters["hash_share"] = span_s > 0 ? hash_s / span_s : 0.0;
+        state.counters["MBps"] = rate(span_s);
+        // What keeping the digest cost the export, outside the span (negative: not kept, so hashed in it).
+        state.counters["export_hash_ms"] = export_hash_ms;
         state.counters["hash_ms"] = hash_s / runs * 1e3;
         state.counters["body_ms"] = body_s / runs * 1e3;
         state.counters["flush_ms"] = flush_s / runs * 1e3;

@@ -17,6 +17,7 @@
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "core/scripts_tree.hpp"
+#include "core/export/file_digest.hpp"
 #include "core/export/section_shape.hpp"
 #include "core/export/sections.hpp"
 
@@ -225,6 +226,13 @@ StorageResult<Manifest> export_workspace(const std::filesystem::path& data_folde
     }
     if (auto r = add_entry(za, "manifest.json", write_manifest(manifest)); !r) return fail(r.error());
     if (zip_close(za) != 0) return fail(zip_failure(za));
+    // Hashed now, while the archive is still in memory: a transfer sends its
+    // digest before its bytes and would otherwise read the whole file for it
+    // first. Without the digest the transfer hashes the file itself.
+    if (int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        (void)remember_file_digest(fd);
+        ::close(fd);
+    }
     if (auto moved = move_into_place(partial, destination); !moved) {
         std::filesystem::remove(partial, ec);
         return std::unexpected(moved.error());

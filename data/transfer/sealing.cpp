@@ -104,17 +104,24 @@ std::vector<std::uint8_t> seal_frame(FrameCipher& c, std::span<const std::uint8_
     return out;
 }
 
-bool open_frame_in_place(FrameCipher& c, std::vector<std::uint8_t>& frame) {
-    auto nonce = nonce_of(c.counter++);
-    if (frame.size() < kTagBytes) return false;
-    const std::size_t n = frame.size() - kTagBytes;
-    if (!chacha(false, c.key, nonce, std::span(frame.data(), n), frame.data(), frame.data() + n)) {
+bool open_frame_at(const Key32& key, std::uint64_t n, std::uint8_t* frame, std::size_t sealed) {
+    if (sealed < kTagBytes) return false;
+    const std::size_t len = sealed - kTagBytes;
+    if (!chacha(false, key, nonce_of(n), std::span(frame, len), frame, frame + len)) {
         // What an unauthenticated frame decrypted to is never left behind.
-        sodium_memzero(frame.data(), frame.size());
+        sodium_memzero(frame, sealed);
+        return false;
+    }
+    return true;
+}
+
+bool open_frame_in_place(FrameCipher& c, std::vector<std::uint8_t>& frame) {
+    const std::uint64_t n = c.counter++;
+    if (!open_frame_at(c.key, n, frame.data(), frame.size())) {
         frame.clear();
         return false;
     }
-    frame.resize(n);
+    frame.resize(frame.size() - kTagBytes);
     return true;
 }
 

@@ -42,6 +42,11 @@ std::vector<std::uint8_t> seal_frame(FrameCipher& c, std::span<const std::uint8_
 // ahead of the thread that sends them, the numbers handed out in the order
 // they go.
 void seal_frame_at(const Key32& key, std::uint64_t n, std::span<const std::uint8_t> plain, std::uint8_t* out);
+// Opens the `sealed` bytes at `frame` as frame number `n`, turning them into
+// their plain bytes where they lie (the first sealed - 16 of them): workers
+// open frames in parallel, the numbers handed out in the order they came.
+// False, and every byte zeroed, when the frame does not open.
+bool open_frame_at(const Key32& key, std::uint64_t n, std::uint8_t* frame, std::size_t sealed);
 // Gives no reason on failure; the counter advances either way.
 std::optional<std::vector<std::uint8_t>> open_frame(FrameCipher& c, std::span<const std::uint8_t> sealed);
 // The same, turning the sealed frame into its plain bytes where it lies;

@@ -1,5 +1,7 @@
 #include "data/transfer/sessions.hpp"
 
+#include "core/export/file_digest.hpp"
+
 #include "base/channel.hpp"
 #include "base/text.hpp"
 #include "data/transfer/sealing.hpp"
@@ -92,15 +94,16 @@ ReceiveEvent receive_event(ReceiveEvent::Kind k) {
 
 // --- sending side ---------------------------------------------------------
 
-// The file's chunks go out sealed, read and sealed in blocks of many chunks
-// by two workers, each taking every other block, while this thread sends
-// the blocks in order: sealing takes about as long as the receiver's hashing,
-// so one worker alone would hold the transfer back.
+// The file's chunks go out sealed, read and sealed in blocks of a few chunks
+// by kSealingLanes workers, block k by worker k % kSealingLanes, while this
+// thread sends the blocks in order: one core seals about as fast as the
+// socket moves bytes, so the socket would wait on fewer workers. A block of
+// 1 MiB is still in the cache when it is sent.
 constexpr std::size_t kTagSize = 16;
-constexpr std::size_t kChunksPerBlock = 16;
+constexpr std::size_t kChunksPerBlock = 4;
 constexpr std::size_t kBlockBytes = kChunk * kChunksPerBlock;
-constexpr int kSealingLanes = 2;
-constexpr int kBlocksPerLane = 2;
+constexpr int kSealingLanes = 3;
+constexpr int kBlocksPerLane = 4;
 
 struct SealedBlock {
     Bytes bytes;            // the frames, each with its length prefix, as they go on the wire
@@ -138,6 +141,7 @@ public:
         }
     }
 
+    int fd() const { return file_.fd; }
     // Block `k`, in the order the blocks go out; none when its worker ended.
     std::optional<SealedBlock> next(std::uint64_t k) { return lanes_[k % kSealingLanes].sealed.recv(); }
     // Gives block `k`'s buffer back to be filled again.
@@ -197,6 +201,33 @@ ConnectionResult cancelled_else(ConnError e, ConnectionResult r) {
     return e == ConnError::Cancelled ? ConnectionResult::Cancelled : r;
 }
 
+// The data phase: the sealed blocks in order, then the receiver's confirmation.
+ConnectionResult send_body(TransferConn& conn, const SendSessionArgs& args, SealingWorkers& sealing, FrameCipher& peer,
+                           const std::string& peer_name, std::uint64_t size) {
+    args.post(send_event(SendEvent::Kind::Sending, peer_name));
+    conn.enter_data_phase();
+    std::uint64_t sent = 0;
+    auto last_progress = Clock::now();
+    for (std::uint64_t k = 0; sent < size; ++k) {
+        auto block = sealing.next(k);
+        if (!block || block->failed) return ConnectionResult::Dropped;
+        if (auto w = write_framed(conn, block->bytes); !w) return cancelled_else(w.error(), ConnectionResult::Dropped);
+        sent += block->plain;
+        sealing.done_with(k, std::move(*block));
+        auto now = Clock::now();
+        if (now - last_progress > std::chrono::milliseconds(50) || sent == size) {
+            args.post(send_event(SendEvent::Kind::Progress, {},
+                                 static_cast<float>(static_cast<double>(sent) / static_cast<double>(size))));
+            last_progress = now;
+        }
+    }
+    auto last = read_frame(conn, 64);
+    if (!last) return cancelled_else(last.error(), ConnectionResult::Dropped);
+    auto ok = open_frame(peer, *last);
+    if (!ok || as_text(*ok) != "ok") return ConnectionResult::Dropped;
+    return ConnectionResult::Delivered;
+}
+
 ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& args) {
     // Pairing has its own short limit: a peer that trickles bytes would
     // otherwise hold the only connection for the whole handshake.
@@ -236,43 +267,36 @@ ConnectionResult serve_connection(TransferConn& conn, const SendSessionArgs& arg
     std::string peer_name = clean_device_name(as_text(*name_bytes));
 
     // Read only now, so a wrong code never starts reading the file. The
-    // chunks' sealing starts with the hashing, to have the first blocks ready
-    // when the header has gone; a file whose size changed meanwhile is not sent.
+    // export that wrote the file kept its digest with it; without that digest
+    // the file is hashed here, while the chunks' sealing starts, to have the
+    // first blocks ready when the header has gone, and a file whose size
+    // changed meanwhile is not sent.
     Fd file(::open(args.outgoing.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return ConnectionResult::Dropped;
     (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::optional<core::FileDigest> kept = core::remembered_file_digest(file.fd);
+    if (kept && kept->size != size) kept.reset();
     // The header goes as the next frame, the chunks after it.
     SealingWorkers sealing(std::move(file), seal.key, seal.counter + 1, size);
-    auto digest = sha256_file_hex(args.outgoing);
-    if (!digest || digest->first != size) return ConnectionResult::Dropped;
-    std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, digest->second});
+    std::string sha;
+    if (kept) {
+        sha = std::move(kept->sha256);
+    } else {
+        auto digest = sha256_file_hex(args.outgoing);
+        if (!digest || digest->first != size) return ConnectionResult::Dropped;
+        sha = std::move(digest->second);
+    }
+    std::string meta = write_transfer_meta({name_for_wire(args.device_name), size, sha});
     if (auto w = write_frame(conn, seal_frame(seal, as_bytes(meta))); !w)
         return cancelled_else(w.error(), ConnectionResult::Dropped);
-
-    args.post(send_event(SendEvent::Kind::Sending, peer_name));
-    conn.enter_data_phase();
-    std::uint64_t sent = 0;
-    auto last_progress = Clock::now();
-    for (std::uint64_t k = 0; sent < size; ++k) {
-        auto block = sealing.next(k);
-        if (!block || block->failed) return ConnectionResult::Dropped;
-        if (auto w = write_framed(conn, block->bytes); !w) return cancelled_else(w.error(), ConnectionResult::Dropped);
-        sent += block->plain;
-        sealing.done_with(k, std::move(*block));
-        auto now = Clock::now();
-        if (now - last_progress > std::chrono::milliseconds(50) || sent == size) {
-            args.post(send_event(SendEvent::Kind::Progress, {},
-                                 static_cast<float>(static_cast<double>(sent) / static_cast<double>(size))));
-            last_progress = now;
-        }
-    }
-    auto last = read_frame(conn, 64);
-    if (!last) return cancelled_else(last.error(), ConnectionResult::Dropped);
-    auto ok = open_frame(peer, *last);
-    if (!ok || as_text(*ok) != "ok") return ConnectionResult::Dropped;
-    return ConnectionResult::Delivered;
+    // The receiver checks what it got against the header's digest. A kept
+    // digest the file no longer matches (changed in place, its size and time
+    // the same) fails that check; the next device hashes the file afresh.
+    const auto result = send_body(conn, args, sealing, peer, peer_name, size);
+    if (kept && result == ConnectionResult::Dropped) core::forget_file_digest(sealing.fd());
+    return result;
 }
 
 std::expected<Fd, int> open_listener(std::uint16_t port) {
@@ -474,15 +498,18 @@ std::expected<int, int> connect_with_limit(const Ipv4Endpoint& to, const CancelF
     return std::unexpected(ETIMEDOUT);
 }
 
-// Sealed frames go to a worker that opens each one, hands it to a second
-// worker to hash and writes it to the part file meanwhile, while this thread
-// reads the next frames into buffers the workers are done with: reading the
-// socket, opening and hashing each take a core of their own, and a write
-// held up by the disk does not hold up the hashing. Nothing reaches the part
-// file before it has opened. At most kChunksInFlight buffers exist, so a slow
-// disk holds back the socket rather than filling memory.
-constexpr std::size_t kChunksInFlight = 32;
-// Write-back of the part file starts every so many bytes, and a third worker
+// Sealed frames are opened by kOpeners workers, frame k by worker k %
+// kOpeners, where they lie; a writer takes them in order as each has opened,
+// hands it to a hasher and writes it to the part file meanwhile, while this
+// thread reads the next frames into buffers the workers are done with:
+// reading the socket, opening, hashing and writing each take a core of their
+// own, and opening takes more than one to keep up with the socket. Nothing
+// reaches the part file before it has opened, and nothing after a frame that
+// did not. At most kChunksInFlight buffers exist, so a slow disk holds back
+// the socket rather than filling memory.
+constexpr std::size_t kChunksInFlight = 64;
+constexpr std::size_t kOpeners = 3;
+// Write-back of the part file starts every so many bytes, and a flusher
 // flushes what has been written to the disk every kFlushStep bytes, so the
 // final flush has only the last few MiB left to wait for: a disk's flush
 // costs about as much for 16 MiB as for the whole file.
@@ -495,12 +522,14 @@ public:
     // the workers holding it lets go.
     struct Chunk {
         Bytes bytes;
-        std::atomic<int> holders{0};
+        std::uint64_t number = 0;          // the frame's place in the direction's count
+        std::atomic<int> holders{0};       // the workers yet to let go of it
+        std::atomic<int> state{kWaiting};  // whether it has opened yet
     };
 
-    // `key` opens the frames in the order they are added; it and `conn`
-    // outlive the sink, and this thread leaves `key` alone until finish().
-    ChunkSink(int fd, FrameCipher& key, TransferConn& conn) : fd_(fd) {
+    // `key` opens the frames, numbered by its counter in the order they are
+    // added; it and `conn` outlive the sink.
+    ChunkSink(int fd, FrameCipher& key, TransferConn& conn) : fd_(fd), key_(key) {
         auto [spare_tx, spare_rx] = base::make_channel<Chunk*>();
         spare_tx_ = std::move(spare_tx);
         spare_rx_ = std::move(spare_rx);
@@ -522,9 +551,24 @@ public:
                 let_go(*chunk);
             }
         });
-        writer_ =
-            std::thread([this, &key, &conn, rx = std::move(write_rx), to_hash = std::move(hash_tx),
-                         flush = std::move(flush_tx)]() mutable { open_and_write(key, conn, rx, to_hash, flush); });
+        for (std::size_t i = 0; i < kOpeners; ++i) {
+            auto [open_tx, open_rx] = base::make_channel<Chunk*>();
+            to_open_[i] = std::move(open_tx);
+            openers_[i] = std::thread([this, k = Key32(key.key), rx = std::move(open_rx)]() mutable {
+                while (auto next = rx.recv()) {
+                    Chunk* chunk = *next;
+                    const bool opened =
+                        !damaged_.load() && open_frame_at(k, chunk->number, chunk->bytes.data(), chunk->bytes.size());
+                    if (opened) chunk->bytes.resize(chunk->bytes.size() - kTagSize);
+                    chunk->state.store(opened ? kOpened : kRefused);
+                    chunk->state.notify_one();
+                    let_go(chunk);
+                }
+                sodium_memzero(k.data(), k.size());
+            });
+        }
+        writer_ = std::thread([this, &conn, rx = std::move(write_rx), to_hash = std::move(hash_tx),
+                               flush = std::move(flush_tx)]() mutable { write_in_order(conn, rx, to_hash, flush); });
     }
     ChunkSink(const ChunkSink&) = delete;
     ChunkSink& operator=(const ChunkSink&) = delete;
@@ -542,8 +586,15 @@ public:
             if (conn.cancelled()) return nullptr;
         }
     }
-    // Hands the next sealed frame to the workers.
-    void add(Chunk* sealed) { (void)to_write_.send(sealed); }
+    // Hands the next sealed frame to its opener and to the writer, which
+    // waits for it to open.
+    void add(Chunk* sealed) {
+        sealed->number = key_.counter++;
+        sealed->state.store(kWaiting);
+        sealed->holders.store(2);
+        (void)to_open_[sealed->number % kOpeners].send(sealed);
+        (void)to_write_.send(sealed);
+    }
     // The system's error number of the first failed write, 0 while none failed.
     int write_error() const { return write_error_.load(); }
     // Whether a frame failed to open; the ones after it are neither written nor hashed.
@@ -555,8 +606,15 @@ public:
     }
 
 private:
+    static constexpr int kWaiting = 0;
+    static constexpr int kOpened = 1;
+    static constexpr int kRefused = 2;
+
     void close() {
+        for (auto& tx : to_open_) tx = {};
         to_write_ = {};
+        for (auto& t : openers_)
+            if (t.joinable()) t.join();
         if (writer_.joinable()) writer_.join();
         if (hasher_.joinable()) hasher_.join();
         if (flusher_.joinable()) flusher_.join();
@@ -566,29 +624,29 @@ private:
         if (chunk->holders.fetch_sub(1) == 1) (void)spare_tx_.send(chunk);
     }
 
-    // Opens the frames in order, hands each to the hasher and writes it,
-    // starting write-back as it goes and asking for a flush every kFlushStep
-    // bytes. A frame that does not open stops the reading thread at once
-    // through the connection.
-    void open_and_write(FrameCipher& key, TransferConn& conn, base::Receiver<Chunk*>& rx, base::Sender<Chunk*>& to_hash,
+    // Takes the frames in order as each has opened, hands each to the hasher
+    // and writes it, starting write-back as it goes and asking for a flush
+    // every kFlushStep bytes. A frame that does not open stops the reading
+    // thread at once through the connection.
+    void write_in_order(TransferConn& conn, base::Receiver<Chunk*>& rx, base::Sender<Chunk*>& to_hash,
                         base::Sender<std::uint64_t>& flush) {
         std::uint64_t written = 0;
         std::uint64_t started = 0;
         std::uint64_t flushed = 0;
         while (auto next = rx.recv()) {
             Chunk* chunk = *next;
-            chunk->holders.store(1);
+            chunk->state.wait(kWaiting);
             if (damaged_.load() || write_error_.load() != 0) {
                 let_go(chunk);
                 continue;
             }
-            if (!open_frame_in_place(key, chunk->bytes)) {
+            if (chunk->state.load() != kOpened) {
                 damaged_.store(true);
                 conn.stop_reading();
                 let_go(chunk);
                 continue;
             }
-            chunk->holders.store(2);
+            chunk->holders.fetch_add(1);
             (void)to_hash.send(chunk);
             const Bytes& b = chunk->bytes;
             std::size_t done = 0;
@@ -619,6 +677,7 @@ private:
     }
 
     int fd_;
+    FrameCipher& key_;
     std::vector<std::unique_ptr<Chunk>> chunks_;
     base::Sender<Chunk*> spare_tx_;
     base::Receiver<Chunk*> spare_rx_;
@@ -626,7 +685,9 @@ private:
     std::atomic<bool> damaged_{false};
     std::atomic<bool> all_written_{false};
     Sha256 hash_;
+    std::array<base::Sender<Chunk*>, kOpeners> to_open_;
     base::Sender<Chunk*> to_write_;
+    std::array<std::thread, kOpeners> openers_;
     std::thread writer_;
     std::thread hasher_;
     std::thread flusher_;

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include "base/diag.hpp"
 #include "core/export/archive.hpp"
+#include "core/export/digest.hpp"
+#include "core/export/file_digest.hpp"
 #include "core/export/reader.hpp"
 #include "core/settings.hpp"
 #include "tests/core/workspace_export_fixture.hpp"
@@ -338,6 +342,40 @@ TEST(ExportArchive, APipeNamedLikeAScriptIsNoScript) {
     EXPECT_EQ(m->items.at("scripts"), 2u);
     EXPECT_NE(read_file(dest), "old");
     EXPECT_FALSE(fs::exists(dir / "keep.part"));
+}
+
+// The export keeps the archive's digest with it, for a transfer to send
+// without hashing the file first; it holds only while the file's size and
+// modification time are the ones it was taken at.
+TEST(ExportArchive, TheArchiveKeepsItsDigestWhileItsSizeAndTimeStay) {
+    enum class Change { None, NewTime, Appended, Forgotten };
+    for (Change change : {Change::None, Change::NewTime, Change::Appended, Change::Forgotten}) {
+        test::TempDir dir;
+        fill_workspace(dir / "ws");
+        const fs::path dest = dir / "outgoing.orvantis";
+        auto m = export_workspace(dir / "ws", all_sections, dest);
+        ASSERT_TRUE(m) << m.error().text();
+        const std::string bytes = read_file(dest);
+        const int fd = ::open(dest.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        if (change == Change::NewTime) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000, 0}};
+            ASSERT_EQ(::futimens(fd, times), 0);
+        }
+        if (change == Change::Appended) {
+            ASSERT_EQ(::pwrite(fd, "x", 1, static_cast<off_t>(bytes.size())), 1);
+        }
+        if (change == Change::Forgotten) forget_file_digest(fd);
+        const auto kept = remembered_file_digest(fd);
+        ::close(fd);
+        if (change != Change::None) {
+            EXPECT_FALSE(kept) << static_cast<int>(change);
+            continue;
+        }
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->size, bytes.size());
+        EXPECT_EQ(kept->sha256, sha256_hex(bytes));
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Both halves of a device transfer over loopback, with honest and hostile peers.
+#include "core/export/file_digest.hpp"
 #include "data/transfer/sealing.hpp"
 #include "data/transfer/sessions.hpp"
 #include "data/transfer/spake2.hpp"
@@ -10,10 +11,12 @@
 #include <sodium.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -290,7 +293,10 @@ enum class Misbehaviour {
     ReplayedChunkThenSilence,
     PauseMidFile,
     WrongDigest,
-    NeverAnswer
+    NeverAnswer,
+    BadTag,
+    TruncatedChunk,
+    ReorderedChunks
 };
 
 struct HostileSender {
@@ -374,6 +380,36 @@ struct HostileSender {
                 while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 return;
             case Misbehaviour::OversizedFrame: (void)write_frame(*conn, Bytes(263'169, 0)); return;
+            case Misbehaviour::BadTag: {
+                // The first chunk is sound, the second's tag is not, and the last would open.
+                auto second = seal_frame(seal, chunk(262'144, 262'144));
+                second.back() ^= 0x01;
+                (void)write_frame(*conn, seal_frame(seal, chunk(0, 262'144)));
+                (void)write_frame(*conn, second);
+                (void)write_frame(*conn, seal_frame(seal, chunk(524'288, file.size() - 524'288)));
+                (void)read_frame(*conn, 64);
+                return;
+            }
+            case Misbehaviour::TruncatedChunk: {
+                // A whole chunk's length, then half of it, then the connection closes.
+                auto first = seal_frame(seal, chunk(0, 262'144));
+                Bytes framed(4);
+                put_frame_length(framed.data(), static_cast<std::uint32_t>(first.size()));
+                framed.insert(framed.end(), first.begin(), first.begin() + 131'072);
+                (void)write_framed(*conn, framed);
+                return;
+            }
+            case Misbehaviour::ReorderedChunks: {
+                // Each chunk sealed soundly for its place, but the second goes out first.
+                auto first = seal_frame(seal, chunk(0, 262'144));
+                auto second = seal_frame(seal, chunk(262'144, 262'144));
+                auto third = seal_frame(seal, chunk(524'288, file.size() - 524'288));
+                (void)write_frame(*conn, second);
+                (void)write_frame(*conn, first);
+                (void)write_frame(*conn, third);
+                (void)read_frame(*conn, 64);
+                return;
+            }
             case Misbehaviour::ReplayedChunk:
             case Misbehaviour::ReplayedChunkThenSilence: {
                 auto first = seal_frame(seal, chunk(0, 262'144));
@@ -418,6 +454,9 @@ TEST(TransferSessions, HostileSendersEndInAClearFailureAndLeaveNoFile) {
         {Misbehaviour::ReplayedChunkThenSilence, ReceiveError::Dropped, ""},
         {Misbehaviour::WrongDigest, ReceiveError::Dropped, ""},
         {Misbehaviour::NeverAnswer, ReceiveError::Dropped, ""},
+        {Misbehaviour::BadTag, ReceiveError::Dropped, ""},
+        {Misbehaviour::TruncatedChunk, ReceiveError::Dropped, ""},
+        {Misbehaviour::ReorderedChunks, ReceiveError::Dropped, ""},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -517,6 +556,133 @@ TEST(TransferSessions, ACancelMidFileEndsEitherSideAndLeavesNoFile) {
             // Ended by the cancel, not by giving up on the stalled peer (which reports the drop).
             EXPECT_EQ(sender.count(SendEvent::Kind::Dropped), 0);
         }
+    }
+}
+
+// A receiving device scripted to take the body's bytes off the wire as they
+// come and set beside them the file's chunks sealed one after another on one
+// thread, each after its length, with the key the header opened with.
+struct WireReceiver {
+    std::optional<Meta> meta;
+    Bytes body;
+    Bytes one_thread;
+
+    WireReceiver(std::uint16_t port, const std::string& code, const std::filesystem::path& file) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(kLoopback);
+        sa.sin_port = htons(port);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            ::close(fd);
+            return;
+        }
+        auto conn = transfer_conn(fd, std::make_shared<std::atomic<bool>>(false));
+        if (!conn) return;
+        conn->deadline.reset();
+        conn->idle_limit = std::chrono::seconds(60);
+        auto spake = Spake2::start(Spake2::Side::A, code);
+        const std::string_view tag = "ORVANTIS-TRANSFER/1";
+        Bytes f1(tag.begin(), tag.end());
+        f1.insert(f1.end(), spake->message().begin(), spake->message().end());
+        (void)write_frame(*conn, f1);
+        auto f2 = read_frame(*conn, 256);
+        if (!f2 || f2->empty()) return;
+        auto shared = spake->finish(std::span(*f2).subspan(1));
+        if (!shared) return;
+        FrameCipher seal = transfer_key(*shared, Role::Receiving);
+        FrameCipher peer = transfer_key(*shared, Role::Sending);
+        const std::uint8_t name[] = {'W', 'i', 'r', 'e'};
+        (void)write_frame(*conn, seal_frame(seal, name));
+        auto header = read_frame(*conn, 4096);
+        if (!header) return;
+        auto text = open_frame(peer, *header);
+        if (!text) return;
+        meta = read_transfer_meta(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t at = 0; at < bytes.size(); at += 262'144) {
+            const std::size_t n = std::min<std::size_t>(262'144, bytes.size() - at);
+            auto sealed = seal_frame(peer, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, n));
+            const std::size_t from = one_thread.size();
+            one_thread.resize(from + 4);
+            put_frame_length(one_thread.data() + from, static_cast<std::uint32_t>(sealed.size()));
+            one_thread.insert(one_thread.end(), sealed.begin(), sealed.end());
+        }
+        auto got = read_exact_until(*conn, one_thread.size());
+        if (!got) return;
+        body = std::move(*got);
+        const std::uint8_t ok[] = {'o', 'k'};
+        (void)write_frame(*conn, seal_frame(seal, ok));
+    }
+};
+
+// The sending side reads and seals the body on several threads; what goes on
+// the wire is still each chunk in order, sealed with its own number.
+TEST(TransferSessions, TheBodySealedOnSeveralThreadsIsTheOneThreadSealingByteForByte) {
+    constexpr std::size_t kChunk = 262'144;
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, kChunk, kChunk + 1, 16 * kChunk, 53 * kChunk + 123}) {
+        test::TempDir dir;
+        write_file(dir / "outgoing.orvantis", size);
+        Sender sender(dir / "outgoing.orvantis", "161803");
+        WireReceiver peer(sender.port, "161803", dir / "outgoing.orvantis");
+        ASSERT_TRUE(peer.meta) << size;
+        auto digest = sha256_file_hex(dir / "outgoing.orvantis");
+        ASSERT_TRUE(digest);
+        EXPECT_EQ(peer.meta->size, size);
+        EXPECT_EQ(peer.meta->sha256, digest->second) << size;
+        EXPECT_EQ(peer.body.size(), size + (size + kChunk - 1) / kChunk * 20) << size;
+        EXPECT_TRUE(peer.body == peer.one_thread) << size;
+        ASSERT_TRUE(test::wait_until([&] { return sender.ended.load(); })) << size;
+        EXPECT_EQ(sender.events.copy().back().kind, SendEvent::Kind::Sent) << size;
+    }
+}
+
+// The export keeps the file's digest with it, so the sender does not hash
+// the file again. A file changed in place afterwards, its size and time kept,
+// still goes out under the old digest: the receiver's check of what arrived
+// refuses it, and the next try hashes the file afresh and delivers it. A
+// change that moves the time is seen before the header and sent as it is.
+TEST(TransferSessions, AFileChangedAfterItsDigestWasKeptIsRefusedThenSentAfresh) {
+    for (bool same_time : {true, false}) {
+        test::TempDir dir;
+        const auto file = dir / "outgoing.orvantis";
+        write_file(file, 3u << 20);
+        {
+            const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            if (!core::remember_file_digest(fd)) {
+                ::close(fd);
+                GTEST_SKIP() << "this file system keeps no extended attributes";
+            }
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            ASSERT_EQ(::pwrite(fd, "changed", 7, 1'000'000), 7);
+            // Set either way: a write within the clock's last tick may leave the time as it was.
+            timespec moved = st.st_mtim;
+            moved.tv_sec -= 100;
+            const timespec times[2] = {{0, UTIME_OMIT}, same_time ? st.st_mtim : moved};
+            ASSERT_EQ(::futimens(fd, times), 0);
+            ::close(fd);
+        }
+        Sender sender(file, "577215");
+        auto run = receive("577215", dir / "in" / "incoming.orvantis", loopback(sender.port));
+        if (same_time) {
+            ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Failed);
+            EXPECT_EQ(run.last.failure.kind, ReceiveError::Dropped);
+            EXPECT_FALSE(std::filesystem::exists(dir / "in" / "incoming.part"));
+            EXPECT_FALSE(std::filesystem::exists(dir / "in" / "incoming.orvantis"));
+            ASSERT_TRUE(test::wait_until([&] { return sender.count(SendEvent::Kind::Dropped) == 1; }));
+            run = receive("577215", dir / "in" / "incoming.orvantis", loopback(sender.port));
+        }
+        ASSERT_EQ(run.last.kind, ReceiveEvent::Kind::Received)
+            << same_time << " " << receive_failure_text(run.last.failure);
+        auto sent = sha256_file_hex(file);
+        auto got = sha256_file_hex(dir / "in" / "incoming.orvantis");
+        ASSERT_TRUE(sent && got);
+        EXPECT_EQ(*got, *sent);
+        ASSERT_TRUE(test::wait_until([&] { return sender.ended.load(); }));
+        EXPECT_EQ(sender.events.copy().back().kind, SendEvent::Kind::Sent);
     }
 }
 

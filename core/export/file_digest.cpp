@@ -1,0 +1,89 @@
+#include "core/export/file_digest.hpp"
+
+#include <array>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace orv::core {
+
+namespace {
+
+constexpr char kDigestAttribute[] = "user.orvantis.sha256";
+
+std::string hex_of(const unsigned char* bytes, std::size_t n) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string s;
+    s.reserve(2 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        s.push_back(hex[bytes[i] >> 4]);
+        s.push_back(hex[bytes[i] & 15]);
+    }
+    return s;
+}
+
+// What the digest is tied to: the size and the modification time to the
+// nanosecond. A change that leaves both as they were goes unseen here, which
+// is why a transfer's receiver still checks the digest of what it received.
+std::string stamp_of(const struct stat& st) {
+    return std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + " ";
+}
+
+bool is_hex_digest(std::string_view s) {
+    if (s.size() != 64) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+bool remember_file_digest(int fd) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return false;
+    // OpenSSL's digest uses the processor's SHA instructions where it has them.
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
+    std::vector<unsigned char> buf(1 << 20);
+    std::uint64_t total = 0;
+    for (;;) {
+        ssize_t k = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(total));
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0) return false;
+        if (k == 0) break;
+        if (EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(k)) != 1) return false;
+        total += static_cast<std::uint64_t>(k);
+    }
+    std::array<unsigned char, 32> digest{};
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &len) != 1 || len != digest.size()) return false;
+    struct stat after {};
+    // A file that changed while it was read keeps no digest.
+    if (::fstat(fd, &after) != 0 || stamp_of(after) != stamp_of(before) ||
+        total != static_cast<std::uint64_t>(after.st_size))
+        return false;
+    const std::string value = stamp_of(after) + hex_of(digest.data(), digest.size());
+    return ::fsetxattr(fd, kDigestAttribute, value.data(), value.size(), 0) == 0;
+}
+
+std::optional<FileDigest> remembered_file_digest(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    char value[160];
+    const ssize_t n = ::fgetxattr(fd, kDigestAttribute, value, sizeof value);
+    if (n <= 0) return std::nullopt;
+    const std::string_view text(value, static_cast<std::size_t>(n));
+    const std::string stamp = stamp_of(st);
+    if (!text.starts_with(stamp) || !is_hex_digest(text.substr(stamp.size()))) return std::nullopt;
+    return FileDigest{static_cast<std::uint64_t>(st.st_size), std::string(text.substr(stamp.size()))};
+}
+
+void forget_file_digest(int fd) { (void)::fremovexattr(fd, kDigestAttribute); }
+
+}  // namespace orv::core
