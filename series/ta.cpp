@@ -238,6 +238,12 @@ EmaState rma_new(std::size_t length) {
     return EmaState{window_new(length), length, 1.0 / double(length), kNaN};
 }
 
+double detail::ema_seed(EmaState& s) {
+    const double r = window_mean(s.window, s.length);
+    s.prev = r;
+    return r;
+}
+
 WmaState wma_new(std::size_t length) {
     length = at_least_one(length);
     return WmaState{window_new(length), length};

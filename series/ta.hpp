@@ -184,14 +184,16 @@ struct EmaState {
 };
 EmaState ema_new(std::size_t length);
 EmaState rma_new(std::size_t length);
+namespace detail {
+// ema_update's start, and its start again after a NaN: the window's mean.
+double ema_seed(EmaState& s);
+}  // namespace detail
+
 inline double ema_update(EmaState& s, double value) {
     window_push(s.window, value);
-    double r;
-    if (std::isnan(s.prev)) [[unlikely]] {
-        r = window_mean(s.window, s.length);
-    } else {
-        r = s.prev * (1.0 - s.alpha) + value * s.alpha;
-    }
+    if (std::isnan(s.prev)) [[unlikely]]
+        return detail::ema_seed(s);
+    const double r = s.prev * (1.0 - s.alpha) + value * s.alpha;
     s.prev = r;
     return r;
 }
