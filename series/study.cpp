@@ -103,16 +103,6 @@ void StepOutputs::reset() {
 
 namespace {
 
-// How many series of each kind an instance's outputs hold; taken once per run
-// of steps, as the outputs do not change shape while a study steps.
-struct SeriesCounts {
-    std::size_t values, plot_flags, fill_flags, plot_colors, fill_colors;
-};
-
-SeriesCounts series_counts(const StudyOutputs& o) {
-    return {o.values.size(), o.plot_flags.size(), o.fill_flags.size(), o.plot_colors.size(), o.fill_colors.size()};
-}
-
 // A value as an output series keeps it: infinities become NaN.
 double stored_value(double v) { return std::isinf(v) ? std::numeric_limits<double>::quiet_NaN() : v; }
 
@@ -133,68 +123,6 @@ void grow_filled(std::vector<T>& s, std::size_t n, T fill) {
     while (s.size() < n) {
         const std::size_t take = std::min(kBlock, n - s.size());
         s.insert(s.end(), block.data(), block.data() + take);
-    }
-}
-
-// Most studies never set a flag or colour, so a flag or colour series stays
-// empty, reading 0 throughout, until a step first sets one of its elements:
-// it is then made as long as the outputs (`length` elements).
-template <class T>
-void set_element(std::vector<T>& s, std::size_t length, std::size_t index, T v) {
-    if (index >= s.size()) {
-        if (v == 0) return;
-        grow_filled(s, std::max(length, index + 1), T{0});
-    }
-    s[index] = v;
-}
-
-// Most studies never set flags or colours, and a record of zeros is then
-// only read. A record holds a few slots: a plain loop that stops at the first
-// set one costs less than the vector code a loop over them all becomes.
-template <class T>
-bool any_set(const std::vector<T>& slots) {
-    for (T v : slots)
-        if (v != 0) return true;
-    return false;
-}
-
-// Moves the record's flags or colours into element `index` of their series,
-// which reads 0 there already, leaving the slots 0.
-template <class T>
-void move_set_slots(std::vector<std::vector<T>>& series, std::size_t count, std::vector<T>& slots, std::size_t length,
-                    std::size_t index) {
-    const std::size_t n = std::min(count, slots.size());
-    for (std::size_t i = 0; i < n; ++i)
-        if (slots[i] != 0) set_element(series[i], length, index, slots[i]);
-    for (T& v : slots) v = 0;
-}
-
-// Moves the record's flags and colours into element `index` of series of
-// `length` elements, where they still read 0, and resets them in the record.
-// Only the slots in `may_set` (the state's own `output_slots`) are read: the
-// others are 0 as a step leaves them. The values are in place already.
-// Inlined into the loop over the bars, which keeps the counts and the mask in
-// registers: for the many states whose steps write values only, a bar costs
-// one test of the mask.
-[[gnu::always_inline]] inline void store_and_reset(StudyOutputs& o, const SeriesCounts& c, std::size_t length,
-                                                   std::size_t index, StepOutputs& s, std::uint8_t may_set) {
-    if (may_set == slots::kNone) [[likely]]
-        return;
-    if ((may_set & slots::kPlotFlags) && any_set(s.plot_flags))
-        move_set_slots(o.plot_flags, c.plot_flags, s.plot_flags, length, index);
-    if ((may_set & slots::kFillFlags) && any_set(s.fill_flags))
-        move_set_slots(o.fill_flags, c.fill_flags, s.fill_flags, length, index);
-    if ((may_set & slots::kPlotColors) && any_set(s.plot_colors))
-        move_set_slots(o.plot_colors, c.plot_colors, s.plot_colors, length, index);
-    if ((may_set & slots::kFillColors) && any_set(s.fill_colors))
-        move_set_slots(o.fill_colors, c.fill_colors, s.fill_colors, length, index);
-    if ((may_set & slots::kBgColor) && s.bg_color != 0) {
-        set_element(o.bg_colors, length, index, s.bg_color);
-        s.bg_color = 0;
-    }
-    if ((may_set & slots::kBarColor) && s.bar_color != 0) {
-        set_element(o.bar_colors, length, index, s.bar_color);
-        s.bar_color = 0;
     }
 }
 
@@ -299,18 +227,29 @@ std::size_t outputs_length(const StudyOutputs& o, std::size_t index) {
 
 }  // namespace
 
+// Most studies never set a flag or colour, so a flag or colour series stays
+// empty, reading 0 throughout, until a step first sets one of its elements:
+// it is then made as long as the outputs.
+template <class T>
+void detail::make_series(std::vector<T>& s, std::size_t length, std::size_t index) {
+    grow_filled(s, std::max(length, index + 1), T{0});
+}
+template void detail::make_series(std::vector<std::uint8_t>&, std::size_t, std::size_t);
+template void detail::make_series(std::vector<Rgba>&, std::size_t, std::size_t);
+
 void store_step_outputs(StudyOutputs& o, std::size_t index, const StepOutputs& s) {
-    const SeriesCounts c = series_counts(o);
-    const std::size_t pv = std::min(c.values, s.values.size());
+    const std::size_t pv = std::min(o.values.size(), s.values.size());
     for (std::size_t i = 0; i < pv; ++i) o.values[i][index] = stored_value(s.values[i]);
     StepOutputs flags = s;
-    store_and_reset(o, c, outputs_length(o, index), index, flags, slots::kEvery);
+    store_step_slots(o, outputs_length(o, index), index, flags, slots::kEvery);
 }
 
-void Study::step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+void Study::step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out, StudyOutputs& outputs) {
+    const std::uint8_t may_set = output_slots();
     for (; i < end; ++i) {
         out.values.move_to(i);
         step(run.at(i), out);
+        store_step_slots(outputs, run.count, i, out, may_set);
     }
 }
 
@@ -462,7 +401,6 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
     // The bars to step start out blank in every series.
     resize_study_outputs(inst, std::min<std::size_t>(inst.computed, n - 1));
     resize_flags_and_colours(inst.outputs, n);
-    const SeriesCounts counts = series_counts(inst.outputs);
     StepOutputs& out = inst.step_out;
     StudyOutputs& outputs = inst.outputs;
     // Steps write their values straight into the series. The value series
@@ -496,9 +434,9 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         std::size_t seen_ahead = i;  // the bars before it have been shown ahead
         // The next bar that grows the series or is shown ahead: one test a bar for both.
         std::size_t next_stop = i;
-        // A state whose steps write values only, stepped where nothing can
-        // cancel it, steps the bars up to the next stop or checkpoint in one call.
-        const bool in_runs = may_set == slots::kNone && cancel == nullptr;
+        // A state stepped where nothing can cancel it steps the bars up to
+        // the next stop or checkpoint in one call.
+        const bool in_runs = cancel == nullptr;
         while (i < n - 1) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
             if (i == next_stop) [[unlikely]] {
@@ -515,11 +453,11 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
             }
             if (in_runs) {
                 const std::size_t end = std::min(next_stop, (i / kCheckpointBars + 1) * kCheckpointBars);
-                state.step_run(run, i, end, out);
+                state.step_run(run, i, end, out, outputs);
             } else {
                 out.values.move_to(i);
                 state.step(run.at(i), out);
-                store_and_reset(outputs, counts, n, i, out, may_set);
+                store_step_slots(outputs, n, i, out, may_set);
                 ++i;
             }
             if (checkpointed && i % kCheckpointBars == 0 &&
@@ -541,7 +479,7 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
         throw;
     }
     store_values(outputs.values, last, n);
-    store_and_reset(outputs, counts, n, last, out, copy->output_slots());
+    store_step_slots(outputs, n, last, out, copy->output_slots());
     std::optional<DrawingOutput> drawn;
     copy->emit_drawings(drawn);
     if (drawn && !drawn->empty()) {

@@ -115,6 +115,73 @@ inline constexpr std::uint8_t kBarColor = 32;
 inline constexpr std::uint8_t kEvery = 63;
 }  // namespace slots
 
+namespace detail {
+
+// Makes a flag or colour series that was never set as long as the outputs
+// (`length` elements, and past `index`), every element 0.
+template <class T>
+void make_series(std::vector<T>& s, std::size_t length, std::size_t index);
+extern template void make_series(std::vector<std::uint8_t>&, std::size_t, std::size_t);
+extern template void make_series(std::vector<Rgba>&, std::size_t, std::size_t);
+
+// Moves a record's set flags or colours into element `index` of their
+// series, which reads 0 there already, leaving every slot 0. A record holds
+// a few slots, most of them 0: a plain test of each costs less than the
+// vector code a loop over them all becomes.
+template <class T>
+inline void move_set_slots(std::vector<std::vector<T>>& series, std::vector<T>& slots, std::size_t length,
+                           std::size_t index) {
+    const std::size_t count = series.size();
+    T* const p = slots.data();
+    const std::size_t n = slots.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const T v = p[k];
+        if (v == 0) continue;
+        p[k] = 0;
+        if (k >= count) continue;
+        std::vector<T>& s = series[k];
+        if (index >= s.size()) [[unlikely]]
+            make_series(s, length, index);
+        s[index] = v;
+    }
+}
+
+template <class T>
+inline void move_set_slot(std::vector<T>& series, T& slot, std::size_t length, std::size_t index) {
+    const T v = slot;
+    if (v == 0) return;
+    slot = 0;
+    if (index >= series.size()) [[unlikely]]
+        make_series(series, length, index);
+    series[index] = v;
+}
+
+}  // namespace detail
+
+// Moves the flags and colours a step set into element `index` of the
+// outputs, series of `length` elements where they still read 0, leaving the
+// record's slots 0. Only the slots in `may_set` (the state's own
+// `output_slots`) are read: a step leaves the others 0. The values are in
+// place already.
+[[gnu::always_inline]] inline void store_step_slots(StudyOutputs& o, std::size_t length, std::size_t index,
+                                                    StepOutputs& s, std::uint8_t may_set) {
+    if (may_set == slots::kNone) [[likely]]
+        return;
+    if (may_set & slots::kPlotFlags) detail::move_set_slots(o.plot_flags, s.plot_flags, length, index);
+    if (may_set & slots::kFillFlags) detail::move_set_slots(o.fill_flags, s.fill_flags, length, index);
+    if (may_set & slots::kPlotColors) detail::move_set_slots(o.plot_colors, s.plot_colors, length, index);
+    if (may_set & slots::kFillColors) detail::move_set_slots(o.fill_colors, s.fill_colors, length, index);
+    if (may_set & slots::kBgColor) detail::move_set_slot(o.bg_colors, s.bg_color, length, index);
+    if (may_set & slots::kBarColor) detail::move_set_slot(o.bar_colors, s.bar_color, length, index);
+}
+
+// The same for slots known where the steps are compiled, which tests no others.
+template <std::uint8_t MaySet>
+[[gnu::always_inline]] inline void store_step_slots(StudyOutputs& o, std::size_t length, std::size_t index,
+                                                    StepOutputs& s) {
+    if constexpr (MaySet != slots::kNone) store_step_slots(o, length, index, s, MaySet);
+}
+
 // A run of committed bars that a state steps in one call: bar `first + k`
 // is bars[k], and the first `flagged` of them have a session flag each.
 struct BarRun {
@@ -141,10 +208,11 @@ public:
     virtual std::unique_ptr<Study> clone_box() const = 0;
     virtual void step(const BarCtx& ctx, StepOutputs& out) = 0;
     // Steps bars i to end - 1 of the run, each as `step` with its values
-    // aimed at its own element, `i` counting the bars done (a step that
-    // throws leaves it at its bar). Only for states whose steps write values
-    // only: nothing of `out` is read between the steps.
-    virtual void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out);
+    // aimed at its own element and the flags and colours it sets moved into
+    // that element of `outputs` (series of run.count elements), `i` counting
+    // the bars done (a step that throws leaves it at its bar, its slots as
+    // the step left them).
+    virtual void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out, StudyOutputs& outputs);
     // The slots besides the values (`slots` bits) this state's steps may set;
     // an instance reads only those after each step, and a step leaves the
     // others as it found them, 0. Every slot unless a state says fewer.
@@ -167,6 +235,8 @@ class EmptyStudy final : public Study {
 public:
     std::unique_ptr<Study> clone_box() const override { return std::make_unique<EmptyStudy>(); }
     void step(const BarCtx&, StepOutputs&) override {}
+    std::uint8_t output_slots() const override { return slots::kNone; }
+    void step_run(const BarRun&, std::size_t& i, std::size_t end, StepOutputs&, StudyOutputs&) override { i = end; }
 };
 
 // Helper base for states that are plain copyable values, whose steps set
@@ -178,6 +248,19 @@ public:
         return std::make_unique<Derived>(static_cast<const Derived&>(*this));
     }
     std::uint8_t output_slots() const override { return Slots; }
+    // The steps of a run call the concrete type's own step, which the loop
+    // takes in (a call through the table a bar cost as much as many a
+    // step), and test only the slots it may set.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        Derived& self = static_cast<Derived&>(*this);
+        const std::size_t length = run.count;
+        for (; i < end; ++i) {
+            out.values.move_to(i);
+            self.Derived::step(run.at(i), out);
+            store_step_slots<Slots>(outputs, length, i, out);
+        }
+    }
 };
 
 // A plain state whose steps write values only, as most do.

@@ -223,20 +223,9 @@ SumState sum_new(std::size_t length) {
     return SumState{window_new(length), length};
 }
 
-double sum_update(SumState& s, double value) {
-    window_push(s.window, value);
-    return window_sum(s.window, s.length);
-}
-
 SmaState sma_new(std::size_t length) {
     length = at_least_one(length);
     return SmaState{window_new(length), length};
-}
-
-double sma_update(SmaState& s, double value) {
-    window_push(s.window, value);
-    if (s.window.len < s.length) return kNaN;
-    return window_sum(s.window, s.length) / double(s.length);
 }
 
 EmaState ema_new(std::size_t length) {
@@ -249,14 +238,8 @@ EmaState rma_new(std::size_t length) {
     return EmaState{window_new(length), length, 1.0 / double(length), kNaN};
 }
 
-double ema_update(EmaState& s, double value) {
-    window_push(s.window, value);
-    double r;
-    if (std::isnan(s.prev)) {
-        r = window_mean(s.window, s.length);
-    } else {
-        r = s.prev * (1.0 - s.alpha) + value * s.alpha;
-    }
+double detail::ema_seed(EmaState& s) {
+    const double r = window_mean(s.window, s.length);
     s.prev = r;
     return r;
 }

@@ -157,14 +157,23 @@ struct SumState {
     std::size_t length = 1;
 };
 SumState sum_new(std::size_t length);
-double sum_update(SumState& s, double value);
+// The updates of the averages run several times per bar in most studies:
+// inlined, a caller keeps its own values in registers across them.
+inline double sum_update(SumState& s, double value) {
+    window_push(s.window, value);
+    return window_sum(s.window, s.length);
+}
 
 struct SmaState {
     RollingWindow window;
     std::size_t length = 1;
 };
 SmaState sma_new(std::size_t length);
-double sma_update(SmaState& s, double value);
+inline double sma_update(SmaState& s, double value) {
+    window_push(s.window, value);
+    if (s.window.len < s.length) return kNaN;
+    return window_sum(s.window, s.length) / double(s.length);
+}
 
 // Exponential average; with alpha 1 / L it is Wilder's average.
 struct EmaState {
@@ -175,7 +184,19 @@ struct EmaState {
 };
 EmaState ema_new(std::size_t length);
 EmaState rma_new(std::size_t length);
-double ema_update(EmaState& s, double value);
+namespace detail {
+// ema_update's start, and its start again after a NaN: the window's mean.
+double ema_seed(EmaState& s);
+}  // namespace detail
+
+inline double ema_update(EmaState& s, double value) {
+    window_push(s.window, value);
+    if (std::isnan(s.prev)) [[unlikely]]
+        return detail::ema_seed(s);
+    const double r = s.prev * (1.0 - s.alpha) + value * s.alpha;
+    s.prev = r;
+    return r;
+}
 
 struct WmaState {
     RollingWindow window;
