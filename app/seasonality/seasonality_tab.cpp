@@ -61,9 +61,13 @@ void year_range_slider(PanelEnv& env, Rect r, int oldest, int newest, std::int16
     const Rect bar{{xof(from), track.min.y}, {xof(to), track.max.y}};
     painter.rect_filled(bar, p[kWeakText], 4.0f);
     const float cy = track.center().y;
-    const Response hf = interact(Rect{{xof(from) - 10.0f, cy - 10.0f}, {xof(from) + 10.0f, cy + 10.0f}},
+    // Handles closer than their width share the room between them at the
+    // midpoint: on one spot, the left half moves the start and the right half the end.
+    const float xf = xof(from), xt = xof(to);
+    const float split = (xf + xt) * 0.5f;
+    const Response hf = interact(Rect{{xf - 10.0f, cy - 10.0f}, {std::min(xf + 10.0f, split), cy + 10.0f}},
                                  widget_id("season-from"), Sense::Drag);
-    const Response ht = interact(Rect{{xof(to) - 10.0f, cy - 10.0f}, {xof(to) + 10.0f, cy + 10.0f}},
+    const Response ht = interact(Rect{{std::max(xt - 10.0f, split), cy - 10.0f}, {xt + 10.0f, cy + 10.0f}},
                                  widget_id("season-to"), Sense::Drag);
     const Response hb = interact(Rect{{xof(from) + 10.0f, track.min.y - 6.0f}, {xof(to) - 10.0f, track.max.y + 6.0f}},
                                  widget_id("season-bar"), Sense::Drag);

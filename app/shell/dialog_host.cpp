@@ -209,8 +209,12 @@ void show_modal_dialogs(const DialogHostContext& cx, WindowFrame& frame) {
     if (ds.shown_kind != std::uint8_t(dialog.kind)) ds.shown_frames = 0;
     ds.shown_kind = std::uint8_t(dialog.kind);
     if (ds.shown_frames < kDialogSettleFrames) {
-        ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f}, ImGuiCond_Always,
-                                {0.5f, 0.5f});
+        // Centred, but the comparison's placement rows hang below where the
+        // plain search would be: both searches open at one top.
+        const auto* search = dialog_state<SymbolDialog>(dialog);
+        const float below = search ? search->placement_rows_h * 0.5f : 0.0f;
+        ImGui::SetNextWindowPos({vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f + below},
+                                ImGuiCond_Always, {0.5f, 0.5f});
     } else {
         // Its top stays; it rises only as far as the window's bottom edge asks.
         const float top = std::max(vp->Pos.y, std::min(ds.frame_y, vp->Pos.y + vp->Size.y - ds.frame_h));

@@ -672,6 +672,12 @@ std::vector<std::string_view> still_scene_words() {
     return out;
 }
 
+std::string_view still_scene_word_of(std::string_view word) {
+    const auto row = std::ranges::find_if(
+        kSceneWords, [&](const SceneWord& w) { return w.prefix ? word.starts_with(w.word) : word == w.word; });
+    return row == std::end(kSceneWords) ? std::string_view() : row->word;
+}
+
 std::vector<std::string_view> still_words(const char* still) {
     std::vector<std::string_view> out;
     if (!still) return out;

@@ -14,4 +14,9 @@ std::vector<std::string_view> still_words(const char* still);
 // others) takes the rest of its word as its value.
 std::vector<std::string_view> still_scene_words();
 
+// The scene word that stages `word` of an ORVANTIS_STILL value (the first row
+// that takes it: "settings" for "settings:chart"); empty when none does and
+// the word names a dialog.
+std::string_view still_scene_word_of(std::string_view word);
+
 }  // namespace orv::app

@@ -52,7 +52,7 @@ void ImGuiPainter::rect_filled(Rect r, Rgba c, float rounding) {
         const ImVec4 clip = list_->_CmdHeader.ClipRect;
         const Rect shown{{std::max(r.min.x, clip.x), std::max(r.min.y, clip.y)},
                          {std::min(r.max.x, clip.z), std::min(r.max.y, clip.w)}};
-        if (shown.width() > 0.0f && shown.height() > 0.0f) note_painted_fill(list_, shown);
+        if (shown.width() > 0.0f && shown.height() > 0.0f) note_painted_fill(list_, shown, c);
     }
 }
 
@@ -574,7 +574,7 @@ void ImGuiPainter::text(Vec2 pos, FontSpec font, Rgba c, std::string_view text) 
         const Vec2 s = text_size(font, text);
         const ImVec4 clip = list_->_CmdHeader.ClipRect;
         note_painted_text(list_, list_->_OwnerName, {pos, {pos.x + s.x, pos.y + s.y}},
-                          {{clip.x, clip.y}, {clip.z, clip.w}}, text, c.a);
+                          {{clip.x, clip.y}, {clip.z, clip.w}}, text, c);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -137,6 +138,13 @@ bool rested_on(UiContext& ui, WidgetId id) {
     return false;
 }
 
+// The colour the toolkit paints a tooltip's text in.
+Rgba tooltip_ink() {
+    const ImVec4 c = ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {byte(c.x * c.w), byte(c.y * c.w), byte(c.z * c.w), byte(c.w)};
+}
+
 }  // namespace
 
 void mark_popup_window() { ImGui::GetStateStorage()->SetBool(kPopupWindowKey, true); }
@@ -158,7 +166,7 @@ void hover_text(const Response& response, std::string_view text) {
         const ImDrawList* list = ImGui::GetWindowDrawList();
         const ImVec4 clip = list->_CmdHeader.ClipRect;
         note_painted_text(list, list->_OwnerName, {{a.x, a.y}, {b.x, b.y}}, {{clip.x, clip.y}, {clip.z, clip.w}}, text,
-                          255);
+                          tooltip_ink());
     }
     ImGui::EndTooltip();
 }

@@ -90,7 +90,7 @@ bool item_log_on() {
 }
 
 void note_painted_text(const void* surface, const char* window, Rect rect, Rect clip, std::string_view text,
-                       std::uint8_t alpha) {
+                       Rgba colour) {
     ImGuiContext* ctx = ImGui::GetCurrentContext();
     ItemLogState* log = log_of(ctx);
     if (!log) return;
@@ -101,7 +101,7 @@ void note_painted_text(const void* surface, const char* window, Rect rect, Rect 
                            (clip.min.x >= w->Pos.x - 1.0f && clip.min.y >= w->Pos.y - 1.0f &&
                             clip.max.x <= w->Pos.x + w->Size.x + 1.0f && clip.max.y <= w->Pos.y + w->Size.y + 1.0f));
     log->texts.push_back({std::string(text), rect, clip, surface, window ? window : "", own && w->ScrollMax.x > 0.0f,
-                          own && w->ScrollMax.y > 0.0f, log->painted++, alpha});
+                          own && w->ScrollMax.y > 0.0f, log->painted++, colour.a, colour});
 }
 
 const std::vector<LoggedFill>& logged_fills() {
@@ -111,8 +111,9 @@ const std::vector<LoggedFill>& logged_fills() {
     return static_cast<ItemLogState*>(ctx->TestEngine)->fills;
 }
 
-void note_painted_fill(const void* surface, Rect rect) {
-    if (ItemLogState* log = log_of(ImGui::GetCurrentContext())) log->fills.push_back({rect, surface, log->painted++});
+void note_painted_fill(const void* surface, Rect rect, Rgba colour) {
+    if (ItemLogState* log = log_of(ImGui::GetCurrentContext()))
+        log->fills.push_back({rect, surface, log->painted++, colour});
 }
 
 const std::vector<LoggedScroll>& logged_scrolls() {

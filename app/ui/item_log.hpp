@@ -39,6 +39,7 @@ struct LoggedText {
     bool window_scrolls_x = false, window_scrolls_y = false;  // painted into a window that scrolls so
     std::uint32_t order = 0;                                  // its place among the texts and fills of the frame
     std::uint8_t alpha = 255;                                 // its colour's opacity
+    Rgba colour{};                                            // its colour
 };
 
 // A fill that hides what it is painted over (nearly opaque).
@@ -46,6 +47,7 @@ struct LoggedFill {
     Rect rect{};  // within its clip
     const void* surface = nullptr;
     std::uint32_t order = 0;
+    Rgba colour{};
 };
 
 // A region whose content is longer than the region along `vertical` (or not),
@@ -64,7 +66,7 @@ const std::vector<LoggedItem>& logged_items();
 const std::vector<LoggedText>& logged_texts();
 // The nearly opaque fills of that frame, in painting order.
 const std::vector<LoggedFill>& logged_fills();
-void note_painted_fill(const void* surface, Rect rect);
+void note_painted_fill(const void* surface, Rect rect, Rgba colour);
 // The regions that scrolled their content in that frame.
 const std::vector<LoggedScroll>& logged_scrolls();
 void note_scroll_view(Rect view, bool vertical);
@@ -73,7 +75,7 @@ void note_scroll_view(Rect view, bool vertical);
 bool item_log_on();
 // Called by the painter for a visible text while a log is on.
 void note_painted_text(const void* surface, const char* window, Rect rect, Rect clip, std::string_view text,
-                       std::uint8_t alpha);
+                       Rgba colour);
 
 // Called by the id helper and the widgets: the text an id was made from,
 // and the visible label of the widget registered under an id. Nothing is

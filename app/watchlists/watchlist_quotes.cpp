@@ -99,7 +99,7 @@ std::vector<std::string> quote_focus_ids(std::span<const WatchlistItem> items, s
         for (std::size_t i = rows->first; i < items.size() && i < rows->first + rows->count; ++i)
             if (const auto* s = std::get_if<core::Symbol>(&items[i])) ids.push_back(s->id);
     for (const std::string& id : others.paper_ids) ids.push_back(id);
-    for (const auto* list : {&others.index_symbols, &others.chart_symbols, &others.recent_us})
+    for (const auto* list : {&others.index_symbols, &others.chart_symbols, &others.recent_us, &others.hotlist})
         for (const core::Symbol& s : *list) ids.push_back(s.id);
     for (const std::string& id : alert_symbols) ids.push_back(id);
     std::sort(ids.begin(), ids.end());

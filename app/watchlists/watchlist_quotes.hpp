@@ -66,7 +66,8 @@ void refresh_watchlist_quotes(const QuoteWatchContext& cx);
 
 // The watch's focus, the symbols whose prices are read now: the list's rows
 // the panel showed (none while it is not drawn), everything the watch carries
-// besides the list, and the symbols of the active alerts; sorted, each once.
+// besides the list (the hotlists' rows shown in the sidebar among it), and the symbols of the active alerts; sorted,
+// each once.
 std::vector<std::string> quote_focus_ids(std::span<const WatchlistItem> items, std::optional<WatchRowsShown> rows,
                                          const QuoteWatchSources& others, std::span<const std::string> alert_symbols);
 // Sends the focus when it changed; once a frame, after the panels were drawn.

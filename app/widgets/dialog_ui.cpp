@@ -129,7 +129,7 @@ void dialog_text(DialogEnv& env, FontSpec font, Rgba colour, std::string_view te
         const ImDrawList* list = ImGui::GetWindowDrawList();
         const ImVec4 clip = list->_CmdHeader.ClipRect;
         note_painted_text(list, list->_OwnerName, {{a.x, a.y}, {b.x, b.y}}, {{clip.x, clip.y}, {clip.z, clip.w}}, text,
-                          colour.a);
+                          colour);
     }
     ImGui::PopStyleColor();
     ImGui::PopFont();

@@ -64,13 +64,16 @@ void WindowTestHooks::list_items(std::string& written, float pixels_per_point) c
     // The pointer as the toolkit last took it (a test moves it to learn that
     // everything sent before was taken), then one line a control: the part of
     // it the pointer reaches, in window pixels, its label, its key and
-    // whether it holds the keys or the pointer.
+    // whether it holds the keys or the pointer ("active") or has the
+    // keyboard's focus ring ("focus").
     const ImVec2 at = ImGui::GetIO().MousePos;
     std::string text =
         ImGui::IsMousePosValid(&at)
             ? fmt::format("pointer {} {}\n", std::lround(at.x * pixels_per_point), std::lround(at.y * pixels_per_point))
             : std::string("pointer none\n");
     const ImGuiID active = ImGui::GetActiveID();
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    const ImGuiID focus = g.NavDisableHighlight ? 0 : g.NavId;
     for (const LoggedItem& item : logged_items()) {
         const float x0 = std::max({item.rect.min.x, item.window_clip.min.x, item.draw_clip.min.x});
         const float y0 = std::max({item.rect.min.y, item.window_clip.min.y, item.draw_clip.min.y});
@@ -80,7 +83,9 @@ void WindowTestHooks::list_items(std::string& written, float pixels_per_point) c
         text += fmt::format("{} {} {} {}\t{}\t{}\t{}\n", std::lround(x0 * pixels_per_point),
                             std::lround(y0 * pixels_per_point), std::lround(x1 * pixels_per_point),
                             std::lround(y1 * pixels_per_point), one_line(item.label), one_line(item.key),
-                            item.id == active ? "active" : "");
+                            item.id == active  ? "active"
+                            : item.id == focus ? "focus"
+                                               : "");
     }
     if (text == written) return;
     // Written aside and renamed, so that a reader never sees half a list.

@@ -543,6 +543,26 @@ TEST_F(Dialogs, TheHeaderCloseButtonClosesAndRevertsChartSettings) {
     EXPECT_EQ(h.app->active_slot.chart.style, before);
 }
 
+// The symbol search and its forms for a comparison or a watchlist open with
+// their tops on one line: the comparison's placement rows hang below.
+TEST_F(Dialogs, EverySymbolSearchOpensAtOneTop) {
+    std::vector<float> tops;
+    for (const SymbolTarget target : {SymbolTarget::OpenOnChart, SymbolTarget::CompareSameScale,
+                                      SymbolTarget::CompareNewPane, SymbolTarget::AddToWatchlist}) {
+        open_symbol_search_dialog(*h.app, "", target);
+        for (int i = 0; i < 10; ++i) frame();
+        const ImGuiWindow* modal = modal_window();
+        ASSERT_NE(modal, nullptr) << int(target);
+        tops.push_back(modal->Pos.y);
+        if (target == SymbolTarget::CompareSameScale) {
+            EXPECT_GT(search().placement_rows_h, 20.0f) << "the comparison shows its placement";
+        }
+        h.app->modal.reset();
+        for (int i = 0; i < 3; ++i) frame();
+    }
+    for (const float top : tops) EXPECT_NEAR(top, tops[0], 0.5f) << fmt::format("{}", fmt::join(tops, " "));
+}
+
 TEST_F(Dialogs, EscapeWhileAPopUpWasOpenClosesOnlyThePopUp) {
     open_clear_price_cache(*h.app);
     frame();

@@ -12,6 +12,7 @@
 #include "tests/app/app_test_util.hpp"
 #include "app/arrangement_text.hpp"
 #include "app/chart_slot.hpp"
+#include "app/scripting/chart_scripts.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 
@@ -19,6 +20,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,17 +44,17 @@ struct SweepScene {
 constexpr SweepScene kSweepScenes[] = {
     // The chart (words that change the chart alone share a scene).
     {"", "BTCUSDT"},
-    {"tf:4h,gradient", "BTCUSDT · 4h · BINANCE"},
-    {"symbol:NSE:TCS,ext", "TCS"},
+    {"tf:4h,gradient,measure", "BTCUSDT · 4h · BINANCE"},
+    {"symbol:NASDAQ:AAPL,ext", "AAPL"},
     {"kind:heikin-ashi,add:rsi,compare:spx:pane", "SPX|RSI 14 close SMA 14"},
     {"type:3,replay", "replay-select#"},
-    {"replay:play,measure", "replay-play#"},
+    {"replay:play", "replay-play#"},
     {"drawings,colors,snapshot", "percent-slider|Breakout"},
     {"grid:four", "4*chart-plot#"},
     {"grid:four,trades", "4*chart-plot#|Trade #"},
     {"grid:four,replay", "4*chart-plot#|Click a bar to start from it"},
     {"grid:four,add:bb,add:rsi,add:macd,tab:strat", "4*chart-plot#|No strategy on the chart"},
-    {"script:/no/such/script.pine,colors:custom", "percent-slider"},
+    {"script:rsi_bands.pine,colors:custom", "percent-slider|RSI+ 14 close 70 30 SMA 14"},
     {"light", "Switch to dark theme"},
     {"theme:Nord,note,widget:notifications", "BTCUSDT — Price crossing 81650"},
     {"onboarding", "Charts, scripts and backtests. All on your own machine."},
@@ -80,7 +84,7 @@ constexpr SweepScene kSweepScenes[] = {
     {"settings:transfer", "check:Drawings"},
     {"settings:about", "whats-new"},
     {"settings,scroll-end", "Gmail, Outlook and most providers need an app password: make one in your account's security settings."},
-    {"settings:chart,scroll:120", "Scales and lines"},
+    {"settings,scroll:120", "Theme"},
     {"watch-sections,widget:watchlist", "INDIAN MARKETS"},
     // The agent panel.
     {"claude-chats", "agent-back"},
@@ -101,8 +105,10 @@ constexpr SweepScene kSweepScenes[] = {
     {"season-years:-3,seasonality", "Date"},
     {"season-chart,seasonality", "season-chart"},
     {"overview-hover:AAPL", "Market cap"},
-    {"overview:crypto:1w,overview-period:1w,overview-sector:Energy", "ov-sector"},
-    {"index-compare,index-overview,indices", "indices-map"},
+    {"overview:crypto,overview-period:1m,overview-sector:Energy", "ov-sector"},
+    {"index-compare,indices", "Compare indices"},
+    {"index-overview,indices", "indices-map"},
+    {"indices", "index-head-Symbol|index-row#0"},
     {"index-map,index-chart,indices", "index-heat-map|INTC"},
     {"index-edit", "New index"},
     {"paper,paper:tab", "Positions 1|Orders 1"},
@@ -156,6 +162,21 @@ constexpr std::pair<std::string_view, float> kSweepFontSizes[] = {
     {"semibold", 12.5f},     {"semibold", 13.0f},     {"semibold", 13.5f},     {"semibold", 14.0f},
     {"semibold", 16.0f},     {"semibold", 17.0f},     {"semibold", 18.0f},     {"display", 56.0f},
 };
+
+// A scene's "script:" names a script of the scripts folder: the test script
+// of that name is put there before the chart's bars come and the scene adds it.
+void put_scene_scripts(App& app, const std::string& still) {
+    if (!app.chart_scripts) return;
+    for (std::string_view w : still_words(still.c_str())) {
+        if (!w.starts_with("script:")) continue;
+        const std::string name(w.substr(std::string_view("script:").size()));
+        const std::filesystem::path from = std::filesystem::path(ORV_SOURCE_DIR) / "tests/fixtures/pine/scripts" / name;
+        std::error_code ec;
+        std::filesystem::create_directories(app.chart_scripts->folder, ec);
+        std::filesystem::copy_file(from, app.chart_scripts->folder / name,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+    }
+}
 
 bool names_widget(std::string_view still) {
     return still.starts_with("widget:") || still.starts_with("claude") || still.starts_with("agent:") ||
@@ -230,6 +251,7 @@ std::vector<SweepFault> sweep(const SweepScene& scene, Widget widget) {
     AppHarness h(true, false);
     ::unsetenv("ORVANTIS_STILL");
     App& app = *h.app;
+    put_scene_scripts(app, std::string(scene.still));
     for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
     h.frames.resize(kSweepSizes[0]);
     const bool own_widget = names_widget(scene.still);
@@ -304,6 +326,158 @@ TEST(ItemSweepScenes, CoverEveryStillWord) {
         EXPECT_TRUE(used) << "no sweep scene stages \"" << word << "\"";
     }
 }
+
+// What a settled frame shows, entry by entry: each widget the pointer can
+// reach with its rectangle, each text where it is seen, each opaque fill.
+using Picture = std::set<std::string>;
+
+Picture picture_of(const test::UiDriver& ui) {
+    auto ink = [](Rgba c) { return fmt::format("{:02x}{:02x}{:02x}{:02x}", c.r, c.g, c.b, c.a); };
+    auto box = [](Rect r) { return fmt::format("{:.0f},{:.0f},{:.0f},{:.0f}", r.min.x, r.min.y, r.max.x, r.max.y); };
+    // Keys without their numbers: a chart's keys carry its serial, which
+    // differs from one staging to the next; the rectangle tells rows apart.
+    auto unnumbered = [](std::string key) {
+        std::erase_if(key, [](char c) { return c >= '0' && c <= '9'; });
+        return key;
+    };
+    Picture out;
+    for (const LoggedItem& i : ui.items())
+        if (test::UiDriver::reachable_point(i))
+            out.insert(fmt::format("item {} [{}] \"{}\" {}", i.window, unnumbered(i.key), i.label, box(i.rect)));
+    for (const LoggedText& t : ui.texts()) {
+        const Rect r{{std::max(t.rect.min.x, t.clip.min.x), std::max(t.rect.min.y, t.clip.min.y)},
+                     {std::min(t.rect.max.x, t.clip.max.x), std::min(t.rect.max.y, t.clip.max.y)}};
+        if (r.width() > 1.0f && r.height() > 1.0f)
+            out.insert(fmt::format("text {} \"{}\" {}", ink(t.colour), t.text, box(r)));
+    }
+    for (const LoggedFill& f : ui.fills()) out.insert(fmt::format("fill {} {}", ink(f.colour), box(f.rect)));
+    return out;
+}
+
+// A scene's settled picture at the first sweep size: what stays from one
+// moment to the next, and what changes on its own (a price that ticks).
+struct SeenScene {
+    Picture steady, changing;
+};
+
+SeenScene scene_picture(const std::string& still, std::span<const std::string_view> proofs) {
+    use_fake_agents();
+    ::setenv("ORVANTIS_STILL", still.c_str(), 1);
+    AppHarness h(true, false);
+    ::unsetenv("ORVANTIS_STILL");
+    App& app = *h.app;
+    put_scene_scripts(app, still);
+    for (const auto& [family, points] : kSweepFontSizes) h.frames.fonts().want(family, points);
+    h.frames.resize(kSweepSizes[0]);
+    if (!names_widget(still)) app.arrangement.widget.reset();
+    h.frames.set_frame_seconds(0.25);
+    test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
+    (void)test::wait_until([&] {
+        ui.step();
+        return app.active_slot.chart.bars.size() > 100 &&
+               std::ranges::all_of(proofs, [&](std::string_view p) { return shows(ui, p); });
+    });
+    // Content still coming in (a script's study, a run) settles first.
+    Picture a, b;
+    for (int round = 0; round < 12; ++round) {
+        ui.step(8);
+        a = std::move(b);
+        b = picture_of(ui);
+        if (round > 0 && a == b) break;
+    }
+    SeenScene out;
+    for (const std::string& e : b) (a.contains(e) ? out.steady : out.changing).insert(e);
+    for (const std::string& e : a)
+        if (!b.contains(e)) out.changing.insert(e);
+    return out;
+}
+
+// The scene words of `still` with every word that `word` stages left out.
+std::string still_without(std::string_view still, std::string_view word) {
+    const std::string text = std::string(still);
+    std::string out;
+    for (std::string_view w : still_words(text.c_str()))
+        if (still_scene_word_of(w) != word) out.append(out.empty() ? "" : ",").append(w);
+    return out;
+}
+
+// Each scene word proves itself in the first sweep scene that stages it: the
+// scene without the word looks different, beyond what changes on its own.
+constexpr std::size_t kWordScenesPerShard = 3;
+constexpr std::size_t kWordShards = (std::size(kSweepScenes) + kWordScenesPerShard - 1) / kWordScenesPerShard;
+
+class ItemSweepWords : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(ItemSweepWords, EveryWordChangesWhatItsSceneShows) {
+    const std::size_t first = GetParam() * kWordScenesPerShard;
+    const std::size_t last = std::min(first + kWordScenesPerShard, std::size(kSweepScenes));
+    for (std::size_t i = first; i < last; ++i) {
+        const SweepScene& scene = kSweepScenes[i];
+        const std::string text = std::string(scene.still);
+        // The words this scene is the first to stage.
+        std::vector<std::string_view> words;
+        for (std::string_view w : still_words(text.c_str())) {
+            const std::string_view word = still_scene_word_of(w);
+            if (word.empty() || std::ranges::find(words, word) != words.end()) continue;
+            const bool earlier = std::any_of(kSweepScenes, kSweepScenes + i, [&](const SweepScene& s) {
+                const std::string t = std::string(s.still);
+                return std::ranges::any_of(still_words(t.c_str()),
+                                           [&](std::string_view u) { return still_scene_word_of(u) == word; });
+            });
+            if (!earlier) words.push_back(word);
+        }
+        if (words.empty()) continue;
+        const std::vector<std::string_view> proofs = proofs_of(scene.proof);
+        const SeenScene with = scene_picture(text, proofs);
+        for (std::string_view word : words) {
+            const SeenScene without = scene_picture(still_without(scene.still, word), {});
+            // What one staging shows and the other does not, beyond what changes on its own.
+            auto only = [&](const Picture& from, const Picture& in) {
+                std::vector<std::string> out;
+                for (const std::string& e : from)
+                    if (!in.contains(e) && !with.changing.contains(e) && !without.changing.contains(e))
+                        out.push_back(e);
+                return out;
+            };
+            const std::vector<std::string> gained = only(with.steady, without.steady);
+            const std::vector<std::string> lost = only(without.steady, with.steady);
+            // A price that ticked between the two stagings reads as one text
+            // changed on its line, on both sides (a pixel up or down as its
+            // label follows): not the word's doing.
+            struct Line {
+                std::string text;  // its digits as "#"
+                int top = 0;
+            };
+            auto line_of = [](const std::string& e) -> std::optional<Line> {
+                // "text <colour> "<text>" <box>": the text and the box, whatever its colour (red or green).
+                if (!e.starts_with("text")) return std::nullopt;
+                const std::size_t from = e.find('"'), box = e.rfind(' ');
+                Line out;
+                for (char c : e.substr(from, box - from)) out.text += c >= '0' && c <= '9' ? '#' : c;
+                int x0 = 0;
+                if (std::sscanf(e.c_str() + box + 1, "%d,%d", &x0, &out.top) != 2) return std::nullopt;
+                return out;
+            };
+            auto ticked = [&](const std::string& e, const std::vector<std::string>& other) {
+                const auto mine = line_of(e);
+                return mine && std::ranges::any_of(other, [&](const std::string& o) {
+                           const auto theirs = line_of(o);
+                           return theirs && theirs->text == mine->text && std::abs(theirs->top - mine->top) <= 3;
+                       });
+            };
+            std::size_t differ = 0;
+            for (const auto* side : {&gained, &lost})
+                for (const std::string& e : *side) {
+                    if (ticked(e, side == &gained ? lost : gained)) continue;
+                    ++differ;
+                }
+            EXPECT_GT(differ, 0u) << "ORVANTIS_STILL=" << scene.still << ": the word \"" << word
+                                  << "\" shows nothing; the scene looks the same without it";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ItemSweepWords, ::testing::Range(std::size_t{0}, kWordShards));
 
 // The finder itself, on a small surface: the clip mistake the sweep exists
 // for is found, and the clip helper does not make it.
@@ -398,6 +572,39 @@ TEST(ItemFaults, AControlUnderAnEarlierRowIsCoveredUnlessTheRowAllowsOverlap) {
         ASSERT_TRUE(ui.click("box", 0, 3));
         EXPECT_EQ(box_clicked, !c.covered) << c.row_allows_overlap;
         EXPECT_EQ(row_clicked, c.covered) << c.row_allows_overlap;
+    }
+}
+
+// Two controls that take the pointer on (almost) one rectangle: the later can
+// never be reached, whichever of the two holds the other. A control inside a
+// row many times its size, added before the row, is sound.
+TEST(ItemFaults, TwoControlsOnOneSpotAreStacked) {
+    struct Case {
+        const char* name;
+        Rect first, second;
+        bool stacked;
+    };
+    const Case cases[] = {
+        {"one rectangle", {{100, 100}, {120, 120}}, {{100, 100}, {120, 120}}, true},
+        {"the later a little larger", {{100, 100}, {120, 120}}, {{99, 99}, {121, 121}}, true},
+        {"the later a little smaller", {{100, 100}, {120, 120}}, {{101, 101}, {119, 119}}, true},
+        {"side by side", {{100, 100}, {110, 120}}, {{110, 100}, {120, 120}}, false},
+        {"a box before its row", {{20, 16}, {40, 36}}, {{10, 10}, {300, 42}}, false},
+    };
+    for (const Case& c : cases) {
+        test::HeadlessFrame frames{{400, 400}, test::HeadlessFrame::Fonts::Stub};
+        test::UiDriver ui(frames, [&] {
+            frames.frame([&] {
+                interact(c.first, widget_id("first"), Sense::Drag);
+                interact(c.second, widget_id("second"), Sense::Drag);
+            });
+        });
+        ui.step(2);
+        const std::vector<std::string> faults = test::item_faults(ui.items());
+        ASSERT_EQ(faults.size(), c.stacked ? 1u : 0u) << c.name << ": " << (faults.empty() ? "" : faults[0]);
+        if (c.stacked) {
+            EXPECT_TRUE(faults[0].starts_with("covered: [second]")) << c.name << ": " << faults[0];
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include "app/theme.hpp"
 #include "app/steps/steps.hpp"
 
+#include "tests/support/ui_driver.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,6 +212,56 @@ TEST_F(SeasonTab, TheDemoSymbolsYearsArriveAsATable) {
     EXPECT_TRUE(testing_util::text_rect(painter, "Average"));
     EXPECT_TRUE(testing_util::text_rect(painter, "Year"));
     EXPECT_TRUE(h.app->seasonal.range_set);
+}
+
+// The year handles on one spot (a one-year range) lie side by side, not one
+// on the other: the left one moves the start back, the right one the end on.
+TEST_F(SeasonTab, HandlesOnOneYearSplitTheSpotAndEachMovesItsOwnEnd) {
+    draw();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (h.app->seasonal.loading && std::chrono::steady_clock::now() < until) {
+        dispatch_hub_events(*h.app);
+        draw();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(h.app->seasonal.loading) << "no monthly reply";
+    draw();
+    const auto w = seasonality_window(h.app->seasonal);
+    ASSERT_TRUE(w && w->newest - w->oldest >= 4);
+    const std::int16_t mid = std::int16_t((w->oldest + w->newest) / 2);
+    SeasonalState& s = h.app->seasonal;
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    auto one_spot = [&] {
+        s.from_year = s.to_year = mid;
+        ui.step(2);
+    };
+    auto drag = [&](std::string_view handle, float dx) {
+        const auto item = ui.find(handle);
+        ASSERT_TRUE(item) << handle;
+        const Vec2 at = item->rect.center();
+        h.frames.pointer_at(at);
+        ui.step();
+        h.frames.button(0, true);
+        ui.step();
+        for (int i = 1; i <= 4; ++i) {
+            h.frames.pointer_at({at.x + dx * float(i) / 4.0f, at.y});
+            ui.step();
+        }
+        h.frames.button(0, false);
+        ui.step(2);
+    };
+    one_spot();
+    const auto from = ui.find("season-from"), to = ui.find("season-to");
+    ASSERT_TRUE(from && to);
+    EXPECT_LE(from->rect.max.x, to->rect.min.x + 0.5f) << "the handles overlap";
+    EXPECT_EQ(test::item_faults(ui.items()), std::vector<std::string>{});
+    drag("season-from", -120.0f);
+    EXPECT_LT(s.from_year, mid);
+    EXPECT_EQ(s.to_year, mid);
+    one_spot();
+    drag("season-to", 120.0f);
+    EXPECT_EQ(s.from_year, mid);
+    EXPECT_GT(s.to_year, mid);
 }
 
 }  // namespace

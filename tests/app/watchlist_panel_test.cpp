@@ -23,6 +23,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/modal_state.hpp"
 #include "app/notes/notes_state.hpp"
+#include "app/side/side_state.hpp"
 #include "app/theme.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "platform/lock_file.hpp"
@@ -486,6 +487,33 @@ TEST_F(WatchlistPanel, TheQuoteFocusFollowsTheRowsInView) {
     const auto closed = w.focus.ids;
     EXPECT_EQ(rows_in(closed), 1) << "only the alert's symbol";
     EXPECT_TRUE(has(closed, chart));
+}
+
+// A hotlist row of a symbol no list, chart or alert holds is read at the live
+// pace as long as the hotlist shows it, whether the list panel is drawn or not.
+TEST_F(WatchlistPanel, TheHotlistsRowsAreInTheQuoteFocus) {
+    WatchlistsState& w = h.app->watchlists;
+    auto& rows = h.app->side.hotlists.rows;
+    rows.push_back({listed_sym("T:HOT1"), 10.0, 1.0, 100.0});
+    rows.push_back({listed_sym("T:HOT2"), 20.0, -1.0, 200.0});
+    ++w.quote_watches;  // the hotlist's answer rebuilds the watch
+    auto has = [&](const std::string& id) { return std::ranges::find(w.focus.ids, id) != w.focus.ids.end(); };
+    draw();
+    refresh_quote_focus(*h.app);
+    EXPECT_TRUE(has("T:HOT1"));
+    EXPECT_TRUE(has("T:HOT2"));
+    refresh_quote_focus(*h.app);  // a frame without the list panel
+    EXPECT_TRUE(has("T:HOT1"));
+    // The rows the hotlist no longer shows leave the focus.
+    rows.erase(rows.begin());
+    ++w.quote_watches;
+    refresh_quote_focus(*h.app);
+    EXPECT_FALSE(has("T:HOT1"));
+    EXPECT_TRUE(has("T:HOT2"));
+
+    const std::vector<core::Symbol> hot = {listed_sym("T:HOT3")};
+    const std::vector<std::string> ids = quote_focus_ids({}, std::nullopt, {{}, {}, {}, {}, {}, hot}, {});
+    EXPECT_EQ(ids, std::vector<std::string>{"T:HOT3"});
 }
 
 TEST_F(WatchlistPanel, ClickingLastSortsByPriceAndTheOrderIsStored) {

@@ -26,6 +26,8 @@ Rect intersect(Rect a, Rect b) {
 
 bool empty(Rect r) { return r.width() < kSlack || r.height() < kSlack; }
 
+float area(Rect r) { return std::max(0.0f, r.width()) * std::max(0.0f, r.height()); }
+
 // Whether `inner` reaches beyond `outer` by more than the slack.
 bool sticks_out(Rect inner, Rect outer) {
     if (empty(inner)) return false;
@@ -172,9 +174,11 @@ Rect reachable(const LoggedItem& item) { return intersect(intersect(item.rect, i
 // child window's place in its parent is never hovered itself, and an item
 // that holds the earlier one whole, or is many times its size, is the row,
 // list or pane behind it (its controls, a divider across it), added after
-// them so that they keep the pointer.
+// them so that they keep the pointer. Two items of nearly one rectangle are
+// never a container and its control: the later is stacked under the earlier.
 const LoggedItem* covered_by(const std::vector<LoggedItem>& items, std::size_t at) {
     constexpr float kContainerRatio = 8.0f;
+    constexpr float kStackedShare = 0.75f;
     const LoggedItem& item = items[at];
     const Rect mine = reachable(item);
     if (empty(mine)) return nullptr;
@@ -191,8 +195,11 @@ const LoggedItem* covered_by(const std::vector<LoggedItem>& items, std::size_t a
                              theirs.height() * 4.0f <= mine.height()) ||
                             (theirs.min.y <= mine.min.y + kSlack && theirs.max.y >= mine.max.y - kSlack &&
                              theirs.width() * 4.0f <= mine.width());
-        const bool behind = across || !sticks_out(theirs, mine) ||
-                            mine.width() * mine.height() >= kContainerRatio * theirs.width() * theirs.height();
+        // Two controls on (almost) one spot: the earlier one takes the pointer
+        // over nearly all of the later, whichever holds the other.
+        const bool stacked = area(both) >= kStackedShare * std::max(area(theirs), area(mine));
+        const bool behind =
+            !stacked && (across || !sticks_out(theirs, mine) || area(mine) >= kContainerRatio * area(theirs));
         if (!behind) return &before;
     }
     return nullptr;

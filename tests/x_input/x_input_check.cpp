@@ -10,6 +10,7 @@
 //
 // usage: window_check x_input <orvantis> <case>
 //   alert   the alert dialog: chords in the name and value fields, a value refused, Create
+//   tab     the alert dialog: Tab walks its fields in reading order
 //   editor  the script editor: chords, typing, the draft kept at closing
 //   chart   type-to-search, a click on a bottom tab with the sidebar open, a drag on the chart
 //   dom     a click on the depth of market after the pointer rested while new books came
@@ -29,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -119,6 +121,7 @@ struct Item {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     std::string label, key;
     bool active = false;
+    bool focused = false;  // holds the keys, or has the keyboard's focus ring
     int cx() const { return (x0 + x1) / 2; }
     int cy() const { return (y0 + y1) / 2; }
 };
@@ -153,6 +156,7 @@ Listing read_listing(const fs::path& path) {
         if (std::sscanf(box.c_str(), "%d %d %d %d", &it.x0, &it.y0, &it.x1, &it.y1) != 4) continue;
         it.label = trimmed(it.label);
         it.active = flags == "active";
+        it.focused = it.active || flags == "focus";
         out.items.push_back(std::move(it));
     }
     return out;
@@ -503,6 +507,49 @@ void alert_case(const std::string& exe, const fs::path& dir) {
     if (days != 45) fail("the alert expires in " + std::to_string(days) + " days, not 45");
 }
 
+// The alert dialog through the keyboard alone: Tab presses from the X
+// server's keyboard move the focus through the form's fields in reading order.
+void tab_case(const std::string& exe, const fs::path& dir) {
+    Session s(exe, dir, "dialog:alert");
+    if (!s.start()) return;
+    if (!s.steady_item("alert-value")) return;
+    std::vector<Item> walk;
+    auto same = [](const Item& a, const Item& b) { return a.key == b.key && a.label == b.label; };
+    for (int i = 0; i < 40; ++i) {
+        const std::optional<Item> before = walk.empty() ? std::nullopt : std::optional(walk.back());
+        s.screen().key(XK_Tab);
+        // The focus has moved once the listing shows another control holding it.
+        std::optional<Item> now;
+        const bool moved = wait_until([&] {
+            const Listing l = s.listing();
+            const auto it = std::find_if(l.items.begin(), l.items.end(), [](const Item& x) { return x.focused; });
+            if (it == l.items.end() || (before && same(*it, *before))) return false;
+            now = *it;
+            return true;
+        });
+        if (!moved) return fail("a Tab press moved the focus to no other control");
+        if (!walk.empty() && same(*now, walk.front())) break;
+        walk.push_back(*now);
+    }
+    auto place = [&](std::string_view key) {
+        for (std::size_t i = 0; i < walk.size(); ++i)
+            if (walk[i].key == key || walk[i].key == "##" + std::string(key) || walk[i].label == key) return int(i);
+        return -1;
+    };
+    std::string seen;
+    for (const Item& it : walk) seen += " [" + it.key + "|" + it.label + "]";
+    const char* order[] = {"alert-watch", "alert-op", "alert-value", "alert-freq", "alert-name", "Cancel", "Create"};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        if (place(order[i]) < 0) {
+            fail(std::string("Tab never reached ") + order[i] + "; it walked" + seen);
+            continue;
+        }
+        if (i > 0 && place(order[i - 1]) >= 0 && place(order[i - 1]) > place(order[i]))
+            fail(std::string("Tab reached ") + order[i] + " before " + order[i - 1] + "; it walked" + seen);
+    }
+    s.close();
+}
+
 std::string file_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -664,6 +711,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     const fs::path dir = tmpl;
     const std::string which = argv[2];
     if (which == "alert") alert_case(argv[1], dir);
+    else if (which == "tab") tab_case(argv[1], dir);
     else if (which == "chart") chart_case(argv[1], dir);
     else if (which == "editor") editor_case(argv[1], dir);
     else if (which == "dom") dom_case(argv[1], dir);

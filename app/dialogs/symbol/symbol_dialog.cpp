@@ -159,6 +159,7 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
 
     query_box(d, env);
     dialog_space(6.0f);
+    const float rows_top = ImGui::GetCursorPosY();
     if (static_cast<std::uint8_t>(d.target) <= 2) {
         std::uint8_t placement = static_cast<std::uint8_t>(d.target);
         place_widget(env, "symbol-placement", [&](WidgetUi& w) {
@@ -169,6 +170,7 @@ bool symbol_search_body(SymbolDialog& d, const SymbolSearchContext& cx, DialogEn
         dialog_text(env, {FontFamily::Proportional, 12.0f}, env.palette[kFaintText], kPlacementNotes[placement]);
         dialog_space(4.0f);
     }
+    d.placement_rows_h = ImGui::GetCursorPosY() - rows_top;
     std::uint8_t filter = d.filter;
     SegmentOption filters[std::size(kAssetFilters)];
     for (std::size_t i = 0; i < std::size(kAssetFilters); ++i)

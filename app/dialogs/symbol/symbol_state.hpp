@@ -46,6 +46,9 @@ struct SymbolDialog {
     bool initialized = false;
     SymbolTarget target = SymbolTarget::OpenOnChart;
     std::uint8_t filter = kFilterAll;
+    // The height the comparison's placement rows add to the search, as last
+    // drawn: the dialog opens with its top where the plain search's is.
+    float placement_rows_h = 0.0f;
 };
 
 }  // namespace orv::app
