@@ -435,25 +435,28 @@ Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* out
     return Flow::Normal;
 }
 
-// and, or of two flat comparisons (Expr::flat), made here; where one can't
-// be made so, both go the general way (the reads change nothing, so that is safe).
+// and, or of two flat comparisons (Expr::flat) made where it stands; false
+// where one can't be made so, and both then go the general way (the reads
+// change nothing, so that is safe).
+template <bool IsAnd>
+[[gnu::always_inline]] inline bool flat_logic(const PineRuntime& rt, const Expr& e, const PineFrame& frame, bool& yes) {
+    bool l = false, r = false;
+    const Expr& a = *e.kid[0];
+    if (!a.flat_test(rt, a, frame, l)) return false;
+    if (e.lazy && (IsAnd ? !l : l)) {
+        yes = l;
+        return true;
+    }
+    const Expr& b = *e.kid[1];
+    if (!b.flat_test(rt, b, frame, r)) return false;
+    yes = IsAnd ? (l && r) : (l || r);
+    return true;
+}
+
 template <bool IsAnd>
 Flow test_logic_flat(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
-    if (e.flat) [[likely]] {
-        bool l = false, r = false;
-        const Expr& a = *e.kid[0];
-        if (a.flat_test(rt, a, frame, l)) {
-            if (e.lazy && (IsAnd ? !l : l)) {
-                yes = l;
-                return Flow::Normal;
-            }
-            const Expr& b = *e.kid[1];
-            if (b.flat_test(rt, b, frame, r)) {
-                yes = IsAnd ? (l && r) : (l || r);
-                return Flow::Normal;
-            }
-        }
-    }
+    if (e.flat && flat_logic<IsAnd>(rt, e, frame, yes)) [[likely]]
+        return Flow::Normal;
     return test_logic<IsAnd>(rt, e, frame, outer, yes);
 }
 
