@@ -633,11 +633,7 @@ namespace {
         const Expr& c = *b.condition;
         rt.line = entry.line;
         bool yes = false;
-        // A flat and or or is made here, with no call for the test itself.
-        const bool made = c.flat && (c.kind == ExprKind::And ? flat_logic<true>(rt, c, frame, yes)
-                                                             : flat_logic<false>(rt, c, frame, yes));
-        if (!made)
-            if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
         return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     } else if (form & kStmtVarKept) {
         if (frame.marks[s.slot]) [[likely]] {
