@@ -47,6 +47,10 @@ constexpr std::uint64_t kRegBail = ~std::uint64_t(0);
 // evaluator must make, which the caller then leaves to the register evaluator.
 // A condition's (a comparison, and, or, not) gives 1 or 0.
 using NumFn = double (*)(PineRuntime&, const Expr&, PineFrame&, PineFrame*);
+// A comparison of an and or or whose operands are read where they lie: its
+// flag, or false where an operand isn't a number that isn't na (the
+// comparison's own test then makes it).
+using FlatFn = bool (*)(const PineRuntime&, const Expr&, const PineFrame&, bool&);
 
 constexpr std::uint16_t kNoStateSlot = 0xFFFF;
 constexpr std::uint16_t kNoType = 0xFFFF;
@@ -230,6 +234,9 @@ struct Expr {
     TestFn test = nullptr;
     RegFn reg = nullptr;
     NumFn num = nullptr;
+    // A comparison under an and or or that is `flat`: the comparison made
+    // with its operands' reads chosen once.
+    FlatFn flat_test = nullptr;
 
     static ExprPtr make(ExprKind k) {
         auto e = std::make_unique<Expr>();

@@ -104,6 +104,8 @@ EvalFn matrix_cell_form(bool method, bool set);
 Flow test_not(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes);
 // `flat`: both operands are flat comparisons (Expr::flat).
 TestFn logic_test_form(bool is_and, bool flat);
+// A flat comparison `op` whose operands are read as `l` and `r`.
+FlatFn flat_test_form(Operator op, FlatRead l, FlatRead r);
 TestFn compare_test_form(Operator op, Mode l, Mode r);
 
 // ---- register evaluators (registers.cpp; reg_general and reg_back in registers.hpp)

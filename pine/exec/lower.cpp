@@ -50,22 +50,29 @@ std::pair<Mode, Mode> operand_modes(const Expr& e) {
     return {l, r};
 }
 
-// An operand that flat_operand reads where it lies.
-bool flat_read(const Expr& x) {
+// How a flat comparison reads an operand where it lies; false for an
+// operand it can't read so.
+bool flat_read(const Expr& x, FlatRead& how) {
     switch (x.kind) {
-        case ExprKind::Literal: return !shares(x.value.tag);
-        case ExprKind::FrameVar: return true;
-        case ExprKind::BarField: return kept_bar_field(x.code);
-        case ExprKind::BarFieldHistory: return series::is_bar_price(x.code) && direct_history(x);
-        case ExprKind::FrameVarHistory: return direct_history(x);
+        case ExprKind::Literal: how = FlatRead::Lit; return !shares(x.value.tag);
+        case ExprKind::FrameVar: how = FlatRead::Slot; return true;
+        case ExprKind::BarField: how = FlatRead::Bar; return kept_bar_field(x.code);
+        case ExprKind::BarFieldHistory:
+            how = FlatRead::PastPrice;
+            return series::is_bar_price(x.code) && direct_history(x);
+        case ExprKind::FrameVarHistory: how = FlatRead::PastVar; return direct_history(x);
         default: return false;
     }
 }
 
-// A comparison that flat_compare makes.
-bool flat_comparison(const Expr& c) {
-    return c.kind == ExprKind::BinaryOp && is_comparison(c.op) && c.args.size() == 2 && c.kid[0] && c.kid[1] &&
-           flat_read(*c.kid[0]) && flat_read(*c.kid[1]);
+// The test of a comparison whose operands are both read where they lie;
+// none for any other node.
+FlatFn flat_comparison(const Expr& c) {
+    if (c.kind != ExprKind::BinaryOp || !is_comparison(c.op) || c.args.size() != 2 || !c.kid[0] || !c.kid[1])
+        return nullptr;
+    FlatRead l, r;
+    if (!flat_read(*c.kid[0], l) || !flat_read(*c.kid[1], r)) return nullptr;
+    return flat_test_form(c.op, l, r);
 }
 
 EvalFn pick_conditional(const Expr& e) {
@@ -484,8 +491,15 @@ void lower_expr(Expr& e, const FrameLayout* layout) {
     if ((e.kind == ExprKind::And || e.kind == ExprKind::Or) && !e.lazy && e.args.size() == 2 && e.args[1] &&
         settled(*e.args[1]))
         e.lazy = true;
-    e.flat = (e.kind == ExprKind::And || e.kind == ExprKind::Or) && e.args.size() == 2 && e.kid[0] && e.kid[1] &&
-             flat_comparison(*e.kid[0]) && flat_comparison(*e.kid[1]);
+    e.flat = false;
+    if ((e.kind == ExprKind::And || e.kind == ExprKind::Or) && e.args.size() == 2 && e.kid[0] && e.kid[1]) {
+        const FlatFn l = flat_comparison(*e.kid[0]), r = flat_comparison(*e.kid[1]);
+        if (l && r) {
+            e.args[0]->flat_test = l;
+            e.args[1]->flat_test = r;
+            e.flat = true;
+        }
+    }
     e.eval = pick_eval(e);
     e.test = pick_test(e);
     e.reg = pick_reg(e);

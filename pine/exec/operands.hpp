@@ -381,52 +381,44 @@ template <Operator Code, Mode L, Mode R>
 // An operand of a flat comparison (Expr::flat) read where it lies, as its
 // kind and payload: a literal, a variable, a kept bar field, a past price or
 // a variable's past value; false for na and for an offset the general read
-// must check, which the comparison's own test then takes.
-[[gnu::always_inline]] inline bool flat_operand(const PineRuntime& rt, const Expr& x, const PineFrame& frame,
-                                                ValueTag& tag, std::int64_t& bits) {
+// must check, which the comparison's own test then takes. How each operand is
+// read is chosen once with the evaluators (Expr::flat_test).
+enum class FlatRead : std::uint8_t { Lit, Slot, Bar, PastPrice, PastVar };
+
+template <FlatRead K>
+[[gnu::always_inline]] inline bool flat_operand_as(const PineRuntime& rt, const Expr& x, const PineFrame& frame,
+                                                   ValueTag& tag, std::int64_t& bits) {
     const Value* v;
-    switch (x.kind) {
-        case ExprKind::Literal: v = &x.value; break;
-        case ExprKind::FrameVar: v = &frame.slots[x.slot]; break;
-        case ExprKind::BarField: v = &kept_field(rt, x.code); break;
-        case ExprKind::BarFieldHistory: {
-            std::uint64_t n;
-            double p;
-            if (!in_place_offset(x, frame, n) || !past_price_at(rt, x.code, n, p)) return false;
-            tag = ValueTag::Float;
-            bits = std::bit_cast<std::int64_t>(p);
-            return true;
-        }
-        case ExprKind::FrameVarHistory: {
-            std::uint64_t n;
-            if (!in_place_offset(x, frame, n)) return false;
-            v = n == 0 ? &frame.slots[x.slot] : frame.rings[x.slot].find_back(std::size_t(n));
-            if (!v) return false;
-            break;
-        }
-        default: return false;
+    if constexpr (K == FlatRead::Lit) v = &x.value;
+    else if constexpr (K == FlatRead::Slot) v = &frame.slots[x.slot];
+    else if constexpr (K == FlatRead::Bar) v = &kept_field(rt, x.code);
+    else if constexpr (K == FlatRead::PastPrice) {
+        std::uint64_t n;
+        double p;
+        if (!in_place_offset(x, frame, n) || !past_price_at(rt, x.code, n, p)) return false;
+        tag = ValueTag::Float;
+        bits = std::bit_cast<std::int64_t>(p);
+        return true;
+    } else {
+        std::uint64_t n;
+        if (!in_place_offset(x, frame, n)) return false;
+        v = n == 0 ? &frame.slots[x.slot] : frame.rings[x.slot].find_back(std::size_t(n));
+        if (!v) return false;
     }
     tag = v->tag;
     bits = v->i;
     return true;
 }
 
-// A comparison whose operands flat_operand reads, as compare_in_place makes
-// it; false where an operand isn't a number that isn't na.
-[[gnu::always_inline]] inline bool flat_compare(const PineRuntime& rt, const Expr& c, const PineFrame& frame,
-                                                bool& yes) {
+// A comparison whose operands are read as `L` and `R`, as compare_in_place
+// makes it; false where an operand isn't a number that isn't na.
+template <Operator Code, FlatRead L, FlatRead R>
+bool flat_compare_as(const PineRuntime& rt, const Expr& c, const PineFrame& frame, bool& yes) {
     ValueTag lt, rt_tag;
     std::int64_t lb, rb;
-    if (!flat_operand(rt, *c.kid[0], frame, lt, lb) || !flat_operand(rt, *c.kid[1], frame, rt_tag, rb)) return false;
-    switch (c.op) {
-        case Operator::Eq: return compare_of<Operator::Eq>(lt, lb, rt_tag, rb, yes);
-        case Operator::Ne: return compare_of<Operator::Ne>(lt, lb, rt_tag, rb, yes);
-        case Operator::Lt: return compare_of<Operator::Lt>(lt, lb, rt_tag, rb, yes);
-        case Operator::Le: return compare_of<Operator::Le>(lt, lb, rt_tag, rb, yes);
-        case Operator::Gt: return compare_of<Operator::Gt>(lt, lb, rt_tag, rb, yes);
-        case Operator::Ge: return compare_of<Operator::Ge>(lt, lb, rt_tag, rb, yes);
-        default: return false;
-    }
+    if (!flat_operand_as<L>(rt, *c.kid[0], frame, lt, lb) || !flat_operand_as<R>(rt, *c.kid[1], frame, rt_tag, rb))
+        return false;
+    return compare_of<Code>(lt, lb, rt_tag, rb, yes);
 }
 
 template <bool IsAnd>
@@ -443,23 +435,28 @@ Flow test_logic(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* out
     return Flow::Normal;
 }
 
-// and, or of two flat comparisons (Expr::flat), made here; where one can't
-// be made so, both go the general way (the reads change nothing, so that is safe).
+// and, or of two flat comparisons (Expr::flat) made where it stands; false
+// where one can't be made so, and both then go the general way (the reads
+// change nothing, so that is safe).
+template <bool IsAnd>
+[[gnu::always_inline]] inline bool flat_logic(const PineRuntime& rt, const Expr& e, const PineFrame& frame, bool& yes) {
+    bool l = false, r = false;
+    const Expr& a = *e.kid[0];
+    if (!a.flat_test(rt, a, frame, l)) return false;
+    if (e.lazy && (IsAnd ? !l : l)) {
+        yes = l;
+        return true;
+    }
+    const Expr& b = *e.kid[1];
+    if (!b.flat_test(rt, b, frame, r)) return false;
+    yes = IsAnd ? (l && r) : (l || r);
+    return true;
+}
+
 template <bool IsAnd>
 Flow test_logic_flat(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, bool& yes) {
-    if (e.flat) [[likely]] {
-        bool l = false, r = false;
-        if (flat_compare(rt, *e.kid[0], frame, l)) {
-            if (e.lazy && (IsAnd ? !l : l)) {
-                yes = l;
-                return Flow::Normal;
-            }
-            if (flat_compare(rt, *e.kid[1], frame, r)) {
-                yes = IsAnd ? (l && r) : (l || r);
-                return Flow::Normal;
-            }
-        }
-    }
+    if (e.flat && flat_logic<IsAnd>(rt, e, frame, yes)) [[likely]]
+        return Flow::Normal;
     return test_logic<IsAnd>(rt, e, frame, outer, yes);
 }
 

@@ -152,7 +152,13 @@ Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     Value v;
     for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
-        assign_slot(rt, frame, s.slot, Value::integer(counter));
+        // The counter's slot holds a number unless the body gave it a text:
+        // its words are written as they stand.
+        Value& slot = frame.slots[s.slot];
+        if (shares(slot.tag)) [[unlikely]]
+            slot = Value::integer(counter);
+        else put_reg(slot, reg_int(counter));
+        frame.stamps[s.slot] = rt.serial;
         Flow f;
         const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, s.gives);
         if (p == Pass::Stop) return f;
@@ -619,6 +625,16 @@ namespace {
                 return Flow::Normal;
             }
         }
+    } else if (form & kStmtIf) {
+        // The condition's test and, when it holds, the branch, as run_if
+        // runs them, with the line set for their errors; nothing uses the
+        // if's value, so none is made when the branch doesn't run.
+        const Branch& b = s.value->branches[0];
+        const Expr& c = *b.condition;
+        rt.line = entry.line;
+        bool yes = false;
+        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+        return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     } else if (form & kStmtVarKept) {
         if (frame.marks[s.slot]) [[likely]] {
             if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
@@ -640,16 +656,6 @@ namespace {
             set_plot(rt, s.number, plot_number_reg(r));
             return Flow::Normal;
         }
-    } else if (form & kStmtIf) {
-        // The condition's test and, when it holds, the branch, as run_if
-        // runs them, with the line set for their errors; nothing uses the
-        // if's value, so none is made when the branch doesn't run.
-        const Branch& b = s.value->branches[0];
-        const Expr& c = *b.condition;
-        rt.line = entry.line;
-        bool yes = false;
-        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
-        return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     }
     // The forms above but the if neither fail nor report: the line is the
     // general statement's, for its errors and messages.
