@@ -476,11 +476,11 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &count_reply_line);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kSmtpReadBuffer);
-    if (options.cancelled) {
 #if LIBCURL_VERSION_NUM >= 0x075700
-        // A cancel during a name lookup that hangs does not wait for the lookup's thread.
-        curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+    // A cancel or a stop during a name lookup that hangs does not wait for the lookup's thread.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
 #endif
+    if (options.cancelled) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancelled);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::function<bool()>*>(&options.cancelled));
