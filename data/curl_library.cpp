@@ -34,6 +34,14 @@ struct CurlLibrary {
     decltype(&curl_url_cleanup) url_cleanup = nullptr;
     decltype(&curl_url_set) url_set = nullptr;
     decltype(&curl_url_get) url_get = nullptr;
+    decltype(&curl_multi_init) multi_init = nullptr;
+    decltype(&curl_multi_cleanup) multi_cleanup = nullptr;
+    decltype(&curl_multi_add_handle) multi_add_handle = nullptr;
+    decltype(&curl_multi_remove_handle) multi_remove_handle = nullptr;
+    decltype(&curl_multi_perform) multi_perform = nullptr;
+    decltype(&curl_multi_poll) multi_poll = nullptr;
+    decltype(&curl_multi_wakeup) multi_wakeup = nullptr;
+    decltype(&curl_multi_info_read) multi_info_read = nullptr;
 };
 
 // Opened once, on the first call from any thread, and kept; null when the
@@ -58,6 +66,14 @@ const CurlLibrary* curl_library() {
         take(lib.url_cleanup, "curl_url_cleanup");
         take(lib.url_set, "curl_url_set");
         take(lib.url_get, "curl_url_get");
+        take(lib.multi_init, "curl_multi_init");
+        take(lib.multi_cleanup, "curl_multi_cleanup");
+        take(lib.multi_add_handle, "curl_multi_add_handle");
+        take(lib.multi_remove_handle, "curl_multi_remove_handle");
+        take(lib.multi_perform, "curl_multi_perform");
+        take(lib.multi_poll, "curl_multi_poll");
+        take(lib.multi_wakeup, "curl_multi_wakeup");
+        take(lib.multi_info_read, "curl_multi_info_read");
         return library.complete() ? &lib : nullptr;
     }();
     return opened;
@@ -146,5 +162,29 @@ CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned
 CURLUcode curl_url_get(CURLU* handle, CURLUPart what, char** part, unsigned int flags) {
     return curl_library()->url_get(handle, what, part, flags);
 }
+
+CURLM* curl_multi_init(void) {
+    const CurlLibrary* lib = curl_library();
+    return lib ? lib->multi_init() : nullptr;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) { return multi ? curl_library()->multi_cleanup(multi) : CURLM_OK; }
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* easy) { return curl_library()->multi_add_handle(multi, easy); }
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* easy) {
+    return curl_library()->multi_remove_handle(multi, easy);
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) { return curl_library()->multi_perform(multi, running); }
+
+CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extra_count, int timeout_ms,
+                          int* ready) {
+    return curl_library()->multi_poll(multi, extra, extra_count, timeout_ms, ready);
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi) { return curl_library()->multi_wakeup(multi); }
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* left) { return curl_library()->multi_info_read(multi, left); }
 
 }  // extern "C"

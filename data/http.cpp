@@ -14,6 +14,7 @@
 
 #include "base/regular_file.hpp"
 #include "base/thread_end.hpp"
+#include "data/curl_transfer.hpp"
 #include "data/reply_json.hpp"
 
 #include <fmt/format.h>
@@ -25,7 +26,6 @@ constexpr std::array<const char*, 2> kYahooBases = {"https://query1.finance.yaho
                                                     "https://query2.finance.yahoo.com"};
 
 std::atomic<std::int64_t> g_last_success_ms{0};
-std::atomic<bool> g_transfers_stopped{false};
 std::atomic<unsigned> g_yahoo_index{0};
 
 std::mutex g_settings_mutex;
@@ -206,29 +206,26 @@ ReplyError classify_curl_failure(CURLcode rc, const char* errbuf) {
 struct HttpAgent::Pool {
     HttpAgentConfig config;
     std::mutex mutex;
-    std::vector<CURL*> idle;  // each keeps its own kept-alive connections
+    std::vector<CurlHandles> idle;  // each keeps its own kept-alive connections
 
-    ~Pool() {
-        for (CURL* h : idle) curl_easy_cleanup(h);
-    }
-    CURL* take() {
+    CurlHandles take() {
         {
             std::lock_guard lock(mutex);
             if (!idle.empty()) {
-                CURL* h = idle.back();
+                CurlHandles h = std::move(idle.back());
                 idle.pop_back();
-                curl_easy_reset(h);
+                curl_easy_reset(h.easy());
                 return h;
             }
         }
         // The library is opened and started with the first transfer, not
         // with the agent: a start makes agents it may never send through.
         global_init();
-        return curl_easy_init();
+        return CurlHandles();
     }
-    void give_back(CURL* h) {
+    void give_back(CurlHandles h) {
         std::lock_guard lock(mutex);
-        idle.push_back(h);
+        idle.push_back(std::move(h));
     }
 };
 
@@ -332,8 +329,9 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     const HttpAgentConfig& cfg = agent.config();
     HttpAgent::Pool& pool = agent.pool();
     if (transfers_stopped()) return std::unexpected(ReplyError::cancelled());
-    CURL* h = pool.take();
-    if (h == nullptr) return std::unexpected(ReplyError::other("The HTTP client could not start."));
+    CurlHandles handles = pool.take();
+    if (!handles) return std::unexpected(ReplyError::other("The HTTP client could not start."));
+    CURL* h = handles.easy();
 
     Transfer t;
     t.hooks = hooks;
@@ -402,12 +400,14 @@ std::expected<HttpResponse, ReplyError> perform(const HttpAgent& agent, const Ht
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 
-    CURLcode rc = curl_easy_perform(h);
+    const CurlRun run = run_curl_transfer(handles, t.cancelled);
+    const CURLcode rc = run.result;
+    if (run.cancelled) t.was_cancelled = true;
     stopped = t.stopped;
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
-    pool.give_back(h);
+    pool.give_back(std::move(handles));
 
     if (t.was_cancelled) return std::unexpected(ReplyError::cancelled());
     if (rc == CURLE_OK || (t.stopped && t.status < 400)) {
@@ -567,11 +567,13 @@ std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent
 
 // --- process-wide state --------------------------------------------------------------
 
-void stop_all_transfers() { g_transfers_stopped.store(true); }
+void stop_all_transfers() { set_curl_transfers_stopped(true); }
 
-void allow_transfers() { g_transfers_stopped.store(false); }
+void allow_transfers() { set_curl_transfers_stopped(false); }
 
-bool transfers_stopped() { return g_transfers_stopped.load(std::memory_order_relaxed); }
+bool transfers_stopped() { return curl_transfers_stopped(); }
+
+void wake_transfers() { wake_curl_transfers(); }
 
 std::int64_t last_data_success_ms() { return g_last_success_ms.load(); }
 

@@ -99,8 +99,9 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value", after the agent's own
     std::string body;
     std::chrono::milliseconds timeout{0};  // 0: the agent's request limit
-    // Asked about once a second at least while the request runs; true ends it
-    // at once with `ReplyError::cancelled`, as `stop_all_transfers` does.
+    // Asked at least every quarter second while the request runs, and at once
+    // on `wake_transfers`; true ends it with `ReplyError::cancelled`, as
+    // `stop_all_transfers` does.
     std::function<bool()> cancelled{};
 };
 
@@ -152,11 +153,15 @@ std::expected<nlohmann::json, FetchError> data_http_get(const HttpAgent& agent, 
 // The same GET giving the checked reply text, for replies that can be large.
 std::expected<std::string, FetchError> data_http_get_text(const HttpAgent& agent, std::string_view url);
 
-// The process is closing: every transfer of the process, HTTP and WebSocket,
-// ends at its next check (a running one, a name lookup or a connect included,
-// within about a tenth of a second) with `ReplyError::cancelled` or as
-// unreachable, and one asked for later fails at once. Nothing is retried after.
+// The process is closing: every transfer of the process ends with
+// `ReplyError::cancelled` or as unreachable (a running one, a name lookup or a
+// connect included: an HTTP transfer at once whatever the network does, a
+// WebSocket at its next check within a tenth of a second), and one asked for
+// later fails at once. Nothing is retried after.
 void stop_all_transfers();
+// Every HTTP transfer running asks its request's `cancelled` test again now:
+// for whoever changes what that test reads.
+void wake_transfers();
 // Transfers may run again (a window opening anew, tests that stopped them).
 void allow_transfers();
 bool transfers_stopped();

@@ -29,3 +29,14 @@ if(ORV_XVFB_RUN)
   set_tests_properties(offline_window_idle_draws_nothing_between_reconnects
                        PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 COST 100)
 endif()
+# The program closed by a signal (a logout, a shutdown, a closed terminal,
+# Ctrl+C) ends as its close button ends it: status 0, the signal in its log,
+# its state saved (tests/tools/signal_window_check.cpp).
+if(ORV_XVFB_RUN)
+  foreach(sig SIGTERM SIGINT SIGHUP)
+    add_test(NAME window_closes_on_${sig}
+             COMMAND ${ORV_XVFB_RUN} -a -s "-screen 0 1440x900x24" ${ORV_GL_TEST_PREFIX}
+                     $<TARGET_FILE:window_check> signal $<TARGET_FILE:orvantis> ${sig})
+    set_tests_properties(window_closes_on_${sig} PROPERTIES TIMEOUT 180)
+  endforeach()
+endif()

@@ -473,6 +473,8 @@ bool finish_delivery(AlertRuntime& rt, std::chrono::milliseconds limit, std::chr
         return true;
     }
     if (d.stop) d.stop->stopping.store(true, std::memory_order_release);
+    // The requests under way ask their cancel tests now rather than at their next look.
+    data::wake_transfers();
     if (ended_within(cancel_wait)) {
         d.thread.join();
         return false;

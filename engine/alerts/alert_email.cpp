@@ -3,6 +3,7 @@
 #include "base/base64.hpp"
 #include "core/settings.hpp"
 #include "core/workspace.hpp"
+#include "data/curl_transfer.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -429,9 +430,9 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
             "internal client error: Envelope contains non-ascii chars but server does not support SMTPUTF8"));
 
     static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    CURL* h = curl_ready ? curl_easy_init() : nullptr;
-    if (h == nullptr)
-        return std::unexpected("Couldn't reach " + settings.host + ": tls error: the client could not start");
+    const data::CurlHandles handles = curl_ready ? data::CurlHandles() : data::CurlHandles(nullptr);
+    if (!handles) return std::unexpected("Couldn't reach " + settings.host + ": tls error: the client could not start");
+    CURL* h = handles.easy();
 
     const std::string message = message_text(*from, *to, subject, body);
     const bool implicit = settings.port == options.implicit_tls_port;
@@ -476,21 +477,21 @@ std::expected<void, std::string> send_alert_email(const EmailSettings& settings,
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &count_reply_line);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &replies);
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kSmtpReadBuffer);
-    if (options.cancelled) {
 #if LIBCURL_VERSION_NUM >= 0x075700
-        // A cancel during a name lookup that hangs does not wait for the lookup's thread.
-        curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
+    // A cancel or a stop during a name lookup that hangs does not wait for the lookup's thread.
+    curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L);
 #endif
+    if (options.cancelled) {
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancelled);
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::function<bool()>*>(&options.cancelled));
     }
-    const CURLcode rc = curl_easy_perform(h);
+    // A cancel or the process's stop of its transfers ends the exchange at once, whatever the server does.
+    const CURLcode rc = data::run_curl_transfer(handles, options.cancelled ? &options.cancelled : nullptr).result;
     // The outcome is what the exchange saw, not what closing the connection adds.
     const Replies seen = replies;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(rcpt);
-    curl_easy_cleanup(h);
     if (rc == CURLE_OK) return {};
     if (rc == CURLE_SSL_CACERT_BADFILE || rc == CURLE_SSL_ENGINE_INITFAILED || rc == CURLE_SSL_CIPHER)
         return std::unexpected("Couldn't reach " + settings.host + ": tls error: " +

@@ -1,6 +1,7 @@
 // A closing program stops every transfer of the process: one waiting on a
-// connect that the network never answers ends at the stop, HTTP and
-// WebSocket alike, and none starts after it until transfers are allowed again.
+// connect that the network never answers, or on a peer gone silent in the
+// middle of its reply, ends at the stop, HTTP and WebSocket alike, and none
+// starts after it until transfers are allowed again.
 #include "data/http.hpp"
 #include "data/ws_connection.hpp"
 #include "tests/support/hang.hpp"
@@ -85,6 +86,69 @@ TEST(TransferStop, AWaitingConnectEndsAtTheStopAndNothingStartsAfterIt) {
         stop_all_transfers();
         const bool finished = test::wait_until([&] { return ended.load(); });
         if (!finished) {
+            t.detach();  // the transfer's own limit ends it long after the test
+            ADD_FAILURE() << c.name << ": still waiting at the hang deadline after the stop";
+            continue;
+        }
+        t.join();
+        EXPECT_TRUE(as_stopped) << c.name;
+    }
+}
+
+// A transfer the peer holds up once it has started (the headers sent and then
+// silence, a TLS handshake taken and never answered) ends at the stop rather
+// than at its own limit, and reads as stopped.
+TEST(TransferStop, AReplyStalledMidwayEndsAtTheStop) {
+    test::MutePeer mute;
+    ASSERT_NE(mute.port(), 0);
+    test::TestServer stalls;
+    test::Reply head_only = test::Reply::text(std::string(1000, 'x'));
+    head_only.body_delay = std::chrono::minutes(10);
+    stalls.set_default(head_only);
+    HttpAgentConfig config;
+    config.request_timeout = std::chrono::minutes(10);
+    config.connect_timeout = std::chrono::minutes(10);
+    const HttpAgent agent(config);
+    const auto request_to = [](std::string url) {
+        HttpRequest request;
+        request.url = std::move(url);
+        return request;
+    };
+    const auto stopped = [](const auto& reply) { return !reply && reply.error() == ReplyError::cancelled(); };
+    struct Case {
+        const char* name;
+        std::function<bool()> run;        // the transfer, answering whether it ended as a stopped one does
+        std::function<bool()> under_way;  // the peer has it
+    };
+    const std::string tls_url = "https://127.0.0.1:" + std::to_string(mute.port()) + "/v8/finance/chart/AAPL";
+    const Case cases[] = {
+        {"headers, then a body that never comes",
+         [&] { return stopped(http_perform(agent, request_to(stalls.url("/q")))); },
+         [&] { return stalls.request_count() >= 1; }},
+        {"streamed: headers, then a body that never comes",
+         [&] {
+             return stopped(http_stream(agent, request_to(stalls.url("/s")),
+                                        HttpStreamHooks{[](std::string_view) { return true; }, [] { return true; }}));
+         },
+         [&] { return stalls.request_count() >= 2; }},
+        {"TLS taken and never answered", [&] { return stopped(http_perform(agent, request_to(tls_url))); },
+         [&] { return mute.accepted() >= 1; }},
+    };
+    for (const Case& c : cases) {
+        StoppedTransfers restore;
+        std::atomic<bool> ended{false}, as_stopped{false};
+        std::thread t([&] {
+            as_stopped = c.run();
+            ended = true;
+        });
+        if (!test::wait_until(c.under_way)) {
+            ADD_FAILURE() << c.name << ": the transfer never reached its peer";
+            stop_all_transfers();
+            t.join();
+            continue;
+        }
+        stop_all_transfers();
+        if (!test::wait_until([&] { return ended.load(); })) {
             t.detach();  // the transfer's own limit ends it long after the test
             ADD_FAILURE() << c.name << ": still waiting at the hang deadline after the stop";
             continue;

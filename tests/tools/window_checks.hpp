@@ -14,6 +14,7 @@ int offline_idle_window_check(int argc, char** argv);
 int paper_window_check(int argc, char** argv);
 int scene_window_check(int argc, char** argv);
 int screener_window_check(int argc, char** argv);
+int signal_window_check(int argc, char** argv);
 // Built where the XTest library is (ORV_X_INPUT_CHECK).
 int x_input_check(int argc, char** argv);
 
