@@ -16,6 +16,7 @@
 #include "tests/support/hang.hpp"
 #include "tests/support/headless_frame.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/ui_driver.hpp"
 
 #include <gtest/gtest.h>
 
@@ -140,5 +141,20 @@ struct PanelFrame : ::testing::Test {
         click_point(r->center());
     }
 };
+
+// A press at `at`, a move of `dx` points sideways over a few frames and the release.
+inline void drag_at(AppHarness& h, test::UiDriver& ui, Vec2 at, float dx) {
+    for (int i = 0; i < 30; ++i) ui.step();  // well after any click, so the press is no double click
+    h.frames.pointer_at(at);
+    ui.step();
+    h.frames.button(0, true);
+    ui.step();
+    for (int i = 1; i <= 4; ++i) {
+        h.frames.pointer_at({at.x + dx * float(i) / 4.0f, at.y});
+        ui.step();
+    }
+    h.frames.button(0, false);
+    ui.step(2);
+}
 
 }  // namespace orv::app::testing_util

@@ -539,21 +539,6 @@ void market_at(App& app, double close) {
     app.active_slot.chart.bars = {series::Bar{1700000000000, close, close, close, close, 1}};
 }
 
-// A press at `at`, a move of `dx` points sideways over a few frames and the release.
-void drag_at(testing_util::AppHarness& h, test::UiDriver& ui, Vec2 at, float dx) {
-    for (int i = 0; i < 30; ++i) ui.step();  // well after any click, so the press is no double click
-    h.frames.pointer_at(at);
-    ui.step();
-    h.frames.button(0, true);
-    ui.step();
-    for (int i = 1; i <= 4; ++i) {
-        h.frames.pointer_at({at.x + dx * float(i) / 4.0f, at.y});
-        ui.step();
-    }
-    h.frames.button(0, false);
-    ui.step(2);
-}
-
 // Opens the ticket's "Type" list and clicks the row of `type`.
 void choose_ticket_type(test::UiDriver& ui, engine::KindTag type) {
     ASSERT_TRUE(ui.click("paper-type"));
@@ -598,7 +583,7 @@ TEST_F(PaperTicketFrame, PricesTheUserHasNotSetFollowTheMarket) {
     EXPECT_NEAR(t.take_profit, 203.10, 1e-9);
     EXPECT_NEAR(t.stop_loss, 197.13, 1e-9);
     // A take-profit set by hand stays with the limit...
-    drag_at(h, ui, field_of("Take profit", 140.0f), 40.0f);
+    testing_util::drag_at(h, ui, field_of("Take profit", 140.0f), 40.0f);
     const double typed_tp = t.take_profit;
     EXPECT_GT(typed_tp, 203.10);
     market_at(app, 199.20);
@@ -618,7 +603,7 @@ TEST_F(PaperTicketFrame, PricesTheUserHasNotSetFollowTheMarket) {
     EXPECT_NEAR(t.take_profit, 195.57, 1e-9);
     EXPECT_NEAR(t.stop_loss, 201.56, 1e-9);
     // A stop price set by hand is where the user put it, whatever the market does.
-    drag_at(h, ui, field_of("Stop price", 94.0f), 30.0f);
+    testing_util::drag_at(h, ui, field_of("Stop price", 94.0f), 30.0f);
     const double typed = t.price;
     EXPECT_GT(typed, 199.56);
     market_at(app, 198.80);

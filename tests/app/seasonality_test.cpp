@@ -238,17 +238,7 @@ TEST_F(SeasonTab, HandlesOnOneYearSplitTheSpotAndEachMovesItsOwnEnd) {
     auto drag = [&](std::string_view handle, float dx) {
         const auto item = ui.find(handle);
         ASSERT_TRUE(item) << handle;
-        const Vec2 at = item->rect.center();
-        h.frames.pointer_at(at);
-        ui.step();
-        h.frames.button(0, true);
-        ui.step();
-        for (int i = 1; i <= 4; ++i) {
-            h.frames.pointer_at({at.x + dx * float(i) / 4.0f, at.y});
-            ui.step();
-        }
-        h.frames.button(0, false);
-        ui.step(2);
+        testing_util::drag_at(h, ui, item->rect.center(), dx);
     };
     one_spot();
     const auto from = ui.find("season-from"), to = ui.find("season-to");

@@ -474,6 +474,27 @@ TEST(TransferSessions, HostileSendersEndInAClearFailureAndLeaveNoFile) {
     }
 }
 
+// The pairing as a receiving device scripts it, then its name sent: the keys
+// it seals with and opens the sender's frames with, or none when the pairing failed.
+template <class Conn>
+std::optional<std::pair<FrameCipher, FrameCipher>> pair_as_receiver(Conn& conn, const std::string& code,
+                                                                    std::string_view device_name) {
+    auto spake = Spake2::start(Spake2::Side::A, code);
+    const std::string_view tag = "ORVANTIS-TRANSFER/1";
+    Bytes f1(tag.begin(), tag.end());
+    f1.insert(f1.end(), spake->message().begin(), spake->message().end());
+    (void)write_frame(conn, f1);
+    auto f2 = read_frame(conn, 256);
+    if (!f2 || f2->empty()) return std::nullopt;
+    auto shared = spake->finish(std::span(*f2).subspan(1));
+    if (!shared) return std::nullopt;
+    std::pair<FrameCipher, FrameCipher> keys{transfer_key(*shared, Role::Receiving),
+                                             transfer_key(*shared, Role::Sending)};
+    (void)write_frame(conn, seal_frame(keys.first, std::span(reinterpret_cast<const std::uint8_t*>(device_name.data()),
+                                                             device_name.size())));
+    return keys;
+}
+
 // A receiving device scripted up to the file's header, which then reads
 // nothing more, so the sender is held mid-file by a full connection.
 struct StalledReceiver {
@@ -489,21 +510,10 @@ struct StalledReceiver {
         if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return;
         auto conn = transfer_conn(::dup(fd), std::make_shared<std::atomic<bool>>(false));
         if (!conn) return;
-        auto spake = Spake2::start(Spake2::Side::A, code);
-        const std::string_view tag = "ORVANTIS-TRANSFER/1";
-        Bytes f1(tag.begin(), tag.end());
-        f1.insert(f1.end(), spake->message().begin(), spake->message().end());
-        (void)write_frame(*conn, f1);
-        auto f2 = read_frame(*conn, 256);
-        if (!f2 || f2->empty()) return;
-        auto shared = spake->finish(std::span(*f2).subspan(1));
-        if (!shared) return;
-        FrameCipher seal = transfer_key(*shared, Role::Receiving);
-        FrameCipher peer = transfer_key(*shared, Role::Sending);
-        const std::uint8_t name[] = {'S', 't', 'a', 'l', 'l'};
-        (void)write_frame(*conn, seal_frame(seal, name));
+        auto keys = pair_as_receiver(*conn, code, "Stall");
+        if (!keys) return;
         auto header = read_frame(*conn, 4096);
-        has_header = header && open_frame(peer, *header).has_value();
+        has_header = header && open_frame(keys->second, *header).has_value();
     }
     ~StalledReceiver() { ::close(fd); }
 };
@@ -581,19 +591,10 @@ struct WireReceiver {
         if (!conn) return;
         conn->deadline.reset();
         conn->idle_limit = std::chrono::seconds(60);
-        auto spake = Spake2::start(Spake2::Side::A, code);
-        const std::string_view tag = "ORVANTIS-TRANSFER/1";
-        Bytes f1(tag.begin(), tag.end());
-        f1.insert(f1.end(), spake->message().begin(), spake->message().end());
-        (void)write_frame(*conn, f1);
-        auto f2 = read_frame(*conn, 256);
-        if (!f2 || f2->empty()) return;
-        auto shared = spake->finish(std::span(*f2).subspan(1));
-        if (!shared) return;
-        FrameCipher seal = transfer_key(*shared, Role::Receiving);
-        FrameCipher peer = transfer_key(*shared, Role::Sending);
-        const std::uint8_t name[] = {'W', 'i', 'r', 'e'};
-        (void)write_frame(*conn, seal_frame(seal, name));
+        auto keys = pair_as_receiver(*conn, code, "Wire");
+        if (!keys) return;
+        FrameCipher& seal = keys->first;
+        FrameCipher& peer = keys->second;
         auto header = read_frame(*conn, 4096);
         if (!header) return;
         auto text = open_frame(peer, *header);
