@@ -20,6 +20,13 @@ struct ChildBounds {
     std::uint64_t file_size = 0;
     // How many descriptors it may hold open. 0: as inherited.
     std::uint64_t open_files = 0;
+    // All it may keep in files, together. The whole file system is read-only
+    // to it except /dev/shm, a folder of this size (and of a bounded number of
+    // names) private to it and gone with it: many files, links, renames and
+    // files deleted while open all count. Where the system lets no user make
+    // a mount namespace, it may open no file for writing at all. Either way it
+    // may make no namespace or mount of its own. With `one_process` only; 0: no such bound.
+    std::uint64_t disk = 0;
     // Every limit above is soft and hard alike, so the child can't lift it.
     // One process: starting another one (fork, vfork, a clone that is not a
     // thread, posix_spawn) fails with EPERM, and so do memory that outlives

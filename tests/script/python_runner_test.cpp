@@ -694,7 +694,7 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
          "    raise OSError(ctypes.get_errno(), 'shmget')\n",
          End::Memory},
         {"a file grown past the bound",
-         "with open(os.path.join(os.path.dirname(__file__), 'big.bin'), 'wb') as f:\n"
+         "with open('/dev/shm/big.bin', 'wb') as f:\n"
          "    f.truncate(2 << 30)\n",
          End::Error, "File too large"},
         {"a growing bytearray", "b = bytearray()\nwhile True:\n    b += b'x' * (8 << 20)\n", End::Memory},
@@ -795,6 +795,134 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
         ::unsetenv("ORVANTIS_PYTHON");
         // Once the runner is gone, nothing it or the script started is left.
         EXPECT_TRUE(orv::test::wait_until([&] { return processes_marked(mark) == 0; })) << processes_marked(mark);
+    }
+    ::unsetenv("ORV_CONTAIN_MARK");
+}
+
+// Names under `folder` (and its folders, three deep) that carry `mark`.
+std::size_t files_marked(const fs::path& folder, const std::string& mark) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it.depth() >= 3) it.disable_recursion_pending();
+        if (it->path().filename().string().find(mark) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// Whatever a script keeps in files, in whatever shape (many files or one,
+// links, renames, files deleted while open, folders) and wherever it puts
+// them, ends the run with an error that says why, and nothing of it is left
+// once the run is over: the machine's disk and memory are never filled.
+TEST(PythonRunner, WhatAScriptWritesToFilesStaysInItsBoundAndGoesWithIt) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    constexpr std::uint64_t kBound = 320ull << 20;
+    constexpr const char* kFull = "No space left on device";
+    constexpr const char* kReadOnly = "Read-only file system";
+    constexpr const char* kRefused = "Permission denied";
+    struct Case {
+        const char* what;
+        const char* body;  // the body of compute(bars); `name(i)` gives a marked file name
+        const char* error;
+    };
+    const Case cases[] = {
+        {"many small files in /dev/shm",
+         "i = 0\nwhile True:\n    open('/dev/shm/' + name(i), 'wb').write(b'x' * 65536)\n    i += 1\n", kFull},
+        {"many empty files in /dev/shm", "i = 0\nwhile True:\n    open('/dev/shm/' + name(i), 'wb')\n    i += 1\n",
+         kFull},
+        {"one big file in /dev/shm",
+         "with open('/dev/shm/' + name(0), 'wb') as f:\n    while True:\n        f.write(b'x' * (1 << 20))\n", kFull},
+        {"room taken at once in /dev/shm",
+         "fd = os.open('/dev/shm/' + name(0), os.O_CREAT | os.O_WRONLY)\nos.posix_fallocate(fd, 0, 200 << 20)\n",
+         kFull},
+        {"the temporary folder it is given",
+         "import tempfile\nwhile True:\n    f = tempfile.NamedTemporaryFile(prefix=name(0), delete=False)\n"
+         "    f.write(b'x' * (1 << 20))\n",
+         kFull},
+        {"hard links to one file",
+         "open('/dev/shm/' + name(0), 'wb').write(b'x')\ni = 1\nwhile True:\n"
+         "    os.link('/dev/shm/' + name(0), '/dev/shm/' + name(i))\n    i += 1\n",
+         kFull},
+        {"symbolic links", "i = 0\nwhile True:\n    os.symlink('x' * 4000, '/dev/shm/' + name(i))\n    i += 1\n",
+         kFull},
+        {"folders in folders",
+         "os.mkdir('/dev/shm/' + name(0))\nfd = os.open('/dev/shm/' + name(0), os.O_RDONLY)\nwhile True:\n"
+         "    os.mkdir('d', dir_fd=fd)\n    f = os.open('f', os.O_CREAT | os.O_WRONLY, dir_fd=fd)\n"
+         "    os.write(f, b'x' * 4096)\n    os.close(f)\n"
+         "    inner = os.open('d', os.O_RDONLY, dir_fd=fd)\n    os.close(fd)\n    fd = inner\n",
+         kFull},
+        {"a file renamed over and over as it grows",
+         "a, b = '/dev/shm/' + name(0), '/dev/shm/' + name(1)\nopen(a, 'wb')\nwhile True:\n"
+         "    with open(a, 'ab') as f:\n        f.write(b'x' * (1 << 20))\n    os.rename(a, b)\n    a, b = b, a\n",
+         kFull},
+        {"files left open and deleted",
+         "kept = []\ni = 0\nwhile True:\n    f = open('/dev/shm/' + name(i), 'wb')\n    f.write(b'x' * (1 << 20))\n"
+         "    f.flush()\n    os.unlink('/dev/shm/' + name(i))\n    kept.append(f)\n    i += 1\n",
+         kFull},
+        {"an anonymous file in /dev/shm",
+         "fd = os.open('/dev/shm', os.O_TMPFILE | os.O_WRONLY)\nwhile True:\n    os.write(fd, b'x' * (1 << 20))\n",
+         kFull},
+        {"many small files in /tmp",
+         "i = 0\nwhile True:\n    open('/tmp/' + name(i), 'wb').write(b'x' * 65536)\n    i += 1\n", kReadOnly},
+        {"the working folder", "open(name(0), 'wb').write(b'x')\n", kReadOnly},
+        {"beside the script", "open(os.path.join(os.path.dirname(__file__), name(0)), 'wb').write(b'x')\n", kReadOnly},
+        {"the home folder", "open(os.path.expanduser('~/' + name(0)), 'wb').write(b'x')\n", kReadOnly},
+        {"/var/tmp", "open('/var/tmp/' + name(0), 'wb').write(b'x')\n", kReadOnly},
+        {"a tmpfs of its own in a namespace of its own",
+         "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+         "if libc.unshare(0x10000000 | 0x00020000) != 0:\n    e = ctypes.get_errno()\n    raise OSError(e, 'unshare: ' "
+         "+ os.strerror(e))\n",
+         kRefused},
+        {"the file system mounted writable again",
+         "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+         "if libc.mount(None, b'/', None, 32 | 4096, None) != 0:\n    e = ctypes.get_errno()\n    raise OSError(e, "
+         "'mount: ' + os.strerror(e))\n",
+         kRefused},
+        {"its scratch folder taken away",
+         "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+         "if libc.umount2(b'/dev/shm', 2) != 0:\n    e = ctypes.get_errno()\n    raise OSError(e, 'umount2: ' + "
+         "os.strerror(e))\n",
+         kRefused},
+    };
+    const fs::path cwd = fs::current_path();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string mark = fmt::format("orv-disk-{}-{}", ::getpid(), &c - cases);
+        ::setenv("ORV_CONTAIN_MARK", mark.c_str(), 1);
+        std::string indented;
+        for (std::string_view rest = c.body; !rest.empty();) {
+            const auto nl = rest.find('\n');
+            indented += "    " + std::string(rest.substr(0, nl)) + "\n";
+            rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        }
+        const std::string script =
+            "import os\nfrom orvantis import *\nindicator('hostile')\n"
+            "def name(i):\n    return os.environ['ORV_CONTAIN_MARK'] + '-' + str(i)\n"
+            "def compute(bars):\n" +
+            indented;
+        fs::path script_folder;
+        {
+            RunnerTimes t = RunnerHarness::fast_times();
+            t.memory_limit = kBound;
+            RunnerHarness h(script, t);
+            script_folder = h.script_path().parent_path();
+            {
+                const std::uint64_t run = 1;
+                h.send(shared_bars(50), run);
+                std::optional<PythonEvent> e;
+                do e = h.next();
+                while (e && std::holds_alternative<python_event::Described>(*e));
+                ASSERT_TRUE(e) << "no answer to run " << run;
+                auto* f = std::get_if<python_event::Failed>(&*e);
+                ASSERT_TRUE(f) << e->index();
+                EXPECT_NE(f->text.find(c.error), std::string::npos) << f->text;
+                EXPECT_EQ(files_marked(script_folder, mark), 0u);
+            }
+        }
+        // Nothing it wrote is anywhere the machine keeps it.
+        for (const fs::path& folder : {fs::path("/dev/shm"), fs::path("/tmp"), fs::path("/var/tmp"), cwd})
+            EXPECT_EQ(files_marked(folder, mark), 0u) << folder;
     }
     ::unsetenv("ORV_CONTAIN_MARK");
 }
