@@ -10,6 +10,12 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -144,6 +150,70 @@ TEST(BoundedChild, TheChildDiesWithTheThreadThatStartedIt) {
     starter.join();
     ASSERT_TRUE(pid) << pid.error();
     EXPECT_EQ(wait_for(*pid), -1);
+}
+
+// Where this process may make no namespace: a filter of its own refuses unshare.
+void refuse_namespaces() {
+    sock_filter code[] = {
+        {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
+        {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, __NR_unshare},
+        {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ERRNO | EPERM},
+        {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(code)), code};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        ::_exit(90);
+}
+
+// A child whose files are bounded writes nowhere but its scratch folder, and
+// there only within the bound, and nothing of it is left once it ends; where
+// no namespace can be made it writes nowhere at all. Reading still works.
+TEST(BoundedChild, WhatAChildKeepsInFilesStaysInItsBoundAndGoesWithIt) {
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::temp_directory_path() / ("orv-disk-" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    const std::string mark = "orv-disk-mark-" + std::to_string(::getpid());
+    struct Case {
+        const char* what;
+        std::string shell;  // exits 0 when it did what it tried
+        int namespaced;     // its exit code with a namespace of its own
+        int without;        // and where none can be made
+    };
+    const std::string grow =
+        "i=0; while [ $i -lt 400 ]; do printf '%4096s' x >> /dev/shm/" + mark + " || exit 3; i=$((i+1)); done; exit 0";
+    const Case cases[] = {
+        {"a little in its scratch folder", "echo x > /dev/shm/" + mark + " && exit 0; exit 3", 0, 3},
+        {"past the bound in its scratch folder", grow, 3, 3},
+        {"a folder outside", "echo x > " + (outside / mark).string() + " && exit 0; exit 3", 3, 3},
+        {"/tmp", "echo x > /tmp/" + mark + " && exit 0; exit 3", 3, 3},
+        {"reading", "read line < /proc/self/status && exit 0; exit 3", 0, 0},
+    };
+    for (const bool namespaces : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (namespaces ? "" : ", no namespace to be had"));
+            ChildBounds b;
+            b.one_process = true;
+            b.disk = 1u << 20;
+            const BoundedCommand command = command_of("/bin/sh", {"-c", c.shell}, b);
+            // The world without namespaces is a process of its own, which starts the child.
+            const pid_t world = ::fork();
+            ASSERT_GE(world, 0);
+            if (world == 0) {
+                if (!namespaces) refuse_namespaces();
+                auto pid = start_bounded(command);
+                if (!pid) ::_exit(91);
+                int status = 0;
+                while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {}
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 92);
+            }
+            const auto code = wait_for(world);
+            ASSERT_TRUE(code);
+            EXPECT_EQ(*code, namespaces ? c.namespaced : c.without);
+            for (const fs::path& folder : {fs::path("/dev/shm"), fs::path("/tmp"), outside})
+                EXPECT_FALSE(fs::exists(folder / mark)) << folder;
+        }
+    }
+    fs::remove_all(outside);
 }
 
 }  // namespace
