@@ -14,6 +14,8 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <fstream>
@@ -165,28 +167,76 @@ void refuse_namespaces() {
         ::_exit(90);
 }
 
-// A child whose files are bounded writes nowhere but its scratch folder, and
-// there only within the bound, and nothing of it is left once it ends; where
-// no namespace can be made it writes nowhere at all. Reading still works.
+bool write_map(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// Gives this process a user and mount namespace of its own with a tmpfs of
+// its own on `folder`: a RAM-backed folder the child sees beside /dev/shm.
+void mount_ram_folder(const std::string& folder) {
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_map("/proc/self/setgroups", "deny") ||
+        !write_map("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
+        !write_map("/proc/self/gid_map", gid + " " + gid + " 1\n") ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("orv-test-ram", folder.c_str(), "tmpfs", 0, "size=64m") != 0)
+        ::_exit(94);
+}
+
+std::size_t files_marked(const std::filesystem::path& folder, const std::string& mark) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(mark)) ++n;
+    return n;
+}
+
+void remove_marked(const std::filesystem::path& folder, const std::string& mark) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(mark)) found.push_back(it->path());
+    for (const auto& f : found) std::filesystem::remove_all(f, ec);
+}
+
+// A child whose files are bounded keeps in RAM-backed folders (its /dev/shm
+// and any other tmpfs it sees) no more than the bound, all together, and
+// nothing of that is left once it ends; folders on disk stay writable, each
+// file within its own bound. Where no namespace can be made, each file is
+// bounded alone, wherever it is. Reading still works.
 TEST(BoundedChild, WhatAChildKeepsInFilesStaysInItsBoundAndGoesWithIt) {
     namespace fs = std::filesystem;
     const fs::path outside = fs::temp_directory_path() / ("orv-disk-" + std::to_string(::getpid()));
-    fs::create_directories(outside);
+    const fs::path ram = outside / "ram";
+    fs::create_directories(ram);
     const std::string mark = "orv-disk-mark-" + std::to_string(::getpid());
+    // 400 files of 4 KiB: more than the bound together, each far within it.
+    const auto many = [&](const fs::path& folder) {
+        return "i=0; while [ $i -lt 400 ]; do printf '%4096s' x > " + (folder / mark).string() +
+               "-$i || exit 3; i=$((i+1)); done; exit 0";
+    };
     struct Case {
         const char* what;
         std::string shell;  // exits 0 when it did what it tried
         int namespaced;     // its exit code with a namespace of its own
         int without;        // and where none can be made
+        bool on_disk;       // what it wrote is kept
     };
-    const std::string grow =
-        "i=0; while [ $i -lt 400 ]; do printf '%4096s' x >> /dev/shm/" + mark + " || exit 3; i=$((i+1)); done; exit 0";
     const Case cases[] = {
-        {"a little in its scratch folder", "echo x > /dev/shm/" + mark + " && exit 0; exit 3", 0, 3},
-        {"past the bound in its scratch folder", grow, 3, 3},
-        {"a folder outside", "echo x > " + (outside / mark).string() + " && exit 0; exit 3", 3, 3},
-        {"/tmp", "echo x > /tmp/" + mark + " && exit 0; exit 3", 3, 3},
-        {"reading", "read line < /proc/self/status && exit 0; exit 3", 0, 0},
+        {"a little in its scratch folder", "echo x > /dev/shm/" + mark + " && exit 0; exit 3", 0, 0, false},
+        {"many files past the bound in its scratch folder", many("/dev/shm"), 3, 0, false},
+        {"many files past the bound in another tmpfs", many(ram), 3, 0, false},
+        {"a little in a folder on disk", "echo x > " + (outside / mark).string() + " && exit 0; exit 3", 0, 0, true},
+        {"many files on disk", many(outside), 0, 0, true},
+        {"one file past its own bound on disk",
+         "trap '' XFSZ; i=0; while [ $i -lt 400 ]; do printf '%4096s' x >> " + (outside / mark).string() +
+             " || exit 3; i=$((i+1)); done; exit 0",
+         3, 3, true},
+        {"reading", "read line < /proc/self/status && exit 0; exit 3", 0, 0, false},
     };
     for (const bool namespaces : {true, false}) {
         for (const auto& c : cases) {
@@ -194,23 +244,37 @@ TEST(BoundedChild, WhatAChildKeepsInFilesStaysInItsBoundAndGoesWithIt) {
             ChildBounds b;
             b.one_process = true;
             b.disk = 1u << 20;
+            b.file_size = 1u << 20;
             const BoundedCommand command = command_of("/bin/sh", {"-c", c.shell}, b);
-            // The world without namespaces is a process of its own, which starts the child.
+            // The child's world is a process of its own, which starts the child:
+            // with a tmpfs of its own, or with no namespace to be had.
             const pid_t world = ::fork();
             ASSERT_GE(world, 0);
             if (world == 0) {
-                if (!namespaces) refuse_namespaces();
+                if (namespaces) mount_ram_folder(ram.string());
+                else refuse_namespaces();
                 auto pid = start_bounded(command);
                 if (!pid) ::_exit(91);
                 int status = 0;
                 while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {}
+                // The world's own tmpfs kept nothing of the child.
+                if (namespaces && files_marked(ram, mark) != 0) ::_exit(93);
                 ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 92);
             }
             const auto code = wait_for(world);
             ASSERT_TRUE(code);
             EXPECT_EQ(*code, namespaces ? c.namespaced : c.without);
-            for (const fs::path& folder : {fs::path("/dev/shm"), fs::path("/tmp"), outside})
-                EXPECT_FALSE(fs::exists(folder / mark)) << folder;
+            if (c.on_disk) {
+                EXPECT_GT(files_marked(outside, mark), 0u);
+            }
+            if (namespaces) {
+                for (const fs::path& folder : {fs::path("/dev/shm"), ram, outside}) {
+                    if (!c.on_disk || folder != outside) {
+                        EXPECT_EQ(files_marked(folder, mark), 0u) << folder;
+                    }
+                }
+            }
+            for (const fs::path& folder : {fs::path("/dev/shm"), ram, outside}) remove_marked(folder, mark);
         }
     }
     fs::remove_all(outside);
