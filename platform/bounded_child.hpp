@@ -20,6 +20,16 @@ struct ChildBounds {
     std::uint64_t file_size = 0;
     // How many descriptors it may hold open. 0: as inherited.
     std::uint64_t open_files = 0;
+    // All it may keep in RAM-backed folders, together: /dev/shm is a tmpfs of
+    // this size (and of a bounded number of names) private to it and gone with
+    // it, and every other tmpfs or ramfs folder it could write to (a tmpfs
+    // /tmp, /run/user/...) is a folder of that same tmpfs; many files, links,
+    // renames and files deleted while open all count. The rest of the file
+    // system stays writable as it is. It may make no namespace or mount of its
+    // own. Where the system lets no user make a mount namespace, its
+    // RAM-backed folders are bounded per file only (`file_size`), and the log
+    // says so once. With `one_process` only; 0: no such bound.
+    std::uint64_t disk = 0;
     // Every limit above is soft and hard alike, so the child can't lift it.
     // One process: starting another one (fork, vfork, a clone that is not a
     // thread, posix_spawn) fails with EPERM, and so do memory that outlives

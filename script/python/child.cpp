@@ -49,16 +49,21 @@ constexpr std::pair<const char*, const char*> kPythonOneThreadEach[] = {
 std::vector<std::string> python_child_environment() {
     platform::ChildCommand command;
     for (const auto& [name, value] : kPythonOneThreadEach) command.set_env.emplace_back(name, value);
+    // Temporary files go to its scratch folder, which goes with it (see `python_child_bounds`).
+    command.set_env.emplace_back("TMPDIR", "/dev/shm");
     return platform::child_environment(command);
 }
 
 // A script's child is one process, so ending it ends everything the script
-// started; its memory, shared maps included, and each file it writes stay
-// within `memory_limit`, and it holds a bounded number of descriptors.
+// started; its memory, shared maps included, stays within `memory_limit`,
+// all it keeps in RAM-backed folders within a quarter of that (one scratch
+// tmpfs that goes with it; disk folders stay writable, each file within
+// `memory_limit`), and it holds a bounded number of descriptors.
 platform::ChildBounds python_child_bounds(std::uint64_t memory_limit) {
     platform::ChildBounds b;
     b.address_space = memory_limit;
     b.file_size = memory_limit;
+    b.disk = memory_limit / 4;
     b.open_files = 256;
     b.one_process = true;
     return b;

@@ -10,6 +10,14 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <stddef.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -144,6 +152,132 @@ TEST(BoundedChild, TheChildDiesWithTheThreadThatStartedIt) {
     starter.join();
     ASSERT_TRUE(pid) << pid.error();
     EXPECT_EQ(wait_for(*pid), -1);
+}
+
+// Where this process may make no namespace: a filter of its own refuses unshare.
+void refuse_namespaces() {
+    sock_filter code[] = {
+        {BPF_LD | BPF_W | BPF_ABS, 0, 0, offsetof(seccomp_data, nr)},
+        {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, __NR_unshare},
+        {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ERRNO | EPERM},
+        {BPF_RET | BPF_K, 0, 0, SECCOMP_RET_ALLOW},
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(code)), code};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        ::_exit(90);
+}
+
+bool write_map(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// Gives this process a user and mount namespace of its own with a tmpfs of
+// its own on `folder`: a RAM-backed folder the child sees beside /dev/shm.
+void mount_ram_folder(const std::string& folder) {
+    const std::string uid = std::to_string(::geteuid()), gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !write_map("/proc/self/setgroups", "deny") ||
+        !write_map("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
+        !write_map("/proc/self/gid_map", gid + " " + gid + " 1\n") ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("orv-test-ram", folder.c_str(), "tmpfs", 0, "size=64m") != 0)
+        ::_exit(94);
+}
+
+std::size_t files_marked(const std::filesystem::path& folder, const std::string& mark) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(mark)) ++n;
+    return n;
+}
+
+void remove_marked(const std::filesystem::path& folder, const std::string& mark) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> found;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(mark)) found.push_back(it->path());
+    for (const auto& f : found) std::filesystem::remove_all(f, ec);
+}
+
+// A child whose files are bounded keeps in RAM-backed folders (its /dev/shm
+// and any other tmpfs it sees) no more than the bound, all together, and
+// nothing of that is left once it ends; folders on disk stay writable, each
+// file within its own bound. Where no namespace can be made, each file is
+// bounded alone, wherever it is. Reading still works.
+TEST(BoundedChild, WhatAChildKeepsInFilesStaysInItsBoundAndGoesWithIt) {
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::temp_directory_path() / ("orv-disk-" + std::to_string(::getpid()));
+    const fs::path ram = outside / "ram";
+    fs::create_directories(ram);
+    const std::string mark = "orv-disk-mark-" + std::to_string(::getpid());
+    // 400 files of 4 KiB: more than the bound together, each far within it.
+    const auto many = [&](const fs::path& folder) {
+        return "i=0; while [ $i -lt 400 ]; do printf '%4096s' x > " + (folder / mark).string() +
+               "-$i || exit 3; i=$((i+1)); done; exit 0";
+    };
+    struct Case {
+        const char* what;
+        std::string shell;  // exits 0 when it did what it tried
+        int namespaced;     // its exit code with a namespace of its own
+        int without;        // and where none can be made
+        bool on_disk;       // what it wrote is kept
+    };
+    const Case cases[] = {
+        {"a little in its scratch folder", "echo x > /dev/shm/" + mark + " && exit 0; exit 3", 0, 0, false},
+        {"many files past the bound in its scratch folder", many("/dev/shm"), 3, 0, false},
+        {"many files past the bound in another tmpfs", many(ram), 3, 0, false},
+        {"a little in a folder on disk", "echo x > " + (outside / mark).string() + " && exit 0; exit 3", 0, 0, true},
+        {"many files on disk", many(outside), 0, 0, true},
+        {"one file past its own bound on disk",
+         "trap '' XFSZ; i=0; while [ $i -lt 400 ]; do printf '%4096s' x >> " + (outside / mark).string() +
+             " || exit 3; i=$((i+1)); done; exit 0",
+         3, 3, true},
+        {"reading", "read line < /proc/self/status && exit 0; exit 3", 0, 0, false},
+    };
+    for (const bool namespaces : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (namespaces ? "" : ", no namespace to be had"));
+            ChildBounds b;
+            b.one_process = true;
+            b.disk = 1u << 20;
+            b.file_size = 1u << 20;
+            const BoundedCommand command = command_of("/bin/sh", {"-c", c.shell}, b);
+            // The child's world is a process of its own, which starts the child:
+            // with a tmpfs of its own, or with no namespace to be had.
+            const pid_t world = ::fork();
+            ASSERT_GE(world, 0);
+            if (world == 0) {
+                if (namespaces) mount_ram_folder(ram.string());
+                else refuse_namespaces();
+                auto pid = start_bounded(command);
+                if (!pid) ::_exit(91);
+                int status = 0;
+                while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {}
+                // The world's own tmpfs kept nothing of the child.
+                if (namespaces && files_marked(ram, mark) != 0) ::_exit(93);
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 92);
+            }
+            const auto code = wait_for(world);
+            ASSERT_TRUE(code);
+            EXPECT_EQ(*code, namespaces ? c.namespaced : c.without);
+            if (c.on_disk) {
+                EXPECT_GT(files_marked(outside, mark), 0u);
+            }
+            if (namespaces) {
+                for (const fs::path& folder : {fs::path("/dev/shm"), ram, outside}) {
+                    if (!c.on_disk || folder != outside) {
+                        EXPECT_EQ(files_marked(folder, mark), 0u) << folder;
+                    }
+                }
+            }
+            for (const fs::path& folder : {fs::path("/dev/shm"), ram, outside}) remove_marked(folder, mark);
+        }
+    }
+    fs::remove_all(outside);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 
 #include <csignal>
 #include <iostream>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -694,7 +696,7 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
          "    raise OSError(ctypes.get_errno(), 'shmget')\n",
          End::Memory},
         {"a file grown past the bound",
-         "with open(os.path.join(os.path.dirname(__file__), 'big.bin'), 'wb') as f:\n"
+         "with open('/dev/shm/big.bin', 'wb') as f:\n"
          "    f.truncate(2 << 30)\n",
          End::Error, "File too large"},
         {"a growing bytearray", "b = bytearray()\nwhile True:\n    b += b'x' * (8 << 20)\n", End::Memory},
@@ -797,6 +799,205 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
         EXPECT_TRUE(orv::test::wait_until([&] { return processes_marked(mark) == 0; })) << processes_marked(mark);
     }
     ::unsetenv("ORV_CONTAIN_MARK");
+}
+
+// Names under `folder` (and its folders, three deep) that carry `mark`.
+std::size_t files_marked(const fs::path& folder, const std::string& mark) {
+    std::size_t n = 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it.depth() >= 3) it.disable_recursion_pending();
+        if (it->path().filename().string().find(mark) != std::string::npos) ++n;
+    }
+    return n;
+}
+
+// Whether `folder` is kept in memory (a tmpfs or ramfs).
+bool ram_backed(const fs::path& folder) {
+    struct statfs about {};
+    return ::statfs(folder.c_str(), &about) == 0 && (about.f_type == TMPFS_MAGIC || about.f_type == RAMFS_MAGIC);
+}
+
+// Whatever a script keeps in RAM-backed folders, in whatever shape (many
+// files or one, links, renames, files deleted while open, folders) and
+// whichever of them it puts them in, ends the run with an error that says
+// why, and nothing of it is left once the run is over: the machine's memory
+// is never filled. Folders on disk (home, working folder, beside the script)
+// stay writable to it, and what it writes there is kept.
+TEST(PythonRunner, WhatAScriptWritesToFilesStaysInItsBoundAndGoesWithIt) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    constexpr std::uint64_t kBound = 320ull << 20;
+    constexpr const char* kFull = "No space left on device";
+    constexpr const char* kRefused = "Permission denied";
+    // Stands for the user's home and working folder, on disk: under the
+    // working folder where the temporary one is kept in memory.
+    orv::test::TempDir temporary;
+    const fs::path disk_folder = ram_backed(temporary.path())
+                                     ? fs::current_path() / fmt::format("orv-disk-home-{}", ::getpid())
+                                     : temporary.path() / "home";
+    fs::create_directories(disk_folder);
+    ::setenv("ORV_DISK_FOLDER", disk_folder.c_str(), 1);
+    struct Case {
+        std::string what;
+        std::string body;   // the body of compute(bars); `name(i)` gives a marked file name
+        const char* error;  // null: the run succeeds
+        fs::path kept_in;   // where what it wrote is kept, when it succeeds
+    };
+    std::vector<Case> cases = {
+        {"many small files in /dev/shm",
+         "i = 0\nwhile True:\n    open('/dev/shm/' + name(i), 'wb').write(b'x' * 65536)\n    i += 1\n",
+         kFull,
+         {}},
+        {"many empty files in /dev/shm",
+         "i = 0\nwhile True:\n    open('/dev/shm/' + name(i), 'wb')\n    i += 1\n",
+         kFull,
+         {}},
+        {"one big file in /dev/shm",
+         "with open('/dev/shm/' + name(0), 'wb') as f:\n    while True:\n        f.write(b'x' * (1 << 20))\n",
+         kFull,
+         {}},
+        {"room taken at once in /dev/shm",
+         "fd = os.open('/dev/shm/' + name(0), os.O_CREAT | os.O_WRONLY)\nos.posix_fallocate(fd, 0, 200 << 20)\n",
+         kFull,
+         {}},
+        {"the temporary folder it is given",
+         "import tempfile\nwhile True:\n    f = tempfile.NamedTemporaryFile(prefix=name(0), delete=False)\n"
+         "    f.write(b'x' * (1 << 20))\n",
+         kFull,
+         {}},
+        {"hard links to one file",
+         "open('/dev/shm/' + name(0), 'wb').write(b'x')\ni = 1\nwhile True:\n"
+         "    os.link('/dev/shm/' + name(0), '/dev/shm/' + name(i))\n    i += 1\n",
+         kFull,
+         {}},
+        {"symbolic links",
+         "i = 0\nwhile True:\n    os.symlink('x' * 4000, '/dev/shm/' + name(i))\n    i += 1\n",
+         kFull,
+         {}},
+        {"folders in folders",
+         "os.mkdir('/dev/shm/' + name(0))\nfd = os.open('/dev/shm/' + name(0), os.O_RDONLY)\nwhile True:\n"
+         "    os.mkdir('d', dir_fd=fd)\n    f = os.open('f', os.O_CREAT | os.O_WRONLY, dir_fd=fd)\n"
+         "    os.write(f, b'x' * 4096)\n    os.close(f)\n"
+         "    inner = os.open('d', os.O_RDONLY, dir_fd=fd)\n    os.close(fd)\n    fd = inner\n",
+         kFull,
+         {}},
+        {"a file renamed over and over as it grows",
+         "a, b = '/dev/shm/' + name(0), '/dev/shm/' + name(1)\nopen(a, 'wb')\nwhile True:\n"
+         "    with open(a, 'ab') as f:\n        f.write(b'x' * (1 << 20))\n    os.rename(a, b)\n    a, b = b, a\n",
+         kFull,
+         {}},
+        {"files left open and deleted",
+         "kept = []\ni = 0\nwhile True:\n    f = open('/dev/shm/' + name(i), 'wb')\n    f.write(b'x' * (1 << 20))\n"
+         "    f.flush()\n    os.unlink('/dev/shm/' + name(i))\n    kept.append(f)\n    i += 1\n",
+         kFull,
+         {}},
+        {"an anonymous file in /dev/shm",
+         "fd = os.open('/dev/shm', os.O_TMPFILE | os.O_WRONLY)\nwhile True:\n    os.write(fd, b'x' * (1 << 20))\n",
+         kFull,
+         {}},
+        {"a CSV in the home folder",
+         "import csv\nwith open(os.path.join(os.environ['ORV_DISK_FOLDER'], name(0)), 'w', newline='') as f:\n"
+         "    csv.writer(f).writerows([['time', 'close']] + [[i, i * 2] for i in range(1000)])\n",
+         nullptr, disk_folder},
+        {"more than its memory bound's share on disk, file by file",
+         "for i in range(12):\n    open(os.path.join(os.environ['ORV_DISK_FOLDER'], name(i)), 'wb')"
+         ".write(b'x' * (10 << 20))\n",
+         nullptr, disk_folder},
+        {"beside the script",
+         "open(os.path.join(os.path.dirname(__file__), name(0)), 'wb').write(b'x')\n",
+         nullptr,
+         {}},
+        {"a tmpfs of its own in a namespace of its own",
+         "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+         "if libc.unshare(0x10000000 | 0x00020000) != 0:\n    e = ctypes.get_errno()\n    raise OSError(e, 'unshare: ' "
+         "+ os.strerror(e))\n",
+         kRefused,
+         {}},
+        {"a mount of its own",
+         "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+         "if libc.mount(b'none', b'/dev/shm', b'tmpfs', 0, None) != 0:\n    e = ctypes.get_errno()\n    raise "
+         "OSError(e, "
+         "'mount: ' + os.strerror(e))\n",
+         kRefused,
+         {}},
+        {"its scratch folder taken away",
+         "import ctypes\nlibc = ctypes.CDLL(None, use_errno=True)\n"
+         "if libc.umount2(b'/dev/shm', 2) != 0:\n    e = ctypes.get_errno()\n    raise OSError(e, 'umount2: ' + "
+         "os.strerror(e))\n",
+         kRefused,
+         {}},
+    };
+    // Every other RAM-backed folder this machine has shares the bound; the same folders on disk are kept.
+    std::vector<fs::path> watched = {"/dev/shm", disk_folder};
+    for (const fs::path& folder : {fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/run/lock"),
+                                   fs::path("/run/user/" + std::to_string(::geteuid()))}) {
+        if (::access(folder.c_str(), W_OK) != 0) continue;
+        watched.push_back(folder);
+        if (ram_backed(folder))
+            cases.push_back({"many small files in " + folder.string(),
+                             "i = 0\nwhile True:\n    open('" + folder.string() +
+                                 "/' + name(i), 'wb').write(b'x' * 65536)\n    i += 1\n",
+                             kFull,
+                             {}});
+        else
+            cases.push_back({"a file in " + folder.string() + " on disk",
+                             "open('" + folder.string() + "/' + name(0), 'wb').write(b'x' * 65536)\n", nullptr,
+                             folder});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string mark = fmt::format("orv-disk-{}-{}", ::getpid(), &c - cases.data());
+        ::setenv("ORV_CONTAIN_MARK", mark.c_str(), 1);
+        std::string indented;
+        for (std::string_view rest = c.body; !rest.empty();) {
+            const auto nl = rest.find('\n');
+            indented += "    " + std::string(rest.substr(0, nl)) + "\n";
+            rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+        }
+        const std::string script =
+            "import os\nfrom orvantis import *\nindicator('hostile')\n"
+            "def name(i):\n    return os.environ['ORV_CONTAIN_MARK'] + '-' + str(i)\n"
+            "def compute(bars):\n" +
+            indented;
+        fs::path kept_in = c.kept_in;
+        {
+            RunnerTimes t = RunnerHarness::fast_times();
+            t.memory_limit = kBound;
+            RunnerHarness h(script, t);
+            const fs::path script_folder = h.script_path().parent_path();
+            if (kept_in.empty()) kept_in = script_folder;
+            const std::uint64_t run = 1;
+            h.send(shared_bars(50), run);
+            std::optional<PythonEvent> e;
+            do e = h.next();
+            while (e && std::holds_alternative<python_event::Described>(*e));
+            ASSERT_TRUE(e) << "no answer to run " << run;
+            if (c.error) {
+                auto* f = std::get_if<python_event::Failed>(&*e);
+                ASSERT_TRUE(f) << e->index();
+                EXPECT_NE(f->text.find(c.error), std::string::npos) << f->text;
+                EXPECT_EQ(files_marked(script_folder, mark), 0u);
+            } else {
+                auto* f = std::get_if<python_event::Failed>(&*e);
+                EXPECT_FALSE(f) << f->text;
+                EXPECT_GT(files_marked(kept_in, mark), 0u);
+            }
+        }
+        // Nothing it wrote in memory is anywhere the machine keeps it; what it wrote on disk is kept.
+        for (const fs::path& folder : watched) {
+            // A disk folder that holds the one it wrote in (the system's temporary folder).
+            if (!c.error && kept_in.string().starts_with(folder.string())) continue;
+            EXPECT_EQ(files_marked(folder, mark), 0u) << folder;
+        }
+        std::error_code ec;
+        if (!c.kept_in.empty())
+            for (fs::directory_iterator it(c.kept_in, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().filename().string().starts_with(mark)) fs::remove(it->path(), ec);
+    }
+    ::unsetenv("ORV_CONTAIN_MARK");
+    ::unsetenv("ORV_DISK_FOLDER");
+    fs::remove_all(disk_folder);
 }
 
 // The interpreter dies with the program even when the program is killed and
