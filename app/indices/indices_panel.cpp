@@ -213,7 +213,9 @@ void metric_cards(PanelEnv& env, Rect area, const engine::indices::MetricMap& me
             const Vec2 ls = env.painter.text_size(lf, info.label), ts = env.painter.text_size(vf, text);
             const Rect card{{x, strip.min.y}, {x + ls.x + ts.x + 34.0f, strip.min.y + kFlat}};
             x = card.max.x + kGap;
-            if (card.max.x < strip.min.x || card.min.x > strip.max.x) continue;
+            // A card partly out of view shows nothing rather than a value cut at
+            // the edge; scrolling brings it in whole.
+            if (card.min.x < strip.min.x - 0.5f || card.max.x > strip.max.x + 0.5f) continue;
             env.painter.rect_filled(card, p[kRaised], 8.0f);
             env.painter.rect_stroke(card, fade(p[kBorder], 0.6f), 8.0f, 1.0f);
             env.painter.text({card.min.x + 10.0f, card.center().y - ls.y * 0.5f}, lf, p[kFaintText], info.label);

@@ -43,6 +43,15 @@ struct Tab {
 };
 using IndicesTab = PanelFrame<Tab>;
 
+// Too short for the cards' grid: they stand in one line that scrolls sideways.
+struct ShortTab {
+    static void draw(App& app, PanelEnv& env) {
+        const IndicesPanelContext cx{indices_context(app), app.logos, app.modal.has_value()};
+        (void)indices_tab(cx, env, {{0, 0}, {900, 330}});
+    }
+};
+using IndicesShortTab = PanelFrame<ShortTab>;
+
 bool has(const std::vector<std::string>& all, std::string_view t) {
     return std::find(all.begin(), all.end(), t) != all.end();
 }
@@ -54,6 +63,44 @@ void feed(App& app, const char* id, double start) {
     for (int i = 0; i < 40; ++i)
         h.bars.push_back({(19000 + i) * 86'400'000LL, start + i, start + i, start + i, start + i, 0});
     on_index_history(indices_context(app), std::move(h));
+}
+
+// The numbers (or with `any_text` all texts) painted between `top` and
+// `bottom` that their clip cuts short at its left or right edge (texts wholly
+// out of view left out).
+std::vector<std::string> cut_numbers(const RecordingPainter& painter, float top, float bottom, bool any_text = false) {
+    std::vector<std::string> out;
+    std::vector<Rect> clips{{{-1e9f, -1e9f}, {1e9f, 1e9f}}};
+    for (const auto& shape : painter.shapes()) {
+        if (shape.kind == RecordingPainter::Kind::Clip) {
+            const Rect c = clips.back();
+            clips.push_back({{std::max(c.min.x, shape.rect.min.x), std::max(c.min.y, shape.rect.min.y)},
+                             {std::min(c.max.x, shape.rect.max.x), std::min(c.max.y, shape.rect.max.y)}});
+        } else if (shape.kind == RecordingPainter::Kind::Unclip && clips.size() > 1) {
+            clips.pop_back();
+        } else if (shape.kind == RecordingPainter::Kind::Text) {
+            const Rect clip = clips.back();
+            const Rect& r = shape.rect;
+            if (r.max.y <= clip.min.y || r.min.y >= clip.max.y || r.max.x <= clip.min.x || r.min.x >= clip.max.x ||
+                r.min.y < top || r.min.y >= bottom)
+                continue;
+            const bool cut = r.max.x > clip.max.x + 0.5f || r.min.x < clip.min.x - 0.5f;
+            const std::string& text = shape.text;
+            const char first = text.empty() ? ' ' : text.front();
+            const bool number =
+                first == '+' || first == '-' || (first >= '0' && first <= '9') || text.starts_with("\u2212");
+            if (cut && (number || any_text)) out.push_back(text);
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> painted_texts_ending_in_ellipsis(const RecordingPainter& painter, float top) {
+    std::vector<std::string> out;
+    for (const auto& shape : painter.shapes())
+        if (shape.kind == RecordingPainter::Kind::Text && shape.rect.min.y >= top && shape.text.ends_with("\u2026"))
+            out.push_back(shape.text);
+    return out;
 }
 
 TEST_F(IndicesTab, WithoutIndicesItOffersANewOne) {
@@ -262,34 +309,40 @@ TEST_F(IndicesTab, TheTableCutsNoNumberNorBandName) {
         h.frames.pointer_at(row->rect.center());
         if (sideways != 0.0f) h.frames.scroll(sideways, 0.0f);
         ui.step(3);
-        // Each text against the clip it was painted under.
-        std::vector<Rect> clips{{{-1e9f, -1e9f}, {1e9f, 1e9f}}};
-        for (const auto& shape : painter.shapes()) {
-            if (shape.kind == RecordingPainter::Kind::Clip) {
-                const Rect c = clips.back();
-                clips.push_back({{std::max(c.min.x, shape.rect.min.x), std::max(c.min.y, shape.rect.min.y)},
-                                 {std::min(c.max.x, shape.rect.max.x), std::min(c.max.y, shape.rect.max.y)}});
-            } else if (shape.kind == RecordingPainter::Kind::Unclip && clips.size() > 1) {
-                clips.pop_back();
-            } else if (shape.kind == RecordingPainter::Kind::Text) {
-                const Rect clip = clips.back();
-                const Rect& r = shape.rect;
-                if (r.max.y <= clip.min.y || r.min.y >= clip.max.y || r.max.x <= clip.min.x || r.min.x >= clip.max.x ||
-                    r.min.y < table_top)
-                    continue;  // wholly out of view, or above the table
-                const bool cut = r.max.x > clip.max.x + 0.5f || r.min.x < clip.min.x - 0.5f;
-                const std::string& text = shape.text;
-                const char first = text.empty() ? ' ' : text.front();
-                const bool number =
-                    first == '+' || first == '-' || (first >= '0' && first <= '9') || text.starts_with("\u2212");
-                EXPECT_FALSE(cut && number) << "cut number " << text;
-                if (text.ends_with("\u2026")) {
-                    const std::string_view head(text.data(), text.size() - 3);
-                    for (std::string_view g : groups) EXPECT_FALSE(g.starts_with(head)) << "band name cut to " << text;
-                }
-            }
+        for (const std::string& text : cut_numbers(painter, table_top, 1e9f)) ADD_FAILURE() << "cut number " << text;
+        for (const std::string& text : painted_texts_ending_in_ellipsis(painter, table_top)) {
+            const std::string_view head(text.data(), text.size() - 3);
+            for (std::string_view g : groups) EXPECT_FALSE(g.starts_with(head)) << "band name cut to " << text;
         }
     }
+}
+
+// The cards' line shows no card cut at its edge (its label or its value), scrolled or not.
+TEST_F(IndicesShortTab, TheCardsLineCutsNoValue) {
+    h.app->hub.reset();
+    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
+                                    Weighting::Equal));
+    feed(*h.app, "X:AAA", 10);
+    feed(*h.app, "X:BBB", 20);
+    feed(*h.app, "X:CCC", 30);
+    draw();
+    wait_for_custom_indices(indices_context(*h.app));
+    test::UiDriver ui(h.frames, [&] { draw(); });
+    ui.step(2);
+    const auto card = ui.find("index-card#0");
+    ASSERT_TRUE(card) << "no cards line";
+    const float top = card->rect.min.y, bottom = card->rect.max.y;
+    std::size_t cards_seen = 0;
+    for (const float sideways : {0.0f, -70.0f, -70.0f, -200.0f}) {
+        SCOPED_TRACE(sideways);
+        h.frames.pointer_at(card->rect.center());
+        if (sideways != 0.0f) h.frames.scroll(sideways, 0.0f);
+        ui.step(3);
+        for (const std::string& text : cut_numbers(painter, top, bottom, true)) ADD_FAILURE() << "cut card " << text;
+        for (const auto& item : ui.items())
+            if (item.key.starts_with("index-card")) ++cards_seen;
+    }
+    EXPECT_GT(cards_seen, 0u);
 }
 
 }  // namespace
