@@ -92,7 +92,7 @@ void BM_FullLoad(benchmark::State& state) {
     }
     state.SetLabel(s.file);
 }
-BENCHMARK(BM_FullLoad)->DenseRange(0, 4)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullLoad)->DenseRange(0, 4)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // One new bar: each in-process study steps the bar that became committed and
 // the new forming bar on its copy.

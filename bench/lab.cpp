@@ -107,7 +107,7 @@ void BM_LabGrid50k(benchmark::State& state) {
     state.counters["combinations/s"] =
         benchmark::Counter(50'000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LabGrid50k)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LabGrid50k)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ChooseBatch(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));

@@ -150,7 +150,7 @@ void BM_ReplyStream(benchmark::State& state) {
         benchmark::DoNotOptimize(parsed);
     });
 }
-BENCHMARK(BM_ReplyStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplyStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The library's own tree of the instrument list, for comparison (of the empty
 // objects it takes about 27 times the reply).
