@@ -65,6 +65,17 @@ void feed(App& app, const char* id, double start) {
     on_index_history(indices_context(app), std::move(h));
 }
 
+// An equal-weighted index of three members, each with 40 days of history.
+bool add_trio(App& app) {
+    if (!upsert_custom_index(indices_context(app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
+                             Weighting::Equal))
+        return false;
+    feed(app, "X:AAA", 10);
+    feed(app, "X:BBB", 20);
+    feed(app, "X:CCC", 30);
+    return true;
+}
+
 // The numbers (or with `any_text` all texts) painted between `top` and
 // `bottom` that their clip cuts short at its left or right edge (texts wholly
 // out of view left out).
@@ -207,11 +218,7 @@ TEST_F(IndicesTab, MembersThePriceServiceNoLongerHasAreMarked) {
 // on the History cell tells since when there are prices.
 TEST_F(IndicesTab, TheCheckBoxAndHistoryCellOfAMemberRowTakeThePointer) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
-                                    Weighting::Equal));
-    feed(*h.app, "X:AAA", 10);
-    feed(*h.app, "X:BBB", 20);
-    feed(*h.app, "X:CCC", 30);
+    ASSERT_TRUE(add_trio(*h.app));
     draw();
     wait_for_custom_indices(indices_context(*h.app));
     const std::string before = h.app->active_slot.chart.symbol.id;
@@ -241,11 +248,7 @@ TEST_F(IndicesTab, TheCheckBoxAndHistoryCellOfAMemberRowTakeThePointer) {
 // the pointer leaves.
 TEST_F(IndicesTab, MemberRowsStayUnderThePointerBetweenTwoClicks) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
-                                    Weighting::Equal));
-    feed(*h.app, "X:AAA", 10);
-    feed(*h.app, "X:BBB", 20);
-    feed(*h.app, "X:CCC", 30);
+    ASSERT_TRUE(add_trio(*h.app));
     draw();
     wait_for_custom_indices(indices_context(*h.app));
     h.frames.set_frame_seconds(0.25);
@@ -288,11 +291,7 @@ TEST_F(IndicesTab, MemberRowsStayUnderThePointerBetweenTwoClicks) {
 // and no band name shrunk to its first letters.
 TEST_F(IndicesTab, TheTableCutsNoNumberNorBandName) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
-                                    Weighting::Equal));
-    feed(*h.app, "X:AAA", 10);
-    feed(*h.app, "X:BBB", 20);
-    feed(*h.app, "X:CCC", 30);
+    ASSERT_TRUE(add_trio(*h.app));
     draw();
     wait_for_custom_indices(indices_context(*h.app));
     test::UiDriver ui(h.frames, [&] { draw(); });
@@ -320,11 +319,7 @@ TEST_F(IndicesTab, TheTableCutsNoNumberNorBandName) {
 // The cards' line shows no card cut at its edge (its label or its value), scrolled or not.
 TEST_F(IndicesShortTab, TheCardsLineCutsNoValue) {
     h.app->hub.reset();
-    ASSERT_TRUE(upsert_custom_index(indices_context(*h.app), std::nullopt, "Trio", symbols({"X:AAA", "X:BBB", "X:CCC"}),
-                                    Weighting::Equal));
-    feed(*h.app, "X:AAA", 10);
-    feed(*h.app, "X:BBB", 20);
-    feed(*h.app, "X:CCC", 30);
+    ASSERT_TRUE(add_trio(*h.app));
     draw();
     wait_for_custom_indices(indices_context(*h.app));
     test::UiDriver ui(h.frames, [&] { draw(); });
