@@ -1,11 +1,12 @@
 #include "core/export/file_digest.hpp"
 
+#include "core/export/digest.hpp"
+
 #include <array>
 #include <cerrno>
 #include <memory>
 #include <vector>
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -15,17 +16,6 @@ namespace orv::core {
 namespace {
 
 constexpr char kDigestAttribute[] = "user.orvantis.sha256";
-
-std::string hex_of(const unsigned char* bytes, std::size_t n) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string s;
-    s.reserve(2 * n);
-    for (std::size_t i = 0; i < n; ++i) {
-        s.push_back(hex[bytes[i] >> 4]);
-        s.push_back(hex[bytes[i] & 15]);
-    }
-    return s;
-}
 
 // What the digest is tied to: the size and the modification time to the
 // nanosecond. A change that leaves both as they were goes unseen here, which
@@ -47,28 +37,25 @@ bool is_hex_digest(std::string_view s) {
 bool remember_file_digest(int fd) {
     struct stat before {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) return false;
-    // OpenSSL's digest uses the processor's SHA instructions where it has them.
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return false;
-    std::vector<unsigned char> buf(1 << 20);
+    Sha256 hash;
+    std::vector<std::uint8_t> buf(1 << 20);
     std::uint64_t total = 0;
     for (;;) {
         ssize_t k = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(total));
         if (k < 0 && errno == EINTR) continue;
         if (k < 0) return false;
         if (k == 0) break;
-        if (EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<std::size_t>(k)) != 1) return false;
+        hash.update(std::span(buf.data(), static_cast<std::size_t>(k)));
         total += static_cast<std::uint64_t>(k);
     }
-    std::array<unsigned char, 32> digest{};
-    unsigned int len = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest.data(), &len) != 1 || len != digest.size()) return false;
+    const std::string digest = hash.final_hex();
+    if (digest.empty()) return false;
     struct stat after {};
     // A file that changed while it was read keeps no digest.
     if (::fstat(fd, &after) != 0 || stamp_of(after) != stamp_of(before) ||
         total != static_cast<std::uint64_t>(after.st_size))
         return false;
-    const std::string value = stamp_of(after) + hex_of(digest.data(), digest.size());
+    const std::string value = stamp_of(after) + digest;
     return ::fsetxattr(fd, kDigestAttribute, value.data(), value.size(), 0) == 0;
 }
 

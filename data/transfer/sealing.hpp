@@ -3,6 +3,8 @@
 // file digest and lower-case hex.
 #pragma once
 
+#include "core/export/digest.hpp"
+
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -63,22 +65,11 @@ Identities transfer_identities();
 // dropped, at most 48 characters, trimmed; "Other device" when nothing is left.
 std::string clean_device_name(std::string_view raw);
 
-std::string hex_lower(std::span<const std::uint8_t> bytes);
+using core::hex_lower;
 
 // Streaming SHA-256 through OpenSSL, whose hardware-assisted digest keeps a
 // transfer's two passes over the file from bounding its speed.
-class Sha256 {
-public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void update(std::span<const std::uint8_t> bytes);
-    std::string final_hex();
-
-private:
-    void* ctx_;
-};
+using core::Sha256;
 // Size and SHA-256 of a file, streamed through a 256 KiB buffer.
 std::expected<std::pair<std::uint64_t, std::string>, std::string> sha256_file_hex(const std::filesystem::path& path);
 
