@@ -3,11 +3,13 @@
 // service) begins with kNoConnectionText.
 #pragma once
 
+#include "data/http.hpp"
+
 #include <string_view>
 
 namespace orv::app {
 
-inline constexpr std::string_view kNoConnectionText = "Couldn't connect. Check your internet connection.";
+using data::kNoConnectionText;
 // Shown where a price is missing for want of a connection.
 inline constexpr std::string_view kOfflineWord = "Offline";
 

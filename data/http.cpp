@@ -587,7 +587,7 @@ bool data_succeeded_recently(std::int64_t now_ms) {
 std::string fetch_error_text(const FetchError& error) {
     if (error.kind != FetchError::Kind::Unreachable) return error.text;
     if (data_succeeded_recently(base::system_clock().now_ms())) return "Couldn't reach the data service.";
-    return "Couldn't connect. Check your internet connection.";
+    return std::string(kNoConnectionText);
 }
 
 std::array<std::string, 2> yahoo_bases() {

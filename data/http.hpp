@@ -174,6 +174,9 @@ bool data_succeeded_recently(std::int64_t now_ms);
 // The text the user sees for a failed fetch: an unreachable service is told
 // apart from a lost connection by the last good reply.
 std::string fetch_error_text(const FetchError& error);
+// How `fetch_error_text` begins when the user's own connection is down
+// (rather than a data service): the window reads it to show itself offline.
+inline constexpr std::string_view kNoConnectionText = "Couldn't connect. Check your internet connection.";
 
 // The two Yahoo API bases ("https://host", no trailing slash).
 std::array<std::string, 2> yahoo_bases();
