@@ -408,6 +408,11 @@ constexpr std::size_t kWordShards = (std::size(kSweepScenes) + kWordScenesPerSha
 
 class ItemSweepWords : public ::testing::TestWithParam<std::size_t> {};
 
+// Words whose whole effect passes: "snapshot" saves the window as a picture
+// and says so in a notice that fades, so whether a settled look still holds
+// the notice depends on how fast the machine is; its saving has tests of its own.
+constexpr std::string_view kPassingWords[] = {"snapshot"};
+
 TEST_P(ItemSweepWords, EveryWordChangesWhatItsSceneShows) {
     const std::size_t first = GetParam() * kWordScenesPerShard;
     const std::size_t last = std::min(first + kWordScenesPerShard, std::size(kSweepScenes));
@@ -418,7 +423,9 @@ TEST_P(ItemSweepWords, EveryWordChangesWhatItsSceneShows) {
         std::vector<std::string_view> words;
         for (std::string_view w : still_words(text.c_str())) {
             const std::string_view word = still_scene_word_of(w);
-            if (word.empty() || std::ranges::find(words, word) != words.end()) continue;
+            if (word.empty() || std::ranges::find(words, word) != words.end() ||
+                std::ranges::find(kPassingWords, word) != std::end(kPassingWords))
+                continue;
             const bool earlier = std::any_of(kSweepScenes, kSweepScenes + i, [&](const SweepScene& s) {
                 const std::string t = std::string(s.still);
                 return std::ranges::any_of(still_words(t.c_str()),
