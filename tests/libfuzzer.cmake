@@ -7,12 +7,12 @@ include_guard(GLOBAL)
 # links: no list of sources to keep beside theirs.
 set(orv_fuzz_ok ${ORV_LIBFUZZER})
 
-# orv_fuzz_target(NAME <name> HARNESS <file> LIBS <libraries> SECONDS <replay seconds>
+# orv_fuzz_target(NAME <name> HARNESS <file> LIBS <libraries> MUTATIONS <replayed mutations>
 #                 RUN <libFuzzer arguments> CORPUS <seed folders>)
 function(orv_fuzz_target)
-  cmake_parse_arguments(F "" "NAME;HARNESS;SECONDS" "LIBS;RUN;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;HARNESS;MUTATIONS" "LIBS;RUN;CORPUS" ${ARGN})
   if(NOT orv_fuzz_ok)
-    orv_fuzz_replay(NAME ${F_NAME} HARNESS ${F_HARNESS} LIBS ${F_LIBS} SECONDS ${F_SECONDS} CORPUS ${F_CORPUS})
+    orv_fuzz_replay(NAME ${F_NAME} HARNESS ${F_HARNESS} LIBS ${F_LIBS} MUTATIONS ${F_MUTATIONS} CORPUS ${F_CORPUS})
     return()
   endif()
   add_executable(${F_NAME} ${F_HARNESS} ${PROJECT_SOURCE_DIR}/tests/fuzz/fault_abort.cpp)
@@ -38,18 +38,18 @@ function(orv_fuzz_target)
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT ${limit} COST ${ORV_FUZZ_SECONDS} LABELS fuzz)
 endfunction()
 
-# orv_fuzz_replay(NAME <name> HARNESS <file> LIBS <libraries> SECONDS <n> CORPUS <folders>)
+# orv_fuzz_replay(NAME <name> HARNESS <file> LIBS <libraries> MUTATIONS <n> CORPUS <folders>)
 # The fuzz target built with the program's compiler against its libraries and
-# run by tests/fuzz/replay_main.cpp over its seeds and mutations for <n> s.
+# run by tests/fuzz/replay_main.cpp over its seeds and <n> mutations of them.
 # Every target goes into the one program fuzz_replay (the test names it), so
 # the driver and the libraries' headers are compiled once and the libraries
 # linked once: a generated file gives the target's entry points names of
 # their own and adds them to the program's table, and the targets compile as
 # one batch (their file-local names must differ, as in the components). At
-# -Og like the other test drivers: a replay runs for a fixed time, and
-# unoptimised, the JSON-heavy targets got through a quarter of the inputs.
+# -Og like the other test drivers: unoptimised, the JSON-heavy targets took
+# four times as long over the same inputs.
 function(orv_fuzz_replay)
-  cmake_parse_arguments(F "" "NAME;HARNESS;SECONDS" "LIBS;CORPUS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;HARNESS;MUTATIONS" "LIBS;CORPUS" ${ARGN})
   if(NOT TARGET fuzz_replay)
     add_executable(fuzz_replay ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
     target_compile_options(fuzz_replay PRIVATE ${ORV_WARN} ${ORV_TEST_OPT})
@@ -73,6 +73,7 @@ namespace {
 ]==] @ONLY)
   target_sources(fuzz_replay PRIVATE ${entry})
   target_link_libraries(fuzz_replay PRIVATE ${F_LIBS})
-  add_test(NAME ${F_NAME} COMMAND fuzz_replay ${F_NAME} ${F_SECONDS} ${F_CORPUS})
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 COST ${F_SECONDS})
+  add_test(NAME ${F_NAME} COMMAND fuzz_replay ${F_NAME} ${F_MUTATIONS} ${F_CORPUS})
+  # A few seconds each: started early among the suite's longer tests.
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 COST 5)
 endfunction()

@@ -3,5 +3,5 @@
 include(${CMAKE_CURRENT_LIST_DIR}/libfuzzer.cmake)
 
 orv_fuzz_target(NAME pine_parse_fuzz HARNESS ${PROJECT_SOURCE_DIR}/tests/fuzz/pine_parse_fuzz.cpp LIBS orv_pine
-                SECONDS 10 RUN -timeout=10 -rss_limit_mb=2048 -max_len=4096
+                MUTATIONS 25000 RUN -timeout=10 -rss_limit_mb=2048 -max_len=4096
                 CORPUS ${PROJECT_SOURCE_DIR}/tests/fixtures/pine/corpus)

@@ -1,11 +1,14 @@
 // Drives a fuzz target without libFuzzer, as part of the ordinary test build:
-// every seed of the corpus folders, then mutations of them (bit flips, byte
-// changes, cuts, repeats and splices) from a fixed seed for a bounded time.
+// every seed of the corpus folders, then a given number of mutations of them
+// (bit flips, byte changes, cuts, repeats and splices) from a fixed seed: the
+// same inputs on every machine and every run, so a failure found once is
+// found again, and the work does not grow on a fast machine or shrink on a
+// slow one.
 // No coverage guidance and no sanitizers: the libFuzzer builds (`make fuzz`)
 // hunt; this keeps every target's hostile inputs running in `make test`.
 // One program holds every target, so the test build links the libraries once.
 //
-//   fuzz_replay <target> <seconds> <corpus folder>...
+//   fuzz_replay <target> <mutations> <corpus folder>...
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -106,17 +109,17 @@ int main(int argc, char** argv) {
     for (const ReplayTarget& t : replay_targets())
         if (argc >= 2 && t.name == argv[1]) target = &t;
     if (argc < 4 || !target) {
-        std::fprintf(stderr, "usage: %s <target> <seconds> <corpus folder>...\ntargets:", argv[0]);
+        std::fprintf(stderr, "usage: %s <target> <mutations> <corpus folder>...\ntargets:", argv[0]);
         for (const ReplayTarget& t : replay_targets()) std::fprintf(stderr, " %s", t.name.c_str());
         std::fprintf(stderr, "\n");
         return 2;
     }
-    // From here on the target's arguments: <seconds> <corpus folder>...
+    // From here on the target's arguments: <mutations> <corpus folder>...
     --argc;
     ++argv;
     if (target->initialize) target->initialize(&argc, &argv);
     const orv::fuzz::OneInput one_input = target->one_input;
-    const double seconds = std::atof(argv[1]);
+    const long mutations = std::atol(argv[1]);
     const std::vector<Input> corpus = read_corpus(argc, argv);
     // One input that never ends is a hang: say which and stop.
     std::atomic<long> started{0};
@@ -145,8 +148,7 @@ int main(int argc, char** argv) {
         one_input(x.data(), x.size());
     }
     std::mt19937_64 rng(20261217);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
+    for (long m = 0; m < mutations; ++m) {
         current = mutate(corpus, rng);
         current_size = current.size();
         started = ++runs;
