@@ -13,16 +13,19 @@ namespace orv::pine::detail {
 // which the block's loop then runs: reading a tree again changes nothing.
 // The commonest kind is tested first.
 [[gnu::always_inline]] inline bool steady_fast(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
-    if (step.kind == SteadyKind::Float || step.kind == SteadyKind::Flag) {
-        if (shares(step.place->tag)) [[unlikely]]
+    const SteadyKind kind = step.kind;
+    if (kind == SteadyKind::Float || kind == SteadyKind::Flag) {
+        // Taken before the call, which the compiler can't tell leaves the step as it is.
+        Value* place = step.place;
+        if (shares(place->tag)) [[unlikely]]
             return false;
         const double v = step.num(rt, *step.value, frame, nullptr);
         if (std::isnan(v)) [[unlikely]]
             return false;
-        put_reg(*step.place, step.kind == SteadyKind::Float ? reg_float(v) : reg_bool(v != 0.0));
+        put_reg(*place, kind == SteadyKind::Float ? reg_float(v) : reg_bool(v != 0.0));
         return true;
     }
-    if (step.kind == SteadyKind::PlotSlot) {
+    if (kind == SteadyKind::PlotSlot) {
         *step.plot = plot_number_reg(raw_reg(*step.place));
         return true;
     }
