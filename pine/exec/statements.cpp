@@ -120,25 +120,24 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
     }
     for (const StmtEntry& entry : body) {
         const Stmt& s = entry.stmt;
-        std::uint16_t form = s.form;
-        // A float tree stored in a variable that keeps no history, the
-        // commonest statement of a loop's body, with no other form tested;
-        // what it can't finish goes on without the float tree.
-        if (form == (kStmtStore | kStmtNum)) {
-            Value& slot = frame.slots[s.slot];
-            if (!shares(slot.tag)) [[likely]] {
-                const double x = s.value->num(rt, *s.value, frame, outer);
-                if (!std::isnan(x)) [[likely]] {
-                    put_reg(slot, reg_float(x));
-                    continue;
-                }
-            }
-            form = kStmtStore;
-        }
         // A declaration or := of a tree that only reads, or a var whose value
         // is set, in its own form; the rest (x += v, ifs, calls) straight to
         // their statement, with no test of the forms.
-        if (form != 0) [[unlikely]] {
+        if (std::uint16_t form = s.form; form != 0) [[unlikely]] {
+            // A float tree stored in a variable that keeps no history, the
+            // commonest of those in a loop's body, with no other form tested;
+            // what it can't finish goes on without the float tree.
+            if (form == (kStmtStore | kStmtNum)) {
+                Value& slot = frame.slots[s.slot];
+                if (!shares(slot.tag)) [[likely]] {
+                    const double x = s.value->num(rt, *s.value, frame, outer);
+                    if (!std::isnan(x)) [[likely]] {
+                        put_reg(slot, reg_float(x));
+                        continue;
+                    }
+                }
+                form = kStmtStore;
+            }
             f = run_stmt(rt, entry, form, frame, outer, v);
         } else {
             rt.line = entry.line;
