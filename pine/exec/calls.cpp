@@ -208,6 +208,39 @@ Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer
 
 namespace {
 
+// math.max and math.min of two numbers that aren't na, made here as the
+// built-in makes them (two ints give the int, else the float); anything
+// else takes the general call with the arguments already evaluated, in order.
+template <bool Max>
+Flow ev_math_extreme(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value a, b;
+    if (Flow f = ev(rt, *e.kid[0], frame, outer, a); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *e.kid[1], frame, outer, b); f != Flow::Normal) return f;
+    double x, y;
+    if (a.tag == ValueTag::Int && b.tag == ValueTag::Int) {
+        out = Value::integer(Max ? std::max(a.i, b.i) : std::min(a.i, b.i));
+        return heap_guard(rt);
+    }
+    if (plain_number(a, x) && plain_number(b, y)) {
+        out = Value::floating((Max ? y > x : y < x) ? y : x);
+        return heap_guard(rt);
+    }
+    ArgList args(rt);
+    args->push_back(std::move(a));
+    args->push_back(std::move(b));
+    Value scratch = Value::absent();
+    return run_native(rt, *e.native, *args, scratch, out);
+}
+
+}  // namespace
+
+EvalFn math_extreme_form(bool max) { return max ? ev_math_extreme<true> : ev_math_extreme<false>; }
+bool math_extreme_node(const Expr& e) {
+    return e.eval && (e.eval == ev_math_extreme<true> || e.eval == ev_math_extreme<false>);
+}
+
+namespace {
+
 template <Index I>
 [[gnu::always_inline]] inline const Value* reach_index(PineRuntime& rt, const Expr& x, PineFrame& frame,
                                                        PineFrame* outer, Value& tmp, Flow& f) {

@@ -86,6 +86,8 @@ Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, V
 // The kinds that run blocks, call or allocate.
 [[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+// math.max (`max`) or math.min of two arguments.
+EvalFn math_extreme_form(bool max);
 // A bar field's (`bar`) or variable's past value whose offset is a checked
 // literal (Expr::offset), or a slot.
 EvalFn history_lit_form(bool bar);

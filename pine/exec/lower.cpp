@@ -170,6 +170,8 @@ EvalFn pick_call(const Expr& e) {
     static const NativeEntry* const array_get = entry_named("array.get");
     static const NativeEntry* const array_set = entry_named("array.set");
     static const NativeEntry* const na = entry_named("na");
+    static const NativeEntry* const math_max = entry_named("math.max");
+    static const NativeEntry* const math_min = entry_named("math.min");
     static const NativeEntry* const matrix_get = entry_named("matrix.get");
     static const NativeEntry* const matrix_set = entry_named("matrix.set");
     const auto all_there = [](const std::vector<ExprPtr>& args) {
@@ -178,6 +180,8 @@ EvalFn pick_call(const Expr& e) {
     if (e.kind == ExprKind::NativeCall) {
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if ((e.native == math_max || e.native == math_min) && e.native && e.args.size() == 2 && all_there(e.args))
+            return math_extreme_form(e.native == math_max);
         if (matrix_get && e.native == matrix_get && e.args.size() == 3 && all_there(e.args))
             return matrix_cell_form(false, false);
         if (matrix_set && e.native == matrix_set && e.args.size() == 4 && all_there(e.args))

@@ -409,6 +409,8 @@ void drop_register_forms(Block& b) {
 }
 void drop_register_forms(Expr& e) {
     e.reg = nullptr;
+    // math.max and math.min through the general call of the built-in.
+    if (detail::math_extreme_node(e)) e.eval = nullptr;
     e.num = nullptr;
     e.flat = false;
     // The table's scripts are of version 5, whose and and or evaluate both
@@ -679,6 +681,16 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "var t = array.new_string(2, \"x\")\nk = bar_index % 2\nt.set(k, t.get(k) + \"y\")\nr = t.get(k)\n",
         "var a = array.new_float(2, 0.0)\nk = bar_index\na.set(k, a.get(k) + 1.0)\n",
         "var a = array.new_float(2, 0.0)\nk = 1 - bar_index\na.set(k, a.get(k) + close)\n",
+        // math.max and math.min of two numbers made in their own evaluator:
+        // ints, floats, na, ints beside floats, the int extremes, signed
+        // zeros, an infinity, in and out of loops.
+        "r = math.max(f, i)\nq = math.min(f, i)\n",
+        "r = math.min(i, 2)\nq = math.max(i, bar_index)\n",
+        "r = math.max(z, close)\nq = math.min(f, z)\n",
+        "r = math.min(9223372036854775807, i)\nq = math.max(-9223372036854775807, bar_index - 4)\n",
+        "r = math.max(-0.0, 0.0)\nq = math.min(0.0, -0.0)\nw = math.max(z * 0.0, -0.0)\n",
+        "r = math.max(close * 1e308 * 10, i)\nq = math.min(b ? 1 : 2, 1.5)\n",
+        "r = 0.0\nfor k = 0 to 3\n    r := math.max(r, f - k)\n    q = math.min(r, k)\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
