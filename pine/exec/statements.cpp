@@ -125,11 +125,14 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
         // their statement, with no test of the forms.
         if (std::uint16_t form = s.form; form != 0) [[unlikely]] {
             // A float tree stored in a variable that keeps no history, the
-            // commonest of those in a loop's body, with no other form tested;
-            // what it can't finish goes on without the float tree.
-            if (form == (kStmtStore | kStmtNum)) {
+            // commonest of those in a loop's body, with no other form tested
+            // (a tree that tests its operands' kinds skips a variable holding
+            // an int, as run_stmt does); what it can't finish goes on
+            // without the float tree.
+            const bool checked = form == (kStmtStore | kStmtNumChecked);
+            if (form == (kStmtStore | kStmtNum) || checked) {
                 Value& slot = frame.slots[s.slot];
-                if (!shares(slot.tag)) [[likely]] {
+                if (!shares(slot.tag) && !(checked && slot.tag == ValueTag::Int)) [[likely]] {
                     const double x = s.value->num(rt, *s.value, frame, outer);
                     if (!std::isnan(x)) [[likely]] {
                         put_reg(slot, reg_float(x));
