@@ -181,6 +181,12 @@ void commit_child_history(PineFrame& frame, std::uint32_t serial);
 // mean's or a crossing's whole tree in one evaluator (for the tests that
 // hold it to the general walk).
 bool running_sum_node(const Expr& e);
+// Whether lowering gave an array.set the form that makes its value's
+// operator on an array item itself (for the same tests).
+bool item_operator_set_node(const Expr& e);
+// Whether lowering gave a call of math.max or math.min the evaluator that
+// makes two numbers' extreme itself (for the same tests).
+bool math_extreme_node(const Expr& e);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
 // history and was given a value this bar keeps it.
 inline void commit_history(PineFrame& frame, std::uint32_t serial) {

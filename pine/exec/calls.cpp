@@ -208,6 +208,39 @@ Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer
 
 namespace {
 
+// math.max and math.min of two numbers that aren't na, made here as the
+// built-in makes them (two ints give the int, else the float); anything
+// else takes the general call with the arguments already evaluated, in order.
+template <bool Max>
+Flow ev_math_extreme(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
+    Value a, b;
+    if (Flow f = ev(rt, *e.kid[0], frame, outer, a); f != Flow::Normal) return f;
+    if (Flow f = ev(rt, *e.kid[1], frame, outer, b); f != Flow::Normal) return f;
+    double x, y;
+    if (a.tag == ValueTag::Int && b.tag == ValueTag::Int) {
+        out = Value::integer(Max ? std::max(a.i, b.i) : std::min(a.i, b.i));
+        return heap_guard(rt);
+    }
+    if (plain_number(a, x) && plain_number(b, y)) {
+        out = Value::floating((Max ? y > x : y < x) ? y : x);
+        return heap_guard(rt);
+    }
+    ArgList args(rt);
+    args->push_back(std::move(a));
+    args->push_back(std::move(b));
+    Value scratch = Value::absent();
+    return run_native(rt, *e.native, *args, scratch, out);
+}
+
+}  // namespace
+
+EvalFn math_extreme_form(bool max) { return max ? ev_math_extreme<true> : ev_math_extreme<false>; }
+bool math_extreme_node(const Expr& e) {
+    return e.eval && (e.eval == ev_math_extreme<true> || e.eval == ev_math_extreme<false>);
+}
+
+namespace {
+
 template <Index I>
 [[gnu::always_inline]] inline const Value* reach_index(PineRuntime& rt, const Expr& x, PineFrame& frame,
                                                        PineFrame* outer, Value& tmp, Flow& f) {
@@ -293,9 +326,34 @@ template <bool Method, std::size_t N>
     }
 }
 
+// The value array.set stores, in registers: through its tree's evaluator,
+// or (ItemOperator) an operator on an array item read in place and an
+// operand of form R, made here as that tree's evaluator (reg_binary on
+// reg_item) makes it, in the same order, with no call between.
+struct TreeValue {
+    [[gnu::always_inline]] static RegValue read(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+        return reg_eval(rt, x, frame, outer);
+    }
+};
+template <Operator Code, Mode R>
+struct ItemOperator {
+    [[gnu::always_inline]] static RegValue read(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+        const RegValue l = item_reg(rt, *x.kid[0], frame);
+        if (l.head == kRegBail) [[unlikely]]
+            return kBailed;
+        const RegValue r = reg_reach_at<R>(rt, x, 1, frame, outer);
+        if (r.head == kRegBail) [[unlikely]]
+            return kBailed;
+        RegValue v;
+        if (number_op_of<Code>(tag_of(l), l.bits, tag_of(r), r.bits, v)) [[likely]]
+            return v;
+        return reg_binary_general(rt, Code, l, r);
+    }
+};
+
 // array.set with an index inside the array, stored in place; anything else
 // takes the general call with the arguments already evaluated, in the same order.
-template <bool Method>
+template <bool Method, class V = TreeValue>
 Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out) {
     const Expr* operands[] = {Method ? e.receiver.get() : e.args[0].get(), e.args[Method ? 0 : 1].get(),
                               e.args[Method ? 1 : 2].get()};
@@ -307,7 +365,7 @@ Flow ev_array_set(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
         (index.kind == ExprKind::FrameVar || index.kind == ExprKind::Literal)) {
         const Value& k = index.kind == ExprKind::FrameVar ? frame.slots[index.slot] : index.value;
         if (k.tag == ValueTag::Int) {
-            const RegValue r = reg_eval(rt, *operands[2], frame, outer);
+            const RegValue r = V::read(rt, *operands[2], frame, outer);
             if (r.head != kRegBail) {
                 if (Value* item = array_item(rt.ctx.heap, frame.slots[operands[0]->slot], k.i)) {
                     *item = value_of(r);
@@ -375,6 +433,46 @@ EvalFn array_get_form(bool method, Index index) {
 }
 
 EvalFn array_set_form(bool method) { return method ? ev_array_set<true> : ev_array_set<false>; }
+
+namespace {
+
+template <Operator Code, Mode R>
+EvalFn item_operator_set(bool method) {
+    return method ? ev_array_set<true, ItemOperator<Code, R>> : ev_array_set<false, ItemOperator<Code, R>>;
+}
+
+template <Operator Code>
+EvalFn item_operator_set(bool method, Mode r) {
+    switch (r) {
+        case Mode::Lit: return item_operator_set<Code, Mode::Lit>(method);
+        case Mode::Slot: return item_operator_set<Code, Mode::Slot>(method);
+        case Mode::Bar: return item_operator_set<Code, Mode::Bar>(method);
+        case Mode::Back: return item_operator_set<Code, Mode::Back>(method);
+        case Mode::Any: return item_operator_set<Code, Mode::Any>(method);
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+EvalFn array_set_item_operator_form(bool method, Operator op, Mode r) {
+    switch (op) {
+        case Operator::Add: return item_operator_set<Operator::Add>(method, r);
+        case Operator::Sub: return item_operator_set<Operator::Sub>(method, r);
+        case Operator::Mul: return item_operator_set<Operator::Mul>(method, r);
+        case Operator::Div: return item_operator_set<Operator::Div>(method, r);
+        default: return nullptr;
+    }
+}
+
+bool item_operator_set_node(const Expr& e) {
+    if (!e.eval) return false;
+    for (bool method : {false, true})
+        for (Operator op : {Operator::Add, Operator::Sub, Operator::Mul, Operator::Div})
+            for (Mode r : {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any})
+                if (e.eval == array_set_item_operator_form(method, op, r)) return true;
+    return false;
+}
 
 EvalFn matrix_cell_form(bool method, bool set) {
     if (method) return set ? ev_matrix_cell<true, true> : ev_matrix_cell<true, false>;

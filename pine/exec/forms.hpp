@@ -86,6 +86,8 @@ Flow ev_if(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, V
 // The kinds that run blocks, call or allocate.
 [[gnu::noinline]] Flow eval_compound(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
 Flow ev_is_na(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
+// math.max (`max`) or math.min of two arguments.
+EvalFn math_extreme_form(bool max);
 // A bar field's (`bar`) or variable's past value whose offset is a checked
 // literal (Expr::offset), or a slot.
 EvalFn history_lit_form(bool bar);
@@ -97,6 +99,10 @@ EvalFn choice_eval_form(Operator op, Mode l, Mode r);
 // array.get and array.set as a function (or a method, `method`), matrix.get and matrix.set.
 EvalFn array_get_form(bool method, Index index);
 EvalFn array_set_form(bool method);
+// array.set whose value is operator `op` (+ to /) on an array item read in
+// place (reg_item) and an operand of form r, for a value whose register
+// evaluator is that operator's of forms Any and r; none for other forms.
+EvalFn array_set_item_operator_form(bool method, Operator op, Mode r);
 EvalFn matrix_cell_form(bool method, bool set);
 
 // ---- condition tests (conditions.cpp)

@@ -151,10 +151,27 @@ bool item_read(const Expr& x) {
 
 const NativeEntry* entry_named(std::string_view name) { return native_lookup(name); }
 
+// array.set (a method call: `method`) whose value is an operator on an array
+// item read in place and another operand, as in a.set(i, a.get(i) + x): the
+// form that makes the operator itself, where the value's register evaluator
+// is the one it stands for.
+EvalFn pick_array_set(bool method, const Expr& e) {
+    const Expr& value = *e.args[method ? 1 : 2];
+    if (value.kind == ExprKind::BinaryOp && is_arithmetic(value.op) && value.op != Operator::Mod &&
+        value.args.size() == 2 && value.kid[0] && value.kid[1] && value.kid[0]->reg == reg_item && value.reg) {
+        for (Mode r : {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any})
+            if (value.reg == binary_reg_form(value.op, Mode::Any, r))
+                if (EvalFn f = array_set_item_operator_form(method, value.op, r)) return f;
+    }
+    return array_set_form(method);
+}
+
 EvalFn pick_call(const Expr& e) {
     static const NativeEntry* const array_get = entry_named("array.get");
     static const NativeEntry* const array_set = entry_named("array.set");
     static const NativeEntry* const na = entry_named("na");
+    static const NativeEntry* const math_max = entry_named("math.max");
+    static const NativeEntry* const math_min = entry_named("math.min");
     static const NativeEntry* const matrix_get = entry_named("matrix.get");
     static const NativeEntry* const matrix_set = entry_named("matrix.set");
     const auto all_there = [](const std::vector<ExprPtr>& args) {
@@ -163,12 +180,14 @@ EvalFn pick_call(const Expr& e) {
     if (e.kind == ExprKind::NativeCall) {
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
+        if ((e.native == math_max || e.native == math_min) && e.native && e.args.size() == 2 && all_there(e.args))
+            return math_extreme_form(e.native == math_max);
         if (matrix_get && e.native == matrix_get && e.args.size() == 3 && all_there(e.args))
             return matrix_cell_form(false, false);
         if (matrix_set && e.native == matrix_set && e.args.size() == 4 && all_there(e.args))
             return matrix_cell_form(false, true);
         if (e.native == array_set && array_set && e.args.size() == 3 && e.args[0] && e.args[1] && e.args[2])
-            return array_set_form(false);
+            return pick_array_set(false, e);
         if (e.native == array_get && array_get && e.args.size() == 2 && e.args[0] && e.args[1] &&
             repeatable(*e.args[0]) && repeatable(*e.args[1]))
             return pick_array_get(false, *e.args[1]);
@@ -184,7 +203,7 @@ EvalFn pick_call(const Expr& e) {
     const bool plain_set =
         e.candidates.empty() && e.receiver && e.args.size() == 2 && e.args[0] && e.args[1] &&
         std::none_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
-    if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return array_set_form(true);
+    if (plain_set && e.methods && array_set && (*e.methods)[3] == array_set) return pick_array_set(true, e);
     // A method call that only the matrix namespace can answer as matrix.get or matrix.set.
     const bool named = std::any_of(e.arg_names.begin(), e.arg_names.end(), [](const auto& n) { return n.has_value(); });
     if (e.candidates.empty() && e.receiver && !named && all_there(e.args) && e.methods) {

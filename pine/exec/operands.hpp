@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -313,12 +314,15 @@ template <Mode L, Mode R>
 // A bar's past price (open to volume) reached as Back reaches it, as a
 // number that isn't na; false for anything else, which the general read takes.
 [[gnu::always_inline]] inline bool past_price_at(const PineRuntime& rt, std::uint8_t code, std::uint64_t n, double& p) {
-    static constexpr double PineBar::*kPrices[] = {&PineBar::open, &PineBar::high, &PineBar::low, &PineBar::close,
-                                                   &PineBar::volume};
+    // The prices follow one another in the bar, in the order of their codes.
+    static_assert(offsetof(PineBar, high) == offsetof(PineBar, open) + 8 &&
+                  offsetof(PineBar, volume) == offsetof(PineBar, open) + 32);
+    static_assert(series::bar_field::Open == 0 && series::bar_field::High == 1 && series::bar_field::Low == 2 &&
+                  series::bar_field::Close == 3 && series::bar_field::Volume == 4);
     if (n >= rt.ctx.bar_len()) return false;
     const PineBar& b = rt.ctx.bar_back(std::size_t(n));
     if (b.time == 0 && std::isnan(b.open)) return false;
-    p = b.*kPrices[code];
+    p = (&b.open)[code];
     return !std::isnan(p);
 }
 [[gnu::always_inline]] inline bool past_price(const PineRuntime& rt, const Expr& x, const PineFrame& frame, double& p) {

@@ -5,14 +5,10 @@
 
 namespace orv::pine::detail {
 
-namespace {
-
 [[gnu::noinline]] RegValue reg_binary_general(PineRuntime& rt, Operator code, RegValue l, RegValue r) {
     // Neither side is a text, so the operator can neither fail nor make one.
     return reg_of(binary_op(code, value_of(l), value_of(r), rt.ctx.version));
 }
-
-}  // namespace
 
 // Any node of such a tree through its general evaluator.
 RegValue reg_general(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
@@ -43,27 +39,8 @@ RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return reg_reach<Mode::Back>(rt, e, frame, outer);
 }
 
-// array.get of an array variable at an int index read in place (the index
-// forms Mode::Item reads): the item where it lies. An index outside the
-// array, a text item or the clock due take the general call.
-RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) {
-    const Expr& id = x.receiver ? *x.receiver : *x.kid[0];
-    const Expr& index = x.receiver ? *x.kid[0] : *x.kid[1];
-    const Value& base = index.kind == ExprKind::Literal
-                            ? index.value
-                            : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.kid[0]->slot];
-    if (base.tag != ValueTag::Int) return kBailed;
-    std::uint64_t k = std::uint64_t(base.i);
-    // Wrapping as the operator does.
-    if (index.kind == ExprKind::BinaryOp) {
-        const auto d = std::uint64_t(index.kid[1]->value.i);
-        k = index.op == Operator::Add ? k + d : k - d;
-    }
-    const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k));
-    if (!item || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
-        return kBailed;
-    return reg_of(*item);
-}
+// array.get of an item read in place (item_reg), as an operand's evaluator.
+RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) { return item_reg(rt, x, frame); }
 
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) { return reg_of(frame.slots[e.slot]); }

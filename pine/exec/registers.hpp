@@ -39,6 +39,33 @@ constexpr RegValue kBailed{kRegBail, 0};
 
 // Any node of such a tree through its general evaluator.
 RegValue reg_general(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// An operator of two register values that aren't two numbers, made by binary_op.
+RegValue reg_binary_general(PineRuntime& rt, Operator code, RegValue l, RegValue r);
+
+// array.get of an array variable at an int index read in place (the index
+// forms Mode::Item reads): the item where it lies. An index outside the
+// array, a text item or the clock due take the general call. In line for
+// the evaluators that read an item themselves (reg_item, and array.set of
+// an operator on an item).
+[[gnu::always_inline]] inline RegValue item_reg(PineRuntime& rt, const Expr& x, PineFrame& frame) {
+    const Expr& id = x.receiver ? *x.receiver : *x.kid[0];
+    const Expr& index = x.receiver ? *x.kid[0] : *x.kid[1];
+    const Value& base = index.kind == ExprKind::Literal
+                            ? index.value
+                            : frame.slots[index.kind == ExprKind::FrameVar ? index.slot : index.kid[0]->slot];
+    if (base.tag != ValueTag::Int) return kBailed;
+    std::uint64_t k = std::uint64_t(base.i);
+    // Wrapping as the operator does.
+    if (index.kind == ExprKind::BinaryOp) {
+        const auto d = std::uint64_t(index.kid[1]->value.i);
+        k = index.op == Operator::Add ? k + d : k - d;
+    }
+    const Value* item = array_item(rt.ctx.heap, frame.slots[id.slot], std::int64_t(k));
+    if (!item || rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]]
+        return kBailed;
+    return reg_of(*item);
+}
+
 RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 
 template <Mode M>

@@ -123,8 +123,25 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
         // A declaration or := of a tree that only reads, or a var whose value
         // is set, in its own form; the rest (x += v, ifs, calls) straight to
         // their statement, with no test of the forms.
-        if (s.form != 0) [[unlikely]] {
-            f = run_stmt(rt, entry, s.form, frame, outer, v);
+        if (std::uint16_t form = s.form; form != 0) [[unlikely]] {
+            // A float tree stored in a variable that keeps no history, the
+            // commonest of those in a loop's body, with no other form tested
+            // (a tree that tests its operands' kinds skips a variable holding
+            // an int, as run_stmt does); what it can't finish goes on
+            // without the float tree.
+            const bool checked = form == (kStmtStore | kStmtNumChecked);
+            if (form == (kStmtStore | kStmtNum) || checked) {
+                Value& slot = frame.slots[s.slot];
+                if (!shares(slot.tag) && !(checked && slot.tag == ValueTag::Int)) [[likely]] {
+                    const double x = s.value->num(rt, *s.value, frame, outer);
+                    if (!std::isnan(x)) [[likely]] {
+                        put_reg(slot, reg_float(x));
+                        continue;
+                    }
+                }
+                form = kStmtStore;
+            }
+            f = run_stmt(rt, entry, form, frame, outer, v);
         } else {
             rt.line = entry.line;
             f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
@@ -150,17 +167,21 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, std::int64_t start,
               std::int64_t end, std::int64_t step) {
     Value v;
+    // A frame's slots stay where they are while it runs: the counter's
+    // places are taken once.
+    Value& slot = frame.slots[s.slot];
+    std::uint32_t& stamp = frame.stamps[s.slot];
+    const bool gives = s.gives;
     for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
         // The counter's slot holds a number unless the body gave it a text:
         // its words are written as they stand.
-        Value& slot = frame.slots[s.slot];
         if (shares(slot.tag)) [[unlikely]]
             slot = Value::integer(counter);
         else put_reg(slot, reg_int(counter));
-        frame.stamps[s.slot] = rt.serial;
+        stamp = rt.serial;
         Flow f;
-        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, s.gives);
+        const Pass p = run_pass(rt, s.body, frame, outer, out, v, f, gives);
         if (p == Pass::Stop) return f;
         if (p == Pass::Leave) break;
     }
@@ -633,7 +654,12 @@ namespace {
         const Expr& c = *b.condition;
         rt.line = entry.line;
         bool yes = false;
-        if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
+        // An and or or of comparisons read in place is made here, with no
+        // call of its test between; what that can't make goes to the test.
+        const bool made = c.flat && (c.kind == ExprKind::And ? flat_logic<true>(rt, c, frame, yes)
+                                                             : flat_logic<false>(rt, c, frame, yes));
+        if (!made)
+            if (Flow f = c.test(rt, c, frame, outer, yes); f != Flow::Normal) return f;
         return yes ? exec_stmts(rt, b.body, frame, outer, out) : Flow::Normal;
     } else if (form & kStmtVarKept) {
         if (frame.marks[s.slot]) [[likely]] {

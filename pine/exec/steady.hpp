@@ -11,22 +11,25 @@ namespace orv::pine::detail {
 // the steady body, as a block's loop runs them; false for what those can't
 // finish (a NaN, a variable holding a text) and for the other statements,
 // which the block's loop then runs: reading a tree again changes nothing.
-// The commonest kind is tested first.
+[[gnu::always_inline]] inline bool steady_float(PineRuntime& rt, const SteadyStep& step, PineFrame& frame, bool flag) {
+    // Taken before the call, which the compiler can't tell leaves the step as it is.
+    Value* place = step.place;
+    if (shares(place->tag)) [[unlikely]]
+        return false;
+    const double v = step.num(rt, *step.value, frame, nullptr);
+    if (std::isnan(v)) [[unlikely]]
+        return false;
+    put_reg(*place, flag ? reg_bool(v != 0.0) : reg_float(v));
+    return true;
+}
 [[gnu::always_inline]] inline bool steady_fast(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
-    if (step.kind == SteadyKind::Float || step.kind == SteadyKind::Flag) {
-        if (shares(step.place->tag)) [[unlikely]]
-            return false;
-        const double v = step.num(rt, *step.value, frame, nullptr);
-        if (std::isnan(v)) [[unlikely]]
-            return false;
-        put_reg(*step.place, step.kind == SteadyKind::Float ? reg_float(v) : reg_bool(v != 0.0));
-        return true;
+    // Each kind its own branch: nothing is tested again after the call.
+    switch (step.kind) {
+        case SteadyKind::Float: return steady_float(rt, step, frame, false);
+        case SteadyKind::Flag: return steady_float(rt, step, frame, true);
+        case SteadyKind::PlotSlot: *step.plot = plot_number_reg(raw_reg(*step.place)); return true;
+        default: return false;
     }
-    if (step.kind == SteadyKind::PlotSlot) {
-        *step.plot = plot_number_reg(raw_reg(*step.place));
-        return true;
-    }
-    return false;
 }
 
 // The steady body from `step`, which steady_fast did not finish, to `end`.

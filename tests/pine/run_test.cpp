@@ -409,6 +409,8 @@ void drop_register_forms(Block& b) {
 }
 void drop_register_forms(Expr& e) {
     e.reg = nullptr;
+    // math.max and math.min through the general call of the built-in.
+    if (detail::math_extreme_node(e)) e.eval = nullptr;
     e.num = nullptr;
     e.flat = false;
     // The table's scripts are of version 5, whose and and or evaluate both
@@ -439,6 +441,24 @@ int count_running_sums(const Expr& e) {
     int n = detail::running_sum_node(e) ? 1 : 0;
     for_each_part(
         e, [&](const Expr& x) { n += count_running_sums(x); }, [&](const Block& x) { n += count_running_sums(x); });
+    return n;
+}
+
+// The array.set nodes lowering gave the form that makes an item's operator.
+int count_item_operator_sets(const Expr& e);
+int count_item_operator_sets(const Block& b) {
+    int n = 0;
+    for (const StmtEntry& entry : b)
+        for_each_part(
+            entry.stmt, [&](const Expr& x) { n += count_item_operator_sets(x); },
+            [&](const Block& x) { n += count_item_operator_sets(x); });
+    return n;
+}
+int count_item_operator_sets(const Expr& e) {
+    int n = detail::item_operator_set_node(e) ? 1 : 0;
+    for_each_part(
+        e, [&](const Expr& x) { n += count_item_operator_sets(x); },
+        [&](const Block& x) { n += count_item_operator_sets(x); });
     return n;
 }
 
@@ -645,6 +665,32 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "var a = array.new_float(3, 0.0)\nfor k = 0 to 3\n    array.set(a, k, array.get(a, k - 1) + close)\n",
         "var a = array.new_int(3, 1)\nfor k = 0 to 2\n    a.set(k, a.get(k) * 2 + i)\nr = a.get(1)\n",
         "var a = array.new_string(2, \"x\")\na.set(bar_index % 2, s)\nr = a.get(0)\n",
+        // array.set of an operator on an array item and another operand, made
+        // in one evaluator: each operator, the operand a literal, variable,
+        // bar field, past value or tree, na and int items, ints divided, an
+        // item of another array, a text item, an index outside and a
+        // negative one that fail.
+        "var a = array.from(1.0, na, 3.0)\nfor k = 0 to 2\n    a.set(k, a.get(k) - close[k])\nr = a.get(1)\n",
+        "var a = array.new_int(2, 7)\nfor k = 0 to 1\n    array.set(a, k, array.get(a, k) / 2)\nr = a.get(0)\n",
+        "var a = array.new_int(2, 3)\nk = bar_index % 2\na.set(k, a.get(k) * i)\nr = a.get(k)\n",
+        "var a = array.new_float(2, 1.0)\nk = bar_index % 2\na.set(k, a.get(k) + high)\nr = a.get(k)\n",
+        "var a = array.new_float(2, 1.0)\nk = bar_index % 2\na.set(k, a.get(k) / f)\nr = a.get(k)\n",
+        "var a = array.new_float(2, 1.0)\nk = bar_index % 2\na.set(k, a.get(k) + (close - f) * 2)\nr = a.get(0)\n",
+        "var a = array.new_float(3, 0.0)\nvar c = array.from(1, 2, 3)\nfor k = 0 to 2\n    a.set(k, c.get(k) - z)\n",
+        "var a = array.new_float(2, 0.5)\na.set(1, a.get(1) * 2.5)\nr = a.get(1)\n",
+        "var t = array.new_string(2, \"x\")\nk = bar_index % 2\nt.set(k, t.get(k) + \"y\")\nr = t.get(k)\n",
+        "var a = array.new_float(2, 0.0)\nk = bar_index\na.set(k, a.get(k) + 1.0)\n",
+        "var a = array.new_float(2, 0.0)\nk = 1 - bar_index\na.set(k, a.get(k) + close)\n",
+        // math.max and math.min of two numbers made in their own evaluator:
+        // ints, floats, na, ints beside floats, the int extremes, signed
+        // zeros, an infinity, in and out of loops.
+        "r = math.max(f, i)\nq = math.min(f, i)\n",
+        "r = math.min(i, 2)\nq = math.max(i, bar_index)\n",
+        "r = math.max(z, close)\nq = math.min(f, z)\n",
+        "r = math.min(9223372036854775807, i)\nq = math.max(-9223372036854775807, bar_index - 4)\n",
+        "r = math.max(-0.0, 0.0)\nq = math.min(0.0, -0.0)\nw = math.max(z * 0.0, -0.0)\n",
+        "r = math.max(close * 1e308 * 10, i)\nq = math.min(b ? 1 : 2, 1.5)\n",
+        "r = 0.0\nfor k = 0 to 3\n    r := math.max(r, f - k)\n    q = math.min(r, k)\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
@@ -654,6 +700,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     bool committed = false, stamped = false;  // the steady body's two history commits
     int lazy = 0;                             // the and and or nodes lowering made stop at their left side
     int running_sums = 0;                     // and the running sums it made whole
+    int item_sets = 0;                        // the array.set nodes that make an item's operator
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -664,6 +711,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         for (UserFunction& fn : const_cast<CompiledScript&>(*general).functions) drop_register_forms(fn.body);
         lazy += count_lazy(shaped->body);
         running_sums += count_running_sums(shaped->body);
+        item_sets += count_item_operator_sets(shaped->body);
         for (const StmtEntry& entry : shaped->body) {
             forms |= entry.stmt.form;
             for (const StmtEntry& inner : entry.stmt.body) loop_forms |= inner.stmt.form;
@@ -706,6 +754,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each script with a running sum, mean or crossing (one of the and rows
     // above among them), as the end and followed by a plot.
     EXPECT_EQ(running_sums, 2 * 14);
+    // Each script whose array.set stores an operator on a number item (two
+    // rows above among them; a text's + is left to the general call), as the
+    // end and followed by a plot.
+    EXPECT_EQ(item_sets, 2 * 12);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
