@@ -2,12 +2,14 @@
 
 #include "app/window/frame_pacing.hpp"
 #include "app/window/opening_size.hpp"
+#include "app/window/program_cache.hpp"
 #include "app/window/window_hooks.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/item_log.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "app/ui/typing_queue.hpp"
 #include "base/diag.hpp"
+#include "cmake/imgui_gl3_binary.h"
 #include "platform/stop_signals.hpp"
 
 #include <GLFW/glfw3.h>
@@ -192,6 +194,9 @@ void freeze_raw_input(ImGuiContext* context) {
 
 namespace {
 
+// The shading language the renderer's shaders are written in.
+constexpr const char* kGlslVersion = "#version 330 core";
+
 // The font atlas as a one-channel texture whose channel is read as alpha
 // under white: the picture of the toolkit's own four-byte upload with a
 // quarter of the bytes, which a software driver clears and copies at the
@@ -220,18 +225,38 @@ GLuint upload_font_texture(ImFontAtlas& atlas, GLuint texture) {
     return texture;
 }
 
+// What a kept program binary must have been linked by: the driver, its
+// version and the renderer's shaders (the toolkit's version and shading language).
+std::string program_cache_key() {
+    const auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "");
+    };
+    return fmt::format("{}\n{}\n{}\n{}\n{}", text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION), IMGUI_VERSION_NUM,
+                       kGlslVersion);
+}
+
 // The renderer's shaders and buffers, made before the first frame would make
 // them: the renderer would upload the atlas in four bytes a pixel with them,
 // so it is handed a one-pixel stand-in meanwhile and the fonts' own texture
-// follows in one channel.
-void create_renderer_objects(ImFontAtlas& fonts, GLuint& font_texture) {
+// follows in one channel. The program is the one an earlier start kept in
+// `program_file` when the driver takes it back; else it is compiled and kept.
+void create_renderer_objects(ImFontAtlas& fonts, GLuint& font_texture, const std::filesystem::path& program_file) {
     ImGuiIO& io = ImGui::GetIO();
     ImFontAtlas stand_in;
     stand_in.TexWidth = stand_in.TexHeight = 1;
     stand_in.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(4));
     *stand_in.TexPixelsRGBA32 = IM_COL32_WHITE;
     io.Fonts = &stand_in;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    const std::string key = program_file.empty() ? std::string() : program_cache_key();
+    const std::optional<KeptProgram> kept = read_program_cache(program_file, key);
+    if (!kept ||
+        !ImGui_ImplOpenGL3_CreateDeviceObjectsFromBinary(kept->format, kept->binary.data(), int(kept->binary.size()))) {
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        KeptProgram program;
+        if (!program_file.empty() && ImGui_ImplOpenGL3_GetProgramBinary(program.format, program.binary))
+            write_program_cache(program_file, key, program);
+    }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     io.Fonts = &fonts;
     font_texture = upload_font_texture(fonts, font_texture);
@@ -388,10 +413,10 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     glfwSetFramebufferSizeCallback(window, &note_resize);
     glfwSetWindowContentScaleCallback(window, &note_rescale);
     w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
-    w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    w.backend_gl = ImGui_ImplOpenGL3_Init(kGlslVersion);
     if (!w.backend_glfw || !w.backend_gl)
         return std::unexpected(std::string("the OpenGL renderer could not be set up"));
-    create_renderer_objects(*fonts.atlas(), w.font_texture);
+    create_renderer_objects(*fonts.atlas(), w.font_texture, options.renderer_cache_file);
     io.FontDefault = fonts.get("proportional", 13.5f);
     return {};
 }
