@@ -5,12 +5,13 @@ if(NOT EXISTS ${ORV_TP}/imgui/imgui.h OR NOT EXISTS ${ORV_TP}/quickjs/quickjs.h)
 endif()
 
 # The toolkit's demo window (imgui_demo.cpp) is left out: the program never
-# shows it.
+# shows it. The OpenGL 3 renderer is built through cmake/imgui_gl3_binary.cpp,
+# which adds the making of its program from a kept binary.
 add_library(orv_imgui STATIC
   ${ORV_TP}/imgui/imgui.cpp ${ORV_TP}/imgui/imgui_draw.cpp
   ${ORV_TP}/imgui/imgui_tables.cpp ${ORV_TP}/imgui/imgui_widgets.cpp
   ${ORV_TP}/imgui/backends/imgui_impl_glfw.cpp
-  ${ORV_TP}/imgui/backends/imgui_impl_opengl3.cpp
+  ${PROJECT_SOURCE_DIR}/cmake/imgui_gl3_binary.cpp
   ${ORV_TP}/imgui/misc/freetype/imgui_freetype.cpp)
 target_include_directories(orv_imgui SYSTEM PUBLIC ${ORV_TP}/imgui ${ORV_TP}/imgui/backends)
 target_compile_definitions(orv_imgui PUBLIC IMGUI_ENABLE_FREETYPE IMGUI_DISABLE_OBSOLETE_FUNCTIONS)

@@ -12,6 +12,7 @@
 #include "app/window/diagnostics.hpp"
 #include "app/window/lock_files.hpp"
 #include "app/window/opening_size.hpp"
+#include "app/window/program_cache.hpp"
 #include "app/window/window_hooks.hpp"
 #include "app/transfer/firewall_hint.hpp"
 #include "base/thread.hpp"
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
     window.icon = &window_icon;
     window.persistence_file = folder / kWindowStoreName;
     window.font_cache_file = folder / kFontCacheName;
+    window.renderer_cache_file = folder / kRendererCacheName;
     window.typeface = slot->app_settings.font;
     // A logout's or shutdown's signal closes the window as its close does.
     if (auto installed = platform::install_stop_signals(&wake_window); !installed)

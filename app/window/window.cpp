@@ -2,12 +2,14 @@
 
 #include "app/window/frame_pacing.hpp"
 #include "app/window/opening_size.hpp"
+#include "app/window/program_cache.hpp"
 #include "app/window/window_hooks.hpp"
 #include "app/ui/input.hpp"
 #include "app/ui/item_log.hpp"
 #include "app/ui/physical_keys.hpp"
 #include "app/ui/typing_queue.hpp"
 #include "base/diag.hpp"
+#include "cmake/imgui_gl3_binary.h"
 #include "platform/stop_signals.hpp"
 
 #include <GLFW/glfw3.h>
@@ -24,6 +26,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -190,6 +194,9 @@ void freeze_raw_input(ImGuiContext* context) {
 
 namespace {
 
+// The shading language the renderer's shaders are written in.
+constexpr const char* kGlslVersion = "#version 330 core";
+
 // The font atlas as a one-channel texture whose channel is read as alpha
 // under white: the picture of the toolkit's own four-byte upload with a
 // quarter of the bytes, which a software driver clears and copies at the
@@ -218,18 +225,38 @@ GLuint upload_font_texture(ImFontAtlas& atlas, GLuint texture) {
     return texture;
 }
 
+// What a kept program binary must have been linked by: the driver, its
+// version and the renderer's shaders (the toolkit's version and shading language).
+std::string program_cache_key() {
+    const auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "");
+    };
+    return fmt::format("{}\n{}\n{}\n{}\n{}", text(GL_VENDOR), text(GL_RENDERER), text(GL_VERSION), IMGUI_VERSION_NUM,
+                       kGlslVersion);
+}
+
 // The renderer's shaders and buffers, made before the first frame would make
 // them: the renderer would upload the atlas in four bytes a pixel with them,
 // so it is handed a one-pixel stand-in meanwhile and the fonts' own texture
-// follows in one channel.
-void create_renderer_objects(ImFontAtlas& fonts, GLuint& font_texture) {
+// follows in one channel. The program is the one an earlier start kept in
+// `program_file` when the driver takes it back; else it is compiled and kept.
+void create_renderer_objects(ImFontAtlas& fonts, GLuint& font_texture, const std::filesystem::path& program_file) {
     ImGuiIO& io = ImGui::GetIO();
     ImFontAtlas stand_in;
     stand_in.TexWidth = stand_in.TexHeight = 1;
     stand_in.TexPixelsRGBA32 = static_cast<unsigned int*>(IM_ALLOC(4));
     *stand_in.TexPixelsRGBA32 = IM_COL32_WHITE;
     io.Fonts = &stand_in;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    const std::string key = program_file.empty() ? std::string() : program_cache_key();
+    const std::optional<KeptProgram> kept = read_program_cache(program_file, key);
+    if (!kept ||
+        !ImGui_ImplOpenGL3_CreateDeviceObjectsFromBinary(kept->format, kept->binary.data(), int(kept->binary.size()))) {
+        ImGui_ImplOpenGL3_CreateDeviceObjects();
+        KeptProgram program;
+        if (!program_file.empty() && ImGui_ImplOpenGL3_GetProgramBinary(program.format, program.binary))
+            write_program_cache(program_file, key, program);
+    }
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     io.Fonts = &fonts;
     font_texture = upload_font_texture(fonts, font_texture);
@@ -259,20 +286,82 @@ struct NativeWindow {
     }
 };
 
-// Window creation: the system window, its OpenGL 3.3 context and the
-// toolkit context on the fonts, which bake on a thread meanwhile.
-std::expected<void, std::string> open_native_window(NativeWindow& w, const WindowOptions& options, FontAtlas& fonts) {
-    std::thread font_baker([&fonts] { fonts.rebuild_if_needed(); });
-    struct JoinOnExit {
-        std::thread& t;
-        ~JoinOnExit() {
-            if (t.joinable()) t.join();
-        }
-    } join_fonts{font_baker};
+// The application made on a thread of its own while the window system
+// starts and the window opens, which keeps the main thread a hundred
+// milliseconds and more under a software driver: the fonts bake, then, once
+// the window system has started, the toolkit context (the window's) and the
+// application are made on them. The main thread touches neither the fonts,
+// the store nor the toolkit until `wait` has returned; an application not
+// taken goes when this does, before the window's toolkit context.
+class AppMaker {
+public:
+    AppMaker(CreationContext& creation, const AppCreator& creator, ImGuiContext*& context)
+        : thread_([this, &creation, &creator, &context] { make(creation, creator, context); }) {}
+    ~AppMaker() {
+        window_system_started(false);
+        if (thread_.joinable()) thread_.join();
+    }
+    AppMaker(const AppMaker&) = delete;
+    AppMaker& operator=(const AppMaker&) = delete;
 
+    // Whether the window system started: the application is made only then.
+    void window_system_started(bool started) {
+        {
+            std::lock_guard lock(m_);
+            if (told_) return;
+            told_ = true;
+            started_ = started;
+        }
+        told_changed_.notify_one();
+    }
+    // Until the fonts are baked and the application made; what the making
+    // threw is thrown here.
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+        if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    }
+    // After `wait`: the application, or why it could not be made.
+    std::expected<std::unique_ptr<WindowApp>, std::string> take() { return std::move(made_); }
+
+private:
+    void make(CreationContext& creation, const AppCreator& creator, ImGuiContext*& context) {
+        try {
+            creation.fonts.rebuild_if_needed();
+            {
+                std::unique_lock lock(m_);
+                told_changed_.wait(lock, [this] { return told_; });
+                if (!started_) return;
+            }
+            IMGUI_CHECKVERSION();
+            context = ImGui::CreateContext(creation.fonts.atlas());
+            ImGuiIO& io = ImGui::GetIO();
+            io.IniFilename = nullptr;  // the toolkit's memory lives in the window store
+            io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+            load_ui_memory(creation.store);
+            made_ = creator(creation);
+        } catch (...) {
+            thrown_ = std::current_exception();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable told_changed_;
+    bool told_ = false;
+    bool started_ = false;
+    std::expected<std::unique_ptr<WindowApp>, std::string> made_ = std::unexpected(std::string());
+    std::exception_ptr thrown_;
+    std::thread thread_;  // last: it starts once everything it uses is in place
+};
+
+// Window creation: the system window and its OpenGL 3.3 context, while the
+// application is made on the fonts and the toolkit context, then the
+// toolkit's renderer on the window.
+std::expected<void, std::string> open_native_window(NativeWindow& w, const WindowOptions& options, FontAtlas& fonts,
+                                                    AppMaker& maker) {
     g_glfw_error.clear();
     glfwSetErrorCallback(&on_glfw_error);
     w.glfw_ok = glfwInit() == GLFW_TRUE;
+    maker.window_system_started(w.glfw_ok);
     if (!w.glfw_ok) return std::unexpected(glfw_error_or("the window system could not be initialised"));
 
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -315,23 +404,19 @@ std::expected<void, std::string> open_native_window(NativeWindow& w, const Windo
     glfwMakeContextCurrent(window);
     glfwSwapInterval(1);
 
-    font_baker.join();
+    maker.wait();
     fonts.set_density(content_scale);  // a sharper atlas follows at the first frame when needed
-    IMGUI_CHECKVERSION();
-    w.context = ImGui::CreateContext(fonts.atlas());
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // the toolkit's memory lives in the window store
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     glfwSetKeyCallback(window, &note_key_place);
     glfwSetDropCallback(window, &note_dropped_files);
     glfwSetWindowRefreshCallback(window, &note_damage);
     glfwSetFramebufferSizeCallback(window, &note_resize);
     glfwSetWindowContentScaleCallback(window, &note_rescale);
     w.backend_glfw = ImGui_ImplGlfw_InitForOpenGL(window, true);
-    w.backend_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
+    w.backend_gl = ImGui_ImplOpenGL3_Init(kGlslVersion);
     if (!w.backend_glfw || !w.backend_gl)
         return std::unexpected(std::string("the OpenGL renderer could not be set up"));
-    create_renderer_objects(*fonts.atlas(), w.font_texture);
+    create_renderer_objects(*fonts.atlas(), w.font_texture, options.renderer_cache_file);
     io.FontDefault = fonts.get("proportional", 13.5f);
     return {};
 }
@@ -520,10 +605,9 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         return std::unexpected(std::string("Direct3D is not available on this system (it exists only on Windows)"));
 
     const auto started = std::chrono::steady_clock::now();
-    // The fonts bake while the window system starts; the toolkit context is
-    // made only after, so nothing of it is shared meanwhile.
-    // The store is read first: the sizes the last session drew with bake
-    // with the first atlas.
+    // The fonts bake and the application is made while the window system
+    // starts and the window opens (see AppMaker). The store is read first:
+    // the sizes the last session drew with bake with the first atlas.
     std::unique_ptr<WindowStore> store;
     if (!options.persistence_file.empty()) store = std::make_unique<WindowStore>(options.persistence_file);
     FontAtlas fonts;
@@ -535,7 +619,10 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
             if (auto density = kept_density(*kept)) fonts.set_density(*density);
     }
     NativeWindow w;
-    if (auto opened = open_native_window(w, options, fonts); !opened) return std::unexpected(opened.error());
+    UiContext ui;
+    CreationContext creation{ui, fonts, store.get()};
+    AppMaker maker(creation, creator, w.context);
+    if (auto opened = open_native_window(w, options, fonts, maker); !opened) return std::unexpected(opened.error());
     // The icon is drawn once the first frame is shown, on a thread, and set
     // when it is ready: drawing it opens the SVG library, whose loading
     // beside the window's opening held up the window system's own libraries.
@@ -549,11 +636,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         }
     } join_icon{icon_painter};
 
-    load_ui_memory(store.get());
-
-    UiContext ui;
-    CreationContext creation{ui, fonts, store.get()};
-    auto created = creator(creation);
+    auto created = maker.take();
     if (!created) return std::unexpected(created.error());
     std::unique_ptr<WindowApp> app = std::move(*created);
     app->setup();

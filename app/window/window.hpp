@@ -91,9 +91,10 @@ struct WindowOptions {
     // Draws the icon. It is drawn on a thread once the first frame is shown,
     // which does not need it, and set when it is ready.
     std::function<RgbaImage()> icon;
-    std::string typeface = "Inter";          // the interface font, baked while the window opens
-    std::filesystem::path persistence_file;  // empty: no store
-    std::filesystem::path font_cache_file;   // the fonts' bakes kept between starts; empty: none kept
+    std::string typeface = "Inter";             // the interface font, baked while the window opens
+    std::filesystem::path persistence_file;     // empty: no store
+    std::filesystem::path font_cache_file;      // the fonts' bakes kept between starts; empty: none kept
+    std::filesystem::path renderer_cache_file;  // the renderer's program kept between starts; empty: none kept
 };
 
 // The program's window icon: the application logo at 256 x 256.
