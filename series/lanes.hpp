@@ -154,10 +154,119 @@ auto no_lanes() {
     return Lanes{m.a ? yes.a : no.a, m.b ? yes.b : no.b, m.c ? yes.c : no.c, m.d ? yes.d : no.d};
 }
 
-// Runs f(T{}, j) for each group of eight bars from j on as Lanes, then for
-// the bars left over one at a time as double.
+// ---------------------------------------------------------------------------
+// The same eight lanes as two halves of four, for processors with AVX2: a
+// kernel run on them (in each_group's AVX2 loop, into which it is taken in
+// whole) makes half the operations of the four pairs, each the same on each
+// lane. Kept to whole groups passed in memory (64 bytes), never a half on
+// its own, so no call's convention depends on the processor.
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = std::int64_t __attribute__((vector_size(32)));
+
+struct Lanes4 {
+    Quad lo, hi;
+};
+
+[[gnu::always_inline]] inline Lanes4 operator+(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.lo + y.lo, x.hi + y.hi};
+}
+[[gnu::always_inline]] inline Lanes4 operator-(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.lo - y.lo, x.hi - y.hi};
+}
+[[gnu::always_inline]] inline Lanes4 operator*(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.lo * y.lo, x.hi * y.hi};
+}
+[[gnu::always_inline]] inline Lanes4 operator/(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.lo / y.lo, x.hi / y.hi};
+}
+template <>
+[[gnu::always_inline]] inline Lanes4 splat<Lanes4>(double x) {
+    const Quad q{x, x, x, x};
+    return Lanes4{q, q};
+}
+[[gnu::always_inline]] inline Lanes4 operator*(const Lanes4& x, double y) { return x * splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator*(double x, const Lanes4& y) { return splat<Lanes4>(x) * y; }
+[[gnu::always_inline]] inline Lanes4 operator/(const Lanes4& x, double y) { return x / splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator+(const Lanes4& x, double y) { return x + splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator-(const Lanes4& x, double y) { return x - splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator-(double x, const Lanes4& y) { return splat<Lanes4>(x) - y; }
+
+template <>
+[[gnu::always_inline]] inline Lanes4 load<Lanes4>(const double* p) {
+    Lanes4 l;
+    std::memcpy(&l.lo, p, sizeof(Quad));
+    std::memcpy(&l.hi, p + 4, sizeof(Quad));
+    return l;
+}
+
+[[gnu::always_inline]] inline void scatter(double* out, std::size_t stride, const Lanes4& l) {
+    double v[kGroup];
+    std::memcpy(v, &l.lo, sizeof(Quad));
+    std::memcpy(v + 4, &l.hi, sizeof(Quad));
+    for (std::size_t m = 0; m < kGroup; ++m) out[m * stride] = v[m];
+}
+
+[[gnu::always_inline]] inline Lanes4 abs_of(const Lanes4& x) {
+    constexpr std::int64_t kNoSign = std::numeric_limits<std::int64_t>::max();
+    const QuadMask no_sign{kNoSign, kNoSign, kNoSign, kNoSign};
+    return Lanes4{Quad(QuadMask(x.lo) & no_sign), Quad(QuadMask(x.hi) & no_sign)};
+}
+
+[[gnu::always_inline]] inline Lanes4 zero_within(const Lanes4& x, double tiny) {
+    const Lanes4 a = abs_of(x);
+    const Quad t{tiny, tiny, tiny, tiny};
+    return Lanes4{a.lo <= t ? Quad{} : x.lo, a.hi <= t ? Quad{} : x.hi};
+}
+
+[[gnu::always_inline]] inline Lanes4 sqrt_of(const Lanes4& x) {
+    Lanes4 r = x;
+    for (int m = 0; m < 4; ++m) {
+        r.lo[m] = std::sqrt(r.lo[m]);
+        r.hi[m] = std::sqrt(r.hi[m]);
+    }
+    return r;
+}
+
+struct Mask4 {
+    QuadMask lo, hi;
+};
+[[gnu::always_inline]] inline Mask4 is_nan(const Lanes4& x) { return Mask4{x.lo != x.lo, x.hi != x.hi}; }
+[[gnu::always_inline]] inline Mask4 operator|(const Mask4& x, const Mask4& y) {
+    return Mask4{x.lo | y.lo, x.hi | y.hi};
+}
+template <>
+inline auto no_lanes<Lanes4>() {
+    return Mask4{};
+}
+[[gnu::always_inline]] inline Lanes4 select(const Mask4& m, const Lanes4& yes, const Lanes4& no) {
+    return Lanes4{m.lo ? yes.lo : no.lo, m.hi ? yes.hi : no.hi};
+}
+
+namespace detail {
+
+// The loop of each_group below, on the four-wide halves, the kernel and all
+// it calls taken in so that they compile to AVX2 code here.
+template <class F>
+[[gnu::target("avx2"), gnu::flatten]] void each_group_four_wide(std::size_t bars, F& f) {
+    std::size_t j = 0;
+    for (; j + kGroup <= bars; j += kGroup) f(Lanes4{}, j);
+    for (; j < bars; ++j) f(0.0, j);
+}
+
+}  // namespace detail
+
+// Runs f(T{}, j) for each group of eight bars from j on as Lanes (Lanes4
+// where the processor runs AVX2 code), then for the bars left over one at a
+// time as double.
 template <class F>
 void each_group(std::size_t bars, F&& f) {
+#if defined(__x86_64__)
+    if (processor_has_avx2()) {
+        detail::each_group_four_wide(bars, f);
+        return;
+    }
+#endif
     std::size_t j = 0;
     for (; j + kGroup <= bars; j += kGroup) f(Lanes{}, j);
     for (; j < bars; ++j) f(0.0, j);
