@@ -154,10 +154,128 @@ auto no_lanes() {
     return Lanes{m.a ? yes.a : no.a, m.b ? yes.b : no.b, m.c ? yes.c : no.c, m.d ? yes.d : no.d};
 }
 
-// Runs f(T{}, j) for each group of eight bars from j on as Lanes, then for
-// the bars left over one at a time as double.
+// ---------------------------------------------------------------------------
+// Sixteen bars' values as four quarters of four, for processors with AVX2: a
+// kernel run on them (in each_group's AVX2 loop, into which it is taken in
+// whole) makes a quarter of the operations of the pairs per bar, each the
+// same on each lane, in four chains side by side, as a sum over a long
+// window waits on each addition in turn. Kept to whole groups passed in
+// memory, never a quarter on its own, so no call's convention depends on
+// the processor.
+
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = std::int64_t __attribute__((vector_size(32)));
+inline constexpr std::size_t kWideGroup = 16;
+
+struct Lanes4 {
+    Quad a, b, c, d;
+};
+
+[[gnu::always_inline]] inline Lanes4 operator+(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.a + y.a, x.b + y.b, x.c + y.c, x.d + y.d};
+}
+[[gnu::always_inline]] inline Lanes4 operator-(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.a - y.a, x.b - y.b, x.c - y.c, x.d - y.d};
+}
+[[gnu::always_inline]] inline Lanes4 operator*(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.a * y.a, x.b * y.b, x.c * y.c, x.d * y.d};
+}
+[[gnu::always_inline]] inline Lanes4 operator/(const Lanes4& x, const Lanes4& y) {
+    return Lanes4{x.a / y.a, x.b / y.b, x.c / y.c, x.d / y.d};
+}
+template <>
+[[gnu::always_inline]] inline Lanes4 splat<Lanes4>(double x) {
+    const Quad q{x, x, x, x};
+    return Lanes4{q, q, q, q};
+}
+[[gnu::always_inline]] inline Lanes4 operator*(const Lanes4& x, double y) { return x * splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator*(double x, const Lanes4& y) { return splat<Lanes4>(x) * y; }
+[[gnu::always_inline]] inline Lanes4 operator/(const Lanes4& x, double y) { return x / splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator+(const Lanes4& x, double y) { return x + splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator-(const Lanes4& x, double y) { return x - splat<Lanes4>(y); }
+[[gnu::always_inline]] inline Lanes4 operator-(double x, const Lanes4& y) { return splat<Lanes4>(x) - y; }
+
+template <>
+[[gnu::always_inline]] inline Lanes4 load<Lanes4>(const double* p) {
+    Lanes4 l;
+    std::memcpy(&l.a, p, sizeof(Quad));
+    std::memcpy(&l.b, p + 4, sizeof(Quad));
+    std::memcpy(&l.c, p + 8, sizeof(Quad));
+    std::memcpy(&l.d, p + 12, sizeof(Quad));
+    return l;
+}
+
+[[gnu::always_inline]] inline void scatter(double* out, std::size_t stride, const Lanes4& l) {
+    double v[kWideGroup];
+    std::memcpy(v, &l.a, sizeof(Quad));
+    std::memcpy(v + 4, &l.b, sizeof(Quad));
+    std::memcpy(v + 8, &l.c, sizeof(Quad));
+    std::memcpy(v + 12, &l.d, sizeof(Quad));
+    for (std::size_t m = 0; m < kWideGroup; ++m) out[m * stride] = v[m];
+}
+
+[[gnu::always_inline]] inline Lanes4 abs_of(const Lanes4& x) {
+    constexpr std::int64_t kNoSign = std::numeric_limits<std::int64_t>::max();
+    const QuadMask k{kNoSign, kNoSign, kNoSign, kNoSign};
+    return Lanes4{Quad(QuadMask(x.a) & k), Quad(QuadMask(x.b) & k), Quad(QuadMask(x.c) & k), Quad(QuadMask(x.d) & k)};
+}
+
+[[gnu::always_inline]] inline Lanes4 zero_within(const Lanes4& x, double tiny) {
+    const Lanes4 m = abs_of(x);
+    const Quad t{tiny, tiny, tiny, tiny};
+    return Lanes4{m.a <= t ? Quad{} : x.a, m.b <= t ? Quad{} : x.b, m.c <= t ? Quad{} : x.c, m.d <= t ? Quad{} : x.d};
+}
+
+[[gnu::always_inline]] inline Lanes4 sqrt_of(const Lanes4& x) {
+    Lanes4 r = x;
+    for (Quad* q : {&r.a, &r.b, &r.c, &r.d})
+        for (int m = 0; m < 4; ++m) (*q)[m] = std::sqrt((*q)[m]);
+    return r;
+}
+
+struct Mask4 {
+    QuadMask a, b, c, d;
+};
+[[gnu::always_inline]] inline Mask4 is_nan(const Lanes4& x) {
+    return Mask4{x.a != x.a, x.b != x.b, x.c != x.c, x.d != x.d};
+}
+[[gnu::always_inline]] inline Mask4 operator|(const Mask4& x, const Mask4& y) {
+    return Mask4{x.a | y.a, x.b | y.b, x.c | y.c, x.d | y.d};
+}
+template <>
+inline auto no_lanes<Lanes4>() {
+    return Mask4{};
+}
+[[gnu::always_inline]] inline Lanes4 select(const Mask4& m, const Lanes4& yes, const Lanes4& no) {
+    return Lanes4{m.a ? yes.a : no.a, m.b ? yes.b : no.b, m.c ? yes.c : no.c, m.d ? yes.d : no.d};
+}
+
+namespace detail {
+
+// The loop of each_group below on sixteen bars at a time, then eight, then
+// one, the kernel and all it calls taken in so that they compile to AVX2
+// code here.
+template <class F>
+[[gnu::target("avx2"), gnu::flatten]] void each_group_four_wide(std::size_t bars, F& f) {
+    std::size_t j = 0;
+    for (; j + kWideGroup <= bars; j += kWideGroup) f(Lanes4{}, j);
+    for (; j + kGroup <= bars; j += kGroup) f(Lanes{}, j);
+    for (; j < bars; ++j) f(0.0, j);
+}
+
+}  // namespace detail
+
+// Runs f(T{}, j) for each group of eight bars from j on as Lanes (of
+// sixteen as Lanes4 first, where the processor runs AVX2 code), then for the
+// bars left over one at a time as double.
 template <class F>
 void each_group(std::size_t bars, F&& f) {
+#if defined(__x86_64__)
+    if (processor_has_avx2()) {
+        detail::each_group_four_wide(bars, f);
+        return;
+    }
+#endif
     std::size_t j = 0;
     for (; j + kGroup <= bars; j += kGroup) f(Lanes{}, j);
     for (; j < bars; ++j) f(0.0, j);

@@ -324,10 +324,11 @@ void extreme_grow(ExtremeState& s);
 // at or below it). The values fall from front to back (rise, for a minimum),
 // so these are the entries among the last four that it outranks, and four
 // more while all four go: how many go each bar is as good as random, and a
-// branch per entry would be guessed wrong about every other bar.
+// branch per entry would be guessed wrong about every other bar. Always
+// inlined with the update: the call cost about what the count does.
 template <bool IsMax>
-inline std::size_t outranked(const ExtremeState::Entry* ring, std::size_t mask, std::size_t head, std::size_t count,
-                             double value) {
+[[gnu::always_inline]] inline std::size_t outranked(const ExtremeState::Entry* ring, std::size_t mask, std::size_t head,
+                                                    std::size_t count, double value) {
     std::size_t gone = 0;
     for (;;) {
         const std::size_t left = count - gone;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "series/lanes.hpp"
 
@@ -208,6 +209,43 @@ double window_extreme(const RollingWindow& w, std::size_t length) {
     return e;
 }
 
+// standing() of newer[i] and older[i] into out[i], for i below n.
+template <bool IsMax>
+void standing_run(const double* newer, const double* older, double* out, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = standing<IsMax>(newer[i], older[i]);
+}
+
+#if defined(__x86_64__)
+// The same four at a time, on processors with AVX2: the comparisons and the
+// pick of one of the two values, with no arithmetic, so the same values.
+template <bool IsMax>
+[[gnu::target("avx2")]] void standing_run_four_wide(const double* newer, const double* older, double* out,
+                                                    std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        lanes::Quad a, b;
+        std::memcpy(&a, newer + i, sizeof a);
+        std::memcpy(&b, older + i, sizeof b);
+        const lanes::QuadMask older_wins = (b == b) & ((a != a) | (IsMax ? b > a : b < a));
+        const lanes::Quad r = older_wins ? b : a;
+        std::memcpy(out + i, &r, sizeof r);
+    }
+    for (; i < n; ++i) out[i] = standing<IsMax>(newer[i], older[i]);
+}
+#endif
+
+// standing_run on the widest lanes the processor has.
+template <bool IsMax>
+void standing_run_widest(const double* newer, const double* older, double* out, std::size_t n) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        standing_run_four_wide<IsMax>(newer, older, out, n);
+        return;
+    }
+#endif
+    standing_run<IsMax>(newer, older, out, n);
+}
+
 // spans[k][t]: the extreme of values t - 2^k + 1 to t of the run, from t =
 // 2^k - 1 on; a window of L values ending at t is the span of the largest
 // 2^k <= L ending there and the one ending L - 2^k values before, the newer first.
@@ -226,7 +264,7 @@ void extremes_of_run(WindowAhead& a, const std::array<std::size_t, 3>& lengths, 
         const std::vector<double>& prev = spans[k - 1];
         std::vector<double>& next = spans[k];
         next.resize(m);
-        for (std::size_t t = half; t < m; ++t) next[t] = standing<IsMax>(prev[t], prev[t - half]);
+        if (half < m) standing_run_widest<IsMax>(prev.data() + half, prev.data(), next.data() + half, m - half);
     }
     double* out = a.results();
     for (std::size_t i = 0; i < windows; ++i) {
@@ -235,6 +273,10 @@ void extremes_of_run(WindowAhead& a, const std::array<std::size_t, 3>& lengths, 
         while ((std::size_t(2) << level) <= L) ++level;
         const double* e = spans[level].data();
         const std::size_t before = L - (std::size_t(1) << level);
+        if (windows == 1) {
+            standing_run_widest<IsMax>(e + a.kept(), e + a.kept() - before, out, a.count());
+            continue;
+        }
         for (std::size_t j = 0; j < a.count(); ++j) {
             const std::size_t t = a.kept() + j;
             out[windows * j + i] = standing<IsMax>(e[t], e[t - before]);

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "series/lanes.hpp"
 #include "series/ta.hpp"
 
 namespace orv::series {
@@ -68,8 +69,14 @@ private:
 // Whether working out ahead pays for a bar whose update makes `additions`
 // additions in its chains: with fewer, the processor runs the next bars'
 // chains meanwhile anyway, and filling the run and taking the results costs
-// about what they save.
-constexpr bool ahead_pays(std::size_t additions) { return additions >= 16; }
+// about what they save. Sixteen bars at a time on AVX2 pay from half as many
+// as eight on pairs do.
+inline bool ahead_pays(std::size_t additions) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) return additions >= 8;
+#endif
+    return additions >= 16;
+}
 
 // Each bar's window_sums: its newest lengths[i] values summed, newest first,
 // into result `first + i` (the lengths ascending, none above the window's).

@@ -188,6 +188,16 @@ private:
     double l_;
 };
 
+// The true range bar j of the bars ahead brings to a one-bar average of it
+// (whose step is the range itself), from the previous close: the state's
+// for the first. A guess the update checks, bit for bit, before it takes a
+// sum worked out from it.
+double true_range_ahead(const AtrState& s, const Bar* bars, std::size_t j) {
+    const double pc = j == 0 ? s.prev_close : bars[j - 1].close;
+    if (std::isnan(pc)) return s.first_bar_range ? bars[j].high - bars[j].low : kNaN;
+    return true_range(bars[j].high, bars[j].low, pc);
+}
+
 class VortexStudy final : public ValueStudy<VortexStudy> {
 public:
     explicit VortexStudy(std::size_t L) : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
@@ -195,14 +205,22 @@ public:
         const Bar& b = ctx.bar;
         const double vm_up = std::fabs(b.high - prev_low_);
         const double vm_down = std::fabs(b.low - prev_high_);
-        const double su = sum_update(up_, vm_up);
-        const double sd = sum_update(down_, vm_down);
-        const double st = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
+        const double su = sum_update(up_, up_ahead_, vm_up);
+        const double sd = sum_update(down_, down_ahead_, vm_down);
+        const double st = sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close));
         prev_high_ = b.high;
         prev_low_ = b.low;
         if (st == 0.0) return;
         out.values[0] = su / st;
         out.values[1] = sd / st;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        sum_look_ahead(up_, up_ahead_, count,
+                       [&](std::size_t j) { return std::fabs(bars[j].high - (j == 0 ? prev_low_ : bars[j - 1].low)); });
+        sum_look_ahead(down_, down_ahead_, count, [&](std::size_t j) {
+            return std::fabs(bars[j].low - (j == 0 ? prev_high_ : bars[j - 1].high));
+        });
+        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return true_range_ahead(tr_, bars, j); });
     }
 
 private:
@@ -211,6 +229,7 @@ private:
     SumState tr_sum_;
     double prev_high_ = kNaN;
     double prev_low_ = kNaN;
+    WindowAhead up_ahead_, down_ahead_, tr_ahead_;
 };
 
 class ChopStudy final : public ValueStudy<ChopStudy> {
@@ -219,7 +238,7 @@ public:
         : tr_(atr_new(1)), tr_sum_(sum_new(L)), high_low_({L}), log_l_(std::log10(double(L))) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double s = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
+        const double s = sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close));
         high_low_.push(b.high, b.low);
         const double H = high_low_.high(0);
         const double L = high_low_.low(0);
@@ -230,6 +249,7 @@ public:
     void look_ahead(const Bar* bars, std::size_t count) override {
         high_low_.look_ahead(
             count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return true_range_ahead(tr_, bars, j); });
     }
 
 private:
@@ -237,6 +257,7 @@ private:
     SumState tr_sum_;
     RollingHighLow high_low_;
     double log_l_;  // the same for every bar
+    WindowAhead tr_ahead_;
 };
 
 class MassStudy final : public ValueStudy<MassStudy> {

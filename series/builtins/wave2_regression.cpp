@@ -133,7 +133,32 @@ public:
         const Bar& b = ctx.bar;
         window_push(window_, source_value(source_, b));
         double median = kNaN;
-        if (window_.len >= l_) {
+        if (window_.len >= l_ && l_ <= 3) {
+            // As the sort below gives it, without a call: its sort of so
+            // few is stable, and so is this one of adjacent swaps.
+            double v[3];
+            std::size_t m = 0;
+            window_.for_each_newest(l_, [&](double x) {
+                if (!std::isnan(x)) v[m++] = x;
+            });
+            auto order = [&](std::size_t i) {
+                const double lo = v[i + 1] < v[i] ? v[i + 1] : v[i];
+                const double hi = v[i + 1] < v[i] ? v[i] : v[i + 1];
+                v[i] = lo;
+                v[i + 1] = hi;
+            };
+            if (m == 3) {
+                order(0);
+                order(1);
+                order(0);
+                median = v[1];
+            } else if (m == 2) {
+                order(0);
+                median = v[0];
+            } else if (m == 1) {
+                median = v[0];
+            }
+        } else if (window_.len >= l_) {
             scratch_.clear();
             window_.for_each_newest(l_, [&](double v) {
                 if (!std::isnan(v)) scratch_.push_back(v);
