@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -296,6 +297,15 @@ std::optional<ChildRun> run_child(const std::string& program, const std::vector<
     return run;
 }
 
+// The size in pixels the program's first frame had, from its note ("...,
+// <width>x<height> pixels"); empty when the note names none.
+std::string frame_size_of(const std::string& marker_line) {
+    const auto end = marker_line.rfind(" pixels");
+    if (end == std::string::npos) return {};
+    const auto begin = marker_line.rfind(' ', end - 1);
+    return begin == std::string::npos ? std::string() : marker_line.substr(begin + 1, end - begin - 1);
+}
+
 // A display with a client of its own for as long as the benchmark runs, as
 // a desktop's has its window manager: an X server left without clients
 // starts over when the last one goes (Xvfb does, unless told not to), and a
@@ -365,48 +375,99 @@ bool first_run_kept(const std::filesystem::path& folder) {
 // (the fonts' sizes and bake follow the session before).
 // From the start to the note on standard error that the first frame was
 // shown; the program's own count from its start is beside it.
+bool clean_start(const std::optional<ChildRun>& run) { return run && run->status == 0 && run->marker_seen; }
+
+// `orvantis --demo` in a workspace of its own made warm as above; removed
+// with it.
+class WarmProgram {
+public:
+    WarmProgram()
+        : dir_(std::filesystem::temp_directory_path() / ("orv-bench-start-program-" + std::to_string(::getpid()))),
+          // The demo keeps its workspace beside the folder it is given.
+          workspace_(dir_.string() + "-demo") {
+        const auto first = start();
+        problem_ =
+            clean_start(first) ? finish_first_run(workspace_) : "the first start did not show a frame and exit cleanly";
+        for (int i = 0; i < 2 && problem_.empty(); ++i)
+            if (!clean_start(start())) problem_ = "a start after the first run did not show a frame and exit cleanly";
+        if (problem_.empty() && !first_run_kept(workspace_))
+            problem_ = "the workspace does not keep the finished first run";
+    }
+    ~WarmProgram() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::remove_all(workspace_, ec);
+    }
+    WarmProgram(const WarmProgram&) = delete;
+    WarmProgram& operator=(const WarmProgram&) = delete;
+
+    // Empty when the warm start was made.
+    const std::string& problem() const { return problem_; }
+    std::optional<ChildRun> start() const {
+        return run_child(std::string(ORV_BINARY_DIR) + "/orvantis", {"--demo"},
+                         {"ORVANTIS_EXIT_AFTER_FRAMES=1", "ORVANTIS_DATA_DIR=" + dir_.string()}, "first frame");
+    }
+
+private:
+    std::filesystem::path dir_, workspace_;
+    std::string problem_;
+};
+
 void BM_StartWholeProgram(benchmark::State& state) {
     if (!display_at_hand(state)) return;
-    const std::string program = std::string(ORV_BINARY_DIR) + "/orvantis";
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("orv-bench-start-program-" + std::to_string(::getpid()));
-    // The demo keeps its workspace beside the folder it is given.
-    const std::filesystem::path workspace = dir.string() + "-demo";
-    const std::vector<std::string> env{"ORVANTIS_EXIT_AFTER_FRAMES=1", "ORVANTIS_DATA_DIR=" + dir.string()};
-    auto once = [&] { return run_child(program, {"--demo"}, env, "first frame"); };
-    auto clean = [](const std::optional<ChildRun>& run) { return run && run->status == 0 && run->marker_seen; };
-    const auto first = once();
-    std::string problem =
-        clean(first) ? finish_first_run(workspace) : "the first start did not show a frame and exit cleanly";
-    for (int i = 0; i < 2 && problem.empty(); ++i)
-        if (!clean(once())) problem = "a start after the first run did not show a frame and exit cleanly";
-    if (problem.empty() && !first_run_kept(workspace)) problem = "the workspace does not keep the finished first run";
-    if (bench::work_happened(state, problem.empty(), "orvantis --demo did not make a warm start: " + problem)) {
-        double own_ms = 0.0;
-        for (auto _ : state) {
-            const auto run = once();
-            if (!clean(run)) {
-                state.SkipWithError("a run did not show a first frame and exit cleanly");
-                break;
-            }
-            state.SetIterationTime(run->ms / 1000.0);
-            own_ms = std::strtod(run->marker_line.c_str() + run->marker_line.find("frame") + 5, nullptr);
+    const WarmProgram program;
+    if (!bench::work_happened(state, program.problem().empty(),
+                              "orvantis --demo did not make a warm start: " + program.problem()))
+        return;
+    double own_ms = 0.0;
+    for (auto _ : state) {
+        const auto run = program.start();
+        if (!clean_start(run)) {
+            state.SkipWithError("a run did not show a first frame and exit cleanly");
+            break;
         }
-        state.counters["own_count_ms"] = own_ms;
+        state.SetIterationTime(run->ms / 1000.0);
+        own_ms = std::strtod(run->marker_line.c_str() + run->marker_line.find("frame") + 5, nullptr);
+        state.SetLabel(frame_size_of(run->marker_line));
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    std::filesystem::remove_all(workspace, ec);
+    state.counters["own_count_ms"] = own_ms;
 }
 BENCHMARK(BM_StartWholeProgram)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
+// The size the program's window opens at on this display: a first start's
+// frame, in a folder of its own.
+std::string program_frame_size() {
+    const std::string program = std::string(ORV_BINARY_DIR) + "/orvantis";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("orv-bench-start-size-" + std::to_string(::getpid()));
+    const auto run = run_child(program, {"--demo"},
+                               {"ORVANTIS_EXIT_AFTER_FRAMES=1", "ORVANTIS_DATA_DIR=" + dir.string()}, "first frame");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::filesystem::remove_all(dir.string() + "-demo", ec);
+    return run && run->status == 0 && run->marker_seen ? frame_size_of(run->marker_line) : std::string();
+}
+
 // The reference: a bare window with an OpenGL 3.3 context drawing one toolkit
 // frame and reading it back, from its start to its note that the frame was
-// shown (its tear-down after is not timed, as the program's is not).
+// shown (its tear-down after is not timed, as the program's is not). At 320
+// x 240 (range 0), and at the size the program's window opens at (range 1):
+// the window system and a software driver pay for every pixel of a window,
+// some 7 % of this reference between the two sizes, which is no work of the
+// program's own.
 void BM_StartBareWindowReference(benchmark::State& state) {
     if (!display_at_hand(state)) return;
     const std::string program = std::string(ORV_BINARY_DIR) + "/tests/gl_smoke";
-    auto once = [&] { return run_child(program, {}, {}, "frame shown"); };
+    std::vector<std::string> args;
+    if (state.range(0) == 1) {
+        const std::string size = program_frame_size();
+        if (!bench::work_happened(state, !size.empty(), "the program's first frame did not name its size")) return;
+        args.push_back(size);
+        state.SetLabel(size);
+    } else {
+        state.SetLabel("320x240");
+    }
+    auto once = [&] { return run_child(program, args, {}, "frame shown"); };
     auto clean = [](const std::optional<ChildRun>& run) { return run && run->status == 0 && run->marker_seen; };
     if (!bench::work_happened(state, clean(once()), "gl_smoke did not show its frame (build it first)")) return;
     for (auto _ : state) {
@@ -418,6 +479,44 @@ void BM_StartBareWindowReference(benchmark::State& state) {
         state.SetIterationTime(run->ms / 1000.0);
     }
 }
-BENCHMARK(BM_StartBareWindowReference)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_StartBareWindowReference)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+
+// The program's warm start and the bare window at the program's size, one
+// after the other at each iteration, so that both meet the same load: the
+// median of each and "x bare window", the first over the second.
+void BM_StartWholeProgramOverBareWindow(benchmark::State& state) {
+    if (!display_at_hand(state)) return;
+    const WarmProgram program;
+    if (!bench::work_happened(state, program.problem().empty(),
+                              "orvantis --demo did not make a warm start: " + program.problem()))
+        return;
+    const auto first = program.start();
+    const std::string size = clean_start(first) ? frame_size_of(first->marker_line) : std::string();
+    if (!bench::work_happened(state, !size.empty(), "the program's first frame did not name its size")) return;
+    const std::string bare = std::string(ORV_BINARY_DIR) + "/tests/gl_smoke";
+    std::vector<double> program_ms, bare_ms;
+    for (auto _ : state) {
+        const auto run = program.start();
+        const auto reference = run_child(bare, {size}, {}, "frame shown");
+        if (!clean_start(run) || !clean_start(reference)) {
+            state.SkipWithError("a start did not show its frame and exit cleanly");
+            break;
+        }
+        program_ms.push_back(run->ms);
+        bare_ms.push_back(reference->ms);
+        state.SetIterationTime((run->ms + reference->ms) / 1000.0);
+    }
+    if (program_ms.empty()) return;
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+    };
+    const double p = median(program_ms), b = median(bare_ms);
+    state.counters["program_ms"] = p;
+    state.counters["bare_window_ms"] = b;
+    state.counters["x bare window"] = p / b;
+    state.SetLabel(size);
+}
+BENCHMARK(BM_StartWholeProgramOverBareWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 }  // namespace

@@ -586,13 +586,16 @@ DrawnFrame draw_frame(NativeWindow& w, WindowApp& app, UiContext& ui, FontAtlas&
     return drawn;
 }
 
-void note_first_frame(std::chrono::steady_clock::time_point started, const WindowTestHooks& test) {
+// The frame's size in pixels goes with it: what a window of that size costs
+// the window system and the driver is part of any start.
+void note_first_frame(std::chrono::steady_clock::time_point started, const DrawnFrame& drawn,
+                      const WindowTestHooks& test) {
     const auto now = std::chrono::steady_clock::now();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - started);
     const auto since_start = std::chrono::duration_cast<std::chrono::milliseconds>(now - base::process_start());
-    base::note_action(
-        fmt::format("first frame {} ms after start ({} ms after the window began)", since_start.count(), ms.count()));
-    test.report_first_frame(since_start);
+    base::note_action(fmt::format("first frame {} ms after start ({} ms after the window began), {}x{} pixels",
+                                  since_start.count(), ms.count(), drawn.fb_w, drawn.fb_h));
+    test.report_first_frame(since_start, drawn.fb_w, drawn.fb_h);
 }
 
 }  // namespace
@@ -683,7 +686,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
         if (loop.frames == 1) {
             // The first frame counts as shown once the swap has completed, not when it was drawn.
             glFinish();
-            note_first_frame(started, test);
+            note_first_frame(started, drawn, test);
             // A window closing at once is not given one.
             if (options.icon && !close_now)
                 icon_painter = std::thread([&] {

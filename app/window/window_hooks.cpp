@@ -26,10 +26,10 @@ WindowTestHooks WindowTestHooks::from_environment() {
     return t;
 }
 
-void WindowTestHooks::report_first_frame(std::chrono::milliseconds since_start) const {
+void WindowTestHooks::report_first_frame(std::chrono::milliseconds since_start, int width, int height) const {
     if (active())
-        std::fprintf(stderr, "orvantis: first frame %lld ms after start\n",
-                     static_cast<long long>(since_start.count()));
+        std::fprintf(stderr, "orvantis: first frame %lld ms after start, %dx%d pixels\n",
+                     static_cast<long long>(since_start.count()), width, height);
 }
 
 void WindowTestHooks::log_frame(const FrameReason& reason) const {

@@ -56,7 +56,8 @@ struct WindowTestHooks {
     // Adds the frame about to be drawn to the frame log, when one was asked for.
     void log_frame(const FrameReason& reason) const;
     // The note on standard error about the first frame.
-    void report_first_frame(std::chrono::milliseconds since_start) const;
+    // On standard error, with the frame's size in pixels.
+    void report_first_frame(std::chrono::milliseconds since_start, int width, int height) const;
 
 private:
     void save_screenshot(const RgbaImage& image) const;

@@ -1,6 +1,7 @@
 // Checks that GLFW, an OpenGL 3 context and Dear ImGui start and draw one
 // frame: clears to a known colour, draws one ImGui window, reads pixels back.
-// Exit status 0 when both the clear colour and the window show up.
+// Exit status 0 when both the clear colour and the window show up. An
+// argument "<width>x<height>" opens the window at that size (320x240 without).
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
 constexpr unsigned char kClear[3] = {51, 102, 153};  // 0.2, 0.4, 0.6
 
 bool near(const unsigned char* px, const unsigned char* want) {
@@ -24,14 +23,20 @@ bool near(const unsigned char* px, const unsigned char* want) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    int width = 320, height = 240;
+    if (argc > 1 && (std::sscanf(argv[1], "%dx%d", &width, &height) != 2 || width < 200 || height < 100 ||
+                     width > 16384 || height > 16384)) {
+        std::fprintf(stderr, "usage: %s [<width>x<height>]\n", argv[0]);
+        return 2;
+    }
     glfwSetErrorCallback([](int code, const char* text) { std::fprintf(stderr, "glfw error %d: %s\n", code, text); });
     if (!glfwInit()) return 1;
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    GLFWwindow* window = glfwCreateWindow(kWidth, kHeight, "gl_smoke", nullptr, nullptr);
+    GLFWwindow* window = glfwCreateWindow(width, height, "gl_smoke", nullptr, nullptr);
     if (window == nullptr) {
         glfwTerminate();
         return 1;
@@ -68,7 +73,7 @@ int main() {
     // Rows count from the bottom: the ImGui window sits at the top left.
     unsigned char outside[4] = {}, inside[4] = {};
     glReadPixels(fb_w - 5, 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside);
-    glReadPixels(fb_w * 100 / kWidth, fb_h - fb_h * 60 / kHeight, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
+    glReadPixels(fb_w * 100 / width, fb_h - fb_h * 60 / height, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside);
     glfwSwapBuffers(window);
     // Shown once the swap has completed; a start-up benchmark times the window to this line.
     glFinish();
