@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
 
 namespace orv::base {
 
@@ -57,6 +60,26 @@ std::expected<std::string, FileReadError> read_regular_file(const std::filesyste
     if (got > max_bytes) return too_large();
     bytes.resize(got);
     return bytes;
+}
+
+bool replace_file(const std::filesystem::path& file, std::string_view bytes) {
+    auto aside = file;
+    aside += ".tmp" + std::to_string(::getpid());
+    std::error_code ec;
+    {
+        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::filesystem::remove(aside, ec);
+            return false;
+        }
+    }
+    std::filesystem::rename(aside, file, ec);
+    if (!ec) return true;
+    std::filesystem::remove(aside, ec);
+    return false;
 }
 
 }  // namespace orv::base

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace orv::base {
 
@@ -17,5 +18,11 @@ struct FileReadError {
 // The whole file, when it is a regular file (or a link to one) of at most
 // `max_bytes` bytes.
 std::expected<std::string, FileReadError> read_regular_file(const std::filesystem::path& file, std::size_t max_bytes);
+
+// `bytes` as the whole of `file`: written beside it and renamed over it, so
+// that a reader (this program's next start among them) sees the old file or
+// the new one, never half of one. False, with nothing left beside it, when
+// either step fails.
+bool replace_file(const std::filesystem::path& file, std::string_view bytes);
 
 }  // namespace orv::base

@@ -6,15 +6,12 @@
 #include FT_FREETYPE_H
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -286,21 +283,7 @@ void write_atlas_cache(const ImFontAtlas& atlas, const std::filesystem::path& fi
     sum.bytes(w.out.data(), w.out.size());
     w.put(sum.h);
 
-    auto aside = file;
-    aside += ".tmp" + std::to_string(::getpid());
-    std::error_code ec;
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(w.out.data(), std::streamsize(w.out.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(aside, ec);
-            return;
-        }
-    }
-    std::filesystem::rename(aside, file, ec);
-    if (ec) std::filesystem::remove(aside, ec);
+    base::replace_file(file, w.out);
 }
 
 }  // namespace orv::app

@@ -2,11 +2,7 @@
 
 #include "base/regular_file.hpp"
 
-#include <unistd.h>
-
 #include <cstring>
-#include <fstream>
-#include <system_error>
 
 namespace orv::app {
 
@@ -85,21 +81,7 @@ void write_program_cache(const std::filesystem::path& file, std::string_view key
     if (file.empty() || program.binary.empty() || program.binary.size() > kMaxBinaryBytes || key.size() > kMaxKeyBytes)
         return;
     const std::string bytes = program_cache_bytes(key, program);
-    auto aside = file;
-    aside += ".tmp" + std::to_string(::getpid());
-    std::error_code ec;
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(aside, ec);
-            return;
-        }
-    }
-    std::filesystem::rename(aside, file, ec);
-    if (ec) std::filesystem::remove(aside, ec);
+    base::replace_file(file, bytes);
 }
 
 }  // namespace orv::app

@@ -2,6 +2,7 @@
 
 #include "app/ui/item_log.hpp"
 #include "base/diag.hpp"
+#include "base/regular_file.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace orv::app {
 
@@ -88,16 +88,8 @@ void WindowTestHooks::list_items(std::string& written, float pixels_per_point) c
                                                : "");
     }
     if (text == written) return;
-    // Written aside and renamed, so that a reader never sees half a list.
-    const std::string aside = items + ".part";
-    {
-        std::ofstream out(aside, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) return;
-    }
-    std::error_code ec;
-    std::filesystem::rename(aside, items, ec);
-    if (!ec) written = std::move(text);
+    // Whole, so that a reader never sees half a list.
+    if (base::replace_file(items, text)) written = std::move(text);
 }
 
 void WindowTestHooks::save_screenshot(const RgbaImage& image) const {

@@ -1,4 +1,5 @@
-// Reading a file the user can touch: what is refused, and that nothing waits.
+// Reading a file the user can touch: what is refused, and that nothing waits;
+// a file replaced whole.
 #include "base/regular_file.hpp"
 #include "tests/support/pipe_deadline.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -59,6 +60,28 @@ TEST(RegularFile, ADeviceIsNoRegularFile) {
     const auto read = read_regular_file("/dev/zero", 100);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, Kind::NotRegular);
+}
+
+// The new bytes replace the old whole, binary bytes included; where the file
+// cannot be made, the old one stays and nothing is left beside it.
+TEST(RegularFile, AReplacedFileIsTheOldOrTheNewWholeAndLeavesNothingBeside) {
+    test::TempDir dir;
+    const fs::path file = dir / "kept.bin";
+    const std::string binary("a\0b\xff\n", 5);
+    ASSERT_TRUE(replace_file(file, "first"));
+    ASSERT_TRUE(replace_file(file, binary));
+    EXPECT_EQ(read_regular_file(file, 100).value_or("?"), binary);
+    ASSERT_TRUE(replace_file(file, ""));
+    EXPECT_EQ(read_regular_file(file, 100).value_or("?"), "");
+
+    EXPECT_FALSE(replace_file(dir / "no-folder" / "kept.bin", "x"));
+    // A folder in the file's place is not replaced by a file.
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(replace_file(dir / "folder", "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 2u);  // kept.bin and the folder
 }
 
 }  // namespace
