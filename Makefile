@@ -44,16 +44,20 @@ sanitize: setup
 # The threaded components' tests under ThreadSanitizer, in their own build
 # folder: base, data, script and engine whole, and the app's tests whose work
 # runs on worker threads (the program itself too: the background alert tests
-# start it). tests/tsan.supp names the libraries' own hand-offs
-# that ThreadSanitizer cannot see (they are not built with it).
+# start it, and the window tests below open its window and end it by its own
+# close and by signals while its workers wake it). tests/tsan.supp names the
+# libraries' own hand-offs that ThreadSanitizer cannot see (they are not built
+# with it).
 TSAN_BUILD ?= build-tsan
 TSAN_APP_TESTS ?= ^(ScreenWorker|ScreenRun|ChartScripts|LabBatchRun|LabEvaluate|LogoIntake|LogoStoreFixture|OverviewRefresh|HubEvents|PyWatch|Shutdown|SaveNow|AlertDaemon)\.
+TSAN_WINDOW_TESTS ?= ^(app_window_demo_screenshot|window_closes_on_SIG(TERM|INT|HUP))$$
 tsan: setup
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=OFF
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app orvantis
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target test_base test_data test_script test_engine test_app orvantis window_check
 	cd $(TSAN_BUILD) && export TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1 && \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^(base|data|script|engine)$$' && \
 	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -L '^app$$' -R '$(TSAN_APP_TESTS)' && \
+	  ctest --output-on-failure -j $(JOBS) --timeout 1200 -R '$(TSAN_WINDOW_TESTS)' && \
 	  ctest --output-on-failure -R '^lazy_libraries$$'
 
 # The fuzz targets under clang's libFuzzer with the sanitizers, in their own

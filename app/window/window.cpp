@@ -36,8 +36,17 @@
 namespace orv::app {
 
 namespace {
-// Set while a window exists, so wakes from worker threads never reach GLFW before or after it.
-std::atomic<bool> g_window_open{false};
+// Set while a window exists, so wakes from worker threads never reach GLFW
+// before or after it. A wake posts under the lock and the window's end clears
+// the flag under it: else a wake that saw the window open could write to the
+// window system's wake-up pipe while glfwTerminate closes it, or to whatever
+// file took the pipe's number since.
+std::mutex g_window_open_mutex;
+bool g_window_open = false;  // under g_window_open_mutex
+void set_window_open(bool open) {
+    std::lock_guard lock(g_window_open_mutex);
+    g_window_open = open;
+}
 // A worker asked for a frame since the loop last looked.
 WakeLatch g_woken;
 // The window was resized or shown again since the loop last drew.
@@ -276,7 +285,7 @@ struct NativeWindow {
     NativeWindow(const NativeWindow&) = delete;
     NativeWindow& operator=(const NativeWindow&) = delete;
     ~NativeWindow() {
-        g_window_open.store(false);
+        set_window_open(false);
         if (font_texture != 0) glDeleteTextures(1, &font_texture);
         if (backend_gl) ImGui_ImplOpenGL3_Shutdown();
         if (backend_glfw) ImGui_ImplGlfw_Shutdown();
@@ -643,7 +652,7 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
     if (!created) return std::unexpected(created.error());
     std::unique_ptr<WindowApp> app = std::move(*created);
     app->setup();
-    g_window_open.store(true);
+    set_window_open(true);
 
     const WindowTestHooks test = WindowTestHooks::from_environment();
     if (!test.items.empty()) start_item_log();
@@ -713,7 +722,8 @@ std::expected<void, std::string> run_window(const WindowOptions& options, Render
 }
 
 void wake_window() {
-    if (!g_window_open.load()) return;
+    std::lock_guard lock(g_window_open_mutex);
+    if (!g_window_open) return;
     // Arrivals that come faster than the loop takes them rouse it once.
     if (g_woken.raise()) glfwPostEmptyEvent();
 }
