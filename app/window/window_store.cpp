@@ -9,34 +9,12 @@
 
 #include "data/json.hpp"
 
-#include <fstream>
-
 namespace orv::app {
 
 namespace {
 
 // Far beyond any arrangement; a larger file is not ours.
 constexpr std::size_t kMaxWindowFileBytes = 16u * 1024 * 1024;
-
-// Write to a temporary file and rename, so a crash never leaves half a file.
-bool write_whole(const std::filesystem::path& file, const std::string& text) {
-    auto tmp = file;
-    tmp += ".tmp";
-    std::error_code ec;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    return !ec;
-}
 
 }  // namespace
 
@@ -83,7 +61,7 @@ void WindowStore::read_file() {
     if (!loaded.unreadable) return;
     // Kept beside the file before the exit save replaces it.
     const auto kept = base::read_regular_file(aside, kMaxWindowFileBytes);
-    if (!kept || *kept != loaded.unreadable->text) write_whole(aside, loaded.unreadable->text);
+    if (!kept || *kept != loaded.unreadable->text) base::replace_file(aside, loaded.unreadable->text);
     base::log_unreadable(kWindowLogTag, name, *loaded.unreadable);
 }
 
@@ -95,7 +73,7 @@ WindowStore::WindowStore(std::filesystem::path file) : file_(std::move(file)) {
         while (auto text = rx.recv()) {
             // Only the newest snapshot matters.
             for (auto& newer : rx.drain()) text = std::move(newer);
-            write_whole(file, *text);
+            base::replace_file(file, *text);
         }
     });
 }
