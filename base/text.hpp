@@ -56,4 +56,11 @@ std::optional<std::uint32_t> hex_colour_digits(std::string_view digits);
 std::optional<double> parse_number(std::string_view s);
 std::optional<std::int64_t> parse_integer(std::string_view s);
 
+// The 64-bit FNV-1a hash of `text`, from `h` (FNV's own start unless given):
+// a fixed seed from a name, or a check against a kept file cut short or damaged.
+inline std::uint64_t fnv1a(std::string_view text, std::uint64_t h = 0xcbf29ce484222325ULL) {
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
+}
+
 }  // namespace orv::base

@@ -1,5 +1,6 @@
 #include "data/demo.hpp"
 
+#include "base/text.hpp"
 #include "core/symbol_text.hpp"
 
 #include <algorithm>
@@ -15,14 +16,8 @@ using core::TimeUnit;
 
 namespace {
 
-constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ULL;
 // How often a demo chart and the demo quotes move.
 constexpr int kDemoUpdateMs = 500;
-
-std::uint64_t fnv1a(std::string_view text, std::uint64_t h = kFnvOffset) {
-    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ULL;
-    return h;
-}
 
 struct XorShift {
     std::uint64_t x;
@@ -54,7 +49,7 @@ double demo_extended_price(double last) {
 
 std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t now_ms) {
     constexpr std::int64_t kDay = 86'400'000;
-    XorShift rng{fnv1a(symbol_id, 0x14650fb0739d0383ULL)};
+    XorShift rng{base::fnv1a(symbol_id, 0x14650fb0739d0383ULL)};
     std::uint64_t x1 = rng.step();
     rng.step();
     std::uint64_t x3 = rng.step();
@@ -80,7 +75,7 @@ std::vector<EarningsRow> demo_earnings(std::string_view symbol_id, std::int64_t 
 
 ChartEventsData demo_corporate_actions(std::string_view symbol_id, std::int64_t now_ms) {
     constexpr std::int64_t kDay = 86'400'000;
-    XorShift rng{fnv1a(symbol_id, 0x2545f4914f6cdd1dULL) | 1};
+    XorShift rng{base::fnv1a(symbol_id, 0x2545f4914f6cdd1dULL) | 1};
     const std::int64_t today = floor_to(now_ms, kDay);
     // The next payment 10 to 59 days ahead, the earlier ones 91 days apart.
     const std::int64_t next = today + std::int64_t(10 + rng.step() % 50) * kDay;

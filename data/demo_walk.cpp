@@ -8,6 +8,7 @@
 // and the price now is the close of the half second now is in.
 #include "data/demo.hpp"
 
+#include "base/text.hpp"
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "core/symbol_text.hpp"
@@ -40,12 +41,6 @@ constexpr double kWalkDayVolatility = 0.02;
 // How many days back a search for a trading day gives up (a market closed for
 // longer has no demo history there).
 constexpr int kWalkDaySearch = 30;
-
-std::uint64_t walk_fnv(std::string_view text) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ULL;
-    return h;
-}
 
 std::uint64_t walk_mix(std::uint64_t a, std::uint64_t b) {
     std::uint64_t z = a ^ (b * 0x9e3779b97f4a7c15ULL);
@@ -97,7 +92,7 @@ struct WalkSymbol {
 
 WalkSymbol walk_symbol(const Symbol& symbol) {
     WalkSymbol w;
-    w.seed = walk_fnv("walk:" + symbol.id);
+    w.seed = base::fnv1a("walk:" + symbol.id);
     // Each symbol sits at a level of its own around its start price.
     const double shift = (static_cast<double>(walk_mix(w.seed, 1) >> 11) * 0x1p-53 - 0.5) * 0.8;
     w.level = walk_start_price(core::symbol_ticker(symbol.id)) * std::exp(shift);

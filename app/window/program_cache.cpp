@@ -1,6 +1,7 @@
 #include "app/window/program_cache.hpp"
 
 #include "base/regular_file.hpp"
+#include "base/text.hpp"
 
 #include <cstring>
 
@@ -14,17 +15,6 @@ constexpr std::string_view kProgramCacheMagic = "ORVGLPB1";
 constexpr std::size_t kMaxKeyBytes = 4096;
 constexpr std::size_t kMaxBinaryBytes = 1024 * 1024;
 constexpr std::size_t kMaxProgramCacheBytes = kProgramCacheMagic.size() + 4 + kMaxKeyBytes + 8 + kMaxBinaryBytes + 8;
-
-// A 64-bit mix of the file's bytes: the check against a file cut short or
-// damaged, not against a forged one (the driver checks its binary itself).
-std::uint64_t checksum(std::string_view bytes) {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 0x100000001B3ull;
-    }
-    return h;
-}
 
 void put32(std::string& out, std::uint32_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); }
 
@@ -46,7 +36,9 @@ std::string program_cache_bytes(std::string_view key, const KeptProgram& program
     put32(out, program.format);
     put32(out, std::uint32_t(program.binary.size()));
     out.append(program.binary);
-    const std::uint64_t sum = checksum(out);
+    // The check against a file cut short or damaged, not against a forged one
+    // (the driver checks its binary itself).
+    const std::uint64_t sum = base::fnv1a(out);
     out.append(reinterpret_cast<const char*>(&sum), sizeof sum);
     return out;
 }
@@ -56,7 +48,7 @@ std::optional<KeptProgram> parse_program_cache(std::string_view bytes, std::stri
     std::uint64_t sum = 0;
     std::memcpy(&sum, bytes.data() + bytes.size() - sizeof sum, sizeof sum);
     std::string_view in = bytes.substr(0, bytes.size() - sizeof sum);
-    if (checksum(in) != sum || !in.starts_with(kProgramCacheMagic)) return std::nullopt;
+    if (base::fnv1a(in) != sum || !in.starts_with(kProgramCacheMagic)) return std::nullopt;
     in.remove_prefix(kProgramCacheMagic.size());
     std::uint32_t key_size = 0, binary_size = 0;
     KeptProgram program;

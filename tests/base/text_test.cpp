@@ -190,5 +190,18 @@ TEST(Diag, TrailKeepsNewestThirtyAndLogAppends) {
     EXPECT_NE(log.find("s  action 34\n\n"), std::string::npos);
 }
 
+// The published FNV-1a vectors: the demo's seeds and the kept renderer
+// program's check rest on these values staying the same.
+TEST(Text, Fnv1aGivesThePublishedValues) {
+    const std::pair<std::string_view, std::uint64_t> cases[] = {
+        {"", 0xcbf29ce484222325ULL},
+        {"a", 0xaf63dc4c8601ec8cULL},
+        {"foobar", 0x85944171f73967e8ULL},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(fnv1a(text), want) << text;
+    // From a given start, as a second name seeds a second stream.
+    EXPECT_EQ(fnv1a("bar", fnv1a("foo")), fnv1a("foobar"));
+}
+
 }  // namespace
 }  // namespace orv::base
