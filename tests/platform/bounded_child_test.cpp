@@ -2,6 +2,7 @@
 
 #include "platform/child_process.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/marked_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -187,14 +188,6 @@ void mount_ram_folder(const std::string& folder) {
         ::_exit(94);
 }
 
-std::size_t files_marked(const std::filesystem::path& folder, const std::string& mark) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().starts_with(mark)) ++n;
-    return n;
-}
-
 void remove_marked(const std::filesystem::path& folder, const std::string& mark) {
     std::error_code ec;
     std::vector<std::filesystem::path> found;
@@ -258,19 +251,19 @@ TEST(BoundedChild, WhatAChildKeepsInFilesStaysInItsBoundAndGoesWithIt) {
                 int status = 0;
                 while (::waitpid(*pid, &status, 0) < 0 && errno == EINTR) {}
                 // The world's own tmpfs kept nothing of the child.
-                if (namespaces && files_marked(ram, mark) != 0) ::_exit(93);
+                if (namespaces && orv::test::files_marked(ram, mark) != 0) ::_exit(93);
                 ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 92);
             }
             const auto code = wait_for(world);
             ASSERT_TRUE(code);
             EXPECT_EQ(*code, namespaces ? c.namespaced : c.without);
             if (c.on_disk) {
-                EXPECT_GT(files_marked(outside, mark), 0u);
+                EXPECT_GT(orv::test::files_marked(outside, mark), 0u);
             }
             if (namespaces) {
                 for (const fs::path& folder : {fs::path("/dev/shm"), ram, outside}) {
                     if (!c.on_disk || folder != outside) {
-                        EXPECT_EQ(files_marked(folder, mark), 0u) << folder;
+                        EXPECT_EQ(orv::test::files_marked(folder, mark), 0u) << folder;
                     }
                 }
             }

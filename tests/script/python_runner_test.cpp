@@ -27,6 +27,7 @@
 #include "series/ta.hpp"
 #include "tests/script/script_support.hpp"
 #include "tests/support/hang.hpp"
+#include "tests/support/marked_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace orv::script::python {
@@ -801,18 +802,6 @@ TEST(PythonRunner, WhatAScriptMakesStaysInItsBoundAndEndsWithItsRun) {
     ::unsetenv("ORV_CONTAIN_MARK");
 }
 
-// Names under `folder` (and its folders, three deep) that carry `mark`.
-std::size_t files_marked(const fs::path& folder, const std::string& mark) {
-    std::size_t n = 0;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it.depth() >= 3) it.disable_recursion_pending();
-        if (it->path().filename().string().find(mark) != std::string::npos) ++n;
-    }
-    return n;
-}
-
 // Whether `folder` is kept in memory (a tmpfs or ramfs).
 bool ram_backed(const fs::path& folder) {
     struct statfs about {};
@@ -977,18 +966,18 @@ TEST(PythonRunner, WhatAScriptWritesToFilesStaysInItsBoundAndGoesWithIt) {
                 auto* f = std::get_if<python_event::Failed>(&*e);
                 ASSERT_TRUE(f) << e->index();
                 EXPECT_NE(f->text.find(c.error), std::string::npos) << f->text;
-                EXPECT_EQ(files_marked(script_folder, mark), 0u);
+                EXPECT_EQ(orv::test::files_marked(script_folder, mark, 3), 0u);
             } else {
                 auto* f = std::get_if<python_event::Failed>(&*e);
                 EXPECT_FALSE(f) << f->text;
-                EXPECT_GT(files_marked(kept_in, mark), 0u);
+                EXPECT_GT(orv::test::files_marked(kept_in, mark, 3), 0u);
             }
         }
         // Nothing it wrote in memory is anywhere the machine keeps it; what it wrote on disk is kept.
         for (const fs::path& folder : watched) {
             // A disk folder that holds the one it wrote in (the system's temporary folder).
             if (!c.error && kept_in.string().starts_with(folder.string())) continue;
-            EXPECT_EQ(files_marked(folder, mark), 0u) << folder;
+            EXPECT_EQ(orv::test::files_marked(folder, mark, 3), 0u) << folder;
         }
         std::error_code ec;
         if (!c.kept_in.empty())
