@@ -107,14 +107,18 @@ struct SymbolContext {
         std::size_t k = bar_head + bars.size() - 1 - n;
         return bars[k >= bars.size() ? k - bars.size() : k];
     }
-    void push_bar(const PineBar& b) {
-        if (bars.size() < bar_capacity) {
-            bars.push_back(b);  // not yet full: the plain list, oldest first, head 0
+    // In line: every bar's step pushes its bar.
+    [[gnu::always_inline]] void push_bar(const PineBar& b) {
+        const std::size_t len = bars.size();
+        if (len < bar_capacity) [[unlikely]] {
+            grow_bars(b);
             return;
         }
         bars[bar_head] = b;
-        bar_head = bar_head + 1 == bars.size() ? 0 : bar_head + 1;
+        bar_head = bar_head + 1 == len ? 0 : bar_head + 1;
     }
+    // Not yet full: the plain list, oldest first, head 0.
+    [[gnu::noinline]] void grow_bars(const PineBar& b) { bars.push_back(b); }
 };
 
 // The memory the script holds against its budget (read after every built-in call).

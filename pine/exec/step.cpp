@@ -152,27 +152,39 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
 }
 }  // namespace
 
-void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
+// In line in step and step_run, its two callers.
+[[gnu::always_inline]] inline void PineRuntime::watched_step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
     // The first bar starts a full calculation, which shares one time budget;
     // once it has reached the last bars, each later bar has the whole budget.
-    if (b.index == 0) {
-        caught_up = false;
-        steps_seen = 0;
-        sample_every = kMinSamplePeriod;
-        step_estimate_ns = 0;
-    }
-    // The spent time changes only where it is set to 0 and where a step was
-    // timed, so the limit is tested there alone.
-    bool spent_changed = false;
-    if (b.index == 0 || caught_up) {
+    // Between those, a step that is not timed sets nothing here but its
+    // count: the spent time changes only where it is set to 0 and where a
+    // step was timed, so the limit is tested there alone.
+    bool timed, spent_reset = false;
+    if (b.index == 0 || caught_up) [[unlikely]] {
+        if (b.index == 0) {
+            caught_up = false;
+            steps_seen = 0;
+            sample_every = kMinSamplePeriod;
+            step_estimate_ns = 0;
+        }
         calc_spent_ns = 0;
-        spent_changed = true;
+        spent_reset = true;
     }
-    const bool timed = caught_up || ++steps_seen >= sample_every;
+    timed = caught_up || ++steps_seen >= sample_every;
     clock_read = false;
     step_started_ns = timed ? steady_ns() : 0;
     run_step(b, out);
+    if (spent_reset || step_started_ns != 0) [[unlikely]]
+        count_step_time(timed, spent_reset);
+    // The last bar may be a forming one that only copies step, so the bar
+    // before it ends the full calculation too.
+    if (b.index + 2 >= b.count) caught_up = true;
+}
+
+// The time a step that read the clock spent, and the limit tested on it.
+void PineRuntime::count_step_time(bool timed, bool spent_reset) {
+    bool spent_changed = spent_reset;
     if (step_started_ns != 0) {
         spent_changed = true;
         const std::int64_t spent = steady_ns() - step_started_ns;
@@ -199,9 +211,20 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
         }
     }
     if (spent_changed && !error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
-    // The last bar may be a forming one that only copies step, so the bar
-    // before it ends the full calculation too.
-    if (b.index + 2 >= b.count) caught_up = true;
+}
+
+void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) { watched_step(b, out); }
+
+// The steps of a run take the step in line, with no call through the table a bar.
+void PineRuntime::step_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out,
+                           series::StudyOutputs& outputs) {
+    const std::uint8_t slots = may_set;
+    const std::size_t length = run.count;
+    for (; i < end; ++i) {
+        out.values.move_to(i);
+        watched_step(run.at(i), out);
+        series::store_step_slots(outputs, length, i, out, slots);
+    }
 }
 
 }  // namespace orv::pine
