@@ -212,9 +212,10 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
     }
     if (!frame.children.empty()) commit_child_history(frame, rt.serial);
 }
-// Sets rt.bar_fields from `b`, the newest of the bars in view. Inline: it
-// runs on every bar.
-[[gnu::always_inline]] inline void set_bar_fields(PineRuntime& rt, const PineBar& b) {
+// Sets rt.bar_fields from `b`, the newest of the bars in view (a PineBar or
+// a series bar). Inline: it runs on every bar.
+template <class B>
+[[gnu::always_inline]] inline void set_bar_fields(PineRuntime& rt, const B& b) {
     using namespace series::bar_field;
     auto& f = rt.bar_fields;
     // The fields hold only na and numbers, whose other words are all zero:

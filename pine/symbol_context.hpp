@@ -107,14 +107,16 @@ struct SymbolContext {
         std::size_t k = bar_head + bars.size() - 1 - n;
         return bars[k >= bars.size() ? k - bars.size() : k];
     }
-    // In line: every bar's step pushes its bar.
-    [[gnu::always_inline]] void push_bar(const PineBar& b) {
+    // In line: every bar's step pushes its bar, from any record of a bar's
+    // fields, each copied straight into its place in the ring.
+    template <class B>
+    [[gnu::always_inline]] void push_bar(const B& b) {
         const std::size_t len = bars.size();
         if (len < bar_capacity) [[unlikely]] {
-            grow_bars(b);
+            grow_bars(PineBar{b.time, b.open, b.high, b.low, b.close, b.volume});
             return;
         }
-        bars[bar_head] = b;
+        bars[bar_head] = PineBar{b.time, b.open, b.high, b.low, b.close, b.volume};
         bar_head = bar_head + 1 == len ? 0 : bar_head + 1;
     }
     // Not yet full: the plain list, oldest first, head 0.

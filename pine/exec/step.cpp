@@ -49,8 +49,7 @@ template <class To, class U, class F = std::identity>
 
 // In line in step, its one caller: a call less on every bar.
 [[gnu::always_inline]] inline void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
-    const PineBar bar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume};
-    ctx.push_bar(bar);
+    ctx.push_bar(b.bar);
     ++serial;
     ctx.serial = serial;
     ctx.bar_index = std::int64_t(b.index);
@@ -60,7 +59,7 @@ template <class To, class U, class F = std::identity>
     ctx.new_session = b.new_session;
     ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
     // The bar just pushed is the newest in view: its fields come from it.
-    detail::set_bar_fields(*this, bar);
+    detail::set_bar_fields(*this, b.bar);
     if (b.replay) ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
     else ctx.close_time.reset();
     loop_iterations = 0;

@@ -3,6 +3,8 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "base/json_value.hpp"
 #include "pine/strategy_broker.hpp"
@@ -934,6 +936,108 @@ TEST(PineRun, HostKeepsAColourSetOnSomeBars) {
     ASSERT_EQ(inst.outputs.bg_colors.size(), bars.size());
     for (std::size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(inst.outputs.bg_colors[i] != 0, i % 2 == 1) << "bar " << i;
     EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12, 13, 14}));
+}
+
+// NaN where the other is NaN, the same number elsewhere.
+bool same_series(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::isnan(a[i]) != std::isnan(b[i]) || (!std::isnan(a[i]) && a[i] != b[i])) return false;
+    return true;
+}
+
+// A run of bars stepped in one call gives what the same bars stepped one at
+// a time give: every bar's values, flags and colours, the bars done and the
+// error of a bar that fails. A bar with no prices (a gap) sits among them.
+TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
+    struct Case {
+        const char* name;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"history",
+         "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close - nz(close[3])\nf = s / 3\n"
+         "plot(f)\nplot(f[1] < f ? 1 : 0)\n"},
+        {"colours",
+         "//@version=5\nindicator(\"x\")\n"
+         "p1 = plot(close, color = bar_index % 3 == 0 ? color.red : color.blue)\np2 = plot(open)\n"
+         "fill(p1, p2, color = color.rgb(10, 20, 30 + bar_index))\n"
+         "bgcolor(bar_index % 2 == 1 ? color.red : na)\nbarcolor(close > 14 ? color.green : na)\n"},
+        {"fails", "//@version=5\nindicator(\"x\")\nplot(close)\nn = bar_index == 7 ? -1 : 0\nplot(close[n])\n"},
+        {"strategy",
+         "//@version=5\nstrategy(\"x\")\nif bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\n"
+         "if bar_index % 5 == 3\n    strategy.close(\"L\")\nplot(strategy.position_size)\n"},
+        {"fields", "//@version=5\nindicator(\"x\")\nplot(open)\nplot(time)\nplot(bar_index)\nplot(volume)\n"},
+    };
+    constexpr std::size_t kGap = 4;
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 12; ++i) bars.push_back(bar(i, 10 + i));
+    const double nan = std::nan("");
+    bars[kGap] = series::Bar{0, nan, nan, nan, nan, nan};
+    const std::size_t n = bars.size();
+    const series::BarRun run{bars.data(), nullptr, 0, 0, n, 1, core::TimeUnit::Day, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = script_of(c.source);
+        ASSERT_TRUE(p);
+        struct Stepped {
+            series::StudyOutputs outputs;
+            std::size_t done = 0;
+            std::optional<RunError> error;
+        };
+        // As an instance steps its state: the values aimed at their series,
+        // the flag and colour series made when first set.
+        auto step = [&](bool in_one_call) {
+            auto rt = pine_runtime_new(p, {});
+            Stepped s;
+            s.outputs.values.assign(p->plots.size(), std::vector<double>(n, nan));
+            s.outputs.plot_flags.resize(p->plots.size());
+            s.outputs.plot_colors.resize(p->plots.size());
+            s.outputs.fill_flags.resize(p->fills.size());
+            s.outputs.fill_colors.resize(p->fills.size());
+            series::StepOutputs out;
+            out.resize(p->plots.size(), p->fills.size());
+            out.values.aim(s.outputs.values, 0);
+            out.reset();
+            if (in_one_call) rt->step_run(run, s.done, n, out, s.outputs);
+            else rt->series::Study::step_run(run, s.done, n, out, s.outputs);
+            s.error = rt->error;
+            return s;
+        };
+        const Stepped one = step(true), each = step(false);
+        EXPECT_EQ(one.done, each.done);
+        ASSERT_EQ(one.error.has_value(), each.error.has_value());
+        if (one.error) {
+            EXPECT_EQ(one.error->message, each.error->message);
+            EXPECT_EQ(one.error->line, each.error->line);
+        }
+        ASSERT_EQ(one.outputs.values.size(), each.outputs.values.size());
+        for (std::size_t k = 0; k < one.outputs.values.size(); ++k)
+            EXPECT_TRUE(same_series(one.outputs.values[k], each.outputs.values[k])) << "plot " << k;
+        EXPECT_EQ(one.outputs.plot_flags, each.outputs.plot_flags);
+        EXPECT_EQ(one.outputs.plot_colors, each.outputs.plot_colors);
+        EXPECT_EQ(one.outputs.fill_flags, each.outputs.fill_flags);
+        EXPECT_EQ(one.outputs.fill_colors, each.outputs.fill_colors);
+        EXPECT_EQ(one.outputs.bg_colors, each.outputs.bg_colors);
+        EXPECT_EQ(one.outputs.bar_colors, each.outputs.bar_colors);
+        if (std::string_view(c.name) == "fails") {
+            ASSERT_TRUE(one.error);
+            EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
+            EXPECT_TRUE(std::isnan(one.outputs.values[0][7]));
+            EXPECT_EQ(one.outputs.values[0][6], 16);
+        } else {
+            EXPECT_FALSE(one.error);
+        }
+        if (std::string_view(c.name) == "fields") {
+            // The gap bar's fields are na, and the next bar's are its numbers again.
+            const auto& v = one.outputs.values;
+            for (std::size_t plot : {0, 1, 3}) EXPECT_TRUE(std::isnan(v[plot][kGap])) << "plot " << plot;
+            EXPECT_EQ(v[0][kGap + 1], bars[kGap + 1].open);
+            EXPECT_EQ(v[1][kGap + 1], double(bars[kGap + 1].time));
+            EXPECT_EQ(v[3][kGap + 1], bars[kGap + 1].volume);
+            for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(v[2][i], double(i)) << "bar " << i;
+        }
+    }
 }
 
 TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
