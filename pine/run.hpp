@@ -196,8 +196,9 @@ bool item_operator_set_node(const Expr& e);
 // makes two numbers' extreme itself (for the same tests).
 bool math_extreme_node(const Expr& e);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
-// history and was given a value this bar keeps it.
-inline void commit_history(PineFrame& frame, std::uint32_t serial) {
+// history and was given a value this bar keeps it. In line: the bar's step
+// of a body that isn't steady runs it on every bar, most often over nothing.
+[[gnu::always_inline]] inline void commit_history(PineFrame& frame, std::uint32_t serial) {
     for (std::uint16_t slot : frame.history_slots) {
         if (frame.stamps[slot] == serial) frame.rings[slot].push(frame.slots[slot]);
     }
