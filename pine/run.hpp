@@ -118,6 +118,14 @@ public:
     std::vector<SteadyCommit> steady_commits;
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
+    // Whether the steady body can make nothing the memory budget counts (no
+    // broker either), and what the texts held and the budget was at the last
+    // bar's memory check: a bar of such a body skips the check while they stay.
+    bool steady_quiet = false;
+    struct MemoryChecked {
+        std::uint64_t texts = 0;
+        std::uint64_t limit = 0;
+    } memory_checked;
     // The slots besides the values that the program's statements may set
     // (series::slots bits), found once when the runtime is made.
     std::uint8_t may_set = series::slots::kEvery;

@@ -47,6 +47,49 @@ template <class To, class U, class F = std::identity>
 }
 }  // namespace
 
+namespace {
+// Whether evaluating `e` makes nothing the memory budget counts for longer
+// than the evaluation: no call, object, request or block of its own, only
+// values read, operators and choices between them.
+bool makes_nothing(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::FrameVarHistory:
+        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::BarField:
+        case ExprKind::BarFieldHistory:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::SourceInputHistory:
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::BinaryOp:
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::Conditional: break;
+        default: return false;
+    }
+    if (e.receiver) return false;
+    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return !a || makes_nothing(*a); });
+}
+
+// Whether every statement of a steady body is a number stored or a variable
+// plotted, whose trees make nothing: its bars then hold what the last
+// checked bar held, as long as the texts its copies share stay as they were.
+bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
+    return std::all_of(body.begin(), body.end(), [](const SteadyStep& s) {
+        switch (s.kind) {
+            case SteadyKind::PlotSlot: return true;
+            case SteadyKind::Float:
+            case SteadyKind::Flag: return s.value && makes_nothing(*s.value);
+            default: return false;
+        }
+    });
+}
+}  // namespace
+
 // In line in step, its one caller: a call less on every bar.
 [[gnu::always_inline]] inline void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
     ctx.push_bar(b.bar);
@@ -92,32 +135,43 @@ template <class To, class U, class F = std::identity>
         return;
     }
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
+    // A steady body that can make nothing the budget counts leaves the check
+    // as the last bar's left it, passed, unless the texts its copies share
+    // or the budget changed since.
+    bool check_memory = true;
     if (steady == Steady::InUse) {
         detail::commit_steady_history(*this);
+        check_memory =
+            !steady_quiet || ctx.texts.bytes() != memory_checked.texts || ctx.memory_limit != memory_checked.limit;
     } else {
         detail::commit_history(main, serial);
-        if (steady == Steady::NotYet) [[unlikely]]
+        if (steady == Steady::NotYet) [[unlikely]] {
             steady = detail::steady_statements(*this) ? Steady::InUse : Steady::Unused;
+            steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
+        }
     }
     // Over the limit, garbage is collected first, so only what the script
     // keeps counts; what the collection freed goes back to the process's account.
-    if (const std::uint64_t held = script_memory_bytes(ctx);
-        heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
-        std::vector<std::uint32_t> roots;
-        detail::collect_heap_roots(main, roots);
-        heap_collect(ctx.heap, roots);
-        const std::uint64_t kept = script_memory_bytes(ctx);
-        // Reported at the body's last statement, which ran last.
-        const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
-        if (kept > ctx.memory_limit) {
-            error = RunError{std::string(kMemoryLimitText), last};
-            return;
+    if (check_memory) {
+        if (const std::uint64_t held = script_memory_bytes(ctx);
+            heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
+            std::vector<std::uint32_t> roots;
+            detail::collect_heap_roots(main, roots);
+            heap_collect(ctx.heap, roots);
+            const std::uint64_t kept = script_memory_bytes(ctx);
+            // Reported at the body's last statement, which ran last.
+            const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
+            if (kept > ctx.memory_limit) {
+                error = RunError{std::string(kMemoryLimitText), last};
+                return;
+            }
+            if (!memory_allows(ctx, 0)) {
+                error = RunError{memory_refused_text(ctx), last};
+                return;
+            }
+            ctx.memory_grant.trim(kept);
         }
-        if (!memory_allows(ctx, 0)) {
-            error = RunError{memory_refused_text(ctx), last};
-            return;
-        }
-        ctx.memory_grant.trim(kept);
+        memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
     }
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

@@ -1388,6 +1388,100 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
     }
 }
 
+// Scripts that grow on some bars only, and bodies that make nothing once
+// their declarations are set, end at their memory budget on the same bar
+// with the same message whether later bars run the steady body or the
+// whole body; so do those bodies when, between two bars, the texts their
+// account counts grow (as a copy's would) or the budget shrinks.
+TEST(PineRun, MemoryBudgetEndsTheSameBarWhicheverBodyRuns) {
+    constexpr std::uint64_t kLimit = 1ull << 20;
+    struct Case {
+        const char* name;
+        const char* body;
+        std::size_t bars;
+        bool makes_nothing;              // the steady body makes nothing the budget counts
+        std::size_t change_after = 0;    // the bar after which the account or the budget changes
+        std::uint64_t extra_texts = 0;   // bytes the texts account grows by then
+        std::uint64_t budget_after = 0;  // the budget then, when not 0
+        bool ends_at_budget = true;
+    };
+    // A text of 10 * 2^16 bytes (640 KB), made once by the declaration.
+    const char* kBigText =
+        "big() =>\n    t = \"abcdefghij\"\n    for i = 0 to 15\n        t := t + t\n    t\n"
+        "var s = big()\nf = close * 2\ng = f[1] < f ? f : -f\nplot(f)\nplot(g)\n";
+    const Case cases[] = {
+        {"text doubled every fourth bar",
+         "var s = \"abcdefghij\"\nf = close * 2\nif bar_index % 4 == 0\n    s := s + s\nplot(f)\n", 200, false},
+        {"array grown every third bar",
+         "var a = array.new_float()\nf = close * 2\nif bar_index % 3 == 0\n    for i = 0 to 999\n"
+         "        a.push(close)\nplot(f)\n",
+         2000, false},
+        {"map grown every other bar",
+         "var m = map.new<int, float>()\nif bar_index % 2 == 0\n    for i = 0 to 499\n"
+         "        m.put(bar_index * 1000 + i, close)\nplot(m.size())\n",
+         2000, false},
+        {"temporary array in a number's tree",
+         "var n = 0\nf = close + array.sum(array.new_float(1000, close))\nplot(f)\n", 600, false, 0, 0, 0, false},
+        {"labels on some bars",
+         "f = close * 2\nif bar_index % 5 == 0\n    label.new(bar_index, f, str.tostring(f))\nplot(f)\n", 300, false, 0,
+         0, 0, false},
+        {"steady body under its budget", kBigText, 60, true, 0, 0, 0, false},
+        {"texts grow between two bars", kBigText, 60, true, 20, 512u << 10},
+        {"budget shrinks between two bars", kBigText, 60, true, 20, 0, 512u << 10},
+    };
+    struct Ended {
+        std::optional<std::size_t> bar;
+        std::string text;
+        bool quiet = false;
+        std::uint64_t held = 0;  // what the budget counts after the last bar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = script_of(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        ASSERT_TRUE(p);
+        auto run = [&](bool whole_body) {
+            auto rt = pine_runtime_new(p, {});
+            rt->ctx.memory_limit = kLimit;
+            rt->time_limit_ms = orv::test::kHangDeadline.count();
+            if (whole_body) rt->steady = PineRuntime::Steady::Unused;
+            series::StepOutputs row;
+            row.resize(p->plots.size(), p->fills.size());
+            Ended e;
+            for (std::size_t i = 0; i < c.bars && !e.bar; ++i) {
+                row.reset();
+                rt->step(series::BarCtx{i, c.bars, bar(std::int64_t(i), double(i % 50) + 10), 1, core::TimeUnit::Day,
+                                        false, false, false},
+                         row);
+                if (rt->error) {
+                    e.bar = i;
+                    e.text = run_error_text(*rt->error);
+                }
+                if (i + 1 == c.change_after && c.extra_texts) rt->ctx.texts.get()->add(c.extra_texts);
+                if (i + 1 == c.change_after && c.budget_after) rt->ctx.memory_limit = c.budget_after;
+            }
+            e.quiet = rt->steady_quiet;
+            e.held = script_memory_bytes(rt->ctx);
+            if (c.extra_texts) rt->ctx.texts.get()->remove(c.extra_texts);
+            return e;
+        };
+        const Ended steady = run(false), whole = run(true);
+        EXPECT_EQ(steady.quiet, c.makes_nothing);
+        EXPECT_FALSE(whole.quiet);
+        EXPECT_EQ(steady.bar, whole.bar);
+        EXPECT_EQ(steady.text, whole.text);
+        EXPECT_EQ(steady.held, whole.held);
+        if (c.ends_at_budget) {
+            ASSERT_TRUE(steady.bar);
+            EXPECT_NE(steady.text.find(kMemoryLimitText), std::string::npos) << steady.text;
+            if (c.change_after) {
+                EXPECT_EQ(*steady.bar, c.change_after);
+            }
+        } else {
+            EXPECT_FALSE(steady.bar) << steady.text;
+        }
+    }
+}
+
 TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
     // A few calls that each go through a large array: the loop itself is too
     // short to read the clock, so the built-ins' work makes it read it.
