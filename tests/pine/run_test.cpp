@@ -1521,6 +1521,27 @@ TEST(PineRun, LongBarsAfterCheapOnesStopAtTheTimeLimit) {
     const auto stopped = std::find_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }) - v.begin();
     EXPECT_GE(stopped, 1000);
     EXPECT_LT(stopped, 1000 + 32);
+
+    // The same bars stepped as a host steps a run of them, in one call.
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 1300; ++i) bars.push_back(bar(i, i + 1));
+    auto in_run = pine_runtime_new(p, {});
+    in_run->time_limit_ms = 100;
+    series::StudyOutputs outputs;
+    outputs.values.assign(1, std::vector<double>(bars.size(), std::nan("")));
+    series::StepOutputs out;
+    out.resize(1, 0);
+    out.values.aim(outputs.values, 0);
+    out.reset();
+    std::size_t done = 0;
+    in_run->step_run(series::BarRun{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false}, done,
+                     bars.size(), out, outputs);
+    ASSERT_TRUE(in_run->error);
+    EXPECT_EQ(in_run->error->message, "The script took longer than 0.1 seconds to calculate.");
+    const auto& w = outputs.values[0];
+    const auto run_stopped = std::find_if(w.begin(), w.end(), [](double x) { return std::isnan(x); }) - w.begin();
+    EXPECT_GE(run_stopped, 1000);
+    EXPECT_LT(run_stopped, 1000 + 32);
 }
 
 TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
