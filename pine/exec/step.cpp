@@ -171,7 +171,7 @@ bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
             }
             ctx.memory_grant.trim(kept);
         }
-        memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
+        if (steady_quiet) memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
     }
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
