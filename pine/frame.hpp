@@ -25,12 +25,15 @@ struct HistoryRing {
     // In line: every bar's end pushes each variable whose history is read.
     [[gnu::always_inline]] void push(const Value& v) {
         // `len` is the list's size: it grows to `max` and then stays.
-        if (len < max) [[unlikely]] {
+        const std::size_t n = len, at = head;
+        if (n < max) [[unlikely]] {
             grow(v);
             return;
         }
-        buf[head] = v;  // full: overwrite the oldest
-        if (++head == len) head = 0;
+        // Full: overwrite the oldest. The next place is worked out from the
+        // values read before the store, which the compiler can't tell leaves them.
+        head = at + 1 == n ? 0 : at + 1;
+        buf[at] = v;
     }
     [[gnu::noinline]] void grow(const Value& v) {
         buf.push_back(v);  // still growing: the plain list, head 0

@@ -39,6 +39,7 @@ PineRuntime::PineRuntime(const PineRuntime& o)
       bg_color(o.bg_color),
       bar_color(o.bar_color),
       bar_fields(o.bar_fields),
+      bar_fields_numbers(o.bar_fields_numbers),
       may_set(o.may_set) {
     // The broker is the run's own; a copy must not share it.
     if (o.ctx.broker) ctx.broker = std::make_shared<StrategyBroker>(*o.ctx.broker);

@@ -101,6 +101,9 @@ public:
     // The newest bar's fields by bar field code, made once per bar rather
     // than on every read; time_close (code 10) is worked out when read.
     std::array<Value, series::bar_field::Count> bar_fields{};
+    // Whether those fields hold a bar's kinds (numbers, not na), which a bar
+    // with numbers then leaves as they are.
+    bool bar_fields_numbers = false;
     // Reused argument lists, one per nesting level of calls.
     std::deque<std::vector<Value>> arg_pool;
     std::size_t arg_top = 0;
@@ -115,6 +118,14 @@ public:
     std::vector<SteadyCommit> steady_commits;
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
+    // Whether the steady body can make nothing the memory budget counts (no
+    // broker either), and what the texts held and the budget was at the last
+    // bar's memory check: a bar of such a body skips the check while they stay.
+    bool steady_quiet = false;
+    struct MemoryChecked {
+        std::uint64_t texts = 0;
+        std::uint64_t limit = 0;
+    } memory_checked;
     // The slots besides the values that the program's statements may set
     // (series::slots bits), found once when the runtime is made.
     std::uint8_t may_set = series::slots::kEvery;
@@ -124,7 +135,12 @@ public:
 
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& bar, series::StepOutputs& out) override;
+    void step_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out,
+                  series::StudyOutputs& outputs) override;
     void run_step(const series::BarCtx& bar, series::StepOutputs& out);
+    // The step with its time watched, and the time of a step that read the clock.
+    void watched_step(const series::BarCtx& bar, series::StepOutputs& out);
+    void count_step_time(bool timed, bool spent_reset);
     std::uint8_t output_slots() const override { return may_set; }
     series::Study* as_any() override { return this; }
     // The strategy tester reads the broker through the study.
@@ -188,8 +204,9 @@ bool item_operator_set_node(const Expr& e);
 // makes two numbers' extreme itself (for the same tests).
 bool math_extreme_node(const Expr& e);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
-// history and was given a value this bar keeps it.
-inline void commit_history(PineFrame& frame, std::uint32_t serial) {
+// history and was given a value this bar keeps it. In line: the bar's step
+// of a body that isn't steady runs it on every bar, most often over nothing.
+[[gnu::always_inline]] inline void commit_history(PineFrame& frame, std::uint32_t serial) {
     for (std::uint16_t slot : frame.history_slots) {
         if (frame.stamps[slot] == serial) frame.rings[slot].push(frame.slots[slot]);
     }
@@ -204,35 +221,45 @@ inline void commit_history(PineFrame& frame, std::uint32_t serial) {
     }
     if (!frame.children.empty()) commit_child_history(frame, rt.serial);
 }
-// Sets rt.bar_fields from `b`, the newest of the bars in view. Inline: it
-// runs on every bar.
-[[gnu::always_inline]] inline void set_bar_fields(PineRuntime& rt, const PineBar& b) {
+// Sets rt.bar_fields from `b`, the newest of the bars in view (a PineBar or
+// a series bar). Inline: it runs on every bar.
+template <class B>
+[[gnu::always_inline]] inline void set_bar_fields(PineRuntime& rt, const B& b) {
     using namespace series::bar_field;
     auto& f = rt.bar_fields;
     // The fields hold only na and numbers, whose other words are all zero:
-    // each takes its kind and number over the last bar's. All are written,
-    // read or not: a few stores cost less than a test for each.
+    // each takes its kind and number over the last bar's, and a bar of
+    // numbers after another only its number. All are written, read or not:
+    // a few stores cost less than a test for each.
     auto put = [&](std::size_t code, ValueTag tag, std::int64_t bits) {
         f[code].tag = tag;
         f[code].i = bits;
     };
-    auto price = [&](std::size_t code, double x) { put(code, ValueTag::Float, std::bit_cast<std::int64_t>(x)); };
     if (b.time == 0 && std::isnan(b.open)) [[unlikely]] {
         for (std::uint8_t code : {Open, High, Low, Close, Volume, Time}) put(code, ValueTag::Na, 0);
-    } else {
-        price(Open, b.open);
-        price(High, b.high);
-        price(Low, b.low);
-        price(Close, b.close);
-        price(Volume, b.volume);
-        put(Time, ValueTag::Int, b.time);
+        put(BarIndex, ValueTag::Int, rt.ctx.bar_index);
+        rt.bar_fields_numbers = false;
+        return;
     }
-    put(BarIndex, ValueTag::Int, rt.ctx.bar_index);
+    if (!rt.bar_fields_numbers) [[unlikely]] {
+        for (std::uint8_t code : {Open, High, Low, Close, Volume}) f[code].tag = ValueTag::Float;
+        f[Time].tag = ValueTag::Int;
+        f[BarIndex].tag = ValueTag::Int;
+        rt.bar_fields_numbers = true;
+    }
+    f[Open].i = std::bit_cast<std::int64_t>(b.open);
+    f[High].i = std::bit_cast<std::int64_t>(b.high);
+    f[Low].i = std::bit_cast<std::int64_t>(b.low);
+    f[Close].i = std::bit_cast<std::int64_t>(b.close);
+    f[Volume].i = std::bit_cast<std::int64_t>(b.volume);
+    f[Time].i = b.time;
+    f[BarIndex].i = rt.ctx.bar_index;
 }
 // Sets rt.bar_fields from the bars in view; called whenever they change.
 [[gnu::always_inline]] inline void refresh_bar_fields(PineRuntime& rt) {
     if (rt.ctx.bar_len() == 0) {
         rt.bar_fields.fill(Value::na());
+        rt.bar_fields_numbers = false;
         return;
     }
     set_bar_fields(rt, rt.ctx.bar_back(0));

@@ -107,14 +107,20 @@ struct SymbolContext {
         std::size_t k = bar_head + bars.size() - 1 - n;
         return bars[k >= bars.size() ? k - bars.size() : k];
     }
-    void push_bar(const PineBar& b) {
-        if (bars.size() < bar_capacity) {
-            bars.push_back(b);  // not yet full: the plain list, oldest first, head 0
+    // In line: every bar's step pushes its bar, from any record of a bar's
+    // fields, each copied straight into its place in the ring.
+    template <class B>
+    [[gnu::always_inline]] void push_bar(const B& b) {
+        const std::size_t len = bars.size();
+        if (len < bar_capacity) [[unlikely]] {
+            grow_bars(PineBar{b.time, b.open, b.high, b.low, b.close, b.volume});
             return;
         }
-        bars[bar_head] = b;
-        bar_head = bar_head + 1 == bars.size() ? 0 : bar_head + 1;
+        bars[bar_head] = PineBar{b.time, b.open, b.high, b.low, b.close, b.volume};
+        bar_head = bar_head + 1 == len ? 0 : bar_head + 1;
     }
+    // Not yet full: the plain list, oldest first, head 0.
+    [[gnu::noinline]] void grow_bars(const PineBar& b) { bars.push_back(b); }
 };
 
 // The memory the script holds against its budget (read after every built-in call).

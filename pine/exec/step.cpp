@@ -47,10 +47,52 @@ template <class To, class U, class F = std::identity>
 }
 }  // namespace
 
+namespace {
+// Whether evaluating `e` makes nothing the memory budget counts for longer
+// than the evaluation: no call, object, request or block of its own, only
+// values read, operators and choices between them.
+bool makes_nothing(const Expr& e) {
+    switch (e.kind) {
+        case ExprKind::Literal:
+        case ExprKind::FrameVar:
+        case ExprKind::FrameVarHistory:
+        case ExprKind::GlobalVar:
+        case ExprKind::GlobalVarHistory:
+        case ExprKind::BarField:
+        case ExprKind::BarFieldHistory:
+        case ExprKind::InputRef:
+        case ExprKind::SourceInput:
+        case ExprKind::SourceInputHistory:
+        case ExprKind::Neg:
+        case ExprKind::Not:
+        case ExprKind::BinaryOp:
+        case ExprKind::And:
+        case ExprKind::Or:
+        case ExprKind::Conditional: break;
+        default: return false;
+    }
+    if (e.receiver) return false;
+    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return !a || makes_nothing(*a); });
+}
+
+// Whether every statement of a steady body is a number stored or a variable
+// plotted, whose trees make nothing: its bars then hold what the last
+// checked bar held, as long as the texts its copies share stay as they were.
+bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
+    return std::all_of(body.begin(), body.end(), [](const SteadyStep& s) {
+        switch (s.kind) {
+            case SteadyKind::PlotSlot: return true;
+            case SteadyKind::Float:
+            case SteadyKind::Flag: return s.value && makes_nothing(*s.value);
+            default: return false;
+        }
+    });
+}
+}  // namespace
+
 // In line in step, its one caller: a call less on every bar.
 [[gnu::always_inline]] inline void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
-    const PineBar bar{b.bar.time, b.bar.open, b.bar.high, b.bar.low, b.bar.close, b.bar.volume};
-    ctx.push_bar(bar);
+    ctx.push_bar(b.bar);
     ++serial;
     ctx.serial = serial;
     ctx.bar_index = std::int64_t(b.index);
@@ -60,7 +102,7 @@ template <class To, class U, class F = std::identity>
     ctx.new_session = b.new_session;
     ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
     // The bar just pushed is the newest in view: its fields come from it.
-    detail::set_bar_fields(*this, bar);
+    detail::set_bar_fields(*this, b.bar);
     if (b.replay) ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
     else ctx.close_time.reset();
     loop_iterations = 0;
@@ -93,32 +135,43 @@ template <class To, class U, class F = std::identity>
         return;
     }
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
+    // A steady body that can make nothing the budget counts leaves the check
+    // as the last bar's left it, passed, unless the texts its copies share
+    // or the budget changed since.
+    bool check_memory = true;
     if (steady == Steady::InUse) {
         detail::commit_steady_history(*this);
+        check_memory =
+            !steady_quiet || ctx.texts.bytes() != memory_checked.texts || ctx.memory_limit != memory_checked.limit;
     } else {
         detail::commit_history(main, serial);
-        if (steady == Steady::NotYet) [[unlikely]]
+        if (steady == Steady::NotYet) [[unlikely]] {
             steady = detail::steady_statements(*this) ? Steady::InUse : Steady::Unused;
+            steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
+        }
     }
     // Over the limit, garbage is collected first, so only what the script
     // keeps counts; what the collection freed goes back to the process's account.
-    if (const std::uint64_t held = script_memory_bytes(ctx);
-        heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
-        std::vector<std::uint32_t> roots;
-        detail::collect_heap_roots(main, roots);
-        heap_collect(ctx.heap, roots);
-        const std::uint64_t kept = script_memory_bytes(ctx);
-        // Reported at the body's last statement, which ran last.
-        const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
-        if (kept > ctx.memory_limit) {
-            error = RunError{std::string(kMemoryLimitText), last};
-            return;
+    if (check_memory) {
+        if (const std::uint64_t held = script_memory_bytes(ctx);
+            heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
+            std::vector<std::uint32_t> roots;
+            detail::collect_heap_roots(main, roots);
+            heap_collect(ctx.heap, roots);
+            const std::uint64_t kept = script_memory_bytes(ctx);
+            // Reported at the body's last statement, which ran last.
+            const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
+            if (kept > ctx.memory_limit) {
+                error = RunError{std::string(kMemoryLimitText), last};
+                return;
+            }
+            if (!memory_allows(ctx, 0)) {
+                error = RunError{memory_refused_text(ctx), last};
+                return;
+            }
+            ctx.memory_grant.trim(kept);
         }
-        if (!memory_allows(ctx, 0)) {
-            error = RunError{memory_refused_text(ctx), last};
-            return;
-        }
-        ctx.memory_grant.trim(kept);
+        if (steady_quiet) memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
     }
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -152,27 +205,39 @@ std::uint64_t sample_period_for(std::int64_t step_ns) {
 }
 }  // namespace
 
-void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
+// In line in step and step_run, its two callers.
+[[gnu::always_inline]] inline void PineRuntime::watched_step(const series::BarCtx& b, series::StepOutputs& out) {
     if (error) return;
     // The first bar starts a full calculation, which shares one time budget;
     // once it has reached the last bars, each later bar has the whole budget.
-    if (b.index == 0) {
-        caught_up = false;
-        steps_seen = 0;
-        sample_every = kMinSamplePeriod;
-        step_estimate_ns = 0;
-    }
-    // The spent time changes only where it is set to 0 and where a step was
-    // timed, so the limit is tested there alone.
-    bool spent_changed = false;
-    if (b.index == 0 || caught_up) {
+    // Between those, a step that is not timed sets nothing here but its
+    // count: the spent time changes only where it is set to 0 and where a
+    // step was timed, so the limit is tested there alone.
+    bool timed, spent_reset = false;
+    if (b.index == 0 || caught_up) [[unlikely]] {
+        if (b.index == 0) {
+            caught_up = false;
+            steps_seen = 0;
+            sample_every = kMinSamplePeriod;
+            step_estimate_ns = 0;
+        }
         calc_spent_ns = 0;
-        spent_changed = true;
+        spent_reset = true;
     }
-    const bool timed = caught_up || ++steps_seen >= sample_every;
+    timed = caught_up || ++steps_seen >= sample_every;
     clock_read = false;
     step_started_ns = timed ? steady_ns() : 0;
     run_step(b, out);
+    if (spent_reset || step_started_ns != 0) [[unlikely]]
+        count_step_time(timed, spent_reset);
+    // The last bar may be a forming one that only copies step, so the bar
+    // before it ends the full calculation too.
+    if (b.index + 2 >= b.count) caught_up = true;
+}
+
+// The time a step that read the clock spent, and the limit tested on it.
+void PineRuntime::count_step_time(bool timed, bool spent_reset) {
+    bool spent_changed = spent_reset;
     if (step_started_ns != 0) {
         spent_changed = true;
         const std::int64_t spent = steady_ns() - step_started_ns;
@@ -199,9 +264,20 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) {
         }
     }
     if (spent_changed && !error && calc_spent_ns > time_limit_ms * 1'000'000) error = RunError{time_limit_text(), 0};
-    // The last bar may be a forming one that only copies step, so the bar
-    // before it ends the full calculation too.
-    if (b.index + 2 >= b.count) caught_up = true;
+}
+
+void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) { watched_step(b, out); }
+
+// The steps of a run take the step in line, with no call through the table a bar.
+void PineRuntime::step_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out,
+                           series::StudyOutputs& outputs) {
+    const std::uint8_t slots = may_set;
+    const std::size_t length = run.count;
+    for (; i < end; ++i) {
+        out.values.move_to(i);
+        watched_step(run.at(i), out);
+        series::store_step_slots(outputs, length, i, out, slots);
+    }
 }
 
 }  // namespace orv::pine

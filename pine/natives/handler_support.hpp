@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "pine/program.hpp"
@@ -46,7 +48,15 @@ inline Out counted_text(SymbolContext& c, Value made) {
 // A built-in's own state in its call-site cell, made on first use.
 template <class Cell>
 Cell& cell_of(Value& state) {
-    if (auto* cell = dynamic_cast<Cell*>(state.state_object())) return *cell;
+    BuiltinState* held = state.state_object();
+    // A cell type that is final is known by its own type alone, which is
+    // quicker to test than a cast that walks the hierarchy; the calls that
+    // read a cell run on every bar.
+    if constexpr (std::is_final_v<Cell>) {
+        if (held && typeid(*held) == typeid(Cell)) return static_cast<Cell&>(*held);
+    } else if (auto* cell = dynamic_cast<Cell*>(held)) {
+        return *cell;
+    }
     state = Value::builtin_state(std::make_unique<Cell>(), 0);
     return static_cast<Cell&>(*state.state_object());
 }

@@ -3,6 +3,8 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "base/json_value.hpp"
 #include "pine/strategy_broker.hpp"
@@ -936,6 +938,108 @@ TEST(PineRun, HostKeepsAColourSetOnSomeBars) {
     EXPECT_EQ(inst.outputs.values[0], (std::vector<double>{10, 11, 12, 13, 14}));
 }
 
+// NaN where the other is NaN, the same number elsewhere.
+bool same_series(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::isnan(a[i]) != std::isnan(b[i]) || (!std::isnan(a[i]) && a[i] != b[i])) return false;
+    return true;
+}
+
+// A run of bars stepped in one call gives what the same bars stepped one at
+// a time give: every bar's values, flags and colours, the bars done and the
+// error of a bar that fails. A bar with no prices (a gap) sits among them.
+TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
+    struct Case {
+        const char* name;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"history",
+         "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close - nz(close[3])\nf = s / 3\n"
+         "plot(f)\nplot(f[1] < f ? 1 : 0)\n"},
+        {"colours",
+         "//@version=5\nindicator(\"x\")\n"
+         "p1 = plot(close, color = bar_index % 3 == 0 ? color.red : color.blue)\np2 = plot(open)\n"
+         "fill(p1, p2, color = color.rgb(10, 20, 30 + bar_index))\n"
+         "bgcolor(bar_index % 2 == 1 ? color.red : na)\nbarcolor(close > 14 ? color.green : na)\n"},
+        {"fails", "//@version=5\nindicator(\"x\")\nplot(close)\nn = bar_index == 7 ? -1 : 0\nplot(close[n])\n"},
+        {"strategy",
+         "//@version=5\nstrategy(\"x\")\nif bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\n"
+         "if bar_index % 5 == 3\n    strategy.close(\"L\")\nplot(strategy.position_size)\n"},
+        {"fields", "//@version=5\nindicator(\"x\")\nplot(open)\nplot(time)\nplot(bar_index)\nplot(volume)\n"},
+    };
+    constexpr std::size_t kGap = 4;
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 12; ++i) bars.push_back(bar(i, 10 + i));
+    const double nan = std::nan("");
+    bars[kGap] = series::Bar{0, nan, nan, nan, nan, nan};
+    const std::size_t n = bars.size();
+    const series::BarRun run{bars.data(), nullptr, 0, 0, n, 1, core::TimeUnit::Day, false};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = script_of(c.source);
+        ASSERT_TRUE(p);
+        struct Stepped {
+            series::StudyOutputs outputs;
+            std::size_t done = 0;
+            std::optional<RunError> error;
+        };
+        // As an instance steps its state: the values aimed at their series,
+        // the flag and colour series made when first set.
+        auto step = [&](bool in_one_call) {
+            auto rt = pine_runtime_new(p, {});
+            Stepped s;
+            s.outputs.values.assign(p->plots.size(), std::vector<double>(n, nan));
+            s.outputs.plot_flags.resize(p->plots.size());
+            s.outputs.plot_colors.resize(p->plots.size());
+            s.outputs.fill_flags.resize(p->fills.size());
+            s.outputs.fill_colors.resize(p->fills.size());
+            series::StepOutputs out;
+            out.resize(p->plots.size(), p->fills.size());
+            out.values.aim(s.outputs.values, 0);
+            out.reset();
+            if (in_one_call) rt->step_run(run, s.done, n, out, s.outputs);
+            else rt->series::Study::step_run(run, s.done, n, out, s.outputs);
+            s.error = rt->error;
+            return s;
+        };
+        const Stepped one = step(true), each = step(false);
+        EXPECT_EQ(one.done, each.done);
+        ASSERT_EQ(one.error.has_value(), each.error.has_value());
+        if (one.error) {
+            EXPECT_EQ(one.error->message, each.error->message);
+            EXPECT_EQ(one.error->line, each.error->line);
+        }
+        ASSERT_EQ(one.outputs.values.size(), each.outputs.values.size());
+        for (std::size_t k = 0; k < one.outputs.values.size(); ++k)
+            EXPECT_TRUE(same_series(one.outputs.values[k], each.outputs.values[k])) << "plot " << k;
+        EXPECT_EQ(one.outputs.plot_flags, each.outputs.plot_flags);
+        EXPECT_EQ(one.outputs.plot_colors, each.outputs.plot_colors);
+        EXPECT_EQ(one.outputs.fill_flags, each.outputs.fill_flags);
+        EXPECT_EQ(one.outputs.fill_colors, each.outputs.fill_colors);
+        EXPECT_EQ(one.outputs.bg_colors, each.outputs.bg_colors);
+        EXPECT_EQ(one.outputs.bar_colors, each.outputs.bar_colors);
+        if (std::string_view(c.name) == "fails") {
+            ASSERT_TRUE(one.error);
+            EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
+            EXPECT_TRUE(std::isnan(one.outputs.values[0][7]));
+            EXPECT_EQ(one.outputs.values[0][6], 16);
+        } else {
+            EXPECT_FALSE(one.error);
+        }
+        if (std::string_view(c.name) == "fields") {
+            // The gap bar's fields are na, and the next bar's are its numbers again.
+            const auto& v = one.outputs.values;
+            for (std::size_t plot : {0, 1, 3}) EXPECT_TRUE(std::isnan(v[plot][kGap])) << "plot " << plot;
+            EXPECT_EQ(v[0][kGap + 1], bars[kGap + 1].open);
+            EXPECT_EQ(v[1][kGap + 1], double(bars[kGap + 1].time));
+            EXPECT_EQ(v[3][kGap + 1], bars[kGap + 1].volume);
+            for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(v[2][i], double(i)) << "bar " << i;
+        }
+    }
+}
+
 TEST(PineRun, RunsAsAStudyOfTheIndicatorEngine) {
     CompileEnv env;
     env.symbol.ticker_id = "NASDAQ:AAPL";
@@ -1284,6 +1388,100 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
     }
 }
 
+// Scripts that grow on some bars only, and bodies that make nothing once
+// their declarations are set, end at their memory budget on the same bar
+// with the same message whether later bars run the steady body or the
+// whole body; so do those bodies when, between two bars, the texts their
+// account counts grow (as a copy's would) or the budget shrinks.
+TEST(PineRun, MemoryBudgetEndsTheSameBarWhicheverBodyRuns) {
+    constexpr std::uint64_t kLimit = 1ull << 20;
+    struct Case {
+        const char* name;
+        const char* body;
+        std::size_t bars;
+        bool makes_nothing;              // the steady body makes nothing the budget counts
+        std::size_t change_after = 0;    // the bar after which the account or the budget changes
+        std::uint64_t extra_texts = 0;   // bytes the texts account grows by then
+        std::uint64_t budget_after = 0;  // the budget then, when not 0
+        bool ends_at_budget = true;
+    };
+    // A text of 10 * 2^16 bytes (640 KB), made once by the declaration.
+    const char* kBigText =
+        "big() =>\n    t = \"abcdefghij\"\n    for i = 0 to 15\n        t := t + t\n    t\n"
+        "var s = big()\nf = close * 2\ng = f[1] < f ? f : -f\nplot(f)\nplot(g)\n";
+    const Case cases[] = {
+        {"text doubled every fourth bar",
+         "var s = \"abcdefghij\"\nf = close * 2\nif bar_index % 4 == 0\n    s := s + s\nplot(f)\n", 200, false},
+        {"array grown every third bar",
+         "var a = array.new_float()\nf = close * 2\nif bar_index % 3 == 0\n    for i = 0 to 999\n"
+         "        a.push(close)\nplot(f)\n",
+         2000, false},
+        {"map grown every other bar",
+         "var m = map.new<int, float>()\nif bar_index % 2 == 0\n    for i = 0 to 499\n"
+         "        m.put(bar_index * 1000 + i, close)\nplot(m.size())\n",
+         2000, false},
+        {"temporary array in a number's tree",
+         "var n = 0\nf = close + array.sum(array.new_float(1000, close))\nplot(f)\n", 600, false, 0, 0, 0, false},
+        {"labels on some bars",
+         "f = close * 2\nif bar_index % 5 == 0\n    label.new(bar_index, f, str.tostring(f))\nplot(f)\n", 300, false, 0,
+         0, 0, false},
+        {"steady body under its budget", kBigText, 60, true, 0, 0, 0, false},
+        {"texts grow between two bars", kBigText, 60, true, 20, 512u << 10},
+        {"budget shrinks between two bars", kBigText, 60, true, 20, 0, 512u << 10},
+    };
+    struct Ended {
+        std::optional<std::size_t> bar;
+        std::string text;
+        bool quiet = false;
+        std::uint64_t held = 0;  // what the budget counts after the last bar
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = script_of(std::string("//@version=5\nindicator(\"x\")\n") + c.body);
+        ASSERT_TRUE(p);
+        auto run = [&](bool whole_body) {
+            auto rt = pine_runtime_new(p, {});
+            rt->ctx.memory_limit = kLimit;
+            rt->time_limit_ms = orv::test::kHangDeadline.count();
+            if (whole_body) rt->steady = PineRuntime::Steady::Unused;
+            series::StepOutputs row;
+            row.resize(p->plots.size(), p->fills.size());
+            Ended e;
+            for (std::size_t i = 0; i < c.bars && !e.bar; ++i) {
+                row.reset();
+                rt->step(series::BarCtx{i, c.bars, bar(std::int64_t(i), double(i % 50) + 10), 1, core::TimeUnit::Day,
+                                        false, false, false},
+                         row);
+                if (rt->error) {
+                    e.bar = i;
+                    e.text = run_error_text(*rt->error);
+                }
+                if (i + 1 == c.change_after && c.extra_texts) rt->ctx.texts.get()->add(c.extra_texts);
+                if (i + 1 == c.change_after && c.budget_after) rt->ctx.memory_limit = c.budget_after;
+            }
+            e.quiet = rt->steady_quiet;
+            e.held = script_memory_bytes(rt->ctx);
+            if (c.extra_texts) rt->ctx.texts.get()->remove(c.extra_texts);
+            return e;
+        };
+        const Ended steady = run(false), whole = run(true);
+        EXPECT_EQ(steady.quiet, c.makes_nothing);
+        EXPECT_FALSE(whole.quiet);
+        EXPECT_EQ(steady.bar, whole.bar);
+        EXPECT_EQ(steady.text, whole.text);
+        EXPECT_EQ(steady.held, whole.held);
+        if (c.ends_at_budget) {
+            ASSERT_TRUE(steady.bar);
+            EXPECT_NE(steady.text.find(kMemoryLimitText), std::string::npos) << steady.text;
+            if (c.change_after) {
+                EXPECT_EQ(*steady.bar, c.change_after);
+            }
+        } else {
+            EXPECT_FALSE(steady.bar) << steady.text;
+        }
+    }
+}
+
 TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
     // A few calls that each go through a large array: the loop itself is too
     // short to read the clock, so the built-ins' work makes it read it.
@@ -1323,6 +1521,27 @@ TEST(PineRun, LongBarsAfterCheapOnesStopAtTheTimeLimit) {
     const auto stopped = std::find_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }) - v.begin();
     EXPECT_GE(stopped, 1000);
     EXPECT_LT(stopped, 1000 + 32);
+
+    // The same bars stepped as a host steps a run of them, in one call.
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 1300; ++i) bars.push_back(bar(i, i + 1));
+    auto in_run = pine_runtime_new(p, {});
+    in_run->time_limit_ms = 100;
+    series::StudyOutputs outputs;
+    outputs.values.assign(1, std::vector<double>(bars.size(), std::nan("")));
+    series::StepOutputs out;
+    out.resize(1, 0);
+    out.values.aim(outputs.values, 0);
+    out.reset();
+    std::size_t done = 0;
+    in_run->step_run(series::BarRun{bars.data(), nullptr, 0, 0, bars.size(), 1, core::TimeUnit::Day, false}, done,
+                     bars.size(), out, outputs);
+    ASSERT_TRUE(in_run->error);
+    EXPECT_EQ(in_run->error->message, "The script took longer than 0.1 seconds to calculate.");
+    const auto& w = outputs.values[0];
+    const auto run_stopped = std::find_if(w.begin(), w.end(), [](double x) { return std::isnan(x); }) - w.begin();
+    EXPECT_GE(run_stopped, 1000);
+    EXPECT_LT(run_stopped, 1000 + 32);
 }
 
 TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
