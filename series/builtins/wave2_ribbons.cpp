@@ -101,8 +101,9 @@ class ChopZoneStudy final : public StudyBase<ChopZoneStudy, slots::kPlotFlags> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double hh = extreme_update(hi_, b.high).value;
-        const double ll = extreme_update(lo_, b.low).value;
+        high_low_.push(b.high, b.low);
+        const double hh = high_low_.high(0);
+        const double ll = high_low_.low(0);
         const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
         const double e = ema_update(ema_, b.close);
         const double avg = hlc3_of(b.high, b.low, b.close);
@@ -110,6 +111,10 @@ public:
         prev_ema_ = e;
         out.values[0] = 1.0;
         out.plot_flags[0] = flag_of(y);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
@@ -127,8 +132,7 @@ private:
     }
 
     std::array<double, 4> band_starts_ = chop_zone_bands().start;
-    ExtremeState hi_ = extreme_new(30, true);
-    ExtremeState lo_ = extreme_new(30, false);
+    RollingHighLow high_low_{30};
     EmaState ema_ = ema_new(34);
     double prev_ema_ = kNaN;
 };
