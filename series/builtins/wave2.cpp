@@ -1,9 +1,14 @@
 #include "series/builtins/wave2.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -14,7 +19,7 @@ double window_swma4(const RollingWindow& w) {
     double x[4];
     int i = 0;
     w.for_each_newest(4, [&](double v) { x[i++] = v; });
-    return x[0] / 6.0 + 2.0 * x[1] / 6.0 + 2.0 * x[2] / 6.0 + x[3] / 6.0;
+    return swma4_of(x[0], x[1], x[2], x[3]);
 }
 
 namespace {
@@ -109,25 +114,125 @@ private:
     std::size_t n_;
 };
 
+// The newest four values of a series, newest first, for its swma4_of.
+struct Newest4 {
+    std::array<double, 4> x{kNaN, kNaN, kNaN, kNaN};
+    std::uint64_t pushes = 0;
+
+    void push(double v) {
+        x = {v, x[0], x[1], x[2]};
+        ++pushes;
+    }
+    // window_swma4 of a window of four that took the same pushes.
+    double swma4() const { return pushes < 4 ? kNaN : swma4_of(x[0], x[1], x[2], x[3]); }
+};
+
+// The moves of the bars ahead, each with the vigor index and its signal it
+// gives. A copy holds none, as WindowAhead's copies do.
+struct RvgiAhead {
+    RvgiAhead() = default;
+    RvgiAhead(const RvgiAhead&) {}
+    RvgiAhead& operator=(const RvgiAhead&) {
+        count = next = 0;
+        return *this;
+    }
+
+    // Per bar j: the close-open and high-low move it was worked out for and
+    // the index, at 3 + j after the three before (the weighting's), and the
+    // weightings and the index's signal at j.
+    std::vector<double> co, hl, co_swma, hl_swma, rvgi, signal;
+    std::size_t count = 0;
+    std::size_t next = 0;
+};
+
 class RvgiStudy final : public ValueStudy<RvgiStudy> {
 public:
-    explicit RvgiStudy(std::size_t L)
-        : co_(window_new(4)), hl_(window_new(4)), num_(sum_new(L)), den_(sum_new(L)), rvgi_(window_new(4)) {}
+    explicit RvgiStudy(std::size_t L) : num_(sum_new(L)), den_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(co_, ctx.bar.close - ctx.bar.open);
-        window_push(hl_, ctx.bar.high - ctx.bar.low);
-        const double num = sum_update(num_, window_swma4(co_));
-        const double den = sum_update(den_, window_swma4(hl_));
-        const double rvgi = den == 0.0 ? kNaN : num / den;
-        window_push(rvgi_, rvgi);
+        const double co = ctx.bar.close - ctx.bar.open;
+        const double hl = ctx.bar.high - ctx.bar.low;
+        co_.push(co);
+        hl_.push(hl);
+        double rvgi, signal;
+        if (taken_ahead(co, hl)) {
+            const std::size_t j = ahead_.next++;
+            window_push(num_.window, ahead_.co_swma[j]);
+            window_push(den_.window, ahead_.hl_swma[j]);
+            rvgi = ahead_.rvgi[3 + j];
+            rvgi_.push(rvgi);
+            signal = ahead_.signal[j];
+        } else {
+            const double num = sum_update(num_, co_.swma4());
+            const double den = sum_update(den_, hl_.swma4());
+            rvgi = den == 0.0 ? kNaN : num / den;
+            rvgi_.push(rvgi);
+            signal = rvgi_.swma4();
+        }
         out.values[0] = rvgi;
-        out.values[1] = window_swma4(rvgi_);
+        out.values[1] = signal;
+    }
+
+    // Works out the bars ahead column by column, each as the step above:
+    // the weightings side by side, their sums by sums_ahead, then the index
+    // and its weighting.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        ahead_.count = ahead_.next = 0;
+        // Every bar ahead has its four moves.
+        if (co_.pushes < 3 || count == 0) return;
+        RvgiAhead& a = ahead_;
+        for (auto* v : {&a.co, &a.hl, &a.rvgi}) v->resize(count + 3);
+        for (auto* v : {&a.co_swma, &a.hl_swma, &a.signal}) v->resize(count);
+        for (std::size_t k = 0; k < 3; ++k) {
+            a.co[k] = co_.x[2 - k];
+            a.hl[k] = hl_.x[2 - k];
+            a.rvgi[k] = rvgi_.x[2 - k];
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            a.co[3 + j] = bars[j].close - bars[j].open;
+            a.hl[3 + j] = bars[j].high - bars[j].low;
+        }
+        weigh(a.co.data(), a.co_swma.data(), count);
+        weigh(a.hl.data(), a.hl_swma.data(), count);
+        sum_look_ahead(num_, num_ahead_, count, [&](std::size_t j) { return a.co_swma[j]; });
+        sum_look_ahead(den_, den_ahead_, count, [&](std::size_t j) { return a.hl_swma[j]; });
+        if (num_ahead_.count() == count && den_ahead_.count() == count) {
+            const double* num = num_ahead_.results();
+            const double* den = den_ahead_.results();
+            for (std::size_t j = 0; j < count; ++j) a.rvgi[3 + j] = den[j] == 0.0 ? kNaN : num[j] / den[j];
+            weigh(a.rvgi.data(), a.signal.data(), count);
+            a.count = count;
+        }
+        num_ahead_.drop();
+        den_ahead_.drop();
     }
 
 private:
-    RollingWindow co_, hl_;
+    // swma4_of of run[j + 3] back to run[j] into out[j], for j below count.
+    static void weigh(const double* run, double* out, std::size_t count) {
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            using T = decltype(one);
+            const double* p = run + 3 + j;
+            const T w =
+                swma4_of(lanes::load<T>(p), lanes::load<T>(p - 1), lanes::load<T>(p - 2), lanes::load<T>(p - 3));
+            lanes::scatter(out + j, 1, w);
+        });
+    }
+
+    bool taken_ahead(double co, double hl) {
+        if (ahead_.next >= ahead_.count) return false;
+        const std::size_t j = ahead_.next;
+        if (std::bit_cast<std::uint64_t>(ahead_.co[3 + j]) == std::bit_cast<std::uint64_t>(co) &&
+            std::bit_cast<std::uint64_t>(ahead_.hl[3 + j]) == std::bit_cast<std::uint64_t>(hl))
+            return true;
+        ahead_.count = ahead_.next = 0;
+        return false;
+    }
+
+    Newest4 co_, hl_;
     SumState num_, den_;
-    RollingWindow rvgi_;
+    Newest4 rvgi_;
+    RvgiAhead ahead_;
+    WindowAhead num_ahead_, den_ahead_;  // scratch of the look-ahead
 };
 
 class RviStudy final : public ValueStudy<RviStudy> {

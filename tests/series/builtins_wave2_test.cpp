@@ -183,6 +183,92 @@ TEST(Wave2Rows, PivotsAndChopZone) {
     EXPECT_EQ(flat.outputs.plot_flags[0][45], 8);
 }
 
+// Bars with the cases a row's own shortcuts could miss: missing highs, lows
+// and closes, repeated highs and lows (ties), a flat stretch and signed zeros.
+std::vector<Bar> awkward_bars(std::size_t n) {
+    auto bars = orv::test::wandering_bars(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % 97 == 5) bars[i].high = NAN;
+        if (i % 89 == 7) bars[i].low = NAN;
+        if (i % 211 == 9) bars[i].close = NAN;
+        if (i % 13 == 3 && i >= 3) bars[i].high = bars[i - 3].high;
+        if (i % 17 == 4 && i >= 2) bars[i].low = bars[i - 2].low;
+    }
+    for (std::size_t i = 600; i < 640 && i < n; ++i) bars[i] = Bar{bars[i].time, 2.0, 2.0, 2.0, 2.0, 10.0};
+    if (n > 700) bars[700].open = bars[700].close = -0.0;
+    return bars;
+}
+
+// Each committed bar's values from the row's state stepped alone, shown no bars ahead.
+std::vector<std::vector<double>> stepped_alone(const std::string& id, const Inputs& in, const std::vector<Bar>& bars) {
+    const BuiltinEntry& entry = *find_builtin(id);
+    const StudyInstance inst = create_study(entry, in);
+    std::unique_ptr<Study> state = entry.factory(inst.inputs);
+    StepOutputs out;
+    out.resize(entry.plots.size(), entry.fills.size());
+    std::vector<std::vector<double>> values(entry.plots.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        out.reset();
+        state->step(BarCtx{i, bars.size(), bars[i]}, out);
+        for (std::size_t p = 0; p < values.size(); ++p) values[p].push_back(out.values[p]);
+    }
+    return values;
+}
+
+// Rows that take their windows' extremes or sums from the bars ahead give
+// every committed bar what their plain steps give, on awkward bars too.
+TEST(Wave2Rows, RowsWorkedOutAheadGiveTheirPlainSteps) {
+    const auto bars = awkward_bars(1500);
+    const struct {
+        const char* id;
+        Inputs in;
+    } cases[] = {
+        {"rvgi", {}},
+        {"rvgi", inputs({{"length", std::int64_t{1}}})},
+        {"rvgi", inputs({{"length", std::int64_t{40}}})},
+        {"dc", {}},
+        {"smi", {}},
+        {"chop_zone", {}},
+        {"ckstop", {}},
+        {"ckstop", inputs({{"p", std::int64_t{3}}, {"q", std::int64_t{20}}})},
+        {"pivots_hl", {}},
+        {"pivots_hl", inputs({{"left", std::int64_t{2}}, {"right", std::int64_t{7}}})},
+    };
+    for (const auto& c : cases) {
+        const auto want = stepped_alone(c.id, c.in, bars);
+        const auto got = run_study(c.id, c.in, bars).outputs.values;
+        ASSERT_EQ(got.size(), want.size()) << c.id;
+        // The last bar is the forming one, stepped on a copy.
+        for (std::size_t p = 0; p < want.size(); ++p)
+            for (std::size_t i = 0; i < bars.size(); ++i)
+                ASSERT_TRUE(orv::test::same_value(got[p][i], want[p][i]))
+                    << c.id << " plot " << p << " bar " << i << ": " << got[p][i] << " vs " << want[p][i];
+    }
+}
+
+// The pivot marks are those of the window rule, bar by bar, whatever the
+// two sides' lengths and however many values are missing or tied.
+TEST(Wave2Rows, PivotMarksFollowTheWindowRule) {
+    const auto bars = awkward_bars(1200);
+    const std::pair<std::int64_t, std::int64_t> sides[] = {{10, 10}, {1, 1}, {2, 7}, {7, 2}, {1, 30}};
+    for (const auto& [left, right] : sides) {
+        const auto got = run_study("pivots_hl", inputs({{"left", left}, {"right", right}}), bars).outputs.values;
+        RollingWindow highs = window_new(std::size_t(left + right + 1));
+        RollingWindow lows = window_new(std::size_t(left + right + 1));
+        std::size_t marks = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            window_push(highs, bars[i].high);
+            window_push(lows, bars[i].low);
+            const double high = pivot_value(highs, std::size_t(left), std::size_t(right), true);
+            const double low = pivot_value(lows, std::size_t(left), std::size_t(right), false);
+            marks += std::size_t(!std::isnan(high)) + std::size_t(!std::isnan(low));
+            ASSERT_TRUE(orv::test::same_value(got[0][i], high)) << left << "/" << right << " high at " << i;
+            ASSERT_TRUE(orv::test::same_value(got[1][i], low)) << left << "/" << right << " low at " << i;
+        }
+        EXPECT_GT(marks, 20u) << left << "/" << right;
+    }
+}
+
 TEST(Wave2Rows, RegressionMedianAndRules) {
     const auto line = close_bars(ramp(30));
     const auto se = run_study("stderr", {}, line);
