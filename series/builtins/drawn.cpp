@@ -20,27 +20,33 @@ ZigzagTracker zigzag_tracker_new(double deviation, std::int64_t depth) {
     ZigzagTracker t;
     t.half = std::size_t(std::max<std::int64_t>(depth / 2, 1));
     const std::size_t span = 2 * t.half + 1;
-    t.highs = window_new(span);
-    t.lows = window_new(span);
-    t.volumes = window_new(span);
+    t.highs = NewestRun(span);
+    t.lows = NewestRun(span);
+    t.volumes = NewestRun(span);
     t.deviation = deviation;
     return t;
 }
 
 namespace {
 
-bool pivot_test(const RollingWindow& w, std::size_t h, bool highs, double& value) {
-    const double c = window_get(w, h);
-    if (std::isnan(c)) return false;
-    const double oldest = window_get(w, 2 * h);
-    if (std::isnan(oldest) || !(highs ? oldest < c : oldest > c)) return false;
-    for (std::size_t k = h + 1; k <= 2 * h - 1; ++k) {
-        const double v = window_get(w, k);
-        if (!std::isnan(v) && !(highs ? v < c : v > c)) return false;
-    }
-    for (std::size_t k = 0; k < h; ++k) {
-        const double v = window_get(w, k);
-        if (!std::isnan(v) && !(highs ? v <= c : v >= c)) return false;
+// Whether the middle one of the 2h + 1 values of `w` (oldest first) is a
+// pivot: the oldest value is held, the values before the middle one are all
+// beyond it (below a high) and those after it none beyond it, NaN ones passed
+// over. The sides are compared from the middle outward, a few values at a
+// time without a branch: a candidate is nearly always beaten near itself.
+template <bool Highs>
+bool pivot_test(const double* w, std::size_t h, double& value) {
+    const double c = w[h];
+    if (std::isnan(c) || std::isnan(w[0])) return false;
+    for (std::size_t from = 1; from <= h; from += 4) {
+        const std::size_t to = std::min(from + 4, h + 1);
+        bool beaten = false;
+        for (std::size_t k = from; k < to; ++k) {
+            const double before = w[h - k];
+            const double after = w[h + k];
+            beaten |= Highs ? (before >= c) | (after > c) : (before <= c) | (after < c);
+        }
+        if (beaten) return false;
     }
     value = c;
     return true;
@@ -74,26 +80,27 @@ void accept_pivot(ZigzagTracker& t, std::int64_t c, double price, bool is_high, 
 }  // namespace
 
 void zigzag_tracker_update(ZigzagTracker& t, std::int64_t bar_index, const Bar& bar) {
-    window_push(t.highs, bar.high);
-    window_push(t.lows, bar.low);
-    window_push(t.volumes, bar.volume);
+    t.highs.push(bar.high);
+    t.lows.push(bar.low);
+    t.volumes.push(bar.volume);
     t.leg_volume += bar.volume;
     const std::size_t h = t.half;
-    if (t.highs.len < 2 * h + 1) return;
-    // The volume since the candidate, summed only for a bar that has a pivot.
+    if (t.highs.pushes < 2 * h + 1) return;
+    // The volume since the candidate (the newest h bars', newest first),
+    // summed only for a bar that has a pivot.
     auto after = [&t, h] {
+        const double* newest = t.volumes.oldest_first() + 2 * h;
         double sum = 0.0;
-        const std::size_t held = std::min(h, t.volumes.len);
-        for (std::size_t k = 0; k < held; ++k) {
-            const double v = window_get(t.volumes, k);
+        for (std::size_t k = 0; k < h; ++k) {
+            const double v = newest[-std::ptrdiff_t(k)];
             if (!std::isnan(v)) sum += v;
         }
         return sum;
     };
     const std::int64_t c = bar_index - std::int64_t(h);
     double price = 0.0;
-    if (pivot_test(t.highs, h, true, price)) accept_pivot(t, c, price, true, after());
-    if (pivot_test(t.lows, h, false, price)) accept_pivot(t, c, price, false, after());
+    if (pivot_test<true>(t.highs.oldest_first(), h, price)) accept_pivot(t, c, price, true, after());
+    if (pivot_test<false>(t.lows.oldest_first(), h, price)) accept_pivot(t, c, price, false, after());
 }
 
 // ---------------------------------------------------------------------------
