@@ -29,29 +29,6 @@ ZigzagTracker zigzag_tracker_new(double deviation, std::int64_t depth) {
 
 namespace {
 
-// Whether the middle one of the 2h + 1 values of `w` (oldest first) is a
-// pivot: the oldest value is held, the values before the middle one are all
-// beyond it (below a high) and those after it none beyond it, NaN ones passed
-// over. The sides are compared from the middle outward, a few values at a
-// time without a branch: a candidate is nearly always beaten near itself.
-template <bool Highs>
-bool pivot_test(const double* w, std::size_t h, double& value) {
-    const double c = w[h];
-    if (std::isnan(c) || std::isnan(w[0])) return false;
-    for (std::size_t from = 1; from <= h; from += 4) {
-        const std::size_t to = std::min(from + 4, h + 1);
-        bool beaten = false;
-        for (std::size_t k = from; k < to; ++k) {
-            const double before = w[h - k];
-            const double after = w[h + k];
-            beaten |= Highs ? (before >= c) | (after > c) : (before <= c) | (after < c);
-        }
-        if (beaten) return false;
-    }
-    value = c;
-    return true;
-}
-
 void accept_pivot(ZigzagTracker& t, std::int64_t c, double price, bool is_high, double after_volume) {
     double v = t.leg_volume - after_volume;
     v = std::isnan(v) ? 0.0 : std::max(v, 0.0);
@@ -98,9 +75,13 @@ void zigzag_tracker_update(ZigzagTracker& t, std::int64_t bar_index, const Bar& 
         return sum;
     };
     const std::int64_t c = bar_index - std::int64_t(h);
-    double price = 0.0;
-    if (pivot_test<true>(t.highs.oldest_first(), h, price)) accept_pivot(t, c, price, true, after());
-    if (pivot_test<false>(t.lows.oldest_first(), h, price)) accept_pivot(t, c, price, false, after());
+    // A pivot's oldest side holds its oldest value.
+    const double* highs = t.highs.oldest_first();
+    const double* lows = t.lows.oldest_first();
+    if (!std::isnan(highs[h]) && !std::isnan(highs[0]) && tops_sides<true>(highs, h, h))
+        accept_pivot(t, c, highs[h], true, after());
+    if (!std::isnan(lows[h]) && !std::isnan(lows[0]) && tops_sides<false>(lows, h, h))
+        accept_pivot(t, c, lows[h], false, after());
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "series/builtins/pivot_run.hpp"
 #include "series/drawing_output.hpp"
 #include "series/study.hpp"
 #include "series/ta.hpp"
@@ -19,25 +20,6 @@ struct ZigzagPivot {
     double price = 0.0;
     double leg_volume = 0.0;
     bool is_high = false;
-};
-
-// The newest `span` values of a series, each kept twice over so that they
-// read oldest first in one run, whatever the slot of the newest.
-struct NewestRun {
-    std::vector<double> slots;  // 2 * span
-    std::size_t span = 1;
-    std::size_t at = 0;  // the slot of the next value
-    std::uint64_t pushes = 0;
-
-    explicit NewestRun(std::size_t n = 1) : slots(2 * n, 0.0), span(n) {}
-    void push(double v) {
-        slots[at] = v;
-        slots[at + span] = v;
-        if (++at == span) at = 0;
-        ++pushes;
-    }
-    // The newest span values, oldest first, once as many were pushed.
-    const double* oldest_first() const { return slots.data() + at; }
 };
 
 // Confirmed turning points: a bar h bars back that tops (or bottoms) the h

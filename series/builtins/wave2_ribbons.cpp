@@ -15,6 +15,7 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
+#include "series/builtins/pivot_run.hpp"
 #include "series/builtins/wave2.hpp"
 #include "series/lanes.hpp"
 
@@ -215,50 +216,25 @@ private:
     WindowAhead ahead_;  // the four sums of the bars ahead
 };
 
-// A pivot is a value beyond every one on its left and none beyond it on its
-// right (pivot_value): beyond the left side's extreme and not behind the
-// right side's, which are the extremes of the newest `left` bars right + 1
-// bars ago and of the newest `right` bars now.
 class PivotsHlStudy final : public ValueStudy<PivotsHlStudy> {
 public:
     PivotsHlStudy(std::size_t left, std::size_t right)
-        : highs_(window_new(left + right + 1)),
-          lows_(window_new(left + right + 1)),
-          extremes_(left == right ? RollingHighLow{right} : RollingHighLow{right, left}),
-          left_highs_(window_new(right + 2)),
-          left_lows_(window_new(right + 2)),
-          left_(left),
-          right_(right),
-          left_window_(left == right ? 0 : 1) {}
+        : highs_(left + right + 1), lows_(left + right + 1), left_(left), right_(right) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(highs_, ctx.bar.high);
-        window_push(lows_, ctx.bar.low);
-        extremes_.push(ctx.bar.high, ctx.bar.low);
-        window_push(left_highs_, extremes_.high(left_window_));
-        window_push(left_lows_, extremes_.low(left_window_));
-        if (highs_.push_count < left_ + right_ + 1) {
-            out.values[0] = out.values[1] = kNaN;
-            return;
-        }
-        const double left_high = window_get(left_highs_, right_ + 1);
-        const double left_low = window_get(left_lows_, right_ + 1);
-        const double high = window_get(highs_, right_);
-        const double low = window_get(lows_, right_);
-        // NaN extremes (no values on a side) compare false, as no value there.
-        out.values[0] = left_high >= high || extremes_.high(0) > high ? kNaN : high;
-        out.values[1] = left_low <= low || extremes_.low(0) < low ? kNaN : low;
-    }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        extremes_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+        highs_.push(ctx.bar.high);
+        lows_.push(ctx.bar.low);
+        out.values[0] = out.values[1] = kNaN;
+        if (highs_.pushes < left_ + right_ + 1) return;
+        // As pivot_value over windows of the same values.
+        const double* highs = highs_.oldest_first();
+        const double* lows = lows_.oldest_first();
+        if (!std::isnan(highs[left_]) && tops_sides<true>(highs, left_, right_)) out.values[0] = highs[left_];
+        if (!std::isnan(lows[left_]) && tops_sides<false>(lows, left_, right_)) out.values[1] = lows[left_];
     }
 
 private:
-    RollingWindow highs_, lows_;
-    RollingHighLow extremes_;               // of the newest `right` bars, and `left` (the same when equal)
-    RollingWindow left_highs_, left_lows_;  // the newest `left` bars' extremes, bar by bar
+    NewestRun highs_, lows_;
     std::size_t left_, right_;
-    std::size_t left_window_;  // the window of extremes_ that is `left` long
 };
 
 #if defined(__x86_64__)
