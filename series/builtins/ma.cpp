@@ -179,8 +179,14 @@ void average_look_ahead(const AverageState& state, AverageAhead& ahead, const do
         sma_look_ahead(v->pv, ahead.first, count, [&](std::size_t j) { return values[j] * volumes[j]; });
         sma_look_ahead(v->vol, ahead.second, count, [&](std::size_t j) { return volumes[j]; });
     } else if (const auto* h = std::get_if<HmaState>(&state)) {
-        wma_look_ahead(h->half, ahead.first, count, value);
-        wma_look_ahead(h->full, ahead.second, count, value);
+        // The three averages are worked out ahead together whatever their
+        // lengths: the root's waits on the other two, so a short one left to
+        // the steps would hold the chain up however long the others are.
+        auto wma_ahead_of = [&](const WmaState& w, WindowAhead& a, auto&& next) {
+            if (w.window.max_len == w.length && a.start(w.window, count, 1, next)) wma_ahead(a);
+        };
+        wma_ahead_of(h->half, ahead.first, value);
+        wma_ahead_of(h->full, ahead.second, value);
         // The root averages what the two give; known ahead only where both are.
         if (ahead.first.count() != count || ahead.second.count() != count) {
             ahead.third.drop();
@@ -190,8 +196,8 @@ void average_look_ahead(const AverageState& state, AverageAhead& ahead, const do
         const double* full = ahead.second.results();
         const double half_div = wma_divisor(h->half.length);
         const double full_div = wma_divisor(h->full.length);
-        wma_look_ahead(h->root, ahead.third, count,
-                       [&](std::size_t j) { return hma_raw(half[j] / half_div, full[j] / full_div); });
+        wma_ahead_of(h->root, ahead.third,
+                     [&](std::size_t j) { return hma_raw(half[j] / half_div, full[j] / full_div); });
     }
 }
 

@@ -233,6 +233,9 @@ TEST(Wave2Rows, RowsWorkedOutAheadGiveTheirPlainSteps) {
         {"ckstop", inputs({{"p", std::int64_t{3}}, {"q", std::int64_t{20}}})},
         {"pivots_hl", {}},
         {"pivots_hl", inputs({{"left", std::int64_t{2}}, {"right", std::int64_t{7}}})},
+        {"hma", {}},
+        {"hma", inputs({{"length", std::int64_t{2}}})},
+        {"hma", inputs({{"length", std::int64_t{50}}})},
     };
     for (const auto& c : cases) {
         const auto want = stepped_alone(c.id, c.in, bars);
