@@ -241,42 +241,80 @@ private:
 // Processors with AVX2 take four of the rank correlation's values at a time.
 const bool kRciFourWide = lanes::processor_has_avx2();
 
-// The loop of RciStudy::rci below over the values from p on, four at a time
-// while four are left before `at`: the same integer counts and squares, so
-// the same exact sums. Gives the count of values above or equal to x (twice
-// for above, negated) and adds the squares to `squares`.
-[[gnu::target("avx2")]] std::int64_t rci_four_wide(const double* v, std::int32_t* twice_rank, double x, double leaving,
-                                                   std::size_t at, std::size_t& p, std::int64_t& squares) {
+// The loop of RciStudy::rci below over the values v[p] to v[to - 1], for K
+// lengths at once whose windows all hold them: each value's comparisons
+// with the newest value x are made once for all, those with each length's
+// leaving value and its rank once per length. Four at a time while four are
+// left, then one by one: the same integer counts and squares as the loop of
+// each length on its own, so the same exact sums. Adds the squares of each
+// length to `squares` and gives the count of values above or equal to x
+// (twice for above).
+template <std::size_t K>
+[[gnu::target("avx2")]] std::int64_t rci_shared_run(const double* v, std::int32_t* const* twice_ranks,
+                                                    const double* leavings, double x, std::size_t at, std::size_t p,
+                                                    std::size_t to, std::int64_t* squares) {
     const __m256d xs = _mm256_set1_pd(x);
-    const __m256d leavings = _mm256_set1_pd(leaving);
+    __m256d leaving[K];
+    __m256d four_squares[K];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        leaving[k] = _mm256_set1_pd(leavings[k]);
+        four_squares[k] = _mm256_setzero_pd();
+    }
     const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     __m256i minus_new = _mm256_setzero_si256();
-    __m256d four_squares = _mm256_setzero_pd();
-    for (; p + 4 <= at; p += 4) {
+    const std::int32_t first_time_rank = std::int32_t(2 * (at - p + 1));
+    __m128i time_ranks = _mm_setr_epi32(first_time_rank, first_time_rank - 2, first_time_rank - 4, first_time_rank - 6);
+    const __m128i eight = _mm_set1_epi32(8);
+    for (; p + 4 <= to; p += 4) {
         const __m256d y = _mm256_loadu_pd(v + p);
+        // A comparison gives -1 where it holds: these are the counts negated.
         const __m256i x_above = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_GT_OQ));
         const __m256i x_equal = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_EQ_OQ));
         const __m256i x_below = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_LT_OQ));
-        const __m256i gone_above = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_GT_OQ));
-        const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_EQ_OQ));
-        const __m256i change = _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal),
-                                                _mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal));
+        const __m256i x_rise = _mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal);
         minus_new = _mm256_add_epi64(minus_new, _mm256_add_epi64(_mm256_add_epi64(x_below, x_below), x_equal));
-        const __m128i change32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(change, low_halves));
-        __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
-        ranks = _mm_add_epi32(ranks, change32);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
-        const std::int32_t time_rank = std::int32_t(2 * (at - p + 1));
-        const __m128i time_ranks = _mm_setr_epi32(time_rank, time_rank - 2, time_rank - 4, time_rank - 6);
-        const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(ranks, time_ranks));
-        four_squares = _mm256_add_pd(four_squares, _mm256_mul_pd(d, d));
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            const __m256i gone_above = _mm256_castpd_si256(_mm256_cmp_pd(leaving[k], y, _CMP_GT_OQ));
+            const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leaving[k], y, _CMP_EQ_OQ));
+            const __m256i change =
+                _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal), x_rise);
+            const __m128i change32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(change, low_halves));
+            std::int32_t* twice_rank = twice_ranks[k];
+            __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
+            ranks = _mm_add_epi32(ranks, change32);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
+            const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(ranks, time_ranks));
+            four_squares[k] = _mm256_add_pd(four_squares[k], _mm256_mul_pd(d, d));
+        }
+        time_ranks = _mm_sub_epi32(time_ranks, eight);
     }
     alignas(32) std::int64_t news[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(news), minus_new);
-    alignas(32) double sums[4];
-    _mm256_store_pd(sums, four_squares);
-    squares += std::int64_t(sums[0]) + std::int64_t(sums[1]) + std::int64_t(sums[2]) + std::int64_t(sums[3]);
-    return news[0] + news[1] + news[2] + news[3];
+    std::int64_t above_or_equal = -(news[0] + news[1] + news[2] + news[3]);
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        // Every square is an integer and so is their sum, well below 2^53:
+        // summed as doubles they are exact, as the integer sum is.
+        alignas(32) double sums[4];
+        _mm256_store_pd(sums, four_squares[k]);
+        squares[k] += std::int64_t(sums[0]) + std::int64_t(sums[1]) + std::int64_t(sums[2]) + std::int64_t(sums[3]);
+    }
+    for (; p < to; ++p) {
+        const double y = v[p];
+        const std::int32_t rise = std::int32_t(2 * (x > y) + (x == y));
+        above_or_equal += 2 * (y > x) + (y == x);
+        const std::int64_t time_rank = std::int64_t(2 * (at - p + 1));
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            std::int32_t& r = twice_ranks[k][p];
+            r += rise - std::int32_t(2 * (leavings[k] > y) + (leavings[k] == y));
+            const std::int64_t d = std::int64_t(r) - time_rank;
+            squares[k] += d * d;
+        }
+    }
+    return above_or_equal;
 }
 #endif
 
@@ -286,6 +324,9 @@ public:
         : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)), source_(source) {
         values_.assign(2 * max_len_, 0.0);
         ranks_.assign(lengths_.size(), std::vector<std::int32_t>(values_.size(), 0));
+        for (std::size_t k = 0; k < lengths_.size(); ++k) longest_first_.push_back(k);
+        std::stable_sort(longest_first_.begin(), longest_first_.end(),
+                         [&](std::size_t a, std::size_t b) { return lengths_[a] > lengths_[b]; });
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
@@ -296,6 +337,12 @@ public:
         ++end_;
         ++pushes_;
         if (std::isnan(x)) last_nan_ = seq + 1;
+#if defined(__x86_64__)
+        if (kRciFourWide && lengths_.size() > 1 && lengths_.size() <= 3) {
+            rci_together(at, seq, out);
+            return;
+        }
+#endif
         for (std::size_t k = 0; k < lengths_.size(); ++k) out.values[k] = rci(k, at, seq);
     }
 
@@ -320,16 +367,17 @@ private:
         std::int32_t* twice_rank = ranks_[k].data();
         const double* v = values_.data();
         const double x = v[at];
-        const std::size_t held = std::size_t(std::min<std::uint64_t>(seq, n));
-        const bool full = held == n;
-        const double leaving = full ? v[at - n] : kNaN;
-        const std::size_t first = full ? at - n + 1 : at - held;
+        const std::size_t first = window_first(n, at, seq);
+        const double leaving = leaving_of(n, at, seq);
         std::int32_t twice_new = 2;
         std::int64_t squares = 0;
-        std::size_t p = first;
 #if defined(__x86_64__)
-        if (kRciFourWide) twice_new -= std::int32_t(rci_four_wide(v, twice_rank, x, leaving, at, p, squares));
+        if (kRciFourWide) {
+            twice_new += std::int32_t(rci_shared_run<1>(v, &twice_rank, &leaving, x, at, first, at, &squares));
+            return finish(k, at, seq, twice_new, squares);
+        }
 #endif
+        std::size_t p = first;
 #if defined(__SSE2__)
         // Two values at a time. A comparison gives -1 where it holds, so the
         // counts below are those of the loop after, negated. Every square is
@@ -372,7 +420,24 @@ private:
             const std::int64_t d = std::int64_t(twice_rank[p]) - std::int64_t(2 * (at - p + 1));
             squares += d * d;
         }
-        twice_rank[at] = twice_new;
+        return finish(k, at, seq, twice_new, squares);
+    }
+
+    // The first value of the window of n ending at `at` (the newest, push
+    // number seq), and the value that left it with this push (NaN for none).
+    std::size_t window_first(std::size_t n, std::size_t at, std::uint64_t seq) const {
+        const std::size_t held = std::size_t(std::min<std::uint64_t>(seq, n));
+        return held == n ? at - n + 1 : at - held;
+    }
+    double leaving_of(std::size_t n, std::size_t at, std::uint64_t seq) const {
+        return seq >= n ? values_[at - n] : kNaN;
+    }
+
+    // Length k's value from the newest value's twice rank and the sum of the
+    // squares of the others' differences.
+    double finish(std::size_t k, std::size_t at, std::uint64_t seq, std::int32_t twice_new, std::int64_t squares) {
+        const std::size_t n = lengths_[k];
+        ranks_[k][at] = twice_new;
         squares += std::int64_t(twice_new - 2) * std::int64_t(twice_new - 2);
         if (seq + 1 < n || n == 1) return kNaN;
         const std::uint64_t oldest = seq + 1 - n;
@@ -382,8 +447,49 @@ private:
         return (1.0 - 6.0 * s / ((dn * dn - 1.0) * dn)) * 100.0;
     }
 
+#if defined(__x86_64__)
+    // rci for every length in one pass over the values: the windows end
+    // together, so the longest's values from the next one's first on are in
+    // both, and so on; each run between two firsts takes the lengths whose
+    // windows hold it.
+    void rci_together(std::size_t at, std::uint64_t seq, StepOutputs& out) {
+        constexpr std::size_t kMost = 3;
+        const std::size_t count = lengths_.size();
+        const double* v = values_.data();
+        const double x = v[at];
+        std::array<std::size_t, kMost> firsts{};
+        std::array<double, kMost> leavings{};
+        std::array<std::int32_t*, kMost> ranks{};
+        std::array<std::int64_t, kMost> squares{};
+        std::array<std::int64_t, kMost> counts{};  // above or equal to x, in each run
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t n = lengths_[longest_first_[i]];
+            firsts[i] = window_first(n, at, seq);
+            leavings[i] = leaving_of(n, at, seq);
+            ranks[i] = ranks_[longest_first_[i]].data();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t from = firsts[i];
+            const std::size_t to = i + 1 < count ? firsts[i + 1] : at;
+            if (i == 0)
+                counts[i] = rci_shared_run<1>(v, ranks.data(), leavings.data(), x, at, from, to, squares.data());
+            if (i == 1)
+                counts[i] = rci_shared_run<2>(v, ranks.data(), leavings.data(), x, at, from, to, squares.data());
+            if (i == 2)
+                counts[i] = rci_shared_run<3>(v, ranks.data(), leavings.data(), x, at, from, to, squares.data());
+        }
+        std::int64_t above_or_equal = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            above_or_equal += counts[i];
+            const std::size_t k = longest_first_[i];
+            out.values[k] = finish(k, at, seq, std::int32_t(2 + above_or_equal), squares[i]);
+        }
+    }
+#endif
+
     std::size_t max_len_;
     std::vector<std::size_t> lengths_;
+    std::vector<std::size_t> longest_first_;  // the lengths' places, longest first (equal ones in order)
     Source source_;
     // The newest values, oldest first, in [end_ - min(pushes_, max_len_), end_).
     std::vector<double> values_;

@@ -143,20 +143,24 @@ TEST(Wave2Rows, RankCorrelationRibbonMatchesPairwiseDefinition) {
         prices.push_back(double((seed >> 33) % 7));  // many ties
     }
     prices[120] = NAN;
-    const auto ribbon = run_study(
-        "rci_ribbon", inputs({{"short", std::int64_t{5}}, {"middle", std::int64_t{12}}, {"long", std::int64_t{40}}}),
-        close_bars(prices));
-    const std::size_t lengths[] = {5, 12, 40};
-    for (std::size_t p = 0; p < 3; ++p) {
-        const std::size_t n = lengths[p];
-        for (std::size_t i = 0; i < prices.size(); ++i) {
-            double want = NAN;
-            if (i + 1 >= n) {
-                std::vector<double> window;
-                for (std::size_t k = 0; k < n; ++k) window.push_back(prices[i - k]);
-                want = pairwise_rci(window);
+    // The lengths in any order, equal ones, and short ones.
+    const std::array<std::int64_t, 3> cases[] = {{5, 12, 40}, {40, 12, 5}, {7, 7, 30}, {2, 3, 2}, {50, 10, 30}};
+    for (const auto& lengths : cases) {
+        const auto ribbon =
+            run_study("rci_ribbon", inputs({{"short", lengths[0]}, {"middle", lengths[1]}, {"long", lengths[2]}}),
+                      close_bars(prices));
+        for (std::size_t p = 0; p < 3; ++p) {
+            const std::size_t n = std::size_t(lengths[p]);
+            for (std::size_t i = 0; i < prices.size(); ++i) {
+                double want = NAN;
+                if (i + 1 >= n) {
+                    std::vector<double> window;
+                    for (std::size_t k = 0; k < n; ++k) window.push_back(prices[i - k]);
+                    want = pairwise_rci(window);
+                }
+                ASSERT_TRUE(orv::test::same_value(ribbon.outputs.values[p][i], want))
+                    << lengths[0] << "," << lengths[1] << "," << lengths[2] << ": " << n << " at " << i;
             }
-            EXPECT_TRUE(orv::test::same_value(ribbon.outputs.values[p][i], want)) << n << " at " << i;
         }
     }
 }
