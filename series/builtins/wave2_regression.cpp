@@ -103,12 +103,16 @@ public:
             lanes::scatter(ahead_.results() + 2 * j + 1, 2, se);
         });
         if (!bands_) return;
+        // The smoothing averages are short, but with the line and its error
+        // known ahead their sums are too, side by side, at a few operations a bar.
         const double* r = ahead_.results();
-        sma_look_ahead(bands_->middle, middle_ahead_, count, [&](std::size_t j) { return r[2 * j]; });
-        sma_look_ahead(bands_->upper, upper_ahead_, count,
-                       [&](std::size_t j) { return upper_of(r[2 * j], r[2 * j + 1]); });
-        sma_look_ahead(bands_->lower, lower_ahead_, count,
-                       [&](std::size_t j) { return lower_of(r[2 * j], r[2 * j + 1]); });
+        auto smooth_ahead = [&](const SmaState& sma, WindowAhead& a, auto&& next) {
+            const std::size_t length = sma.length;
+            if (sma.window.max_len == length && a.start(sma.window, count, 1, next)) sums_ahead(a, &length, 1);
+        };
+        smooth_ahead(bands_->middle, middle_ahead_, [&](std::size_t j) { return r[2 * j]; });
+        smooth_ahead(bands_->upper, upper_ahead_, [&](std::size_t j) { return upper_of(r[2 * j], r[2 * j + 1]); });
+        smooth_ahead(bands_->lower, lower_ahead_, [&](std::size_t j) { return lower_of(r[2 * j], r[2 * j + 1]); });
     }
 
 private:
