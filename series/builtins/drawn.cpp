@@ -489,13 +489,17 @@ public:
     void step(const BarCtx& ctx, StepOutputs&) override {
         if (timeframe == "Auto") resolve_auto(ctx);
         const Bar& b = ctx.bar;
-        const auto [S, E] = period_of(timeframe, b.time);
+        // The periods of dated instants follow one another, so a bar within
+        // the current one's is in it without working the period out again.
+        const bool within = current && has_civil_date(b.time) && b.time >= current->start && b.time < current_end_;
+        const auto [S, E] = within ? std::pair{current->start, current_end_} : period_of(timeframe, b.time);
         if (current && current->start == S) {
             current->high = nan_max(current->high, b.high);
             current->low = nan_min(current->low, b.low);
             current->close = b.close;
             return;
         }
+        current_end_ = E;
         if (current) {
             periods.push_back(PivotPeriod{
                 S, E, pivot_levels(type, current->open, current->high, current->low, current->close, b.open)});
@@ -530,6 +534,8 @@ public:
     }
 
 private:
+    std::int64_t current_end_ = 0;  // where the current period ends
+
     void resolve_auto(const BarCtx& ctx) {
         if (ctx.tf_unit == TimeUnit::Month) {
             timeframe = "Yearly";

@@ -263,6 +263,18 @@ TEST(PivotRows, AutoTimeframeAndPeriods) {
                   std::vector<Bar>{Bar{utc_ms(2024, 3, 31), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 4, 1), 1, 2, 0, 1, 1}});
     EXPECT_EQ(quarterly.drawings->lines[0].x1, utc_ms(2024, 4, 1));
     EXPECT_EQ(quarterly.drawings->lines[0].x2, utc_ms(2024, 7, 1));
+    // A bar back in time starts the period it falls in, as does the next one
+    // in the period before it.
+    const auto back_in_time =
+        run_study("pivots_std", inputs({{"tf", std::string("Weekly")}, {"back", std::int64_t{3}}}),
+                  std::vector<Bar>{Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 1, 10), 1, 3, 0, 1, 1},
+                                   Bar{utc_ms(2024, 1, 7), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 1, 9), 1, 2, 0, 1, 1}});
+    ASSERT_TRUE(back_in_time.drawings);
+    ASSERT_EQ(back_in_time.drawings->lines.size(), 22u);
+    EXPECT_EQ(back_in_time.drawings->lines[0].x1, utc_ms(2024, 1, 1));
+    EXPECT_EQ(back_in_time.drawings->lines[0].y1, (3 + 0 + 1) / 3.0);  // the week of the 8th and 10th
+    EXPECT_EQ(back_in_time.drawings->lines[11].x1, utc_ms(2024, 1, 8));
+    EXPECT_EQ(back_in_time.drawings->lines[11].y1, (2 + 0 + 1) / 3.0);  // the 7th alone
     // The first period draws nothing.
     EXPECT_FALSE(run_study("pivots_std", {}, std::vector<Bar>{Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}}, 1, TimeUnit::Day)
                      .drawings);
