@@ -434,6 +434,32 @@ TEST(Wave2Rows, Fractals) {
     EXPECT_TRUE(std::isnan(f.outputs.values[1][3]));
     const auto tie = run_study("fractals", {}, close_bars({1, 2, 5, 5, 1}));
     EXPECT_TRUE(std::isnan(tie.outputs.values[1][4]));
+
+    // The rule bar by bar, on bars with gaps (a missing neighbour spoils a
+    // fractal) and ties, at several periods.
+    const auto awkward = awkward_bars(1200);
+    for (const std::int64_t n : {2, 3, 7}) {
+        const auto got = run_study("fractals", inputs({{"n", n}}), awkward).outputs.values;
+        const std::size_t m = std::size_t(n);
+        std::size_t marks = 0;
+        for (std::size_t i = 0; i < awkward.size(); ++i) {
+            double up = NAN, down = NAN;
+            if (i >= 2 * m) {
+                bool u = true, d = true;
+                for (std::size_t k = i - 2 * m; k <= i; ++k) {
+                    if (k == i - m) continue;
+                    u = u && awkward[i - m].high > awkward[k].high;
+                    d = d && awkward[i - m].low < awkward[k].low;
+                }
+                if (u) up = 1.0;
+                if (d) down = 1.0;
+            }
+            marks += std::size_t(!std::isnan(up)) + std::size_t(!std::isnan(down));
+            ASSERT_TRUE(orv::test::same_value(got[1][i], up)) << n << " up at " << i;
+            ASSERT_TRUE(orv::test::same_value(got[0][i], down)) << n << " down at " << i;
+        }
+        EXPECT_GT(marks, 20u) << n;
+    }
 }
 
 }  // namespace
