@@ -140,7 +140,12 @@ private:
 
 class CkstopStudy final : public ValueStudy<CkstopStudy> {
 public:
-    CkstopStudy(std::size_t p, double x, std::size_t q) : high_low_({p}), atr_(atr_new(p)), stops_({q}), x_(x) {}
+    CkstopStudy(std::size_t p, double x, std::size_t q)
+        : high_low_({p}),
+          atr_(atr_new(p)),
+          stop_short_(extreme_new(q, true)),
+          stop_long_(extreme_new(q, false)),
+          x_(x) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double a = atr_update(atr_, b.high, b.low, b.close);
@@ -149,9 +154,8 @@ public:
         const double ll = high_low_.low(0);
         const double first_short = hh - x_ * a;
         const double first_long = ll + x_ * a;
-        stops_.push(first_short, first_long);
-        out.values[1] = stops_.high(0);
-        out.values[0] = stops_.low(0);
+        out.values[1] = extreme_update(stop_short_, first_short).value;
+        out.values[0] = extreme_update(stop_long_, first_long).value;
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
         high_low_.look_ahead(
@@ -161,9 +165,7 @@ public:
 private:
     RollingHighLow high_low_;
     AtrState atr_;
-    // The highest first short stop and the lowest first long one; their
-    // values ahead are not known, so each bar scans the few of its window.
-    RollingHighLow stops_;
+    ExtremeState stop_short_, stop_long_;
     double x_;
 };
 
