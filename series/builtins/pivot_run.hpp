@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -57,16 +60,26 @@ template <bool Highs>
 bool tops_sides(const double* w, std::size_t left, std::size_t right) {
     const double* c = w + left;
     const std::size_t both = std::min(left, right);
-    for (std::size_t from = 1; from <= both; from += 4) {
-        const std::size_t to = std::min(from + 4, both + 1);
-        bool beaten = false;
-        for (std::size_t k = from; k < to; ++k) {
-            const double before = c[-std::ptrdiff_t(k)];
-            const double after = c[k];
-            beaten |= Highs ? (before >= *c) | (after > *c) : (before <= *c) | (after < *c);
-        }
-        if (beaten) return false;
+    // Four on each side at a time, two to a register.
+    const lanes::Pair cs = {*c, *c};
+    std::size_t from = 1;
+    for (; from + 3 <= both; from += 4) {
+        lanes::Pair b0, b1, a0, a1;
+        std::memcpy(&b0, c - from - 3, sizeof b0);
+        std::memcpy(&b1, c - from - 1, sizeof b1);
+        std::memcpy(&a0, c + from, sizeof a0);
+        std::memcpy(&a1, c + from + 2, sizeof a1);
+        const lanes::PairMask beaten =
+            Highs ? (b0 >= cs) | (b1 >= cs) | (a0 > cs) | (a1 > cs) : (b0 <= cs) | (b1 <= cs) | (a0 < cs) | (a1 < cs);
+        if ((beaten[0] | beaten[1]) != 0) return false;
     }
+    bool beaten = false;
+    for (std::size_t k = from; k <= both; ++k) {
+        const double before = c[-std::ptrdiff_t(k)];
+        const double after = c[k];
+        beaten |= Highs ? (before >= *c) | (after > *c) : (before <= *c) | (after < *c);
+    }
+    if (beaten) return false;
     if (left > both && detail::any_beyond<Highs>(c - both, left - both, -1, *c, true)) return false;
     if (right > both && detail::any_beyond<Highs>(c + both, right - both, 1, *c, false)) return false;
     return true;

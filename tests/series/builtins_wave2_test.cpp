@@ -200,6 +200,13 @@ std::vector<Bar> awkward_bars(std::size_t n) {
     }
     for (std::size_t i = 600; i < 640 && i < n; ++i) bars[i] = Bar{bars[i].time, 2.0, 2.0, 2.0, 2.0, 10.0};
     if (n > 700) bars[700].open = bars[700].close = -0.0;
+    // Twin peaks and troughs one to four bars apart.
+    for (std::size_t apart = 1; apart <= 4; ++apart) {
+        const std::size_t at = 800 + 40 * apart;
+        if (at + 20 >= n) break;
+        bars[at].high = bars[at + apart].high = 9000.0;
+        bars[at + 20].low = bars[at + 20 + apart].low = 0.125;
+    }
     return bars;
 }
 

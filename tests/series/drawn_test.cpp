@@ -106,14 +106,16 @@ TEST(ZigzagRows, TrackerFollowsTheTurningPointRule) {
         if (i % 17 == 4 && i >= 2) bars[i].low = bars[i - 2].low;
     }
     for (std::size_t i = 600; i < 640; ++i) bars[i] = Bar{bars[i].time, 2.0, 2.0, 2.0, 2.0, 10.0};
-    // Twin peaks and twin troughs two bars apart, a reversal between them.
-    for (const std::size_t at : {300, 1000}) {
-        bars[at].high = bars[at + 2].high = 5000.0;
-        bars[at + 1].low = 0.25;
-    }
-    for (const std::size_t at : {900, 1200}) {
-        bars[at].low = bars[at + 2].low = 0.5;
-        bars[at + 1].high = 9000.0;
+    // Twin peaks and twin troughs two to four bars apart, a reversal between them.
+    for (std::size_t apart = 2; apart <= 4; ++apart) {
+        for (const std::size_t at : {300 + apart, 1000 + 20 * apart}) {
+            bars[at].high = bars[at + apart].high = 5000.0;
+            bars[at + 1].low = 0.25;
+        }
+        for (const std::size_t at : {900 + 20 * apart, 1300 + 20 * apart}) {
+            bars[at].low = bars[at + apart].low = 0.5;
+            bars[at + 1].high = 9000.0;
+        }
     }
     const struct {
         double deviation;
