@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,19 +26,12 @@ using namespace rows;
 
 double pivot_value(const RollingWindow& w, std::size_t left, std::size_t right, bool highs) {
     if (w.push_count < left + right + 1 || w.len <= right) return kNaN;
-    const double c = window_get(w, right);
+    // The candidate's sides oldest first, a value the window no longer holds missing.
+    std::vector<double> run(left + right + 1);
+    for (std::size_t k = 0; k < run.size(); ++k) run[k] = window_get(w, left + right - k);
+    const double c = run[left];
     if (std::isnan(c)) return kNaN;
-    for (std::size_t k = right + 1; k <= right + left; ++k) {
-        const double v = window_get(w, k);
-        if (std::isnan(v)) continue;
-        if (highs ? !(v < c) : !(v > c)) return kNaN;
-    }
-    for (std::size_t k = 0; k < right; ++k) {
-        const double v = window_get(w, k);
-        if (std::isnan(v)) continue;
-        if (highs ? !(v <= c) : !(v >= c)) return kNaN;
-    }
-    return c;
+    return (highs ? tops_sides<true>(run.data(), left, right) : tops_sides<false>(run.data(), left, right)) ? c : kNaN;
 }
 
 namespace {
@@ -227,7 +221,7 @@ public:
         lows_.push(ctx.bar.low);
         out.values[0] = out.values[1] = kNaN;
         if (highs_.pushes < left_ + right_ + 1) return;
-        // As pivot_value over windows of the same values.
+        // pivot_value's test, on the run.
         const double* highs = highs_.oldest_first();
         const double* lows = lows_.oldest_first();
         if (!std::isnan(highs[left_]) && tops_sides<true>(highs, left_, right_)) out.values[0] = highs[left_];

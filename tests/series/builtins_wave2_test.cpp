@@ -269,21 +269,36 @@ TEST(Wave2Rows, RowsWorkedOutAheadGiveTheirPlainSteps) {
     }
 }
 
-// The pivot marks are those of the window rule, bar by bar, whatever the
-// two sides' lengths and however many values are missing or tied.
+// The pivot rule spelled out: the candidate `right` values back, every value
+// of the `left` before it below it (above it, for a low) and none of the
+// `right` after it above it, missing values passed over.
+double pivot_by_rule(const std::vector<Bar>& bars, std::size_t i, std::size_t left, std::size_t right, bool highs) {
+    if (i < left + right) return NAN;
+    auto price = [&](std::size_t k) { return highs ? bars[k].high : bars[k].low; };
+    const double c = price(i - right);
+    if (std::isnan(c)) return NAN;
+    for (std::size_t k = i - right - left; k < i - right; ++k)
+        if (!std::isnan(price(k)) && !(highs ? price(k) < c : price(k) > c)) return NAN;
+    for (std::size_t k = i - right + 1; k <= i; ++k)
+        if (!std::isnan(price(k)) && !(highs ? price(k) <= c : price(k) >= c)) return NAN;
+    return c;
+}
+
+// The pivot marks are those of the rule, bar by bar, whatever the two sides'
+// lengths and however many values are missing or tied.
 TEST(Wave2Rows, PivotMarksFollowTheWindowRule) {
     const auto bars = awkward_bars(1200);
     const std::pair<std::int64_t, std::int64_t> sides[] = {{10, 10}, {1, 1}, {2, 7}, {7, 2}, {1, 30}};
     for (const auto& [left, right] : sides) {
         const auto got = run_study("pivots_hl", inputs({{"left", left}, {"right", right}}), bars).outputs.values;
         RollingWindow highs = window_new(std::size_t(left + right + 1));
-        RollingWindow lows = window_new(std::size_t(left + right + 1));
         std::size_t marks = 0;
         for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double high = pivot_by_rule(bars, i, std::size_t(left), std::size_t(right), true);
+            const double low = pivot_by_rule(bars, i, std::size_t(left), std::size_t(right), false);
             window_push(highs, bars[i].high);
-            window_push(lows, bars[i].low);
-            const double high = pivot_value(highs, std::size_t(left), std::size_t(right), true);
-            const double low = pivot_value(lows, std::size_t(left), std::size_t(right), false);
+            ASSERT_TRUE(orv::test::same_value(pivot_value(highs, std::size_t(left), std::size_t(right), true), high))
+                << left << "/" << right << " window rule at " << i;
             marks += std::size_t(!std::isnan(high)) + std::size_t(!std::isnan(low));
             ASSERT_TRUE(orv::test::same_value(got[0][i], high)) << left << "/" << right << " high at " << i;
             ASSERT_TRUE(orv::test::same_value(got[1][i], low)) << left << "/" << right << " low at " << i;
