@@ -72,6 +72,22 @@ private:
     double prev_close_ = kNaN;
 };
 
+// 1 where y is below x, else 0 (a NaN on either side is never below), lane
+// by lane (lanes.hpp).
+[[gnu::always_inline]] inline double one_if_below(double y, double x) { return y < x ? 1.0 : 0.0; }
+[[gnu::always_inline]] inline lanes::Pair one_if_below(lanes::Pair y, lanes::Pair x) {
+    const lanes::Pair one = {1.0, 1.0};
+    return lanes::Pair((y < x) & lanes::PairMask(one));
+}
+[[gnu::always_inline]] inline lanes::Lanes one_if_below(const lanes::Lanes& y, const lanes::Lanes& x) {
+    return lanes::Lanes{one_if_below(y.a, x.a), one_if_below(y.b, x.b), one_if_below(y.c, x.c), one_if_below(y.d, x.d)};
+}
+[[gnu::always_inline]] inline lanes::Lanes4 one_if_below(const lanes::Lanes4& y, const lanes::Lanes4& x) {
+    const lanes::QuadMask one = lanes::QuadMask(lanes::Quad{1.0, 1.0, 1.0, 1.0});
+    return lanes::Lanes4{lanes::Quad((y.a < x.a) & one), lanes::Quad((y.b < x.b) & one), lanes::Quad((y.c < x.c) & one),
+                         lanes::Quad((y.d < x.d) & one)};
+}
+
 class CrsiStudy final : public ValueStudy<CrsiStudy> {
 public:
     CrsiStudy(std::size_t lenrsi, std::size_t lenupdown, std::size_t lenroc)
@@ -92,26 +108,51 @@ public:
         }
         prev_close_ = c;
         const double rsi2 = rsi_update(streak_rsi_, streak_);
-        const double p = lag_update(lag_, c);
-        const double r = (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0;
+        const double r = roc_of(c, lag_update(lag_, c));
         window_push(roc_, r);
+        const double* below = ranks_ahead_.take(r);
         double rank = kNaN;
         if (!std::isnan(r) && roc_.push_count > n_) {
             // Connors' percent rank counts only the earlier values strictly
             // below; the newest is r itself, never below itself, so the count
             // can run over all of them.
-            rank = 100.0 * double(window_count_below(roc_, n_ + 1, r)) / double(n_);
+            rank = 100.0 * (below ? below[0] : double(window_count_below(roc_, n_ + 1, r))) / double(n_);
         }
         out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
     }
 
+    // The counts of the ranks of the bars ahead, side by side: each bar's
+    // rate of change against its window's, as window_count_below counts.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        rocs_.resize(count);
+        double prev = window_get(lag_.window, 0);
+        for (std::size_t j = 0; j < count; ++j) {
+            rocs_[j] = roc_of(bars[j].close, prev);
+            prev = bars[j].close;
+        }
+        if (!ahead_pays(n_ + 1) || !ranks_ahead_.start(roc_, count, 1, [&](std::size_t j) { return rocs_[j]; })) return;
+        const double* run = ranks_ahead_.run() + ranks_ahead_.kept();
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            using T = decltype(one);
+            const T x = lanes::load<T>(run + j);
+            T below = lanes::splat<T>(0.0);
+            for (std::size_t k = 0; k <= n_; ++k) below = below + one_if_below(lanes::load<T>(run + j - k), x);
+            lanes::scatter(ranks_ahead_.results() + j, 1, below);
+        });
+    }
+
 private:
+    // The rate of change from the previous close p, in percent.
+    static double roc_of(double c, double p) { return (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0; }
+
     RsiState price_rsi_, streak_rsi_;
     LagState lag_;
     RollingWindow roc_;
     double prev_close_ = kNaN;
     double streak_ = 0.0;
     std::size_t n_;
+    WindowAhead ranks_ahead_;   // how many of its window's values each bar ahead's rate is above
+    std::vector<double> rocs_;  // scratch: the rates of the bars ahead
 };
 
 // The newest four values of a series, newest first, for its swma4_of.
