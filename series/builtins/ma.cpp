@@ -185,6 +185,28 @@ void hamming_look_ahead(const HammingState& s, AverageAhead& ahead, const double
     });
 }
 
+// alma_update's weighted sum of each value ahead, in its order, side by side.
+void alma_look_ahead(const AlmaState& s, WindowAhead& a, const double* values, std::size_t count) {
+    const std::size_t n = s.n;
+    if (!ahead_pays(n) || s.window.max_len != n ||
+        !a.start(s.window, count, 1, [&](std::size_t j) { return values[j]; }))
+        return;
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* oldest = a.run() + j;
+        T sum = lanes::load<T>(oldest) * s.weights[0];
+        for (std::size_t i = 1; i < n; ++i) sum = sum + lanes::load<T>(oldest + i) * s.weights[i];
+        lanes::scatter(a.results() + j, 1, sum);
+    });
+}
+
+double alma_update(AlmaState& s, WindowAhead& a, double value) {
+    const double* r = a.take(value);
+    if (!r) return alma_update(s, value);
+    window_push(s.window, value);
+    return r[0] / s.weight_sum;
+}
+
 double hamming_step(HammingState& s, WindowAhead& a, double value) {
     if (!std::isfinite(value)) return kNaN;
     const double* r = a.take(value);
@@ -270,6 +292,8 @@ void average_look_ahead(const AverageState& state, AverageAhead& ahead, const do
         const double full_div = wma_divisor(h->full.length);
         wma_ahead_of(h->root, ahead.third,
                      [&](std::size_t j) { return hma_raw(half[j] / half_div, full[j] / full_div); });
+    } else if (const auto* al = std::get_if<AlmaState>(&state)) {
+        alma_look_ahead(*al, ahead.first, values, count);
     } else if (const auto* k = std::get_if<KamaState>(&state)) {
         kama_look_ahead(*k, ahead, values, count);
     } else if (const auto* m = std::get_if<HammingState>(&state)) {
@@ -288,6 +312,7 @@ double average_step(AverageState& state, AverageAhead& ahead, double value, doub
         const double full = wma_update(h->full, ahead.second, value);
         return wma_update(h->root, ahead.third, hma_raw(half, full));
     }
+    if (auto* al = std::get_if<AlmaState>(&state)) return alma_update(*al, ahead.first, value);
     if (auto* k = std::get_if<KamaState>(&state)) return kama_step(*k, ahead.first, value);
     if (auto* m = std::get_if<HammingState>(&state)) return hamming_step(*m, ahead.first, value);
     return average_step(state, value, volume);
