@@ -246,22 +246,22 @@ const bool kRciFourWide = lanes::processor_has_avx2();
 // length to `squares` and gives the count of values above or equal to x
 // (twice for above).
 template <std::size_t K>
-[[gnu::target("avx2")]] std::int64_t rci_shared_run(const double* v, std::int32_t* const* twice_ranks,
+[[gnu::target("avx2")]] std::int64_t rci_shared_run(const double* v, std::int64_t* const* twice_ranks,
                                                     const double* leavings, double x, std::size_t at, std::size_t p,
                                                     std::size_t to, std::int64_t* squares) {
     const __m256d xs = _mm256_set1_pd(x);
     __m256d leaving[K];
-    __m256d four_squares[K];
+    __m256i four_squares[K];
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < K; ++k) {
         leaving[k] = _mm256_set1_pd(leavings[k]);
-        four_squares[k] = _mm256_setzero_pd();
+        four_squares[k] = _mm256_setzero_si256();
     }
-    const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     __m256i minus_new = _mm256_setzero_si256();
-    const std::int32_t first_time_rank = std::int32_t(2 * (at - p + 1));
-    __m128i time_ranks = _mm_setr_epi32(first_time_rank, first_time_rank - 2, first_time_rank - 4, first_time_rank - 6);
-    const __m128i eight = _mm_set1_epi32(8);
+    const std::int64_t first_time_rank = std::int64_t(2 * (at - p + 1));
+    __m256i time_ranks =
+        _mm256_setr_epi64x(first_time_rank, first_time_rank - 2, first_time_rank - 4, first_time_rank - 6);
+    const __m256i eight = _mm256_set1_epi64x(8);
     for (; p + 4 <= to; p += 4) {
         const __m256d y = _mm256_loadu_pd(v + p);
         // A comparison gives -1 where it holds: these are the counts negated.
@@ -276,37 +276,36 @@ template <std::size_t K>
             const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leaving[k], y, _CMP_EQ_OQ));
             const __m256i change =
                 _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal), x_rise);
-            const __m128i change32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(change, low_halves));
-            std::int32_t* twice_rank = twice_ranks[k];
-            __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
-            ranks = _mm_add_epi32(ranks, change32);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
-            const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(ranks, time_ranks));
-            four_squares[k] = _mm256_add_pd(four_squares[k], _mm256_mul_pd(d, d));
+            std::int64_t* twice_rank = twice_ranks[k];
+            __m256i ranks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(twice_rank + p));
+            ranks = _mm256_add_epi64(ranks, change);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(twice_rank + p), ranks);
+            // A difference is at most twice the length, so its low half
+            // holds it, signed: the product of those halves is its square.
+            const __m256i d = _mm256_sub_epi64(ranks, time_ranks);
+            four_squares[k] = _mm256_add_epi64(four_squares[k], _mm256_mul_epi32(d, d));
         }
-        time_ranks = _mm_sub_epi32(time_ranks, eight);
+        time_ranks = _mm256_sub_epi64(time_ranks, eight);
     }
     alignas(32) std::int64_t news[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(news), minus_new);
     std::int64_t above_or_equal = -(news[0] + news[1] + news[2] + news[3]);
 #pragma GCC unroll 4
     for (std::size_t k = 0; k < K; ++k) {
-        // Every square is an integer and so is their sum, well below 2^53:
-        // summed as doubles they are exact, as the integer sum is.
-        alignas(32) double sums[4];
-        _mm256_store_pd(sums, four_squares[k]);
-        squares[k] += std::int64_t(sums[0]) + std::int64_t(sums[1]) + std::int64_t(sums[2]) + std::int64_t(sums[3]);
+        alignas(32) std::int64_t sums[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums), four_squares[k]);
+        squares[k] += sums[0] + sums[1] + sums[2] + sums[3];
     }
     for (; p < to; ++p) {
         const double y = v[p];
-        const std::int32_t rise = std::int32_t(2 * (x > y) + (x == y));
+        const std::int64_t rise = 2 * (x > y) + (x == y);
         above_or_equal += 2 * (y > x) + (y == x);
         const std::int64_t time_rank = std::int64_t(2 * (at - p + 1));
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < K; ++k) {
-            std::int32_t& r = twice_ranks[k][p];
-            r += rise - std::int32_t(2 * (leavings[k] > y) + (leavings[k] == y));
-            const std::int64_t d = std::int64_t(r) - time_rank;
+            std::int64_t& r = twice_ranks[k][p];
+            r += rise - (2 * (leavings[k] > y) + (leavings[k] == y));
+            const std::int64_t d = r - time_rank;
             squares[k] += d * d;
         }
     }
@@ -319,7 +318,7 @@ public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
         : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)), source_(source) {
         values_.assign(2 * max_len_, 0.0);
-        ranks_.assign(lengths_.size(), std::vector<std::int32_t>(values_.size(), 0));
+        ranks_.assign(lengths_.size(), std::vector<std::int64_t>(values_.size(), 0));
         for (std::size_t k = 0; k < lengths_.size(); ++k) longest_first_.push_back(k);
         std::stable_sort(longest_first_.begin(), longest_first_.end(),
                          [&](std::size_t a, std::size_t b) { return lengths_[a] > lengths_[b]; });
@@ -360,16 +359,16 @@ private:
     // comparison.
     double rci(std::size_t k, std::size_t at, std::uint64_t seq) {
         const std::size_t n = lengths_[k];
-        std::int32_t* twice_rank = ranks_[k].data();
+        std::int64_t* twice_rank = ranks_[k].data();
         const double* v = values_.data();
         const double x = v[at];
         const std::size_t first = window_first(n, at, seq);
         const double leaving = leaving_of(n, at, seq);
-        std::int32_t twice_new = 2;
+        std::int64_t twice_new = 2;
         std::int64_t squares = 0;
 #if defined(__x86_64__)
         if (kRciFourWide) {
-            twice_new += std::int32_t(rci_shared_run<1>(v, &twice_rank, &leaving, x, at, first, at, &squares));
+            twice_new += rci_shared_run<1>(v, &twice_rank, &leaving, x, at, first, at, &squares);
             return finish(k, at, seq, twice_new, squares);
         }
 #endif
@@ -393,27 +392,27 @@ private:
             const __m128i change = _mm_sub_epi64(_mm_add_epi64(_mm_add_epi64(gone_above, gone_above), gone_equal),
                                                  _mm_add_epi64(_mm_add_epi64(x_above, x_above), x_equal));
             minus_new = _mm_add_epi64(minus_new, _mm_add_epi64(_mm_add_epi64(x_below, x_below), x_equal));
-            // The low halves of both 64-bit lanes side by side, as the two ranks are.
-            const __m128i change32 = _mm_shuffle_epi32(change, _MM_SHUFFLE(2, 0, 2, 0));
-            __m128i ranks = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(twice_rank + p));
-            ranks = _mm_add_epi32(ranks, change32);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
-            const std::int32_t time_rank = std::int32_t(2 * (at - p + 1));
-            const __m128d d = _mm_cvtepi32_pd(_mm_sub_epi32(ranks, _mm_set_epi32(0, 0, time_rank - 2, time_rank)));
+            __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
+            ranks = _mm_add_epi64(ranks, change);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
+            const std::int64_t time_rank = std::int64_t(2 * (at - p + 1));
+            const __m128i d64 = _mm_sub_epi64(ranks, _mm_set_epi64x(time_rank - 2, time_rank));
+            // Each difference's low half holds it: the two side by side.
+            const __m128d d = _mm_cvtepi32_pd(_mm_shuffle_epi32(d64, _MM_SHUFFLE(2, 0, 2, 0)));
             pair_squares = _mm_add_pd(pair_squares, _mm_mul_pd(d, d));
         }
         alignas(16) std::int64_t news[2];
         _mm_store_si128(reinterpret_cast<__m128i*>(news), minus_new);
-        twice_new -= std::int32_t(news[0] + news[1]);
+        twice_new -= news[0] + news[1];
         alignas(16) double sums[2];
         _mm_store_pd(sums, pair_squares);
         squares += std::int64_t(sums[0]) + std::int64_t(sums[1]);
 #endif
         for (; p < at; ++p) {
             const double y = v[p];
-            twice_rank[p] += std::int32_t(2 * (x > y) + (x == y)) - std::int32_t(2 * (leaving > y) + (leaving == y));
-            twice_new += std::int32_t(2 * (y > x) + (y == x));
-            const std::int64_t d = std::int64_t(twice_rank[p]) - std::int64_t(2 * (at - p + 1));
+            twice_rank[p] += (2 * (x > y) + (x == y)) - (2 * (leaving > y) + (leaving == y));
+            twice_new += 2 * (y > x) + (y == x);
+            const std::int64_t d = twice_rank[p] - std::int64_t(2 * (at - p + 1));
             squares += d * d;
         }
         return finish(k, at, seq, twice_new, squares);
@@ -431,10 +430,10 @@ private:
 
     // Length k's value from the newest value's twice rank and the sum of the
     // squares of the others' differences.
-    double finish(std::size_t k, std::size_t at, std::uint64_t seq, std::int32_t twice_new, std::int64_t squares) {
+    double finish(std::size_t k, std::size_t at, std::uint64_t seq, std::int64_t twice_new, std::int64_t squares) {
         const std::size_t n = lengths_[k];
         ranks_[k][at] = twice_new;
-        squares += std::int64_t(twice_new - 2) * std::int64_t(twice_new - 2);
+        squares += (twice_new - 2) * (twice_new - 2);
         if (seq + 1 < n || n == 1) return kNaN;
         const std::uint64_t oldest = seq + 1 - n;
         if (last_nan_ != 0 && last_nan_ - 1 >= oldest) return kNaN;
@@ -455,7 +454,7 @@ private:
         const double x = v[at];
         std::array<std::size_t, kMost> firsts{};
         std::array<double, kMost> leavings{};
-        std::array<std::int32_t*, kMost> ranks{};
+        std::array<std::int64_t*, kMost> ranks{};
         std::array<std::int64_t, kMost> squares{};
         std::array<std::int64_t, kMost> counts{};  // above or equal to x, in each run
         for (std::size_t i = 0; i < count; ++i) {
@@ -478,7 +477,7 @@ private:
         for (std::size_t i = count; i-- > 0;) {
             above_or_equal += counts[i];
             const std::size_t k = longest_first_[i];
-            out.values[k] = finish(k, at, seq, std::int32_t(2 + above_or_equal), squares[i]);
+            out.values[k] = finish(k, at, seq, 2 + above_or_equal, squares[i]);
         }
     }
 #endif
@@ -489,7 +488,7 @@ private:
     Source source_;
     // The newest values, oldest first, in [end_ - min(pushes_, max_len_), end_).
     std::vector<double> values_;
-    std::vector<std::vector<std::int32_t>> ranks_;  // per length, twice the rank of the value at the same place
+    std::vector<std::vector<std::int64_t>> ranks_;  // per length, twice the rank of the value at the same place
     std::size_t end_ = 0;
     std::uint64_t pushes_ = 0;
     std::uint64_t last_nan_ = 0;  // push number + 1 of the newest NaN, 0 for none
