@@ -246,9 +246,9 @@ const bool kRciFourWide = lanes::processor_has_avx2();
 // length to `squares` and gives the count of values above or equal to x
 // (twice for above).
 template <std::size_t K>
-[[gnu::target("avx2")]] std::int64_t rci_shared_run(const double* v, std::int64_t* const* twice_ranks,
-                                                    const double* leavings, double x, std::size_t at, std::size_t p,
-                                                    std::size_t to, std::int64_t* squares) {
+[[gnu::target("avx2")]] std::int64_t rci_shared_run(const double* v, std::int64_t* const* ranks_less_time,
+                                                    const double* leavings, double x, std::size_t p, std::size_t to,
+                                                    std::int64_t* squares) {
     const __m256d xs = _mm256_set1_pd(x);
     __m256d leaving[K];
     __m256i four_squares[K];
@@ -258,17 +258,15 @@ template <std::size_t K>
         four_squares[k] = _mm256_setzero_si256();
     }
     __m256i minus_new = _mm256_setzero_si256();
-    const std::int64_t first_time_rank = std::int64_t(2 * (at - p + 1));
-    __m256i time_ranks =
-        _mm256_setr_epi64x(first_time_rank, first_time_rank - 2, first_time_rank - 4, first_time_rank - 6);
-    const __m256i eight = _mm256_set1_epi64x(8);
+    const __m256i two = _mm256_set1_epi64x(2);
     for (; p + 4 <= to; p += 4) {
         const __m256d y = _mm256_loadu_pd(v + p);
         // A comparison gives -1 where it holds: these are the counts negated.
         const __m256i x_above = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_GT_OQ));
         const __m256i x_equal = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_EQ_OQ));
         const __m256i x_below = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_LT_OQ));
-        const __m256i x_rise = _mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal);
+        // Less the 2 by which every time rank grows.
+        const __m256i x_rise = _mm256_add_epi64(_mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal), two);
         minus_new = _mm256_add_epi64(minus_new, _mm256_add_epi64(_mm256_add_epi64(x_below, x_below), x_equal));
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < K; ++k) {
@@ -276,16 +274,14 @@ template <std::size_t K>
             const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leaving[k], y, _CMP_EQ_OQ));
             const __m256i change =
                 _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal), x_rise);
-            std::int64_t* twice_rank = twice_ranks[k];
-            __m256i ranks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(twice_rank + p));
-            ranks = _mm256_add_epi64(ranks, change);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(twice_rank + p), ranks);
+            std::int64_t* rank_less_time = ranks_less_time[k];
+            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rank_less_time + p));
+            d = _mm256_add_epi64(d, change);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rank_less_time + p), d);
             // A difference is at most twice the length, so its low half
             // holds it, signed: the product of those halves is its square.
-            const __m256i d = _mm256_sub_epi64(ranks, time_ranks);
             four_squares[k] = _mm256_add_epi64(four_squares[k], _mm256_mul_epi32(d, d));
         }
-        time_ranks = _mm256_sub_epi64(time_ranks, eight);
     }
     alignas(32) std::int64_t news[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(news), minus_new);
@@ -298,14 +294,12 @@ template <std::size_t K>
     }
     for (; p < to; ++p) {
         const double y = v[p];
-        const std::int64_t rise = 2 * (x > y) + (x == y);
+        const std::int64_t rise = 2 * (x > y) + (x == y) - 2;
         above_or_equal += 2 * (y > x) + (y == x);
-        const std::int64_t time_rank = std::int64_t(2 * (at - p + 1));
 #pragma GCC unroll 4
         for (std::size_t k = 0; k < K; ++k) {
-            std::int64_t& r = twice_ranks[k][p];
-            r += rise - (2 * (leavings[k] > y) + (leavings[k] == y));
-            const std::int64_t d = r - time_rank;
+            std::int64_t& d = ranks_less_time[k][p];
+            d += rise - (2 * (leavings[k] > y) + (leavings[k] == y));
             squares[k] += d * d;
         }
     }
@@ -352,14 +346,15 @@ private:
 
     // Rank correlation of the newest n values, the newest at `at`. Each value
     // keeps twice its price rank among the window's values (greater values
-    // count 2, equal ones 1, so ties take the mean position), moved as values
-    // enter and leave. Twice every rank and time rank is an integer, so the
+    // count 2, equal ones 1, so ties take the mean position) less twice its
+    // time rank, moved as values enter and leave and as it ages. Twice every
+    // rank and time rank is an integer, so the
     // sum of squared differences is exact, equal to the pairwise-comparison
     // definition whatever order it is taken in; NaN values take part in no
     // comparison.
     double rci(std::size_t k, std::size_t at, std::uint64_t seq) {
         const std::size_t n = lengths_[k];
-        std::int64_t* twice_rank = ranks_[k].data();
+        std::int64_t* rank_less_time = ranks_[k].data();
         const double* v = values_.data();
         const double x = v[at];
         const std::size_t first = window_first(n, at, seq);
@@ -368,7 +363,7 @@ private:
         std::int64_t squares = 0;
 #if defined(__x86_64__)
         if (kRciFourWide) {
-            twice_new += rci_shared_run<1>(v, &twice_rank, &leaving, x, at, first, at, &squares);
+            twice_new += rci_shared_run<1>(v, &rank_less_time, &leaving, x, first, at, &squares);
             return finish(k, at, seq, twice_new, squares);
         }
 #endif
@@ -392,11 +387,9 @@ private:
             const __m128i change = _mm_sub_epi64(_mm_add_epi64(_mm_add_epi64(gone_above, gone_above), gone_equal),
                                                  _mm_add_epi64(_mm_add_epi64(x_above, x_above), x_equal));
             minus_new = _mm_add_epi64(minus_new, _mm_add_epi64(_mm_add_epi64(x_below, x_below), x_equal));
-            __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
-            ranks = _mm_add_epi64(ranks, change);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
-            const std::int64_t time_rank = std::int64_t(2 * (at - p + 1));
-            const __m128i d64 = _mm_sub_epi64(ranks, _mm_set_epi64x(time_rank - 2, time_rank));
+            __m128i d64 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank_less_time + p));
+            d64 = _mm_sub_epi64(_mm_add_epi64(d64, change), _mm_set1_epi64x(2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rank_less_time + p), d64);
             // Each difference's low half holds it: the two side by side.
             const __m128d d = _mm_cvtepi32_pd(_mm_shuffle_epi32(d64, _MM_SHUFFLE(2, 0, 2, 0)));
             pair_squares = _mm_add_pd(pair_squares, _mm_mul_pd(d, d));
@@ -410,9 +403,9 @@ private:
 #endif
         for (; p < at; ++p) {
             const double y = v[p];
-            twice_rank[p] += (2 * (x > y) + (x == y)) - (2 * (leaving > y) + (leaving == y));
+            std::int64_t& d = rank_less_time[p];
+            d += (2 * (x > y) + (x == y)) - (2 * (leaving > y) + (leaving == y)) - 2;
             twice_new += 2 * (y > x) + (y == x);
-            const std::int64_t d = twice_rank[p] - std::int64_t(2 * (at - p + 1));
             squares += d * d;
         }
         return finish(k, at, seq, twice_new, squares);
@@ -432,7 +425,7 @@ private:
     // squares of the others' differences.
     double finish(std::size_t k, std::size_t at, std::uint64_t seq, std::int64_t twice_new, std::int64_t squares) {
         const std::size_t n = lengths_[k];
-        ranks_[k][at] = twice_new;
+        ranks_[k][at] = twice_new - 2;
         squares += (twice_new - 2) * (twice_new - 2);
         if (seq + 1 < n || n == 1) return kNaN;
         const std::uint64_t oldest = seq + 1 - n;
@@ -466,12 +459,9 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t from = firsts[i];
             const std::size_t to = i + 1 < count ? firsts[i + 1] : at;
-            if (i == 0)
-                counts[i] = rci_shared_run<1>(v, ranks.data(), leavings.data(), x, at, from, to, squares.data());
-            if (i == 1)
-                counts[i] = rci_shared_run<2>(v, ranks.data(), leavings.data(), x, at, from, to, squares.data());
-            if (i == 2)
-                counts[i] = rci_shared_run<3>(v, ranks.data(), leavings.data(), x, at, from, to, squares.data());
+            if (i == 0) counts[i] = rci_shared_run<1>(v, ranks.data(), leavings.data(), x, from, to, squares.data());
+            if (i == 1) counts[i] = rci_shared_run<2>(v, ranks.data(), leavings.data(), x, from, to, squares.data());
+            if (i == 2) counts[i] = rci_shared_run<3>(v, ranks.data(), leavings.data(), x, from, to, squares.data());
         }
         std::int64_t above_or_equal = 0;
         for (std::size_t i = count; i-- > 0;) {
@@ -488,7 +478,10 @@ private:
     Source source_;
     // The newest values, oldest first, in [end_ - min(pushes_, max_len_), end_).
     std::vector<double> values_;
-    std::vector<std::vector<std::int64_t>> ranks_;  // per length, twice the rank of the value at the same place
+    // Per length, twice the rank of the value at the same place less twice
+    // its time rank (which grows by 2 a bar): the difference whose squares
+    // are summed.
+    std::vector<std::vector<std::int64_t>> ranks_;
     std::size_t end_ = 0;
     std::uint64_t pushes_ = 0;
     std::uint64_t last_nan_ = 0;  // push number + 1 of the newest NaN, 0 for none
