@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -26,12 +27,20 @@ using namespace rows;
 
 double pivot_value(const RollingWindow& w, std::size_t left, std::size_t right, bool highs) {
     if (w.push_count < left + right + 1 || w.len <= right) return kNaN;
-    // The candidate's sides oldest first, a value the window no longer holds missing.
-    std::vector<double> run(left + right + 1);
-    for (std::size_t k = 0; k < run.size(); ++k) run[k] = window_get(w, left + right - k);
+    // The candidate's sides oldest first, a value the window no longer holds
+    // missing; on the stack unless the sides are long.
+    const std::size_t span = left + right + 1;
+    double near[64] = {};
+    std::vector<double> far;
+    double* run = near;
+    if (span > std::size(near)) {
+        far.resize(span);
+        run = far.data();
+    }
+    for (std::size_t k = 0; k < span; ++k) run[k] = window_get(w, span - 1 - k);
     const double c = run[left];
     if (std::isnan(c)) return kNaN;
-    return (highs ? tops_sides<true>(run.data(), left, right) : tops_sides<false>(run.data(), left, right)) ? c : kNaN;
+    return (highs ? tops_sides<true>(run, left, right) : tops_sides<false>(run, left, right)) ? c : kNaN;
 }
 
 namespace {
