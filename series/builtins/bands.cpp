@@ -98,18 +98,22 @@ private:
 
 class DonchianStudy final : public ValueStudy<DonchianStudy> {
 public:
-    explicit DonchianStudy(std::size_t L) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)) {}
+    explicit DonchianStudy(std::size_t L) : high_low_({L}) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double lo = extreme_update(lo_, ctx.bar.low).value;
-        const double hi = extreme_update(hi_, ctx.bar.high).value;
+        high_low_.push(ctx.bar.high, ctx.bar.low);
+        const double lo = high_low_.low(0);
+        const double hi = high_low_.high(0);
         out.values[0] = (lo + hi) * 0.5;
         out.values[1] = hi;
         out.values[2] = lo;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
 
 private:
-    ExtremeState hi_;
-    ExtremeState lo_;
+    RollingHighLow high_low_;  // the channel's highest high and lowest low
 };
 
 class EnvelopeStudy final : public ValueStudy<EnvelopeStudy> {

@@ -20,31 +20,14 @@ ZigzagTracker zigzag_tracker_new(double deviation, std::int64_t depth) {
     ZigzagTracker t;
     t.half = std::size_t(std::max<std::int64_t>(depth / 2, 1));
     const std::size_t span = 2 * t.half + 1;
-    t.highs = window_new(span);
-    t.lows = window_new(span);
-    t.volumes = window_new(span);
+    t.highs = NewestRun(span);
+    t.lows = NewestRun(span);
+    t.volumes = NewestRun(span);
     t.deviation = deviation;
     return t;
 }
 
 namespace {
-
-bool pivot_test(const RollingWindow& w, std::size_t h, bool highs, double& value) {
-    const double c = window_get(w, h);
-    if (std::isnan(c)) return false;
-    const double oldest = window_get(w, 2 * h);
-    if (std::isnan(oldest) || !(highs ? oldest < c : oldest > c)) return false;
-    for (std::size_t k = h + 1; k <= 2 * h - 1; ++k) {
-        const double v = window_get(w, k);
-        if (!std::isnan(v) && !(highs ? v < c : v > c)) return false;
-    }
-    for (std::size_t k = 0; k < h; ++k) {
-        const double v = window_get(w, k);
-        if (!std::isnan(v) && !(highs ? v <= c : v >= c)) return false;
-    }
-    value = c;
-    return true;
-}
 
 void accept_pivot(ZigzagTracker& t, std::int64_t c, double price, bool is_high, double after_volume) {
     double v = t.leg_volume - after_volume;
@@ -74,26 +57,31 @@ void accept_pivot(ZigzagTracker& t, std::int64_t c, double price, bool is_high, 
 }  // namespace
 
 void zigzag_tracker_update(ZigzagTracker& t, std::int64_t bar_index, const Bar& bar) {
-    window_push(t.highs, bar.high);
-    window_push(t.lows, bar.low);
-    window_push(t.volumes, bar.volume);
+    t.highs.push(bar.high);
+    t.lows.push(bar.low);
+    t.volumes.push(bar.volume);
     t.leg_volume += bar.volume;
     const std::size_t h = t.half;
-    if (t.highs.len < 2 * h + 1) return;
-    // The volume since the candidate, summed only for a bar that has a pivot.
+    if (t.highs.pushes < 2 * h + 1) return;
+    // The volume since the candidate (the newest h bars', newest first),
+    // summed only for a bar that has a pivot.
     auto after = [&t, h] {
+        const double* newest = t.volumes.oldest_first() + 2 * h;
         double sum = 0.0;
-        const std::size_t held = std::min(h, t.volumes.len);
-        for (std::size_t k = 0; k < held; ++k) {
-            const double v = window_get(t.volumes, k);
+        for (std::size_t k = 0; k < h; ++k) {
+            const double v = newest[-std::ptrdiff_t(k)];
             if (!std::isnan(v)) sum += v;
         }
         return sum;
     };
     const std::int64_t c = bar_index - std::int64_t(h);
-    double price = 0.0;
-    if (pivot_test(t.highs, h, true, price)) accept_pivot(t, c, price, true, after());
-    if (pivot_test(t.lows, h, false, price)) accept_pivot(t, c, price, false, after());
+    // A pivot's oldest side holds its oldest value.
+    const double* highs = t.highs.oldest_first();
+    const double* lows = t.lows.oldest_first();
+    if (!std::isnan(highs[h]) && !std::isnan(highs[0]) && tops_sides<true>(highs, h, h))
+        accept_pivot(t, c, highs[h], true, after());
+    if (!std::isnan(lows[h]) && !std::isnan(lows[0]) && tops_sides<false>(lows, h, h))
+        accept_pivot(t, c, lows[h], false, after());
 }
 
 // ---------------------------------------------------------------------------
@@ -501,13 +489,17 @@ public:
     void step(const BarCtx& ctx, StepOutputs&) override {
         if (timeframe == "Auto") resolve_auto(ctx);
         const Bar& b = ctx.bar;
-        const auto [S, E] = period_of(timeframe, b.time);
+        // The periods of dated instants follow one another, so a bar within
+        // the current one's is in it without working the period out again.
+        const bool within = current && has_civil_date(b.time) && b.time >= current->start && b.time < current_end_;
+        const auto [S, E] = within ? std::pair{current->start, current_end_} : period_of(timeframe, b.time);
         if (current && current->start == S) {
             current->high = nan_max(current->high, b.high);
             current->low = nan_min(current->low, b.low);
             current->close = b.close;
             return;
         }
+        current_end_ = E;
         if (current) {
             periods.push_back(PivotPeriod{
                 S, E, pivot_levels(type, current->open, current->high, current->low, current->close, b.open)});
@@ -542,6 +534,8 @@ public:
     }
 
 private:
+    std::int64_t current_end_ = 0;  // where the current period ends
+
     void resolve_auto(const BarCtx& ctx) {
         if (ctx.tf_unit == TimeUnit::Month) {
             timeframe = "Yearly";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "series/builtins/pivot_run.hpp"
 #include "series/drawing_output.hpp"
 #include "series/study.hpp"
 #include "series/ta.hpp"
@@ -24,9 +25,10 @@ struct ZigzagPivot {
 // Confirmed turning points: a bar h bars back that tops (or bottoms) the h
 // bars on each side and reverses the last pivot by at least the deviation.
 struct ZigzagTracker {
-    RollingWindow highs;
-    RollingWindow lows;
-    RollingWindow volumes;
+    // The newest 2h + 1 bars' highs, lows and volumes.
+    NewestRun highs;
+    NewestRun lows;
+    NewestRun volumes;
     std::vector<ZigzagPivot> pivots;
     double deviation = 5.0;
     std::size_t half = 1;

@@ -12,6 +12,7 @@
 #include "series/builtins/trend.hpp"
 #include "series/builtins/volume.hpp"
 #include "series/builtins/wave2.hpp"
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -81,6 +82,21 @@ std::pair<std::vector<LevelSpec>, std::vector<FillSpec>> band_levels(double uppe
 
 namespace {
 
+// The average from the window's volatility (its moves summed, oldest first)
+// and its oldest and newest values.
+double kama_of(KamaState& s, double value, double volatility, double first, double last) {
+    const double efficiency = volatility > 0.0 ? std::fabs(last - first) / volatility : 0.0;
+    const double sc = (s.fast - s.slow) * efficiency + s.slow;
+    double r;
+    if (std::isnan(s.prev)) {
+        r = value;
+    } else {
+        r = (value - s.prev) * (sc * sc) + s.prev;
+    }
+    s.prev = r;
+    return r;
+}
+
 double kama_step(KamaState& s, double value) {
     if (!std::isfinite(value)) return s.prev;
     window_push(s.values, value);
@@ -98,16 +114,7 @@ double kama_step(KamaState& s, double value) {
         }
         last = v;
     });
-    const double efficiency = volatility > 0.0 ? std::fabs(last - first) / volatility : 0.0;
-    const double sc = (s.fast - s.slow) * efficiency + s.slow;
-    double r;
-    if (std::isnan(s.prev)) {
-        r = value;
-    } else {
-        r = (value - s.prev) * (sc * sc) + s.prev;
-    }
-    s.prev = r;
-    return r;
+    return kama_of(s, value, volatility, first, last);
 }
 
 double hamming_step(HammingState& s, double value) {
@@ -119,6 +126,93 @@ double hamming_step(HammingState& s, double value) {
     std::size_t i = 0;
     s.values.for_each_oldest(L, [&](double v) { a += v * s.weights[i++]; });
     return a / s.weight_sum;
+}
+
+// The finite values among the next `count` (the only ones the two averages
+// below take in), into `finite`.
+void finite_values(const double* values, std::size_t count, std::vector<double>& finite) {
+    finite.clear();
+    for (std::size_t j = 0; j < count; ++j)
+        if (std::isfinite(values[j])) finite.push_back(values[j]);
+}
+
+// kama_step's volatility of each finite value ahead, its window's moves
+// summed oldest first as the step sums them, side by side.
+void kama_look_ahead(const KamaState& s, AverageAhead& ahead, const double* values, std::size_t count) {
+    WindowAhead& a = ahead.first;
+    std::vector<double>& finite = ahead.scratch;
+    finite_values(values, count, finite);
+    const std::size_t n = s.n;
+    if (!ahead_pays(n) || s.values.max_len != n + 1 ||
+        !a.start(s.values, finite.size(), 1, [&](std::size_t j) { return finite[j]; }))
+        return;
+    // moves[t]: from value t of the run to value t + 1.
+    const double* run = a.run();
+    std::vector<double>& moves = finite;
+    moves.resize(a.kept() + a.count() - 1);
+    for (std::size_t t = 0; t + 1 < a.kept() + a.count(); ++t) moves[t] = std::fabs(run[t + 1] - run[t]);
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        T sum = lanes::splat<T>(-0.0);
+        for (std::size_t k = 0; k < n; ++k) sum = sum + lanes::load<T>(moves.data() + j + k);
+        lanes::scatter(a.results() + j, 1, sum);
+    });
+}
+
+double kama_step(KamaState& s, WindowAhead& a, double value) {
+    if (!std::isfinite(value)) return s.prev;
+    const double* r = a.take(value);
+    if (!r) return kama_step(s, value);
+    window_push(s.values, value);
+    return kama_of(s, value, r[0], window_get(s.values, s.n), value);
+}
+
+// hamming_step's weighted sum of each finite value ahead, side by side.
+void hamming_look_ahead(const HammingState& s, AverageAhead& ahead, const double* values, std::size_t count) {
+    WindowAhead& a = ahead.first;
+    std::vector<double>& finite = ahead.scratch;
+    finite_values(values, count, finite);
+    const std::size_t L = s.weights.size();
+    if (!ahead_pays(L) || s.values.max_len != L ||
+        !a.start(s.values, finite.size(), 1, [&](std::size_t j) { return finite[j]; }))
+        return;
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* oldest = a.run() + j;
+        T sum = lanes::splat<T>(-0.0);
+        for (std::size_t i = 0; i < L; ++i) sum = sum + lanes::load<T>(oldest + i) * s.weights[i];
+        lanes::scatter(a.results() + j, 1, sum);
+    });
+}
+
+// alma_update's weighted sum of each value ahead, in its order, side by side.
+void alma_look_ahead(const AlmaState& s, WindowAhead& a, const double* values, std::size_t count) {
+    const std::size_t n = s.n;
+    if (!ahead_pays(n) || s.window.max_len != n ||
+        !a.start(s.window, count, 1, [&](std::size_t j) { return values[j]; }))
+        return;
+    lanes::each_group(a.count(), [&](auto one, std::size_t j) {
+        using T = decltype(one);
+        const double* oldest = a.run() + j;
+        T sum = lanes::load<T>(oldest) * s.weights[0];
+        for (std::size_t i = 1; i < n; ++i) sum = sum + lanes::load<T>(oldest + i) * s.weights[i];
+        lanes::scatter(a.results() + j, 1, sum);
+    });
+}
+
+double alma_update(AlmaState& s, WindowAhead& a, double value) {
+    const double* r = a.take(value);
+    if (!r) return alma_update(s, value);
+    window_push(s.window, value);
+    return r[0] / s.weight_sum;
+}
+
+double hamming_step(HammingState& s, WindowAhead& a, double value) {
+    if (!std::isfinite(value)) return kNaN;
+    const double* r = a.take(value);
+    if (!r) return hamming_step(s, value);
+    window_push(s.values, value);
+    return r[0] / s.weight_sum;
 }
 
 template <class... Fs>
@@ -179,8 +273,14 @@ void average_look_ahead(const AverageState& state, AverageAhead& ahead, const do
         sma_look_ahead(v->pv, ahead.first, count, [&](std::size_t j) { return values[j] * volumes[j]; });
         sma_look_ahead(v->vol, ahead.second, count, [&](std::size_t j) { return volumes[j]; });
     } else if (const auto* h = std::get_if<HmaState>(&state)) {
-        wma_look_ahead(h->half, ahead.first, count, value);
-        wma_look_ahead(h->full, ahead.second, count, value);
+        // The three averages are worked out ahead together whatever their
+        // lengths: the root's waits on the other two, so a short one left to
+        // the steps would hold the chain up however long the others are.
+        auto wma_ahead_of = [&](const WmaState& w, WindowAhead& a, auto&& next) {
+            if (w.window.max_len == w.length && a.start(w.window, count, 1, next)) wma_ahead(a);
+        };
+        wma_ahead_of(h->half, ahead.first, value);
+        wma_ahead_of(h->full, ahead.second, value);
         // The root averages what the two give; known ahead only where both are.
         if (ahead.first.count() != count || ahead.second.count() != count) {
             ahead.third.drop();
@@ -190,8 +290,14 @@ void average_look_ahead(const AverageState& state, AverageAhead& ahead, const do
         const double* full = ahead.second.results();
         const double half_div = wma_divisor(h->half.length);
         const double full_div = wma_divisor(h->full.length);
-        wma_look_ahead(h->root, ahead.third, count,
-                       [&](std::size_t j) { return hma_raw(half[j] / half_div, full[j] / full_div); });
+        wma_ahead_of(h->root, ahead.third,
+                     [&](std::size_t j) { return hma_raw(half[j] / half_div, full[j] / full_div); });
+    } else if (const auto* al = std::get_if<AlmaState>(&state)) {
+        alma_look_ahead(*al, ahead.first, values, count);
+    } else if (const auto* k = std::get_if<KamaState>(&state)) {
+        kama_look_ahead(*k, ahead, values, count);
+    } else if (const auto* m = std::get_if<HammingState>(&state)) {
+        hamming_look_ahead(*m, ahead, values, count);
     }
 }
 
@@ -206,6 +312,9 @@ double average_step(AverageState& state, AverageAhead& ahead, double value, doub
         const double full = wma_update(h->full, ahead.second, value);
         return wma_update(h->root, ahead.third, hma_raw(half, full));
     }
+    if (auto* al = std::get_if<AlmaState>(&state)) return alma_update(*al, ahead.first, value);
+    if (auto* k = std::get_if<KamaState>(&state)) return kama_step(*k, ahead.first, value);
+    if (auto* m = std::get_if<HammingState>(&state)) return hamming_step(*m, ahead.first, value);
     return average_step(state, value, volume);
 }
 

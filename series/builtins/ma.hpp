@@ -65,6 +65,7 @@ std::unique_ptr<Study> average_study_new(const Inputs& inputs, AverageState stat
 // The window results of an average's bars ahead, for the kinds that sum a window.
 struct AverageAhead {
     WindowAhead first, second, third;
+    std::vector<double> scratch;
 };
 // Works them out for the next `count` bars from the values and volumes they bring.
 void average_look_ahead(const AverageState& state, AverageAhead& ahead, const double* values, const double* volumes,

@@ -1,9 +1,14 @@
 #include "series/builtins/wave2.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -14,7 +19,7 @@ double window_swma4(const RollingWindow& w) {
     double x[4];
     int i = 0;
     w.for_each_newest(4, [&](double v) { x[i++] = v; });
-    return x[0] / 6.0 + 2.0 * x[1] / 6.0 + 2.0 * x[2] / 6.0 + x[3] / 6.0;
+    return swma4_of(x[0], x[1], x[2], x[3]);
 }
 
 namespace {
@@ -67,6 +72,22 @@ private:
     double prev_close_ = kNaN;
 };
 
+// 1 where y is below x, else 0 (a NaN on either side is never below), lane
+// by lane (lanes.hpp).
+[[gnu::always_inline]] inline double one_if_below(double y, double x) { return y < x ? 1.0 : 0.0; }
+[[gnu::always_inline]] inline lanes::Pair one_if_below(lanes::Pair y, lanes::Pair x) {
+    const lanes::Pair one = {1.0, 1.0};
+    return lanes::Pair((y < x) & lanes::PairMask(one));
+}
+[[gnu::always_inline]] inline lanes::Lanes one_if_below(const lanes::Lanes& y, const lanes::Lanes& x) {
+    return lanes::Lanes{one_if_below(y.a, x.a), one_if_below(y.b, x.b), one_if_below(y.c, x.c), one_if_below(y.d, x.d)};
+}
+[[gnu::always_inline]] inline lanes::Lanes4 one_if_below(const lanes::Lanes4& y, const lanes::Lanes4& x) {
+    const lanes::QuadMask one = lanes::QuadMask(lanes::Quad{1.0, 1.0, 1.0, 1.0});
+    return lanes::Lanes4{lanes::Quad((y.a < x.a) & one), lanes::Quad((y.b < x.b) & one), lanes::Quad((y.c < x.c) & one),
+                         lanes::Quad((y.d < x.d) & one)};
+}
+
 class CrsiStudy final : public ValueStudy<CrsiStudy> {
 public:
     CrsiStudy(std::size_t lenrsi, std::size_t lenupdown, std::size_t lenroc)
@@ -87,47 +108,172 @@ public:
         }
         prev_close_ = c;
         const double rsi2 = rsi_update(streak_rsi_, streak_);
-        const double p = lag_update(lag_, c);
-        const double r = (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0;
+        const double r = roc_of(c, lag_update(lag_, c));
         window_push(roc_, r);
+        const double* below = ranks_ahead_.take(r);
         double rank = kNaN;
         if (!std::isnan(r) && roc_.push_count > n_) {
             // Connors' percent rank counts only the earlier values strictly
             // below; the newest is r itself, never below itself, so the count
             // can run over all of them.
-            rank = 100.0 * double(window_count_below(roc_, n_ + 1, r)) / double(n_);
+            rank = 100.0 * (below ? below[0] : double(window_count_below(roc_, n_ + 1, r))) / double(n_);
         }
         out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
     }
 
+    // The counts of the ranks of the bars ahead, side by side: each bar's
+    // rate of change against its window's, as window_count_below counts.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        rocs_.resize(count);
+        double prev = window_get(lag_.window, 0);
+        for (std::size_t j = 0; j < count; ++j) {
+            rocs_[j] = roc_of(bars[j].close, prev);
+            prev = bars[j].close;
+        }
+        if (!ahead_pays(n_ + 1) || !ranks_ahead_.start(roc_, count, 1, [&](std::size_t j) { return rocs_[j]; })) return;
+        const double* run = ranks_ahead_.run() + ranks_ahead_.kept();
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            using T = decltype(one);
+            const T x = lanes::load<T>(run + j);
+            T below = lanes::splat<T>(0.0);
+            for (std::size_t k = 0; k <= n_; ++k) below = below + one_if_below(lanes::load<T>(run + j - k), x);
+            lanes::scatter(ranks_ahead_.results() + j, 1, below);
+        });
+    }
+
 private:
+    // The rate of change from the previous close p, in percent.
+    static double roc_of(double c, double p) { return (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0; }
+
     RsiState price_rsi_, streak_rsi_;
     LagState lag_;
     RollingWindow roc_;
     double prev_close_ = kNaN;
     double streak_ = 0.0;
     std::size_t n_;
+    WindowAhead ranks_ahead_;   // how many of its window's values each bar ahead's rate is above
+    std::vector<double> rocs_;  // scratch: the rates of the bars ahead
+};
+
+// The newest four values of a series, newest first, for its swma4_of.
+struct Newest4 {
+    std::array<double, 4> x{kNaN, kNaN, kNaN, kNaN};
+    std::uint64_t pushes = 0;
+
+    void push(double v) {
+        x = {v, x[0], x[1], x[2]};
+        ++pushes;
+    }
+    // window_swma4 of a window of four that took the same pushes.
+    double swma4() const { return pushes < 4 ? kNaN : swma4_of(x[0], x[1], x[2], x[3]); }
+};
+
+// The moves of the bars ahead, each with the vigor index and its signal it
+// gives. A copy holds none, as WindowAhead's copies do.
+struct RvgiAhead {
+    RvgiAhead() = default;
+    RvgiAhead(const RvgiAhead&) {}
+    RvgiAhead& operator=(const RvgiAhead&) {
+        count = next = 0;
+        return *this;
+    }
+
+    // Per bar j: the close-open and high-low move it was worked out for and
+    // the index, at 3 + j after the three before (the weighting's), and the
+    // weightings and the index's signal at j.
+    std::vector<double> co, hl, co_swma, hl_swma, rvgi, signal;
+    std::size_t count = 0;
+    std::size_t next = 0;
 };
 
 class RvgiStudy final : public ValueStudy<RvgiStudy> {
 public:
-    explicit RvgiStudy(std::size_t L)
-        : co_(window_new(4)), hl_(window_new(4)), num_(sum_new(L)), den_(sum_new(L)), rvgi_(window_new(4)) {}
+    explicit RvgiStudy(std::size_t L) : num_(sum_new(L)), den_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(co_, ctx.bar.close - ctx.bar.open);
-        window_push(hl_, ctx.bar.high - ctx.bar.low);
-        const double num = sum_update(num_, window_swma4(co_));
-        const double den = sum_update(den_, window_swma4(hl_));
-        const double rvgi = den == 0.0 ? kNaN : num / den;
-        window_push(rvgi_, rvgi);
+        const double co = ctx.bar.close - ctx.bar.open;
+        const double hl = ctx.bar.high - ctx.bar.low;
+        co_.push(co);
+        hl_.push(hl);
+        double rvgi, signal;
+        if (taken_ahead(co, hl)) {
+            const std::size_t j = ahead_.next++;
+            window_push(num_.window, ahead_.co_swma[j]);
+            window_push(den_.window, ahead_.hl_swma[j]);
+            rvgi = ahead_.rvgi[3 + j];
+            rvgi_.push(rvgi);
+            signal = ahead_.signal[j];
+        } else {
+            const double num = sum_update(num_, co_.swma4());
+            const double den = sum_update(den_, hl_.swma4());
+            rvgi = den == 0.0 ? kNaN : num / den;
+            rvgi_.push(rvgi);
+            signal = rvgi_.swma4();
+        }
         out.values[0] = rvgi;
-        out.values[1] = window_swma4(rvgi_);
+        out.values[1] = signal;
+    }
+
+    // Works out the bars ahead column by column, each as the step above:
+    // the weightings side by side, their sums by sums_ahead, then the index
+    // and its weighting.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        ahead_.count = ahead_.next = 0;
+        // Every bar ahead has its four moves.
+        if (co_.pushes < 3 || count == 0) return;
+        RvgiAhead& a = ahead_;
+        for (auto* v : {&a.co, &a.hl, &a.rvgi}) v->resize(count + 3);
+        for (auto* v : {&a.co_swma, &a.hl_swma, &a.signal}) v->resize(count);
+        for (std::size_t k = 0; k < 3; ++k) {
+            a.co[k] = co_.x[2 - k];
+            a.hl[k] = hl_.x[2 - k];
+            a.rvgi[k] = rvgi_.x[2 - k];
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            a.co[3 + j] = bars[j].close - bars[j].open;
+            a.hl[3 + j] = bars[j].high - bars[j].low;
+        }
+        weigh(a.co.data(), a.co_swma.data(), count);
+        weigh(a.hl.data(), a.hl_swma.data(), count);
+        sum_look_ahead(num_, num_ahead_, count, [&](std::size_t j) { return a.co_swma[j]; });
+        sum_look_ahead(den_, den_ahead_, count, [&](std::size_t j) { return a.hl_swma[j]; });
+        if (num_ahead_.count() == count && den_ahead_.count() == count) {
+            const double* num = num_ahead_.results();
+            const double* den = den_ahead_.results();
+            for (std::size_t j = 0; j < count; ++j) a.rvgi[3 + j] = den[j] == 0.0 ? kNaN : num[j] / den[j];
+            weigh(a.rvgi.data(), a.signal.data(), count);
+            a.count = count;
+        }
+        num_ahead_.drop();
+        den_ahead_.drop();
     }
 
 private:
-    RollingWindow co_, hl_;
+    // swma4_of of run[j + 3] back to run[j] into out[j], for j below count.
+    static void weigh(const double* run, double* out, std::size_t count) {
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            using T = decltype(one);
+            const double* p = run + 3 + j;
+            const T w =
+                swma4_of(lanes::load<T>(p), lanes::load<T>(p - 1), lanes::load<T>(p - 2), lanes::load<T>(p - 3));
+            lanes::scatter(out + j, 1, w);
+        });
+    }
+
+    bool taken_ahead(double co, double hl) {
+        if (ahead_.next >= ahead_.count) return false;
+        const std::size_t j = ahead_.next;
+        if (std::bit_cast<std::uint64_t>(ahead_.co[3 + j]) == std::bit_cast<std::uint64_t>(co) &&
+            std::bit_cast<std::uint64_t>(ahead_.hl[3 + j]) == std::bit_cast<std::uint64_t>(hl))
+            return true;
+        ahead_.count = ahead_.next = 0;
+        return false;
+    }
+
+    Newest4 co_, hl_;
     SumState num_, den_;
-    RollingWindow rvgi_;
+    Newest4 rvgi_;
+    RvgiAhead ahead_;
+    WindowAhead num_ahead_, den_ahead_;  // scratch of the look-ahead
 };
 
 class RviStudy final : public ValueStudy<RviStudy> {

@@ -47,8 +47,13 @@ std::unique_ptr<Study> sessions_factory(const Inputs& inputs);
 std::unique_ptr<Study> moon_factory(const Inputs& inputs);
 std::unique_ptr<Study> fractals_factory(const Inputs& inputs);
 
-// Symmetric four-value weighting (1, 2, 2, 1) / 6 of the newest values; NaN
-// while fewer than four are held.
+// Symmetric four-value weighting (1, 2, 2, 1) / 6 of four values, the newest
+// first; over lanes.hpp's lanes too, each lane as a double.
+template <class T>
+T swma4_of(const T& x0, const T& x1, const T& x2, const T& x3) {
+    return x0 / 6.0 + 2.0 * x1 / 6.0 + 2.0 * x2 / 6.0 + x3 / 6.0;
+}
+// swma4_of the newest values; NaN while fewer than four are held.
 double window_swma4(const RollingWindow& w);
 // The pivot value of the candidate `right` bars back, or NaN.
 double pivot_value(const RollingWindow& w, std::size_t left, std::size_t right, bool highs);

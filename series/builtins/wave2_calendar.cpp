@@ -6,6 +6,7 @@
 #include "core/markets.hpp"
 #include "core/sessions.hpp"
 #include "series/builtins/common.hpp"
+#include "series/builtins/pivot_run.hpp"
 #include "series/builtins/wave2.hpp"
 #include "series/civil_date.hpp"
 
@@ -141,26 +142,29 @@ private:
 
 class FractalsStudy final : public ValueStudy<FractalsStudy> {
 public:
-    explicit FractalsStudy(std::size_t n) : highs_(window_new(2 * n + 1)), lows_(window_new(2 * n + 1)), n_(n) {}
+    explicit FractalsStudy(std::size_t n) : highs_(2 * n + 1), lows_(2 * n + 1), n_(n) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(highs_, ctx.bar.high);
-        window_push(lows_, ctx.bar.low);
-        if (highs_.push_count < 2 * n_ + 1) return;
-        const double h = window_get(highs_, n_);
-        const double l = window_get(lows_, n_);
+        highs_.push(ctx.bar.high);
+        lows_.push(ctx.bar.low);
+        if (highs_.pushes < 2 * n_ + 1) return;
+        // The middle bar's high above every other high (a missing one never
+        // below it), and its low below every other low.
+        const double* highs = highs_.oldest_first();
+        const double* lows = lows_.oldest_first();
+        const double h = highs[n_];
+        const double l = lows[n_];
         bool up = true;
         bool down = true;
-        for (std::size_t k = 0; k <= 2 * n_; ++k) {
-            if (k == n_) continue;
-            if (!(h > window_get(highs_, k))) up = false;
-            if (!(l < window_get(lows_, k))) down = false;
+        for (std::size_t k = 0; k < n_; ++k) {
+            up &= (h > highs[k]) & (h > highs[2 * n_ - k]);
+            down &= (l < lows[k]) & (l < lows[2 * n_ - k]);
         }
         out.values[0] = down ? 1.0 : kNaN;
         out.values[1] = up ? 1.0 : kNaN;
     }
 
 private:
-    RollingWindow highs_, lows_;
+    NewestRun highs_, lows_;
     std::size_t n_;
 };
 

@@ -103,12 +103,16 @@ public:
             lanes::scatter(ahead_.results() + 2 * j + 1, 2, se);
         });
         if (!bands_) return;
+        // The smoothing averages are short, but with the line and its error
+        // known ahead their sums are too, side by side, at a few operations a bar.
         const double* r = ahead_.results();
-        sma_look_ahead(bands_->middle, middle_ahead_, count, [&](std::size_t j) { return r[2 * j]; });
-        sma_look_ahead(bands_->upper, upper_ahead_, count,
-                       [&](std::size_t j) { return upper_of(r[2 * j], r[2 * j + 1]); });
-        sma_look_ahead(bands_->lower, lower_ahead_, count,
-                       [&](std::size_t j) { return lower_of(r[2 * j], r[2 * j + 1]); });
+        auto smooth_ahead = [&](const SmaState& sma, WindowAhead& a, auto&& next) {
+            const std::size_t length = sma.length;
+            if (sma.window.max_len == length && a.start(sma.window, count, 1, next)) sums_ahead(a, &length, 1);
+        };
+        smooth_ahead(bands_->middle, middle_ahead_, [&](std::size_t j) { return r[2 * j]; });
+        smooth_ahead(bands_->upper, upper_ahead_, [&](std::size_t j) { return upper_of(r[2 * j], r[2 * j + 1]); });
+        smooth_ahead(bands_->lower, lower_ahead_, [&](std::size_t j) { return lower_of(r[2 * j], r[2 * j + 1]); });
     }
 
 private:
@@ -212,16 +216,16 @@ private:
 class SmiStudy final : public ValueStudy<SmiStudy> {
 public:
     SmiStudy(std::size_t k, std::size_t d, std::size_t e)
-        : hi_(extreme_new(k, true)),
-          lo_(extreme_new(k, false)),
+        : high_low_({k}),
           rel1_(ema_new(d)),
           rel2_(ema_new(d)),
           range1_(ema_new(d)),
           range2_(ema_new(d)),
           signal_(ema_new(e)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double hh = extreme_update(hi_, ctx.bar.high).value;
-        const double ll = extreme_update(lo_, ctx.bar.low).value;
+        high_low_.push(ctx.bar.high, ctx.bar.low);
+        const double hh = high_low_.high(0);
+        const double ll = high_low_.low(0);
         const double rel = (hh + ll) * -0.5 + ctx.bar.close;
         const double range = hh - ll;
         const double e2 = ema_update(rel2_, ema_update(rel1_, rel));
@@ -237,9 +241,13 @@ public:
         out.values[0] = smi;
         out.values[1] = ema_update(signal_, smi);
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
 
 private:
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;
     EmaState rel1_, rel2_, range1_, range2_, signal_;
 };
 

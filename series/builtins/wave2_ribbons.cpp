@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,6 +17,7 @@
 
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
+#include "series/builtins/pivot_run.hpp"
 #include "series/builtins/wave2.hpp"
 #include "series/lanes.hpp"
 
@@ -24,19 +27,20 @@ using namespace rows;
 
 double pivot_value(const RollingWindow& w, std::size_t left, std::size_t right, bool highs) {
     if (w.push_count < left + right + 1 || w.len <= right) return kNaN;
-    const double c = window_get(w, right);
+    // The candidate's sides oldest first, a value the window no longer holds
+    // missing; on the stack unless the sides are long.
+    const std::size_t span = left + right + 1;
+    double near[64] = {};
+    std::vector<double> far;
+    double* run = near;
+    if (span > std::size(near)) {
+        far.resize(span);
+        run = far.data();
+    }
+    for (std::size_t k = 0; k < span; ++k) run[k] = window_get(w, span - 1 - k);
+    const double c = run[left];
     if (std::isnan(c)) return kNaN;
-    for (std::size_t k = right + 1; k <= right + left; ++k) {
-        const double v = window_get(w, k);
-        if (std::isnan(v)) continue;
-        if (highs ? !(v < c) : !(v > c)) return kNaN;
-    }
-    for (std::size_t k = 0; k < right; ++k) {
-        const double v = window_get(w, k);
-        if (std::isnan(v)) continue;
-        if (highs ? !(v <= c) : !(v >= c)) return kNaN;
-    }
-    return c;
+    return (highs ? tops_sides<true>(run, left, right) : tops_sides<false>(run, left, right)) ? c : kNaN;
 }
 
 namespace {
@@ -101,8 +105,9 @@ class ChopZoneStudy final : public StudyBase<ChopZoneStudy, slots::kPlotFlags> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double hh = extreme_update(hi_, b.high).value;
-        const double ll = extreme_update(lo_, b.low).value;
+        high_low_.push(b.high, b.low);
+        const double hh = high_low_.high(0);
+        const double ll = high_low_.low(0);
         const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
         const double e = ema_update(ema_, b.close);
         const double avg = hlc3_of(b.high, b.low, b.close);
@@ -110,6 +115,10 @@ public:
         prev_ema_ = e;
         out.values[0] = 1.0;
         out.plot_flags[0] = flag_of(y);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
     }
 
 private:
@@ -127,8 +136,7 @@ private:
     }
 
     std::array<double, 4> band_starts_ = chop_zone_bands().start;
-    ExtremeState hi_ = extreme_new(30, true);
-    ExtremeState lo_ = extreme_new(30, false);
+    RollingHighLow high_low_{30};
     EmaState ema_ = ema_new(34);
     double prev_ema_ = kNaN;
 };
@@ -136,8 +144,7 @@ private:
 class CkstopStudy final : public ValueStudy<CkstopStudy> {
 public:
     CkstopStudy(std::size_t p, double x, std::size_t q)
-        : hi_(extreme_new(p, true)),
-          lo_(extreme_new(p, false)),
+        : high_low_({p}),
           atr_(atr_new(p)),
           stop_short_(extreme_new(q, true)),
           stop_long_(extreme_new(q, false)),
@@ -145,16 +152,21 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double a = atr_update(atr_, b.high, b.low, b.close);
-        const double hh = extreme_update(hi_, b.high).value;
-        const double ll = extreme_update(lo_, b.low).value;
+        high_low_.push(b.high, b.low);
+        const double hh = high_low_.high(0);
+        const double ll = high_low_.low(0);
         const double first_short = hh - x_ * a;
         const double first_long = ll + x_ * a;
         out.values[1] = extreme_update(stop_short_, first_short).value;
         out.values[0] = extreme_update(stop_long_, first_long).value;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
 
 private:
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;
     AtrState atr_;
     ExtremeState stop_short_, stop_long_;
     double x_;
@@ -212,16 +224,21 @@ private:
 class PivotsHlStudy final : public ValueStudy<PivotsHlStudy> {
 public:
     PivotsHlStudy(std::size_t left, std::size_t right)
-        : highs_(window_new(left + right + 1)), lows_(window_new(left + right + 1)), left_(left), right_(right) {}
+        : highs_(left + right + 1), lows_(left + right + 1), left_(left), right_(right) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        window_push(highs_, ctx.bar.high);
-        window_push(lows_, ctx.bar.low);
-        out.values[0] = pivot_value(highs_, left_, right_, true);
-        out.values[1] = pivot_value(lows_, left_, right_, false);
+        highs_.push(ctx.bar.high);
+        lows_.push(ctx.bar.low);
+        out.values[0] = out.values[1] = kNaN;
+        if (highs_.pushes < left_ + right_ + 1) return;
+        // pivot_value's test, on the run.
+        const double* highs = highs_.oldest_first();
+        const double* lows = lows_.oldest_first();
+        if (!std::isnan(highs[left_]) && tops_sides<true>(highs, left_, right_)) out.values[0] = highs[left_];
+        if (!std::isnan(lows[left_]) && tops_sides<false>(lows, left_, right_)) out.values[1] = lows[left_];
     }
 
 private:
-    RollingWindow highs_, lows_;
+    NewestRun highs_, lows_;
     std::size_t left_, right_;
 };
 
@@ -229,42 +246,73 @@ private:
 // Processors with AVX2 take four of the rank correlation's values at a time.
 const bool kRciFourWide = lanes::processor_has_avx2();
 
-// The loop of RciStudy::rci below over the values from p on, four at a time
-// while four are left before `at`: the same integer counts and squares, so
-// the same exact sums. Gives the count of values above or equal to x (twice
-// for above, negated) and adds the squares to `squares`.
-[[gnu::target("avx2")]] std::int64_t rci_four_wide(const double* v, std::int32_t* twice_rank, double x, double leaving,
-                                                   std::size_t at, std::size_t& p, std::int64_t& squares) {
+// The loop of RciStudy::rci below over the values v[p] to v[to - 1], for K
+// lengths at once whose windows all hold them: each value's comparisons
+// with the newest value x are made once for all, those with each length's
+// leaving value and its rank once per length. Four at a time while four are
+// left, then one by one: the same integer counts and squares as the loop of
+// each length on its own, so the same exact sums. Adds the squares of each
+// length to `squares` and gives the count of values above or equal to x
+// (twice for above).
+template <std::size_t K>
+[[gnu::target("avx2")]] std::int64_t rci_shared_run(const double* v, std::int64_t* const* ranks_less_time,
+                                                    const double* leavings, double x, std::size_t p, std::size_t to,
+                                                    std::int64_t* squares) {
     const __m256d xs = _mm256_set1_pd(x);
-    const __m256d leavings = _mm256_set1_pd(leaving);
-    const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    __m256d leaving[K];
+    __m256i four_squares[K];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        leaving[k] = _mm256_set1_pd(leavings[k]);
+        four_squares[k] = _mm256_setzero_si256();
+    }
     __m256i minus_new = _mm256_setzero_si256();
-    __m256d four_squares = _mm256_setzero_pd();
-    for (; p + 4 <= at; p += 4) {
+    const __m256i two = _mm256_set1_epi64x(2);
+    for (; p + 4 <= to; p += 4) {
         const __m256d y = _mm256_loadu_pd(v + p);
+        // A comparison gives -1 where it holds: these are the counts negated.
         const __m256i x_above = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_GT_OQ));
         const __m256i x_equal = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_EQ_OQ));
         const __m256i x_below = _mm256_castpd_si256(_mm256_cmp_pd(xs, y, _CMP_LT_OQ));
-        const __m256i gone_above = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_GT_OQ));
-        const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leavings, y, _CMP_EQ_OQ));
-        const __m256i change = _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal),
-                                                _mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal));
+        // Less the 2 by which every time rank grows.
+        const __m256i x_rise = _mm256_add_epi64(_mm256_add_epi64(_mm256_add_epi64(x_above, x_above), x_equal), two);
         minus_new = _mm256_add_epi64(minus_new, _mm256_add_epi64(_mm256_add_epi64(x_below, x_below), x_equal));
-        const __m128i change32 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(change, low_halves));
-        __m128i ranks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(twice_rank + p));
-        ranks = _mm_add_epi32(ranks, change32);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
-        const std::int32_t time_rank = std::int32_t(2 * (at - p + 1));
-        const __m128i time_ranks = _mm_setr_epi32(time_rank, time_rank - 2, time_rank - 4, time_rank - 6);
-        const __m256d d = _mm256_cvtepi32_pd(_mm_sub_epi32(ranks, time_ranks));
-        four_squares = _mm256_add_pd(four_squares, _mm256_mul_pd(d, d));
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            const __m256i gone_above = _mm256_castpd_si256(_mm256_cmp_pd(leaving[k], y, _CMP_GT_OQ));
+            const __m256i gone_equal = _mm256_castpd_si256(_mm256_cmp_pd(leaving[k], y, _CMP_EQ_OQ));
+            const __m256i change =
+                _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(gone_above, gone_above), gone_equal), x_rise);
+            std::int64_t* rank_less_time = ranks_less_time[k];
+            __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rank_less_time + p));
+            d = _mm256_add_epi64(d, change);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rank_less_time + p), d);
+            // A difference is at most twice the length, so its low half
+            // holds it, signed: the product of those halves is its square.
+            four_squares[k] = _mm256_add_epi64(four_squares[k], _mm256_mul_epi32(d, d));
+        }
     }
     alignas(32) std::int64_t news[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(news), minus_new);
-    alignas(32) double sums[4];
-    _mm256_store_pd(sums, four_squares);
-    squares += std::int64_t(sums[0]) + std::int64_t(sums[1]) + std::int64_t(sums[2]) + std::int64_t(sums[3]);
-    return news[0] + news[1] + news[2] + news[3];
+    std::int64_t above_or_equal = -(news[0] + news[1] + news[2] + news[3]);
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < K; ++k) {
+        alignas(32) std::int64_t sums[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums), four_squares[k]);
+        squares[k] += sums[0] + sums[1] + sums[2] + sums[3];
+    }
+    for (; p < to; ++p) {
+        const double y = v[p];
+        const std::int64_t rise = 2 * (x > y) + (x == y) - 2;
+        above_or_equal += 2 * (y > x) + (y == x);
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            std::int64_t& d = ranks_less_time[k][p];
+            d += rise - (2 * (leavings[k] > y) + (leavings[k] == y));
+            squares[k] += d * d;
+        }
+    }
+    return above_or_equal;
 }
 #endif
 
@@ -273,7 +321,10 @@ public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
         : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)), source_(source) {
         values_.assign(2 * max_len_, 0.0);
-        ranks_.assign(lengths_.size(), std::vector<std::int32_t>(values_.size(), 0));
+        ranks_.assign(lengths_.size(), std::vector<std::int64_t>(values_.size(), 0));
+        for (std::size_t k = 0; k < lengths_.size(); ++k) longest_first_.push_back(k);
+        std::stable_sort(longest_first_.begin(), longest_first_.end(),
+                         [&](std::size_t a, std::size_t b) { return lengths_[a] > lengths_[b]; });
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
@@ -284,6 +335,12 @@ public:
         ++end_;
         ++pushes_;
         if (std::isnan(x)) last_nan_ = seq + 1;
+#if defined(__x86_64__)
+        if (kRciFourWide && lengths_.size() > 1 && lengths_.size() <= 3) {
+            rci_together(at, seq, out);
+            return;
+        }
+#endif
         for (std::size_t k = 0; k < lengths_.size(); ++k) out.values[k] = rci(k, at, seq);
     }
 
@@ -298,26 +355,28 @@ private:
 
     // Rank correlation of the newest n values, the newest at `at`. Each value
     // keeps twice its price rank among the window's values (greater values
-    // count 2, equal ones 1, so ties take the mean position), moved as values
-    // enter and leave. Twice every rank and time rank is an integer, so the
+    // count 2, equal ones 1, so ties take the mean position) less twice its
+    // time rank, moved as values enter and leave and as it ages. Twice every
+    // rank and time rank is an integer, so the
     // sum of squared differences is exact, equal to the pairwise-comparison
     // definition whatever order it is taken in; NaN values take part in no
     // comparison.
     double rci(std::size_t k, std::size_t at, std::uint64_t seq) {
         const std::size_t n = lengths_[k];
-        std::int32_t* twice_rank = ranks_[k].data();
+        std::int64_t* rank_less_time = ranks_[k].data();
         const double* v = values_.data();
         const double x = v[at];
-        const std::size_t held = std::size_t(std::min<std::uint64_t>(seq, n));
-        const bool full = held == n;
-        const double leaving = full ? v[at - n] : kNaN;
-        const std::size_t first = full ? at - n + 1 : at - held;
-        std::int32_t twice_new = 2;
+        const std::size_t first = window_first(n, at, seq);
+        const double leaving = leaving_of(n, at, seq);
+        std::int64_t twice_new = 2;
         std::int64_t squares = 0;
-        std::size_t p = first;
 #if defined(__x86_64__)
-        if (kRciFourWide) twice_new -= std::int32_t(rci_four_wide(v, twice_rank, x, leaving, at, p, squares));
+        if (kRciFourWide) {
+            twice_new += rci_shared_run<1>(v, &rank_less_time, &leaving, x, first, at, &squares);
+            return finish(k, at, seq, twice_new, squares);
+        }
 #endif
+        std::size_t p = first;
 #if defined(__SSE2__)
         // Two values at a time. A comparison gives -1 where it holds, so the
         // counts below are those of the loop after, negated. Every square is
@@ -337,31 +396,46 @@ private:
             const __m128i change = _mm_sub_epi64(_mm_add_epi64(_mm_add_epi64(gone_above, gone_above), gone_equal),
                                                  _mm_add_epi64(_mm_add_epi64(x_above, x_above), x_equal));
             minus_new = _mm_add_epi64(minus_new, _mm_add_epi64(_mm_add_epi64(x_below, x_below), x_equal));
-            // The low halves of both 64-bit lanes side by side, as the two ranks are.
-            const __m128i change32 = _mm_shuffle_epi32(change, _MM_SHUFFLE(2, 0, 2, 0));
-            __m128i ranks = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(twice_rank + p));
-            ranks = _mm_add_epi32(ranks, change32);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(twice_rank + p), ranks);
-            const std::int32_t time_rank = std::int32_t(2 * (at - p + 1));
-            const __m128d d = _mm_cvtepi32_pd(_mm_sub_epi32(ranks, _mm_set_epi32(0, 0, time_rank - 2, time_rank)));
+            __m128i d64 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rank_less_time + p));
+            d64 = _mm_sub_epi64(_mm_add_epi64(d64, change), _mm_set1_epi64x(2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rank_less_time + p), d64);
+            // Each difference's low half holds it: the two side by side.
+            const __m128d d = _mm_cvtepi32_pd(_mm_shuffle_epi32(d64, _MM_SHUFFLE(2, 0, 2, 0)));
             pair_squares = _mm_add_pd(pair_squares, _mm_mul_pd(d, d));
         }
         alignas(16) std::int64_t news[2];
         _mm_store_si128(reinterpret_cast<__m128i*>(news), minus_new);
-        twice_new -= std::int32_t(news[0] + news[1]);
+        twice_new -= news[0] + news[1];
         alignas(16) double sums[2];
         _mm_store_pd(sums, pair_squares);
         squares += std::int64_t(sums[0]) + std::int64_t(sums[1]);
 #endif
         for (; p < at; ++p) {
             const double y = v[p];
-            twice_rank[p] += std::int32_t(2 * (x > y) + (x == y)) - std::int32_t(2 * (leaving > y) + (leaving == y));
-            twice_new += std::int32_t(2 * (y > x) + (y == x));
-            const std::int64_t d = std::int64_t(twice_rank[p]) - std::int64_t(2 * (at - p + 1));
+            std::int64_t& d = rank_less_time[p];
+            d += (2 * (x > y) + (x == y)) - (2 * (leaving > y) + (leaving == y)) - 2;
+            twice_new += 2 * (y > x) + (y == x);
             squares += d * d;
         }
-        twice_rank[at] = twice_new;
-        squares += std::int64_t(twice_new - 2) * std::int64_t(twice_new - 2);
+        return finish(k, at, seq, twice_new, squares);
+    }
+
+    // The first value of the window of n ending at `at` (the newest, push
+    // number seq), and the value that left it with this push (NaN for none).
+    std::size_t window_first(std::size_t n, std::size_t at, std::uint64_t seq) const {
+        const std::size_t held = std::size_t(std::min<std::uint64_t>(seq, n));
+        return held == n ? at - n + 1 : at - held;
+    }
+    double leaving_of(std::size_t n, std::size_t at, std::uint64_t seq) const {
+        return seq >= n ? values_[at - n] : kNaN;
+    }
+
+    // Length k's value from the newest value's twice rank and the sum of the
+    // squares of the others' differences.
+    double finish(std::size_t k, std::size_t at, std::uint64_t seq, std::int64_t twice_new, std::int64_t squares) {
+        const std::size_t n = lengths_[k];
+        ranks_[k][at] = twice_new - 2;
+        squares += (twice_new - 2) * (twice_new - 2);
         if (seq + 1 < n || n == 1) return kNaN;
         const std::uint64_t oldest = seq + 1 - n;
         if (last_nan_ != 0 && last_nan_ - 1 >= oldest) return kNaN;
@@ -370,12 +444,53 @@ private:
         return (1.0 - 6.0 * s / ((dn * dn - 1.0) * dn)) * 100.0;
     }
 
+#if defined(__x86_64__)
+    // rci for every length in one pass over the values: the windows end
+    // together, so the longest's values from the next one's first on are in
+    // both, and so on; each run between two firsts takes the lengths whose
+    // windows hold it.
+    void rci_together(std::size_t at, std::uint64_t seq, StepOutputs& out) {
+        constexpr std::size_t kMost = 3;
+        const std::size_t count = lengths_.size();
+        const double* v = values_.data();
+        const double x = v[at];
+        std::array<std::size_t, kMost> firsts{};
+        std::array<double, kMost> leavings{};
+        std::array<std::int64_t*, kMost> ranks{};
+        std::array<std::int64_t, kMost> squares{};
+        std::array<std::int64_t, kMost> counts{};  // above or equal to x, in each run
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t n = lengths_[longest_first_[i]];
+            firsts[i] = window_first(n, at, seq);
+            leavings[i] = leaving_of(n, at, seq);
+            ranks[i] = ranks_[longest_first_[i]].data();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t from = firsts[i];
+            const std::size_t to = i + 1 < count ? firsts[i + 1] : at;
+            if (i == 0) counts[i] = rci_shared_run<1>(v, ranks.data(), leavings.data(), x, from, to, squares.data());
+            if (i == 1) counts[i] = rci_shared_run<2>(v, ranks.data(), leavings.data(), x, from, to, squares.data());
+            if (i == 2) counts[i] = rci_shared_run<3>(v, ranks.data(), leavings.data(), x, from, to, squares.data());
+        }
+        std::int64_t above_or_equal = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            above_or_equal += counts[i];
+            const std::size_t k = longest_first_[i];
+            out.values[k] = finish(k, at, seq, 2 + above_or_equal, squares[i]);
+        }
+    }
+#endif
+
     std::size_t max_len_;
     std::vector<std::size_t> lengths_;
+    std::vector<std::size_t> longest_first_;  // the lengths' places, longest first (equal ones in order)
     Source source_;
     // The newest values, oldest first, in [end_ - min(pushes_, max_len_), end_).
     std::vector<double> values_;
-    std::vector<std::vector<std::int32_t>> ranks_;  // per length, twice the rank of the value at the same place
+    // Per length, twice the rank of the value at the same place less twice
+    // its time rank (which grows by 2 a bar): the difference whose squares
+    // are summed.
+    std::vector<std::vector<std::int64_t>> ranks_;
     std::size_t end_ = 0;
     std::uint64_t pushes_ = 0;
     std::uint64_t last_nan_ = 0;  // push number + 1 of the newest NaN, 0 for none

@@ -143,20 +143,24 @@ TEST(Wave2Rows, RankCorrelationRibbonMatchesPairwiseDefinition) {
         prices.push_back(double((seed >> 33) % 7));  // many ties
     }
     prices[120] = NAN;
-    const auto ribbon = run_study(
-        "rci_ribbon", inputs({{"short", std::int64_t{5}}, {"middle", std::int64_t{12}}, {"long", std::int64_t{40}}}),
-        close_bars(prices));
-    const std::size_t lengths[] = {5, 12, 40};
-    for (std::size_t p = 0; p < 3; ++p) {
-        const std::size_t n = lengths[p];
-        for (std::size_t i = 0; i < prices.size(); ++i) {
-            double want = NAN;
-            if (i + 1 >= n) {
-                std::vector<double> window;
-                for (std::size_t k = 0; k < n; ++k) window.push_back(prices[i - k]);
-                want = pairwise_rci(window);
+    // The lengths in any order, equal ones, and short ones.
+    const std::array<std::int64_t, 3> cases[] = {{5, 12, 40}, {40, 12, 5}, {7, 7, 30}, {2, 3, 2}, {50, 10, 30}};
+    for (const auto& lengths : cases) {
+        const auto ribbon =
+            run_study("rci_ribbon", inputs({{"short", lengths[0]}, {"middle", lengths[1]}, {"long", lengths[2]}}),
+                      close_bars(prices));
+        for (std::size_t p = 0; p < 3; ++p) {
+            const std::size_t n = std::size_t(lengths[p]);
+            for (std::size_t i = 0; i < prices.size(); ++i) {
+                double want = NAN;
+                if (i + 1 >= n) {
+                    std::vector<double> window;
+                    for (std::size_t k = 0; k < n; ++k) window.push_back(prices[i - k]);
+                    want = pairwise_rci(window);
+                }
+                ASSERT_TRUE(orv::test::same_value(ribbon.outputs.values[p][i], want))
+                    << lengths[0] << "," << lengths[1] << "," << lengths[2] << ": " << n << " at " << i;
             }
-            EXPECT_TRUE(orv::test::same_value(ribbon.outputs.values[p][i], want)) << n << " at " << i;
         }
     }
 }
@@ -181,6 +185,132 @@ TEST(Wave2Rows, PivotsAndChopZone) {
     for (std::size_t i = 0; i < 34; ++i) EXPECT_EQ(cz.outputs.plot_flags[0][i], 8) << i;
     const auto flat = run_study("chop_zone", {}, close_bars(std::vector<double>(50, 2.0)));
     EXPECT_EQ(flat.outputs.plot_flags[0][45], 8);
+}
+
+// Bars with the cases a row's own shortcuts could miss: missing highs, lows
+// and closes, repeated highs and lows (ties), a flat stretch and signed zeros.
+std::vector<Bar> awkward_bars(std::size_t n) {
+    auto bars = orv::test::wandering_bars(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % 97 == 5) bars[i].high = NAN;
+        if (i % 89 == 7) bars[i].low = NAN;
+        if (i % 211 == 9) bars[i].close = NAN;
+        if (i % 13 == 3 && i >= 3) bars[i].high = bars[i - 3].high;
+        if (i % 17 == 4 && i >= 2) bars[i].low = bars[i - 2].low;
+    }
+    for (std::size_t i = 600; i < 640 && i < n; ++i) bars[i] = Bar{bars[i].time, 2.0, 2.0, 2.0, 2.0, 10.0};
+    if (n > 700) bars[700].open = bars[700].close = -0.0;
+    // Twin peaks and troughs one to four bars apart.
+    for (std::size_t apart = 1; apart <= 4; ++apart) {
+        const std::size_t at = 800 + 40 * apart;
+        if (at + 20 >= n) break;
+        bars[at].high = bars[at + apart].high = 9000.0;
+        bars[at + 20].low = bars[at + 20 + apart].low = 0.125;
+    }
+    return bars;
+}
+
+// Each committed bar's values from the row's state stepped alone, shown no bars ahead.
+std::vector<std::vector<double>> stepped_alone(const std::string& id, const Inputs& in, const std::vector<Bar>& bars) {
+    const BuiltinEntry& entry = *find_builtin(id);
+    const StudyInstance inst = create_study(entry, in);
+    std::unique_ptr<Study> state = entry.factory(inst.inputs);
+    StepOutputs out;
+    out.resize(entry.plots.size(), entry.fills.size());
+    std::vector<std::vector<double>> values(entry.plots.size());
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        out.reset();
+        state->step(BarCtx{i, bars.size(), bars[i]}, out);
+        for (std::size_t p = 0; p < values.size(); ++p) values[p].push_back(out.values[p]);
+    }
+    return values;
+}
+
+// Rows that take their windows' extremes or sums from the bars ahead give
+// every committed bar what their plain steps give, on awkward bars too.
+TEST(Wave2Rows, RowsWorkedOutAheadGiveTheirPlainSteps) {
+    const auto bars = awkward_bars(1500);
+    const struct {
+        const char* id;
+        Inputs in;
+    } cases[] = {
+        {"rvgi", {}},
+        {"rvgi", inputs({{"length", std::int64_t{1}}})},
+        {"rvgi", inputs({{"length", std::int64_t{40}}})},
+        {"dc", {}},
+        {"smi", {}},
+        {"chop_zone", {}},
+        {"ckstop", {}},
+        {"ckstop", inputs({{"p", std::int64_t{3}}, {"q", std::int64_t{20}}})},
+        {"pivots_hl", {}},
+        {"pivots_hl", inputs({{"left", std::int64_t{2}}, {"right", std::int64_t{7}}})},
+        {"stderr_bands", {}},
+        {"stderr_bands", inputs({{"smooth", std::int64_t{1}}, {"length", std::int64_t{5}}})},
+        {"stderr_bands", inputs({{"smooth", std::int64_t{12}}})},
+        {"crsi", {}},
+        {"crsi", inputs({{"lenroc", std::int64_t{3}}})},
+        {"crsi", inputs({{"lenroc", std::int64_t{250}}})},
+        {"alma", {}},
+        {"alma", inputs({{"length", std::int64_t{3}}})},
+        {"alma", inputs({{"length", std::int64_t{40}}, {"floor", true}})},
+        {"kama", {}},
+        {"kama", inputs({{"length", std::int64_t{3}}})},
+        {"kama", inputs({{"length", std::int64_t{45}}})},
+        {"hamming", {}},
+        {"hamming", inputs({{"length", std::int64_t{1}}})},
+        {"hamming", inputs({{"length", std::int64_t{33}}})},
+        {"hma", {}},
+        {"hma", inputs({{"length", std::int64_t{2}}})},
+        {"hma", inputs({{"length", std::int64_t{50}}})},
+    };
+    for (const auto& c : cases) {
+        const auto want = stepped_alone(c.id, c.in, bars);
+        const auto got = run_study(c.id, c.in, bars).outputs.values;
+        ASSERT_EQ(got.size(), want.size()) << c.id;
+        // The last bar is the forming one, stepped on a copy.
+        for (std::size_t p = 0; p < want.size(); ++p)
+            for (std::size_t i = 0; i < bars.size(); ++i)
+                ASSERT_TRUE(orv::test::same_value(got[p][i], want[p][i]))
+                    << c.id << " plot " << p << " bar " << i << ": " << got[p][i] << " vs " << want[p][i];
+    }
+}
+
+// The pivot rule spelled out: the candidate `right` values back, every value
+// of the `left` before it below it (above it, for a low) and none of the
+// `right` after it above it, missing values passed over.
+double pivot_by_rule(const std::vector<Bar>& bars, std::size_t i, std::size_t left, std::size_t right, bool highs) {
+    if (i < left + right) return NAN;
+    auto price = [&](std::size_t k) { return highs ? bars[k].high : bars[k].low; };
+    const double c = price(i - right);
+    if (std::isnan(c)) return NAN;
+    for (std::size_t k = i - right - left; k < i - right; ++k)
+        if (!std::isnan(price(k)) && !(highs ? price(k) < c : price(k) > c)) return NAN;
+    for (std::size_t k = i - right + 1; k <= i; ++k)
+        if (!std::isnan(price(k)) && !(highs ? price(k) <= c : price(k) >= c)) return NAN;
+    return c;
+}
+
+// The pivot marks are those of the rule, bar by bar, whatever the two sides'
+// lengths and however many values are missing or tied.
+TEST(Wave2Rows, PivotMarksFollowTheWindowRule) {
+    const auto bars = awkward_bars(1200);
+    const std::pair<std::int64_t, std::int64_t> sides[] = {{10, 10}, {1, 1}, {2, 7}, {7, 2}, {1, 30}};
+    for (const auto& [left, right] : sides) {
+        const auto got = run_study("pivots_hl", inputs({{"left", left}, {"right", right}}), bars).outputs.values;
+        RollingWindow highs = window_new(std::size_t(left + right + 1));
+        std::size_t marks = 0;
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double high = pivot_by_rule(bars, i, std::size_t(left), std::size_t(right), true);
+            const double low = pivot_by_rule(bars, i, std::size_t(left), std::size_t(right), false);
+            window_push(highs, bars[i].high);
+            ASSERT_TRUE(orv::test::same_value(pivot_value(highs, std::size_t(left), std::size_t(right), true), high))
+                << left << "/" << right << " window rule at " << i;
+            marks += std::size_t(!std::isnan(high)) + std::size_t(!std::isnan(low));
+            ASSERT_TRUE(orv::test::same_value(got[0][i], high)) << left << "/" << right << " high at " << i;
+            ASSERT_TRUE(orv::test::same_value(got[1][i], low)) << left << "/" << right << " low at " << i;
+        }
+        EXPECT_GT(marks, 20u) << left << "/" << right;
+    }
 }
 
 TEST(Wave2Rows, RegressionMedianAndRules) {
@@ -338,6 +468,32 @@ TEST(Wave2Rows, Fractals) {
     EXPECT_TRUE(std::isnan(f.outputs.values[1][3]));
     const auto tie = run_study("fractals", {}, close_bars({1, 2, 5, 5, 1}));
     EXPECT_TRUE(std::isnan(tie.outputs.values[1][4]));
+
+    // The rule bar by bar, on bars with gaps (a missing neighbour spoils a
+    // fractal) and ties, at several periods.
+    const auto awkward = awkward_bars(1200);
+    for (const std::int64_t n : {2, 3, 7}) {
+        const auto got = run_study("fractals", inputs({{"n", n}}), awkward).outputs.values;
+        const std::size_t m = std::size_t(n);
+        std::size_t marks = 0;
+        for (std::size_t i = 0; i < awkward.size(); ++i) {
+            double up = NAN, down = NAN;
+            if (i >= 2 * m) {
+                bool u = true, d = true;
+                for (std::size_t k = i - 2 * m; k <= i; ++k) {
+                    if (k == i - m) continue;
+                    u = u && awkward[i - m].high > awkward[k].high;
+                    d = d && awkward[i - m].low < awkward[k].low;
+                }
+                if (u) up = 1.0;
+                if (d) down = 1.0;
+            }
+            marks += std::size_t(!std::isnan(up)) + std::size_t(!std::isnan(down));
+            ASSERT_TRUE(orv::test::same_value(got[1][i], up)) << n << " up at " << i;
+            ASSERT_TRUE(orv::test::same_value(got[0][i], down)) << n << " down at " << i;
+        }
+        EXPECT_GT(marks, 20u) << n;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Zig Zag, automatic Fibonacci, standard pivots and the regression channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "series/builtins/drawn.hpp"
@@ -44,6 +45,95 @@ std::vector<Bar> zigzag_bars(std::size_t n, std::size_t period, double amplitude
         bars.push_back(Bar{std::int64_t(i) * kDay, level, level + 1, level - 1, level, 1000});
     }
     return bars;
+}
+
+// The turning points of the rule spelled out bar by bar: the candidate h bars
+// back, every value of the h before it (the oldest held) strictly beyond it
+// and none of the h after it beyond it, missing values passed over; a
+// reversal kept when it moves the last pivot by the deviation, a repeat of
+// the same kind kept when it goes further, each with the volume of its leg.
+std::vector<ZigzagPivot> turning_points(const std::vector<Bar>& bars, double deviation, std::size_t h) {
+    std::vector<ZigzagPivot> pivots;
+    double leg = 0.0;
+    auto is_pivot = [&](std::size_t i, bool highs) {
+        auto price = [&](std::size_t k) { return highs ? bars[k].high : bars[k].low; };
+        const double c = price(i - h);
+        if (std::isnan(c) || std::isnan(price(i - 2 * h))) return false;
+        for (std::size_t k = i - 2 * h; k < i - h; ++k)
+            if (!std::isnan(price(k)) && !(highs ? price(k) < c : price(k) > c)) return false;
+        for (std::size_t k = i - h + 1; k <= i; ++k)
+            if (!std::isnan(price(k)) && !(highs ? price(k) <= c : price(k) >= c)) return false;
+        return true;
+    };
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        leg += bars[i].volume;
+        if (i < 2 * h) continue;
+        double after = 0.0;
+        for (std::size_t k = 0; k < h; ++k)
+            if (!std::isnan(bars[i - k].volume)) after += bars[i - k].volume;
+        for (const bool highs : {true, false}) {
+            if (!is_pivot(i, highs)) continue;
+            const std::int64_t at = std::int64_t(i - h);
+            const double price = highs ? bars[i - h].high : bars[i - h].low;
+            double v = leg - after;
+            v = std::isnan(v) ? 0.0 : std::max(v, 0.0);
+            if (pivots.empty()) {
+                pivots.push_back(ZigzagPivot{at, price, 0.0, highs});
+                leg = after;
+            } else if (pivots.back().is_high == highs) {
+                if (highs ? price > pivots.back().price : price < pivots.back().price) {
+                    pivots.back() = ZigzagPivot{at, price, pivots.back().leg_volume + v, highs};
+                    leg = after;
+                }
+            } else if (std::fabs((price - pivots.back().price) * 100.0 / std::fabs(pivots.back().price)) >= deviation) {
+                pivots.push_back(ZigzagPivot{at, price, v, highs});
+                leg = after;
+            }
+        }
+    }
+    return pivots;
+}
+
+// The tracker finds the rule's turning points, with every depth and on bars
+// with missing prices and volumes, ties and a flat stretch.
+TEST(ZigzagRows, TrackerFollowsTheTurningPointRule) {
+    auto bars = orv::test::wandering_bars(1500);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        if (i % 97 == 5) bars[i].high = NAN;
+        if (i % 89 == 7) bars[i].low = NAN;
+        if (i % 61 == 11) bars[i].volume = NAN;
+        if (i % 13 == 3 && i >= 3) bars[i].high = bars[i - 3].high;
+        if (i % 17 == 4 && i >= 2) bars[i].low = bars[i - 2].low;
+    }
+    for (std::size_t i = 600; i < 640; ++i) bars[i] = Bar{bars[i].time, 2.0, 2.0, 2.0, 2.0, 10.0};
+    // Twin peaks and twin troughs two to four bars apart, a reversal between them.
+    for (std::size_t apart = 2; apart <= 4; ++apart) {
+        for (const std::size_t at : {300 + apart, 1000 + 20 * apart}) {
+            bars[at].high = bars[at + apart].high = 5000.0;
+            bars[at + 1].low = 0.25;
+        }
+        for (const std::size_t at : {900 + 20 * apart, 1300 + 20 * apart}) {
+            bars[at].low = bars[at + apart].low = 0.5;
+            bars[at + 1].high = 9000.0;
+        }
+    }
+    const struct {
+        double deviation;
+        std::int64_t depth;
+    } cases[] = {{5.0, 10}, {0.0, 2}, {0.5, 3}, {1.0, 9}, {0.0, 30}, {2.0, 100}};
+    for (const auto& c : cases) {
+        ZigzagTracker t = zigzag_tracker_new(c.deviation, c.depth);
+        for (std::size_t i = 0; i < bars.size(); ++i) zigzag_tracker_update(t, std::int64_t(i), bars[i]);
+        const auto want = turning_points(bars, c.deviation, t.half);
+        ASSERT_EQ(t.pivots.size(), want.size()) << c.depth;
+        EXPECT_GT(want.size(), 3u) << c.depth;
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            EXPECT_EQ(t.pivots[k].bar, want[k].bar) << c.depth << " pivot " << k;
+            EXPECT_EQ(t.pivots[k].price, want[k].price) << c.depth << " pivot " << k;
+            EXPECT_EQ(t.pivots[k].is_high, want[k].is_high) << c.depth << " pivot " << k;
+            EXPECT_EQ(t.pivots[k].leg_volume, want[k].leg_volume) << c.depth << " pivot " << k;
+        }
+    }
 }
 
 TEST(ZigzagRows, PivotsLinesAndLabels) {
@@ -175,6 +265,18 @@ TEST(PivotRows, AutoTimeframeAndPeriods) {
                   std::vector<Bar>{Bar{utc_ms(2024, 3, 31), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 4, 1), 1, 2, 0, 1, 1}});
     EXPECT_EQ(quarterly.drawings->lines[0].x1, utc_ms(2024, 4, 1));
     EXPECT_EQ(quarterly.drawings->lines[0].x2, utc_ms(2024, 7, 1));
+    // A bar back in time starts the period it falls in, as does the next one
+    // in the period before it.
+    const auto back_in_time =
+        run_study("pivots_std", inputs({{"tf", std::string("Weekly")}, {"back", std::int64_t{3}}}),
+                  std::vector<Bar>{Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 1, 10), 1, 3, 0, 1, 1},
+                                   Bar{utc_ms(2024, 1, 7), 1, 2, 0, 1, 1}, Bar{utc_ms(2024, 1, 9), 1, 2, 0, 1, 1}});
+    ASSERT_TRUE(back_in_time.drawings);
+    ASSERT_EQ(back_in_time.drawings->lines.size(), 22u);
+    EXPECT_EQ(back_in_time.drawings->lines[0].x1, utc_ms(2024, 1, 1));
+    EXPECT_EQ(back_in_time.drawings->lines[0].y1, (3 + 0 + 1) / 3.0);  // the week of the 8th and 10th
+    EXPECT_EQ(back_in_time.drawings->lines[11].x1, utc_ms(2024, 1, 8));
+    EXPECT_EQ(back_in_time.drawings->lines[11].y1, (2 + 0 + 1) / 3.0);  // the 7th alone
     // The first period draws nothing.
     EXPECT_FALSE(run_study("pivots_std", {}, std::vector<Bar>{Bar{utc_ms(2024, 1, 8), 1, 2, 0, 1, 1}}, 1, TimeUnit::Day)
                      .drawings);
