@@ -82,27 +82,51 @@ private:
     Source source_;
 };
 
+// The prices' window extremes (or the RSI's) are worked out ahead, from
+// doubling spans, rather than kept in a queue per bar.
 class StochStudy final : public ValueStudy<StochStudy> {
 public:
     StochStudy(std::size_t len, std::size_t k, std::size_t d, Source source, std::optional<RsiState> rsi)
-        : hi_(extreme_new(len, true)),
-          lo_(extreme_new(len, false)),
-          k_(sma_new(k)),
-          d_(sma_new(d)),
-          source_(source),
-          rsi_(std::move(rsi)) {}
+        : high_low_({len}), k_(sma_new(k)), d_(sma_new(d)), source_(source), rsi_(std::move(rsi)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        double upper, lower, pos;
         if (rsi_) {
             const double r = rsi_update(*rsi_, source_value(source_, ctx.bar));
-            upper = lower = pos = r;
+            finish(r, r, r, out);
         } else {
-            upper = ctx.bar.high;
-            lower = ctx.bar.low;
-            pos = ctx.bar.close;
+            finish(ctx.bar.high, ctx.bar.low, ctx.bar.close, out);
         }
-        const double H = extreme_update(hi_, upper).value;
-        const double L = extreme_update(lo_, lower).value;
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        // The RSI's extremes are worked out as a run steps, from its values.
+        if (rsi_) return;
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
+    // With the RSI, a run's RSI values come first (each bar's update in
+    // turn, as its step would make it), then their extremes ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (!rsi_ || end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        rsi_run_.resize(count);
+        const Bar* bars = run.bars + (i - run.first);
+        for (std::size_t j = 0; j < count; ++j) rsi_run_[j] = rsi_update(*rsi_, source_value(source_, bars[j]));
+        auto r = [&](std::size_t j) { return rsi_run_[j]; };
+        high_low_.look_ahead(count, r, r);
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            finish(rsi_run_[j], rsi_run_[j], rsi_run_[j], out);
+        }
+    }
+
+private:
+    void finish(double upper, double lower, double pos, StepOutputs& out) {
+        high_low_.push(upper, lower);
+        const double H = high_low_.high(0);
+        const double L = high_low_.low(0);
         const double range = H - L;
         const double raw = range == 0.0 ? kNaN : (pos - L) / range * 100.0;
         const double k = sma_update(k_, raw);
@@ -110,11 +134,11 @@ public:
         out.values[1] = sma_update(d_, k);
     }
 
-private:
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;
     SmaState k_, d_;
     Source source_;
     std::optional<RsiState> rsi_;
+    std::vector<double> rsi_run_;  // scratch of step_run
 };
 
 class CciStudy final : public ValueStudy<CciStudy> {

@@ -114,11 +114,12 @@ private:
 
 class FisherStudy final : public ValueStudy<FisherStudy> {
 public:
-    explicit FisherStudy(std::size_t L) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)) {}
+    explicit FisherStudy(std::size_t L) : high_low_({L}) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double m = hl2_of(ctx.bar.high, ctx.bar.low);
-        const double H = extreme_update(hi_, m).value;
-        const double L = extreme_update(lo_, m).value;
+        high_low_.push(m, m);
+        const double H = high_low_.high(0);
+        const double L = high_low_.low(0);
         const double range = H - L;
         const double term = range == 0.0 ? kNaN : ((m - L) / range - 0.5) * 0.66;
         double v = (std::isnan(prev_value_) ? 0.0 : 0.67 * prev_value_) + term;
@@ -135,9 +136,13 @@ public:
         out.values[0] = fisher;
         out.values[1] = trigger;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        auto m = [&](std::size_t j) { return hl2_of(bars[j].high, bars[j].low); };
+        high_low_.look_ahead(count, m, m);
+    }
 
 private:
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;  // both windows hold the bars' midpoints
     double prev_value_ = kNaN;
     double prev_fisher_ = kNaN;
 };
