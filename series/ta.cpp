@@ -416,11 +416,6 @@ LagState lag_new(std::size_t length) {
     return LagState{window_new(slots), length};
 }
 
-double lag_update(LagState& s, double value) {
-    window_push(s.window, value);
-    return window_get(s.window, s.length);
-}
-
 ExtremeState extreme_new(std::size_t length, bool is_max) {
     ExtremeState s;
     s.length = at_least_one(length);

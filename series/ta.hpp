@@ -295,7 +295,21 @@ struct LagState {
     std::size_t length = 0;
 };
 LagState lag_new(std::size_t length);
-double lag_update(LagState& s, double value);
+// Once the window is full (it holds length + 1 values), the value `length`
+// pushes back sits where the head steps to: read there, with no wrap to test.
+inline double lag_update(LagState& s, double value) {
+    RollingWindow& w = s.window;
+    if (w.len == w.max_len && w.max_len == s.length + 1) [[likely]] {
+        std::size_t head = w.head;
+        w.storage[head] = value;
+        if (++head == w.len) head = 0;
+        w.head = head;
+        ++w.push_count;
+        return w.storage[head];
+    }
+    window_push(w, value);
+    return window_get(w, s.length);
+}
 
 // Rolling highest or lowest over the last `length` bars by a monotonic queue.
 struct ExtremeState {

@@ -21,15 +21,6 @@ void WindowAhead::begin(const RollingWindow& w, std::size_t count, std::size_t p
     results_.resize(count * per_bar);
 }
 
-const double* WindowAhead::take(double x) {
-    if (next_ >= count_) return nullptr;
-    if (std::bit_cast<std::uint64_t>(run_[kept_ + next_]) != std::bit_cast<std::uint64_t>(x)) {
-        drop();
-        return nullptr;
-    }
-    return results_.data() + per_bar_ * next_++;
-}
-
 namespace {
 
 using lanes::splat;
@@ -142,14 +133,6 @@ void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::siz
     }
 }
 
-double sum_update(SumState& s, WindowAhead& a, double value) {
-    if (const double* r = a.take(value)) {
-        window_push(s.window, value);
-        return r[0];
-    }
-    return sum_update(s, value);
-}
-
 double wma_update(WmaState& s, WindowAhead& a, double value) {
     if (const double* r = a.take(value)) {
         window_push(s.window, value);
@@ -164,14 +147,6 @@ double linreg_update(LinregState& s, WindowAhead& a, double value) {
         return linreg_of(s, r[2], r[0], r[1], r[3]);
     }
     return linreg_update(s, value);
-}
-
-double sma_update(SmaState& s, WindowAhead& a, double value) {
-    if (const double* r = a.take(value)) {
-        window_push(s.window, value);
-        return r[0] / double(s.length);
-    }
-    return sma_update(s, value);
 }
 
 Stdev stdev_step(StdevState& s, WindowAhead& a, double value) {

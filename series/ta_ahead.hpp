@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -51,8 +53,15 @@ public:
     double* results() { return results_.data(); }
 
     // The results of the next bar, when it pushes `x` (bit for bit, a NaN
-    // included); otherwise none, from here on.
-    const double* take(double x);
+    // included); otherwise none, from here on. Inline: several run a bar.
+    const double* take(double x) {
+        if (next_ >= count_) return nullptr;
+        if (std::bit_cast<std::uint64_t>(run_[kept_ + next_]) != std::bit_cast<std::uint64_t>(x)) [[unlikely]] {
+            drop();
+            return nullptr;
+        }
+        return results_.data() + per_bar_ * next_++;
+    }
     void drop() { count_ = next_ = 0; }
 
 private:
@@ -110,7 +119,13 @@ void sma_look_ahead(const SmaState& s, WindowAhead& a, std::size_t count, Next&&
     if (ahead_pays(length) && s.window.max_len == length && a.start(s.window, count, 1, next))
         sums_ahead(a, &length, 1);
 }
-double sma_update(SmaState& s, WindowAhead& a, double value);
+inline double sma_update(SmaState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0] / double(s.length);
+    }
+    return sma_update(s, value);
+}
 
 template <class Next>
 void sum_look_ahead(const SumState& s, WindowAhead& a, std::size_t count, Next&& next) {
@@ -118,7 +133,13 @@ void sum_look_ahead(const SumState& s, WindowAhead& a, std::size_t count, Next&&
     if (ahead_pays(length) && s.window.max_len == length && a.start(s.window, count, 1, next))
         sums_ahead(a, &length, 1);
 }
-double sum_update(SumState& s, WindowAhead& a, double value);
+inline double sum_update(SumState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0];
+    }
+    return sum_update(s, value);
+}
 
 // window_push, then window_sums for the lengths (ascending), the sums
 // taken from `a` (sums_ahead's) when it has the bar's.

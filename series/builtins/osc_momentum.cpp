@@ -202,24 +202,53 @@ public:
             weight += 1.0;
         }
         out.values[0] = kst;
-        out.values[1] = sma_update(signal_, kst);
+        out.values[1] = sma_update(signal_, signal_ahead_, kst);
     }
 
     // The averages are short, but four of them side by side make each bar's
-    // step a few chains of additions long: their sums are worked out ahead,
-    // the rates of change from a copy of each lag.
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        for (auto& part : parts_) {
-            if (part.sma.window.max_len != part.sma.length) continue;
-            LagState lag = part.lag;
-            auto roc = [&](std::size_t j) { return kst_roc(bars[j].close, lag_update(lag, bars[j].close)); };
-            if (part.ahead.start(part.sma.window, count, 1, roc)) sums_ahead(part.ahead, &part.sma.length, 1);
+    // step a few chains of additions long: a run's rates of change come
+    // first (each lag's updates in turn, as the steps make them), then the
+    // averages' sums worked out ahead from them, then the signal's from the
+    // lines.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        rocs_.resize(parts_.size() * count);
+        lines_.resize(count);
+        for (std::size_t p = 0; p < parts_.size(); ++p) {
+            KstComponent& part = parts_[p];
+            double* r = rocs_.data() + p * count;
+            for (std::size_t j = 0; j < count; ++j) r[j] = kst_roc(bars[j].close, lag_update(part.lag, bars[j].close));
+            if (part.ahead.start(part.sma.window, count, 1, [&](std::size_t j) { return r[j]; }))
+                sums_ahead(part.ahead, &part.sma.length, 1);
+        }
+        for (std::size_t j = 0; j < count; ++j) {
+            double kst = 0.0;
+            double weight = 1.0;
+            for (std::size_t p = 0; p < parts_.size(); ++p) {
+                kst += sma_update(parts_[p].sma, parts_[p].ahead, rocs_[p * count + j]) * weight;
+                weight += 1.0;
+            }
+            lines_[j] = kst;
+        }
+        sma_look_ahead(signal_, signal_ahead_, count, [&](std::size_t j) { return lines_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = lines_[j];
+            out.values[1] = sma_update(signal_, signal_ahead_, lines_[j]);
         }
     }
 
 private:
     std::vector<KstComponent> parts_;
     SmaState signal_;
+    WindowAhead signal_ahead_;
+    std::vector<double> rocs_, lines_;  // scratch of step_run
 };
 
 }  // namespace
