@@ -488,14 +488,19 @@ double cci_of(double value, const Dev& d) {
 
 MfiState mfi_new(std::size_t length) { return MfiState{lag_new(1), sum_new(length), sum_new(length)}; }
 
-double mfi_update(MfiState& s, double value, double volume) {
+MoneyFlows mfi_flows(MfiState& s, double value, double volume) {
     const double prev = lag_update(s.lag, value);
     const double change = value - prev;
     const double up_flow = change <= 0.0 ? 0.0 * volume : value * volume;
     const double down_flow = change >= 0.0 ? 0.0 * volume : value * volume;
-    const double u = sum_update(s.up, up_flow);
-    const double d = sum_update(s.down, down_flow);
-    return 100.0 - 100.0 / (u / d + 1.0);
+    return MoneyFlows{up_flow, down_flow};
+}
+
+double mfi_update(MfiState& s, double value, double volume) {
+    const MoneyFlows f = mfi_flows(s, value, volume);
+    const double u = sum_update(s.up, f.up);
+    const double d = sum_update(s.down, f.down);
+    return mfi_of(u, d);
 }
 
 DmiState dmi_new(std::size_t di_length, std::size_t adx_length) {

@@ -442,6 +442,13 @@ struct MfiState {
 };
 MfiState mfi_new(std::size_t length);
 double mfi_update(MfiState& s, double value, double volume);
+// mfi_update in its two parts: the bar's flows (the lag stepped), then the
+// index from the two flows' sums.
+struct MoneyFlows {
+    double up, down;
+};
+MoneyFlows mfi_flows(MfiState& s, double value, double volume);
+inline double mfi_of(double up_sum, double down_sum) { return 100.0 - 100.0 / (up_sum / down_sum + 1.0); }
 
 struct DmiState {
     LagState high_lag;

@@ -75,11 +75,33 @@ public:
         out.values[0] = r;
         if (smooth_) out.values[1] = ma_update(*smooth_, r, ctx.bar.volume);
     }
+    // With a simple average of it, a run's RSI values come first, each bar's
+    // update in turn as its step makes it, then the average's sums ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        SmaState* sma = smooth_ ? std::get_if<SmaState>(&smooth_->state) : nullptr;
+        if (end <= i || !sma || !ahead_pays(sma->length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        rsi_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) rsi_run_[j] = rsi_update(rsi_, source_value(source_, bars[j]));
+        sma_look_ahead(*sma, ahead_, count, [&](std::size_t j) { return rsi_run_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = rsi_run_[j];
+            out.values[1] = sma_update(*sma, ahead_, rsi_run_[j]);
+        }
+    }
 
 private:
     RsiState rsi_;
     std::optional<MovingAverage> smooth_;
     Source source_;
+    WindowAhead ahead_;            // the simple average's sums
+    std::vector<double> rsi_run_;  // scratch of step_run
 };
 
 // The prices' window extremes (or the RSI's) are worked out ahead, from

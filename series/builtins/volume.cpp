@@ -23,9 +23,39 @@ public:
         const Bar& b = ctx.bar;
         out.values[0] = mfi_update(mfi_, hlc3_of(b.high, b.low, b.close), b.volume);
     }
+    // A run's flows come first, each bar's in turn as its step makes them,
+    // then their sums worked out ahead: two chains of additions a bar
+    // otherwise, side by side.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(mfi_.up.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        up_.resize(count);
+        down_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Bar& b = bars[j];
+            const MoneyFlows f = mfi_flows(mfi_, hlc3_of(b.high, b.low, b.close), b.volume);
+            up_[j] = f.up;
+            down_[j] = f.down;
+        }
+        sum_look_ahead(mfi_.up, up_ahead_, count, [&](std::size_t j) { return up_[j]; });
+        sum_look_ahead(mfi_.down, down_ahead_, count, [&](std::size_t j) { return down_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            const double u = sum_update(mfi_.up, up_ahead_, up_[j]);
+            const double d = sum_update(mfi_.down, down_ahead_, down_[j]);
+            out.values[0] = mfi_of(u, d);
+        }
+    }
 
 private:
     MfiState mfi_;
+    WindowAhead up_ahead_, down_ahead_;
+    std::vector<double> up_, down_;  // scratch of step_run
 };
 
 class CmfStudy final : public ValueStudy<CmfStudy> {
