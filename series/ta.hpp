@@ -74,7 +74,7 @@ void window_push_filling(RollingWindow& w, double value);
 
 // The window kernels below run several times per bar for most studies, so
 // they live here where every caller can inline them.
-inline void window_push(RollingWindow& w, double value) {
+[[gnu::always_inline]] inline void window_push(RollingWindow& w, double value) {
     if (w.len != w.max_len) [[unlikely]] {
         detail::window_push_filling(w, value);
         return;
@@ -189,7 +189,7 @@ namespace detail {
 double ema_seed(EmaState& s);
 }  // namespace detail
 
-inline double ema_update(EmaState& s, double value) {
+[[gnu::always_inline]] inline double ema_update(EmaState& s, double value) {
     window_push(s.window, value);
     if (std::isnan(s.prev)) [[unlikely]]
         return detail::ema_seed(s);
@@ -297,7 +297,7 @@ struct LagState {
 LagState lag_new(std::size_t length);
 // Once the window is full (it holds length + 1 values), the value `length`
 // pushes back sits where the head steps to: read there, with no wrap to test.
-inline double lag_update(LagState& s, double value) {
+[[gnu::always_inline]] inline double lag_update(LagState& s, double value) {
     RollingWindow& w = s.window;
     if (w.len == w.max_len && w.max_len == s.length + 1) [[likely]] {
         std::size_t head = w.head;
