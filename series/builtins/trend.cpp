@@ -188,16 +188,6 @@ private:
     double l_;
 };
 
-// The true range bar j of the bars ahead brings to a one-bar average of it
-// (whose step is the range itself), from the previous close: the state's
-// for the first. A guess the update checks, bit for bit, before it takes a
-// sum worked out from it.
-double true_range_ahead(const AtrState& s, const Bar* bars, std::size_t j) {
-    const double pc = j == 0 ? s.prev_close : bars[j - 1].close;
-    if (std::isnan(pc)) return s.first_bar_range ? bars[j].high - bars[j].low : kNaN;
-    return true_range(bars[j].high, bars[j].low, pc);
-}
-
 class VortexStudy final : public ValueStudy<VortexStudy> {
 public:
     explicit VortexStudy(std::size_t L) : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
@@ -208,11 +198,7 @@ public:
         const double su = sum_update(up_, up_ahead_, vm_up);
         const double sd = sum_update(down_, down_ahead_, vm_down);
         const double st = sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close));
-        prev_high_ = b.high;
-        prev_low_ = b.low;
-        if (st == 0.0) return;
-        out.values[0] = su / st;
-        out.values[1] = sd / st;
+        finish(b, su, sd, st, out);
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
         sum_look_ahead(up_, up_ahead_, count,
@@ -220,16 +206,45 @@ public:
         sum_look_ahead(down_, down_ahead_, count, [&](std::size_t j) {
             return std::fabs(bars[j].low - (j == 0 ? prev_high_ : bars[j - 1].high));
         });
-        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return true_range_ahead(tr_, bars, j); });
+    }
+    // The true ranges of a run come first, each bar's average of one in
+    // turn as its step makes it, then their sums ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(tr_sum_.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        tr_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) tr_run_[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
+        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return tr_run_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            const Bar& b = bars[j];
+            const double su = sum_update(up_, up_ahead_, std::fabs(b.high - prev_low_));
+            const double sd = sum_update(down_, down_ahead_, std::fabs(b.low - prev_high_));
+            finish(b, su, sd, sum_update(tr_sum_, tr_ahead_, tr_run_[j]), out);
+        }
     }
 
 private:
+    void finish(const Bar& b, double su, double sd, double st, StepOutputs& out) {
+        prev_high_ = b.high;
+        prev_low_ = b.low;
+        if (st == 0.0) return;
+        out.values[0] = su / st;
+        out.values[1] = sd / st;
+    }
+
     SumState up_, down_;
     AtrState tr_;
     SumState tr_sum_;
     double prev_high_ = kNaN;
     double prev_low_ = kNaN;
     WindowAhead up_ahead_, down_ahead_, tr_ahead_;
+    std::vector<double> tr_run_;  // scratch of step_run
 };
 
 class ChopStudy final : public ValueStudy<ChopStudy> {
@@ -238,7 +253,33 @@ public:
         : tr_(atr_new(1)), tr_sum_(sum_new(L)), high_low_({L}), log_l_(std::log10(double(L))) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double s = sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close));
+        finish(b, sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close)), out);
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        high_low_.look_ahead(
+            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    }
+    // The true ranges of a run come first, each bar's average of one in
+    // turn as its step makes it, then their sums ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(tr_sum_.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        tr_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) tr_run_[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
+        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return tr_run_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            finish(bars[j], sum_update(tr_sum_, tr_ahead_, tr_run_[j]), out);
+        }
+    }
+
+private:
+    void finish(const Bar& b, double s, StepOutputs& out) {
         high_low_.push(b.high, b.low);
         const double H = high_low_.high(0);
         const double L = high_low_.low(0);
@@ -246,18 +287,13 @@ public:
         const double ratio = range == 0.0 ? kNaN : s / range;
         out.values[0] = (std::log10(ratio) * 100.0) / log_l_;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return true_range_ahead(tr_, bars, j); });
-    }
 
-private:
     AtrState tr_;
     SumState tr_sum_;
     RollingHighLow high_low_;
     double log_l_;  // the same for every bar
     WindowAhead tr_ahead_;
+    std::vector<double> tr_run_;  // scratch of step_run
 };
 
 class MassStudy final : public ValueStudy<MassStudy> {
