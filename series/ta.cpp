@@ -4,6 +4,8 @@
 #include "series/lanes.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace orv::series {
@@ -503,6 +505,16 @@ double mfi_update(MfiState& s, double value, double volume) {
     return mfi_of(u, d);
 }
 
+namespace {
+
+// `v` where `keep` holds, else +0.0, by a mask of its bits: a select the
+// compiler would make a branch of.
+double value_or_zero(bool keep, double v) {
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & (std::uint64_t(0) - std::uint64_t(keep)));
+}
+
+}  // namespace
+
 DmiState dmi_new(std::size_t di_length, std::size_t adx_length) {
     DmiState s;
     s.high_lag = lag_new(1);
@@ -519,18 +531,12 @@ Dmi dmi_update(DmiState& s, double high, double low, double close) {
     const double pl = lag_update(s.low_lag, low);
     const double up = high - ph;
     const double down = pl - low;
-    double pdm;
-    if (std::isnan(up)) {
-        pdm = kNaN;
-    } else {
-        pdm = (up > 0.0 && up > down) ? up : 0.0;
-    }
-    double mdm;
-    if (std::isnan(low - pl)) {
-        mdm = kNaN;
-    } else {
-        mdm = (down > up && down > 0.0) ? down : 0.0;
-    }
+    // Which move counts is as good as random from bar to bar: both tests
+    // are taken, with no branch to guess, and one value picked.
+    double pdm = value_or_zero((up > 0.0) & (up > down), up);
+    if (std::isnan(up)) pdm = kNaN;
+    double mdm = value_or_zero((down > up) & (down > 0.0), down);
+    if (std::isnan(low - pl)) mdm = kNaN;
     const double pc = s.prev_close;
     s.prev_close = close;
     double tr_value;
