@@ -4,8 +4,6 @@
 #include "series/lanes.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 namespace orv::series {
@@ -493,9 +491,10 @@ MfiState mfi_new(std::size_t length) { return MfiState{lag_new(1), sum_new(lengt
 MoneyFlows mfi_flows(MfiState& s, double value, double volume) {
     const double prev = lag_update(s.lag, value);
     const double change = value - prev;
-    const double up_flow = change <= 0.0 ? 0.0 * volume : value * volume;
-    const double down_flow = change >= 0.0 ? 0.0 * volume : value * volume;
-    return MoneyFlows{up_flow, down_flow};
+    // Which way the price moved is as good as random from bar to bar.
+    const double none = 0.0 * volume;
+    const double flow = value * volume;
+    return MoneyFlows{pick(change <= 0.0, none, flow), pick(change >= 0.0, none, flow)};
 }
 
 double mfi_update(MfiState& s, double value, double volume) {
@@ -504,16 +503,6 @@ double mfi_update(MfiState& s, double value, double volume) {
     const double d = sum_update(s.down, f.down);
     return mfi_of(u, d);
 }
-
-namespace {
-
-// `v` where `keep` holds, else +0.0, by a mask of its bits: a select the
-// compiler would make a branch of.
-double value_or_zero(bool keep, double v) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & (std::uint64_t(0) - std::uint64_t(keep)));
-}
-
-}  // namespace
 
 DmiState dmi_new(std::size_t di_length, std::size_t adx_length) {
     DmiState s;
@@ -531,11 +520,10 @@ Dmi dmi_update(DmiState& s, double high, double low, double close) {
     const double pl = lag_update(s.low_lag, low);
     const double up = high - ph;
     const double down = pl - low;
-    // Which move counts is as good as random from bar to bar: both tests
-    // are taken, with no branch to guess, and one value picked.
-    double pdm = value_or_zero((up > 0.0) & (up > down), up);
+    // Which move counts is as good as random from bar to bar.
+    double pdm = pick((up > 0.0) & (up > down), up, 0.0);
     if (std::isnan(up)) pdm = kNaN;
-    double mdm = value_or_zero((down > up) & (down > 0.0), down);
+    double mdm = pick((down > up) & (down > 0.0), down, 0.0);
     if (std::isnan(low - pl)) mdm = kNaN;
     const double pc = s.prev_close;
     s.prev_close = close;
@@ -635,9 +623,12 @@ double sar_update(SarState& s, double high, double low, double close) {
                 s.sar = nan_max(high, s.extreme);
                 s.extreme = low;
                 s.accel = s.start;
-            } else if (high > s.extreme) {
-                s.extreme = high;
-                s.accel = nan_min(s.accel + s.increment, s.maximum);
+            } else {
+                // A new extreme comes about as often as not.
+                const bool further = high > s.extreme;
+                const double accel = nan_min(s.accel + s.increment, s.maximum);
+                s.extreme = pick(further, high, s.extreme);
+                s.accel = pick(further, accel, s.accel);
             }
         } else {
             if (high > s.sar) {
@@ -645,9 +636,11 @@ double sar_update(SarState& s, double high, double low, double close) {
                 s.sar = nan_min(low, s.extreme);
                 s.extreme = high;
                 s.accel = s.start;
-            } else if (low < s.extreme) {
-                s.extreme = low;
-                s.accel = nan_min(s.accel + s.increment, s.maximum);
+            } else {
+                const bool further = low < s.extreme;
+                const double accel = nan_min(s.accel + s.increment, s.maximum);
+                s.extreme = pick(further, low, s.extreme);
+                s.accel = pick(further, accel, s.accel);
             }
         }
     }

@@ -7,6 +7,7 @@
 // negative zero, so a result never depends on values that left the window.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -504,6 +505,14 @@ Supertrend supertrend_update(SupertrendState& s, double high, double low, double
 
 // ---------------------------------------------------------------------------
 // Small numeric helpers shared by the built-ins
+
+// `a` where `c` holds, else `b`, picked by a mask of their bits. For a test
+// that changes as good as at random from bar to bar: the compiler tends to
+// make a branch of `?:`, which is then guessed wrong about every other bar.
+inline double pick(bool c, double a, double b) {
+    const std::uint64_t m = std::uint64_t(0) - std::uint64_t(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & m) | (std::bit_cast<std::uint64_t>(b) & ~m));
+}
 
 // max / min that pass over a NaN operand and take the other.
 inline double nan_max(double a, double b) {
