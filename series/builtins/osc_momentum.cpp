@@ -97,19 +97,53 @@ public:
     CmoStudy(std::size_t L, Source source)
         : lag_(lag_new(1)), gains_(sum_new(L)), losses_(sum_new(L)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double x = source_value(source_, ctx.bar);
-        const double change = x - lag_update(lag_, x);
-        const double gain = change >= 0.0 ? change : 0.0;
-        const double loss = std::isnan(change) ? kNaN : (change < 0.0 ? -change : 0.0);
-        const double g = sum_update(gains_, gain);
-        const double l = sum_update(losses_, loss);
-        out.values[0] = (g + l) == 0.0 ? kNaN : (g - l) / (g + l) * 100.0;
+        const Moves m = moves(source_value(source_, ctx.bar));
+        out.values[0] = cmo_of(sum_update(gains_, m.gain), sum_update(losses_, m.loss));
+    }
+    // A run's gains and losses come first, each bar's in turn, then their
+    // sums worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(gains_.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        gains_run_.resize(count);
+        losses_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Moves m = moves(source_value(source_, bars[j]));
+            gains_run_[j] = m.gain;
+            losses_run_[j] = m.loss;
+        }
+        sum_look_ahead(gains_, gains_ahead_, count, [&](std::size_t j) { return gains_run_[j]; });
+        sum_look_ahead(losses_, losses_ahead_, count, [&](std::size_t j) { return losses_run_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = cmo_of(sum_update(gains_, gains_ahead_, gains_run_[j]),
+                                   sum_update(losses_, losses_ahead_, losses_run_[j]));
+        }
     }
 
 private:
+    struct Moves {
+        double gain, loss;
+    };
+    // The bar's gain and loss from the last value (the lag stepped).
+    Moves moves(double x) {
+        const double change = x - lag_update(lag_, x);
+        const double gain = change >= 0.0 ? change : 0.0;
+        const double loss = std::isnan(change) ? kNaN : (change < 0.0 ? -change : 0.0);
+        return Moves{gain, loss};
+    }
+    static double cmo_of(double g, double l) { return (g + l) == 0.0 ? kNaN : (g - l) / (g + l) * 100.0; }
+
     LagState lag_;
     SumState gains_, losses_;
     Source source_;
+    WindowAhead gains_ahead_, losses_ahead_;
+    std::vector<double> gains_run_, losses_run_;  // scratch of step_run
 };
 
 class FisherStudy final : public ValueStudy<FisherStudy> {

@@ -16,18 +16,42 @@ public:
     CoppockStudy(std::size_t nl, std::size_t ns, std::size_t w, Source source)
         : long_(lag_new(nl)), short_(lag_new(ns)), avg_(wma_new(w)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double x = source_value(source_, ctx.bar);
+        out.values[0] = wma_update(avg_, rates(source_value(source_, ctx.bar)));
+    }
+    // A run's rates of change come first, each bar's in turn, then the
+    // weighted sums worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(avg_.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        rates_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) rates_run_[j] = rates(source_value(source_, bars[j]));
+        wma_look_ahead(avg_, ahead_, count, [&](std::size_t j) { return rates_run_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = wma_update(avg_, ahead_, rates_run_[j]);
+        }
+    }
+
+private:
+    // The short and long rates of change of `x`, summed (the lags stepped).
+    double rates(double x) {
         const double pl = lag_update(long_, x);
         const double ps = lag_update(short_, x);
         const double rs = ps == 0.0 ? kNaN : (x - ps) / ps * 100.0;
         const double rl = pl == 0.0 ? kNaN : (x - pl) / pl * 100.0;
-        out.values[0] = wma_update(avg_, rs + rl);
+        return rs + rl;
     }
 
-private:
     LagState long_, short_;
     WmaState avg_;
     Source source_;
+    WindowAhead ahead_;
+    std::vector<double> rates_run_;  // scratch of step_run
 };
 
 class BbpStudy final : public ValueStudy<BbpStudy> {
