@@ -133,6 +133,44 @@ void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::siz
     }
 }
 
+namespace {
+
+// The run's sums ahead in `a`, when they pay and the window is full.
+bool run_sums(RollingWindow& w, std::size_t length, WindowAhead& a, const double* x, std::size_t n) {
+    if (n == 0 || !ahead_pays(length) || w.max_len != length) return false;
+    if (!a.start(w, n, 1, [&](std::size_t j) { return x[j]; })) return false;
+    sums_ahead(a, &length, 1);
+    return true;
+}
+
+}  // namespace
+
+void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
+    if (run_sums(s.window, s.length, a, x, n)) {
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j) {
+            window_push(s.window, x[j]);
+            out[j] = r[j] / double(s.length);
+        }
+        a.drop();
+        return;
+    }
+    for (std::size_t j = 0; j < n; ++j) out[j] = sma_update(s, x[j]);
+}
+
+void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
+    if (run_sums(s.window, s.length, a, x, n)) {
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j) {
+            window_push(s.window, x[j]);
+            out[j] = r[j];
+        }
+        a.drop();
+        return;
+    }
+    for (std::size_t j = 0; j < n; ++j) out[j] = sum_update(s, x[j]);
+}
+
 double wma_update(WmaState& s, WindowAhead& a, double value) {
     if (const double* r = a.take(value)) {
         window_push(s.window, value);

@@ -141,6 +141,13 @@ inline double sum_update(SumState& s, WindowAhead& a, double value) {
     return sum_update(s, value);
 }
 
+// For a run of values a state takes in turn, x[0] first: out[j] is what
+// sma_update (sum_update) gives for x[j]. When it pays, the sums are worked
+// out for the whole run side by side in `a` (scratch), and the window then
+// takes the values, with no step testing each bar's.
+void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
+void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
+
 // window_push, then window_sums for the lengths (ascending), the sums
 // taken from `a` (sums_ahead's) when it has the bar's.
 void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,

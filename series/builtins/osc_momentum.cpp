@@ -212,14 +212,13 @@ private:
 struct KstComponent {
     LagState lag;
     SmaState sma;
-    WindowAhead ahead;  // the average's sums over the bars ahead
 };
 
 // The rate of change of `c` from `p`, in percent.
 double kst_roc(double c, double p) { return p == 0.0 ? kNaN : (c - p) / p * 100.0; }
 
 KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::string_view sma_key) {
-    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key)), WindowAhead{}};
+    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key))};
 }
 
 class KstStudy final : public ValueStudy<KstStudy> {
@@ -232,18 +231,18 @@ public:
         double weight = 1.0;
         for (auto& part : parts_) {
             const double r = kst_roc(c, lag_update(part.lag, c));
-            kst += sma_update(part.sma, part.ahead, r) * weight;
+            kst += sma_update(part.sma, r) * weight;
             weight += 1.0;
         }
         out.values[0] = kst;
-        out.values[1] = sma_update(signal_, signal_ahead_, kst);
+        out.values[1] = sma_update(signal_, kst);
     }
 
     // The averages are short, but four of them side by side make each bar's
-    // step a few chains of additions long: a run's rates of change come
-    // first (each lag's updates in turn, as the steps make them), then the
-    // averages' sums worked out ahead from them, then the signal's from the
-    // lines.
+    // step a few chains of additions long. Each state's updates only keep
+    // their own order, so a run goes state by state: each part's rates of
+    // change, then their averages (the sums worked out ahead), then the
+    // lines, then the signal's averages of them.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
         if (end <= i) {
@@ -252,37 +251,32 @@ public:
         }
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        rocs_.resize(parts_.size() * count);
-        lines_.resize(count);
+        averages_.resize(parts_.size() * count);
+        rocs_.resize(count);
+        lines_.assign(count, 0.0);
+        double weight = 1.0;
         for (std::size_t p = 0; p < parts_.size(); ++p) {
             KstComponent& part = parts_[p];
-            double* r = rocs_.data() + p * count;
-            for (std::size_t j = 0; j < count; ++j) r[j] = kst_roc(bars[j].close, lag_update(part.lag, bars[j].close));
-            if (part.ahead.start(part.sma.window, count, 1, [&](std::size_t j) { return r[j]; }))
-                sums_ahead(part.ahead, &part.sma.length, 1);
+            for (std::size_t j = 0; j < count; ++j)
+                rocs_[j] = kst_roc(bars[j].close, lag_update(part.lag, bars[j].close));
+            double* avg = averages_.data() + p * count;
+            sma_run(part.sma, scratch_, rocs_.data(), count, avg);
+            for (std::size_t j = 0; j < count; ++j) lines_[j] += avg[j] * weight;
+            weight += 1.0;
         }
-        for (std::size_t j = 0; j < count; ++j) {
-            double kst = 0.0;
-            double weight = 1.0;
-            for (std::size_t p = 0; p < parts_.size(); ++p) {
-                kst += sma_update(parts_[p].sma, parts_[p].ahead, rocs_[p * count + j]) * weight;
-                weight += 1.0;
-            }
-            lines_[j] = kst;
-        }
-        sma_look_ahead(signal_, signal_ahead_, count, [&](std::size_t j) { return lines_[j]; });
+        sma_run(signal_, scratch_, lines_.data(), count, rocs_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
             out.values[0] = lines_[j];
-            out.values[1] = sma_update(signal_, signal_ahead_, lines_[j]);
+            out.values[1] = rocs_[j];
         }
     }
 
 private:
     std::vector<KstComponent> parts_;
     SmaState signal_;
-    WindowAhead signal_ahead_;
-    std::vector<double> rocs_, lines_;  // scratch of step_run
+    WindowAhead scratch_;
+    std::vector<double> averages_, rocs_, lines_;  // scratch of step_run
 };
 
 }  // namespace
