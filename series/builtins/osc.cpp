@@ -87,12 +87,13 @@ public:
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
         rsi_run_.resize(count);
+        avg_run_.resize(count);
         for (std::size_t j = 0; j < count; ++j) rsi_run_[j] = rsi_update(rsi_, source_value(source_, bars[j]));
-        sma_look_ahead(*sma, ahead_, count, [&](std::size_t j) { return rsi_run_[j]; });
+        sma_run(*sma, ahead_, rsi_run_.data(), count, avg_run_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
             out.values[0] = rsi_run_[j];
-            out.values[1] = sma_update(*sma, ahead_, rsi_run_[j]);
+            out.values[1] = avg_run_[j];
         }
     }
 
@@ -100,8 +101,8 @@ private:
     RsiState rsi_;
     std::optional<MovingAverage> smooth_;
     Source source_;
-    WindowAhead ahead_;            // the simple average's sums
-    std::vector<double> rsi_run_;  // scratch of step_run
+    WindowAhead ahead_;                      // scratch of step_run
+    std::vector<double> rsi_run_, avg_run_;  // scratch of step_run
 };
 
 // The prices' window extremes (or the RSI's) are worked out ahead, from

@@ -117,12 +117,11 @@ public:
             gains_run_[j] = m.gain;
             losses_run_[j] = m.loss;
         }
-        sum_look_ahead(gains_, gains_ahead_, count, [&](std::size_t j) { return gains_run_[j]; });
-        sum_look_ahead(losses_, losses_ahead_, count, [&](std::size_t j) { return losses_run_[j]; });
+        sum_run(gains_, scratch_, gains_run_.data(), count, gains_run_.data());
+        sum_run(losses_, scratch_, losses_run_.data(), count, losses_run_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
-            out.values[0] = cmo_of(sum_update(gains_, gains_ahead_, gains_run_[j]),
-                                   sum_update(losses_, losses_ahead_, losses_run_[j]));
+            out.values[0] = cmo_of(gains_run_[j], losses_run_[j]);
         }
     }
 
@@ -142,8 +141,8 @@ private:
     LagState lag_;
     SumState gains_, losses_;
     Source source_;
-    WindowAhead gains_ahead_, losses_ahead_;
-    std::vector<double> gains_run_, losses_run_;  // scratch of step_run
+    WindowAhead scratch_;
+    std::vector<double> gains_run_, losses_run_;  // scratch of step_run: the moves, then their sums
 };
 
 class FisherStudy final : public ValueStudy<FisherStudy> {

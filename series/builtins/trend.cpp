@@ -219,13 +219,13 @@ public:
         const Bar* bars = run.bars + (i - run.first);
         tr_run_.resize(count);
         for (std::size_t j = 0; j < count; ++j) tr_run_[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
-        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return tr_run_[j]; });
+        sum_run(tr_sum_, tr_ahead_, tr_run_.data(), count, tr_run_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
             const Bar& b = bars[j];
             const double su = sum_update(up_, up_ahead_, std::fabs(b.high - prev_low_));
             const double sd = sum_update(down_, down_ahead_, std::fabs(b.low - prev_high_));
-            finish(b, su, sd, sum_update(tr_sum_, tr_ahead_, tr_run_[j]), out);
+            finish(b, su, sd, tr_run_[j], out);
         }
     }
 
@@ -244,7 +244,7 @@ private:
     double prev_high_ = kNaN;
     double prev_low_ = kNaN;
     WindowAhead up_ahead_, down_ahead_, tr_ahead_;
-    std::vector<double> tr_run_;  // scratch of step_run
+    std::vector<double> tr_run_;  // scratch of step_run: the true ranges, then their sums
 };
 
 class ChopStudy final : public ValueStudy<ChopStudy> {
@@ -271,10 +271,10 @@ public:
         const Bar* bars = run.bars + (i - run.first);
         tr_run_.resize(count);
         for (std::size_t j = 0; j < count; ++j) tr_run_[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
-        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return tr_run_[j]; });
+        sum_run(tr_sum_, tr_ahead_, tr_run_.data(), count, tr_run_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
-            finish(bars[j], sum_update(tr_sum_, tr_ahead_, tr_run_[j]), out);
+            finish(bars[j], tr_run_[j], out);
         }
     }
 
@@ -293,7 +293,7 @@ private:
     RollingHighLow high_low_;
     double log_l_;  // the same for every bar
     WindowAhead tr_ahead_;
-    std::vector<double> tr_run_;  // scratch of step_run
+    std::vector<double> tr_run_;  // scratch of step_run: the true ranges, then their sums
 };
 
 class MassStudy final : public ValueStudy<MassStudy> {

@@ -42,20 +42,18 @@ public:
             up_[j] = f.up;
             down_[j] = f.down;
         }
-        sum_look_ahead(mfi_.up, up_ahead_, count, [&](std::size_t j) { return up_[j]; });
-        sum_look_ahead(mfi_.down, down_ahead_, count, [&](std::size_t j) { return down_[j]; });
+        sum_run(mfi_.up, scratch_, up_.data(), count, up_.data());
+        sum_run(mfi_.down, scratch_, down_.data(), count, down_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
-            const double u = sum_update(mfi_.up, up_ahead_, up_[j]);
-            const double d = sum_update(mfi_.down, down_ahead_, down_[j]);
-            out.values[0] = mfi_of(u, d);
+            out.values[0] = mfi_of(up_[j], down_[j]);
         }
     }
 
 private:
     MfiState mfi_;
-    WindowAhead up_ahead_, down_ahead_;
-    std::vector<double> up_, down_;  // scratch of step_run
+    WindowAhead scratch_;
+    std::vector<double> up_, down_;  // scratch of step_run: the flows, then their sums
 };
 
 class CmfStudy final : public ValueStudy<CmfStudy> {
