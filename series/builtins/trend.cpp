@@ -299,16 +299,38 @@ private:
 class MassStudy final : public ValueStudy<MassStudy> {
 public:
     explicit MassStudy(std::size_t L) : e1_(ema_new(9)), e2_(ema_new(9)), sum_(sum_new(L)) {}
-    void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double e1 = ema_update(e1_, ctx.bar.high - ctx.bar.low);
-        const double e2 = ema_update(e2_, e1);
-        const double ratio = e2 == 0.0 ? kNaN : e1 / e2;
-        out.values[0] = sum_update(sum_, ratio);
+    void step(const BarCtx& ctx, StepOutputs& out) override { out.values[0] = sum_update(sum_, ratio(ctx.bar)); }
+    // A run's ratios come first, each bar's in turn, then their sums worked
+    // out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        ratios_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) ratios_[j] = ratio(bars[j]);
+        sum_run(sum_, scratch_, ratios_.data(), count, ratios_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = ratios_[j];
+        }
     }
 
 private:
+    // The single over the double average of the range (both stepped).
+    double ratio(const Bar& b) {
+        const double e1 = ema_update(e1_, b.high - b.low);
+        const double e2 = ema_update(e2_, e1);
+        return e2 == 0.0 ? kNaN : e1 / e2;
+    }
+
     EmaState e1_, e2_;
     SumState sum_;
+    WindowAhead scratch_;
+    std::vector<double> ratios_;  // scratch of step_run: the ratios, then their sums
 };
 
 class DpoStudy final : public ValueStudy<DpoStudy> {
