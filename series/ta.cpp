@@ -663,8 +663,9 @@ Supertrend supertrend_update(SupertrendState& s, double high, double low, double
     const double dn = mid - band;
     const double pu = std::isnan(s.prev_upper) ? 0.0 : s.prev_upper;
     const double pl = std::isnan(s.prev_lower) ? 0.0 : s.prev_lower;
-    const double lower = (pl < dn || s.prev_close < pl) ? dn : pl;
-    const double upper = (up < pu || pu < s.prev_close) ? up : pu;
+    // Whether a band moves comes as good as at random from bar to bar.
+    const double lower = pick((pl < dn) | (s.prev_close < pl), dn, pl);
+    const double upper = pick((up < pu) | (pu < s.prev_close), up, pu);
     double direction;
     if (std::isnan(s.prev_atr)) {
         direction = 1.0;
