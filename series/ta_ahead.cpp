@@ -123,16 +123,6 @@ void linreg_ahead(WindowAhead& a, std::size_t first) {
     });
 }
 
-void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,
-                  double* sums) {
-    window_push(w, value);
-    if (const double* r = a.take(value)) {
-        for (std::size_t i = 0; i < count; ++i) sums[i] = r[i];
-    } else {
-        window_sums(w, lengths, count, sums);
-    }
-}
-
 namespace {
 
 // The run's sums ahead in `a`, when they pay and the window is full.

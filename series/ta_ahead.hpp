@@ -148,11 +148,6 @@ inline double sum_update(SumState& s, WindowAhead& a, double value) {
 void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 
-// window_push, then window_sums for the lengths (ascending), the sums
-// taken from `a` (sums_ahead's) when it has the bar's.
-void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,
-                  double* sums);
-
 template <class Next>
 void wma_look_ahead(const WmaState& s, WindowAhead& a, std::size_t count, Next&& next) {
     if (ahead_pays(s.length) && s.window.max_len == s.length && a.start(s.window, count, 1, next)) wma_ahead(a);

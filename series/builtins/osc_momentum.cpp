@@ -24,30 +24,44 @@ public:
         tr_ = window_new(lengths_[2]);
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
-        const Pressure p = pressure(b, prev_close_);
-        prev_close_ = b.close;
+        const Pressure p = next_pressure(ctx.bar);
         std::array<double, 3> s_bp, s_tr;
-        if (bp_ahead_.count() != 0 || tr_ahead_.count() != 0) {
-            push_and_sum(bp_, bp_ahead_, p.bp, lengths_.data(), 3, s_bp.data());
-            push_and_sum(tr_, tr_ahead_, p.tr, lengths_.data(), 3, s_tr.data());
-        } else {
-            window_push(bp_, p.bp);
-            window_push(tr_, p.tr);
-            window_sums_pair(bp_, tr_, lengths_.data(), 3, s_bp.data(), s_tr.data());
-        }
-        double avg[3];
-        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
-        out.values[0] = ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
+        window_push(bp_, p.bp);
+        window_push(tr_, p.tr);
+        window_sums_pair(bp_, tr_, lengths_.data(), 3, s_bp.data(), s_tr.data());
+        out.values[0] = uo_of(s_bp.data(), s_tr.data());
     }
 
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        if (!ahead_pays(2 * lengths_[2])) return;
-        auto p = [&](std::size_t j) { return pressure(bars[j], j == 0 ? prev_close_ : bars[j - 1].close); };
-        if (bp_ahead_.start(bp_, count, 3, [&](std::size_t j) { return p(j).bp; }))
-            sums_ahead(bp_ahead_, lengths_.data(), 3);
-        if (tr_ahead_.start(tr_, count, 3, [&](std::size_t j) { return p(j).tr; }))
-            sums_ahead(tr_ahead_, lengths_.data(), 3);
+    // Once both windows are full, a run's pressures and ranges come first,
+    // each bar's in turn, then their three sums worked out ahead for the
+    // whole run; the windows then take the values.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(2 * lengths_[2]) || bp_.len != bp_.max_len) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        bp_run_.resize(count);
+        tr_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Pressure p = next_pressure(bars[j]);
+            bp_run_[j] = p.bp;
+            tr_run_[j] = p.tr;
+        }
+        bp_ahead_.start(bp_, count, 3, [&](std::size_t j) { return bp_run_[j]; });
+        tr_ahead_.start(tr_, count, 3, [&](std::size_t j) { return tr_run_[j]; });
+        sums_ahead(bp_ahead_, lengths_.data(), 3);
+        sums_ahead(tr_ahead_, lengths_.data(), 3);
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            window_push(bp_, bp_run_[j]);
+            window_push(tr_, tr_run_[j]);
+            out.values.move_to(i);
+            out.values[0] = uo_of(bp_ahead_.results() + 3 * j, tr_ahead_.results() + 3 * j);
+        }
+        bp_ahead_.drop();
+        tr_ahead_.drop();
     }
 
 private:
@@ -55,17 +69,26 @@ private:
     struct Pressure {
         double bp, tr;
     };
-    static Pressure pressure(const Bar& b, double pc) {
+    Pressure next_pressure(const Bar& b) {
+        const double pc = prev_close_;
+        prev_close_ = b.close;
         const double tl = (std::isnan(b.low) || std::isnan(pc)) ? kNaN : std::min(b.low, pc);
         const double th = (std::isnan(b.high) || std::isnan(pc)) ? kNaN : std::max(b.high, pc);
         return Pressure{b.close - tl, th - tl};
+    }
+    // The oscillator from the three sums of each, the lengths ascending.
+    double uo_of(const double* s_bp, const double* s_tr) const {
+        double avg[3];
+        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
+        return ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
     }
 
     RollingWindow bp_, tr_;
     std::array<std::size_t, 3> lengths_{};  // ascending
     std::array<std::size_t, 3> order_{};    // the input (fast, middle, slow) of each
     double prev_close_ = kNaN;
-    WindowAhead bp_ahead_, tr_ahead_;  // the three sums of each, for the bars ahead
+    WindowAhead bp_ahead_, tr_ahead_;      // scratch of step_run: the three sums of each
+    std::vector<double> bp_run_, tr_run_;  // scratch of step_run
 };
 
 class TsiStudy final : public ValueStudy<TsiStudy> {
