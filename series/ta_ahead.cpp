@@ -311,6 +311,33 @@ void RollingHighLow::push(double high, double low) {
     }
 }
 
+void RollingHighLow::push_run(const double* highs, const double* lows, std::size_t n, double* out_highs,
+                              double* out_lows) {
+    if (n == 0) return;
+    highs_ahead_.drop();
+    lows_ahead_.drop();
+    auto one_side = [&](RollingWindow& w, WindowAhead& a, const double* x, double* out, std::array<double, 3>& now,
+                        bool is_max) {
+        const std::size_t per_bar = windows_;
+        if (a.start(w, n, per_bar, [&](std::size_t j) { return x[j]; })) {
+            extremes_ahead(a, is_max);
+            std::memcpy(out, a.results(), n * per_bar * sizeof(double));
+            a.drop();
+            for (std::size_t j = 0; j < n; ++j) window_push(w, x[j]);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                window_push(w, x[j]);
+                for (std::size_t i = 0; i < per_bar; ++i)
+                    out[per_bar * j + i] =
+                        is_max ? window_extreme<true>(w, lengths_[i]) : window_extreme<false>(w, lengths_[i]);
+            }
+        }
+        for (std::size_t i = 0; i < per_bar; ++i) now[i] = out[per_bar * (n - 1) + i];
+    };
+    one_side(highs_, highs_ahead_, highs, out_highs, highs_now_, true);
+    one_side(lows_, lows_ahead_, lows, out_lows, lows_now_, false);
+}
+
 void RollingHighLow::extremes_ahead(WindowAhead& a, bool is_max) {
     if (is_max) {
         extremes_of_run<true>(a, lengths_, windows_, spans_);

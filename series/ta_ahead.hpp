@@ -191,6 +191,13 @@ public:
     double high(std::size_t i) const { return highs_now_[i]; }
     double low(std::size_t i) const { return lows_now_[i]; }
 
+    // push() for a run of bars in turn, highs[0] and lows[0] first: the
+    // extremes each bar's high(i) and low(i) would give go to
+    // out_highs[w * j + i] and out_lows[w * j + i], w the number of windows,
+    // worked out ahead for the whole run when the windows are full.
+    void push_run(const double* highs, const double* lows, std::size_t n, double* out_highs, double* out_lows);
+    std::size_t windows() const { return windows_; }
+
     // The highs and lows the next `count` bars push, high(0) and low(0) first.
     template <class High, class Low>
     void look_ahead(std::size_t count, High&& high, Low&& low) {

@@ -105,8 +105,8 @@ private:
     std::vector<double> rsi_run_, avg_run_;  // scratch of step_run
 };
 
-// The prices' window extremes (or the RSI's) are worked out ahead, from
-// doubling spans, rather than kept in a queue per bar.
+// The prices' window extremes (or the RSI's) are worked out ahead for a
+// run, from doubling spans, rather than kept in a queue per bar.
 class StochStudy final : public ValueStudy<StochStudy> {
 public:
     StochStudy(std::size_t len, std::size_t k, std::size_t d, Source source, std::optional<RsiState> rsi)
@@ -119,49 +119,64 @@ public:
             finish(ctx.bar.high, ctx.bar.low, ctx.bar.close, out);
         }
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        // The RSI's extremes are worked out as a run steps, from its values.
-        if (rsi_) return;
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
-    // With the RSI, a run's RSI values come first (each bar's update in
-    // turn, as its step would make it), then their extremes ahead.
+    // A run goes state by state: the prices (or the RSI values, each bar's
+    // update in turn), their window extremes worked out ahead, the raw
+    // values, then the two averages.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
-        if (!rsi_ || end <= i) {
+        if (end <= i) {
             StudyBase::step_run(run, i, end, out, outputs);
             return;
         }
-        const std::size_t count = end - i;
-        rsi_run_.resize(count);
+        const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        for (std::size_t j = 0; j < count; ++j) rsi_run_[j] = rsi_update(*rsi_, source_value(source_, bars[j]));
-        auto r = [&](std::size_t j) { return rsi_run_[j]; };
-        high_low_.look_ahead(count, r, r);
-        for (std::size_t j = 0; j < count; ++j, ++i) {
+        run_.resize(5 * n);
+        double* upper = run_.data();
+        double* lower = upper + n;
+        double* pos = lower + n;
+        double* H = pos + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (rsi_) {
+                upper[j] = lower[j] = pos[j] = rsi_update(*rsi_, source_value(source_, bars[j]));
+            } else {
+                upper[j] = bars[j].high;
+                lower[j] = bars[j].low;
+                pos[j] = bars[j].close;
+            }
+        }
+        high_low_.push_run(upper, lower, n, H, L);
+        double* raw = upper;
+        for (std::size_t j = 0; j < n; ++j) raw[j] = raw_of(pos[j], H[j], L[j]);
+        double* k = lower;
+        double* d = pos;
+        sma_run(k_, scratch_, raw, n, k);
+        sma_run(d_, scratch_, k, n, d);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            finish(rsi_run_[j], rsi_run_[j], rsi_run_[j], out);
+            out.values[0] = k[j];
+            out.values[1] = d[j];
         }
     }
 
 private:
     void finish(double upper, double lower, double pos, StepOutputs& out) {
         high_low_.push(upper, lower);
-        const double H = high_low_.high(0);
-        const double L = high_low_.low(0);
-        const double range = H - L;
-        const double raw = range == 0.0 ? kNaN : (pos - L) / range * 100.0;
-        const double k = sma_update(k_, raw);
+        const double k = sma_update(k_, raw_of(pos, high_low_.high(0), high_low_.low(0)));
         out.values[0] = k;
         out.values[1] = sma_update(d_, k);
+    }
+    static double raw_of(double pos, double H, double L) {
+        const double range = H - L;
+        return range == 0.0 ? kNaN : (pos - L) / range * 100.0;
     }
 
     RollingHighLow high_low_;
     SmaState k_, d_;
     Source source_;
     std::optional<RsiState> rsi_;
-    std::vector<double> rsi_run_;  // scratch of step_run
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class CciStudy final : public ValueStudy<CciStudy> {
