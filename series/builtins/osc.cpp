@@ -219,19 +219,42 @@ public:
     WillrStudy(std::size_t L, Source source) : high_low_({L}), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         high_low_.push(ctx.bar.high, ctx.bar.low);
-        const double H = high_low_.high(0);
-        const double L = high_low_.low(0);
-        const double range = H - L;
-        out.values[0] = range == 0.0 ? kNaN : (source_value(source_, ctx.bar) - H) / range * 100.0;
+        out.values[0] = willr_of(source_value(source_, ctx.bar), high_low_.high(0), high_low_.low(0));
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = willr_of(source_value(source_, bars[j]), H[j], L[j]);
+        }
     }
 
 private:
+    static double willr_of(double x, double H, double L) {
+        const double range = H - L;
+        return range == 0.0 ? kNaN : (x - H) / range * 100.0;
+    }
+
     RollingHighLow high_low_;
     Source source_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 }  // namespace

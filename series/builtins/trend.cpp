@@ -16,12 +16,44 @@ class IchimokuStudy final : public StudyBase<IchimokuStudy, slots::kFillFlags> {
 public:
     IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b) : high_low_({conv, base, span_b}) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
-        high_low_.push(b.high, b.low);
-        const double conversion = (high_low_.low(0) + high_low_.high(0)) * 0.5;
-        const double base = (high_low_.low(1) + high_low_.high(1)) * 0.5;
+        high_low_.push(ctx.bar.high, ctx.bar.low);
+        const double H[3] = {high_low_.high(0), high_low_.high(1), high_low_.high(2)};
+        const double L[3] = {high_low_.low(0), high_low_.low(1), high_low_.low(2)};
+        lines(ctx.bar, H, L, out);
+    }
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(8 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + 3 * n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            lines(bars[j], H + 3 * j, L + 3 * j, out);
+            store_step_slots<slots::kFillFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    // The lines from the highest highs and lowest lows of the three windows.
+    static void lines(const Bar& b, const double* H, const double* L, StepOutputs& out) {
+        const double conversion = (L[0] + H[0]) * 0.5;
+        const double base = (L[1] + H[1]) * 0.5;
         const double span_a = (conversion + base) * 0.5;
-        const double span_b = (high_low_.low(2) + high_low_.high(2)) * 0.5;
+        const double span_b = (L[2] + H[2]) * 0.5;
         out.values[0] = conversion;
         out.values[1] = base;
         out.values[2] = b.close;
@@ -29,13 +61,9 @@ public:
         out.values[4] = span_b;
         out.fill_flags[0] = span_a > span_b ? 0 : 1;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
 
-private:
     RollingHighLow high_low_;  // conversion, base and span B lines' windows
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class PsarStudy final : public ValueStudy<PsarStudy> {
@@ -253,47 +281,52 @@ public:
         : tr_(atr_new(1)), tr_sum_(sum_new(L)), high_low_({L}), log_l_(std::log10(double(L))) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        finish(b, sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close)), out);
+        const double s = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
+        high_low_.push(b.high, b.low);
+        out.values[0] = chop_of(s, high_low_.high(0), high_low_.low(0));
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
-    // The true ranges of a run come first, each bar's average of one in
-    // turn as its step makes it, then their sums ahead.
+    // A run goes state by state: the true ranges (each bar's average of one
+    // in turn), their sums and the window extremes, each worked out ahead.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
-        if (end <= i || !ahead_pays(tr_sum_.length)) {
+        if (end <= i) {
             StudyBase::step_run(run, i, end, out, outputs);
             return;
         }
-        const std::size_t count = end - i;
+        const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        tr_run_.resize(count);
-        for (std::size_t j = 0; j < count; ++j) tr_run_[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
-        sum_run(tr_sum_, tr_ahead_, tr_run_.data(), count, tr_run_.data());
-        for (std::size_t j = 0; j < count; ++j, ++i) {
+        run_.resize(5 * n);
+        double* tr = run_.data();
+        double* highs = tr + n;
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        sum_run(tr_sum_, scratch_, tr, n, tr);
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            finish(bars[j], tr_run_[j], out);
+            out.values[0] = chop_of(tr[j], H[j], L[j]);
         }
     }
 
 private:
-    void finish(const Bar& b, double s, StepOutputs& out) {
-        high_low_.push(b.high, b.low);
-        const double H = high_low_.high(0);
-        const double L = high_low_.low(0);
+    double chop_of(double s, double H, double L) const {
         const double range = H - L;
         const double ratio = range == 0.0 ? kNaN : s / range;
-        out.values[0] = (std::log10(ratio) * 100.0) / log_l_;
+        return (std::log10(ratio) * 100.0) / log_l_;
     }
 
     AtrState tr_;
     SumState tr_sum_;
     RollingHighLow high_low_;
     double log_l_;  // the same for every bar
-    WindowAhead tr_ahead_;
-    std::vector<double> tr_run_;  // scratch of step_run: the true ranges, then their sums
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class MassStudy final : public ValueStudy<MassStudy> {
