@@ -47,23 +47,45 @@ class AoStudy final : public StudyBase<AoStudy, slots::kPlotFlags> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double hl2 = source_value(Source::Hl2, ctx.bar);
-        const double ao = sma_update(short_, short_ahead_, hl2) - sma_update(long_, long_ahead_, hl2);
+        finish(sma_update(short_, hl2), sma_update(long_, hl2), out);
+    }
+    // A run's two averages are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* hl2 = run_.data();
+        double* s = hl2 + n;
+        double* l = s + n;
+        for (std::size_t j = 0; j < n; ++j) hl2[j] = source_value(Source::Hl2, bars[j]);
+        sma_run(short_, scratch_, hl2, n, s);
+        sma_run(long_, scratch_, hl2, n, l);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            finish(s[j], l[j], out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    void finish(double s, double l, StepOutputs& out) {
+        const double ao = s - l;
         const double change = ao - prev_;
         prev_ = ao;
         out.values[0] = ao;
         out.plot_flags[0] = change <= 0.0 ? 1 : 0;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        auto hl2 = [&](std::size_t j) { return source_value(Source::Hl2, bars[j]); };
-        sma_look_ahead(short_, short_ahead_, count, hl2);
-        sma_look_ahead(long_, long_ahead_, count, hl2);
-    }
 
-private:
     SmaState short_ = sma_new(5);
     SmaState long_ = sma_new(34);
     double prev_ = kNaN;
-    WindowAhead short_ahead_, long_ahead_;
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class RsiStudy final : public ValueStudy<RsiStudy> {

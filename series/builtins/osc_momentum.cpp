@@ -210,25 +210,43 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
         // Only the averages the inputs pick are kept up.
-        const double S = exp_ ? ema_update(ema_s_, x) : sma_update(sma_s_, ahead_s_, x);
-        const double L = exp_ ? ema_update(ema_l_, x) : sma_update(sma_l_, ahead_l_, x);
-        out.values[0] = L == 0.0 ? kNaN : (S - L) / L * 100.0;
+        const double S = exp_ ? ema_update(ema_s_, x) : sma_update(sma_s_, x);
+        const double L = exp_ ? ema_update(ema_l_, x) : sma_update(sma_l_, x);
+        out.values[0] = ppo_of(S, L);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        if (exp_) return;
-        auto x = [&](std::size_t j) { return source_value(source_, bars[j]); };
-        sma_look_ahead(sma_s_, ahead_s_, count, x);
-        sma_look_ahead(sma_l_, ahead_l_, count, x);
+    // With simple averages, a run's are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || exp_) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* x = run_.data();
+        double* S = x + n;
+        double* L = S + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        sma_run(sma_s_, ahead_s_, x, n, S);
+        sma_run(sma_l_, ahead_s_, x, n, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = ppo_of(S[j], L[j]);
+        }
     }
 
 private:
+    static double ppo_of(double S, double L) { return L == 0.0 ? kNaN : (S - L) / L * 100.0; }
+
     SmaState sma_s_;
     EmaState ema_s_;
     SmaState sma_l_;
     EmaState ema_l_;
     bool exp_;
     Source source_;
-    WindowAhead ahead_s_, ahead_l_;
+    WindowAhead ahead_s_;      // scratch of step_run
+    std::vector<double> run_;  // scratch of step_run
 };
 
 struct KstComponent {

@@ -221,46 +221,53 @@ public:
     explicit VortexStudy(std::size_t L) : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double vm_up = std::fabs(b.high - prev_low_);
-        const double vm_down = std::fabs(b.low - prev_high_);
-        const double su = sum_update(up_, up_ahead_, vm_up);
-        const double sd = sum_update(down_, down_ahead_, vm_down);
-        const double st = sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close));
-        finish(b, su, sd, st, out);
+        const Moves m = moves(b);
+        const double su = sum_update(up_, m.up);
+        const double sd = sum_update(down_, m.down);
+        const double st = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
+        finish(su, sd, st, out);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sum_look_ahead(up_, up_ahead_, count,
-                       [&](std::size_t j) { return std::fabs(bars[j].high - (j == 0 ? prev_low_ : bars[j - 1].low)); });
-        sum_look_ahead(down_, down_ahead_, count, [&](std::size_t j) {
-            return std::fabs(bars[j].low - (j == 0 ? prev_high_ : bars[j - 1].high));
-        });
-    }
-    // The true ranges of a run come first, each bar's average of one in
-    // turn as its step makes it, then their sums ahead.
+    // A run goes state by state: the moves and true ranges (each bar's in
+    // turn), then their three sums, each worked out ahead.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
-        if (end <= i || !ahead_pays(tr_sum_.length)) {
+        if (end <= i) {
             StudyBase::step_run(run, i, end, out, outputs);
             return;
         }
-        const std::size_t count = end - i;
+        const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        tr_run_.resize(count);
-        for (std::size_t j = 0; j < count; ++j) tr_run_[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
-        sum_run(tr_sum_, tr_ahead_, tr_run_.data(), count, tr_run_.data());
-        for (std::size_t j = 0; j < count; ++j, ++i) {
+        run_.resize(3 * n);
+        double* up = run_.data();
+        double* down = up + n;
+        double* tr = down + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Moves m = moves(bars[j]);
+            up[j] = m.up;
+            down[j] = m.down;
+            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
+        }
+        sum_run(up_, scratch_, up, n, up);
+        sum_run(down_, scratch_, down, n, down);
+        sum_run(tr_sum_, scratch_, tr, n, tr);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            const Bar& b = bars[j];
-            const double su = sum_update(up_, up_ahead_, std::fabs(b.high - prev_low_));
-            const double sd = sum_update(down_, down_ahead_, std::fabs(b.low - prev_high_));
-            finish(b, su, sd, tr_run_[j], out);
+            finish(up[j], down[j], tr[j], out);
         }
     }
 
 private:
-    void finish(const Bar& b, double su, double sd, double st, StepOutputs& out) {
+    struct Moves {
+        double up, down;
+    };
+    // The bar's moves from the last bar's low and high, which it then holds.
+    Moves moves(const Bar& b) {
+        const Moves m{std::fabs(b.high - prev_low_), std::fabs(b.low - prev_high_)};
         prev_high_ = b.high;
         prev_low_ = b.low;
+        return m;
+    }
+    static void finish(double su, double sd, double st, StepOutputs& out) {
         if (st == 0.0) return;
         out.values[0] = su / st;
         out.values[1] = sd / st;
@@ -271,8 +278,8 @@ private:
     SumState tr_sum_;
     double prev_high_ = kNaN;
     double prev_low_ = kNaN;
-    WindowAhead up_ahead_, down_ahead_, tr_ahead_;
-    std::vector<double> tr_run_;  // scratch of step_run: the true ranges, then their sums
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class ChopStudy final : public ValueStudy<ChopStudy> {
@@ -372,20 +379,41 @@ public:
         : sma_(sma_new(L)), price_lag_(lag_new(L / 2 + 1)), avg_lag_(lag_new(L / 2 + 1)), centered_(centered) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close;
-        const double a = sma_update(sma_, ahead_, c);
-        const double b = lag_update(price_lag_, c);
-        const double s = lag_update(avg_lag_, a);
-        out.values[0] = centered_ ? b - a : c - s;
+        out.values[0] = finish(c, sma_update(sma_, c));
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sma_look_ahead(sma_, ahead_, count, [&](std::size_t j) { return bars[j].close; });
+    // A run's averages are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* closes = run_.data();
+        double* avg = closes + n;
+        for (std::size_t j = 0; j < n; ++j) closes[j] = bars[j].close;
+        sma_run(sma_, scratch_, closes, n, avg);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = finish(closes[j], avg[j]);
+        }
     }
 
 private:
+    // The oscillator from the close and its average (the lags stepped).
+    double finish(double c, double a) {
+        const double b = lag_update(price_lag_, c);
+        const double s = lag_update(avg_lag_, a);
+        return centered_ ? b - a : c - s;
+    }
+
     SmaState sma_;
     LagState price_lag_, avg_lag_;
     bool centered_;
-    WindowAhead ahead_;
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class TrixStudy final : public ValueStudy<TrixStudy> {

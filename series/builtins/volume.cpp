@@ -149,23 +149,42 @@ private:
 class VolumeStudy final : public StudyBase<VolumeStudy, slots::kPlotFlags> {
 public:
     VolumeStudy(std::size_t M, bool prev_close) : avg_(sma_new(M)), by_prev_close_(prev_close) {}
-    void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
+    void step(const BarCtx& ctx, StepOutputs& out) override { finish(ctx.bar, sma_update(avg_, ctx.bar.volume), out); }
+    // A run's averages are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* volumes = run_.data();
+        double* avg = volumes + n;
+        for (std::size_t j = 0; j < n; ++j) volumes[j] = bars[j].volume;
+        sma_run(avg_, ahead_, volumes, n, avg);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            finish(bars[j], avg[j], out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    void finish(const Bar& b, double avg, StepOutputs& out) {
         const double ref = by_prev_close_ ? prev_close_ : b.open;
         prev_close_ = b.close;
         out.values[0] = b.volume;
         out.plot_flags[0] = ref > b.close ? 1 : 0;
-        out.values[1] = sma_update(avg_, ahead_, b.volume);
-    }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sma_look_ahead(avg_, ahead_, count, [&](std::size_t j) { return bars[j].volume; });
+        out.values[1] = avg;
     }
 
-private:
     SmaState avg_;
-    WindowAhead ahead_;
+    WindowAhead ahead_;  // scratch of step_run
     double prev_close_ = kNaN;
     bool by_prev_close_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class ObvStudy final : public ValueStudy<ObvStudy> {
