@@ -142,9 +142,9 @@ inline double sum_update(SumState& s, WindowAhead& a, double value) {
 }
 
 // For a run of values a state takes in turn, x[0] first: out[j] is what
-// sma_update (sum_update) gives for x[j]. When it pays, the sums are worked
-// out for the whole run side by side in `a` (scratch), and the window then
-// takes the values, with no step testing each bar's.
+// sma_update (sum_update) gives for x[j]. Once the window is full the sums
+// are worked out for the whole run side by side in `a` (scratch), and the
+// window then takes the values, with no step testing each bar's.
 void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 
