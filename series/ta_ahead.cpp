@@ -346,6 +346,11 @@ void RollingHighLow::extremes_ahead(WindowAhead& a, bool is_max) {
     } else {
         extremes_of_run<false>(a, lengths_, windows_, spans_);
     }
+    // A window of NaN only has no extreme: the NaN a bar's own scan gives,
+    // not whichever NaN the window held (the processor's own has its sign set).
+    double* r = a.results();
+    for (std::size_t k = 0; k < a.count() * windows_; ++k)
+        if (std::isnan(r[k])) r[k] = kNaN;
 }
 
 }  // namespace orv::series

@@ -213,18 +213,19 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
             SumState sum_plain = sum_new(length), sum_runs = sum_new(length);
             RollingHighLow extremes_plain({length, 2 * length + 1}), extremes_runs({length, 2 * length + 1});
             WindowAhead scratch;
-            std::vector<double> avg(run), sum(run), highs(2 * run), lows(2 * run), below(run);
+            std::vector<double> avg(run), sum(run), highs(2 * run), lows(2 * run), negated(run);
             for (std::size_t i = 0; i < values.size(); i += run) {
                 const std::size_t n = std::min(run, values.size() - i);
                 const double* x = values.data() + i;
-                for (std::size_t j = 0; j < n; ++j) below[j] = x[j] - 1.0;
+                // Negated, each NaN has its sign set, as the processor's own NaN has.
+                for (std::size_t j = 0; j < n; ++j) negated[j] = -x[j];
                 sma_run(sma_runs, scratch, x, n, avg.data());
                 sum_run(sum_runs, scratch, x, n, sum.data());
-                extremes_runs.push_run(x, below.data(), n, highs.data(), lows.data());
+                extremes_runs.push_run(x, negated.data(), n, highs.data(), lows.data());
                 for (std::size_t j = 0; j < n; ++j) {
                     ASSERT_TRUE(same_bits(avg[j], sma_update(sma_plain, x[j]))) << "average, value " << i + j;
                     ASSERT_TRUE(same_bits(sum[j], sum_update(sum_plain, x[j]))) << "sum, value " << i + j;
-                    extremes_plain.push(x[j], below[j]);
+                    extremes_plain.push(x[j], negated[j]);
                     for (std::size_t w = 0; w < 2; ++w) {
                         ASSERT_TRUE(same_bits(highs[2 * j + w], extremes_plain.high(w))) << "high, value " << i + j;
                         ASSERT_TRUE(same_bits(lows[2 * j + w], extremes_plain.low(w))) << "low, value " << i + j;
