@@ -196,7 +196,6 @@ public:
     // out_highs[w * j + i] and out_lows[w * j + i], w the number of windows,
     // worked out ahead for the whole run when the windows are full.
     void push_run(const double* highs, const double* lows, std::size_t n, double* out_highs, double* out_lows);
-    std::size_t windows() const { return windows_; }
 
     // The highs and lows the next `count` bars push, high(0) and low(0) first.
     template <class High, class Low>
