@@ -416,11 +416,6 @@ LagState lag_new(std::size_t length) {
     return LagState{window_new(slots), length};
 }
 
-double lag_update(LagState& s, double value) {
-    window_push(s.window, value);
-    return window_get(s.window, s.length);
-}
-
 ExtremeState extreme_new(std::size_t length, bool is_max) {
     ExtremeState s;
     s.length = at_least_one(length);
@@ -493,14 +488,20 @@ double cci_of(double value, const Dev& d) {
 
 MfiState mfi_new(std::size_t length) { return MfiState{lag_new(1), sum_new(length), sum_new(length)}; }
 
-double mfi_update(MfiState& s, double value, double volume) {
+MoneyFlows mfi_flows(MfiState& s, double value, double volume) {
     const double prev = lag_update(s.lag, value);
     const double change = value - prev;
-    const double up_flow = change <= 0.0 ? 0.0 * volume : value * volume;
-    const double down_flow = change >= 0.0 ? 0.0 * volume : value * volume;
-    const double u = sum_update(s.up, up_flow);
-    const double d = sum_update(s.down, down_flow);
-    return 100.0 - 100.0 / (u / d + 1.0);
+    // Which way the price moved is as good as random from bar to bar.
+    const double none = 0.0 * volume;
+    const double flow = value * volume;
+    return MoneyFlows{pick(change <= 0.0, none, flow), pick(change >= 0.0, none, flow)};
+}
+
+double mfi_update(MfiState& s, double value, double volume) {
+    const MoneyFlows f = mfi_flows(s, value, volume);
+    const double u = sum_update(s.up, f.up);
+    const double d = sum_update(s.down, f.down);
+    return mfi_of(u, d);
 }
 
 DmiState dmi_new(std::size_t di_length, std::size_t adx_length) {
@@ -519,18 +520,11 @@ Dmi dmi_update(DmiState& s, double high, double low, double close) {
     const double pl = lag_update(s.low_lag, low);
     const double up = high - ph;
     const double down = pl - low;
-    double pdm;
-    if (std::isnan(up)) {
-        pdm = kNaN;
-    } else {
-        pdm = (up > 0.0 && up > down) ? up : 0.0;
-    }
-    double mdm;
-    if (std::isnan(low - pl)) {
-        mdm = kNaN;
-    } else {
-        mdm = (down > up && down > 0.0) ? down : 0.0;
-    }
+    // Which move counts is as good as random from bar to bar.
+    double pdm = pick((up > 0.0) & (up > down), up, 0.0);
+    if (std::isnan(up)) pdm = kNaN;
+    double mdm = pick((down > up) & (down > 0.0), down, 0.0);
+    if (std::isnan(low - pl)) mdm = kNaN;
     const double pc = s.prev_close;
     s.prev_close = close;
     double tr_value;
@@ -629,9 +623,12 @@ double sar_update(SarState& s, double high, double low, double close) {
                 s.sar = nan_max(high, s.extreme);
                 s.extreme = low;
                 s.accel = s.start;
-            } else if (high > s.extreme) {
-                s.extreme = high;
-                s.accel = nan_min(s.accel + s.increment, s.maximum);
+            } else {
+                // A new extreme comes about as often as not.
+                const bool further = high > s.extreme;
+                const double accel = nan_min(s.accel + s.increment, s.maximum);
+                s.extreme = pick(further, high, s.extreme);
+                s.accel = pick(further, accel, s.accel);
             }
         } else {
             if (high > s.sar) {
@@ -639,9 +636,11 @@ double sar_update(SarState& s, double high, double low, double close) {
                 s.sar = nan_min(low, s.extreme);
                 s.extreme = high;
                 s.accel = s.start;
-            } else if (low < s.extreme) {
-                s.extreme = low;
-                s.accel = nan_min(s.accel + s.increment, s.maximum);
+            } else {
+                const bool further = low < s.extreme;
+                const double accel = nan_min(s.accel + s.increment, s.maximum);
+                s.extreme = pick(further, low, s.extreme);
+                s.accel = pick(further, accel, s.accel);
             }
         }
     }
@@ -664,8 +663,9 @@ Supertrend supertrend_update(SupertrendState& s, double high, double low, double
     const double dn = mid - band;
     const double pu = std::isnan(s.prev_upper) ? 0.0 : s.prev_upper;
     const double pl = std::isnan(s.prev_lower) ? 0.0 : s.prev_lower;
-    const double lower = (pl < dn || s.prev_close < pl) ? dn : pl;
-    const double upper = (up < pu || pu < s.prev_close) ? up : pu;
+    // Whether a band moves comes as good as at random from bar to bar.
+    const double lower = pick((pl < dn) | (s.prev_close < pl), dn, pl);
+    const double upper = pick((up < pu) | (pu < s.prev_close), up, pu);
     double direction;
     if (std::isnan(s.prev_atr)) {
         direction = 1.0;

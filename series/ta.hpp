@@ -7,6 +7,7 @@
 // negative zero, so a result never depends on values that left the window.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +75,7 @@ void window_push_filling(RollingWindow& w, double value);
 
 // The window kernels below run several times per bar for most studies, so
 // they live here where every caller can inline them.
-inline void window_push(RollingWindow& w, double value) {
+[[gnu::always_inline]] inline void window_push(RollingWindow& w, double value) {
     if (w.len != w.max_len) [[unlikely]] {
         detail::window_push_filling(w, value);
         return;
@@ -189,7 +190,7 @@ namespace detail {
 double ema_seed(EmaState& s);
 }  // namespace detail
 
-inline double ema_update(EmaState& s, double value) {
+[[gnu::always_inline]] inline double ema_update(EmaState& s, double value) {
     window_push(s.window, value);
     if (std::isnan(s.prev)) [[unlikely]]
         return detail::ema_seed(s);
@@ -295,7 +296,21 @@ struct LagState {
     std::size_t length = 0;
 };
 LagState lag_new(std::size_t length);
-double lag_update(LagState& s, double value);
+// Once the window is full (it holds length + 1 values), the value `length`
+// pushes back sits where the head steps to: read there, with no wrap to test.
+[[gnu::always_inline]] inline double lag_update(LagState& s, double value) {
+    RollingWindow& w = s.window;
+    if (w.len == w.max_len && w.max_len == s.length + 1) [[likely]] {
+        std::size_t head = w.head;
+        w.storage[head] = value;
+        if (++head == w.len) head = 0;
+        w.head = head;
+        ++w.push_count;
+        return w.storage[head];
+    }
+    window_push(w, value);
+    return window_get(w, s.length);
+}
 
 // Rolling highest or lowest over the last `length` bars by a monotonic queue.
 struct ExtremeState {
@@ -428,6 +443,13 @@ struct MfiState {
 };
 MfiState mfi_new(std::size_t length);
 double mfi_update(MfiState& s, double value, double volume);
+// mfi_update in its two parts: the bar's flows (the lag stepped), then the
+// index from the two flows' sums.
+struct MoneyFlows {
+    double up, down;
+};
+MoneyFlows mfi_flows(MfiState& s, double value, double volume);
+inline double mfi_of(double up_sum, double down_sum) { return 100.0 - 100.0 / (up_sum / down_sum + 1.0); }
 
 struct DmiState {
     LagState high_lag;
@@ -483,6 +505,14 @@ Supertrend supertrend_update(SupertrendState& s, double high, double low, double
 
 // ---------------------------------------------------------------------------
 // Small numeric helpers shared by the built-ins
+
+// `a` where `c` holds, else `b`, picked by a mask of their bits. For a test
+// that changes as good as at random from bar to bar: the compiler tends to
+// make a branch of `?:`, which is then guessed wrong about every other bar.
+inline double pick(bool c, double a, double b) {
+    const std::uint64_t m = std::uint64_t(0) - std::uint64_t(c);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & m) | (std::bit_cast<std::uint64_t>(b) & ~m));
+}
 
 // max / min that pass over a NaN operand and take the other.
 inline double nan_max(double a, double b) {

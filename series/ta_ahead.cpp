@@ -21,15 +21,6 @@ void WindowAhead::begin(const RollingWindow& w, std::size_t count, std::size_t p
     results_.resize(count * per_bar);
 }
 
-const double* WindowAhead::take(double x) {
-    if (next_ >= count_) return nullptr;
-    if (std::bit_cast<std::uint64_t>(run_[kept_ + next_]) != std::bit_cast<std::uint64_t>(x)) {
-        drop();
-        return nullptr;
-    }
-    return results_.data() + per_bar_ * next_++;
-}
-
 namespace {
 
 using lanes::splat;
@@ -132,22 +123,44 @@ void linreg_ahead(WindowAhead& a, std::size_t first) {
     });
 }
 
-void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,
-                  double* sums) {
-    window_push(w, value);
-    if (const double* r = a.take(value)) {
-        for (std::size_t i = 0; i < count; ++i) sums[i] = r[i];
-    } else {
-        window_sums(w, lengths, count, sums);
-    }
+namespace {
+
+// The run's sums ahead in `a`, when the window is full. With no bar to test
+// against a guess they pay from two values a window on, where a bar's own
+// update tests its value first (ahead_pays).
+bool run_sums(RollingWindow& w, std::size_t length, WindowAhead& a, const double* x, std::size_t n) {
+    if (n == 0 || length < 2 || w.max_len != length) return false;
+    if (!a.start(w, n, 1, [&](std::size_t j) { return x[j]; })) return false;
+    sums_ahead(a, &length, 1);
+    return true;
 }
 
-double sum_update(SumState& s, WindowAhead& a, double value) {
-    if (const double* r = a.take(value)) {
-        window_push(s.window, value);
-        return r[0];
+}  // namespace
+
+void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
+    if (run_sums(s.window, s.length, a, x, n)) {
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j) {
+            window_push(s.window, x[j]);
+            out[j] = r[j] / double(s.length);
+        }
+        a.drop();
+        return;
     }
-    return sum_update(s, value);
+    for (std::size_t j = 0; j < n; ++j) out[j] = sma_update(s, x[j]);
+}
+
+void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
+    if (run_sums(s.window, s.length, a, x, n)) {
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j) {
+            window_push(s.window, x[j]);
+            out[j] = r[j];
+        }
+        a.drop();
+        return;
+    }
+    for (std::size_t j = 0; j < n; ++j) out[j] = sum_update(s, x[j]);
 }
 
 double wma_update(WmaState& s, WindowAhead& a, double value) {
@@ -164,14 +177,6 @@ double linreg_update(LinregState& s, WindowAhead& a, double value) {
         return linreg_of(s, r[2], r[0], r[1], r[3]);
     }
     return linreg_update(s, value);
-}
-
-double sma_update(SmaState& s, WindowAhead& a, double value) {
-    if (const double* r = a.take(value)) {
-        window_push(s.window, value);
-        return r[0] / double(s.length);
-    }
-    return sma_update(s, value);
 }
 
 Stdev stdev_step(StdevState& s, WindowAhead& a, double value) {
@@ -308,12 +313,44 @@ void RollingHighLow::push(double high, double low) {
     }
 }
 
+void RollingHighLow::push_run(const double* highs, const double* lows, std::size_t n, double* out_highs,
+                              double* out_lows) {
+    if (n == 0) return;
+    highs_ahead_.drop();
+    lows_ahead_.drop();
+    auto one_side = [&](RollingWindow& w, WindowAhead& a, const double* x, double* out, std::array<double, 3>& now,
+                        bool is_max) {
+        const std::size_t per_bar = windows_;
+        if (a.start(w, n, per_bar, [&](std::size_t j) { return x[j]; })) {
+            extremes_ahead(a, is_max);
+            std::memcpy(out, a.results(), n * per_bar * sizeof(double));
+            a.drop();
+            for (std::size_t j = 0; j < n; ++j) window_push(w, x[j]);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
+                window_push(w, x[j]);
+                for (std::size_t i = 0; i < per_bar; ++i)
+                    out[per_bar * j + i] =
+                        is_max ? window_extreme<true>(w, lengths_[i]) : window_extreme<false>(w, lengths_[i]);
+            }
+        }
+        for (std::size_t i = 0; i < per_bar; ++i) now[i] = out[per_bar * (n - 1) + i];
+    };
+    one_side(highs_, highs_ahead_, highs, out_highs, highs_now_, true);
+    one_side(lows_, lows_ahead_, lows, out_lows, lows_now_, false);
+}
+
 void RollingHighLow::extremes_ahead(WindowAhead& a, bool is_max) {
     if (is_max) {
         extremes_of_run<true>(a, lengths_, windows_, spans_);
     } else {
         extremes_of_run<false>(a, lengths_, windows_, spans_);
     }
+    // A window of NaN only has no extreme: the NaN a bar's own scan gives,
+    // not whichever NaN the window held (the processor's own has its sign set).
+    double* r = a.results();
+    for (std::size_t k = 0; k < a.count() * windows_; ++k)
+        if (std::isnan(r[k])) r[k] = kNaN;
 }
 
 }  // namespace orv::series

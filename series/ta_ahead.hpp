@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <vector>
 
@@ -51,8 +53,15 @@ public:
     double* results() { return results_.data(); }
 
     // The results of the next bar, when it pushes `x` (bit for bit, a NaN
-    // included); otherwise none, from here on.
-    const double* take(double x);
+    // included); otherwise none, from here on. Inline: several run a bar.
+    const double* take(double x) {
+        if (next_ >= count_) return nullptr;
+        if (std::bit_cast<std::uint64_t>(run_[kept_ + next_]) != std::bit_cast<std::uint64_t>(x)) [[unlikely]] {
+            drop();
+            return nullptr;
+        }
+        return results_.data() + per_bar_ * next_++;
+    }
     void drop() { count_ = next_ = 0; }
 
 private:
@@ -110,7 +119,13 @@ void sma_look_ahead(const SmaState& s, WindowAhead& a, std::size_t count, Next&&
     if (ahead_pays(length) && s.window.max_len == length && a.start(s.window, count, 1, next))
         sums_ahead(a, &length, 1);
 }
-double sma_update(SmaState& s, WindowAhead& a, double value);
+inline double sma_update(SmaState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0] / double(s.length);
+    }
+    return sma_update(s, value);
+}
 
 template <class Next>
 void sum_look_ahead(const SumState& s, WindowAhead& a, std::size_t count, Next&& next) {
@@ -118,12 +133,20 @@ void sum_look_ahead(const SumState& s, WindowAhead& a, std::size_t count, Next&&
     if (ahead_pays(length) && s.window.max_len == length && a.start(s.window, count, 1, next))
         sums_ahead(a, &length, 1);
 }
-double sum_update(SumState& s, WindowAhead& a, double value);
+inline double sum_update(SumState& s, WindowAhead& a, double value) {
+    if (const double* r = a.take(value)) {
+        window_push(s.window, value);
+        return r[0];
+    }
+    return sum_update(s, value);
+}
 
-// window_push, then window_sums for the lengths (ascending), the sums
-// taken from `a` (sums_ahead's) when it has the bar's.
-void push_and_sum(RollingWindow& w, WindowAhead& a, double value, const std::size_t* lengths, std::size_t count,
-                  double* sums);
+// For a run of values a state takes in turn, x[0] first: out[j] is what
+// sma_update (sum_update) gives for x[j]. Once the window is full the sums
+// are worked out for the whole run side by side in `a` (scratch), and the
+// window then takes the values, with no step testing each bar's.
+void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
+void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 
 template <class Next>
 void wma_look_ahead(const WmaState& s, WindowAhead& a, std::size_t count, Next&& next) {
@@ -167,6 +190,12 @@ public:
     void push(double high, double low);
     double high(std::size_t i) const { return highs_now_[i]; }
     double low(std::size_t i) const { return lows_now_[i]; }
+
+    // push() for a run of bars in turn, highs[0] and lows[0] first: the
+    // extremes each bar's high(i) and low(i) would give go to
+    // out_highs[w * j + i] and out_lows[w * j + i], w the number of windows,
+    // worked out ahead for the whole run when the windows are full.
+    void push_run(const double* highs, const double* lows, std::size_t n, double* out_highs, double* out_lows);
 
     // The highs and lows the next `count` bars push, high(0) and low(0) first.
     template <class High, class Low>

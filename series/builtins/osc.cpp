@@ -47,23 +47,45 @@ class AoStudy final : public StudyBase<AoStudy, slots::kPlotFlags> {
 public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double hl2 = source_value(Source::Hl2, ctx.bar);
-        const double ao = sma_update(short_, short_ahead_, hl2) - sma_update(long_, long_ahead_, hl2);
+        finish(sma_update(short_, hl2), sma_update(long_, hl2), out);
+    }
+    // A run's two averages are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* hl2 = run_.data();
+        double* s = hl2 + n;
+        double* l = s + n;
+        for (std::size_t j = 0; j < n; ++j) hl2[j] = source_value(Source::Hl2, bars[j]);
+        sma_run(short_, scratch_, hl2, n, s);
+        sma_run(long_, scratch_, hl2, n, l);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            finish(s[j], l[j], out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    void finish(double s, double l, StepOutputs& out) {
+        const double ao = s - l;
         const double change = ao - prev_;
         prev_ = ao;
         out.values[0] = ao;
         out.plot_flags[0] = change <= 0.0 ? 1 : 0;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        auto hl2 = [&](std::size_t j) { return source_value(Source::Hl2, bars[j]); };
-        sma_look_ahead(short_, short_ahead_, count, hl2);
-        sma_look_ahead(long_, long_ahead_, count, hl2);
-    }
 
-private:
     SmaState short_ = sma_new(5);
     SmaState long_ = sma_new(34);
     double prev_ = kNaN;
-    WindowAhead short_ahead_, long_ahead_;
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class RsiStudy final : public ValueStudy<RsiStudy> {
@@ -75,46 +97,108 @@ public:
         out.values[0] = r;
         if (smooth_) out.values[1] = ma_update(*smooth_, r, ctx.bar.volume);
     }
+    // With a simple average of it, a run's RSI values come first, each bar's
+    // update in turn as its step makes it, then the average's sums ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        SmaState* sma = smooth_ ? std::get_if<SmaState>(&smooth_->state) : nullptr;
+        if (end <= i || !sma || !ahead_pays(sma->length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        rsi_run_.resize(count);
+        avg_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) rsi_run_[j] = rsi_update(rsi_, source_value(source_, bars[j]));
+        sma_run(*sma, ahead_, rsi_run_.data(), count, avg_run_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = rsi_run_[j];
+            out.values[1] = avg_run_[j];
+        }
+    }
 
 private:
     RsiState rsi_;
     std::optional<MovingAverage> smooth_;
     Source source_;
+    WindowAhead ahead_;                      // scratch of step_run
+    std::vector<double> rsi_run_, avg_run_;  // scratch of step_run
 };
 
+// The prices' window extremes (or the RSI's) are worked out ahead for a
+// run, from doubling spans, rather than kept in a queue per bar.
 class StochStudy final : public ValueStudy<StochStudy> {
 public:
     StochStudy(std::size_t len, std::size_t k, std::size_t d, Source source, std::optional<RsiState> rsi)
-        : hi_(extreme_new(len, true)),
-          lo_(extreme_new(len, false)),
-          k_(sma_new(k)),
-          d_(sma_new(d)),
-          source_(source),
-          rsi_(std::move(rsi)) {}
+        : high_low_({len}), k_(sma_new(k)), d_(sma_new(d)), source_(source), rsi_(std::move(rsi)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        double upper, lower, pos;
         if (rsi_) {
             const double r = rsi_update(*rsi_, source_value(source_, ctx.bar));
-            upper = lower = pos = r;
+            finish(r, r, r, out);
         } else {
-            upper = ctx.bar.high;
-            lower = ctx.bar.low;
-            pos = ctx.bar.close;
+            finish(ctx.bar.high, ctx.bar.low, ctx.bar.close, out);
         }
-        const double H = extreme_update(hi_, upper).value;
-        const double L = extreme_update(lo_, lower).value;
-        const double range = H - L;
-        const double raw = range == 0.0 ? kNaN : (pos - L) / range * 100.0;
-        const double k = sma_update(k_, raw);
-        out.values[0] = k;
-        out.values[1] = sma_update(d_, k);
+    }
+    // A run goes state by state: the prices (or the RSI values, each bar's
+    // update in turn), their window extremes worked out ahead, the raw
+    // values, then the two averages.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(5 * n);
+        double* upper = run_.data();
+        double* lower = upper + n;
+        double* pos = lower + n;
+        double* H = pos + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (rsi_) {
+                upper[j] = lower[j] = pos[j] = rsi_update(*rsi_, source_value(source_, bars[j]));
+            } else {
+                upper[j] = bars[j].high;
+                lower[j] = bars[j].low;
+                pos[j] = bars[j].close;
+            }
+        }
+        high_low_.push_run(upper, lower, n, H, L);
+        double* raw = upper;
+        for (std::size_t j = 0; j < n; ++j) raw[j] = raw_of(pos[j], H[j], L[j]);
+        double* k = lower;
+        double* d = pos;
+        sma_run(k_, scratch_, raw, n, k);
+        sma_run(d_, scratch_, k, n, d);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = k[j];
+            out.values[1] = d[j];
+        }
     }
 
 private:
-    ExtremeState hi_, lo_;
+    void finish(double upper, double lower, double pos, StepOutputs& out) {
+        high_low_.push(upper, lower);
+        const double k = sma_update(k_, raw_of(pos, high_low_.high(0), high_low_.low(0)));
+        out.values[0] = k;
+        out.values[1] = sma_update(d_, k);
+    }
+    static double raw_of(double pos, double H, double L) {
+        const double range = H - L;
+        return range == 0.0 ? kNaN : (pos - L) / range * 100.0;
+    }
+
+    RollingHighLow high_low_;
     SmaState k_, d_;
     Source source_;
     std::optional<RsiState> rsi_;
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class CciStudy final : public ValueStudy<CciStudy> {
@@ -157,19 +241,42 @@ public:
     WillrStudy(std::size_t L, Source source) : high_low_({L}), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         high_low_.push(ctx.bar.high, ctx.bar.low);
-        const double H = high_low_.high(0);
-        const double L = high_low_.low(0);
-        const double range = H - L;
-        out.values[0] = range == 0.0 ? kNaN : (source_value(source_, ctx.bar) - H) / range * 100.0;
+        out.values[0] = willr_of(source_value(source_, ctx.bar), high_low_.high(0), high_low_.low(0));
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = willr_of(source_value(source_, bars[j]), H[j], L[j]);
+        }
     }
 
 private:
+    static double willr_of(double x, double H, double L) {
+        const double range = H - L;
+        return range == 0.0 ? kNaN : (x - H) / range * 100.0;
+    }
+
     RollingHighLow high_low_;
     Source source_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 }  // namespace

@@ -24,30 +24,44 @@ public:
         tr_ = window_new(lengths_[2]);
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
-        const Pressure p = pressure(b, prev_close_);
-        prev_close_ = b.close;
+        const Pressure p = next_pressure(ctx.bar);
         std::array<double, 3> s_bp, s_tr;
-        if (bp_ahead_.count() != 0 || tr_ahead_.count() != 0) {
-            push_and_sum(bp_, bp_ahead_, p.bp, lengths_.data(), 3, s_bp.data());
-            push_and_sum(tr_, tr_ahead_, p.tr, lengths_.data(), 3, s_tr.data());
-        } else {
-            window_push(bp_, p.bp);
-            window_push(tr_, p.tr);
-            window_sums_pair(bp_, tr_, lengths_.data(), 3, s_bp.data(), s_tr.data());
-        }
-        double avg[3];
-        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
-        out.values[0] = ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
+        window_push(bp_, p.bp);
+        window_push(tr_, p.tr);
+        window_sums_pair(bp_, tr_, lengths_.data(), 3, s_bp.data(), s_tr.data());
+        out.values[0] = uo_of(s_bp.data(), s_tr.data());
     }
 
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        if (!ahead_pays(2 * lengths_[2])) return;
-        auto p = [&](std::size_t j) { return pressure(bars[j], j == 0 ? prev_close_ : bars[j - 1].close); };
-        if (bp_ahead_.start(bp_, count, 3, [&](std::size_t j) { return p(j).bp; }))
-            sums_ahead(bp_ahead_, lengths_.data(), 3);
-        if (tr_ahead_.start(tr_, count, 3, [&](std::size_t j) { return p(j).tr; }))
-            sums_ahead(tr_ahead_, lengths_.data(), 3);
+    // Once both windows are full, a run's pressures and ranges come first,
+    // each bar's in turn, then their three sums worked out ahead for the
+    // whole run; the windows then take the values.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(2 * lengths_[2]) || bp_.len != bp_.max_len) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        bp_run_.resize(count);
+        tr_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Pressure p = next_pressure(bars[j]);
+            bp_run_[j] = p.bp;
+            tr_run_[j] = p.tr;
+        }
+        bp_ahead_.start(bp_, count, 3, [&](std::size_t j) { return bp_run_[j]; });
+        tr_ahead_.start(tr_, count, 3, [&](std::size_t j) { return tr_run_[j]; });
+        sums_ahead(bp_ahead_, lengths_.data(), 3);
+        sums_ahead(tr_ahead_, lengths_.data(), 3);
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            window_push(bp_, bp_run_[j]);
+            window_push(tr_, tr_run_[j]);
+            out.values.move_to(i);
+            out.values[0] = uo_of(bp_ahead_.results() + 3 * j, tr_ahead_.results() + 3 * j);
+        }
+        bp_ahead_.drop();
+        tr_ahead_.drop();
     }
 
 private:
@@ -55,17 +69,26 @@ private:
     struct Pressure {
         double bp, tr;
     };
-    static Pressure pressure(const Bar& b, double pc) {
+    Pressure next_pressure(const Bar& b) {
+        const double pc = prev_close_;
+        prev_close_ = b.close;
         const double tl = (std::isnan(b.low) || std::isnan(pc)) ? kNaN : std::min(b.low, pc);
         const double th = (std::isnan(b.high) || std::isnan(pc)) ? kNaN : std::max(b.high, pc);
         return Pressure{b.close - tl, th - tl};
+    }
+    // The oscillator from the three sums of each, the lengths ascending.
+    double uo_of(const double* s_bp, const double* s_tr) const {
+        double avg[3];
+        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
+        return ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
     }
 
     RollingWindow bp_, tr_;
     std::array<std::size_t, 3> lengths_{};  // ascending
     std::array<std::size_t, 3> order_{};    // the input (fast, middle, slow) of each
     double prev_close_ = kNaN;
-    WindowAhead bp_ahead_, tr_ahead_;  // the three sums of each, for the bars ahead
+    WindowAhead bp_ahead_, tr_ahead_;      // scratch of step_run: the three sums of each
+    std::vector<double> bp_run_, tr_run_;  // scratch of step_run
 };
 
 class TsiStudy final : public ValueStudy<TsiStudy> {
@@ -97,28 +120,62 @@ public:
     CmoStudy(std::size_t L, Source source)
         : lag_(lag_new(1)), gains_(sum_new(L)), losses_(sum_new(L)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double x = source_value(source_, ctx.bar);
-        const double change = x - lag_update(lag_, x);
-        const double gain = change >= 0.0 ? change : 0.0;
-        const double loss = std::isnan(change) ? kNaN : (change < 0.0 ? -change : 0.0);
-        const double g = sum_update(gains_, gain);
-        const double l = sum_update(losses_, loss);
-        out.values[0] = (g + l) == 0.0 ? kNaN : (g - l) / (g + l) * 100.0;
+        const Moves m = moves(source_value(source_, ctx.bar));
+        out.values[0] = cmo_of(sum_update(gains_, m.gain), sum_update(losses_, m.loss));
+    }
+    // A run's gains and losses come first, each bar's in turn, then their
+    // sums worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(gains_.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        gains_run_.resize(count);
+        losses_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Moves m = moves(source_value(source_, bars[j]));
+            gains_run_[j] = m.gain;
+            losses_run_[j] = m.loss;
+        }
+        sum_run(gains_, scratch_, gains_run_.data(), count, gains_run_.data());
+        sum_run(losses_, scratch_, losses_run_.data(), count, losses_run_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = cmo_of(gains_run_[j], losses_run_[j]);
+        }
     }
 
 private:
+    struct Moves {
+        double gain, loss;
+    };
+    // The bar's gain and loss from the last value (the lag stepped).
+    Moves moves(double x) {
+        const double change = x - lag_update(lag_, x);
+        const double gain = change >= 0.0 ? change : 0.0;
+        const double loss = std::isnan(change) ? kNaN : (change < 0.0 ? -change : 0.0);
+        return Moves{gain, loss};
+    }
+    static double cmo_of(double g, double l) { return (g + l) == 0.0 ? kNaN : (g - l) / (g + l) * 100.0; }
+
     LagState lag_;
     SumState gains_, losses_;
     Source source_;
+    WindowAhead scratch_;
+    std::vector<double> gains_run_, losses_run_;  // scratch of step_run: the moves, then their sums
 };
 
 class FisherStudy final : public ValueStudy<FisherStudy> {
 public:
-    explicit FisherStudy(std::size_t L) : hi_(extreme_new(L, true)), lo_(extreme_new(L, false)) {}
+    explicit FisherStudy(std::size_t L) : high_low_({L}) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double m = hl2_of(ctx.bar.high, ctx.bar.low);
-        const double H = extreme_update(hi_, m).value;
-        const double L = extreme_update(lo_, m).value;
+        high_low_.push(m, m);
+        const double H = high_low_.high(0);
+        const double L = high_low_.low(0);
         const double range = H - L;
         const double term = range == 0.0 ? kNaN : ((m - L) / range - 0.5) * 0.66;
         double v = (std::isnan(prev_value_) ? 0.0 : 0.67 * prev_value_) + term;
@@ -135,9 +192,13 @@ public:
         out.values[0] = fisher;
         out.values[1] = trigger;
     }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        auto m = [&](std::size_t j) { return hl2_of(bars[j].high, bars[j].low); };
+        high_low_.look_ahead(count, m, m);
+    }
 
 private:
-    ExtremeState hi_, lo_;
+    RollingHighLow high_low_;  // both windows hold the bars' midpoints
     double prev_value_ = kNaN;
     double prev_fisher_ = kNaN;
 };
@@ -149,38 +210,55 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
         // Only the averages the inputs pick are kept up.
-        const double S = exp_ ? ema_update(ema_s_, x) : sma_update(sma_s_, ahead_s_, x);
-        const double L = exp_ ? ema_update(ema_l_, x) : sma_update(sma_l_, ahead_l_, x);
-        out.values[0] = L == 0.0 ? kNaN : (S - L) / L * 100.0;
+        const double S = exp_ ? ema_update(ema_s_, x) : sma_update(sma_s_, x);
+        const double L = exp_ ? ema_update(ema_l_, x) : sma_update(sma_l_, x);
+        out.values[0] = ppo_of(S, L);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        if (exp_) return;
-        auto x = [&](std::size_t j) { return source_value(source_, bars[j]); };
-        sma_look_ahead(sma_s_, ahead_s_, count, x);
-        sma_look_ahead(sma_l_, ahead_l_, count, x);
+    // With simple averages, a run's are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || exp_) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* x = run_.data();
+        double* S = x + n;
+        double* L = S + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        sma_run(sma_s_, ahead_s_, x, n, S);
+        sma_run(sma_l_, ahead_s_, x, n, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = ppo_of(S[j], L[j]);
+        }
     }
 
 private:
+    static double ppo_of(double S, double L) { return L == 0.0 ? kNaN : (S - L) / L * 100.0; }
+
     SmaState sma_s_;
     EmaState ema_s_;
     SmaState sma_l_;
     EmaState ema_l_;
     bool exp_;
     Source source_;
-    WindowAhead ahead_s_, ahead_l_;
+    WindowAhead ahead_s_;      // scratch of step_run
+    std::vector<double> run_;  // scratch of step_run
 };
 
 struct KstComponent {
     LagState lag;
     SmaState sma;
-    WindowAhead ahead;  // the average's sums over the bars ahead
 };
 
 // The rate of change of `c` from `p`, in percent.
 double kst_roc(double c, double p) { return p == 0.0 ? kNaN : (c - p) / p * 100.0; }
 
 KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::string_view sma_key) {
-    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key)), WindowAhead{}};
+    return KstComponent{lag_new(read::length(in, roc_key)), sma_new(read::length(in, sma_key))};
 }
 
 class KstStudy final : public ValueStudy<KstStudy> {
@@ -193,7 +271,7 @@ public:
         double weight = 1.0;
         for (auto& part : parts_) {
             const double r = kst_roc(c, lag_update(part.lag, c));
-            kst += sma_update(part.sma, part.ahead, r) * weight;
+            kst += sma_update(part.sma, r) * weight;
             weight += 1.0;
         }
         out.values[0] = kst;
@@ -201,20 +279,44 @@ public:
     }
 
     // The averages are short, but four of them side by side make each bar's
-    // step a few chains of additions long: their sums are worked out ahead,
-    // the rates of change from a copy of each lag.
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        for (auto& part : parts_) {
-            if (part.sma.window.max_len != part.sma.length) continue;
-            LagState lag = part.lag;
-            auto roc = [&](std::size_t j) { return kst_roc(bars[j].close, lag_update(lag, bars[j].close)); };
-            if (part.ahead.start(part.sma.window, count, 1, roc)) sums_ahead(part.ahead, &part.sma.length, 1);
+    // step a few chains of additions long. Each state's updates only keep
+    // their own order, so a run goes state by state: each part's rates of
+    // change, then their averages (the sums worked out ahead), then the
+    // lines, then the signal's averages of them.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        averages_.resize(parts_.size() * count);
+        rocs_.resize(count);
+        lines_.assign(count, 0.0);
+        double weight = 1.0;
+        for (std::size_t p = 0; p < parts_.size(); ++p) {
+            KstComponent& part = parts_[p];
+            for (std::size_t j = 0; j < count; ++j)
+                rocs_[j] = kst_roc(bars[j].close, lag_update(part.lag, bars[j].close));
+            double* avg = averages_.data() + p * count;
+            sma_run(part.sma, scratch_, rocs_.data(), count, avg);
+            for (std::size_t j = 0; j < count; ++j) lines_[j] += avg[j] * weight;
+            weight += 1.0;
+        }
+        sma_run(signal_, scratch_, lines_.data(), count, rocs_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = lines_[j];
+            out.values[1] = rocs_[j];
         }
     }
 
 private:
     std::vector<KstComponent> parts_;
     SmaState signal_;
+    WindowAhead scratch_;
+    std::vector<double> averages_, rocs_, lines_;  // scratch of step_run
 };
 
 }  // namespace

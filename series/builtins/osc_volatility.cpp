@@ -16,18 +16,42 @@ public:
     CoppockStudy(std::size_t nl, std::size_t ns, std::size_t w, Source source)
         : long_(lag_new(nl)), short_(lag_new(ns)), avg_(wma_new(w)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double x = source_value(source_, ctx.bar);
+        out.values[0] = wma_update(avg_, rates(source_value(source_, ctx.bar)));
+    }
+    // A run's rates of change come first, each bar's in turn, then the
+    // weighted sums worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(avg_.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        rates_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) rates_run_[j] = rates(source_value(source_, bars[j]));
+        wma_look_ahead(avg_, ahead_, count, [&](std::size_t j) { return rates_run_[j]; });
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = wma_update(avg_, ahead_, rates_run_[j]);
+        }
+    }
+
+private:
+    // The short and long rates of change of `x`, summed (the lags stepped).
+    double rates(double x) {
         const double pl = lag_update(long_, x);
         const double ps = lag_update(short_, x);
         const double rs = ps == 0.0 ? kNaN : (x - ps) / ps * 100.0;
         const double rl = pl == 0.0 ? kNaN : (x - pl) / pl * 100.0;
-        out.values[0] = wma_update(avg_, rs + rl);
+        return rs + rl;
     }
 
-private:
     LagState long_, short_;
     WmaState avg_;
     Source source_;
+    WindowAhead ahead_;
+    std::vector<double> rates_run_;  // scratch of step_run
 };
 
 class BbpStudy final : public ValueStudy<BbpStudy> {
@@ -82,30 +106,50 @@ class HvStudy final : public ValueStudy<HvStudy> {
 public:
     explicit HvStudy(std::size_t L) : dev_(stdev_new(L, true)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double r = log_return(prev_close_, ctx.bar.close);
-        prev_close_ = ctx.bar.close;
-        const double variance = stdev_step(dev_, ahead_, r).variance;
-        const auto unit = ctx.tf_unit;
-        const bool daily_or_less = unit == TimeUnit::Second || unit == TimeUnit::Minute || unit == TimeUnit::Hour ||
-                                   (unit == TimeUnit::Day && ctx.tf_count == 1);
-        const double period = daily_or_less ? 1.0 : 7.0;
-        out.values[0] = std::sqrt(variance) * 100.0 * std::sqrt(365.0 / period);
+        const double variance = stdev_step(dev_, next_return(ctx.bar.close)).variance;
+        out.values[0] = std::sqrt(variance) * 100.0 * annual(ctx.tf_unit, ctx.tf_count);
     }
 
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) {
-            return log_return(j == 0 ? prev_close_ : bars[j - 1].close, bars[j].close);
-        });
+    // A run's returns come first, each bar's in turn, then the variances
+    // worked out ahead from them.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        returns_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) returns_[j] = next_return(bars[j].close);
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return returns_[j]; });
+        // Every bar of a run has the run's interval.
+        const double factor = annual(run.tf_unit, run.tf_count);
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = std::sqrt(stdev_step(dev_, ahead_, returns_[j]).variance) * 100.0 * factor;
+        }
     }
 
 private:
-    static double log_return(double prev_close, double close) {
-        return std::log(prev_close == 0.0 ? kNaN : close / prev_close);
+    // The log return of `close` from the last close, which it then becomes.
+    double next_return(double close) {
+        const double pc = prev_close_;
+        prev_close_ = close;
+        return std::log(pc == 0.0 ? kNaN : close / pc);
+    }
+    // What a deviation of returns is scaled by to a year's, in percent.
+    static double annual(TimeUnit unit, std::uint32_t tf_count) {
+        const bool daily_or_less = unit == TimeUnit::Second || unit == TimeUnit::Minute || unit == TimeUnit::Hour ||
+                                   (unit == TimeUnit::Day && tf_count == 1);
+        const double period = daily_or_less ? 1.0 : 7.0;
+        return std::sqrt(365.0 / period);
     }
 
     StdevState dev_;
     double prev_close_ = kNaN;
     WindowAhead ahead_;
+    std::vector<double> returns_;  // scratch of step_run
 };
 
 class StdevStudy final : public ValueStudy<StdevStudy> {

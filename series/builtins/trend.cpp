@@ -16,12 +16,44 @@ class IchimokuStudy final : public StudyBase<IchimokuStudy, slots::kFillFlags> {
 public:
     IchimokuStudy(std::size_t conv, std::size_t base, std::size_t span_b) : high_low_({conv, base, span_b}) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
-        high_low_.push(b.high, b.low);
-        const double conversion = (high_low_.low(0) + high_low_.high(0)) * 0.5;
-        const double base = (high_low_.low(1) + high_low_.high(1)) * 0.5;
+        high_low_.push(ctx.bar.high, ctx.bar.low);
+        const double H[3] = {high_low_.high(0), high_low_.high(1), high_low_.high(2)};
+        const double L[3] = {high_low_.low(0), high_low_.low(1), high_low_.low(2)};
+        lines(ctx.bar, H, L, out);
+    }
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(8 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + 3 * n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            lines(bars[j], H + 3 * j, L + 3 * j, out);
+            store_step_slots<slots::kFillFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    // The lines from the highest highs and lowest lows of the three windows.
+    static void lines(const Bar& b, const double* H, const double* L, StepOutputs& out) {
+        const double conversion = (L[0] + H[0]) * 0.5;
+        const double base = (L[1] + H[1]) * 0.5;
         const double span_a = (conversion + base) * 0.5;
-        const double span_b = (high_low_.low(2) + high_low_.high(2)) * 0.5;
+        const double span_b = (L[2] + H[2]) * 0.5;
         out.values[0] = conversion;
         out.values[1] = base;
         out.values[2] = b.close;
@@ -29,13 +61,9 @@ public:
         out.values[4] = span_b;
         out.fill_flags[0] = span_a > span_b ? 0 : 1;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
 
-private:
     RollingHighLow high_low_;  // conversion, base and span B lines' windows
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class PsarStudy final : public ValueStudy<PsarStudy> {
@@ -188,48 +216,70 @@ private:
     double l_;
 };
 
-// The true range bar j of the bars ahead brings to a one-bar average of it
-// (whose step is the range itself), from the previous close: the state's
-// for the first. A guess the update checks, bit for bit, before it takes a
-// sum worked out from it.
-double true_range_ahead(const AtrState& s, const Bar* bars, std::size_t j) {
-    const double pc = j == 0 ? s.prev_close : bars[j - 1].close;
-    if (std::isnan(pc)) return s.first_bar_range ? bars[j].high - bars[j].low : kNaN;
-    return true_range(bars[j].high, bars[j].low, pc);
-}
-
 class VortexStudy final : public ValueStudy<VortexStudy> {
 public:
     explicit VortexStudy(std::size_t L) : up_(sum_new(L)), down_(sum_new(L)), tr_(atr_new(1)), tr_sum_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double vm_up = std::fabs(b.high - prev_low_);
-        const double vm_down = std::fabs(b.low - prev_high_);
-        const double su = sum_update(up_, up_ahead_, vm_up);
-        const double sd = sum_update(down_, down_ahead_, vm_down);
-        const double st = sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close));
+        const Moves m = moves(b);
+        const double su = sum_update(up_, m.up);
+        const double sd = sum_update(down_, m.down);
+        const double st = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
+        finish(su, sd, st, out);
+    }
+    // A run goes state by state: the moves and true ranges (each bar's in
+    // turn), then their three sums, each worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* up = run_.data();
+        double* down = up + n;
+        double* tr = down + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Moves m = moves(bars[j]);
+            up[j] = m.up;
+            down[j] = m.down;
+            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
+        }
+        sum_run(up_, scratch_, up, n, up);
+        sum_run(down_, scratch_, down, n, down);
+        sum_run(tr_sum_, scratch_, tr, n, tr);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            finish(up[j], down[j], tr[j], out);
+        }
+    }
+
+private:
+    struct Moves {
+        double up, down;
+    };
+    // The bar's moves from the last bar's low and high, which it then holds.
+    Moves moves(const Bar& b) {
+        const Moves m{std::fabs(b.high - prev_low_), std::fabs(b.low - prev_high_)};
         prev_high_ = b.high;
         prev_low_ = b.low;
+        return m;
+    }
+    static void finish(double su, double sd, double st, StepOutputs& out) {
         if (st == 0.0) return;
         out.values[0] = su / st;
         out.values[1] = sd / st;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sum_look_ahead(up_, up_ahead_, count,
-                       [&](std::size_t j) { return std::fabs(bars[j].high - (j == 0 ? prev_low_ : bars[j - 1].low)); });
-        sum_look_ahead(down_, down_ahead_, count, [&](std::size_t j) {
-            return std::fabs(bars[j].low - (j == 0 ? prev_high_ : bars[j - 1].high));
-        });
-        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return true_range_ahead(tr_, bars, j); });
-    }
 
-private:
     SumState up_, down_;
     AtrState tr_;
     SumState tr_sum_;
     double prev_high_ = kNaN;
     double prev_low_ = kNaN;
-    WindowAhead up_ahead_, down_ahead_, tr_ahead_;
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class ChopStudy final : public ValueStudy<ChopStudy> {
@@ -238,41 +288,89 @@ public:
         : tr_(atr_new(1)), tr_sum_(sum_new(L)), high_low_({L}), log_l_(std::log10(double(L))) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        const double s = sum_update(tr_sum_, tr_ahead_, atr_update(tr_, b.high, b.low, b.close));
+        const double s = sum_update(tr_sum_, atr_update(tr_, b.high, b.low, b.close));
         high_low_.push(b.high, b.low);
-        const double H = high_low_.high(0);
-        const double L = high_low_.low(0);
-        const double range = H - L;
-        const double ratio = range == 0.0 ? kNaN : s / range;
-        out.values[0] = (std::log10(ratio) * 100.0) / log_l_;
+        out.values[0] = chop_of(s, high_low_.high(0), high_low_.low(0));
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-        sum_look_ahead(tr_sum_, tr_ahead_, count, [&](std::size_t j) { return true_range_ahead(tr_, bars, j); });
+    // A run goes state by state: the true ranges (each bar's average of one
+    // in turn), their sums and the window extremes, each worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(5 * n);
+        double* tr = run_.data();
+        double* highs = tr + n;
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        sum_run(tr_sum_, scratch_, tr, n, tr);
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = chop_of(tr[j], H[j], L[j]);
+        }
     }
 
 private:
+    double chop_of(double s, double H, double L) const {
+        const double range = H - L;
+        const double ratio = range == 0.0 ? kNaN : s / range;
+        return (std::log10(ratio) * 100.0) / log_l_;
+    }
+
     AtrState tr_;
     SumState tr_sum_;
     RollingHighLow high_low_;
     double log_l_;  // the same for every bar
-    WindowAhead tr_ahead_;
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class MassStudy final : public ValueStudy<MassStudy> {
 public:
     explicit MassStudy(std::size_t L) : e1_(ema_new(9)), e2_(ema_new(9)), sum_(sum_new(L)) {}
-    void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double e1 = ema_update(e1_, ctx.bar.high - ctx.bar.low);
-        const double e2 = ema_update(e2_, e1);
-        const double ratio = e2 == 0.0 ? kNaN : e1 / e2;
-        out.values[0] = sum_update(sum_, ratio);
+    void step(const BarCtx& ctx, StepOutputs& out) override { out.values[0] = sum_update(sum_, ratio(ctx.bar)); }
+    // A run's ratios come first, each bar's in turn, then their sums worked
+    // out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        ratios_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) ratios_[j] = ratio(bars[j]);
+        sum_run(sum_, scratch_, ratios_.data(), count, ratios_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = ratios_[j];
+        }
     }
 
 private:
+    // The single over the double average of the range (both stepped).
+    double ratio(const Bar& b) {
+        const double e1 = ema_update(e1_, b.high - b.low);
+        const double e2 = ema_update(e2_, e1);
+        return e2 == 0.0 ? kNaN : e1 / e2;
+    }
+
     EmaState e1_, e2_;
     SumState sum_;
+    WindowAhead scratch_;
+    std::vector<double> ratios_;  // scratch of step_run: the ratios, then their sums
 };
 
 class DpoStudy final : public ValueStudy<DpoStudy> {
@@ -281,20 +379,41 @@ public:
         : sma_(sma_new(L)), price_lag_(lag_new(L / 2 + 1)), avg_lag_(lag_new(L / 2 + 1)), centered_(centered) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close;
-        const double a = sma_update(sma_, ahead_, c);
-        const double b = lag_update(price_lag_, c);
-        const double s = lag_update(avg_lag_, a);
-        out.values[0] = centered_ ? b - a : c - s;
+        out.values[0] = finish(c, sma_update(sma_, c));
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sma_look_ahead(sma_, ahead_, count, [&](std::size_t j) { return bars[j].close; });
+    // A run's averages are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* closes = run_.data();
+        double* avg = closes + n;
+        for (std::size_t j = 0; j < n; ++j) closes[j] = bars[j].close;
+        sma_run(sma_, scratch_, closes, n, avg);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = finish(closes[j], avg[j]);
+        }
     }
 
 private:
+    // The oscillator from the close and its average (the lags stepped).
+    double finish(double c, double a) {
+        const double b = lag_update(price_lag_, c);
+        const double s = lag_update(avg_lag_, a);
+        return centered_ ? b - a : c - s;
+    }
+
     SmaState sma_;
     LagState price_lag_, avg_lag_;
     bool centered_;
-    WindowAhead ahead_;
+    WindowAhead scratch_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class TrixStudy final : public ValueStudy<TrixStudy> {

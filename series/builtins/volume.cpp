@@ -23,28 +23,75 @@ public:
         const Bar& b = ctx.bar;
         out.values[0] = mfi_update(mfi_, hlc3_of(b.high, b.low, b.close), b.volume);
     }
+    // A run's flows come first, each bar's in turn as its step makes them,
+    // then their sums worked out ahead: two chains of additions a bar
+    // otherwise, side by side.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i || !ahead_pays(mfi_.up.length)) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        up_.resize(count);
+        down_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            const Bar& b = bars[j];
+            const MoneyFlows f = mfi_flows(mfi_, hlc3_of(b.high, b.low, b.close), b.volume);
+            up_[j] = f.up;
+            down_[j] = f.down;
+        }
+        sum_run(mfi_.up, scratch_, up_.data(), count, up_.data());
+        sum_run(mfi_.down, scratch_, down_.data(), count, down_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = mfi_of(up_[j], down_[j]);
+        }
+    }
 
 private:
     MfiState mfi_;
+    WindowAhead scratch_;
+    std::vector<double> up_, down_;  // scratch of step_run: the flows, then their sums
 };
 
 class CmfStudy final : public ValueStudy<CmfStudy> {
 public:
     explicit CmfStudy(std::size_t L) : mf_(sum_new(L)), vol_(sum_new(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double a = sum_update(mf_, mf_ahead_, money_flow_volume(ctx.bar));
-        const double v = sum_update(vol_, vol_ahead_, ctx.bar.volume);
-        out.values[0] = v == 0.0 ? kNaN : a / v;
+        out.values[0] = cmf_of(sum_update(mf_, money_flow_volume(ctx.bar)), sum_update(vol_, ctx.bar.volume));
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sum_look_ahead(mf_, mf_ahead_, count, [&](std::size_t j) { return money_flow_volume(bars[j]); });
-        sum_look_ahead(vol_, vol_ahead_, count, [&](std::size_t j) { return bars[j].volume; });
+    // A run's money flows are made once, then both sums worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        mf_run_.resize(count);
+        vol_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) {
+            mf_run_[j] = money_flow_volume(bars[j]);
+            vol_run_[j] = bars[j].volume;
+        }
+        sum_run(mf_, scratch_, mf_run_.data(), count, mf_run_.data());
+        sum_run(vol_, scratch_, vol_run_.data(), count, vol_run_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = cmf_of(mf_run_[j], vol_run_[j]);
+        }
     }
 
 private:
+    static double cmf_of(double a, double v) { return v == 0.0 ? kNaN : a / v; }
+
     SumState mf_;
     SumState vol_;
-    WindowAhead mf_ahead_, vol_ahead_;
+    WindowAhead scratch_;
+    std::vector<double> mf_run_, vol_run_;  // scratch of step_run: the values, then their sums
 };
 
 class VoscStudy final : public ValueStudy<VoscStudy> {
@@ -64,40 +111,80 @@ private:
 class EomStudy final : public ValueStudy<EomStudy> {
 public:
     EomStudy(std::size_t L, double divisor) : lag_(lag_new(1)), avg_(sma_new(L)), divisor_(divisor) {}
-    void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
-        const double hl2 = hl2_of(b.high, b.low);
-        const double p = lag_update(lag_, hl2);
-        const double raw = b.volume == 0.0 ? kNaN : (b.high - b.low) * ((hl2 - p) * divisor_) / b.volume;
-        out.values[0] = sma_update(avg_, raw);
+    void step(const BarCtx& ctx, StepOutputs& out) override { out.values[0] = sma_update(avg_, raw(ctx.bar)); }
+    // A run's raw values come first, each bar's in turn, then their
+    // averages, the sums worked out ahead.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t count = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        raw_run_.resize(count);
+        for (std::size_t j = 0; j < count; ++j) raw_run_[j] = raw(bars[j]);
+        sma_run(avg_, scratch_, raw_run_.data(), count, raw_run_.data());
+        for (std::size_t j = 0; j < count; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = raw_run_[j];
+        }
     }
 
 private:
+    // The bar's ease of movement before averaging (the lag stepped).
+    double raw(const Bar& b) {
+        const double hl2 = hl2_of(b.high, b.low);
+        const double p = lag_update(lag_, hl2);
+        return b.volume == 0.0 ? kNaN : (b.high - b.low) * ((hl2 - p) * divisor_) / b.volume;
+    }
+
     LagState lag_;
     SmaState avg_;
     double divisor_;
+    WindowAhead scratch_;
+    std::vector<double> raw_run_;  // scratch of step_run: the raw values, then their averages
 };
 
 class VolumeStudy final : public StudyBase<VolumeStudy, slots::kPlotFlags> {
 public:
     VolumeStudy(std::size_t M, bool prev_close) : avg_(sma_new(M)), by_prev_close_(prev_close) {}
-    void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
+    void step(const BarCtx& ctx, StepOutputs& out) override { finish(ctx.bar, sma_update(avg_, ctx.bar.volume), out); }
+    // A run's averages are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) {
+            StudyBase::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* volumes = run_.data();
+        double* avg = volumes + n;
+        for (std::size_t j = 0; j < n; ++j) volumes[j] = bars[j].volume;
+        sma_run(avg_, ahead_, volumes, n, avg);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            finish(bars[j], avg[j], out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    void finish(const Bar& b, double avg, StepOutputs& out) {
         const double ref = by_prev_close_ ? prev_close_ : b.open;
         prev_close_ = b.close;
         out.values[0] = b.volume;
         out.plot_flags[0] = ref > b.close ? 1 : 0;
-        out.values[1] = sma_update(avg_, ahead_, b.volume);
-    }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sma_look_ahead(avg_, ahead_, count, [&](std::size_t j) { return bars[j].volume; });
+        out.values[1] = avg;
     }
 
-private:
     SmaState avg_;
-    WindowAhead ahead_;
+    WindowAhead ahead_;  // scratch of step_run
     double prev_close_ = kNaN;
     bool by_prev_close_;
+    std::vector<double> run_;  // scratch of step_run
 };
 
 class ObvStudy final : public ValueStudy<ObvStudy> {

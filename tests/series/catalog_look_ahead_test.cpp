@@ -51,30 +51,45 @@ std::vector<std::vector<double>> stepped_alone(const BuiltinEntry& entry, const 
     return values;
 }
 
+// The walk, and the walk with missing prices and a flat stretch inside the
+// blocks a state is shown ahead.
+std::vector<std::vector<Bar>> walks() {
+    std::vector<Bar> gaps = orv::bench::hourly_walk(kBars);
+    for (std::size_t i : {5u, 700u, 701u, 1290u}) gaps[i].close = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i : {40u, 1800u}) gaps[i].high = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i : {41u, 2333u}) gaps[i].low = std::numeric_limits<double>::quiet_NaN();
+    gaps[1500].volume = std::numeric_limits<double>::quiet_NaN();
+    for (std::size_t i = 2000; i < 2040; ++i) gaps[i] = Bar{gaps[i].time, 100.0, 100.0, 100.0, 100.0, 0.0};
+    return {orv::bench::hourly_walk(kBars), gaps};
+}
+
 TEST(CatalogLookAhead, EveryRowGivesTheValuesOfItsPlainSteps) {
-    const std::vector<Bar> bars = orv::bench::hourly_walk(kBars);
-    const std::vector<std::uint8_t> flags = new_day_flags(bars.data(), bars.size(), TimeUnit::Hour, "America/New_York");
-    std::size_t compared = 0;
-    for (const BuiltinEntry& entry : builtin_catalog()) {
-        if (!entry.factory) continue;
-        for (const Inputs& user : {Inputs{}, long_inputs(entry)}) {
-            StudyInstance inst = create_study(entry, user);
-            if (inst.no_compute) continue;
-            compute_study(inst, bars.data(), bars.size(), flags.data(), flags.size(), 1, TimeUnit::Hour);
-            const auto want = stepped_alone(entry, inst.inputs, bars, flags);
-            ASSERT_EQ(inst.outputs.values.size(), want.size()) << entry.id;
-            for (std::size_t p = 0; p < want.size(); ++p) {
-                for (std::size_t i = 0; i < want[p].size(); ++i) {
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(inst.outputs.values[p][i]),
-                              std::bit_cast<std::uint64_t>(want[p][i]))
-                        << entry.id << " (" << study_inputs_text(entry.inputs, inst.inputs) << "), plot " << p
-                        << ", bar " << i << ": " << inst.outputs.values[p][i] << " where its steps give " << want[p][i];
+    for (const std::vector<Bar>& bars : walks()) {
+        const std::vector<std::uint8_t> flags =
+            new_day_flags(bars.data(), bars.size(), TimeUnit::Hour, "America/New_York");
+        std::size_t compared = 0;
+        for (const BuiltinEntry& entry : builtin_catalog()) {
+            if (!entry.factory) continue;
+            for (const Inputs& user : {Inputs{}, long_inputs(entry)}) {
+                StudyInstance inst = create_study(entry, user);
+                if (inst.no_compute) continue;
+                compute_study(inst, bars.data(), bars.size(), flags.data(), flags.size(), 1, TimeUnit::Hour);
+                const auto want = stepped_alone(entry, inst.inputs, bars, flags);
+                ASSERT_EQ(inst.outputs.values.size(), want.size()) << entry.id;
+                for (std::size_t p = 0; p < want.size(); ++p) {
+                    for (std::size_t i = 0; i < want[p].size(); ++i) {
+                        ASSERT_EQ(std::bit_cast<std::uint64_t>(inst.outputs.values[p][i]),
+                                  std::bit_cast<std::uint64_t>(want[p][i]))
+                            << entry.id << " (" << study_inputs_text(entry.inputs, inst.inputs) << "), plot " << p
+                            << ", bar " << i << ": " << inst.outputs.values[p][i] << " where its steps give "
+                            << want[p][i];
+                    }
                 }
+                ++compared;
             }
-            ++compared;
         }
+        EXPECT_GT(compared, 150u);
     }
-    EXPECT_GT(compared, 150u);
 }
 
 }  // namespace

@@ -201,6 +201,44 @@ TEST(WindowAhead, AWindowNotYetFullWorksOutNothing) {
     EXPECT_EQ(a.take(2.0), nullptr);
 }
 
+// A run's averages, sums and window extremes taken in one call give each
+// value what its own update gives, bit for bit, whether the window is full
+// when a run starts or fills inside it, however the values are cut into runs.
+TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
+    const std::vector<double> values = hostile_values(1200);
+    for (std::size_t length : {1, 3, 8, 14, 40}) {
+        for (std::size_t run : {1, 5, 13, 512}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << ", runs of " << run);
+            SmaState sma_plain = sma_new(length), sma_runs = sma_new(length);
+            SumState sum_plain = sum_new(length), sum_runs = sum_new(length);
+            RollingHighLow extremes_plain({length, 2 * length + 1}), extremes_runs({length, 2 * length + 1});
+            WindowAhead scratch;
+            std::vector<double> avg(run), sum(run), highs(2 * run), lows(2 * run), negated(run);
+            for (std::size_t i = 0; i < values.size(); i += run) {
+                const std::size_t n = std::min(run, values.size() - i);
+                const double* x = values.data() + i;
+                // Negated, each NaN has its sign set, as the processor's own NaN has.
+                for (std::size_t j = 0; j < n; ++j) negated[j] = -x[j];
+                sma_run(sma_runs, scratch, x, n, avg.data());
+                sum_run(sum_runs, scratch, x, n, sum.data());
+                extremes_runs.push_run(x, negated.data(), n, highs.data(), lows.data());
+                for (std::size_t j = 0; j < n; ++j) {
+                    ASSERT_TRUE(same_bits(avg[j], sma_update(sma_plain, x[j]))) << "average, value " << i + j;
+                    ASSERT_TRUE(same_bits(sum[j], sum_update(sum_plain, x[j]))) << "sum, value " << i + j;
+                    extremes_plain.push(x[j], negated[j]);
+                    for (std::size_t w = 0; w < 2; ++w) {
+                        ASSERT_TRUE(same_bits(highs[2 * j + w], extremes_plain.high(w))) << "high, value " << i + j;
+                        ASSERT_TRUE(same_bits(lows[2 * j + w], extremes_plain.low(w))) << "low, value " << i + j;
+                    }
+                }
+                // After a run, the state reads as after its values one by one.
+                EXPECT_TRUE(same_bits(extremes_runs.high(1), extremes_plain.high(1)));
+                EXPECT_EQ(sma_runs.window.push_count, sma_plain.window.push_count);
+            }
+        }
+    }
+}
+
 TEST(WindowCountBelow, CountsAcrossTheRingsWrapWithoutNaN) {
     RollingWindow w = window_new(7);
     const double pushes[] = {5, 1, kNaN, 3, 9, 2, 8, 4, kNaN, 6, 0.5};
