@@ -21,6 +21,16 @@ constexpr Rgba rgb(std::uint32_t x) { return (x << 8) | 0xFFu; }
 // A colour from its #RRGGBBAA digits.
 constexpr Rgba rgba(std::uint32_t x) { return x; }
 
+// Room a run of bars works in, filled and read within one step_run call:
+// kept between calls so it is made once, and left out of a state's copies
+// (each checkpoint's, the forming bar's), which start without it.
+template <class T>
+struct RunScratch : std::vector<T> {
+    RunScratch() = default;
+    RunScratch(const RunScratch&) : std::vector<T>() {}
+    RunScratch& operator=(const RunScratch&) { return *this; }
+};
+
 // The parts every input has; the typed builders below add their limits.
 inline InputSpec input_spec(InputKind kind, std::string key, std::string title, InputValue def) {
     InputSpec s;

@@ -85,7 +85,7 @@ private:
     SmaState long_ = sma_new(34);
     double prev_ = kNaN;
     WindowAhead scratch_;
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class RsiStudy final : public ValueStudy<RsiStudy> {
@@ -123,8 +123,8 @@ private:
     RsiState rsi_;
     std::optional<MovingAverage> smooth_;
     Source source_;
-    WindowAhead ahead_;                      // scratch of step_run
-    std::vector<double> rsi_run_, avg_run_;  // scratch of step_run
+    WindowAhead ahead_;                     // scratch of step_run
+    RunScratch<double> rsi_run_, avg_run_;  // scratch of step_run
 };
 
 // The prices' window extremes (or the RSI's) are worked out ahead for a
@@ -198,7 +198,7 @@ private:
     Source source_;
     std::optional<RsiState> rsi_;
     WindowAhead scratch_;
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class CciStudy final : public ValueStudy<CciStudy> {
@@ -276,7 +276,7 @@ private:
 
     RollingHighLow high_low_;
     Source source_;
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 }  // namespace

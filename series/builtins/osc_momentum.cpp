@@ -87,8 +87,8 @@ private:
     std::array<std::size_t, 3> lengths_{};  // ascending
     std::array<std::size_t, 3> order_{};    // the input (fast, middle, slow) of each
     double prev_close_ = kNaN;
-    WindowAhead bp_ahead_, tr_ahead_;      // scratch of step_run: the three sums of each
-    std::vector<double> bp_run_, tr_run_;  // scratch of step_run
+    WindowAhead bp_ahead_, tr_ahead_;     // scratch of step_run: the three sums of each
+    RunScratch<double> bp_run_, tr_run_;  // scratch of step_run
 };
 
 class TsiStudy final : public ValueStudy<TsiStudy> {
@@ -165,7 +165,7 @@ private:
     SumState gains_, losses_;
     Source source_;
     WindowAhead scratch_;
-    std::vector<double> gains_run_, losses_run_;  // scratch of step_run: the moves, then their sums
+    RunScratch<double> gains_run_, losses_run_;  // scratch of step_run: the moves, then their sums
 };
 
 class FisherStudy final : public ValueStudy<FisherStudy> {
@@ -245,8 +245,8 @@ private:
     EmaState ema_l_;
     bool exp_;
     Source source_;
-    WindowAhead ahead_s_;      // scratch of step_run
-    std::vector<double> run_;  // scratch of step_run
+    WindowAhead ahead_s_;     // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 struct KstComponent {
@@ -316,7 +316,7 @@ private:
     std::vector<KstComponent> parts_;
     SmaState signal_;
     WindowAhead scratch_;
-    std::vector<double> averages_, rocs_, lines_;  // scratch of step_run
+    RunScratch<double> averages_, rocs_, lines_;  // scratch of step_run
 };
 
 }  // namespace

@@ -51,7 +51,7 @@ private:
     WmaState avg_;
     Source source_;
     WindowAhead ahead_;
-    std::vector<double> rates_run_;  // scratch of step_run
+    RunScratch<double> rates_run_;  // scratch of step_run
 };
 
 class BbpStudy final : public ValueStudy<BbpStudy> {
@@ -149,7 +149,7 @@ private:
     StdevState dev_;
     double prev_close_ = kNaN;
     WindowAhead ahead_;
-    std::vector<double> returns_;  // scratch of step_run
+    RunScratch<double> returns_;  // scratch of step_run
 };
 
 class StdevStudy final : public ValueStudy<StdevStudy> {

@@ -63,7 +63,7 @@ private:
     }
 
     RollingHighLow high_low_;  // conversion, base and span B lines' windows
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;   // scratch of step_run
 };
 
 class PsarStudy final : public ValueStudy<PsarStudy> {
@@ -279,7 +279,7 @@ private:
     double prev_high_ = kNaN;
     double prev_low_ = kNaN;
     WindowAhead scratch_;
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class ChopStudy final : public ValueStudy<ChopStudy> {
@@ -333,7 +333,7 @@ private:
     RollingHighLow high_low_;
     double log_l_;  // the same for every bar
     WindowAhead scratch_;
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class MassStudy final : public ValueStudy<MassStudy> {
@@ -370,7 +370,7 @@ private:
     EmaState e1_, e2_;
     SumState sum_;
     WindowAhead scratch_;
-    std::vector<double> ratios_;  // scratch of step_run: the ratios, then their sums
+    RunScratch<double> ratios_;  // scratch of step_run: the ratios, then their sums
 };
 
 class DpoStudy final : public ValueStudy<DpoStudy> {
@@ -413,7 +413,7 @@ private:
     LagState price_lag_, avg_lag_;
     bool centered_;
     WindowAhead scratch_;
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class TrixStudy final : public ValueStudy<TrixStudy> {

@@ -53,7 +53,7 @@ public:
 private:
     MfiState mfi_;
     WindowAhead scratch_;
-    std::vector<double> up_, down_;  // scratch of step_run: the flows, then their sums
+    RunScratch<double> up_, down_;  // scratch of step_run: the flows, then their sums
 };
 
 class CmfStudy final : public ValueStudy<CmfStudy> {
@@ -91,7 +91,7 @@ private:
     SumState mf_;
     SumState vol_;
     WindowAhead scratch_;
-    std::vector<double> mf_run_, vol_run_;  // scratch of step_run: the values, then their sums
+    RunScratch<double> mf_run_, vol_run_;  // scratch of step_run: the values, then their sums
 };
 
 class VoscStudy final : public ValueStudy<VoscStudy> {
@@ -143,7 +143,7 @@ private:
     SmaState avg_;
     double divisor_;
     WindowAhead scratch_;
-    std::vector<double> raw_run_;  // scratch of step_run: the raw values, then their averages
+    RunScratch<double> raw_run_;  // scratch of step_run: the raw values, then their averages
 };
 
 class VolumeStudy final : public StudyBase<VolumeStudy, slots::kPlotFlags> {
@@ -184,7 +184,7 @@ private:
     WindowAhead ahead_;  // scratch of step_run
     double prev_close_ = kNaN;
     bool by_prev_close_;
-    std::vector<double> run_;  // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class ObvStudy final : public ValueStudy<ObvStudy> {
