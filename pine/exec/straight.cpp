@@ -1,0 +1,576 @@
+// Loop bodies as straight programs: a body's float statements become steps
+// over a few registers of doubles, made by one loop with no call per node,
+// and its other statements steps that run them as the block's loop does.
+// Each step makes exactly what the evaluator of its node would: a node with
+// no step of its own is a step that calls its float evaluator, and a
+// statement whose tree gives NaN goes on the way the block's loop takes it.
+#include <algorithm>
+
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+// What a step does.
+enum StepCode : std::uint8_t {
+    kEnd,    // the pass is over
+    kCall,   // r[dst] = the float evaluator of node x
+    kStore,  // the statement's variable (slot sa) given r[a], as the block's loop stores a float tree
+    // An if of one branch whose condition has a test, its branch the steps
+    // that follow, up to step sb. With `a`, the condition is an and (`b`) or
+    // an or of two flat comparisons.
+    kIf,
+    // The same if whose condition is an and (`a`) or an or (lazy: `b`) of two
+    // comparisons of a bar's past prices (codes in `form`'s bits 4 to 11) at
+    // one offset (slot sa, or n where sa is kNoSlot) with variables the
+    // program has just stored (registers dst and `form`'s low bits); the
+    // comparisons' operators and sides in ka and kb.
+    kRange,
+    kReset,  // a block's value made na, as a block's loop starts
+    kEval,   // an expression standing as the statement that ends a block, through its evaluator
+    kStmt,   // any other statement, as the block's loop runs it
+    // r[dst] = operand a op operand b, each read as its kind says, as
+    // num_binary makes it (a division by zero is NaN): one code for each
+    // operator (+ to /) and pair of kinds.
+    kArith = 16,
+    // The same of two operands read in place neither of which is known to be
+    // a float, as num_binary_checked makes it: NaN unless one is a float.
+    // One code for each operator (+ to *) and pair of kinds.
+    kChecked = kArith + 64,
+};
+
+// How an arithmetic operand is read: a register, a variable, a kept bar
+// field, or a literal number (`k`).
+enum OperandKind : std::uint8_t { kReg, kSlot, kBar, kLit };
+// And a checked one: a variable, a kept bar field, an int or a float literal.
+enum CheckedKind : std::uint8_t { kCheckedSlot, kCheckedBar, kCheckedInt, kCheckedFloat };
+
+constexpr std::uint8_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
+    return std::uint8_t(kArith + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
+    return std::uint8_t(kChecked + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+
+// Registers 0 to 7 hold a tree's values as it is made; 8 to 15 the values of
+// variables the pass's float statements stored, while nothing else may have
+// changed them (see Maker).
+constexpr int kTemps = 8;
+constexpr int kRegisters = 16;
+constexpr std::uint8_t kNoHome = 0xFF;
+constexpr std::uint16_t kNoSlot = 0xFFFF;
+
+// A value as a float tree reads it beside a float: a float as it is, an int
+// made a float, NaN for the rest.
+[[gnu::always_inline]] inline double number_of(const Value& v) {
+    if (v.tag == ValueTag::Float) return v.f;
+    if (v.tag == ValueTag::Int) return double(v.i);
+    return kNaN;
+}
+
+template <std::uint8_t K>
+[[gnu::always_inline]] inline double arith_operand(const PineRuntime& rt, const Value* slots, const double* r,
+                                                   std::uint8_t reg, std::uint16_t where, double k) {
+    if constexpr (K == kReg) return r[reg];
+    else if constexpr (K == kSlot) return number_of(slots[where]);
+    else if constexpr (K == kBar) return number_of(kept_field(rt, std::uint8_t(where)));
+    else return k;
+}
+
+template <Operator C>
+[[gnu::always_inline]] inline double arith(double a, double b) {
+    if constexpr (C == Operator::Add) return a + b;
+    else if constexpr (C == Operator::Sub) return a - b;
+    else if constexpr (C == Operator::Mul) return a * b;
+    else return b == 0.0 ? kNaN : a / b;
+}
+
+template <Operator C, std::uint8_t KA, std::uint8_t KB>
+[[gnu::always_inline]] inline void arith_step(const PineRuntime& rt, const Value* slots, double* r,
+                                              const StraightOp& op) {
+    const double a = arith_operand<KA>(rt, slots, r, op.a, op.sa, op.k);
+    const double b = arith_operand<KB>(rt, slots, r, op.b, op.sb, op.k);
+    r[op.dst] = arith<C>(a, b);
+}
+
+// A checked operand's kind and its number.
+template <std::uint8_t K>
+[[gnu::always_inline]] inline ValueTag checked_operand(const PineRuntime& rt, const Value* slots, std::uint16_t where,
+                                                       double k, double& x) {
+    if constexpr (K == kCheckedSlot || K == kCheckedBar) {
+        const Value& v = K == kCheckedSlot ? slots[where] : kept_field(rt, std::uint8_t(where));
+        x = number_of(v);
+        return v.tag;
+    } else {
+        x = k;
+        return K == kCheckedInt ? ValueTag::Int : ValueTag::Float;
+    }
+}
+
+template <Operator C, std::uint8_t KA, std::uint8_t KB>
+[[gnu::always_inline]] inline void checked_step(const PineRuntime& rt, const Value* slots, double* r,
+                                                const StraightOp& op) {
+    double a, b;
+    const ValueTag ta = checked_operand<KA>(rt, slots, op.sa, op.k, a);
+    const ValueTag tb = checked_operand<KB>(rt, slots, op.sb, op.k, b);
+    r[op.dst] = ta != ValueTag::Float && tb != ValueTag::Float ? kNaN : arith<C>(a, b);
+}
+
+// ---- making the program
+
+// Makes the steps. Along the float statements of the body's top level, a
+// variable one of them stored is held in a register of its own (its home),
+// and the trees and ifs that follow read it there: a statement that can't
+// store its float ends the straight pass (the rest of the pass runs as the
+// block's loop runs it), so a home always holds what its variable does,
+// a float that isn't NaN. Any other statement may change any variable: the
+// homes are let go there.
+class Maker {
+public:
+    explicit Maker(std::vector<StraightOp>& ops) : ops_(ops) {}
+    // Steps that leave node x's float value in register d; the steps made
+    // other than calls are counted in `made`.
+    void tree(const Expr& x, std::uint8_t d);
+    // The home of the variable in `slot`, if it has one.
+    std::uint8_t home_of(std::uint16_t slot) const {
+        for (std::size_t k = 0; k < homes_.size(); ++k)
+            if (homes_[k] == slot) return std::uint8_t(kTemps + k);
+        return kNoHome;
+    }
+    // A home for the variable in `slot`, just stored; none when all are taken.
+    std::uint8_t take_home(std::uint16_t slot) {
+        if (const std::uint8_t h = home_of(slot); h != kNoHome) return h;
+        if (kTemps + homes_.size() >= std::size_t(kRegisters)) return kNoHome;
+        homes_.push_back(slot);
+        return std::uint8_t(kTemps + homes_.size() - 1);
+    }
+    void drop_home(std::uint16_t slot) {
+        for (std::uint16_t& h : homes_)
+            if (h == slot) h = kNoSlot;
+    }
+    void drop_homes() { homes_.clear(); }
+    int made = 0;
+
+private:
+    void call(const Expr& x, std::uint8_t d) {
+        StraightOp op;
+        op.code = kCall;
+        op.dst = d;
+        op.x = &x;
+        ops_.push_back(op);
+    }
+    // Operand k of binary node x read as `m`; false for a form with no step.
+    bool side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
+              std::uint16_t& where, double& lit, bool& has_lit);
+    std::vector<StraightOp>& ops_;
+    std::vector<std::uint16_t> homes_;  // the slot of each home's variable
+};
+
+constexpr Mode kLeafModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back};
+constexpr Mode kModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any};
+
+bool Maker::side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
+                 std::uint16_t& where, double& lit, bool& has_lit) {
+    switch (m) {
+        case Mode::Slot:
+            kind = checked ? std::uint8_t(kCheckedSlot) : std::uint8_t(kSlot);
+            where = x.operand_at[k];
+            return true;
+        case Mode::Bar:
+            kind = checked ? std::uint8_t(kCheckedBar) : std::uint8_t(kBar);
+            where = x.operand_at[k];
+            return true;
+        case Mode::Lit: {
+            const Value& v = k == 1 ? x.value : x.kid[0]->value;
+            if (has_lit || (v.tag != ValueTag::Int && v.tag != ValueTag::Float)) return false;
+            has_lit = true;
+            kind = !checked ? std::uint8_t(kLit) : std::uint8_t(v.tag == ValueTag::Int ? kCheckedInt : kCheckedFloat);
+            lit = number_of(v);
+            return true;
+        }
+        case Mode::Any:
+            if (!x.kid[k] || !x.kid[k]->num) return false;
+            kind = kReg;
+            reg = d;
+            return true;
+        default: return false;
+    }
+}
+
+void Maker::tree(const Expr& x, std::uint8_t d) {
+    if (x.kind != ExprKind::BinaryOp || !x.num || !x.kid[0] || !x.kid[1] || x.op > Operator::Div || d + 2 > kTemps) {
+        call(x, d);
+        return;
+    }
+    // Which form the node's evaluator is, and so how it reads its operands.
+    bool checked = false;
+    Mode l = Mode::Any, r = Mode::Any;
+    bool found = x.num == running_sum_form(x);  // the whole of a running sum: + or - of its two parts
+    for (Mode a : kModes)
+        for (Mode b : kModes)
+            if (!found && x.num == binary_num_form(x.op, a, b)) {
+                l = a, r = b;
+                found = true;
+            }
+    if (!found && x.op != Operator::Div)
+        for (Mode a : kLeafModes)
+            for (Mode b : kLeafModes)
+                if (!found && x.num == binary_num_checked_form(x.op, a, b)) {
+                    l = a, r = b;
+                    found = checked = true;
+                }
+    StraightOp op;
+    double lit = 0;
+    bool has_lit = false;
+    // A variable with a home is a float that isn't NaN: an operator it
+    // stands in needn't test kinds, and reads it there.
+    const auto homed = [&](int k, Mode m) {
+        return m == Mode::Slot && home_of(std::uint16_t(x.operand_at[k])) != kNoHome;
+    };
+    if (found && checked && (homed(0, l) || homed(1, r))) checked = false;
+    // The left side's register is d, the right's d + 1 when both are trees.
+    const std::uint8_t right_reg = l == Mode::Any ? std::uint8_t(d + 1) : d;
+    if (!found || !side(x, 0, l, checked, d, op.ka, op.a, op.sa, lit, has_lit) ||
+        !side(x, 1, r, checked, right_reg, op.kb, op.b, op.sb, lit, has_lit)) {
+        call(x, d);
+        return;
+    }
+    if (homed(0, l)) {
+        op.ka = kReg;
+        op.a = home_of(std::uint16_t(x.operand_at[0]));
+    }
+    if (homed(1, r)) {
+        op.kb = kReg;
+        op.b = home_of(std::uint16_t(x.operand_at[1]));
+    }
+    if (l == Mode::Any) tree(*x.kid[0], d);
+    if (r == Mode::Any) tree(*x.kid[1], right_reg);
+    op.code = checked ? checked_code(x.op, op.ka, op.kb) : arith_code(x.op, op.ka, op.kb);
+    op.dst = d;
+    op.k = lit;
+    ops_.push_back(op);
+    ++made;
+}
+
+}  // namespace
+
+namespace {
+
+// A comparison of a bar's past price with a variable that has a home, for
+// kRange: the price's node, the home, the operator, and whether the price
+// stands on the left; false for any other comparison.
+bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint8_t& home, std::uint8_t& how) {
+    if (c.kind != ExprKind::BinaryOp || !is_comparison(c.op) || !c.flat_test || !c.kid[0] || !c.kid[1]) return false;
+    for (int k = 0; k < 2; ++k) {
+        const Expr& p = *c.kid[k];
+        const Expr& v = *c.kid[1 - k];
+        // A flat read of a past price is one in place (lowering's flat_read).
+        if (p.kind != ExprKind::BarFieldHistory || !series::is_bar_price(p.code) || v.kind != ExprKind::FrameVar)
+            continue;
+        if ((home = maker.home_of(v.slot)) == kNoHome) continue;
+        price = &p;
+        how = std::uint8_t(std::uint8_t(c.op) | (k == 0 ? 16 : 0));
+        return true;
+    }
+    return false;
+}
+
+// The steps of a block's statements; `made` counts those the program makes
+// better than the block's loop. `top`: the body's own statements, along
+// which variables get homes.
+void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, int& made, bool top) {
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        const StmtEntry& entry = body[at];
+        const Stmt& s = entry.stmt;
+        StraightOp op;
+        op.entry = &entry;
+        op.form = s.form;
+        if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && s.value->num &&
+            s.slot != kNoSlot) {
+            maker.tree(*s.value, 0);
+            op.code = kStore;
+            op.a = 0;
+            op.sa = s.slot;
+            op.dst = kNoHome;
+            if (top) {
+                // Where the pass goes on should the float not be stored.
+                op.b = 1;
+                op.sb = std::uint16_t(std::min<std::size_t>(at + 1, kNoSlot));
+                if (s.form & kStmtFlag) maker.drop_home(s.slot);
+                else op.dst = maker.take_home(s.slot);
+            }
+            ops.push_back(op);
+            continue;
+        }
+        if (s.form == kStmtIf && ops.size() < kNoSlot) {
+            const Branch& branch = s.value->branches[0];
+            const Expr& c = *branch.condition;
+            op.code = kIf;
+            op.x = &c;
+            const Expr *p0 = nullptr, *p1 = nullptr;
+            std::uint8_t h0 = kNoHome, h1 = kNoHome, how0 = 0, how1 = 0;
+            const bool logic = c.flat && (c.kind == ExprKind::And || c.kind == ExprKind::Or);
+            if (logic && top && price_test(*c.kid[0], maker, p0, h0, how0) &&
+                price_test(*c.kid[1], maker, p1, h1, how1) && p0->operand_at[0] == p1->operand_at[0] &&
+                (p0->operand_at[0] ? p0->operand_at[1] == p1->operand_at[1] : p0->offset == p1->offset)) {
+                op.code = kRange;
+                op.a = c.kind == ExprKind::And;
+                op.b = c.lazy;
+                op.ka = how0;
+                op.kb = how1;
+                op.dst = h0;
+                op.form = std::uint16_t((h1 - kTemps) | p0->code << 4 | p1->code << 8);
+                op.sa = p0->operand_at[0] ? p0->operand_at[1] : kNoSlot;
+                op.n = p0->offset;
+                made += 2;
+            } else if (logic) {
+                op.a = 1;
+                op.b = c.kind == ExprKind::And;
+                ++made;
+            }
+            // The branch may change any variable.
+            maker.drop_homes();
+            const std::size_t if_at = ops.size();
+            ops.push_back(op);
+            StraightOp reset;
+            reset.code = kReset;
+            ops.push_back(reset);
+            block_steps(branch.body, ops, maker, made, false);
+            ops[if_at].sb = std::uint16_t(std::min<std::size_t>(ops.size(), kNoSlot));
+            continue;
+        }
+        maker.drop_homes();
+        if (s.form == 0 && s.kind == StmtKind::Eval && s.exec == exec_eval && s.value && s.value->eval &&
+            s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal) {
+            op.code = kEval;
+            op.x = s.value.get();
+        } else {
+            op.code = kStmt;
+        }
+        ops.push_back(op);
+    }
+}
+
+}  // namespace
+
+std::vector<StraightOp> straight_body(const Block& body) {
+    std::vector<StraightOp> ops;
+    Maker maker(ops);
+    int made = 0;
+    block_steps(body, ops, maker, made, true);
+    StraightOp end;
+    end.code = kEnd;
+    ops.push_back(end);
+    // Worth it where the steps it makes itself outnumber the statements it
+    // hands to their own forms, which it runs at a little more cost than the
+    // block's loop; jumps are kept in 16 bits.
+    const auto handed = std::count_if(ops.begin(), ops.end(),
+                                      [](const StraightOp& op) { return op.code == kStmt || op.code == kEval; });
+    if (made + maker.made <= handed || ops.size() >= kNoSlot || body.size() >= kNoSlot) ops.clear();
+    return ops;
+}
+
+namespace {
+
+// A comparison (operator in the low bits of `how`) of a price and a number,
+// the price on the left where `how` says so; neither is NaN.
+[[gnu::always_inline]] inline bool price_compare(std::uint8_t how, double price, double x) {
+    const double a = how & 16 ? price : x;
+    const double b = how & 16 ? x : price;
+    switch (Operator(how & 15)) {
+        case Operator::Eq: return a == b;
+        case Operator::Ne: return a != b;
+        case Operator::Lt: return a < b;
+        case Operator::Le: return a <= b;
+        case Operator::Gt: return a > b;
+        default: return a >= b;
+    }
+}
+
+// A statement's flow as the pass goes on with it: false where the pass ends.
+[[gnu::always_inline]] inline bool goes_on(Flow& f, Pass& p) {
+    if (f == Flow::Normal) [[likely]]
+        return true;
+    if (f == Flow::Continue) {
+        f = Flow::Normal;
+        p = Pass::Next;
+    } else if (f == Flow::Break) {
+        f = Flow::Normal;
+        p = Pass::Leave;
+    } else {
+        p = Pass::Stop;
+    }
+    return false;
+}
+
+}  // namespace
+
+namespace {
+
+// One pass of the body, as the block's loop would run it; `v` is the pass's
+// scratch value, `f` the flow of a pass that stops.
+[[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const StraightOp* const program, const Block& body,
+                                            PineFrame& frame, PineFrame* outer, Value& v, Flow& f) {
+    // A text kept from the previous pass is let go before this pass runs.
+    if (v.tag >= ValueTag::String) [[unlikely]]
+        v = Value::na();
+    double r[kRegisters];
+    // A frame's slots stay where they are while it runs.
+    Value* slots = frame.slots.data();
+    Pass p = Pass::Next;
+    for (const StraightOp* op = program;; ++op) {
+        switch (op->code) {
+            case kEnd:
+                return Pass::Next;
+// The formatter reads the case lists as one statement and never settles on their layout.
+// clang-format off
+#define ORV_ARITH(c, ka, kb) \
+    case arith_code(Operator::c, ka, kb): arith_step<Operator::c, ka, kb>(rt, slots, r, *op); break;
+#define ORV_ARITH_B(c, ka) ORV_ARITH(c, ka, kReg) ORV_ARITH(c, ka, kSlot) ORV_ARITH(c, ka, kBar) ORV_ARITH(c, ka, kLit)
+#define ORV_ARITH_A(c) ORV_ARITH_B(c, kReg) ORV_ARITH_B(c, kSlot) ORV_ARITH_B(c, kBar) ORV_ARITH_B(c, kLit)
+            ORV_ARITH_A(Add) ORV_ARITH_A(Sub) ORV_ARITH_A(Mul) ORV_ARITH_A(Div)
+#undef ORV_ARITH_A
+#undef ORV_ARITH_B
+#undef ORV_ARITH
+#define ORV_CHECKED(c, ka, kb) \
+    case checked_code(Operator::c, ka, kb): checked_step<Operator::c, ka, kb>(rt, slots, r, *op); break;
+#define ORV_CHECKED_B(c, ka) \
+    ORV_CHECKED(c, ka, kCheckedSlot) ORV_CHECKED(c, ka, kCheckedBar) ORV_CHECKED(c, ka, kCheckedInt) \
+    ORV_CHECKED(c, ka, kCheckedFloat)
+#define ORV_CHECKED_A(c) \
+    ORV_CHECKED_B(c, kCheckedSlot) ORV_CHECKED_B(c, kCheckedBar) ORV_CHECKED_B(c, kCheckedInt) \
+    ORV_CHECKED_B(c, kCheckedFloat)
+            ORV_CHECKED_A(Add) ORV_CHECKED_A(Sub) ORV_CHECKED_A(Mul)
+#undef ORV_CHECKED_A
+#undef ORV_CHECKED_B
+#undef ORV_CHECKED
+                    // clang-format on
+                    case kCall : r[op->dst] = op->x->num(rt, *op->x, frame, outer);
+                break;
+            case kStore: {
+                // As the block's loop stores a float tree: a variable holding
+                // a text, or an int where the tree tests its operands' kinds,
+                // and a NaN go on through the statement's register form.
+                Value& slot = slots[op->sa];
+                const std::uint16_t form = op->form;
+                const double x = r[op->a];
+                if (!shares(slot.tag) && !((form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x))
+                    [[likely]] {
+                    put_reg(slot, form & kStmtFlag ? reg_bool(x != 0.0) : reg_float(x));
+                    if (form & kStmtStamp) frame.stamps[op->sa] = rt.serial;
+                    if (op->dst != kNoHome) r[op->dst] = x;
+                    break;
+                }
+                f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (form & kStmtStamp)), frame, outer, v);
+                if (!goes_on(f, p)) return p;
+                // The homes no longer hold what their variables do: the rest
+                // of the pass as the block's loop runs it.
+                if (op->b) return finish_pass(rt, body, op->sb, frame, outer, v, f);
+                break;
+            }
+            case kIf: {
+                // As the block's loop runs such an if: the flat comparisons
+                // made here, what they can't make through the condition's
+                // test, and the branch when it holds.
+                const Expr& c = *op->x;
+                rt.line = op->entry->line;
+                bool yes = false, made = false;
+                if (op->a) made = op->b ? flat_logic<true>(rt, c, frame, yes) : flat_logic<false>(rt, c, frame, yes);
+                if (!made) {
+                    f = c.test(rt, c, frame, outer, yes);
+                    if (!goes_on(f, p)) return p;
+                }
+                if (!yes) op = program + op->sb - 1;
+                break;
+            }
+            case kRange: {
+                // As kIf makes it: the two comparisons as their flat tests
+                // make them, with the bar read once and the variables'
+                // values (floats that aren't NaN) in their homes.
+                const Expr& c = *op->x;
+                rt.line = op->entry->line;
+                bool yes = false, made = false;
+                std::uint64_t n = op->n;
+                const PineBar* bar = nullptr;
+                if (op->sa != kNoSlot) {
+                    const Value& o = slots[op->sa];
+                    n = o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
+                }
+                if (n < rt.ctx.bar_len()) {
+                    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+                    if (b.time != 0 || !std::isnan(b.open)) bar = &b;
+                }
+                if (bar) [[likely]] {
+                    const double p0 = (&bar->open)[(op->form >> 4) & 15];
+                    if (!std::isnan(p0)) {
+                        const bool l = price_compare(op->ka, p0, r[op->dst]);
+                        if (op->b && (op->a ? !l : l)) {
+                            yes = l;
+                            made = true;
+                        } else if (const double p1 = (&bar->open)[(op->form >> 8) & 15]; !std::isnan(p1)) {
+                            const bool rr = price_compare(op->kb, p1, r[kTemps + (op->form & 15)]);
+                            yes = op->a ? l && rr : l || rr;
+                            made = true;
+                        }
+                    }
+                }
+                if (!made) {
+                    f = c.test(rt, c, frame, outer, yes);
+                    if (!goes_on(f, p)) return p;
+                }
+                if (!yes) op = program + op->sb - 1;
+                break;
+            }
+            case kReset:
+                if (v.tag >= ValueTag::String) [[unlikely]]
+                    v = Value::na();
+                else put_reg(v, kRegNa);
+                break;
+            case kEval: {
+                rt.line = op->entry->line;
+                f = op->x->eval(rt, *op->x, frame, outer, v);
+                if (!goes_on(f, p)) return p;
+                break;
+            }
+            case kStmt: {
+                const Stmt& s = op->entry->stmt;
+                if (s.form != 0) {
+                    f = run_block_stmt(rt, *op->entry, s.form, frame, outer, v);
+                } else {
+                    rt.line = op->entry->line;
+                    f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
+                }
+                if (!goes_on(f, p)) return p;
+                break;
+            }
+            default: __builtin_unreachable();
+        }
+    }
+}
+
+}  // namespace
+
+Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
+                  std::int64_t end, std::int64_t step) {
+    const StraightOp* const program = s.straight.data();
+    Value v;
+    // The counter's places are taken once, as for_ints takes them.
+    Value& slot = frame.slots[s.slot];
+    std::uint32_t& stamp = frame.stamps[s.slot];
+    for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
+        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
+        if (shares(slot.tag)) [[unlikely]]
+            slot = Value::integer(counter);
+        else put_reg(slot, reg_int(counter));
+        stamp = rt.serial;
+        Flow f = Flow::Normal;
+        const Pass p = run_pass(rt, program, s.body, frame, outer, v, f);
+        if (p == Pass::Stop) return f;
+        if (p == Pass::Leave) break;
+    }
+    return Flow::Normal;
+}
+
+}  // namespace orv::pine::detail
