@@ -28,9 +28,9 @@ enum StepCode : std::uint8_t {
     // program has just stored (registers dst and `form`'s low bits); the
     // comparisons' operators and sides in ka and kb.
     kRange,
-    kReset,  // a block's value made na, as a block's loop starts
-    kEval,   // an expression standing as the statement that ends a block, through its evaluator
-    kStmt,   // any other statement, as the block's loop runs it
+    kReset,      // a block's value made na, as a block's loop starts
+    kEval,       // an expression standing as the statement that ends a block, through its evaluator
+    kStatement,  // any other statement, as the block's loop runs it
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
@@ -347,7 +347,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
             op.code = kEval;
             op.x = s.value.get();
         } else {
-            op.code = kStmt;
+            op.code = kStatement;
         }
         ops.push_back(op);
     }
@@ -367,7 +367,7 @@ std::vector<StraightOp> straight_body(const Block& body) {
     // hands to their own forms, which it runs at a little more cost than the
     // block's loop; jumps are kept in 16 bits.
     const auto handed = std::count_if(ops.begin(), ops.end(),
-                                      [](const StraightOp& op) { return op.code == kStmt || op.code == kEval; });
+                                      [](const StraightOp& op) { return op.code == kStatement || op.code == kEval; });
     if (made + maker.made <= handed || ops.size() >= kNoSlot || body.size() >= kNoSlot) ops.clear();
     return ops;
 }
@@ -407,169 +407,191 @@ namespace {
 
 }  // namespace
 
-namespace {
-
-// One pass of the body, as the block's loop would run it; `v` is the pass's
-// scratch value, `f` the flow of a pass that stops.
-[[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const StraightOp* const program, const Block& body,
-                                            PineFrame& frame, PineFrame* outer, Value& v, Flow& f) {
-    // A text kept from the previous pass is let go before this pass runs.
-    if (v.tag >= ValueTag::String) [[unlikely]]
-        v = Value::na();
-    double r[kRegisters];
-    // A frame's slots stay where they are while it runs.
-    Value* slots = frame.slots.data();
-    Pass p = Pass::Next;
-    for (const StraightOp* op = program;; ++op) {
-        switch (op->code) {
-            case kEnd:
-                return Pass::Next;
-// The formatter reads the case lists as one statement and never settles on their layout.
-// clang-format off
-#define ORV_ARITH(c, ka, kb) \
-    case arith_code(Operator::c, ka, kb): arith_step<Operator::c, ka, kb>(rt, slots, r, *op); break;
-#define ORV_ARITH_B(c, ka) ORV_ARITH(c, ka, kReg) ORV_ARITH(c, ka, kSlot) ORV_ARITH(c, ka, kBar) ORV_ARITH(c, ka, kLit)
-#define ORV_ARITH_A(c) ORV_ARITH_B(c, kReg) ORV_ARITH_B(c, kSlot) ORV_ARITH_B(c, kBar) ORV_ARITH_B(c, kLit)
-            ORV_ARITH_A(Add) ORV_ARITH_A(Sub) ORV_ARITH_A(Mul) ORV_ARITH_A(Div)
-#undef ORV_ARITH_A
-#undef ORV_ARITH_B
-#undef ORV_ARITH
-#define ORV_CHECKED(c, ka, kb) \
-    case checked_code(Operator::c, ka, kb): checked_step<Operator::c, ka, kb>(rt, slots, r, *op); break;
-#define ORV_CHECKED_B(c, ka) \
-    ORV_CHECKED(c, ka, kCheckedSlot) ORV_CHECKED(c, ka, kCheckedBar) ORV_CHECKED(c, ka, kCheckedInt) \
-    ORV_CHECKED(c, ka, kCheckedFloat)
-#define ORV_CHECKED_A(c) \
-    ORV_CHECKED_B(c, kCheckedSlot) ORV_CHECKED_B(c, kCheckedBar) ORV_CHECKED_B(c, kCheckedInt) \
-    ORV_CHECKED_B(c, kCheckedFloat)
-            ORV_CHECKED_A(Add) ORV_CHECKED_A(Sub) ORV_CHECKED_A(Mul)
-#undef ORV_CHECKED_A
-#undef ORV_CHECKED_B
-#undef ORV_CHECKED
-                    // clang-format on
-                    case kCall : r[op->dst] = op->x->num(rt, *op->x, frame, outer);
-                break;
-            case kStore: {
-                // As the block's loop stores a float tree: a variable holding
-                // a text, or an int where the tree tests its operands' kinds,
-                // and a NaN go on through the statement's register form.
-                Value& slot = slots[op->sa];
-                const std::uint16_t form = op->form;
-                const double x = r[op->a];
-                if (!shares(slot.tag) && !((form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x))
-                    [[likely]] {
-                    put_reg(slot, form & kStmtFlag ? reg_bool(x != 0.0) : reg_float(x));
-                    if (form & kStmtStamp) frame.stamps[op->sa] = rt.serial;
-                    if (op->dst != kNoHome) r[op->dst] = x;
-                    break;
-                }
-                f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (form & kStmtStamp)), frame, outer, v);
-                if (!goes_on(f, p)) return p;
-                // The homes no longer hold what their variables do: the rest
-                // of the pass as the block's loop runs it.
-                if (op->b) return finish_pass(rt, body, op->sb, frame, outer, v, f);
-                break;
-            }
-            case kIf: {
-                // As the block's loop runs such an if: the flat comparisons
-                // made here, what they can't make through the condition's
-                // test, and the branch when it holds.
-                const Expr& c = *op->x;
-                rt.line = op->entry->line;
-                bool yes = false, made = false;
-                if (op->a) made = op->b ? flat_logic<true>(rt, c, frame, yes) : flat_logic<false>(rt, c, frame, yes);
-                if (!made) {
-                    f = c.test(rt, c, frame, outer, yes);
-                    if (!goes_on(f, p)) return p;
-                }
-                if (!yes) op = program + op->sb - 1;
-                break;
-            }
-            case kRange: {
-                // As kIf makes it: the two comparisons as their flat tests
-                // make them, with the bar read once and the variables'
-                // values (floats that aren't NaN) in their homes.
-                const Expr& c = *op->x;
-                rt.line = op->entry->line;
-                bool yes = false, made = false;
-                std::uint64_t n = op->n;
-                const PineBar* bar = nullptr;
-                if (op->sa != kNoSlot) {
-                    const Value& o = slots[op->sa];
-                    n = o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
-                }
-                if (n < rt.ctx.bar_len()) {
-                    const PineBar& b = rt.ctx.bar_back(std::size_t(n));
-                    if (b.time != 0 || !std::isnan(b.open)) bar = &b;
-                }
-                if (bar) [[likely]] {
-                    const double p0 = (&bar->open)[(op->form >> 4) & 15];
-                    if (!std::isnan(p0)) {
-                        const bool l = price_compare(op->ka, p0, r[op->dst]);
-                        if (op->b && (op->a ? !l : l)) {
-                            yes = l;
-                            made = true;
-                        } else if (const double p1 = (&bar->open)[(op->form >> 8) & 15]; !std::isnan(p1)) {
-                            const bool rr = price_compare(op->kb, p1, r[kTemps + (op->form & 15)]);
-                            yes = op->a ? l && rr : l || rr;
-                            made = true;
-                        }
-                    }
-                }
-                if (!made) {
-                    f = c.test(rt, c, frame, outer, yes);
-                    if (!goes_on(f, p)) return p;
-                }
-                if (!yes) op = program + op->sb - 1;
-                break;
-            }
-            case kReset:
-                if (v.tag >= ValueTag::String) [[unlikely]]
-                    v = Value::na();
-                else put_reg(v, kRegNa);
-                break;
-            case kEval: {
-                rt.line = op->entry->line;
-                f = op->x->eval(rt, *op->x, frame, outer, v);
-                if (!goes_on(f, p)) return p;
-                break;
-            }
-            case kStmt: {
-                const Stmt& s = op->entry->stmt;
-                if (s.form != 0) {
-                    f = run_block_stmt(rt, *op->entry, s.form, frame, outer, v);
-                } else {
-                    rt.line = op->entry->line;
-                    f = s.exec ? s.exec(rt, s, frame, outer, v) : exec_stmt(rt, s, frame, outer, v);
-                }
-                if (!goes_on(f, p)) return p;
-                break;
-            }
-            default: __builtin_unreachable();
-        }
-    }
-}
-
-}  // namespace
-
+// The loop: each pass as the block's loop would run it, its steps going
+// straight on to the next one's code (a table of the steps' labels), with no
+// loop between them; `v` is the pass's scratch value.
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
                   std::int64_t end, std::int64_t step) {
     const StraightOp* const program = s.straight.data();
     Value v;
-    // The counter's places are taken once, as for_ints takes them.
-    Value& slot = frame.slots[s.slot];
+    // The counter's places are taken once, as for_ints takes them; a frame's
+    // slots stay where they are while it runs.
+    Value& counter_slot = frame.slots[s.slot];
     std::uint32_t& stamp = frame.stamps[s.slot];
+    Value* slots = frame.slots.data();
+    double r[kRegisters];
+// The formatter reads the label lists as one statement and never settles on their layout.
+// clang-format off
+#define ORV_ARITH_B(m, c, ka) m(c, ka, kReg) m(c, ka, kSlot) m(c, ka, kBar) m(c, ka, kLit)
+#define ORV_ARITH_A(m, c) ORV_ARITH_B(m, c, kReg) ORV_ARITH_B(m, c, kSlot) ORV_ARITH_B(m, c, kBar) ORV_ARITH_B(m, c, kLit)
+#define ORV_ARITH_ALL(m) ORV_ARITH_A(m, Add) ORV_ARITH_A(m, Sub) ORV_ARITH_A(m, Mul) ORV_ARITH_A(m, Div)
+#define ORV_CHECKED_B(m, c, ka) m(c, ka, kCheckedSlot) m(c, ka, kCheckedBar) m(c, ka, kCheckedInt) m(c, ka, kCheckedFloat)
+#define ORV_CHECKED_A(m, c) \
+    ORV_CHECKED_B(m, c, kCheckedSlot) ORV_CHECKED_B(m, c, kCheckedBar) ORV_CHECKED_B(m, c, kCheckedInt) \
+    ORV_CHECKED_B(m, c, kCheckedFloat)
+#define ORV_CHECKED_ALL(m) ORV_CHECKED_A(m, Add) ORV_CHECKED_A(m, Sub) ORV_CHECKED_A(m, Mul)
+#define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
+#define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
+    // In the order of the codes: the named steps, the codes up to kArith
+    // none uses, then the operators by operator and operand kinds.
+    static const void* const kSteps[] = {
+        &&end, &&call, &&store, &&if_step, &&range, &&reset, &&eval, &&statement,
+        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL)};
+#undef ORV_ARITH_LABEL
+#undef ORV_CHECKED_LABEL
+    static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kRange == 4 && kReset == 5 && kEval == 6 &&
+                  kStatement == 7 && kArith == 16);
+    static_assert(std::size(kSteps) == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
+#define ORV_NEXT() \
+    do { \
+        ++op; \
+        goto* kSteps[op->code]; \
+    } while (false)
+// A pass that ends with `f` and `p`: the loop goes on, stops or ends.
+#define ORV_PASS_ENDS()                            \
+    do {                                           \
+        if (p == Pass::Stop) return f;             \
+        if (p == Pass::Leave) return Flow::Normal; \
+        goto next_pass;                            \
+    } while (false)
     for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
-        if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
-        if (shares(slot.tag)) [[unlikely]]
-            slot = Value::integer(counter);
-        else put_reg(slot, reg_int(counter));
+        if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
+        if (shares(counter_slot.tag)) [[unlikely]]
+            counter_slot = Value::integer(counter);
+        else put_reg(counter_slot, reg_int(counter));
         stamp = rt.serial;
+        // A text kept from the previous pass is let go before this pass runs.
+        if (v.tag >= ValueTag::String) [[unlikely]]
+            v = Value::na();
         Flow f = Flow::Normal;
-        const Pass p = run_pass(rt, program, s.body, frame, outer, v, f);
-        if (p == Pass::Stop) return f;
-        if (p == Pass::Leave) break;
+        Pass p = Pass::Next;
+        const StraightOp* op = program;
+        goto* kSteps[op->code];
+#define ORV_ARITH_STEP(c, ka, kb) \
+    arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+#define ORV_CHECKED_STEP(c, ka, kb) \
+    checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    ORV_ARITH_ALL(ORV_ARITH_STEP)
+    ORV_CHECKED_ALL(ORV_CHECKED_STEP)
+#undef ORV_ARITH_STEP
+#undef ORV_CHECKED_STEP
+#undef ORV_ARITH_ALL
+#undef ORV_ARITH_A
+#undef ORV_ARITH_B
+#undef ORV_CHECKED_ALL
+#undef ORV_CHECKED_A
+#undef ORV_CHECKED_B
+        // clang-format on
+    end:
+        goto next_pass;
+    none:
+        __builtin_unreachable();
+    call:
+        r[op->dst] = op->x->num(rt, *op->x, frame, outer);
+        ORV_NEXT();
+    store : {
+        // As the block's loop stores a float tree: a variable holding a text, or
+        // an int where the tree tests its operands' kinds, and a NaN go on
+        // through the statement's register form.
+        Value& slot = slots[op->sa];
+        const std::uint16_t form = op->form;
+        const double x = r[op->a];
+        if (!shares(slot.tag) && !((form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x))
+            [[likely]] {
+            put_reg(slot, form & kStmtFlag ? reg_bool(x != 0.0) : reg_float(x));
+            if (form & kStmtStamp) frame.stamps[op->sa] = rt.serial;
+            if (op->dst != kNoHome) r[op->dst] = x;
+            ORV_NEXT();
+        }
+        f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (form & kStmtStamp)), frame, outer, v);
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        // The homes no longer hold what their variables do: the rest of the pass
+        // as the block's loop runs it.
+        if (op->b) {
+            p = finish_pass(rt, s.body, op->sb, frame, outer, v, f);
+            ORV_PASS_ENDS();
+        }
+        ORV_NEXT();
     }
+    if_step : {
+        // As the block's loop runs such an if: the flat comparisons made here,
+        // what they can't make through the condition's test, and the branch
+        // when it holds.
+        const Expr& c = *op->x;
+        rt.line = op->entry->line;
+        bool yes = false, made = false;
+        if (op->a) made = op->b ? flat_logic<true>(rt, c, frame, yes) : flat_logic<false>(rt, c, frame, yes);
+        if (!made) {
+            f = c.test(rt, c, frame, outer, yes);
+            if (!goes_on(f, p)) ORV_PASS_ENDS();
+        }
+        if (!yes) op = program + op->sb - 1;
+        ORV_NEXT();
+    }
+    range : {
+        // As kIf makes it: the two comparisons as their flat tests make them,
+        // with the bar read once and the variables' values (floats that aren't
+        // NaN) in their homes.
+        const Expr& c = *op->x;
+        rt.line = op->entry->line;
+        bool yes = false, made = false;
+        std::uint64_t n = op->n;
+        const PineBar* bar = nullptr;
+        if (op->sa != kNoSlot) {
+            const Value& o = slots[op->sa];
+            n = o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
+        }
+        if (n < rt.ctx.bar_len()) {
+            const PineBar& b = rt.ctx.bar_back(std::size_t(n));
+            if (b.time != 0 || !std::isnan(b.open)) bar = &b;
+        }
+        if (bar) [[likely]] {
+            const double p0 = (&bar->open)[(op->form >> 4) & 15];
+            if (!std::isnan(p0)) {
+                const bool l = price_compare(op->ka, p0, r[op->dst]);
+                if (op->b && (op->a ? !l : l)) {
+                    yes = l;
+                    made = true;
+                } else if (const double p1 = (&bar->open)[(op->form >> 8) & 15]; !std::isnan(p1)) {
+                    const bool rr = price_compare(op->kb, p1, r[kTemps + (op->form & 15)]);
+                    yes = op->a ? l && rr : l || rr;
+                    made = true;
+                }
+            }
+        }
+        if (!made) {
+            f = c.test(rt, c, frame, outer, yes);
+            if (!goes_on(f, p)) ORV_PASS_ENDS();
+        }
+        if (!yes) op = program + op->sb - 1;
+        ORV_NEXT();
+    }
+    reset:
+        if (v.tag >= ValueTag::String) [[unlikely]]
+            v = Value::na();
+        else put_reg(v, kRegNa);
+        ORV_NEXT();
+    eval:
+        rt.line = op->entry->line;
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        ORV_NEXT();
+    statement : {
+        const Stmt& st = op->entry->stmt;
+        if (st.form != 0) {
+            f = run_block_stmt(rt, *op->entry, st.form, frame, outer, v);
+        } else {
+            rt.line = op->entry->line;
+            f = st.exec ? st.exec(rt, st, frame, outer, v) : exec_stmt(rt, st, frame, outer, v);
+        }
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        ORV_NEXT();
+    }
+    next_pass:;
+    }
+#undef ORV_NEXT
+#undef ORV_PASS_ENDS
     return Flow::Normal;
 }
 
