@@ -26,11 +26,14 @@ enum StepCode : std::uint8_t {
     // comparisons of a bar's past prices (codes in `form`'s bits 4 to 11) at
     // one offset (slot sa, or n where sa is kNoSlot) with variables the
     // program has just stored (registers dst and `form`'s low bits); the
-    // comparisons' operators and sides in ka and kb.
+    // comparisons' outcomes in ka and kb (price_test).
     kRange,
     kReset,      // a block's value made na, as a block's loop starts
     kEval,       // an expression standing as the statement that ends a block, through its evaluator
     kStatement,  // any other statement, as the block's loop runs it
+    // kStore of a float, not a condition, to a variable that keeps no
+    // history and gets a home (register dst).
+    kStoreHome,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
@@ -259,8 +262,8 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
 namespace {
 
 // A comparison of a bar's past price with a variable that has a home, for
-// kRange: the price's node, the home, the operator, and whether the price
-// stands on the left; false for any other comparison.
+// kRange: the price's node, the home, and the outcomes it holds for; false
+// for any other comparison.
 bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint8_t& home, std::uint8_t& how) {
     if (c.kind != ExprKind::BinaryOp || !is_comparison(c.op) || !c.flat_test || !c.kid[0] || !c.kid[1]) return false;
     for (int k = 0; k < 2; ++k) {
@@ -271,7 +274,11 @@ bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint
             continue;
         if ((home = maker.home_of(v.slot)) == kNoHome) continue;
         price = &p;
-        how = std::uint8_t(std::uint8_t(c.op) | (k == 0 ? 16 : 0));
+        // The outcomes (less, equal, greater, of the price against the
+        // variable) the comparison holds for, as bits 0 to 2.
+        constexpr std::uint8_t kHolds[] = {2, 5, 1, 3, 4, 6};  // ==, !=, <, <=, >, >= with the price on the left
+        const std::uint8_t m = kHolds[std::uint8_t(c.op) - std::uint8_t(Operator::Eq)];
+        how = k == 0 ? m : std::uint8_t((m & 2) | (m & 1) << 2 | (m >> 2 & 1));
         return true;
     }
     return false;
@@ -300,6 +307,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 op.sb = std::uint16_t(std::min<std::size_t>(at + 1, kNoSlot));
                 if (s.form & kStmtFlag) maker.drop_home(s.slot);
                 else op.dst = maker.take_home(s.slot);
+                if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp))) op.code = kStoreHome;
             }
             ops.push_back(op);
             continue;
@@ -374,19 +382,10 @@ std::vector<StraightOp> straight_body(const Block& body) {
 
 namespace {
 
-// A comparison (operator in the low bits of `how`) of a price and a number,
-// the price on the left where `how` says so; neither is NaN.
+// A comparison of a price with a number, neither NaN, that holds for the
+// outcomes whose bits `how` has (price_test).
 [[gnu::always_inline]] inline bool price_compare(std::uint8_t how, double price, double x) {
-    const double a = how & 16 ? price : x;
-    const double b = how & 16 ? x : price;
-    switch (Operator(how & 15)) {
-        case Operator::Eq: return a == b;
-        case Operator::Ne: return a != b;
-        case Operator::Lt: return a < b;
-        case Operator::Le: return a <= b;
-        case Operator::Gt: return a > b;
-        default: return a >= b;
-    }
+    return (how >> (int(price == x) + 2 * int(price > x))) & 1;
 }
 
 // A statement's flow as the pass goes on with it: false where the pass ends.
@@ -436,12 +435,12 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // none uses, then the operators by operator and operand kinds.
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&range, &&reset, &&eval, &&statement,
-        &&none, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
+        &&store_home, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL)};
 #undef ORV_ARITH_LABEL
 #undef ORV_CHECKED_LABEL
     static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kRange == 4 && kReset == 5 && kEval == 6 &&
-                  kStatement == 7 && kArith == 16);
+                  kStatement == 7 && kStoreHome == 8 && kArith == 16);
     static_assert(std::size(kSteps) == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
 #define ORV_NEXT() \
     do { \
@@ -504,7 +503,21 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             if (op->dst != kNoHome) r[op->dst] = x;
             ORV_NEXT();
         }
-        f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (form & kStmtStamp)), frame, outer, v);
+        goto store_failed;
+    }
+    store_home : {
+        Value& slot = slots[op->sa];
+        const double x = r[op->a];
+        if (!shares(slot.tag) && !((op->form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x))
+            [[likely]] {
+            put_reg(slot, reg_float(x));
+            r[op->dst] = x;
+            ORV_NEXT();
+        }
+        goto store_failed;
+    }
+    store_failed:
+        f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & kStmtStamp)), frame, outer, v);
         if (!goes_on(f, p)) ORV_PASS_ENDS();
         // The homes no longer hold what their variables do: the rest of the pass
         // as the block's loop runs it.
@@ -513,7 +526,6 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             ORV_PASS_ENDS();
         }
         ORV_NEXT();
-    }
     if_step : {
         // As the block's loop runs such an if: the flat comparisons made here,
         // what they can't make through the condition's test, and the branch
@@ -593,6 +605,11 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #undef ORV_NEXT
 #undef ORV_PASS_ENDS
     return Flow::Normal;
+}
+
+int straight_range_ifs(const Stmt& loop) {
+    return int(std::count_if(loop.straight.begin(), loop.straight.end(),
+                             [](const StraightOp& op) { return op.code == kRange; }));
 }
 
 }  // namespace orv::pine::detail

@@ -826,11 +826,31 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "var a = array.new_float(3, 0.0)\nfor k = 0 to 5\n    lo = close - k * 0.25\n    a.set(k, a.get(k) + lo)\n",
         "var a = array.new_float(3, 1.0)\nfor k = 0 to 2\n    lo = f / 2 + k\n    a.set(k - bar_index, a.get(k) * "
         "lo)\n",
+        // Ifs of two comparisons of a bar's past prices with variables just
+        // stored: each operator, the price on either side, and, or, offsets
+        // in a variable (past the bars held, negative) and literal ones,
+        // variables na on some bars, a condition stored, a variable whose
+        // history is read.
+        "r = 0\nfor k = 0 to 6\n    lo = f - k * 0.5\n    hi = lo + 1.0\n    if high[k] >= lo and low[k] <= hi\n"
+        "        r += 1\n",
+        "r = 0\nfor k = -1 to 2\n    lo = close - k\n    hi = lo * 2\n    if lo < high[k] or hi > low[k]\n        r += "
+        "k\n",
+        "r = 0\nfor k = 0 to 3\n    lo = z + k\n    hi = lo - 0.5\n    if high[1] == lo or low[1] != hi\n        r += "
+        "1\n",
+        "r = 0\nfor k = 0 to 3\n    lo = close + k\n    hi = lo / 2\n    if open[2] > lo and close[2] < hi\n        r "
+        "+= 1\n",
+        "r = 0\nfor k = 0 to 3\n    lo = i * 1.5 + k\n    c = lo > close\n    hi = lo + 1\n    if high[k] <= hi and "
+        "low[k] >= lo\n"
+        "        r += 1\n",
+        "r = 0.0\nfor k = 0 to 3\n    lo = close - k\n    hi = lo + 2.0\n    if high[k] > lo and low[k] < hi\n        "
+        "r := r + "
+        "lo[1]\n",
         "t = \"\"\nfor k = 0 to 4\n    h = k * 2.5 + f\n    t := t + \"x\"\n    w = h - z\n",
         "r = 0.0\nfor k = 0 to 9\n    t = z / (k - 3) + i\n    if t > 2 and t < 100\n        continue\n    r := r + t "
         "* k\n"
         "    if r > 50 or r < -50\n        break\n",
     };
+    int ranges = 0;  // the ifs made with the bar read once
     for (const char* b : bodies) {
         for (const std::string& body : {std::string(b), std::string(b) + "plot(close)\n"}) {
             const std::string src = prelude + body;
@@ -839,7 +859,10 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             ASSERT_TRUE(straight && looped) << body;
             drop_straight(const_cast<CompiledScript&>(*looped).body);
             bool any = false;
-            for (const StmtEntry& entry : straight->body) any = any || !entry.stmt.straight.empty();
+            for (const StmtEntry& entry : straight->body) {
+                any = any || !entry.stmt.straight.empty();
+                ranges += detail::straight_range_ifs(entry.stmt);
+            }
             EXPECT_TRUE(any) << body;
             auto a = pine_runtime_new(straight, {});
             auto g = pine_runtime_new(looped, {});
@@ -867,6 +890,9 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             }
         }
     }
+    // Each of the six rows of such ifs, as the end and followed by a plot
+    // (the other ifs above compare the bar's own prices or variables).
+    EXPECT_EQ(ranges, 2 * 6);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
