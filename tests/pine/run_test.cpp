@@ -845,6 +845,12 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "r = 0.0\nfor k = 0 to 3\n    lo = close - k\n    hi = lo + 2.0\n    if high[k] > lo and low[k] < hi\n        "
         "r := r + "
         "lo[1]\n",
+        // Counters that go down and by steps, a body whose first statement
+        // is a tree of a call, and a division of a variable just stored.
+        "r = 0.0\nfor k = 3 to -2\n    lo = close * k\n    hi = lo - f\n    if high[k + 2] > lo and low[1] < hi\n"
+        "        r := r + hi / lo\n",
+        "r = 0.0\nfor k = 0 to 9 by 3\n    lo = math.max(close, k) * 2\n    hi = lo / k\n    w = hi * lo - r\n"
+        "    r := w\n",
         "t = \"\"\nfor k = 0 to 4\n    h = k * 2.5 + f\n    t := t + \"x\"\n    w = h - z\n",
         "r = 0.0\nfor k = 0 to 9\n    t = z / (k - 3) + i\n    if t > 2 and t < 100\n        continue\n    r := r + t "
         "* k\n"
