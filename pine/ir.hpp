@@ -100,8 +100,10 @@ struct StraightOp {
     std::uint8_t ka = 0, kb = 0;         // how operands a and b are read
     std::uint16_t form = 0;              // a statement's form
     std::uint16_t sa = 0, sb = 0;        // the operands' slots or bar field codes
+    std::uint16_t sc = 0, sd = 0;        // more slots (an array item's indexes)
     double k = 0;                        // a literal operand, read as a number
     std::uint64_t n = 0;                 // a past value's places back
+    std::int64_t m = 0;                  // an index, or what is added to one
     const Expr* x = nullptr;             // a node through its own evaluator
     const StmtEntry* entry = nullptr;    // the statement the step ends
 };

@@ -22,18 +22,24 @@ enum StepCode : std::uint8_t {
     // that follow, up to step sb. With `a`, the condition is an and (`b`) or
     // an or of two flat comparisons.
     kIf,
-    // The same if whose condition is an and (`a`) or an or (lazy: `b`) of two
-    // comparisons of a bar's past prices (codes in `form`'s bits 4 to 11) at
-    // one offset (slot sa, or n where sa is kNoSlot) with variables the
-    // program has just stored (registers dst and `form`'s low bits); the
-    // comparisons' outcomes in ka and kb (price_test).
-    kRange,
+    // Not used (the ifs of price comparisons are kRange on).
+    kUnused4,
     kReset,      // a block's value made na, as a block's loop starts
     kEval,       // an expression standing as the statement that ends a block, through its evaluator
     kStatement,  // any other statement, as the block's loop runs it
     // kStore of a float, not a condition, to a variable that keeps no
     // history and gets a home (register dst).
     kStoreHome,
+    // r[dst] = a bar's past price (code ka) at an offset in slot sa, or n
+    // where sa is kNoSlot, as num_past_price reads it: NaN where there is
+    // none.
+    kPast,
+    // array.set(id, k, id2.get(k2) op x) as its evaluator makes it (the
+    // statement's expression x): array slot sa at index slot sc (n where sc
+    // is kNoSlot) given the item of array slot sb at index slot sd plus m (m
+    // where sd is kNoSlot) op (ka) operand b of kind kb. What it can't make
+    // goes to the evaluator, which makes it all again.
+    kItemSet,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
@@ -42,6 +48,12 @@ enum StepCode : std::uint8_t {
     // a float, as num_binary_checked makes it: NaN unless one is a float.
     // One code for each operator (+ to *) and pair of kinds.
     kChecked = kArith + 64,
+    // The same if as kIf whose condition is an and (`a`) or an or (lazy:
+    // `b`) of two comparisons of a bar's past prices (codes ka and kb) at one
+    // offset (slot sa, or n where sa is kNoSlot) with variables the program
+    // has just stored (registers dst and kTemps + form), the price on the
+    // left (price_test): one code for each pair of comparisons (== to >=).
+    kRange = kChecked + 48,
 };
 
 // How an arithmetic operand is read: a register, a variable, a kept bar
@@ -55,6 +67,10 @@ constexpr std::uint8_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb)
 }
 constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
     return std::uint8_t(kChecked + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+constexpr std::uint8_t range_code(Operator c0, Operator c1) {
+    return std::uint8_t(kRange + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
+                        (std::uint8_t(c1) - std::uint8_t(Operator::Eq)));
 }
 
 // Registers 0 to 7 hold a tree's values as it is made; 8 to 15 the values of
@@ -154,6 +170,17 @@ public:
             if (h == slot) h = kNoSlot;
     }
     void drop_homes() { homes_.clear(); }
+    // A step that leaves bar price read p (past_read) in register d.
+    void past(const Expr& p, std::uint8_t d) {
+        StraightOp op;
+        op.code = kPast;
+        op.dst = d;
+        op.ka = p.code;
+        op.sa = p.operand_at[0] ? p.operand_at[1] : kNoSlot;
+        op.n = p.offset;
+        ops_.push_back(op);
+        ++made;
+    }
     int made = 0;
 
 private:
@@ -170,6 +197,12 @@ private:
     std::vector<StraightOp>& ops_;
     std::vector<std::uint16_t> homes_;  // the slot of each home's variable
 };
+
+// A bar's past price read in place, at a literal offset or one in a variable.
+bool past_read(const Expr& p) {
+    return p.kind == ExprKind::BarFieldHistory && series::is_bar_price(p.code) && p.args.size() == 1 && p.args[0] &&
+           (!p.operand_at[0] || p.args[0]->kind == ExprKind::FrameVar);
+}
 
 constexpr Mode kLeafModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back};
 constexpr Mode kModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any};
@@ -198,11 +231,23 @@ bool Maker::side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std
             kind = kReg;
             reg = d;
             return true;
+        case Mode::Back:
+            // A bar's past price (the form reads no other past values): a
+            // step of its own reads it into a register.
+            if (!x.kid[k] || !past_read(*x.kid[k])) return false;
+            kind = kReg;
+            reg = d;
+            return true;
         default: return false;
     }
 }
 
 void Maker::tree(const Expr& x, std::uint8_t d) {
+    // A bar's past price read in place, as its evaluator reads it.
+    if ((x.num == num_past_price || x.num == num_past_price_lit) && past_read(x)) {
+        past(x, d);
+        return;
+    }
     if (x.kind != ExprKind::BinaryOp || !x.num || !x.kid[0] || !x.kid[1] || x.op > Operator::Div || d + 2 > kTemps) {
         call(x, d);
         return;
@@ -232,9 +277,13 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
     const auto homed = [&](int k, Mode m) {
         return m == Mode::Slot && home_of(std::uint16_t(x.operand_at[k])) != kNoHome;
     };
-    if (found && checked && (homed(0, l) || homed(1, r))) checked = false;
-    // The left side's register is d, the right's d + 1 when both are trees.
-    const std::uint8_t right_reg = l == Mode::Any ? std::uint8_t(d + 1) : d;
+    // So is a bar's past price where there is one: where there is none,
+    // the form gives NaN either way.
+    if (found && checked && (homed(0, l) || homed(1, r) || l == Mode::Back || r == Mode::Back)) checked = false;
+    // The left side's register is d, the right's d + 1 when both are read
+    // into registers.
+    const bool left_reg = l == Mode::Any || l == Mode::Back;
+    const std::uint8_t right_reg = left_reg ? std::uint8_t(d + 1) : d;
     if (!found || !side(x, 0, l, checked, d, op.ka, op.a, op.sa, lit, has_lit) ||
         !side(x, 1, r, checked, right_reg, op.kb, op.b, op.sb, lit, has_lit)) {
         call(x, d);
@@ -249,7 +298,9 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
         op.b = home_of(std::uint16_t(x.operand_at[1]));
     }
     if (l == Mode::Any) tree(*x.kid[0], d);
+    if (l == Mode::Back) past(*x.kid[0], d);
     if (r == Mode::Any) tree(*x.kid[1], right_reg);
+    if (r == Mode::Back) past(*x.kid[1], right_reg);
     op.code = checked ? checked_code(x.op, op.ka, op.kb) : arith_code(x.op, op.ka, op.kb);
     op.dst = d;
     op.k = lit;
@@ -262,9 +313,9 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
 namespace {
 
 // A comparison of a bar's past price with a variable that has a home, for
-// kRange: the price's node, the home, and the outcomes it holds for; false
-// for any other comparison.
-bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint8_t& home, std::uint8_t& how) {
+// kRange: the price's node, the home, and the comparison with the price on
+// its left; false for any other comparison.
+bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint8_t& home, Operator& how) {
     if (c.kind != ExprKind::BinaryOp || !is_comparison(c.op) || !c.flat_test || !c.kid[0] || !c.kid[1]) return false;
     for (int k = 0; k < 2; ++k) {
         const Expr& p = *c.kid[k];
@@ -274,14 +325,104 @@ bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint
             continue;
         if ((home = maker.home_of(v.slot)) == kNoHome) continue;
         price = &p;
-        // The outcomes (less, equal, greater, of the price against the
-        // variable) the comparison holds for, as bits 0 to 2.
-        constexpr std::uint8_t kHolds[] = {2, 5, 1, 3, 4, 6};  // ==, !=, <, <=, >, >= with the price on the left
-        const std::uint8_t m = kHolds[std::uint8_t(c.op) - std::uint8_t(Operator::Eq)];
-        how = k == 0 ? m : std::uint8_t((m & 2) | (m & 1) << 2 | (m >> 2 & 1));
+        // x < price is price > x, and so on; neither is NaN where it is made.
+        how = c.op;
+        if (k == 1) {
+            switch (c.op) {
+                case Operator::Lt: how = Operator::Gt; break;
+                case Operator::Le: how = Operator::Ge; break;
+                case Operator::Gt: how = Operator::Lt; break;
+                case Operator::Ge: how = Operator::Le; break;
+                default: break;
+            }
+        }
         return true;
     }
     return false;
+}
+
+// The index of array.get node g as item_reg reads it: its slot (or kNoSlot
+// for a literal) and what is added to it (or the literal); false for a form
+// that reads no int.
+bool item_index(const Expr& g, std::uint16_t& slot, std::int64_t& add) {
+    const Expr* id = g.receiver ? g.receiver.get() : g.kid[0];
+    const Expr* index = g.receiver ? g.kid[0] : g.kid[1];
+    if (!id || id->kind != ExprKind::FrameVar || !index) return false;
+    slot = kNoSlot;
+    add = 0;
+    switch (index->kind) {
+        case ExprKind::Literal:
+            if (index->value.tag != ValueTag::Int) return false;
+            add = index->value.i;
+            return true;
+        case ExprKind::FrameVar: slot = index->slot; return true;
+        case ExprKind::BinaryOp: {
+            const Expr* base = index->kid[0];
+            const Expr* d = index->kid[1];
+            if (!base || !d || base->kind != ExprKind::FrameVar || d->kind != ExprKind::Literal ||
+                d->value.tag != ValueTag::Int)
+                return false;
+            slot = base->slot;
+            // Wrapping as the operator does.
+            add = index->op == Operator::Add ? d->value.i : std::int64_t(0 - std::uint64_t(d->value.i));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// array.set(id, k, id2.get(k2) op x) whose evaluator makes the operator on
+// the item itself (ev_array_set of ItemOperator): its kItemSet step, after
+// the steps that read x into register 0; false for any other statement.
+bool item_set_step(const Expr& e, Maker& maker, StraightOp& op) {
+    int method = -1;
+    Operator code = Operator::Add;
+    for (bool m : {false, true})
+        for (Operator c : {Operator::Add, Operator::Sub, Operator::Mul, Operator::Div})
+            for (Mode r : {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any})
+                if (e.eval && e.eval == array_set_item_operator_form(m, c, r)) {
+                    method = m;
+                    code = c;
+                }
+    if (method < 0 || e.args.size() < std::size_t(method ? 2 : 3)) return false;
+    const Expr* id = method ? e.receiver.get() : e.args[0].get();
+    const Expr* index = e.args[method ? 0 : 1].get();
+    const Expr* value = e.args[method ? 1 : 2].get();
+    if (!id || !index || !value || id->kind != ExprKind::FrameVar || !value->reg || value->kind != ExprKind::BinaryOp ||
+        value->op != code || !value->kid[0] || !value->kid[1])
+        return false;
+    op.sc = kNoSlot;
+    if (index->kind == ExprKind::FrameVar) op.sc = index->slot;
+    else if (index->kind != ExprKind::Literal || index->value.tag != ValueTag::Int) return false;
+    else op.n = std::uint64_t(index->value.i);
+    const Expr& g = *value->kid[0];
+    if (!item_index(g, op.sd, op.m)) return false;
+    op.sb = (g.receiver ? g.receiver.get() : g.kid[0])->slot;
+    op.sa = id->slot;
+    // The other operand, as a number beside the item's float: a variable
+    // or kept bar field (an int made a float), a number literal, a bar's
+    // past price or a float tree (NaN where the tree can't make it).
+    const Expr& x = *value->kid[1];
+    if (x.kind == ExprKind::FrameVar) {
+        op.kb = kSlot;
+        op.form = x.slot;
+    } else if (x.kind == ExprKind::BarField && series::is_kept_bar_field(x.code)) {
+        op.kb = kBar;
+        op.form = x.code;
+    } else if (x.kind == ExprKind::Literal && (x.value.tag == ValueTag::Int || x.value.tag == ValueTag::Float)) {
+        op.kb = kLit;
+        op.k = number_of(x.value);
+    } else if (x.num) {
+        op.kb = kReg;
+        op.b = 0;
+        maker.tree(x, 0);
+    } else {
+        return false;
+    }
+    op.code = kItemSet;
+    op.ka = std::uint8_t(code);
+    op.x = &e;
+    return true;
 }
 
 // The steps of a block's statements; `made` counts those the program makes
@@ -318,18 +459,19 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
             op.code = kIf;
             op.x = &c;
             const Expr *p0 = nullptr, *p1 = nullptr;
-            std::uint8_t h0 = kNoHome, h1 = kNoHome, how0 = 0, how1 = 0;
+            std::uint8_t h0 = kNoHome, h1 = kNoHome;
+            Operator how0 = Operator::Eq, how1 = Operator::Eq;
             const bool logic = c.flat && (c.kind == ExprKind::And || c.kind == ExprKind::Or);
             if (logic && top && price_test(*c.kid[0], maker, p0, h0, how0) &&
                 price_test(*c.kid[1], maker, p1, h1, how1) && p0->operand_at[0] == p1->operand_at[0] &&
                 (p0->operand_at[0] ? p0->operand_at[1] == p1->operand_at[1] : p0->offset == p1->offset)) {
-                op.code = kRange;
+                op.code = range_code(how0, how1);
                 op.a = c.kind == ExprKind::And;
                 op.b = c.lazy;
-                op.ka = how0;
-                op.kb = how1;
+                op.ka = p0->code;
+                op.kb = p1->code;
                 op.dst = h0;
-                op.form = std::uint16_t((h1 - kTemps) | p0->code << 4 | p1->code << 8);
+                op.form = std::uint16_t(h1 - kTemps);
                 op.sa = p0->operand_at[0] ? p0->operand_at[1] : kNoSlot;
                 op.n = p0->offset;
                 made += 2;
@@ -350,8 +492,11 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
             continue;
         }
         maker.drop_homes();
-        if (s.form == 0 && s.kind == StmtKind::Eval && s.exec == exec_eval && s.value && s.value->eval &&
-            s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal) {
+        const bool eval = s.form == 0 && s.kind == StmtKind::Eval && s.exec == exec_eval && s.value && s.value->eval &&
+                          s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal;
+        if (eval && item_set_step(*s.value, maker, op)) {
+            made += 2;
+        } else if (eval) {
             op.code = kEval;
             op.x = s.value.get();
         } else {
@@ -382,11 +527,56 @@ std::vector<StraightOp> straight_body(const Block& body) {
 
 namespace {
 
-// A comparison of a price with a number, neither NaN, that holds for the
-// outcomes whose bits `how` has (price_test).
-[[gnu::always_inline]] inline bool price_compare(std::uint8_t how, double price, double x) {
-    return (how >> (int(price == x) + 2 * int(price > x))) & 1;
+// The condition of a kRange step, comparisons C0 and C1, on a bar that
+// has prices, as the flat tests make it; false where a price is NaN (the
+// variables in their homes aren't).
+template <Operator C0, Operator C1>
+[[gnu::always_inline]] inline bool range_made(const StraightOp& op, const PineBar& bar, const double* r, bool& yes) {
+    const double p0 = (&bar.open)[op.ka];
+    if (std::isnan(p0)) return false;
+    const bool l = compare<C0>(p0, r[op.dst]);
+    if (op.b && (op.a ? !l : l)) {
+        yes = l;
+        return true;
+    }
+    const double p1 = (&bar.open)[op.kb];
+    if (std::isnan(p1)) return false;
+    const bool rr = compare<C1>(p1, r[kTemps + op.form]);
+    yes = op.a ? l && rr : l || rr;
+    return true;
 }
+
+// The places back of a step's past read: its literal, or a slot holding an
+// int that isn't negative (in_place_offset); past every bar for the rest.
+[[gnu::always_inline]] inline std::uint64_t offset_of(const StraightOp& op, const Value* slots) {
+    if (op.sa == kNoSlot) return op.n;
+    const Value& o = slots[op.sa];
+    return o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
+}
+
+// The bar n places back whose prices are read in place (past_price_at), or
+// none. The last one found is kept: nothing the steps make changes the bars,
+// and the steps that run anything else forget it (kNoBar).
+constexpr std::uint64_t kNoBar = ~std::uint64_t(0);
+struct BarSeen {
+    std::uint64_t n = kNoBar;
+    const PineBar* bar = nullptr;
+    [[gnu::always_inline]] const PineBar* at(const PineRuntime& rt, std::uint64_t back) {
+        if (back != n) [[unlikely]] {
+            n = back;
+            bar = nullptr;
+            if (back < rt.ctx.bar_len()) {
+                const PineBar& b = rt.ctx.bar_back(std::size_t(back));
+                if (b.time != 0 || !std::isnan(b.open)) bar = &b;
+            }
+        }
+        return bar;
+    }
+    void forget() {
+        n = kNoBar;
+        bar = nullptr;
+    }
+};
 
 // A statement's flow as the pass goes on with it: false where the pass ends.
 [[gnu::always_inline]] inline bool goes_on(Flow& f, Pass& p) {
@@ -419,6 +609,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     std::uint32_t& stamp = frame.stamps[s.slot];
     Value* slots = frame.slots.data();
     double r[kRegisters];
+    BarSeen seen;
+    bool range_yes = false;
 // The formatter reads the label lists as one statement and never settles on their layout.
 // clang-format off
 #define ORV_ARITH_B(m, c, ka) m(c, ka, kReg) m(c, ka, kSlot) m(c, ka, kBar) m(c, ka, kLit)
@@ -429,19 +621,25 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     ORV_CHECKED_B(m, c, kCheckedSlot) ORV_CHECKED_B(m, c, kCheckedBar) ORV_CHECKED_B(m, c, kCheckedInt) \
     ORV_CHECKED_B(m, c, kCheckedFloat)
 #define ORV_CHECKED_ALL(m) ORV_CHECKED_A(m, Add) ORV_CHECKED_A(m, Sub) ORV_CHECKED_A(m, Mul)
+#define ORV_RANGE_B(m, c0) m(c0, Eq) m(c0, Ne) m(c0, Lt) m(c0, Le) m(c0, Gt) m(c0, Ge)
+#define ORV_RANGE_ALL(m) \
+    ORV_RANGE_B(m, Eq) ORV_RANGE_B(m, Ne) ORV_RANGE_B(m, Lt) ORV_RANGE_B(m, Le) ORV_RANGE_B(m, Gt) ORV_RANGE_B(m, Ge)
 #define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
+#define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
     // In the order of the codes: the named steps, the codes up to kArith
     // none uses, then the operators by operator and operand kinds.
     static const void* const kSteps[] = {
-        &&end, &&call, &&store, &&if_step, &&range, &&reset, &&eval, &&statement,
-        &&store_home, &&none, &&none, &&none, &&none, &&none, &&none, &&none,
-        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL)};
+        &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
+        &&store_home, &&past, &&item_set, &&none, &&none, &&none, &&none, &&none,
+        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL)};
 #undef ORV_ARITH_LABEL
 #undef ORV_CHECKED_LABEL
-    static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kRange == 4 && kReset == 5 && kEval == 6 &&
-                  kStatement == 7 && kStoreHome == 8 && kArith == 16);
-    static_assert(std::size(kSteps) == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
+#undef ORV_RANGE_LABEL
+    static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 &&
+                  kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kArith == 16);
+    static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge) + 1u &&
+                  kRange == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
 #define ORV_NEXT() \
     do { \
         ++op; \
@@ -471,10 +669,27 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 #define ORV_CHECKED_STEP(c, ka, kb) \
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    // As kIf makes such an if: the two comparisons as their flat tests make
+    // them, with the bar read once and the variables' values (floats that
+    // aren't NaN) in their homes.
+#define ORV_RANGE_STEP(c0, c1) \
+    range_##c0##_##c1: { \
+        rt.line = op->entry->line; \
+        range_yes = false; \
+        const PineBar* bar = seen.at(rt, offset_of(*op, slots)); \
+        if (!bar || !range_made<Operator::c0, Operator::c1>(*op, *bar, r, range_yes)) [[unlikely]] \
+            goto range_failed; \
+        if (!range_yes) op = program + op->sb - 1; \
+        ORV_NEXT(); \
+    }
     ORV_ARITH_ALL(ORV_ARITH_STEP)
     ORV_CHECKED_ALL(ORV_CHECKED_STEP)
+    ORV_RANGE_ALL(ORV_RANGE_STEP)
 #undef ORV_ARITH_STEP
 #undef ORV_CHECKED_STEP
+#undef ORV_RANGE_STEP
+#undef ORV_RANGE_ALL
+#undef ORV_RANGE_B
 #undef ORV_ARITH_ALL
 #undef ORV_ARITH_A
 #undef ORV_ARITH_B
@@ -518,11 +733,13 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     }
     store_failed:
         f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & kStmtStamp)), frame, outer, v);
+        seen.forget();
         if (!goes_on(f, p)) ORV_PASS_ENDS();
         // The homes no longer hold what their variables do: the rest of the pass
         // as the block's loop runs it.
         if (op->b) {
             p = finish_pass(rt, s.body, op->sb, frame, outer, v, f);
+            seen.forget();
             ORV_PASS_ENDS();
         }
         ORV_NEXT();
@@ -536,47 +753,86 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (op->a) made = op->b ? flat_logic<true>(rt, c, frame, yes) : flat_logic<false>(rt, c, frame, yes);
         if (!made) {
             f = c.test(rt, c, frame, outer, yes);
+            seen.forget();
             if (!goes_on(f, p)) ORV_PASS_ENDS();
         }
         if (!yes) op = program + op->sb - 1;
         ORV_NEXT();
     }
-    range : {
-        // As kIf makes it: the two comparisons as their flat tests make them,
-        // with the bar read once and the variables' values (floats that aren't
-        // NaN) in their homes.
+    range_failed : {
+        // What the kRange step couldn't make, through the condition's test.
         const Expr& c = *op->x;
+        f = c.test(rt, c, frame, outer, range_yes);
+        seen.forget();
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        if (!range_yes) op = program + op->sb - 1;
+        ORV_NEXT();
+    }
+    past : {
+        const PineBar* bar = seen.at(rt, offset_of(*op, slots));
+        r[op->dst] = bar ? (&bar->open)[op->ka] : kNaN;
+        ORV_NEXT();
+    }
+    item_set : {
+        // As the evaluator makes it: both indexes ints, both items inside
+        // their arrays, the item read a float and the operand a number, none
+        // of them na, and the clock not due after the item's read. Nothing is
+        // changed before all of that is known, so the evaluator can take any
+        // other case from its start.
         rt.line = op->entry->line;
-        bool yes = false, made = false;
-        std::uint64_t n = op->n;
-        const PineBar* bar = nullptr;
-        if (op->sa != kNoSlot) {
-            const Value& o = slots[op->sa];
-            n = o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
+        double b;
+        switch (op->kb) {
+            case kReg: b = r[op->b]; break;
+            case kSlot: b = number_of(slots[op->form]); break;
+            case kBar: b = number_of(kept_field(rt, std::uint8_t(op->form))); break;
+            default: b = op->k; break;
         }
-        if (n < rt.ctx.bar_len()) {
-            const PineBar& b = rt.ctx.bar_back(std::size_t(n));
-            if (b.time != 0 || !std::isnan(b.open)) bar = &b;
+        std::uint64_t got = std::uint64_t(op->m);
+        std::uint64_t put = op->n;
+        bool ints = true;
+        if (op->sd != kNoSlot) {
+            const Value& k = slots[op->sd];
+            ints = k.tag == ValueTag::Int;
+            got += std::uint64_t(k.i);
         }
-        if (bar) [[likely]] {
-            const double p0 = (&bar->open)[(op->form >> 4) & 15];
-            if (!std::isnan(p0)) {
-                const bool l = price_compare(op->ka, p0, r[op->dst]);
-                if (op->b && (op->a ? !l : l)) {
-                    yes = l;
-                    made = true;
-                } else if (const double p1 = (&bar->open)[(op->form >> 8) & 15]; !std::isnan(p1)) {
-                    const bool rr = price_compare(op->kb, p1, r[kTemps + (op->form & 15)]);
-                    yes = op->a ? l && rr : l || rr;
-                    made = true;
+        if (op->sc != kNoSlot) {
+            const Value& k = slots[op->sc];
+            ints = ints && k.tag == ValueTag::Int;
+            put = std::uint64_t(k.i);
+        }
+        PineHeap& heap = rt.ctx.heap;
+        if (ints && !std::isnan(b)) [[likely]] {
+            PineArray* from = heap.get_as<PineArray>(slots[op->sb]);
+            PineArray* to = heap.get_as<PineArray>(slots[op->sa]);
+            // Negative indexes are large here, outside both.
+            if (from && to && got < from->items.size() && put < to->items.size()) [[likely]] {
+                const Value& item = from->items[std::size_t(got)];
+                if (item.tag == ValueTag::Float && !std::isnan(item.f) &&
+                    heap.work + from->items.size() < kWorkPerClockRead) [[likely]] {
+                    heap.work += from->items.size();
+                    double x;
+                    switch (Operator(op->ka)) {
+                        case Operator::Add: x = arith<Operator::Add>(item.f, b); break;
+                        case Operator::Sub: x = arith<Operator::Sub>(item.f, b); break;
+                        case Operator::Mul: x = arith<Operator::Mul>(item.f, b); break;
+                        default: x = arith<Operator::Div>(item.f, b); break;
+                    }
+                    heap.work += to->items.size();
+                    to->items[std::size_t(put)] = value_of(reg_float(x));
+                    if (v.tag >= ValueTag::String) [[unlikely]]
+                        v = Value::na();
+                    else put_reg(v, kRegNa);
+                    if (heap.work >= kWorkPerClockRead) [[unlikely]] {
+                        f = heap_guard_stop(rt);
+                        if (!goes_on(f, p)) ORV_PASS_ENDS();
+                    }
+                    ORV_NEXT();
                 }
             }
         }
-        if (!made) {
-            f = c.test(rt, c, frame, outer, yes);
-            if (!goes_on(f, p)) ORV_PASS_ENDS();
-        }
-        if (!yes) op = program + op->sb - 1;
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        seen.forget();
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
         ORV_NEXT();
     }
     reset:
@@ -587,6 +843,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     eval:
         rt.line = op->entry->line;
         f = op->x->eval(rt, *op->x, frame, outer, v);
+        seen.forget();
         if (!goes_on(f, p)) ORV_PASS_ENDS();
         ORV_NEXT();
     statement : {
@@ -597,6 +854,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
             rt.line = op->entry->line;
             f = st.exec ? st.exec(rt, st, frame, outer, v) : exec_stmt(rt, st, frame, outer, v);
         }
+        seen.forget();
         if (!goes_on(f, p)) ORV_PASS_ENDS();
         ORV_NEXT();
     }
@@ -609,7 +867,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 
 int straight_range_ifs(const Stmt& loop) {
     return int(std::count_if(loop.straight.begin(), loop.straight.end(),
-                             [](const StraightOp& op) { return op.code == kRange; }));
+                             [](const StraightOp& op) { return op.code >= kRange; }));
 }
 
 }  // namespace orv::pine::detail
