@@ -190,6 +190,10 @@ bool math_extreme_node(const Expr& e);
 // The ifs of a loop's straight program that compare a bar's past prices with
 // variables held in registers, with the bar read once (for the same tests).
 int straight_range_ifs(const Stmt& loop);
+// And its array.set steps of an operator on an item, and its reads of a
+// bar's past price.
+int straight_item_sets(const Stmt& loop);
+int straight_past_reads(const Stmt& loop);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
 // history and was given a value this bar keeps it.
 inline void commit_history(PineFrame& frame, std::uint32_t serial) {

@@ -40,6 +40,8 @@ enum StepCode : std::uint8_t {
     // where sd is kNoSlot) op (ka) operand b of kind kb. What it can't make
     // goes to the evaluator, which makes it all again.
     kItemSet,
+    // kStoreHome of a tree that tests its operands' kinds (kStmtNumChecked).
+    kStoreHomeChecked,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
@@ -448,7 +450,8 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 op.sb = std::uint16_t(std::min<std::size_t>(at + 1, kNoSlot));
                 if (s.form & kStmtFlag) maker.drop_home(s.slot);
                 else op.dst = maker.take_home(s.slot);
-                if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp))) op.code = kStoreHome;
+                if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp)))
+                    op.code = s.form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
             }
             ops.push_back(op);
             continue;
@@ -631,13 +634,14 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // none uses, then the operators by operator and operand kinds.
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
-        &&store_home, &&past, &&item_set, &&none, &&none, &&none, &&none, &&none,
+        &&store_home, &&past, &&item_set, &&store_home_checked, &&none, &&none, &&none, &&none,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL)};
 #undef ORV_ARITH_LABEL
 #undef ORV_CHECKED_LABEL
 #undef ORV_RANGE_LABEL
     static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 &&
-                  kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kArith == 16);
+                  kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 &&
+                  kStoreHomeChecked == 11 && kArith == 16);
     static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge) + 1u &&
                   kRange == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
 #define ORV_NEXT() \
@@ -723,8 +727,17 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     store_home : {
         Value& slot = slots[op->sa];
         const double x = r[op->a];
-        if (!shares(slot.tag) && !((op->form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x))
-            [[likely]] {
+        if (!shares(slot.tag) && !std::isnan(x)) [[likely]] {
+            put_reg(slot, reg_float(x));
+            r[op->dst] = x;
+            ORV_NEXT();
+        }
+        goto store_failed;
+    }
+    store_home_checked : {
+        Value& slot = slots[op->sa];
+        const double x = r[op->a];
+        if (!shares(slot.tag) && slot.tag != ValueTag::Int && !std::isnan(x)) [[likely]] {
             put_reg(slot, reg_float(x));
             r[op->dst] = x;
             ORV_NEXT();
@@ -868,6 +881,16 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 int straight_range_ifs(const Stmt& loop) {
     return int(std::count_if(loop.straight.begin(), loop.straight.end(),
                              [](const StraightOp& op) { return op.code >= kRange; }));
+}
+
+int straight_item_sets(const Stmt& loop) {
+    return int(std::count_if(loop.straight.begin(), loop.straight.end(),
+                             [](const StraightOp& op) { return op.code == kItemSet; }));
+}
+
+int straight_past_reads(const Stmt& loop) {
+    return int(std::count_if(loop.straight.begin(), loop.straight.end(),
+                             [](const StraightOp& op) { return op.code == kPast; }));
 }
 
 }  // namespace orv::pine::detail

@@ -855,8 +855,43 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "r = 0.0\nfor k = 0 to 9\n    t = z / (k - 3) + i\n    if t > 2 and t < 100\n        continue\n    r := r + t "
         "* k\n"
         "    if r > 50 or r < -50\n        break\n",
+        // array.set of an operator on an item: each operator, the item of
+        // another array, indexes literal, in a variable and one off it
+        // (inside, outside, negative, na), items na, ints and texts, the
+        // other operand a variable (an int, na, a float), a literal, a bar
+        // field, a bar's past price (there and not) and a tree, a division
+        // by zero, the item set outside its array, the clock's count of
+        // items coming due in the loop.
+        "var a = array.new_float(4, 1.5)\nvar b = array.new_float(3, 2.0)\nfor k = 0 to 4\n    lo = close - k\n"
+        "    a.set(k, b.get(k) + lo)\n    b.set(2, a.get(k - 1) * high[k])\n    if low[k] < lo and high[k] > lo\n"
+        "        a.set(0, a.get(0) - volume[k])\nr = a.get(0) + a.get(1) * 3 + a.get(2) * 7 + b.get(2)\n",
+        "var a = array.new_float(3)\nfor k = 0 to 2\n    lo = close * k\n    a.set(k, a.get(k) + lo)\n"
+        "    array.set(a, k, array.get(a, k) / z)\nr = a.get(0) + a.get(2)\n",
+        "var a = array.new_float(3, 0.0)\nvar n = array.new_int(3, 1)\nfor k = 0 to 2\n    lo = close / (k + 1)\n"
+        "    a.set(k, a.get(k + 1) + i)\n    n.set(k, n.get(k) * 2)\n    a.set(2 - k, a.get(2 - k) * f)\n"
+        "    a.set(1, a.get(k) / 0)\nr = a.get(0) + a.get(1) + a.get(2) + n.get(1)\n",
+        "var a = array.new_float(4, 0.25)\nfor k = -1 to 3\n    lo = close + k\n    a.set(k, a.get(k) + 2)\n"
+        "r = a.get(0)\n",
+        "var a = array.new_float(4, 0.25)\nfor k = 0 to 4\n    lo = close + k\n    a.set(k, a.get(1) - close)\n"
+        "r = a.get(3)\n",
+        "var a = array.new_float(4, 0.25)\nj = bar_index % 2 == 0 ? na : 1\nfor k = 0 to 3\n    lo = close + k\n"
+        "    a.set(j, a.get(k) + lo * high[1])\n    a.set(k, a.get(j) + 1.5)\nr = a.get(1) + a.get(2)\n",
+        "var s = array.new_string(2, \"x\")\nvar a = array.new_float(2, 1.0)\nfor k = 0 to 1\n    lo = close + k\n"
+        "    a.set(k, a.get(k) + lo)\n    s.set(k, s.get(k) + \"y\")\nr = s.get(1)\n",
+        "var a = array.new_float(200000, 0.5)\nr = 0.0\nfor k = 0 to 30\n    lo = close + k\n"
+        "    a.set(k, a.get(k) + lo)\n    r := r + a.get(k)\n",
+        "var a = array.new_float(2, 0.5)\nfor k = 0 to 5000000\n    lo = close + k\n    a.set(1, a.get(0) + lo)\n",
+        // Past prices read as steps: in trees, beside ints and na, at
+        // offsets past the bars held and negative ones.
+        "r = 0.0\nfor k = 0 to 8\n    t = high[k] * 2 - low[1]\n    u = k * low[k] + i * close[2]\n"
+        "    w = volume[k] / open[k] - t\n    r := r + w + u\n",
+        "r = 0.0\nfor k = 0 to 3\n    j = k - 1\n    t = high[j] + close\n    r := r + t\n",
+        "r = 0\nfor k = 0 to 4\n    lo = close - k\n    hi = lo + 1\n    if lo <= high[k] and hi >= low[k]\n"
+        "        r += 1\n    if lo == high[k] or hi != low[k]\n        r += 2\n",
     };
-    int ranges = 0;  // the ifs made with the bar read once
+    int ranges = 0;     // the ifs made with the bar read once
+    int item_sets = 0;  // the array.set steps
+    int past = 0;       // the reads of a bar's past price
     for (const char* b : bodies) {
         for (const std::string& body : {std::string(b), std::string(b) + "plot(close)\n"}) {
             const std::string src = prelude + body;
@@ -868,6 +903,8 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             for (const StmtEntry& entry : straight->body) {
                 any = any || !entry.stmt.straight.empty();
                 ranges += detail::straight_range_ifs(entry.stmt);
+                item_sets += detail::straight_item_sets(entry.stmt);
+                past += detail::straight_past_reads(entry.stmt);
             }
             EXPECT_TRUE(any) << body;
             auto a = pine_runtime_new(straight, {});
@@ -889,6 +926,11 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
                     break;
                 }
                 expect_same_frames(a->main, g->main, what);
+                // The items the built-ins went through (the clock's count),
+                // the passes counted and the line last run.
+                EXPECT_EQ(a->ctx.heap.work, g->ctx.heap.work) << what;
+                EXPECT_EQ(a->loop_iterations, g->loop_iterations) << what;
+                EXPECT_EQ(a->line, g->line) << what;
                 ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
                 for (std::size_t p = 0; p < ra.values.size(); ++p)
                     EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p]))
@@ -896,9 +938,18 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             }
         }
     }
-    // Each of the six rows of such ifs, as the end and followed by a plot
-    // (the other ifs above compare the bar's own prices or variables).
-    EXPECT_EQ(ranges, 2 * 6);
+    // Each of the seven rows of such ifs, as the end and followed by a plot
+    // (the other ifs above compare the bar's own prices or variables, and
+    // the last row's second if follows a branch, which may change any
+    // variable).
+    EXPECT_EQ(ranges, 2 * 7);
+    // The sets of an item's operator of the loops, at indexes in a variable
+    // or literal and of items read at those or one off them: the rows'
+    // sixteen (an int array's among them, which its evaluator makes at run
+    // time; a text's + and one at 2 - k have none), as the end and followed
+    // by a plot.
+    EXPECT_EQ(item_sets, 2 * 16);
+    EXPECT_GT(past, 0);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
