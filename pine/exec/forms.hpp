@@ -157,9 +157,10 @@ NumFn crossing_form(const Expr& e);
 // How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
 enum class Pass : std::uint8_t { Next, Leave, Stop };
 
-// The straight program of a lowered loop body whose value is unused; none
-// (empty) when the body has nothing it makes better than the block's loop.
-std::vector<StraightOp> straight_body(const Block& body);
+// The straight program of a lowered loop body whose value is unused, its
+// counter in slot `counter`; none (empty) when the body has nothing it makes
+// better than the block's loop.
+std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter);
 // A loop of int bounds and step (for_ints) whose body has a straight
 // program, counting its passes and setting its counter as for_ints does.
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,

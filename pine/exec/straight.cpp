@@ -79,7 +79,11 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1) {
 // variables the pass's float statements stored, while nothing else may have
 // changed them (see Maker).
 constexpr int kTemps = 8;
-constexpr int kRegisters = 16;
+constexpr int kHomesEnd = 16;
+// And 16 to 19 the values of variables the loop's passes read but never
+// change, floats that aren't NaN as the loop starts (see straight_body).
+constexpr int kPinned = 4;
+constexpr int kRegisters = kHomesEnd + kPinned;
 constexpr std::uint8_t kNoHome = 0xFF;
 constexpr std::uint16_t kNoSlot = 0xFFFF;
 
@@ -150,12 +154,16 @@ template <Operator C, std::uint8_t KA, std::uint8_t KB>
 // homes are let go there.
 class Maker {
 public:
-    explicit Maker(std::vector<StraightOp>& ops) : ops_(ops) {}
+    explicit Maker(std::vector<StraightOp>& ops, const std::uint16_t* pinned = nullptr) : ops_(ops) {
+        for (int k = 0; k < kPinned; ++k) pinned_[k] = pinned ? pinned[k] : kNoSlot;
+    }
     // Steps that leave node x's float value in register d; the steps made
     // other than calls are counted in `made`.
     void tree(const Expr& x, std::uint8_t d);
     // The home of the variable in `slot`, if it has one.
     std::uint8_t home_of(std::uint16_t slot) const {
+        for (int k = 0; k < kPinned; ++k)
+            if (pinned_[k] == slot) return std::uint8_t(kHomesEnd + k);
         for (std::size_t k = 0; k < homes_.size(); ++k)
             if (homes_[k] == slot) return std::uint8_t(kTemps + k);
         return kNoHome;
@@ -163,7 +171,7 @@ public:
     // A home for the variable in `slot`, just stored; none when all are taken.
     std::uint8_t take_home(std::uint16_t slot) {
         if (const std::uint8_t h = home_of(slot); h != kNoHome) return h;
-        if (kTemps + homes_.size() >= std::size_t(kRegisters)) return kNoHome;
+        if (kTemps + homes_.size() >= std::size_t(kHomesEnd)) return kNoHome;
         homes_.push_back(slot);
         return std::uint8_t(kTemps + homes_.size() - 1);
     }
@@ -198,6 +206,7 @@ private:
               std::uint16_t& where, double& lit, bool& has_lit);
     std::vector<StraightOp>& ops_;
     std::vector<std::uint16_t> homes_;  // the slot of each home's variable
+    std::uint16_t pinned_[kPinned];     // the pinned variables' slots, or kNoSlot
 };
 
 // A bar's past price read in place, at a literal offset or one in a variable.
@@ -511,9 +520,13 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
 
 }  // namespace
 
-std::vector<StraightOp> straight_body(const Block& body) {
+namespace {
+
+// The program of a body, with the variables in `pinned` read in their
+// registers; empty when it isn't worth it.
+std::vector<StraightOp> program_of(const Block& body, const std::uint16_t* pinned) {
     std::vector<StraightOp> ops;
-    Maker maker(ops);
+    Maker maker(ops, pinned);
     int made = 0;
     block_steps(body, ops, maker, made, true);
     StraightOp end;
@@ -524,7 +537,70 @@ std::vector<StraightOp> straight_body(const Block& body) {
     // block's loop; jumps are kept in 16 bits.
     const auto handed = std::count_if(ops.begin(), ops.end(),
                                       [](const StraightOp& op) { return op.code == kStatement || op.code == kEval; });
-    if (made + maker.made <= handed || ops.size() >= kNoSlot || body.size() >= kNoSlot) ops.clear();
+    if (made + maker.made <= handed || ops.size() >= kNoSlot / 2 || body.size() >= kNoSlot) ops.clear();
+    return ops;
+}
+
+// Whether a step, and whatever its statement does where the step can't
+// make it, sets no variable but its statement's own (a store) and runs
+// nothing that could: float trees, flat conditions and array.set only read
+// variables.
+bool keeps_variables(const StraightOp& op) {
+    switch (op.code) {
+        case kEval:
+        case kStatement:
+        case kUnused4: return false;
+        case kIf: return op.a != 0;  // its condition flat: comparisons read in place
+        default: return true;
+    }
+}
+
+}  // namespace
+
+// The program follows a head step: its `n` the place of the program that
+// reads every variable in its slot, its sa, sb, sc and sd the slots of up
+// to four variables the passes read but never set. Where those all hold
+// floats that aren't NaN as the loop starts, the program that follows the
+// head runs, with them pinned in registers; otherwise the other one.
+std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
+    std::vector<StraightOp> plain = program_of(body, nullptr);
+    if (plain.empty()) return plain;
+    std::uint16_t pinned[kPinned] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+    if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
+        const auto is_set = [&](std::uint16_t slot) {
+            if (slot == counter) return true;
+            return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
+                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked) && op.sa == slot;
+            });
+        };
+        int n = 0;
+        const auto pin = [&](std::uint16_t slot) {
+            for (int k = 0; k < n; ++k)
+                if (pinned[k] == slot) return;
+            if (n < kPinned && !is_set(slot)) pinned[n++] = slot;
+        };
+        for (const StraightOp& op : plain) {
+            if (op.code >= kArith && op.code < kChecked) {
+                const int kinds = (op.code - kArith) % 16;
+                if (kinds / 4 == kSlot) pin(op.sa);
+                if (kinds % 4 == kSlot) pin(op.sb);
+            } else if (op.code >= kChecked && op.code < kRange) {
+                const int kinds = (op.code - kChecked) % 16;
+                if (kinds / 4 == kCheckedSlot) pin(op.sa);
+                if (kinds % 4 == kCheckedSlot) pin(op.sb);
+            }
+        }
+    }
+    StraightOp head;
+    head.code = kEnd;
+    head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
+    std::vector<StraightOp> ops{head};
+    if (pinned[0] != kNoSlot) {
+        std::vector<StraightOp> fast = program_of(body, pinned);
+        ops.insert(ops.end(), fast.begin(), fast.end());
+    }
+    ops[0].n = ops.size();
+    ops.insert(ops.end(), plain.begin(), plain.end());
     return ops;
 }
 
@@ -604,7 +680,10 @@ struct BarSeen {
 // loop between them; `v` is the pass's scratch value.
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
                   std::int64_t end, std::int64_t step) {
-    const StraightOp* const program = s.straight.data();
+    // The program that reads the pinned variables in registers where they all
+    // hold floats that aren't NaN now; the passes leave them so.
+    const StraightOp& head = s.straight[0];
+    const StraightOp* program = s.straight.data() + head.n;
     Value v;
     // The counter's places are taken once, as for_ints takes them; a frame's
     // slots stay where they are while it runs.
@@ -612,6 +691,16 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     std::uint32_t& stamp = frame.stamps[s.slot];
     Value* slots = frame.slots.data();
     double r[kRegisters];
+    if (head.n > 1) {
+        bool plain = true;
+        const std::uint16_t pinned[kPinned] = {head.sa, head.sb, head.sc, head.sd};
+        for (int k = 0; k < kPinned && pinned[k] != kNoSlot && plain; ++k) {
+            const Value& x = frame.slots[pinned[k]];
+            plain = x.tag == ValueTag::Float && !std::isnan(x.f);
+            if (plain) r[kHomesEnd + k] = x.f;
+        }
+        if (plain) program = s.straight.data() + 1;
+    }
     BarSeen seen;
     bool range_yes = false;
 // The formatter reads the label lists as one statement and never settles on their layout.
@@ -878,19 +967,27 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     return Flow::Normal;
 }
 
+namespace {
+
+// The steps of a loop's program that reads every variable in its slot.
+template <class Which>
+int count_steps(const Stmt& loop, Which which) {
+    if (loop.straight.empty()) return 0;
+    return int(std::count_if(loop.straight.begin() + std::ptrdiff_t(loop.straight[0].n), loop.straight.end(), which));
+}
+
+}  // namespace
+
 int straight_range_ifs(const Stmt& loop) {
-    return int(std::count_if(loop.straight.begin(), loop.straight.end(),
-                             [](const StraightOp& op) { return op.code >= kRange; }));
+    return count_steps(loop, [](const StraightOp& op) { return op.code >= kRange; });
 }
 
 int straight_item_sets(const Stmt& loop) {
-    return int(std::count_if(loop.straight.begin(), loop.straight.end(),
-                             [](const StraightOp& op) { return op.code == kItemSet; }));
+    return count_steps(loop, [](const StraightOp& op) { return op.code == kItemSet; });
 }
 
 int straight_past_reads(const Stmt& loop) {
-    return int(std::count_if(loop.straight.begin(), loop.straight.end(),
-                             [](const StraightOp& op) { return op.code == kPast; }));
+    return count_steps(loop, [](const StraightOp& op) { return op.code == kPast; });
 }
 
 }  // namespace orv::pine::detail

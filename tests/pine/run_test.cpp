@@ -881,6 +881,17 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "var a = array.new_float(200000, 0.5)\nr = 0.0\nfor k = 0 to 30\n    lo = close + k\n"
         "    a.set(k, a.get(k) + lo)\n    r := r + a.get(k)\n",
         "var a = array.new_float(2, 0.5)\nfor k = 0 to 5000000\n    lo = close + k\n    a.set(1, a.get(0) + lo)\n",
+        // Variables the passes read but never set, held in registers where
+        // they are floats that aren't NaN as the loop starts (na on some
+        // bars, an int, set in a branch, compared with a past price).
+        "w = close * 2\nfor k = 0 to 3\n    t = w * k + f\n    if t > 5 and t < 1000\n        w := w + 1\n"
+        "    u = t - w\nr = w\n",
+        "r = 0.0\nfor k = 0 to 3\n    t = f * k + z\n    u = t * f - i\n    r := r + u\n",
+        "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + f\n    r := r + t\n    w := t * 0.5\n",
+        "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + close / (k * 1.0 - 1)\n    r := r + t\n    w := t * "
+        "0.5\n",
+        "r = 0\nfor k = 0 to 3\n    lo = close - k * f\n    hi = lo + z\n    if high[k] >= lo and low[k] <= z\n"
+        "        r += 1\n",
         // Past prices read as steps: in trees, beside ints and na, at
         // offsets past the bars held and negative ones.
         "r = 0.0\nfor k = 0 to 8\n    t = high[k] * 2 - low[1]\n    u = k * low[k] + i * close[2]\n"
@@ -892,6 +903,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     int ranges = 0;     // the ifs made with the bar read once
     int item_sets = 0;  // the array.set steps
     int past = 0;       // the reads of a bar's past price
+    int pinned = 0;     // the loops with a program that reads variables in registers
     for (const char* b : bodies) {
         for (const std::string& body : {std::string(b), std::string(b) + "plot(close)\n"}) {
             const std::string src = prelude + body;
@@ -905,6 +917,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
                 ranges += detail::straight_range_ifs(entry.stmt);
                 item_sets += detail::straight_item_sets(entry.stmt);
                 past += detail::straight_past_reads(entry.stmt);
+                pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
             }
             EXPECT_TRUE(any) << body;
             auto a = pine_runtime_new(straight, {});
@@ -950,6 +963,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
     // by a plot.
     EXPECT_EQ(item_sets, 2 * 16);
     EXPECT_GT(past, 0);
+    EXPECT_GT(pinned, 0);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the
