@@ -83,7 +83,9 @@ constexpr int kHomesEnd = 16;
 // And 16 to 19 the values of variables the loop's passes read but never
 // change, floats that aren't NaN as the loop starts (see straight_body).
 constexpr int kPinned = 4;
-constexpr int kRegisters = kHomesEnd + kPinned;
+// And 20 the loop's counter made a float, in that program, as each pass starts.
+constexpr int kCounterReg = kHomesEnd + kPinned;
+constexpr int kRegisters = kCounterReg + 1;
 constexpr std::uint8_t kNoHome = 0xFF;
 constexpr std::uint16_t kNoSlot = 0xFFFF;
 
@@ -154,7 +156,8 @@ template <Operator C, std::uint8_t KA, std::uint8_t KB>
 // homes are let go there.
 class Maker {
 public:
-    explicit Maker(std::vector<StraightOp>& ops, const std::uint16_t* pinned = nullptr) : ops_(ops) {
+    explicit Maker(std::vector<StraightOp>& ops, const std::uint16_t* pinned = nullptr, std::uint16_t counter = kNoSlot)
+        : ops_(ops), counter_(counter) {
         for (int k = 0; k < kPinned; ++k) pinned_[k] = pinned ? pinned[k] : kNoSlot;
     }
     // Steps that leave node x's float value in register d; the steps made
@@ -207,6 +210,7 @@ private:
     std::vector<StraightOp>& ops_;
     std::vector<std::uint16_t> homes_;  // the slot of each home's variable
     std::uint16_t pinned_[kPinned];     // the pinned variables' slots, or kNoSlot
+    std::uint16_t counter_;             // the counter's slot where it is read in kCounterReg, or kNoSlot
 };
 
 // A bar's past price read in place, at a literal offset or one in a variable.
@@ -224,6 +228,11 @@ bool Maker::side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std
         case Mode::Slot:
             kind = checked ? std::uint8_t(kCheckedSlot) : std::uint8_t(kSlot);
             where = x.operand_at[k];
+            // The counter, an int, read as a float beside a float.
+            if (!checked && where == counter_) {
+                kind = kReg;
+                reg = kCounterReg;
+            }
             return true;
         case Mode::Bar:
             kind = checked ? std::uint8_t(kCheckedBar) : std::uint8_t(kBar);
@@ -524,9 +533,9 @@ namespace {
 
 // The program of a body, with the variables in `pinned` read in their
 // registers; empty when it isn't worth it.
-std::vector<StraightOp> program_of(const Block& body, const std::uint16_t* pinned) {
+std::vector<StraightOp> program_of(const Block& body, const std::uint16_t* pinned, std::uint16_t counter) {
     std::vector<StraightOp> ops;
-    Maker maker(ops, pinned);
+    Maker maker(ops, pinned, counter);
     int made = 0;
     block_steps(body, ops, maker, made, true);
     StraightOp end;
@@ -561,18 +570,22 @@ bool keeps_variables(const StraightOp& op) {
 // reads every variable in its slot, its sa, sb, sc and sd the slots of up
 // to four variables the passes read but never set. Where those all hold
 // floats that aren't NaN as the loop starts, the program that follows the
-// head runs, with them pinned in registers; otherwise the other one.
+// head runs, with them pinned in registers, and the counter read in one
+// where no store sets it; otherwise the other one.
 std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
-    std::vector<StraightOp> plain = program_of(body, nullptr);
+    std::vector<StraightOp> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
     std::uint16_t pinned[kPinned] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+    std::uint16_t counter_read = kNoSlot;
     if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
-        const auto is_set = [&](std::uint16_t slot) {
-            if (slot == counter) return true;
+        const auto stored = [&](std::uint16_t slot) {
             return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
                 return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked) && op.sa == slot;
             });
         };
+        const auto is_set = [&](std::uint16_t slot) { return slot == counter || stored(slot); };
+        // Nor does anything but the loop set the counter, unless a store does.
+        if (!stored(counter)) counter_read = counter;
         int n = 0;
         const auto pin = [&](std::uint16_t slot) {
             for (int k = 0; k < n; ++k)
@@ -596,7 +609,7 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
     std::vector<StraightOp> ops{head};
     if (pinned[0] != kNoSlot) {
-        std::vector<StraightOp> fast = program_of(body, pinned);
+        std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     ops[0].n = ops.size();
@@ -750,6 +763,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (shares(counter_slot.tag)) [[unlikely]]
             counter_slot = Value::integer(counter);
         else put_reg(counter_slot, reg_int(counter));
+        r[kCounterReg] = double(counter);
         stamp = rt.serial;
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]

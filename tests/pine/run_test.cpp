@@ -890,6 +890,7 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + f\n    r := r + t\n    w := t * 0.5\n",
         "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + close / (k * 1.0 - 1)\n    r := r + t\n    w := t * "
         "0.5\n",
+        "r = 0.0\nfor k = 0 to 6\n    t = k * f + z\n    k := k + 1.5 * z\n    u = k * f\n    r := r + t + u\n",
         "r = 0\nfor k = 0 to 3\n    lo = close - k * f\n    hi = lo + z\n    if high[k] >= lo and low[k] <= z\n"
         "        r += 1\n",
         // Past prices read as steps: in trees, beside ints and na, at
