@@ -90,6 +90,24 @@ struct TupleTarget {
     std::uint16_t slot = 0;
 };
 
+// One step of a loop body's straight program (pine/exec/straight.cpp): the
+// body's float statements and ifs of comparisons made by one loop over
+// these, over registers of doubles, with no call per node; what it can't
+// make goes through the statement's own form, as the block's loop runs it.
+struct StraightOp {
+    std::uint8_t code = 0;               // what the step does
+    std::uint8_t dst = 0, a = 0, b = 0;  // registers
+    std::uint8_t ka = 0, kb = 0;         // how operands a and b are read
+    std::uint16_t form = 0;              // a statement's form
+    std::uint16_t sa = 0, sb = 0;        // the operands' slots or bar field codes
+    std::uint16_t sc = 0, sd = 0;        // more slots (an array item's indexes)
+    double k = 0;                        // a literal operand, read as a number
+    std::uint64_t n = 0;                 // a past value's places back
+    std::int64_t m = 0;                  // an index, or what is added to one
+    const Expr* x = nullptr;             // a node through its own evaluator
+    const StmtEntry* entry = nullptr;    // the statement the step ends
+};
+
 struct Stmt {
     StmtKind kind = StmtKind::Eval;
     // Declare, VarDeclare, TupleDeclare, Reassign, FieldAssign: the value.
@@ -118,6 +136,8 @@ struct Stmt {
     // A loop whose value its block gives (it ends a block whose value is used):
     // each pass keeps its last statement's value. Set when lowered.
     bool gives = true;
+    // ForRange: its body as a straight program, when one is worth it.
+    std::vector<StraightOp> straight;
 };
 
 // A statement's forms: a declaration or := whose value comes back in

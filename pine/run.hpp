@@ -203,6 +203,13 @@ bool item_operator_set_node(const Expr& e);
 // Whether lowering gave a call of math.max or math.min the evaluator that
 // makes two numbers' extreme itself (for the same tests).
 bool math_extreme_node(const Expr& e);
+// The ifs of a loop's straight program that compare a bar's past prices with
+// variables held in registers, with the bar read once (for the same tests).
+int straight_range_ifs(const Stmt& loop);
+// And its array.set steps of an operator on an item, and its reads of a
+// bar's past price.
+int straight_item_sets(const Stmt& loop);
+int straight_past_reads(const Stmt& loop);
 // Ends a bar for a frame and its callees' frames: each variable that keeps
 // history and was given a value this bar keeps it. In line: the bar's step
 // of a body that isn't steady runs it on every bar, most often over nothing.

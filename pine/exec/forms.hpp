@@ -152,6 +152,30 @@ NumFn running_mean_form(const Expr& e, NumFn choice);
 // comparisons have their float evaluators; none for other nodes.
 NumFn crossing_form(const Expr& e);
 
+// ---- loop bodies as straight programs (straight.cpp)
+
+// How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
+enum class Pass : std::uint8_t { Next, Leave, Stop };
+
+// The straight program of a lowered loop body whose value is unused, its
+// counter in slot `counter`; none (empty) when the body has nothing it makes
+// better than the block's loop.
+std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter);
+// A loop of int bounds and step (for_ints) whose body has a straight
+// program, counting its passes and setting its counter as for_ints does.
+Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
+                  std::int64_t end, std::int64_t step);
+
+// At a pass count the loops stop at: the loop limit, and the clock now and then.
+[[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt);
+
+// Counts one loop pass, with one test until the next checkpoint.
+[[gnu::always_inline]] inline Flow count_iteration(PineRuntime& rt) {
+    if (++rt.loop_iterations < rt.loop_check_at) [[likely]]
+        return Flow::Normal;
+    return loop_checkpoint(rt);
+}
+
 // ---- statements (statements.cpp)
 
 Flow exec_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
@@ -163,6 +187,12 @@ Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out);
 Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// The rest of a loop pass, from statement `from` of its body, as the block's loop runs it.
+[[gnu::noinline]] Pass finish_pass(PineRuntime& rt, const Block& body, std::size_t from, PineFrame& frame,
+                                   PineFrame* outer, Value& v, Flow& f);
+// A statement of a block's loop in form `form`, as the loop runs it.
+[[gnu::noinline]] Flow run_block_stmt(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form, PineFrame& frame,
+                                      PineFrame* outer, Value& out);
 [[gnu::noinline]] Flow exec_stmt_rest(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 // x := v, and x += v and the like with operator `op` (Assign for :=).
 ExecFn reassign_form(Operator op);

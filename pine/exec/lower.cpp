@@ -537,6 +537,8 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         lower_block(s.body, layout, place.last);
         s.exec = pick_exec(s, place);
         s.form = 0;
+        s.straight.clear();
+        if (s.kind == StmtKind::ForRange && !place.last) s.straight = straight_body(s.body, s.slot);
         if (place.last || !s.value) continue;
         // A statement that doesn't give its block's value runs in the block's
         // own loop; `exec` is then its general form, for what that can't take.

@@ -31,21 +31,6 @@ void record_plot_color(PineRuntime& rt, std::uint16_t plot, const Value& c) {
     return rt.fail("A loop ran more than " + std::to_string(kLoopLimit) + " times on one bar. Is it endless?");
 }
 
-// At a pass count the loops stop at: every kPassesPerCheck passes the clock
-// is read, and past kLoopLimit the loop fails.
-[[gnu::noinline]] Flow loop_checkpoint(PineRuntime& rt) {
-    if (rt.loop_iterations > kLoopLimit) return too_many_iterations(rt);
-    rt.loop_check_at = std::min(rt.loop_iterations + kPassesPerCheck, kLoopLimit + 1);
-    return rt.loop_iterations % kPassesPerCheck == 0 ? check_time(rt) : Flow::Normal;
-}
-
-// Counts one loop pass, with one test until the next checkpoint.
-[[gnu::always_inline]] inline Flow count_iteration(PineRuntime& rt) {
-    if (++rt.loop_iterations < rt.loop_check_at) [[likely]]
-        return Flow::Normal;
-    return loop_checkpoint(rt);
-}
-
 // For s := s + x and s += x: the expression x, whose text may be appended.
 const Expr* appended_text(const Stmt& s) {
     if (s.op == Operator::Add) return s.value.get();
@@ -96,29 +81,20 @@ Flow loop_items(PineRuntime& rt, const Value& coll, std::vector<Value>& items, s
     return rt.fail("for\u2026in needs an array, a map or a matrix.");
 }
 
-// How a loop pass ended: on to the next, out of the loop, or a stop that travels outward.
-enum class Pass : std::uint8_t { Next, Leave, Stop };
-
 bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
 // One statement of a block's loop, in the form lowering gave it (below).
 [[gnu::always_inline]] inline Flow run_stmt(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form,
                                             PineFrame& frame, PineFrame* outer, Value& out);
 
-// One pass of a loop body with its statements run here rather than through
-// exec_stmts, each as a block's own loop runs it: `v` holds the pass's value,
-// kept in `last` only when the pass ends normally and the loop `gives` its value.
-[[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
-                                            Value& last, Value& v, Flow& f, bool gives) {
-    // A text kept from the previous pass is let go before this pass runs, so
-    // that s := s + x can grow a text only its variable holds.
-    if (gives) {
-        if (last.tag >= ValueTag::String) last = Value::na();
-        v = Value::na();
-    } else if (v.tag >= ValueTag::String) {
-        v = Value::na();
-    }
-    for (const StmtEntry& entry : body) {
+// The statements of a loop body from `from` to its end, each as a block's
+// own loop runs it (run_pass); `v` holds the pass's value, kept in `last`
+// when the statements all ran and the loop `gives` its value.
+[[gnu::always_inline]] inline Pass run_pass_from(PineRuntime& rt, const StmtEntry* from, const StmtEntry* end,
+                                                 PineFrame& frame, PineFrame* outer, Value& last, Value& v, Flow& f,
+                                                 bool gives) {
+    for (const StmtEntry* at = from; at != end; ++at) {
+        const StmtEntry& entry = *at;
         const Stmt& s = entry.stmt;
         // A declaration or := of a tree that only reads, or a var whose value
         // is set, in its own form; the rest (x += v, ifs, calls) straight to
@@ -162,6 +138,22 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
     return Pass::Next;
 }
 
+// One pass of a loop body with its statements run here rather than through
+// exec_stmts, each as a block's own loop runs it: `v` holds the pass's value,
+// kept in `last` only when the pass ends normally and the loop `gives` its value.
+[[gnu::always_inline]] inline Pass run_pass(PineRuntime& rt, const Block& body, PineFrame& frame, PineFrame* outer,
+                                            Value& last, Value& v, Flow& f, bool gives) {
+    // A text kept from the previous pass is let go before this pass runs, so
+    // that s := s + x can grow a text only its variable holds.
+    if (gives) {
+        if (last.tag >= ValueTag::String) last = Value::na();
+        v = Value::na();
+    } else if (v.tag >= ValueTag::String) {
+        v = Value::na();
+    }
+    return run_pass_from(rt, body.data(), body.data() + body.size(), frame, outer, last, v, f, gives);
+}
+
 // A loop of int bounds and step whose end is read once: the counter is kept
 // as an int, counting exactly as the float counter does in this range.
 Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, std::int64_t start,
@@ -172,6 +164,8 @@ Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
     Value& slot = frame.slots[s.slot];
     std::uint32_t& stamp = frame.stamps[s.slot];
     const bool gives = s.gives;
+    // A body whose value is unused may run as its straight program.
+    if (!gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, start, end, step);
     for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
         if (Flow f = count_iteration(rt); f != Flow::Normal) return f;
         // The counter's slot holds a number unless the body gave it a text:
@@ -690,6 +684,24 @@ namespace {
 }
 
 }  // namespace
+
+// At a pass count the loops stop at: every kPassesPerCheck passes the clock
+// is read, and past kLoopLimit the loop fails.
+Flow loop_checkpoint(PineRuntime& rt) {
+    if (rt.loop_iterations > kLoopLimit) return too_many_iterations(rt);
+    rt.loop_check_at = std::min(rt.loop_iterations + kPassesPerCheck, kLoopLimit + 1);
+    return rt.loop_iterations % kPassesPerCheck == 0 ? check_time(rt) : Flow::Normal;
+}
+
+Flow run_block_stmt(PineRuntime& rt, const StmtEntry& entry, std::uint16_t form, PineFrame& frame, PineFrame* outer,
+                    Value& out) {
+    return run_stmt(rt, entry, form, frame, outer, out);
+}
+
+Pass finish_pass(PineRuntime& rt, const Block& body, std::size_t from, PineFrame& frame, PineFrame* outer, Value& v,
+                 Flow& f) {
+    return run_pass_from(rt, body.data() + from, body.data() + body.size(), frame, outer, v, v, f, false);
+}
 
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out) {
     out = Value::na();

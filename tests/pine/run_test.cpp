@@ -404,6 +404,7 @@ void drop_register_forms(Block& b) {
         Stmt& s = entry.stmt;
         s.exec = nullptr;
         s.form = 0;
+        s.straight.clear();
         for (ExprPtr* x : {&s.value, &s.a, &s.b, &s.c, &s.color})
             if (*x) drop_register_forms(**x);
         drop_register_forms(s.body);
@@ -693,6 +694,36 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = math.max(-0.0, 0.0)\nq = math.min(0.0, -0.0)\nw = math.max(z * 0.0, -0.0)\n",
         "r = math.max(close * 1e308 * 10, i)\nq = math.min(b ? 1 : 2, 1.5)\n",
         "r = 0.0\nfor k = 0 to 3\n    r := math.max(r, f - k)\n    q = math.min(r, k)\n",
+        // Loop bodies run as straight programs: each operator on variables,
+        // bar fields, literals and trees, operands neither of which is known
+        // to be a float (two ints, na, an int beside a float), a variable
+        // holding an int, a division by zero, infinities, signed zeros, the
+        // int extremes, a variable whose history is read, ifs, break and
+        // continue, nested loops, a function's frame, arrays read and set at
+        // indexes inside and outside.
+        "r = 0.0\nfor k = 0 to 3\n    t = f * k + close\n    u = t / (k - 1) - high\n    w = k * i - z\n"
+        "    r := r + u + w\n",
+        "var v = 1\nfor k = 0 to 3\n    v := v * k + i\nr = v[1]\n",
+        "var v = 0.5\nfor k = 1 to 3\n    v := v * k + i\n    q = v / k\nr = v[1]\n",
+        "r = 0.0\nfor k = 0 to 2\n    y = close * k - f\n    r := y[1] + y\n",
+        "r = 0.0\nfor k = 0 to 3\n    t = z / (k - 2)\n    u = t * 1e308 * 10 - close\n    w = (z - z) * -1.0 + 0.0 * "
+        "k\n"
+        "    x = w * -1.0\n    r := r + (t > 0 ? 1.0 : 0.0)\n",
+        "r = 0.0\nfor k = 0 to 5\n    t = close * k\n    if t > close * 3\n        break\n    u = t - f\n    if k == "
+        "1\n"
+        "        continue\n    r := r + u\n",
+        "r = 0\nfor k = 0 to 3\n    lo = low + k * 0.5\n    hi = lo + 1.0\n    if high[k] >= lo and low[k] <= hi\n"
+        "        r += 1\n",
+        "var a = array.new_float(4, 0.0)\nfor k = 0 to 4\n    lo = close - k * 0.25\n    a.set(k, a.get(k) + lo)\n"
+        "r = a.get(3)\n",
+        "var a = array.new_float(3, 1.0)\nfor k = -1 to 1\n    lo = f / 2 + k\n    a.set(k, a.get(k) * lo)\n",
+        "r = 0.0\nfor k = 0 to 2\n    p = k * close\n    for j = 0 to 1\n        q = p + j * f\n        r := r + q\n",
+        "g(v) =>\n    s2 = 0.0\n    for k = 0 to 2\n        w = v * k + close\n        s2 := s2 + w\n    s2\nr = g(f) "
+        "+ g(i)\n",
+        "r = 0\nfor k = 0 to 2\n    t = k * 9223372036854775807\n    u = t * 0.5 + k\n    w = -9223372036854775807 - "
+        "k\n",
+        "r = 0.0\nfor k = 0 to 2\n    t = 1.5 - k\n    u = k - 0.5\n    w = high / low - t / u * open\n    r := r + "
+        "w\n",
     };
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
@@ -703,6 +734,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     int lazy = 0;                             // the and and or nodes lowering made stop at their left side
     int running_sums = 0;                     // and the running sums it made whole
     int item_sets = 0;                        // the array.set nodes that make an item's operator
+    int straight = 0;                         // the loops whose bodies run as straight programs
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -716,6 +748,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         item_sets += count_item_operator_sets(shaped->body);
         for (const StmtEntry& entry : shaped->body) {
             forms |= entry.stmt.form;
+            straight += entry.stmt.straight.empty() ? 0 : 1;
             for (const StmtEntry& inner : entry.stmt.body) loop_forms |= inner.stmt.form;
         }
         auto a = pine_runtime_new(shaped, {});
@@ -756,10 +789,184 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each script with a running sum, mean or crossing (one of the and rows
     // above among them), as the end and followed by a plot.
     EXPECT_EQ(running_sums, 2 * 14);
-    // Each script whose array.set stores an operator on a number item (two
+    // Each script whose array.set stores an operator on a number item (four
     // rows above among them; a text's + is left to the general call), as the
     // end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 12);
+    EXPECT_EQ(item_sets, 2 * 14);
+    EXPECT_GT(straight, 0);
+}
+
+// Drops the straight programs of a block's loops, which then run their
+// bodies through the block's loop.
+void drop_straight(Block& b) {
+    for (StmtEntry& entry : b) {
+        entry.stmt.straight.clear();
+        drop_straight(entry.stmt.body);
+        if (entry.stmt.value)
+            for (Branch& br : entry.stmt.value->branches) drop_straight(br.body);
+    }
+}
+
+// Loop bodies run as straight programs leave every variable, plot and error
+// as the block's loop leaves them, down to the line an error names: the pass
+// limit reached after float statements (which name no line of their own),
+// after an if, after an array.set, in nested loops; an error in the body;
+// a text growing in a loop beside float statements.
+TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
+    const char* const prelude =
+        "//@version=5\nindicator(\"x\")\n"
+        "f = bar_index % 3 == 0 ? na : close\n"
+        "i = bar_index % 4 == 1 ? na : bar_index\n"
+        "z = bar_index % 2 == 0 ? 0.0 : close - 2\n";
+    const char* const bodies[] = {
+        "r = 0.0\nfor k = 0 to 5000000\n    t = close * k\n    r := r + t\n",
+        "r = 0\nfor k = 0 to 5000000\n    lo = low + k * 0.5\n    if high >= lo and low <= lo\n        r += 1\n",
+        "var a = array.new_float(2, 0.0)\nfor k = 0 to 5000000\n    lo = close - k\n    hi = lo * 2\n"
+        "    a.set(k % 2, a.get(k % 2) + hi)\n",
+        "r = 0.0\nfor k = 0 to 3000\n    t = close * k\n    w = t - 1.5\n    for j = 0 to 3000\n        u = w + j\n"
+        "        r := r + u\n",
+        "var a = array.new_float(3, 0.0)\nfor k = 0 to 5\n    lo = close - k * 0.25\n    a.set(k, a.get(k) + lo)\n",
+        "var a = array.new_float(3, 1.0)\nfor k = 0 to 2\n    lo = f / 2 + k\n    a.set(k - bar_index, a.get(k) * "
+        "lo)\n",
+        // Ifs of two comparisons of a bar's past prices with variables just
+        // stored: each operator, the price on either side, and, or, offsets
+        // in a variable (past the bars held, negative) and literal ones,
+        // variables na on some bars, a condition stored, a variable whose
+        // history is read.
+        "r = 0\nfor k = 0 to 6\n    lo = f - k * 0.5\n    hi = lo + 1.0\n    if high[k] >= lo and low[k] <= hi\n"
+        "        r += 1\n",
+        "r = 0\nfor k = -1 to 2\n    lo = close - k\n    hi = lo * 2\n    if lo < high[k] or hi > low[k]\n        r += "
+        "k\n",
+        "r = 0\nfor k = 0 to 3\n    lo = z + k\n    hi = lo - 0.5\n    if high[1] == lo or low[1] != hi\n        r += "
+        "1\n",
+        "r = 0\nfor k = 0 to 3\n    lo = close + k\n    hi = lo / 2\n    if open[2] > lo and close[2] < hi\n        r "
+        "+= 1\n",
+        "r = 0\nfor k = 0 to 3\n    lo = i * 1.5 + k\n    c = lo > close\n    hi = lo + 1\n    if high[k] <= hi and "
+        "low[k] >= lo\n"
+        "        r += 1\n",
+        "r = 0.0\nfor k = 0 to 3\n    lo = close - k\n    hi = lo + 2.0\n    if high[k] > lo and low[k] < hi\n        "
+        "r := r + "
+        "lo[1]\n",
+        // Counters that go down and by steps, a body whose first statement
+        // is a tree of a call, and a division of a variable just stored.
+        "r = 0.0\nfor k = 3 to -2\n    lo = close * k\n    hi = lo - f\n    if high[k + 2] > lo and low[1] < hi\n"
+        "        r := r + hi / lo\n",
+        "r = 0.0\nfor k = 0 to 9 by 3\n    lo = math.max(close, k) * 2\n    hi = lo / k\n    w = hi * lo - r\n"
+        "    r := w\n",
+        "t = \"\"\nfor k = 0 to 4\n    h = k * 2.5 + f\n    t := t + \"x\"\n    w = h - z\n",
+        "r = 0.0\nfor k = 0 to 9\n    t = z / (k - 3) + i\n    if t > 2 and t < 100\n        continue\n    r := r + t "
+        "* k\n"
+        "    if r > 50 or r < -50\n        break\n",
+        // array.set of an operator on an item: each operator, the item of
+        // another array, indexes literal, in a variable and one off it
+        // (inside, outside, negative, na), items na, ints and texts, the
+        // other operand a variable (an int, na, a float), a literal, a bar
+        // field, a bar's past price (there and not) and a tree, a division
+        // by zero, the item set outside its array, the clock's count of
+        // items coming due in the loop.
+        "var a = array.new_float(4, 1.5)\nvar b = array.new_float(3, 2.0)\nfor k = 0 to 4\n    lo = close - k\n"
+        "    a.set(k, b.get(k) + lo)\n    b.set(2, a.get(k - 1) * high[k])\n    if low[k] < lo and high[k] > lo\n"
+        "        a.set(0, a.get(0) - volume[k])\nr = a.get(0) + a.get(1) * 3 + a.get(2) * 7 + b.get(2)\n",
+        "var a = array.new_float(3)\nfor k = 0 to 2\n    lo = close * k\n    a.set(k, a.get(k) + lo)\n"
+        "    array.set(a, k, array.get(a, k) / z)\nr = a.get(0) + a.get(2)\n",
+        "var a = array.new_float(3, 0.0)\nvar n = array.new_int(3, 1)\nfor k = 0 to 2\n    lo = close / (k + 1)\n"
+        "    a.set(k, a.get(k + 1) + i)\n    n.set(k, n.get(k) * 2)\n    a.set(2 - k, a.get(2 - k) * f)\n"
+        "    a.set(1, a.get(k) / 0)\nr = a.get(0) + a.get(1) + a.get(2) + n.get(1)\n",
+        "var a = array.new_float(4, 0.25)\nfor k = -1 to 3\n    lo = close + k\n    a.set(k, a.get(k) + 2)\n"
+        "r = a.get(0)\n",
+        "var a = array.new_float(4, 0.25)\nfor k = 0 to 4\n    lo = close + k\n    a.set(k, a.get(1) - close)\n"
+        "r = a.get(3)\n",
+        "var a = array.new_float(4, 0.25)\nj = bar_index % 2 == 0 ? na : 1\nfor k = 0 to 3\n    lo = close + k\n"
+        "    a.set(j, a.get(k) + lo * high[1])\n    a.set(k, a.get(j) + 1.5)\nr = a.get(1) + a.get(2)\n",
+        "var s = array.new_string(2, \"x\")\nvar a = array.new_float(2, 1.0)\nfor k = 0 to 1\n    lo = close + k\n"
+        "    a.set(k, a.get(k) + lo)\n    s.set(k, s.get(k) + \"y\")\nr = s.get(1)\n",
+        "var a = array.new_float(200000, 0.5)\nr = 0.0\nfor k = 0 to 30\n    lo = close + k\n"
+        "    a.set(k, a.get(k) + lo)\n    r := r + a.get(k)\n",
+        "var a = array.new_float(2, 0.5)\nfor k = 0 to 5000000\n    lo = close + k\n    a.set(1, a.get(0) + lo)\n",
+        // Variables the passes read but never set, held in registers where
+        // they are floats that aren't NaN as the loop starts (na on some
+        // bars, an int, set in a branch, compared with a past price).
+        "w = close * 2\nfor k = 0 to 3\n    t = w * k + f\n    if t > 5 and t < 1000\n        w := w + 1\n"
+        "    u = t - w\nr = w\n",
+        "r = 0.0\nfor k = 0 to 3\n    t = f * k + z\n    u = t * f - i\n    r := r + u\n",
+        "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + f\n    r := r + t\n    w := t * 0.5\n",
+        "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + close / (k * 1.0 - 1)\n    r := r + t\n    w := t * "
+        "0.5\n",
+        "r = 0.0\nfor k = 0 to 6\n    t = k * f + z\n    k := k + 1.5 * z\n    u = k * f\n    r := r + t + u\n",
+        "r = 0\nfor k = 0 to 3\n    lo = close - k * f\n    hi = lo + z\n    if high[k] >= lo and low[k] <= z\n"
+        "        r += 1\n",
+        // Past prices read as steps: in trees, beside ints and na, at
+        // offsets past the bars held and negative ones.
+        "r = 0.0\nfor k = 0 to 8\n    t = high[k] * 2 - low[1]\n    u = k * low[k] + i * close[2]\n"
+        "    w = volume[k] / open[k] - t\n    r := r + w + u\n",
+        "r = 0.0\nfor k = 0 to 3\n    j = k - 1\n    t = high[j] + close\n    r := r + t\n",
+        "r = 0\nfor k = 0 to 4\n    lo = close - k\n    hi = lo + 1\n    if lo <= high[k] and hi >= low[k]\n"
+        "        r += 1\n    if lo == high[k] or hi != low[k]\n        r += 2\n",
+    };
+    int ranges = 0;     // the ifs made with the bar read once
+    int item_sets = 0;  // the array.set steps
+    int past = 0;       // the reads of a bar's past price
+    int pinned = 0;     // the loops with a program that reads variables in registers
+    for (const char* b : bodies) {
+        for (const std::string& body : {std::string(b), std::string(b) + "plot(close)\n"}) {
+            const std::string src = prelude + body;
+            auto straight = script_of(src);
+            auto looped = script_of(src);
+            ASSERT_TRUE(straight && looped) << body;
+            drop_straight(const_cast<CompiledScript&>(*looped).body);
+            bool any = false;
+            for (const StmtEntry& entry : straight->body) {
+                any = any || !entry.stmt.straight.empty();
+                ranges += detail::straight_range_ifs(entry.stmt);
+                item_sets += detail::straight_item_sets(entry.stmt);
+                past += detail::straight_past_reads(entry.stmt);
+                pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
+            }
+            EXPECT_TRUE(any) << body;
+            auto a = pine_runtime_new(straight, {});
+            auto g = pine_runtime_new(looped, {});
+            series::StepOutputs ra, rg;
+            ra.resize(straight->plots.size(), straight->fills.size());
+            rg.resize(looped->plots.size(), looped->fills.size());
+            for (int k = 0; k < 6; ++k) {
+                ra.reset();
+                rg.reset();
+                const series::BarCtx ctx{std::uint64_t(k),    6,     bar(k, k + 1), 1,
+                                         core::TimeUnit::Day, false, false,         false};
+                a->step(ctx, ra);
+                g->step(ctx, rg);
+                const std::string what = body + " bar " + std::to_string(k);
+                ASSERT_EQ(bool(a->error), bool(g->error)) << what;
+                if (a->error) {
+                    EXPECT_EQ(run_error_text(*a->error), run_error_text(*g->error)) << what;
+                    break;
+                }
+                expect_same_frames(a->main, g->main, what);
+                // The items the built-ins went through (the clock's count),
+                // the passes counted and the line last run.
+                EXPECT_EQ(a->ctx.heap.work, g->ctx.heap.work) << what;
+                EXPECT_EQ(a->loop_iterations, g->loop_iterations) << what;
+                EXPECT_EQ(a->line, g->line) << what;
+                ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
+                for (std::size_t p = 0; p < ra.values.size(); ++p)
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p]))
+                        << what;
+            }
+        }
+    }
+    // Each of the seven rows of such ifs, as the end and followed by a plot
+    // (the other ifs above compare the bar's own prices or variables, and
+    // the last row's second if follows a branch, which may change any
+    // variable).
+    EXPECT_EQ(ranges, 2 * 7);
+    // The sets of an item's operator of the loops, at indexes in a variable
+    // or literal and of items read at those or one off them: the rows'
+    // sixteen (an int array's among them, which its evaluator makes at run
+    // time; a text's + and one at 2 - k have none), as the end and followed
+    // by a plot.
+    EXPECT_EQ(item_sets, 2 * 16);
+    EXPECT_GT(past, 0);
+    EXPECT_GT(pinned, 0);
 }
 
 // Each bar hands over the colours it set, flags for a palette colour and the

@@ -1,0 +1,1007 @@
+// Loop bodies as straight programs: a body's float statements become steps
+// over a few registers of doubles, made by one loop with no call per node,
+// and its other statements steps that run them as the block's loop does.
+// Each step makes exactly what the evaluator of its node would: a node with
+// no step of its own is a step that calls its float evaluator, and a
+// statement whose tree gives NaN goes on the way the block's loop takes it.
+#include <algorithm>
+
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+// What a step does.
+enum StepCode : std::uint8_t {
+    kEnd,    // the pass is over
+    kCall,   // r[dst] = the float evaluator of node x
+    kStore,  // the statement's variable (slot sa) given r[a], as the block's loop stores a float tree
+    // An if of one branch whose condition has a test, its branch the steps
+    // that follow, up to step sb. With `a`, the condition is an and (`b`) or
+    // an or of two flat comparisons.
+    kIf,
+    // Not used (the ifs of price comparisons are kRange on).
+    kUnused4,
+    kReset,      // a block's value made na, as a block's loop starts
+    kEval,       // an expression standing as the statement that ends a block, through its evaluator
+    kStatement,  // any other statement, as the block's loop runs it
+    // kStore of a float, not a condition, to a variable that keeps no
+    // history and gets a home (register dst).
+    kStoreHome,
+    // r[dst] = a bar's past price (code ka) at an offset in slot sa, or n
+    // where sa is kNoSlot, as num_past_price reads it: NaN where there is
+    // none.
+    kPast,
+    // array.set(id, k, id2.get(k2) op x) as its evaluator makes it (the
+    // statement's expression x): array slot sa at index slot sc (n where sc
+    // is kNoSlot) given the item of array slot sb at index slot sd plus m (m
+    // where sd is kNoSlot) op (ka) operand b of kind kb. What it can't make
+    // goes to the evaluator, which makes it all again.
+    kItemSet,
+    // kStoreHome of a tree that tests its operands' kinds (kStmtNumChecked).
+    kStoreHomeChecked,
+    // r[dst] = operand a op operand b, each read as its kind says, as
+    // num_binary makes it (a division by zero is NaN): one code for each
+    // operator (+ to /) and pair of kinds.
+    kArith = 16,
+    // The same of two operands read in place neither of which is known to be
+    // a float, as num_binary_checked makes it: NaN unless one is a float.
+    // One code for each operator (+ to *) and pair of kinds.
+    kChecked = kArith + 64,
+    // The same if as kIf whose condition is an and (`a`) or an or (lazy:
+    // `b`) of two comparisons of a bar's past prices (codes ka and kb) at one
+    // offset (slot sa, or n where sa is kNoSlot) with variables the program
+    // has just stored (registers dst and kTemps + form), the price on the
+    // left (price_test): one code for each pair of comparisons (== to >=).
+    kRange = kChecked + 48,
+};
+
+// How an arithmetic operand is read: a register, a variable, a kept bar
+// field, or a literal number (`k`).
+enum OperandKind : std::uint8_t { kReg, kSlot, kBar, kLit };
+// And a checked one: a variable, a kept bar field, an int or a float literal.
+enum CheckedKind : std::uint8_t { kCheckedSlot, kCheckedBar, kCheckedInt, kCheckedFloat };
+
+constexpr std::uint8_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
+    return std::uint8_t(kArith + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
+    return std::uint8_t(kChecked + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+constexpr std::uint8_t range_code(Operator c0, Operator c1) {
+    return std::uint8_t(kRange + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
+                        (std::uint8_t(c1) - std::uint8_t(Operator::Eq)));
+}
+
+// Registers 0 to 7 hold a tree's values as it is made; 8 to 15 the values of
+// variables the pass's float statements stored, while nothing else may have
+// changed them (see Maker).
+constexpr int kTemps = 8;
+constexpr int kHomesEnd = 16;
+// And 16 to 19 the values of variables the loop's passes read but never
+// change, floats that aren't NaN as the loop starts (see straight_body).
+constexpr int kPinned = 4;
+// And 20 the loop's counter made a float, in that program, as each pass starts.
+constexpr int kCounterReg = kHomesEnd + kPinned;
+constexpr int kRegisters = kCounterReg + 1;
+constexpr std::uint8_t kNoHome = 0xFF;
+constexpr std::uint16_t kNoSlot = 0xFFFF;
+
+// A value as a float tree reads it beside a float: a float as it is, an int
+// made a float, NaN for the rest.
+[[gnu::always_inline]] inline double number_of(const Value& v) {
+    if (v.tag == ValueTag::Float) return v.f;
+    if (v.tag == ValueTag::Int) return double(v.i);
+    return kNaN;
+}
+
+template <std::uint8_t K>
+[[gnu::always_inline]] inline double arith_operand(const PineRuntime& rt, const Value* slots, const double* r,
+                                                   std::uint8_t reg, std::uint16_t where, double k) {
+    if constexpr (K == kReg) return r[reg];
+    else if constexpr (K == kSlot) return number_of(slots[where]);
+    else if constexpr (K == kBar) return number_of(kept_field(rt, std::uint8_t(where)));
+    else return k;
+}
+
+template <Operator C>
+[[gnu::always_inline]] inline double arith(double a, double b) {
+    if constexpr (C == Operator::Add) return a + b;
+    else if constexpr (C == Operator::Sub) return a - b;
+    else if constexpr (C == Operator::Mul) return a * b;
+    else return b == 0.0 ? kNaN : a / b;
+}
+
+template <Operator C, std::uint8_t KA, std::uint8_t KB>
+[[gnu::always_inline]] inline void arith_step(const PineRuntime& rt, const Value* slots, double* r,
+                                              const StraightOp& op) {
+    const double a = arith_operand<KA>(rt, slots, r, op.a, op.sa, op.k);
+    const double b = arith_operand<KB>(rt, slots, r, op.b, op.sb, op.k);
+    r[op.dst] = arith<C>(a, b);
+}
+
+// A checked operand's kind and its number.
+template <std::uint8_t K>
+[[gnu::always_inline]] inline ValueTag checked_operand(const PineRuntime& rt, const Value* slots, std::uint16_t where,
+                                                       double k, double& x) {
+    if constexpr (K == kCheckedSlot || K == kCheckedBar) {
+        const Value& v = K == kCheckedSlot ? slots[where] : kept_field(rt, std::uint8_t(where));
+        x = number_of(v);
+        return v.tag;
+    } else {
+        x = k;
+        return K == kCheckedInt ? ValueTag::Int : ValueTag::Float;
+    }
+}
+
+template <Operator C, std::uint8_t KA, std::uint8_t KB>
+[[gnu::always_inline]] inline void checked_step(const PineRuntime& rt, const Value* slots, double* r,
+                                                const StraightOp& op) {
+    double a, b;
+    const ValueTag ta = checked_operand<KA>(rt, slots, op.sa, op.k, a);
+    const ValueTag tb = checked_operand<KB>(rt, slots, op.sb, op.k, b);
+    r[op.dst] = ta != ValueTag::Float && tb != ValueTag::Float ? kNaN : arith<C>(a, b);
+}
+
+// ---- making the program
+
+// Makes the steps. Along the float statements of the body's top level, a
+// variable one of them stored is held in a register of its own (its home),
+// and the trees and ifs that follow read it there: a statement that can't
+// store its float ends the straight pass (the rest of the pass runs as the
+// block's loop runs it), so a home always holds what its variable does,
+// a float that isn't NaN. Any other statement may change any variable: the
+// homes are let go there.
+class Maker {
+public:
+    explicit Maker(std::vector<StraightOp>& ops, const std::uint16_t* pinned = nullptr, std::uint16_t counter = kNoSlot)
+        : ops_(ops), counter_(counter) {
+        for (int k = 0; k < kPinned; ++k) pinned_[k] = pinned ? pinned[k] : kNoSlot;
+    }
+    // Steps that leave node x's float value in register d; the steps made
+    // other than calls are counted in `made`.
+    void tree(const Expr& x, std::uint8_t d);
+    // The home of the variable in `slot`, if it has one.
+    std::uint8_t home_of(std::uint16_t slot) const {
+        for (int k = 0; k < kPinned; ++k)
+            if (pinned_[k] == slot) return std::uint8_t(kHomesEnd + k);
+        for (std::size_t k = 0; k < homes_.size(); ++k)
+            if (homes_[k] == slot) return std::uint8_t(kTemps + k);
+        return kNoHome;
+    }
+    // A home for the variable in `slot`, just stored; none when all are taken.
+    std::uint8_t take_home(std::uint16_t slot) {
+        if (const std::uint8_t h = home_of(slot); h != kNoHome) return h;
+        if (kTemps + homes_.size() >= std::size_t(kHomesEnd)) return kNoHome;
+        homes_.push_back(slot);
+        return std::uint8_t(kTemps + homes_.size() - 1);
+    }
+    void drop_home(std::uint16_t slot) {
+        for (std::uint16_t& h : homes_)
+            if (h == slot) h = kNoSlot;
+    }
+    void drop_homes() { homes_.clear(); }
+    // A step that leaves bar price read p (past_read) in register d.
+    void past(const Expr& p, std::uint8_t d) {
+        StraightOp op;
+        op.code = kPast;
+        op.dst = d;
+        op.ka = p.code;
+        op.sa = p.operand_at[0] ? p.operand_at[1] : kNoSlot;
+        op.n = p.offset;
+        ops_.push_back(op);
+        ++made;
+    }
+    int made = 0;
+
+private:
+    void call(const Expr& x, std::uint8_t d) {
+        StraightOp op;
+        op.code = kCall;
+        op.dst = d;
+        op.x = &x;
+        ops_.push_back(op);
+    }
+    // Operand k of binary node x read as `m`; false for a form with no step.
+    bool side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
+              std::uint16_t& where, double& lit, bool& has_lit);
+    std::vector<StraightOp>& ops_;
+    std::vector<std::uint16_t> homes_;  // the slot of each home's variable
+    std::uint16_t pinned_[kPinned];     // the pinned variables' slots, or kNoSlot
+    std::uint16_t counter_;             // the counter's slot where it is read in kCounterReg, or kNoSlot
+};
+
+// A bar's past price read in place, at a literal offset or one in a variable.
+bool past_read(const Expr& p) {
+    return p.kind == ExprKind::BarFieldHistory && series::is_bar_price(p.code) && p.args.size() == 1 && p.args[0] &&
+           (!p.operand_at[0] || p.args[0]->kind == ExprKind::FrameVar);
+}
+
+constexpr Mode kLeafModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back};
+constexpr Mode kModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any};
+
+bool Maker::side(const Expr& x, int k, Mode m, bool checked, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
+                 std::uint16_t& where, double& lit, bool& has_lit) {
+    switch (m) {
+        case Mode::Slot:
+            kind = checked ? std::uint8_t(kCheckedSlot) : std::uint8_t(kSlot);
+            where = x.operand_at[k];
+            // The counter, an int, read as a float beside a float.
+            if (!checked && where == counter_) {
+                kind = kReg;
+                reg = kCounterReg;
+            }
+            return true;
+        case Mode::Bar:
+            kind = checked ? std::uint8_t(kCheckedBar) : std::uint8_t(kBar);
+            where = x.operand_at[k];
+            return true;
+        case Mode::Lit: {
+            const Value& v = k == 1 ? x.value : x.kid[0]->value;
+            if (has_lit || (v.tag != ValueTag::Int && v.tag != ValueTag::Float)) return false;
+            has_lit = true;
+            kind = !checked ? std::uint8_t(kLit) : std::uint8_t(v.tag == ValueTag::Int ? kCheckedInt : kCheckedFloat);
+            lit = number_of(v);
+            return true;
+        }
+        case Mode::Any:
+            if (!x.kid[k] || !x.kid[k]->num) return false;
+            kind = kReg;
+            reg = d;
+            return true;
+        case Mode::Back:
+            // A bar's past price (the form reads no other past values): a
+            // step of its own reads it into a register.
+            if (!x.kid[k] || !past_read(*x.kid[k])) return false;
+            kind = kReg;
+            reg = d;
+            return true;
+        default: return false;
+    }
+}
+
+void Maker::tree(const Expr& x, std::uint8_t d) {
+    // A bar's past price read in place, as its evaluator reads it.
+    if ((x.num == num_past_price || x.num == num_past_price_lit) && past_read(x)) {
+        past(x, d);
+        return;
+    }
+    if (x.kind != ExprKind::BinaryOp || !x.num || !x.kid[0] || !x.kid[1] || x.op > Operator::Div || d + 2 > kTemps) {
+        call(x, d);
+        return;
+    }
+    // Which form the node's evaluator is, and so how it reads its operands.
+    bool checked = false;
+    Mode l = Mode::Any, r = Mode::Any;
+    bool found = x.num == running_sum_form(x);  // the whole of a running sum: + or - of its two parts
+    for (Mode a : kModes)
+        for (Mode b : kModes)
+            if (!found && x.num == binary_num_form(x.op, a, b)) {
+                l = a, r = b;
+                found = true;
+            }
+    if (!found && x.op != Operator::Div)
+        for (Mode a : kLeafModes)
+            for (Mode b : kLeafModes)
+                if (!found && x.num == binary_num_checked_form(x.op, a, b)) {
+                    l = a, r = b;
+                    found = checked = true;
+                }
+    StraightOp op;
+    double lit = 0;
+    bool has_lit = false;
+    // A variable with a home is a float that isn't NaN: an operator it
+    // stands in needn't test kinds, and reads it there.
+    const auto homed = [&](int k, Mode m) {
+        return m == Mode::Slot && home_of(std::uint16_t(x.operand_at[k])) != kNoHome;
+    };
+    // So is a bar's past price where there is one: where there is none,
+    // the form gives NaN either way.
+    if (found && checked && (homed(0, l) || homed(1, r) || l == Mode::Back || r == Mode::Back)) checked = false;
+    // The left side's register is d, the right's d + 1 when both are read
+    // into registers.
+    const bool left_reg = l == Mode::Any || l == Mode::Back;
+    const std::uint8_t right_reg = left_reg ? std::uint8_t(d + 1) : d;
+    if (!found || !side(x, 0, l, checked, d, op.ka, op.a, op.sa, lit, has_lit) ||
+        !side(x, 1, r, checked, right_reg, op.kb, op.b, op.sb, lit, has_lit)) {
+        call(x, d);
+        return;
+    }
+    if (homed(0, l)) {
+        op.ka = kReg;
+        op.a = home_of(std::uint16_t(x.operand_at[0]));
+    }
+    if (homed(1, r)) {
+        op.kb = kReg;
+        op.b = home_of(std::uint16_t(x.operand_at[1]));
+    }
+    if (l == Mode::Any) tree(*x.kid[0], d);
+    if (l == Mode::Back) past(*x.kid[0], d);
+    if (r == Mode::Any) tree(*x.kid[1], right_reg);
+    if (r == Mode::Back) past(*x.kid[1], right_reg);
+    op.code = checked ? checked_code(x.op, op.ka, op.kb) : arith_code(x.op, op.ka, op.kb);
+    op.dst = d;
+    op.k = lit;
+    ops_.push_back(op);
+    ++made;
+}
+
+}  // namespace
+
+namespace {
+
+// A comparison of a bar's past price with a variable that has a home, for
+// kRange: the price's node, the home, and the comparison with the price on
+// its left; false for any other comparison.
+bool price_test(const Expr& c, const Maker& maker, const Expr*& price, std::uint8_t& home, Operator& how) {
+    if (c.kind != ExprKind::BinaryOp || !is_comparison(c.op) || !c.flat_test || !c.kid[0] || !c.kid[1]) return false;
+    for (int k = 0; k < 2; ++k) {
+        const Expr& p = *c.kid[k];
+        const Expr& v = *c.kid[1 - k];
+        // A flat read of a past price is one in place (lowering's flat_read).
+        if (p.kind != ExprKind::BarFieldHistory || !series::is_bar_price(p.code) || v.kind != ExprKind::FrameVar)
+            continue;
+        if ((home = maker.home_of(v.slot)) == kNoHome) continue;
+        price = &p;
+        // x < price is price > x, and so on; neither is NaN where it is made.
+        how = c.op;
+        if (k == 1) {
+            switch (c.op) {
+                case Operator::Lt: how = Operator::Gt; break;
+                case Operator::Le: how = Operator::Ge; break;
+                case Operator::Gt: how = Operator::Lt; break;
+                case Operator::Ge: how = Operator::Le; break;
+                default: break;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// The index of array.get node g as item_reg reads it: its slot (or kNoSlot
+// for a literal) and what is added to it (or the literal); false for a form
+// that reads no int.
+bool item_index(const Expr& g, std::uint16_t& slot, std::int64_t& add) {
+    const Expr* id = g.receiver ? g.receiver.get() : g.kid[0];
+    const Expr* index = g.receiver ? g.kid[0] : g.kid[1];
+    if (!id || id->kind != ExprKind::FrameVar || !index) return false;
+    slot = kNoSlot;
+    add = 0;
+    switch (index->kind) {
+        case ExprKind::Literal:
+            if (index->value.tag != ValueTag::Int) return false;
+            add = index->value.i;
+            return true;
+        case ExprKind::FrameVar: slot = index->slot; return true;
+        case ExprKind::BinaryOp: {
+            const Expr* base = index->kid[0];
+            const Expr* d = index->kid[1];
+            if (!base || !d || base->kind != ExprKind::FrameVar || d->kind != ExprKind::Literal ||
+                d->value.tag != ValueTag::Int)
+                return false;
+            slot = base->slot;
+            // Wrapping as the operator does.
+            add = index->op == Operator::Add ? d->value.i : std::int64_t(0 - std::uint64_t(d->value.i));
+            return true;
+        }
+        default: return false;
+    }
+}
+
+// array.set(id, k, id2.get(k2) op x) whose evaluator makes the operator on
+// the item itself (ev_array_set of ItemOperator): its kItemSet step, after
+// the steps that read x into register 0; false for any other statement.
+bool item_set_step(const Expr& e, Maker& maker, StraightOp& op) {
+    int method = -1;
+    Operator code = Operator::Add;
+    for (bool m : {false, true})
+        for (Operator c : {Operator::Add, Operator::Sub, Operator::Mul, Operator::Div})
+            for (Mode r : {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any})
+                if (e.eval && e.eval == array_set_item_operator_form(m, c, r)) {
+                    method = m;
+                    code = c;
+                }
+    if (method < 0 || e.args.size() < std::size_t(method ? 2 : 3)) return false;
+    const Expr* id = method ? e.receiver.get() : e.args[0].get();
+    const Expr* index = e.args[method ? 0 : 1].get();
+    const Expr* value = e.args[method ? 1 : 2].get();
+    if (!id || !index || !value || id->kind != ExprKind::FrameVar || !value->reg || value->kind != ExprKind::BinaryOp ||
+        value->op != code || !value->kid[0] || !value->kid[1])
+        return false;
+    op.sc = kNoSlot;
+    if (index->kind == ExprKind::FrameVar) op.sc = index->slot;
+    else if (index->kind != ExprKind::Literal || index->value.tag != ValueTag::Int) return false;
+    else op.n = std::uint64_t(index->value.i);
+    const Expr& g = *value->kid[0];
+    if (!item_index(g, op.sd, op.m)) return false;
+    op.sb = (g.receiver ? g.receiver.get() : g.kid[0])->slot;
+    op.sa = id->slot;
+    // The other operand, as a number beside the item's float: a variable
+    // or kept bar field (an int made a float), a number literal, a bar's
+    // past price or a float tree (NaN where the tree can't make it).
+    const Expr& x = *value->kid[1];
+    if (x.kind == ExprKind::FrameVar) {
+        op.kb = kSlot;
+        op.form = x.slot;
+    } else if (x.kind == ExprKind::BarField && series::is_kept_bar_field(x.code)) {
+        op.kb = kBar;
+        op.form = x.code;
+    } else if (x.kind == ExprKind::Literal && (x.value.tag == ValueTag::Int || x.value.tag == ValueTag::Float)) {
+        op.kb = kLit;
+        op.k = number_of(x.value);
+    } else if (x.num) {
+        op.kb = kReg;
+        op.b = 0;
+        maker.tree(x, 0);
+    } else {
+        return false;
+    }
+    op.code = kItemSet;
+    op.ka = std::uint8_t(code);
+    op.x = &e;
+    return true;
+}
+
+// The steps of a block's statements; `made` counts those the program makes
+// better than the block's loop. `top`: the body's own statements, along
+// which variables get homes.
+void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, int& made, bool top) {
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        const StmtEntry& entry = body[at];
+        const Stmt& s = entry.stmt;
+        StraightOp op;
+        op.entry = &entry;
+        op.form = s.form;
+        if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && s.value->num &&
+            s.slot != kNoSlot) {
+            maker.tree(*s.value, 0);
+            op.code = kStore;
+            op.a = 0;
+            op.sa = s.slot;
+            op.dst = kNoHome;
+            if (top) {
+                // Where the pass goes on should the float not be stored.
+                op.b = 1;
+                op.sb = std::uint16_t(std::min<std::size_t>(at + 1, kNoSlot));
+                if (s.form & kStmtFlag) maker.drop_home(s.slot);
+                else op.dst = maker.take_home(s.slot);
+                if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp)))
+                    op.code = s.form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
+            }
+            ops.push_back(op);
+            continue;
+        }
+        if (s.form == kStmtIf && ops.size() < kNoSlot) {
+            const Branch& branch = s.value->branches[0];
+            const Expr& c = *branch.condition;
+            op.code = kIf;
+            op.x = &c;
+            const Expr *p0 = nullptr, *p1 = nullptr;
+            std::uint8_t h0 = kNoHome, h1 = kNoHome;
+            Operator how0 = Operator::Eq, how1 = Operator::Eq;
+            const bool logic = c.flat && (c.kind == ExprKind::And || c.kind == ExprKind::Or);
+            if (logic && top && price_test(*c.kid[0], maker, p0, h0, how0) &&
+                price_test(*c.kid[1], maker, p1, h1, how1) && p0->operand_at[0] == p1->operand_at[0] &&
+                (p0->operand_at[0] ? p0->operand_at[1] == p1->operand_at[1] : p0->offset == p1->offset)) {
+                op.code = range_code(how0, how1);
+                op.a = c.kind == ExprKind::And;
+                op.b = c.lazy;
+                op.ka = p0->code;
+                op.kb = p1->code;
+                op.dst = h0;
+                op.form = std::uint16_t(h1 - kTemps);
+                op.sa = p0->operand_at[0] ? p0->operand_at[1] : kNoSlot;
+                op.n = p0->offset;
+                made += 2;
+            } else if (logic) {
+                op.a = 1;
+                op.b = c.kind == ExprKind::And;
+                ++made;
+            }
+            // The branch may change any variable.
+            maker.drop_homes();
+            const std::size_t if_at = ops.size();
+            ops.push_back(op);
+            StraightOp reset;
+            reset.code = kReset;
+            ops.push_back(reset);
+            block_steps(branch.body, ops, maker, made, false);
+            ops[if_at].sb = std::uint16_t(std::min<std::size_t>(ops.size(), kNoSlot));
+            continue;
+        }
+        maker.drop_homes();
+        const bool eval = s.form == 0 && s.kind == StmtKind::Eval && s.exec == exec_eval && s.value && s.value->eval &&
+                          s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal;
+        if (eval && item_set_step(*s.value, maker, op)) {
+            made += 2;
+        } else if (eval) {
+            op.code = kEval;
+            op.x = s.value.get();
+        } else {
+            op.code = kStatement;
+        }
+        ops.push_back(op);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The program of a body, with the variables in `pinned` read in their
+// registers; empty when it isn't worth it.
+std::vector<StraightOp> program_of(const Block& body, const std::uint16_t* pinned, std::uint16_t counter) {
+    std::vector<StraightOp> ops;
+    Maker maker(ops, pinned, counter);
+    int made = 0;
+    block_steps(body, ops, maker, made, true);
+    StraightOp end;
+    end.code = kEnd;
+    ops.push_back(end);
+    // Worth it where the steps it makes itself outnumber the statements it
+    // hands to their own forms, which it runs at a little more cost than the
+    // block's loop; jumps are kept in 16 bits.
+    const auto handed = std::count_if(ops.begin(), ops.end(),
+                                      [](const StraightOp& op) { return op.code == kStatement || op.code == kEval; });
+    if (made + maker.made <= handed || ops.size() >= kNoSlot / 2 || body.size() >= kNoSlot) ops.clear();
+    return ops;
+}
+
+// Whether a step, and whatever its statement does where the step can't
+// make it, sets no variable but its statement's own (a store) and runs
+// nothing that could: float trees, flat conditions and array.set only read
+// variables.
+bool keeps_variables(const StraightOp& op) {
+    switch (op.code) {
+        case kEval:
+        case kStatement:
+        case kUnused4: return false;
+        case kIf: return op.a != 0;  // its condition flat: comparisons read in place
+        default: return true;
+    }
+}
+
+}  // namespace
+
+// The program follows a head step: its `n` the place of the program that
+// reads every variable in its slot, its sa, sb, sc and sd the slots of up
+// to four variables the passes read but never set. Where those all hold
+// floats that aren't NaN as the loop starts, the program that follows the
+// head runs, with them pinned in registers, and the counter read in one
+// where no store sets it; otherwise the other one.
+std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
+    std::vector<StraightOp> plain = program_of(body, nullptr, kNoSlot);
+    if (plain.empty()) return plain;
+    std::uint16_t pinned[kPinned] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+    std::uint16_t counter_read = kNoSlot;
+    if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
+        const auto stored = [&](std::uint16_t slot) {
+            return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
+                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked) && op.sa == slot;
+            });
+        };
+        const auto is_set = [&](std::uint16_t slot) { return slot == counter || stored(slot); };
+        // Nor does anything but the loop set the counter, unless a store does.
+        if (!stored(counter)) counter_read = counter;
+        int n = 0;
+        const auto pin = [&](std::uint16_t slot) {
+            for (int k = 0; k < n; ++k)
+                if (pinned[k] == slot) return;
+            if (n < kPinned && !is_set(slot)) pinned[n++] = slot;
+        };
+        for (const StraightOp& op : plain) {
+            if (op.code >= kArith && op.code < kChecked) {
+                const int kinds = (op.code - kArith) % 16;
+                if (kinds / 4 == kSlot) pin(op.sa);
+                if (kinds % 4 == kSlot) pin(op.sb);
+            } else if (op.code >= kChecked && op.code < kRange) {
+                const int kinds = (op.code - kChecked) % 16;
+                if (kinds / 4 == kCheckedSlot) pin(op.sa);
+                if (kinds % 4 == kCheckedSlot) pin(op.sb);
+            }
+        }
+    }
+    StraightOp head;
+    head.code = kEnd;
+    head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
+    std::vector<StraightOp> ops{head};
+    if (pinned[0] != kNoSlot) {
+        std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
+        ops.insert(ops.end(), fast.begin(), fast.end());
+    }
+    ops[0].n = ops.size();
+    ops.insert(ops.end(), plain.begin(), plain.end());
+    return ops;
+}
+
+namespace {
+
+// The condition of a kRange step, comparisons C0 and C1, on a bar that
+// has prices, as the flat tests make it; false where a price is NaN (the
+// variables in their homes aren't).
+template <Operator C0, Operator C1>
+[[gnu::always_inline]] inline bool range_made(const StraightOp& op, const PineBar& bar, const double* r, bool& yes) {
+    const double p0 = (&bar.open)[op.ka];
+    if (std::isnan(p0)) return false;
+    const bool l = compare<C0>(p0, r[op.dst]);
+    if (op.b && (op.a ? !l : l)) {
+        yes = l;
+        return true;
+    }
+    const double p1 = (&bar.open)[op.kb];
+    if (std::isnan(p1)) return false;
+    const bool rr = compare<C1>(p1, r[kTemps + op.form]);
+    yes = op.a ? l && rr : l || rr;
+    return true;
+}
+
+// The places back of a step's past read: its literal, or a slot holding an
+// int that isn't negative (in_place_offset); past every bar for the rest.
+[[gnu::always_inline]] inline std::uint64_t offset_of(const StraightOp& op, const Value* slots) {
+    if (op.sa == kNoSlot) return op.n;
+    const Value& o = slots[op.sa];
+    return o.tag == ValueTag::Int && o.i >= 0 ? std::uint64_t(o.i) : ~std::uint64_t(0);
+}
+
+// The bar n places back whose prices are read in place (past_price_at), or
+// none. The last one found is kept: nothing the steps make changes the bars,
+// and the steps that run anything else forget it (kNoBar).
+constexpr std::uint64_t kNoBar = ~std::uint64_t(0);
+struct BarSeen {
+    std::uint64_t n = kNoBar;
+    const PineBar* bar = nullptr;
+    [[gnu::always_inline]] const PineBar* at(const PineRuntime& rt, std::uint64_t back) {
+        if (back != n) [[unlikely]] {
+            n = back;
+            bar = nullptr;
+            if (back < rt.ctx.bar_len()) {
+                const PineBar& b = rt.ctx.bar_back(std::size_t(back));
+                if (b.time != 0 || !std::isnan(b.open)) bar = &b;
+            }
+        }
+        return bar;
+    }
+    void forget() {
+        n = kNoBar;
+        bar = nullptr;
+    }
+};
+
+// A statement's flow as the pass goes on with it: false where the pass ends.
+[[gnu::always_inline]] inline bool goes_on(Flow& f, Pass& p) {
+    if (f == Flow::Normal) [[likely]]
+        return true;
+    if (f == Flow::Continue) {
+        f = Flow::Normal;
+        p = Pass::Next;
+    } else if (f == Flow::Break) {
+        f = Flow::Normal;
+        p = Pass::Leave;
+    } else {
+        p = Pass::Stop;
+    }
+    return false;
+}
+
+}  // namespace
+
+// The loop: each pass as the block's loop would run it, its steps going
+// straight on to the next one's code (a table of the steps' labels), with no
+// loop between them; `v` is the pass's scratch value.
+Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
+                  std::int64_t end, std::int64_t step) {
+    // The program that reads the pinned variables in registers where they all
+    // hold floats that aren't NaN now; the passes leave them so.
+    const StraightOp& head = s.straight[0];
+    const StraightOp* program = s.straight.data() + head.n;
+    Value v;
+    // The counter's places are taken once, as for_ints takes them; a frame's
+    // slots stay where they are while it runs.
+    Value& counter_slot = frame.slots[s.slot];
+    std::uint32_t& stamp = frame.stamps[s.slot];
+    Value* slots = frame.slots.data();
+    double r[kRegisters];
+    if (head.n > 1) {
+        bool plain = true;
+        const std::uint16_t pinned[kPinned] = {head.sa, head.sb, head.sc, head.sd};
+        for (int k = 0; k < kPinned && pinned[k] != kNoSlot && plain; ++k) {
+            const Value& x = frame.slots[pinned[k]];
+            plain = x.tag == ValueTag::Float && !std::isnan(x.f);
+            if (plain) r[kHomesEnd + k] = x.f;
+        }
+        if (plain) program = s.straight.data() + 1;
+    }
+    BarSeen seen;
+    bool range_yes = false;
+// The formatter reads the label lists as one statement and never settles on their layout.
+// clang-format off
+#define ORV_ARITH_B(m, c, ka) m(c, ka, kReg) m(c, ka, kSlot) m(c, ka, kBar) m(c, ka, kLit)
+#define ORV_ARITH_A(m, c) ORV_ARITH_B(m, c, kReg) ORV_ARITH_B(m, c, kSlot) ORV_ARITH_B(m, c, kBar) ORV_ARITH_B(m, c, kLit)
+#define ORV_ARITH_ALL(m) ORV_ARITH_A(m, Add) ORV_ARITH_A(m, Sub) ORV_ARITH_A(m, Mul) ORV_ARITH_A(m, Div)
+#define ORV_CHECKED_B(m, c, ka) m(c, ka, kCheckedSlot) m(c, ka, kCheckedBar) m(c, ka, kCheckedInt) m(c, ka, kCheckedFloat)
+#define ORV_CHECKED_A(m, c) \
+    ORV_CHECKED_B(m, c, kCheckedSlot) ORV_CHECKED_B(m, c, kCheckedBar) ORV_CHECKED_B(m, c, kCheckedInt) \
+    ORV_CHECKED_B(m, c, kCheckedFloat)
+#define ORV_CHECKED_ALL(m) ORV_CHECKED_A(m, Add) ORV_CHECKED_A(m, Sub) ORV_CHECKED_A(m, Mul)
+#define ORV_RANGE_B(m, c0) m(c0, Eq) m(c0, Ne) m(c0, Lt) m(c0, Le) m(c0, Gt) m(c0, Ge)
+#define ORV_RANGE_ALL(m) \
+    ORV_RANGE_B(m, Eq) ORV_RANGE_B(m, Ne) ORV_RANGE_B(m, Lt) ORV_RANGE_B(m, Le) ORV_RANGE_B(m, Gt) ORV_RANGE_B(m, Ge)
+#define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
+#define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
+#define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
+    // In the order of the codes: the named steps, the codes up to kArith
+    // none uses, then the operators by operator and operand kinds.
+    static const void* const kSteps[] = {
+        &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
+        &&store_home, &&past, &&item_set, &&store_home_checked, &&none, &&none, &&none, &&none,
+        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL)};
+#undef ORV_ARITH_LABEL
+#undef ORV_CHECKED_LABEL
+#undef ORV_RANGE_LABEL
+    static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 &&
+                  kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 &&
+                  kStoreHomeChecked == 11 && kArith == 16);
+    static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge) + 1u &&
+                  kRange == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
+#define ORV_NEXT() \
+    do { \
+        ++op; \
+        goto* kSteps[op->code]; \
+    } while (false)
+// A pass that ends with `f` and `p`: the loop goes on, stops or ends.
+#define ORV_PASS_ENDS()                            \
+    do {                                           \
+        if (p == Pass::Stop) return f;             \
+        if (p == Pass::Leave) return Flow::Normal; \
+        goto next_pass;                            \
+    } while (false)
+    for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
+        if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
+        if (shares(counter_slot.tag)) [[unlikely]]
+            counter_slot = Value::integer(counter);
+        else put_reg(counter_slot, reg_int(counter));
+        r[kCounterReg] = double(counter);
+        stamp = rt.serial;
+        // A text kept from the previous pass is let go before this pass runs.
+        if (v.tag >= ValueTag::String) [[unlikely]]
+            v = Value::na();
+        Flow f = Flow::Normal;
+        Pass p = Pass::Next;
+        const StraightOp* op = program;
+        goto* kSteps[op->code];
+#define ORV_ARITH_STEP(c, ka, kb) \
+    arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+#define ORV_CHECKED_STEP(c, ka, kb) \
+    checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    // As kIf makes such an if: the two comparisons as their flat tests make
+    // them, with the bar read once and the variables' values (floats that
+    // aren't NaN) in their homes.
+#define ORV_RANGE_STEP(c0, c1) \
+    range_##c0##_##c1: { \
+        rt.line = op->entry->line; \
+        range_yes = false; \
+        const PineBar* bar = seen.at(rt, offset_of(*op, slots)); \
+        if (!bar || !range_made<Operator::c0, Operator::c1>(*op, *bar, r, range_yes)) [[unlikely]] \
+            goto range_failed; \
+        if (!range_yes) op = program + op->sb - 1; \
+        ORV_NEXT(); \
+    }
+    ORV_ARITH_ALL(ORV_ARITH_STEP)
+    ORV_CHECKED_ALL(ORV_CHECKED_STEP)
+    ORV_RANGE_ALL(ORV_RANGE_STEP)
+#undef ORV_ARITH_STEP
+#undef ORV_CHECKED_STEP
+#undef ORV_RANGE_STEP
+#undef ORV_RANGE_ALL
+#undef ORV_RANGE_B
+#undef ORV_ARITH_ALL
+#undef ORV_ARITH_A
+#undef ORV_ARITH_B
+#undef ORV_CHECKED_ALL
+#undef ORV_CHECKED_A
+#undef ORV_CHECKED_B
+        // clang-format on
+    end:
+        goto next_pass;
+    none:
+        __builtin_unreachable();
+    call:
+        r[op->dst] = op->x->num(rt, *op->x, frame, outer);
+        ORV_NEXT();
+    store : {
+        // As the block's loop stores a float tree: a variable holding a text, or
+        // an int where the tree tests its operands' kinds, and a NaN go on
+        // through the statement's register form.
+        Value& slot = slots[op->sa];
+        const std::uint16_t form = op->form;
+        const double x = r[op->a];
+        if (!shares(slot.tag) && !((form & kStmtNumChecked) && slot.tag == ValueTag::Int) && !std::isnan(x))
+            [[likely]] {
+            put_reg(slot, form & kStmtFlag ? reg_bool(x != 0.0) : reg_float(x));
+            if (form & kStmtStamp) frame.stamps[op->sa] = rt.serial;
+            if (op->dst != kNoHome) r[op->dst] = x;
+            ORV_NEXT();
+        }
+        goto store_failed;
+    }
+    store_home : {
+        Value& slot = slots[op->sa];
+        const double x = r[op->a];
+        if (!shares(slot.tag) && !std::isnan(x)) [[likely]] {
+            put_reg(slot, reg_float(x));
+            r[op->dst] = x;
+            ORV_NEXT();
+        }
+        goto store_failed;
+    }
+    store_home_checked : {
+        Value& slot = slots[op->sa];
+        const double x = r[op->a];
+        if (!shares(slot.tag) && slot.tag != ValueTag::Int && !std::isnan(x)) [[likely]] {
+            put_reg(slot, reg_float(x));
+            r[op->dst] = x;
+            ORV_NEXT();
+        }
+        goto store_failed;
+    }
+    store_failed:
+        f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & kStmtStamp)), frame, outer, v);
+        seen.forget();
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        // The homes no longer hold what their variables do: the rest of the pass
+        // as the block's loop runs it.
+        if (op->b) {
+            p = finish_pass(rt, s.body, op->sb, frame, outer, v, f);
+            seen.forget();
+            ORV_PASS_ENDS();
+        }
+        ORV_NEXT();
+    if_step : {
+        // As the block's loop runs such an if: the flat comparisons made here,
+        // what they can't make through the condition's test, and the branch
+        // when it holds.
+        const Expr& c = *op->x;
+        rt.line = op->entry->line;
+        bool yes = false, made = false;
+        if (op->a) made = op->b ? flat_logic<true>(rt, c, frame, yes) : flat_logic<false>(rt, c, frame, yes);
+        if (!made) {
+            f = c.test(rt, c, frame, outer, yes);
+            seen.forget();
+            if (!goes_on(f, p)) ORV_PASS_ENDS();
+        }
+        if (!yes) op = program + op->sb - 1;
+        ORV_NEXT();
+    }
+    range_failed : {
+        // What the kRange step couldn't make, through the condition's test.
+        const Expr& c = *op->x;
+        f = c.test(rt, c, frame, outer, range_yes);
+        seen.forget();
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        if (!range_yes) op = program + op->sb - 1;
+        ORV_NEXT();
+    }
+    past : {
+        const PineBar* bar = seen.at(rt, offset_of(*op, slots));
+        r[op->dst] = bar ? (&bar->open)[op->ka] : kNaN;
+        ORV_NEXT();
+    }
+    item_set : {
+        // As the evaluator makes it: both indexes ints, both items inside
+        // their arrays, the item read a float and the operand a number, none
+        // of them na, and the clock not due after the item's read. Nothing is
+        // changed before all of that is known, so the evaluator can take any
+        // other case from its start.
+        rt.line = op->entry->line;
+        double b;
+        switch (op->kb) {
+            case kReg: b = r[op->b]; break;
+            case kSlot: b = number_of(slots[op->form]); break;
+            case kBar: b = number_of(kept_field(rt, std::uint8_t(op->form))); break;
+            default: b = op->k; break;
+        }
+        std::uint64_t got = std::uint64_t(op->m);
+        std::uint64_t put = op->n;
+        bool ints = true;
+        if (op->sd != kNoSlot) {
+            const Value& k = slots[op->sd];
+            ints = k.tag == ValueTag::Int;
+            got += std::uint64_t(k.i);
+        }
+        if (op->sc != kNoSlot) {
+            const Value& k = slots[op->sc];
+            ints = ints && k.tag == ValueTag::Int;
+            put = std::uint64_t(k.i);
+        }
+        PineHeap& heap = rt.ctx.heap;
+        if (ints && !std::isnan(b)) [[likely]] {
+            PineArray* from = heap.get_as<PineArray>(slots[op->sb]);
+            PineArray* to = heap.get_as<PineArray>(slots[op->sa]);
+            // Negative indexes are large here, outside both.
+            if (from && to && got < from->items.size() && put < to->items.size()) [[likely]] {
+                const Value& item = from->items[std::size_t(got)];
+                if (item.tag == ValueTag::Float && !std::isnan(item.f) &&
+                    heap.work + from->items.size() < kWorkPerClockRead) [[likely]] {
+                    heap.work += from->items.size();
+                    double x;
+                    switch (Operator(op->ka)) {
+                        case Operator::Add: x = arith<Operator::Add>(item.f, b); break;
+                        case Operator::Sub: x = arith<Operator::Sub>(item.f, b); break;
+                        case Operator::Mul: x = arith<Operator::Mul>(item.f, b); break;
+                        default: x = arith<Operator::Div>(item.f, b); break;
+                    }
+                    heap.work += to->items.size();
+                    to->items[std::size_t(put)] = value_of(reg_float(x));
+                    if (v.tag >= ValueTag::String) [[unlikely]]
+                        v = Value::na();
+                    else put_reg(v, kRegNa);
+                    if (heap.work >= kWorkPerClockRead) [[unlikely]] {
+                        f = heap_guard_stop(rt);
+                        if (!goes_on(f, p)) ORV_PASS_ENDS();
+                    }
+                    ORV_NEXT();
+                }
+            }
+        }
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        seen.forget();
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        ORV_NEXT();
+    }
+    reset:
+        if (v.tag >= ValueTag::String) [[unlikely]]
+            v = Value::na();
+        else put_reg(v, kRegNa);
+        ORV_NEXT();
+    eval:
+        rt.line = op->entry->line;
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        seen.forget();
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        ORV_NEXT();
+    statement : {
+        const Stmt& st = op->entry->stmt;
+        if (st.form != 0) {
+            f = run_block_stmt(rt, *op->entry, st.form, frame, outer, v);
+        } else {
+            rt.line = op->entry->line;
+            f = st.exec ? st.exec(rt, st, frame, outer, v) : exec_stmt(rt, st, frame, outer, v);
+        }
+        seen.forget();
+        if (!goes_on(f, p)) ORV_PASS_ENDS();
+        ORV_NEXT();
+    }
+    next_pass:;
+    }
+#undef ORV_NEXT
+#undef ORV_PASS_ENDS
+    return Flow::Normal;
+}
+
+namespace {
+
+// The steps of a loop's program that reads every variable in its slot.
+template <class Which>
+int count_steps(const Stmt& loop, Which which) {
+    if (loop.straight.empty()) return 0;
+    return int(std::count_if(loop.straight.begin() + std::ptrdiff_t(loop.straight[0].n), loop.straight.end(), which));
+}
+
+}  // namespace
+
+int straight_range_ifs(const Stmt& loop) {
+    return count_steps(loop, [](const StraightOp& op) { return op.code >= kRange; });
+}
+
+int straight_item_sets(const Stmt& loop) {
+    return count_steps(loop, [](const StraightOp& op) { return op.code == kItemSet; });
+}
+
+int straight_past_reads(const Stmt& loop) {
+    return count_steps(loop, [](const StraightOp& op) { return op.code == kPast; });
+}
+
+}  // namespace orv::pine::detail
