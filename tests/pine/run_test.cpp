@@ -3,6 +3,7 @@
 #include <bit>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -503,6 +504,36 @@ void expect_same_frames(const PineFrame& a, const PineFrame& b, const std::strin
     }
 }
 
+// Steps two runtimes of one script's two forms over `bars` daily bars side
+// by side: after each bar both have failed, with the same text, or neither,
+// their frames and plotted values agree to the bit, and `also` checks what
+// else must agree (given the bar's name for its messages).
+void step_side_by_side(PineRuntime& a, PineRuntime& g, const CompiledScript& script, int bars, const std::string& body,
+                       const std::function<void(const std::string&)>& also = {}) {
+    series::StepOutputs ra, rg;
+    ra.resize(script.plots.size(), script.fills.size());
+    rg.resize(script.plots.size(), script.fills.size());
+    for (int k = 0; k < bars; ++k) {
+        ra.reset();
+        rg.reset();
+        const series::BarCtx ctx{
+            std::uint64_t(k), std::uint64_t(bars), bar(k, k + 1), 1, core::TimeUnit::Day, false, false, false};
+        a.step(ctx, ra);
+        g.step(ctx, rg);
+        const std::string what = body + " bar " + std::to_string(k);
+        ASSERT_EQ(bool(a.error), bool(g.error)) << what;
+        if (a.error) {
+            EXPECT_EQ(run_error_text(*a.error), run_error_text(*g.error)) << what;
+            return;
+        }
+        expect_same_frames(a.main, g.main, what);
+        if (also) also(what);
+        ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
+        for (std::size_t p = 0; p < ra.values.size(); ++p)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p])) << what;
+    }
+}
+
 // Declarations, assignments and plots of trees that only read hand their
 // values back in registers: na, bools, ints and floats (NaN among them),
 // colours and texts, every variable as the general walk leaves it, bar by
@@ -753,31 +784,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         }
         auto a = pine_runtime_new(shaped, {});
         auto g = pine_runtime_new(general, {});
-        series::StepOutputs ra, rg;
-        ra.resize(shaped->plots.size(), shaped->fills.size());
-        rg.resize(general->plots.size(), general->fills.size());
-        for (int k = 0; k < 8; ++k) {
-            ra.reset();
-            rg.reset();
-            const series::BarCtx ctx{std::uint64_t(k), 8, bar(k, k + 1), 1, core::TimeUnit::Day, false, false, false};
-            a->step(ctx, ra);
-            g->step(ctx, rg);
-            const std::string what = body + " bar " + std::to_string(k);
-            ASSERT_EQ(bool(a->error), bool(g->error)) << what;
-            if (a->error) {
-                EXPECT_EQ(run_error_text(*a->error), run_error_text(*g->error)) << what;
-                break;
-            }
-            expect_same_frames(a->main, g->main, what);
+        step_side_by_side(*a, *g, *shaped, 8, body, [&](const std::string&) {
             if (a->steady == PineRuntime::Steady::InUse) {
                 committed = committed || !a->steady_commits.empty();
                 stamped = stamped || !a->steady_stamped.empty();
             }
-            ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
-            for (std::size_t p = 0; p < ra.values.size(); ++p)
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p]))
-                    << what;
-        }
+        });
     }
     // The float forms, numbers and conditions, stored and plotted, were all tried.
     EXPECT_EQ(forms & (kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg),
@@ -925,33 +937,13 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             EXPECT_TRUE(any) << body;
             auto a = pine_runtime_new(straight, {});
             auto g = pine_runtime_new(looped, {});
-            series::StepOutputs ra, rg;
-            ra.resize(straight->plots.size(), straight->fills.size());
-            rg.resize(looped->plots.size(), looped->fills.size());
-            for (int k = 0; k < 6; ++k) {
-                ra.reset();
-                rg.reset();
-                const series::BarCtx ctx{std::uint64_t(k),    6,     bar(k, k + 1), 1,
-                                         core::TimeUnit::Day, false, false,         false};
-                a->step(ctx, ra);
-                g->step(ctx, rg);
-                const std::string what = body + " bar " + std::to_string(k);
-                ASSERT_EQ(bool(a->error), bool(g->error)) << what;
-                if (a->error) {
-                    EXPECT_EQ(run_error_text(*a->error), run_error_text(*g->error)) << what;
-                    break;
-                }
-                expect_same_frames(a->main, g->main, what);
+            step_side_by_side(*a, *g, *straight, 6, body, [&](const std::string& what) {
                 // The items the built-ins went through (the clock's count),
                 // the passes counted and the line last run.
                 EXPECT_EQ(a->ctx.heap.work, g->ctx.heap.work) << what;
                 EXPECT_EQ(a->loop_iterations, g->loop_iterations) << what;
                 EXPECT_EQ(a->line, g->line) << what;
-                ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
-                for (std::size_t p = 0; p < ra.values.size(); ++p)
-                    EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p]))
-                        << what;
-            }
+            });
         }
     }
     // Each of the seven rows of such ifs, as the end and followed by a plot
