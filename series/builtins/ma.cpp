@@ -3,51 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/text_case.hpp"
-#include "series/builtins/bands.hpp"
 #include "series/builtins/common.hpp"
-#include "series/builtins/drawn.hpp"
-#include "series/builtins/osc.hpp"
-#include "series/builtins/profile_rows.hpp"
-#include "series/builtins/trend.hpp"
-#include "series/builtins/volume.hpp"
-#include "series/builtins/wave2.hpp"
 #include "series/lanes.hpp"
 
 namespace orv::series {
 
 using namespace rows;
-
-// ---------------------------------------------------------------------------
-// Catalogue
-
-const std::vector<BuiltinEntry>& builtin_catalog() {
-    // A function-local static is built by exactly one thread; others wait.
-    static const std::vector<BuiltinEntry> catalog = [] {
-        std::vector<BuiltinEntry> list;
-        list.reserve(110);
-        add_ma_rows(list);
-        add_bands_rows(list);
-        add_trend_rows(list);
-        add_osc_rows(list);
-        add_volume_rows(list);
-        add_wave2_rows(list);
-        add_drawn_rows(list);
-        add_profile_rows(list);
-        std::stable_sort(list.begin(), list.end(), [](const BuiltinEntry& a, const BuiltinEntry& b) {
-            return base::cmp_ignore_case(a.name, b.name);
-        });
-        return list;
-    }();
-    return catalog;
-}
-
-const BuiltinEntry* find_builtin(std::string_view id) {
-    for (const auto& e : builtin_catalog()) {
-        if (e.id.size() == id.size() && e.id == id) return &e;
-    }
-    return nullptr;
-}
 
 BuiltinEntry builtin_entry(std::string id, std::string name, std::string short_name, std::int64_t default_length,
                            Rgba color, StudyFactory factory) {
