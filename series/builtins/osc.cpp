@@ -52,10 +52,7 @@ public:
     // A run's two averages are worked out first, for the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(3 * n);
@@ -145,11 +142,8 @@ public:
     // update in turn), their window extremes worked out ahead, the raw
     // values, then the two averages.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(5 * n);
@@ -245,11 +239,8 @@ public:
     }
     // A run's window extremes are worked out first, for the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(4 * n);

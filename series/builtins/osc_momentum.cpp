@@ -284,11 +284,8 @@ public:
     // change, then their averages (the sums worked out ahead), then the
     // lines, then the signal's averages of them.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
         averages_.resize(parts_.size() * count);

@@ -113,11 +113,8 @@ public:
     // A run's returns come first, each bar's in turn, then the variances
     // worked out ahead from them.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
         returns_.resize(count);

@@ -24,10 +24,7 @@ public:
     // A run's window extremes are worked out first, for the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(8 * n);
@@ -230,11 +227,8 @@ public:
     // A run goes state by state: the moves and true ranges (each bar's in
     // turn), then their three sums, each worked out ahead.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(3 * n);
@@ -295,11 +289,8 @@ public:
     // A run goes state by state: the true ranges (each bar's average of one
     // in turn), their sums and the window extremes, each worked out ahead.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(5 * n);
@@ -343,11 +334,8 @@ public:
     // A run's ratios come first, each bar's in turn, then their sums worked
     // out ahead.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
         ratios_.resize(count);
@@ -383,11 +371,8 @@ public:
     }
     // A run's averages are worked out first, for the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(2 * n);

@@ -64,11 +64,8 @@ public:
     }
     // A run's money flows are made once, then both sums worked out ahead.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
         mf_run_.resize(count);
@@ -115,11 +112,8 @@ public:
     // A run's raw values come first, each bar's in turn, then their
     // averages, the sums worked out ahead.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
         raw_run_.resize(count);
@@ -153,10 +147,7 @@ public:
     // A run's averages are worked out first, for the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
-        if (end <= i) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(2 * n);
