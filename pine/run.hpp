@@ -73,6 +73,14 @@ struct SteadyCommit {
     const Value* value = nullptr;
 };
 
+// A plot that ends the steady body, which the bar's hand-over writes
+// straight into the outputs from the value it plots, a variable's or a bar
+// field's, in place of its statement.
+struct DirectPlot {
+    const Value* value = nullptr;
+    std::size_t number = 0;
+};
+
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
 public:
     std::shared_ptr<const CompiledScript> program;
@@ -118,6 +126,9 @@ public:
     std::vector<SteadyCommit> steady_commits;
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
+    // The plots taken out of the steady body's end when they are all the
+    // script's plots (none otherwise): its bars hand them over themselves.
+    std::vector<DirectPlot> steady_plots;
     // Whether the steady body can make nothing the memory budget counts (no
     // broker either), and what the texts held and the budget was at the last
     // bar's memory check: a bar of such a body skips the check while they stay.

@@ -23,13 +23,18 @@ namespace orv::pine::detail {
     return true;
 }
 [[gnu::always_inline]] inline bool steady_fast(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
-    // Each kind its own branch: nothing is tested again after the call.
-    switch (step.kind) {
-        case SteadyKind::Float: return steady_float(rt, step, frame, false);
-        case SteadyKind::Flag: return steady_float(rt, step, frame, true);
-        case SteadyKind::PlotSlot: *step.plot = plot_number_reg(raw_reg(*step.place)); return true;
-        default: return false;
+    // Each kind its own branch: nothing is tested again after the call. The
+    // commonest first, by one test each, where a switch tests them in its
+    // own order.
+    const SteadyKind kind = step.kind;
+    if (kind == SteadyKind::Float) [[likely]]
+        return steady_float(rt, step, frame, false);
+    if (kind == SteadyKind::Flag) return steady_float(rt, step, frame, true);
+    if (kind == SteadyKind::PlotSlot) {
+        *step.plot = plot_number_reg(raw_reg(*step.place));
+        return true;
     }
+    return false;
 }
 
 // The steady body from `step`, which steady_fast did not finish, to `end`.

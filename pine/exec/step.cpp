@@ -9,8 +9,10 @@
 #include <new>
 
 #include "pine/exec/steady.hpp"
+#include "pine/ir.hpp"
 #include "pine/run.hpp"
 #include "pine/strategy_broker.hpp"
+#include "series/bar_fields.hpp"
 
 namespace orv::pine {
 
@@ -88,6 +90,62 @@ bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
         }
     });
 }
+
+// The value a plot statement plots when it is a variable's or a bar field's
+// (kept whole), as a value with no colour; none for any other statement.
+const Value* direct_plot_value(PineRuntime& rt, const StmtEntry& entry) {
+    const Stmt& s = entry.stmt;
+    if (s.kind != StmtKind::Plot || s.mode != 0 || s.color || !s.value) return nullptr;
+    const Expr& v = *s.value;
+    if (v.kind == ExprKind::FrameVar) return v.slot < rt.main.slots.size() ? &rt.main.slots[v.slot] : nullptr;
+    if (v.kind == ExprKind::BarField && series::is_kept_bar_field(v.code)) return &rt.bar_fields[v.code];
+    return nullptr;
+}
+
+// Takes the plots that end the steady body out of it, for the hand-over to
+// write, when they are all the script's plots, each its own row: nothing
+// else then writes a plot, and nothing after them changes what they plot.
+void take_direct_plots(PineRuntime& rt) {
+    rt.steady_plots.clear();
+    auto& body = rt.steady_body;
+    const std::size_t rows = rt.ctx.plot_values.size();
+    std::size_t from = body.size();
+    while (from > 0 && direct_plot_value(rt, *body[from - 1].entry)) --from;
+    if (rows == 0 || body.size() - from != rows) return;
+    std::vector<std::uint8_t> taken(rows, 0);
+    std::vector<DirectPlot> plots;
+    for (std::size_t k = from; k < body.size(); ++k) {
+        const std::size_t row = body[k].entry->stmt.number;
+        if (row >= rows || taken[row]) return;
+        taken[row] = 1;
+        plots.push_back({direct_plot_value(rt, *body[k].entry), row});
+    }
+    body.erase(body.begin() + std::ptrdiff_t(from), body.end());
+    rt.steady_plots = std::move(plots);
+}
+
+// A body of nothing but such plots has no declaration to wait for and none
+// to leave out, yet its bars run no statement at all once the hand-over
+// writes the plots: a steady body of no steps.
+bool steady_plots_only(PineRuntime& rt) {
+    const Block& body = rt.program->body;
+    if (body.empty()) return false;
+    for (const StmtEntry& entry : body)
+        if (!direct_plot_value(rt, entry)) return false;
+    rt.steady_body.clear();
+    for (const StmtEntry& entry : body)
+        rt.steady_body.push_back(
+            SteadyStep{&entry, entry.stmt.value.get(), nullptr, nullptr, nullptr, entry.stmt.form, SteadyKind::Other});
+    take_direct_plots(rt);
+    if (!rt.steady_body.empty() || rt.steady_plots.empty()) {
+        rt.steady_body.clear();
+        rt.steady_plots.clear();
+        return false;
+    }
+    rt.steady_commits.clear();
+    rt.steady_stamped.assign(rt.main.history_slots.begin(), rt.main.history_slots.end());
+    return true;
+}
 }  // namespace
 
 // In line in step, its one caller: a call less on every bar.
@@ -114,6 +172,9 @@ bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
     bar_color = 0;
     if (ctx.broker) engine::broker_process_bar(ctx.broker->broker, b.index, b.bar);
 
+    // Taken before the body runs: the bar that works the steady body out
+    // hands its plots over as the bars before it did.
+    const bool direct_plots = steady == Steady::InUse && !steady_plots.empty();
     Value result;
     Flow f = Flow::Normal;
     try {
@@ -146,7 +207,9 @@ bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
     } else {
         detail::commit_history(main, serial);
         if (steady == Steady::NotYet) [[unlikely]] {
-            steady = detail::steady_statements(*this) ? Steady::InUse : Steady::Unused;
+            const bool found = detail::steady_statements(*this);
+            if (found) take_direct_plots(*this);
+            steady = found || steady_plots_only(*this) ? Steady::InUse : Steady::Unused;
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
         }
     }
@@ -175,7 +238,17 @@ bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
     }
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    hand_over(out.values, ctx.plot_values, nan, [](double v) { return std::isinf(v) ? nan : v; });
+    if (direct_plots) {
+        // Every row is a direct plot's: the buffer stays blank.
+        const std::size_t rows = out.values.size();
+        for (const DirectPlot& p : steady_plots) {
+            if (p.number >= rows) continue;
+            const double v = detail::plot_number_reg(detail::raw_reg(*p.value));
+            out.values[p.number] = std::isinf(v) ? nan : v;
+        }
+    } else {
+        hand_over(out.values, ctx.plot_values, nan, [](double v) { return std::isinf(v) ? nan : v; });
+    }
     // The caller hands in blank buffers: a bar that set no colour leaves them so.
     if (ctx.colors_set) {
         hand_over(out.plot_flags, ctx.plot_flags, std::uint8_t(0));
