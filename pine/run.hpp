@@ -129,6 +129,9 @@ public:
     // The plots taken out of the steady body's end when they are all the
     // script's plots (none otherwise): its bars hand them over themselves.
     std::vector<DirectPlot> steady_plots;
+    // Whether the steady body's bars commit any history: the lists above
+    // or the main frame's callees' frames.
+    bool steady_history = false;
     // Whether the steady body can make nothing the memory budget counts (no
     // broker either), and what the texts held and the budget was at the last
     // bar's memory check: a bar of such a body skips the check while they stay.

@@ -201,7 +201,7 @@ bool steady_plots_only(PineRuntime& rt) {
     // or the budget changed since.
     bool check_memory = true;
     if (steady == Steady::InUse) {
-        detail::commit_steady_history(*this);
+        if (steady_history) detail::commit_steady_history(*this);
         check_memory =
             !steady_quiet || ctx.texts.bytes() != memory_checked.texts || ctx.memory_limit != memory_checked.limit;
     } else {
@@ -210,6 +210,7 @@ bool steady_plots_only(PineRuntime& rt) {
             const bool found = detail::steady_statements(*this);
             if (found) take_direct_plots(*this);
             steady = found || steady_plots_only(*this) ? Steady::InUse : Steady::Unused;
+            steady_history = !steady_commits.empty() || !steady_stamped.empty() || !main.children.empty();
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
         }
     }

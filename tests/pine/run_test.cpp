@@ -1681,6 +1681,98 @@ TEST(PineRun, MemoryBudgetEndsTheSameBarWhicheverBodyRuns) {
     }
 }
 
+// The plots that end a steady body, handed over straight from what they
+// plot, give on every bar what the whole body's statements give: over na
+// bars, bars with no prices, replayed and forming bars, a history read past
+// what is held, values too large to plot, a failing bar and a strategy.
+TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool direct;  // whether the plots are handed over straight
+    };
+    const Case cases[] = {
+        {"the close alone", "plot(close)\n", true},
+        {"bar fields", "plot(open)\nplot(time)\nplot(bar_index)\nplot(volume, \"v\")\n", true},
+        {"variables that end the body",
+         "var float s = 0.0\ns := s + close\nn = bar_index * 2\nbig = close * 1e307 * (bar_index % 4)\n"
+         "g = bar_index % 3 == 0 ? na : s / (bar_index + 1)\nplot(n)\nplot(big)\nplot(g)\nplot(high)\n",
+         true},
+        {"history past what is held", "var k = 3\nh = close[25 + k]\nplot(h)\n", true},
+        {"a failing bar", "var k = 0\nn = bar_index == 17 ? -1 : k\nx = close[n]\nplot(close)\nplot(x)\n", true},
+        {"a strategy",
+         "if bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\nif bar_index % 5 == 3\n"
+         "    strategy.close(\"L\")\nvar k = 1\np = strategy.position_size * k\nplot(p)\n",
+         true},
+        {"a plot before a later statement", "f = close\nplot(f)\ng = f * 2\nplot(g)\n", false},
+        {"a coloured plot", "f = close\nplot(f, color = color.red)\nplot(close)\n", false},
+    };
+    const double nan = std::nan("");
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 30; ++i) bars.push_back(bar(i, 10 + i % 7));
+    bars[4] = series::Bar{0, nan, nan, nan, nan, nan};             // an na bar
+    bars[9] = series::Bar{bars[9].time, nan, nan, nan, nan, nan};  // a bar with no prices
+    const auto replayed = [](std::size_t i) { return i >= 20 && i < 24; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool strategy = std::string_view(c.name) == "a strategy";
+        auto p =
+            script_of(std::string("//@version=5\n") + (strategy ? "strategy(\"x\")\n" : "indicator(\"x\")\n") + c.body);
+        ASSERT_TRUE(p);
+        struct Ran {
+            std::vector<std::vector<double>> values;
+            std::optional<RunError> error;
+            bool direct = false;
+        };
+        auto run = [&](bool whole_body) {
+            auto rt = pine_runtime_new(p, {});
+            if (whole_body) rt->steady = PineRuntime::Steady::Unused;
+            series::StepOutputs row;
+            row.resize(p->plots.size(), p->fills.size());
+            Ran r;
+            r.values.assign(p->plots.size(), {});
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                row.reset();
+                const bool forming = i + 1 == bars.size();
+                rt->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Day, false, forming, replayed(i)},
+                         row);
+                for (std::size_t k = 0; k < r.values.size(); ++k) r.values[k].push_back(row.values[k]);
+            }
+            r.error = rt->error;
+            r.direct = !rt->steady_plots.empty();
+            return r;
+        };
+        const Ran steady = run(false), whole = run(true);
+        EXPECT_EQ(steady.direct, c.direct);
+        EXPECT_FALSE(whole.direct);
+        ASSERT_EQ(steady.error.has_value(), whole.error.has_value());
+        if (steady.error) {
+            EXPECT_EQ(run_error_text(*steady.error), run_error_text(*whole.error));
+        }
+        ASSERT_EQ(steady.values.size(), whole.values.size());
+        for (std::size_t k = 0; k < steady.values.size(); ++k)
+            EXPECT_TRUE(same_series(steady.values[k], whole.values[k])) << "plot " << k;
+        if (std::string_view(c.name) == "a failing bar") {
+            ASSERT_TRUE(steady.error);
+            EXPECT_EQ(run_error_text(*steady.error), "Line 5: History offsets can't be negative.");
+            EXPECT_EQ(steady.values[0][16], bars[16].close);
+            EXPECT_TRUE(std::isnan(steady.values[0][17]));
+        } else {
+            EXPECT_FALSE(steady.error) << run_error_text(*steady.error);
+        }
+        if (std::string_view(c.name) == "bar fields") {
+            EXPECT_TRUE(std::isnan(steady.values[0][4]) && std::isnan(steady.values[0][9]));
+            EXPECT_EQ(steady.values[1][9], double(bars[9].time));
+            EXPECT_EQ(steady.values[2][29], 29.0);
+        }
+        if (std::string_view(c.name) == "variables that end the body") {
+            // A value too large to plot is a gap.
+            EXPECT_TRUE(std::isnan(steady.values[1][7]));
+            EXPECT_EQ(steady.values[0][12], 24.0);
+        }
+    }
+}
+
 TEST(PineRun, LongCollectionCallsStopAtTheTimeLimit) {
     // A few calls that each go through a large array: the loop itself is too
     // short to read the clock, so the built-ins' work makes it read it.
