@@ -129,6 +129,7 @@ public:
     // The plots taken out of the steady body's end when they are all the
     // script's plots (none otherwise): its bars hand them over themselves.
     std::vector<DirectPlot> steady_plots;
+    bool steady_direct = false;  // steady in use with those plots
     // Whether the steady body's bars commit any history: the lists above
     // or the main frame's callees' frames.
     bool steady_history = false;

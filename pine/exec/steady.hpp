@@ -23,9 +23,19 @@ namespace orv::pine::detail {
     return true;
 }
 [[gnu::always_inline]] inline bool steady_fast(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
-    // Each kind its own branch: nothing is tested again after the call. The
-    // commonest first, by one test each, where a switch tests them in its
-    // own order.
+    // Each kind its own branch: nothing is tested again after the call.
+    switch (step.kind) {
+        case SteadyKind::Float: return steady_float(rt, step, frame, false);
+        case SteadyKind::Flag: return steady_float(rt, step, frame, true);
+        case SteadyKind::PlotSlot: *step.plot = plot_number_reg(raw_reg(*step.place)); return true;
+        default: return false;
+    }
+}
+
+// steady_fast for the body's loop before its first statement run whole,
+// the commonest kind first, by one test each: a body of float stores and
+// plots runs there alone.
+[[gnu::always_inline]] inline bool steady_fast_first(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     const SteadyKind kind = step.kind;
     if (kind == SteadyKind::Float) [[likely]]
         return steady_float(rt, step, frame, false);
@@ -47,7 +57,7 @@ Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep*
     PineFrame& frame = rt.main;
     const SteadyStep* end = body.data() + body.size();
     for (const SteadyStep* step = body.data(); step != end; ++step)
-        if (!steady_fast(rt, *step, frame)) [[unlikely]]
+        if (!steady_fast_first(rt, *step, frame)) [[unlikely]]
             return exec_steady_from(rt, step, end, out);
     return Flow::Normal;
 }

@@ -174,7 +174,7 @@ bool steady_plots_only(PineRuntime& rt) {
 
     // Taken before the body runs: the bar that works the steady body out
     // hands its plots over as the bars before it did.
-    const bool direct_plots = steady == Steady::InUse && !steady_plots.empty();
+    const bool direct_plots = steady_direct;
     Value result;
     Flow f = Flow::Normal;
     try {
@@ -211,6 +211,7 @@ bool steady_plots_only(PineRuntime& rt) {
             if (found) take_direct_plots(*this);
             steady = found || steady_plots_only(*this) ? Steady::InUse : Steady::Unused;
             steady_history = !steady_commits.empty() || !steady_stamped.empty() || !main.children.empty();
+            steady_direct = steady == Steady::InUse && !steady_plots.empty();
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
         }
     }
