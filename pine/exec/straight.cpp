@@ -81,7 +81,7 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1) {
 constexpr int kTemps = 8;
 constexpr int kHomesEnd = 16;
 // And 16 to 19 the values of variables the loop's passes read but never
-// change, floats that aren't NaN as the loop starts (see straight_body).
+// change, floats or na (NaN) as the loop starts (see straight_body).
 constexpr int kPinned = 4;
 // And 20 the loop's counter made a float, in that program, as each pass starts.
 constexpr int kCounterReg = kHomesEnd + kPinned;
@@ -151,8 +151,9 @@ template <Operator C, std::uint8_t KA, std::uint8_t KB>
 // variable one of them stored is held in a register of its own (its home),
 // and the trees and ifs that follow read it there: a statement that can't
 // store its float ends the straight pass (the rest of the pass runs as the
-// block's loop runs it), so a home always holds what its variable does,
-// a float that isn't NaN. Any other statement may change any variable: the
+// block's loop runs it), so a home always holds what its variable does:
+// a float, or NaN where the variable is na (a store of a tree that gives
+// na, na_from_leaves). Any other statement may change any variable: the
 // homes are let go there.
 class Maker {
 public:
@@ -193,11 +194,22 @@ public:
         op.n = p.offset;
         ops_.push_back(op);
         ++made;
+        pure_ = false;
     }
     int made = 0;
+    // Along one store's tree (from begin_tree): the registers of its leaves
+    // that are homes, pinned variables or the counter, or 0 where some leaf
+    // is read otherwise (a call, a variable or bar field in its slot, a past
+    // price), whose reads the general path may make differently.
+    void begin_tree() {
+        pure_ = true;
+        leaves_ = 0;
+    }
+    std::uint32_t leaves() const { return pure_ ? leaves_ : 0; }
 
 private:
     void call(const Expr& x, std::uint8_t d) {
+        pure_ = false;
         StraightOp op;
         op.code = kCall;
         op.dst = d;
@@ -211,6 +223,8 @@ private:
     std::vector<std::uint16_t> homes_;  // the slot of each home's variable
     std::uint16_t pinned_[kPinned];     // the pinned variables' slots, or kNoSlot
     std::uint16_t counter_;             // the counter's slot where it is read in kCounterReg, or kNoSlot
+    bool pure_ = false;
+    std::uint32_t leaves_ = 0;
 };
 
 // A bar's past price read in place, at a literal offset or one in a variable.
@@ -292,8 +306,9 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
     StraightOp op;
     double lit = 0;
     bool has_lit = false;
-    // A variable with a home is a float that isn't NaN: an operator it
-    // stands in needn't test kinds, and reads it there.
+    // A variable with a home is a float or na: an operator it stands in
+    // needn't test kinds (its float is NaN either way where the home is
+    // NaN), and reads it there.
     const auto homed = [&](int k, Mode m) {
         return m == Mode::Slot && home_of(std::uint16_t(x.operand_at[k])) != kNoHome;
     };
@@ -317,6 +332,16 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
         op.kb = kReg;
         op.b = home_of(std::uint16_t(x.operand_at[1]));
     }
+    // The leaves read in place: in registers that hold what their variables
+    // do, or literals; the rest may read differently on the general path.
+    const auto leaf = [&](std::uint8_t kind, std::uint8_t reg, Mode m) {
+        if (m == Mode::Any || m == Mode::Back) return;
+        if (checked) pure_ = pure_ && (kind == kCheckedInt || kind == kCheckedFloat);
+        else if (kind == kReg) leaves_ |= std::uint32_t(1) << reg;
+        else if (kind != kLit) pure_ = false;
+    };
+    leaf(op.ka, op.a, l);
+    leaf(op.kb, op.b, r);
     if (l == Mode::Any) tree(*x.kid[0], d);
     if (l == Mode::Back) past(*x.kid[0], d);
     if (r == Mode::Any) tree(*x.kid[1], right_reg);
@@ -457,7 +482,9 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
         op.form = s.form;
         if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && s.value->num &&
             s.slot != kNoSlot) {
+            maker.begin_tree();
             maker.tree(*s.value, 0);
+            op.m = maker.leaves();
             op.code = kStore;
             op.a = 0;
             op.sa = s.slot;
@@ -569,7 +596,7 @@ bool keeps_variables(const StraightOp& op) {
 // The program follows a head step: its `n` the place of the program that
 // reads every variable in its slot, its sa, sb, sc and sd the slots of up
 // to four variables the passes read but never set. Where those all hold
-// floats that aren't NaN as the loop starts, the program that follows the
+// floats or na as the loop starts, the program that follows the
 // head runs, with them pinned in registers, and the counter read in one
 // where no store sets it; otherwise the other one.
 std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
@@ -619,21 +646,29 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
 
 namespace {
 
+// Comparison C of a price that isn't NaN with a home, as the tests make it
+// of a number and a number or na: false, whatever C, where the home is NaN
+// (its variable na).
+template <Operator C>
+[[gnu::always_inline]] inline bool range_compare(double price, double home) {
+    if constexpr (C == Operator::Ne) return price < home || price > home;
+    else return compare<C>(price, home);
+}
+
 // The condition of a kRange step, comparisons C0 and C1, on a bar that
-// has prices, as the flat tests make it; false where a price is NaN (the
-// variables in their homes aren't).
+// has prices, as the flat tests make it; false where a price is NaN.
 template <Operator C0, Operator C1>
 [[gnu::always_inline]] inline bool range_made(const StraightOp& op, const PineBar& bar, const double* r, bool& yes) {
     const double p0 = (&bar.open)[op.ka];
     if (std::isnan(p0)) return false;
-    const bool l = compare<C0>(p0, r[op.dst]);
+    const bool l = range_compare<C0>(p0, r[op.dst]);
     if (op.b && (op.a ? !l : l)) {
         yes = l;
         return true;
     }
     const double p1 = (&bar.open)[op.kb];
     if (std::isnan(p1)) return false;
-    const bool rr = compare<C1>(p1, r[kTemps + op.form]);
+    const bool rr = range_compare<C1>(p1, r[kTemps + op.form]);
     yes = op.a ? l && rr : l || rr;
     return true;
 }
@@ -670,6 +705,18 @@ struct BarSeen {
     }
 };
 
+// Whether a store's tree gives na where its float is NaN: some leaf of it
+// (`leaves`, registers of a tree read wholly in registers and literals) is
+// NaN, and so na to its register form, which then gives na at every node
+// above it, as binary_op makes an operator on na. Where no leaf is NaN the
+// tree may give a float NaN (a division by zero, inf - inf) or na (an int
+// division by zero), which the block's loop tells apart.
+[[gnu::always_inline]] inline bool na_from_leaves(const double* r, std::uint32_t leaves) {
+    for (; leaves != 0; leaves &= leaves - 1)
+        if (std::isnan(r[__builtin_ctz(leaves)])) return true;
+    return false;
+}
+
 // A statement's flow as the pass goes on with it: false where the pass ends.
 [[gnu::always_inline]] inline bool goes_on(Flow& f, Pass& p) {
     if (f == Flow::Normal) [[likely]]
@@ -694,7 +741,7 @@ struct BarSeen {
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
                   std::int64_t end, std::int64_t step) {
     // The program that reads the pinned variables in registers where they all
-    // hold floats that aren't NaN now; the passes leave them so.
+    // hold floats or na now (na as NaN); the passes leave them so.
     const StraightOp& head = s.straight[0];
     const StraightOp* program = s.straight.data() + head.n;
     Value v;
@@ -709,8 +756,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         const std::uint16_t pinned[kPinned] = {head.sa, head.sb, head.sc, head.sd};
         for (int k = 0; k < kPinned && pinned[k] != kNoSlot && plain; ++k) {
             const Value& x = frame.slots[pinned[k]];
-            plain = x.tag == ValueTag::Float && !std::isnan(x.f);
-            if (plain) r[kHomesEnd + k] = x.f;
+            plain = x.tag == ValueTag::Float || x.tag == ValueTag::Na;
+            if (plain) r[kHomesEnd + k] = x.tag == ValueTag::Float ? x.f : kNaN;
         }
         if (plain) program = s.straight.data() + 1;
     }
@@ -777,8 +824,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #define ORV_CHECKED_STEP(c, ka, kb) \
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
     // As kIf makes such an if: the two comparisons as their flat tests make
-    // them, with the bar read once and the variables' values (floats that
-    // aren't NaN) in their homes.
+    // them, with the bar read once and the variables' values (floats, or
+    // NaN for na) in their homes.
 #define ORV_RANGE_STEP(c0, c1) \
     range_##c0##_##c1: { \
         rt.line = op->entry->line; \
@@ -830,23 +877,35 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     store_home : {
         Value& slot = slots[op->sa];
         const double x = r[op->a];
-        if (!shares(slot.tag) && !std::isnan(x)) [[likely]] {
-            put_reg(slot, reg_float(x));
-            r[op->dst] = x;
-            ORV_NEXT();
+        if (!shares(slot.tag)) [[likely]] {
+            if (!std::isnan(x)) [[likely]] {
+                put_reg(slot, reg_float(x));
+                r[op->dst] = x;
+                ORV_NEXT();
+            }
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na;
         }
         goto store_failed;
     }
     store_home_checked : {
         Value& slot = slots[op->sa];
         const double x = r[op->a];
-        if (!shares(slot.tag) && slot.tag != ValueTag::Int && !std::isnan(x)) [[likely]] {
-            put_reg(slot, reg_float(x));
-            r[op->dst] = x;
-            ORV_NEXT();
+        if (!shares(slot.tag) && slot.tag != ValueTag::Int) [[likely]] {
+            if (!std::isnan(x)) [[likely]] {
+                put_reg(slot, reg_float(x));
+                r[op->dst] = x;
+                ORV_NEXT();
+            }
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na;
         }
         goto store_failed;
     }
+    store_na:
+        // The tree's register form gives na here, as the block's loop stores
+        // it; the home holds NaN, which the steps read as they read na.
+        put_reg(slots[op->sa], kRegNa);
+        r[op->dst] = kNaN;
+        ORV_NEXT();
     store_failed:
         f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & kStmtStamp)), frame, outer, v);
         seen.forget();

@@ -905,6 +905,28 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + close / (k * 1.0 - 1)\n    r := r + t\n    w := t * "
         "0.5\n",
         "r = 0.0\nfor k = 0 to 6\n    t = k * f + z\n    k := k + 1.5 * z\n    u = k * f\n    r := r + t + u\n",
+        // Variables na on some bars and float NaN (0 / 0) on others, pinned
+        // and stored: a tree with a leaf na gives na, and the ifs compare
+        // na as false, != among them, the price on either side; a NaN made
+        // with no leaf NaN (inf - inf, 0 * inf, an int division by zero)
+        // and infinities.
+        "var a = array.new_float(4, 0.0)\nq = z / z\nfor k = 0 to 3\n    lo = f + q * k\n    hi = lo + q\n"
+        "    if high[k] >= lo and low[k] <= hi\n        a.set(k, a.get(k) + volume[k])\n",
+        "var a = array.new_float(4, 0.0)\nfor k = 0 to 3\n    lo = f - k\n    hi = lo * 2\n"
+        "    if high[1] != lo and low[1] != hi\n        a.set(k, a.get(k) + 1)\n",
+        "var a = array.new_float(4, 0.0)\nq = z / z\nfor k = 0 to 3\n    lo = q - k\n    hi = f / lo\n"
+        "    if lo != high[k] or hi == low[k]\n        a.set(k, a.get(k) + lo)\n",
+        "var a = array.new_float(4, 0.0)\nw = close * 1e308 * 10\nfor k = 0 to 3\n    lo = w * k - w\n    hi = lo + f\n"
+        "    if high[k] < lo or low[k] > hi\n        a.set(k, a.get(k) + hi)\n",
+        "var a = array.new_float(4, 0.0)\nfor k = 0 to 3\n    lo = f * 0 + k / (k - 1)\n    hi = lo - i\n"
+        "    if high[k] > lo and low[k] < hi\n        a.set(k, a.get(k) - lo)\n",
+        "var a = array.new_float(4, 0.0)\nw = -close * 1e308 * 10\nfor k = 0 to 3\n    lo = w + k * 0.0\n    hi = lo * "
+        "-0.0\n"
+        "    if high[k] >= lo and low[k] <= hi\n        a.set(k, a.get(k) + hi)\n",
+        // The counter set by a store and read after an if has let its home go.
+        "var a = array.new_float(1, 0.0)\nr = 0.0\nfor k = 0 to 6\n    k := k + 1.5 * z\n    if high > low and low > "
+        "0\n"
+        "        a.set(0, a.get(0) + f)\n    u = k * f\n    r := r + u\n",
         "r = 0\nfor k = 0 to 3\n    lo = close - k * f\n    hi = lo + z\n    if high[k] >= lo and low[k] <= z\n"
         "        r += 1\n",
         // Past prices read as steps: in trees, beside ints and na, at
@@ -946,17 +968,17 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             });
         }
     }
-    // Each of the seven rows of such ifs, as the end and followed by a plot
+    // Each of the thirteen rows of such ifs, as the end and followed by a plot
     // (the other ifs above compare the bar's own prices or variables, and
     // the last row's second if follows a branch, which may change any
     // variable).
-    EXPECT_EQ(ranges, 2 * 7);
+    EXPECT_EQ(ranges, 2 * 13);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // sixteen (an int array's among them, which its evaluator makes at run
+    // twenty-three (an int array's among them, which its evaluator makes at run
     // time; a text's + and one at 2 - k have none), as the end and followed
     // by a plot.
-    EXPECT_EQ(item_sets, 2 * 16);
+    EXPECT_EQ(item_sets, 2 * 23);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
 }
