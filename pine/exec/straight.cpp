@@ -32,7 +32,7 @@ enum StepCode : std::uint8_t {
     kStoreHome,
     // r[dst] = a bar's past price (code ka) at an offset in slot sa, or n
     // where sa is kNoSlot, as num_past_price reads it: NaN where there is
-    // none.
+    // none. With sc 1, the offset's bar is the one found as the loop starts.
     kPast,
     // array.set(id, k, id2.get(k2) op x) as its evaluator makes it (the
     // statement's expression x): array slot sa at index slot sc (n where sc
@@ -598,12 +598,18 @@ bool keeps_variables(const StraightOp& op) {
 // to four variables the passes read but never set. Where those all hold
 // floats or na as the loop starts, the program that follows the
 // head runs, with them pinned in registers, and the counter read in one
-// where no store sets it; otherwise the other one.
+// where no store sets it; otherwise the other one. Its `form` is the slot
+// of a variable no pass sets that past prices are read at (or kNoSlot):
+// the steps of the first program that read there (their sc 1) take the
+// bar found once, as the loop starts.
 std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
     std::vector<StraightOp> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
     std::uint16_t pinned[kPinned] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
     std::uint16_t counter_read = kNoSlot;
+    // A variable the passes never set that past prices are read at (an
+    // outer loop's counter): its bar is found once, as the loop starts.
+    std::uint16_t fixed = kNoSlot;
     if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
         const auto stored = [&](std::uint16_t slot) {
             return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
@@ -630,13 +636,21 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
                 if (kinds % 4 == kCheckedSlot) pin(op.sb);
             }
         }
+        for (const StraightOp& op : plain)
+            if ((op.code == kPast || op.code >= kRange) && op.sa != kNoSlot && !is_set(op.sa)) {
+                fixed = op.sa;
+                break;
+            }
     }
     StraightOp head;
     head.code = kEnd;
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
+    head.form = fixed;
     std::vector<StraightOp> ops{head};
-    if (pinned[0] != kNoSlot) {
+    if (pinned[0] != kNoSlot || fixed != kNoSlot) {
         std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
+        for (StraightOp& op : fast)
+            if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     ops[0].n = ops.size();
@@ -762,6 +776,14 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (plain) program = s.straight.data() + 1;
     }
     BarSeen seen;
+    // The bar of the program's past reads at the offset no pass changes.
+    const PineBar* fixed_bar = nullptr;
+    if (program == s.straight.data() + 1 && head.form != kNoSlot) {
+        StraightOp at;
+        at.sa = head.form;
+        BarSeen once;
+        fixed_bar = once.at(rt, offset_of(at, slots));
+    }
     bool range_yes = false;
 // The formatter reads the label lists as one statement and never settles on their layout.
 // clang-format off
@@ -830,7 +852,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     range_##c0##_##c1: { \
         rt.line = op->entry->line; \
         range_yes = false; \
-        const PineBar* bar = seen.at(rt, offset_of(*op, slots)); \
+        const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
         if (!bar || !range_made<Operator::c0, Operator::c1>(*op, *bar, r, range_yes)) [[unlikely]] \
             goto range_failed; \
         if (!range_yes) op = program + op->sb - 1; \
@@ -944,7 +966,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     }
     past : {
-        const PineBar* bar = seen.at(rt, offset_of(*op, slots));
+        const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots));
         r[op->dst] = bar ? (&bar->open)[op->ka] : kNaN;
         ORV_NEXT();
     }

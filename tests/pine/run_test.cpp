@@ -749,6 +749,9 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = a.get(3)\n",
         "var a = array.new_float(3, 1.0)\nfor k = -1 to 1\n    lo = f / 2 + k\n    a.set(k, a.get(k) * lo)\n",
         "r = 0.0\nfor k = 0 to 2\n    p = k * close\n    for j = 0 to 1\n        q = p + j * f\n        r := r + q\n",
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 3\n    for k = 0 to 2\n        lo = f + i * k\n        hi = lo "
+        "+ z\n"
+        "        if high[j] >= lo and low[j] <= hi\n            a.set(k, a.get(k) + volume[j])\nr = a.get(1)\n",
         "g(v) =>\n    s2 = 0.0\n    for k = 0 to 2\n        w = v * k + close\n        s2 := s2 + w\n    s2\nr = g(f) "
         "+ g(i)\n",
         "r = 0\nfor k = 0 to 2\n    t = k * 9223372036854775807\n    u = t * 0.5 + k\n    w = -9223372036854775807 - "
@@ -801,10 +804,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each script with a running sum, mean or crossing (one of the and rows
     // above among them), as the end and followed by a plot.
     EXPECT_EQ(running_sums, 2 * 14);
-    // Each script whose array.set stores an operator on a number item (four
+    // Each script whose array.set stores an operator on a number item (five
     // rows above among them; a text's + is left to the general call), as the
     // end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 14);
+    EXPECT_EQ(item_sets, 2 * 15);
     EXPECT_GT(straight, 0);
 }
 
@@ -923,6 +926,18 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "var a = array.new_float(4, 0.0)\nw = -close * 1e308 * 10\nfor k = 0 to 3\n    lo = w + k * 0.0\n    hi = lo * "
         "-0.0\n"
         "    if high[k] >= lo and low[k] <= hi\n        a.set(k, a.get(k) + hi)\n",
+        // Past prices read at a variable no pass sets, its bar found as the
+        // loop starts: an outer loop's counter, offsets past the bars held,
+        // na and negative.
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 4\n    for k = 0 to 2\n        lo = f + z * k\n        hi = lo "
+        "+ z\n"
+        "        if high[j] >= lo and low[j] <= hi\n            a.set(k, a.get(k) + volume[j])\n",
+        "var a = array.new_float(3, 0.0)\nn = bar_index % 4 + 1\nfor k = 0 to 2\n    lo = close - k\n    hi = lo + f\n"
+        "    w = high[n] - lo\n    if high[n] >= lo and low[n] <= hi\n        a.set(k, a.get(k) + volume[n] + w)\n",
+        "var a = array.new_float(3, 0.0)\nn = 2 - bar_index\nfor k = 0 to 2\n    lo = close - k\n    hi = lo + f\n"
+        "    if high[n] >= lo and low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
+        "var a = array.new_float(3, 0.0)\nn = bar_index == 3 ? na : 1\nfor k = 0 to 2\n    lo = close - k\n"
+        "    hi = lo + f\n    if high[n] >= lo or low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
         // The counter set by a store and read after an if has let its home go.
         "var a = array.new_float(1, 0.0)\nr = 0.0\nfor k = 0 to 6\n    k := k + 1.5 * z\n    if high > low and low > "
         "0\n"
@@ -949,13 +964,18 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             ASSERT_TRUE(straight && looped) << body;
             drop_straight(const_cast<CompiledScript&>(*looped).body);
             bool any = false;
-            for (const StmtEntry& entry : straight->body) {
-                any = any || !entry.stmt.straight.empty();
-                ranges += detail::straight_range_ifs(entry.stmt);
-                item_sets += detail::straight_item_sets(entry.stmt);
-                past += detail::straight_past_reads(entry.stmt);
-                pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
-            }
+            // The loops of the script's body and those nested in them.
+            const std::function<void(const Block&)> count = [&](const Block& block) {
+                for (const StmtEntry& entry : block) {
+                    any = any || !entry.stmt.straight.empty();
+                    ranges += detail::straight_range_ifs(entry.stmt);
+                    item_sets += detail::straight_item_sets(entry.stmt);
+                    past += detail::straight_past_reads(entry.stmt);
+                    pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
+                    count(entry.stmt.body);
+                }
+            };
+            count(straight->body);
             EXPECT_TRUE(any) << body;
             auto a = pine_runtime_new(straight, {});
             auto g = pine_runtime_new(looped, {});
@@ -968,17 +988,17 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             });
         }
     }
-    // Each of the thirteen rows of such ifs, as the end and followed by a plot
+    // Each of the seventeen rows of such ifs, as the end and followed by a plot
     // (the other ifs above compare the bar's own prices or variables, and
     // the last row's second if follows a branch, which may change any
     // variable).
-    EXPECT_EQ(ranges, 2 * 13);
+    EXPECT_EQ(ranges, 2 * 17);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // twenty-three (an int array's among them, which its evaluator makes at run
-    // time; a text's + and one at 2 - k have none), as the end and followed
+    // twenty-six (an int array's among them, which its evaluator makes at run
+    // time; a text's +, one at 2 - k and one of a sum have none), as the end and followed
     // by a plot.
-    EXPECT_EQ(item_sets, 2 * 23);
+    EXPECT_EQ(item_sets, 2 * 26);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
 }
