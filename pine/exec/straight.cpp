@@ -50,12 +50,18 @@ enum StepCode : std::uint8_t {
     // a float, as num_binary_checked makes it: NaN unless one is a float.
     // One code for each operator (+ to *) and pair of kinds.
     kChecked = kArith + 64,
+    // kStoreHome (or, `checked`, kStoreHomeChecked) of a tree whose top
+    // operator is an arithmetic step of two registers or a register and a
+    // literal, made in one step: its operands as the arithmetic step's, its
+    // store as the store's, and the store's `b` taken as 1. One code for
+    // each operator (+ to /), pair of kinds and store.
+    kFused = kChecked + 48,
     // The same if as kIf whose condition is an and (`a`) or an or (lazy:
     // `b`) of two comparisons of a bar's past prices (codes ka and kb) at one
     // offset (slot sa, or n where sa is kNoSlot) with variables the program
     // has just stored (registers dst and kTemps + form), the price on the
     // left (price_test): one code for each pair of comparisons (== to >=).
-    kRange = kChecked + 48,
+    kRange = kFused + 32,
 };
 
 // How an arithmetic operand is read: a register, a variable, a kept bar
@@ -69,6 +75,9 @@ constexpr std::uint8_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb)
 }
 constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
     return std::uint8_t(kChecked + std::uint8_t(op) * 16 + ka * 4 + kb);
+}
+constexpr std::uint8_t fused_code(Operator op, std::uint8_t ka, std::uint8_t kb, bool checked) {
+    return std::uint8_t(kFused + std::uint8_t(op) * 8 + (ka == kLit) * 4 + (kb == kLit) * 2 + checked);
 }
 constexpr std::uint8_t range_code(Operator c0, Operator c1) {
     return std::uint8_t(kRange + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
@@ -483,6 +492,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
         if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && s.value->num &&
             s.slot != kNoSlot) {
             maker.begin_tree();
+            const std::size_t tree_at = ops.size();
             maker.tree(*s.value, 0);
             op.m = maker.leaves();
             op.code = kStore;
@@ -497,6 +507,22 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 else op.dst = maker.take_home(s.slot);
                 if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp)))
                     op.code = s.form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
+            }
+            // The tree's top step, just made, and the store as one step.
+            StraightOp& last = ops.back();
+            const int kinds = (last.code - kArith) % 16;
+            if ((op.code == kStoreHome || op.code == kStoreHomeChecked) && ops.size() > tree_at &&
+                last.code >= kArith && last.code < kChecked && last.dst == 0 &&
+                (kinds / 4 == kReg || kinds / 4 == kLit) && (kinds % 4 == kReg || kinds % 4 == kLit)) {
+                last.code = fused_code(Operator((last.code - kArith) / 16), std::uint8_t(kinds / 4),
+                                       std::uint8_t(kinds % 4), op.code == kStoreHomeChecked);
+                last.sa = op.sa;
+                last.sb = op.sb;
+                last.dst = op.dst;
+                last.m = op.m;
+                last.form = op.form;
+                last.entry = op.entry;
+                continue;
             }
             ops.push_back(op);
             continue;
@@ -613,7 +639,9 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
     if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
         const auto stored = [&](std::uint16_t slot) {
             return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
-                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked) && op.sa == slot;
+                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked ||
+                        (op.code >= kFused && op.code < kRange)) &&
+                       op.sa == slot;
             });
         };
         const auto is_set = [&](std::uint16_t slot) { return slot == counter || stored(slot); };
@@ -795,26 +823,33 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     ORV_CHECKED_B(m, c, kCheckedSlot) ORV_CHECKED_B(m, c, kCheckedBar) ORV_CHECKED_B(m, c, kCheckedInt) \
     ORV_CHECKED_B(m, c, kCheckedFloat)
 #define ORV_CHECKED_ALL(m) ORV_CHECKED_A(m, Add) ORV_CHECKED_A(m, Sub) ORV_CHECKED_A(m, Mul)
+#define ORV_FUSED_B(m, c, ka) m(c, ka, kReg, 0) m(c, ka, kReg, 1) m(c, ka, kLit, 0) m(c, ka, kLit, 1)
+#define ORV_FUSED_A(m, c) ORV_FUSED_B(m, c, kReg) ORV_FUSED_B(m, c, kLit)
+#define ORV_FUSED_ALL(m) ORV_FUSED_A(m, Add) ORV_FUSED_A(m, Sub) ORV_FUSED_A(m, Mul) ORV_FUSED_A(m, Div)
 #define ORV_RANGE_B(m, c0) m(c0, Eq) m(c0, Ne) m(c0, Lt) m(c0, Le) m(c0, Gt) m(c0, Ge)
 #define ORV_RANGE_ALL(m) \
     ORV_RANGE_B(m, Eq) ORV_RANGE_B(m, Ne) ORV_RANGE_B(m, Lt) ORV_RANGE_B(m, Le) ORV_RANGE_B(m, Gt) ORV_RANGE_B(m, Ge)
 #define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
+#define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
     // In the order of the codes: the named steps, the codes up to kArith
     // none uses, then the operators by operator and operand kinds.
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&none, &&none, &&none, &&none,
-        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL)};
+        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
+        ORV_RANGE_ALL(ORV_RANGE_LABEL)};
 #undef ORV_ARITH_LABEL
 #undef ORV_CHECKED_LABEL
+#undef ORV_FUSED_LABEL
 #undef ORV_RANGE_LABEL
     static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 &&
                   kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 &&
                   kStoreHomeChecked == 11 && kArith == 16);
     static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge) + 1u &&
-                  kRange == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
+                  kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
+                  kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
 #define ORV_NEXT() \
     do { \
         ++op; \
@@ -845,6 +880,22 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 #define ORV_CHECKED_STEP(c, ka, kb) \
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    // The arithmetic step's value, then the store as store_home or
+    // store_home_checked (`ch`) makes it.
+#define ORV_FUSED_STEP(c, ka, kb, ch) \
+    fused_##c##_##ka##_##kb##_##ch: { \
+        const double x = arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k); \
+        Value& slot = slots[op->sa]; \
+        if (!shares(slot.tag) && (!(ch) || slot.tag != ValueTag::Int)) [[likely]] { \
+            if (!std::isnan(x)) [[likely]] { \
+                put_reg(slot, reg_float(x)); \
+                r[op->dst] = x; \
+                ORV_NEXT(); \
+            } \
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
+        } \
+        goto store_failed; \
+    }
     // As kIf makes such an if: the two comparisons as their flat tests make
     // them, with the bar read once and the variables' values (floats, or
     // NaN for na) in their homes.
@@ -860,9 +911,14 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     }
     ORV_ARITH_ALL(ORV_ARITH_STEP)
     ORV_CHECKED_ALL(ORV_CHECKED_STEP)
+    ORV_FUSED_ALL(ORV_FUSED_STEP)
     ORV_RANGE_ALL(ORV_RANGE_STEP)
 #undef ORV_ARITH_STEP
 #undef ORV_CHECKED_STEP
+#undef ORV_FUSED_STEP
+#undef ORV_FUSED_ALL
+#undef ORV_FUSED_A
+#undef ORV_FUSED_B
 #undef ORV_RANGE_STEP
 #undef ORV_RANGE_ALL
 #undef ORV_RANGE_B
@@ -934,7 +990,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (!goes_on(f, p)) ORV_PASS_ENDS();
         // The homes no longer hold what their variables do: the rest of the pass
         // as the block's loop runs it.
-        if (op->b) {
+        if ((op->code >= kFused && op->code < kRange) || op->b) {
             p = finish_pass(rt, s.body, op->sb, frame, outer, v, f);
             seen.forget();
             ORV_PASS_ENDS();

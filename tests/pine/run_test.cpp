@@ -938,6 +938,11 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    if high[n] >= lo and low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
         "var a = array.new_float(3, 0.0)\nn = bar_index == 3 ? na : 1\nfor k = 0 to 2\n    lo = close - k\n"
         "    hi = lo + f\n    if high[n] >= lo or low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
+        // Stores made with their tree's top operator in one step: each
+        // operator, a literal on either side, a variable holding an int
+        // given a tree that tests kinds.
+        "var a = array.new_float(4, 0.0)\nq = 1\nfor k = 0 to 3\n    lo = f - k\n    hi = 1.5 / lo\n    m = 2 - hi\n"
+        "    q := i * k + m\n    if high[k] > lo and low[k] < m\n        a.set(k, a.get(k) + q * 1.0)\n",
         // The counter set by a store and read after an if has let its home go.
         "var a = array.new_float(1, 0.0)\nr = 0.0\nfor k = 0 to 6\n    k := k + 1.5 * z\n    if high > low and low > "
         "0\n"
@@ -988,17 +993,17 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             });
         }
     }
-    // Each of the seventeen rows of such ifs, as the end and followed by a plot
+    // Each of the eighteen rows of such ifs, as the end and followed by a plot
     // (the other ifs above compare the bar's own prices or variables, and
     // the last row's second if follows a branch, which may change any
     // variable).
-    EXPECT_EQ(ranges, 2 * 17);
+    EXPECT_EQ(ranges, 2 * 18);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // twenty-six (an int array's among them, which its evaluator makes at run
+    // twenty-seven (an int array's among them, which its evaluator makes at run
     // time; a text's +, one at 2 - k and one of a sum have none), as the end and followed
     // by a plot.
-    EXPECT_EQ(item_sets, 2 * 26);
+    EXPECT_EQ(item_sets, 2 * 27);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
 }
