@@ -862,20 +862,27 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (p == Pass::Leave) return Flow::Normal; \
         goto next_pass;                            \
     } while (false)
-    for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
+    // The passes the counter makes, as for_ints counts them (the bounds and
+    // step are well inside the int range); no step of a bar changes the serial.
+    std::uint64_t passes = 0;
+    if (step > 0 && start <= end) passes = (std::uint64_t(end) - std::uint64_t(start)) / std::uint64_t(step) + 1;
+    if (step < 0 && start >= end) passes = (std::uint64_t(start) - std::uint64_t(end)) / (0 - std::uint64_t(step)) + 1;
+    const std::uint32_t serial = rt.serial;
+    const void* const first = kSteps[program->code];
+    for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
         if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
             counter_slot = Value::integer(counter);
         else put_reg(counter_slot, reg_int(counter));
         r[kCounterReg] = double(counter);
-        stamp = rt.serial;
+        stamp = serial;
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
             v = Value::na();
         Flow f = Flow::Normal;
         Pass p = Pass::Next;
         const StraightOp* op = program;
-        goto* kSteps[op->code];
+        goto* first;
 #define ORV_ARITH_STEP(c, ka, kb) \
     arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 #define ORV_CHECKED_STEP(c, ka, kb) \
@@ -902,11 +909,11 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #define ORV_RANGE_STEP(c0, c1) \
     range_##c0##_##c1: { \
         rt.line = op->entry->line; \
-        range_yes = false; \
+        bool yes = false; \
         const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
-        if (!bar || !range_made<Operator::c0, Operator::c1>(*op, *bar, r, range_yes)) [[unlikely]] \
+        if (!bar || !range_made<Operator::c0, Operator::c1>(*op, *bar, r, yes)) [[unlikely]] \
             goto range_failed; \
-        if (!range_yes) op = program + op->sb - 1; \
+        if (!yes) op = program + op->sb - 1; \
         ORV_NEXT(); \
     }
     ORV_ARITH_ALL(ORV_ARITH_STEP)
@@ -1015,6 +1022,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     range_failed : {
         // What the kRange step couldn't make, through the condition's test.
         const Expr& c = *op->x;
+        range_yes = false;
         f = c.test(rt, c, frame, outer, range_yes);
         seen.forget();
         if (!goes_on(f, p)) ORV_PASS_ENDS();
