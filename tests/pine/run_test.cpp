@@ -938,6 +938,11 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "    if high[n] >= lo and low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
         "var a = array.new_float(3, 0.0)\nn = bar_index == 3 ? na : 1\nfor k = 0 to 2\n    lo = close - k\n"
         "    hi = lo + f\n    if high[n] >= lo or low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 5\n    if j == 3\n        continue\n    for k = 0 to 2\n"
+        "        lo = f + z * k\n        hi = lo + z\n        if high[j] >= lo and low[j] <= hi\n"
+        "            a.set(k, a.get(k) + volume[j])\n        if k > j\n            break\n",
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 3000\n    for k = 0 to 3000\n        lo = f + z * k\n"
+        "        hi = lo + z\n        if high[j] >= lo and low[j] <= hi\n            a.set(k % 3, a.get(k % 3) + 1)\n",
         // Stores made with their tree's top operator in one step: each
         // operator, a literal on either side, a variable holding an int
         // given a tree that tests kinds.
@@ -993,17 +998,17 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             });
         }
     }
-    // Each of the eighteen rows of such ifs, as the end and followed by a plot
+    // Each of the twenty rows of such ifs, as the end and followed by a plot
     // (the other ifs above compare the bar's own prices or variables, and
     // the last row's second if follows a branch, which may change any
     // variable).
-    EXPECT_EQ(ranges, 2 * 18);
+    EXPECT_EQ(ranges, 2 * 20);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // twenty-seven (an int array's among them, which its evaluator makes at run
-    // time; a text's +, one at 2 - k and one of a sum have none), as the end and followed
-    // by a plot.
-    EXPECT_EQ(item_sets, 2 * 27);
+    // twenty-eight (an int array's among them, which its evaluator makes at
+    // run time; a text's +, one at 2 - k, one at k % 3 and one of a sum have
+    // none), as the end and followed by a plot.
+    EXPECT_EQ(item_sets, 2 * 28);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
 }
