@@ -185,6 +185,18 @@ Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 }  // namespace
 
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    // Int literal bounds and no step (a nested loop's 0 to rows - 1, folded)
+    // go straight to the int loop, as the general reads below would take them.
+    if (s.value->kind == ExprKind::Literal && s.a->kind == ExprKind::Literal && !s.b) {
+        const Value& first = s.value->value;
+        const Value& last = s.a->value;
+        constexpr std::int64_t kExactInt = std::int64_t(1) << 52;
+        if (first.tag == ValueTag::Int && last.tag == ValueTag::Int && first.i > -kExactInt && first.i < kExactInt &&
+            last.i > -kExactInt && last.i < kExactInt) {
+            out = Value::na();
+            return for_ints(rt, s, frame, outer, out, first.i, last.i, last.i >= first.i ? 1 : -1);
+        }
+    }
     Value from, to;
     if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
     if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;

@@ -60,7 +60,8 @@ enum StepCode : std::uint8_t {
     // `b`) of two comparisons of a bar's past prices (codes ka and kb) at one
     // offset (slot sa, or n where sa is kNoSlot) with variables the program
     // has just stored (registers dst and kTemps + form), the price on the
-    // left (price_test): one code for each pair of comparisons (== to >=).
+    // left (price_test): one code for each pair of comparisons (== to >=),
+    // and then one more for each of an and.
     kRange = kFused + 32,
 };
 
@@ -79,8 +80,8 @@ constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t k
 constexpr std::uint8_t fused_code(Operator op, std::uint8_t ka, std::uint8_t kb, bool checked) {
     return std::uint8_t(kFused + std::uint8_t(op) * 8 + (ka == kLit) * 4 + (kb == kLit) * 2 + checked);
 }
-constexpr std::uint8_t range_code(Operator c0, Operator c1) {
-    return std::uint8_t(kRange + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
+constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false) {
+    return std::uint8_t(kRange + is_and * 36 + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
                         (std::uint8_t(c1) - std::uint8_t(Operator::Eq)));
 }
 
@@ -539,7 +540,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
             if (logic && top && price_test(*c.kid[0], maker, p0, h0, how0) &&
                 price_test(*c.kid[1], maker, p1, h1, how1) && p0->operand_at[0] == p1->operand_at[0] &&
                 (p0->operand_at[0] ? p0->operand_at[1] == p1->operand_at[1] : p0->offset == p1->offset)) {
-                op.code = range_code(how0, how1);
+                op.code = range_code(how0, how1, c.kind == ExprKind::And);
                 op.a = c.kind == ExprKind::And;
                 op.b = c.lazy;
                 op.ka = p0->code;
@@ -699,11 +700,22 @@ template <Operator C>
 
 // The condition of a kRange step, comparisons C0 and C1, on a bar that
 // has prices, as the flat tests make it; false where a price is NaN.
-template <Operator C0, Operator C1>
+// `And`: the condition is an and, whatever op.a says.
+template <Operator C0, Operator C1, bool And>
 [[gnu::always_inline]] inline bool range_made(const StraightOp& op, const PineBar& bar, const double* r, bool& yes) {
     const double p0 = (&bar.open)[op.ka];
     if (std::isnan(p0)) return false;
     const bool l = range_compare<C0>(p0, r[op.dst]);
+    if constexpr (And) {
+        if (op.b && !l) {
+            yes = false;
+            return true;
+        }
+        const double p1 = (&bar.open)[op.kb];
+        if (std::isnan(p1)) return false;
+        yes = range_compare<C1>(p1, r[kTemps + op.form]) && l;
+        return true;
+    }
     if (op.b && (op.a ? !l : l)) {
         yes = l;
         return true;
@@ -833,21 +845,23 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
 #define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
+#define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
     // In the order of the codes: the named steps, the codes up to kArith
     // none uses, then the operators by operator and operand kinds.
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&none, &&none, &&none, &&none,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
-        ORV_RANGE_ALL(ORV_RANGE_LABEL)};
+        ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
 #undef ORV_ARITH_LABEL
 #undef ORV_CHECKED_LABEL
 #undef ORV_FUSED_LABEL
 #undef ORV_RANGE_LABEL
+#undef ORV_RANGE_AND_LABEL
     static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 &&
                   kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 &&
                   kStoreHomeChecked == 11 && kArith == 16);
-    static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge) + 1u &&
+    static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge, true) + 1u &&
                   kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
                   kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
 #define ORV_NEXT() \
@@ -906,20 +920,23 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // As kIf makes such an if: the two comparisons as their flat tests make
     // them, with the bar read once and the variables' values (floats, or
     // NaN for na) in their homes.
-#define ORV_RANGE_STEP(c0, c1) \
-    range_##c0##_##c1: { \
+#define ORV_RANGE_BODY(c0, c1, is_and) \
+    { \
         rt.line = op->entry->line; \
         bool yes = false; \
         const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
-        if (!bar || !range_made<Operator::c0, Operator::c1>(*op, *bar, r, yes)) [[unlikely]] \
+        if (!bar || !range_made<Operator::c0, Operator::c1, is_and>(*op, *bar, r, yes)) [[unlikely]] \
             goto range_failed; \
         if (!yes) op = program + op->sb - 1; \
         ORV_NEXT(); \
     }
+#define ORV_RANGE_STEP(c0, c1) range_##c0##_##c1: ORV_RANGE_BODY(c0, c1, false)
+#define ORV_RANGE_AND_STEP(c0, c1) range_and_##c0##_##c1: ORV_RANGE_BODY(c0, c1, true)
     ORV_ARITH_ALL(ORV_ARITH_STEP)
     ORV_CHECKED_ALL(ORV_CHECKED_STEP)
     ORV_FUSED_ALL(ORV_FUSED_STEP)
     ORV_RANGE_ALL(ORV_RANGE_STEP)
+    ORV_RANGE_ALL(ORV_RANGE_AND_STEP)
 #undef ORV_ARITH_STEP
 #undef ORV_CHECKED_STEP
 #undef ORV_FUSED_STEP
@@ -927,6 +944,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
 #undef ORV_FUSED_A
 #undef ORV_FUSED_B
 #undef ORV_RANGE_STEP
+#undef ORV_RANGE_AND_STEP
+#undef ORV_RANGE_BODY
 #undef ORV_RANGE_ALL
 #undef ORV_RANGE_B
 #undef ORV_ARITH_ALL
