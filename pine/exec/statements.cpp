@@ -156,8 +156,8 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
 // A loop of int bounds and step whose end is read once: the counter is kept
 // as an int, counting exactly as the float counter does in this range.
-Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, std::int64_t start,
-              std::int64_t end, std::int64_t step) {
+[[gnu::always_inline]] inline Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer,
+                                            Value& out, std::int64_t start, std::int64_t end, std::int64_t step) {
     Value v;
     // A frame's slots stay where they are while it runs: the counter's
     // places are taken once.
@@ -184,19 +184,13 @@ Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 
 }  // namespace
 
+Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    out = Value::na();
+    const std::int64_t start = s.value->value.i, end = s.a->value.i;
+    return for_ints(rt, s, frame, outer, out, start, end, end >= start ? 1 : -1);
+}
+
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
-    // Int literal bounds and no step (a nested loop's 0 to rows - 1, folded)
-    // go straight to the int loop, as the general reads below would take them.
-    if (s.value->kind == ExprKind::Literal && s.a->kind == ExprKind::Literal && !s.b) {
-        const Value& first = s.value->value;
-        const Value& last = s.a->value;
-        constexpr std::int64_t kExactInt = std::int64_t(1) << 52;
-        if (first.tag == ValueTag::Int && last.tag == ValueTag::Int && first.i > -kExactInt && first.i < kExactInt &&
-            last.i > -kExactInt && last.i < kExactInt) {
-            out = Value::na();
-            return for_ints(rt, s, frame, outer, out, first.i, last.i, last.i >= first.i ? 1 : -1);
-        }
-    }
     Value from, to;
     if (Flow f = ev(rt, *s.value, frame, outer, from); f != Flow::Normal) return f;
     if (Flow f = ev(rt, *s.a, frame, outer, to); f != Flow::Normal) return f;
