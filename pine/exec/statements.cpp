@@ -187,7 +187,10 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     out = Value::na();
     const std::int64_t start = s.value->value.i, end = s.a->value.i;
-    return for_ints(rt, s, frame, outer, out, start, end, end >= start ? 1 : -1);
+    const std::int64_t step = end >= start ? 1 : -1;
+    // As for_ints hands it over, with no value of its own made.
+    if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, start, end, step);
+    return for_ints(rt, s, frame, outer, out, start, end, step);
 }
 
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
