@@ -184,6 +184,10 @@ Flow exec_var_declare(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFram
 Flow exec_eval(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_if(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
+// A loop whose bounds are int literals well inside 2^52 and that has no
+// step (a nested loop's 0 to rows - 1, folded), as exec_for runs it, with
+// no bound read.
+Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_plot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);
 Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*, Value& out);
 Flow exec_plot_reg(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out);

@@ -454,7 +454,14 @@ ExecFn pick_exec(const Stmt& s, Place p) {
         case StmtKind::Declare: return reads ? declare_reg_form(p) : exec_declare;
         case StmtKind::Reassign: return reads ? reassign_reg_form(s.op, p) : reassign_form(s.op);
         case StmtKind::Eval: return s.value->eval == ev_if ? exec_if : exec_eval;
-        case StmtKind::ForRange: return exec_for;
+        case StmtKind::ForRange: {
+            constexpr std::int64_t kExact = std::int64_t(1) << 52;
+            const auto exact_int = [](const Expr* x) {
+                return x && x->kind == ExprKind::Literal && x->value.tag == ValueTag::Int && x->value.i > -kExact &&
+                       x->value.i < kExact;
+            };
+            return !s.b && exact_int(s.value.get()) && exact_int(s.a.get()) ? exec_for_literal : exec_for;
+        }
         case StmtKind::VarDeclare: return var_kept_form(p);
         case StmtKind::Plot:
             if (s.mode == 0 && !s.color && s.value->kind == ExprKind::FrameVar) return exec_plot_slot;

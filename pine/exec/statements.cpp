@@ -156,8 +156,8 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
 
 // A loop of int bounds and step whose end is read once: the counter is kept
 // as an int, counting exactly as the float counter does in this range.
-Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out, std::int64_t start,
-              std::int64_t end, std::int64_t step) {
+[[gnu::always_inline]] inline Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer,
+                                            Value& out, std::int64_t start, std::int64_t end, std::int64_t step) {
     Value v;
     // A frame's slots stay where they are while it runs: the counter's
     // places are taken once.
@@ -183,6 +183,15 @@ Flow for_ints(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer
 }
 
 }  // namespace
+
+Flow exec_for_literal(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
+    out = Value::na();
+    const std::int64_t start = s.value->value.i, end = s.a->value.i;
+    const std::int64_t step = end >= start ? 1 : -1;
+    // As for_ints hands it over, with no value of its own made.
+    if (!s.gives && !s.straight.empty()) return for_straight(rt, s, frame, outer, start, end, step);
+    return for_ints(rt, s, frame, outer, out, start, end, step);
+}
 
 Flow exec_for(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, Value& out) {
     Value from, to;

@@ -32,7 +32,7 @@ enum StepCode : std::uint8_t {
     kStoreHome,
     // r[dst] = a bar's past price (code ka) at an offset in slot sa, or n
     // where sa is kNoSlot, as num_past_price reads it: NaN where there is
-    // none.
+    // none. With sc 1, the offset's bar is the one found as the loop starts.
     kPast,
     // array.set(id, k, id2.get(k2) op x) as its evaluator makes it (the
     // statement's expression x): array slot sa at index slot sc (n where sc
@@ -50,12 +50,19 @@ enum StepCode : std::uint8_t {
     // a float, as num_binary_checked makes it: NaN unless one is a float.
     // One code for each operator (+ to *) and pair of kinds.
     kChecked = kArith + 64,
+    // kStoreHome (or, `checked`, kStoreHomeChecked) of a tree whose top
+    // operator is an arithmetic step of two registers or a register and a
+    // literal, made in one step: its operands as the arithmetic step's, its
+    // store as the store's, and the store's `b` taken as 1. One code for
+    // each operator (+ to /), pair of kinds and store.
+    kFused = kChecked + 48,
     // The same if as kIf whose condition is an and (`a`) or an or (lazy:
     // `b`) of two comparisons of a bar's past prices (codes ka and kb) at one
     // offset (slot sa, or n where sa is kNoSlot) with variables the program
     // has just stored (registers dst and kTemps + form), the price on the
-    // left (price_test): one code for each pair of comparisons (== to >=).
-    kRange = kChecked + 48,
+    // left (price_test): one code for each pair of comparisons (== to >=),
+    // and then one more for each of an and.
+    kRange = kFused + 32,
 };
 
 // How an arithmetic operand is read: a register, a variable, a kept bar
@@ -70,8 +77,11 @@ constexpr std::uint8_t arith_code(Operator op, std::uint8_t ka, std::uint8_t kb)
 constexpr std::uint8_t checked_code(Operator op, std::uint8_t ka, std::uint8_t kb) {
     return std::uint8_t(kChecked + std::uint8_t(op) * 16 + ka * 4 + kb);
 }
-constexpr std::uint8_t range_code(Operator c0, Operator c1) {
-    return std::uint8_t(kRange + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
+constexpr std::uint8_t fused_code(Operator op, std::uint8_t ka, std::uint8_t kb, bool checked) {
+    return std::uint8_t(kFused + std::uint8_t(op) * 8 + (ka == kLit) * 4 + (kb == kLit) * 2 + checked);
+}
+constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false) {
+    return std::uint8_t(kRange + is_and * 36 + (std::uint8_t(c0) - std::uint8_t(Operator::Eq)) * 6 +
                         (std::uint8_t(c1) - std::uint8_t(Operator::Eq)));
 }
 
@@ -81,7 +91,7 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1) {
 constexpr int kTemps = 8;
 constexpr int kHomesEnd = 16;
 // And 16 to 19 the values of variables the loop's passes read but never
-// change, floats that aren't NaN as the loop starts (see straight_body).
+// change, floats or na (NaN) as the loop starts (see straight_body).
 constexpr int kPinned = 4;
 // And 20 the loop's counter made a float, in that program, as each pass starts.
 constexpr int kCounterReg = kHomesEnd + kPinned;
@@ -151,8 +161,9 @@ template <Operator C, std::uint8_t KA, std::uint8_t KB>
 // variable one of them stored is held in a register of its own (its home),
 // and the trees and ifs that follow read it there: a statement that can't
 // store its float ends the straight pass (the rest of the pass runs as the
-// block's loop runs it), so a home always holds what its variable does,
-// a float that isn't NaN. Any other statement may change any variable: the
+// block's loop runs it), so a home always holds what its variable does:
+// a float, or NaN where the variable is na (a store of a tree that gives
+// na, na_from_leaves). Any other statement may change any variable: the
 // homes are let go there.
 class Maker {
 public:
@@ -193,11 +204,22 @@ public:
         op.n = p.offset;
         ops_.push_back(op);
         ++made;
+        pure_ = false;
     }
     int made = 0;
+    // Along one store's tree (from begin_tree): the registers of its leaves
+    // that are homes, pinned variables or the counter, or 0 where some leaf
+    // is read otherwise (a call, a variable or bar field in its slot, a past
+    // price), whose reads the general path may make differently.
+    void begin_tree() {
+        pure_ = true;
+        leaves_ = 0;
+    }
+    std::uint32_t leaves() const { return pure_ ? leaves_ : 0; }
 
 private:
     void call(const Expr& x, std::uint8_t d) {
+        pure_ = false;
         StraightOp op;
         op.code = kCall;
         op.dst = d;
@@ -211,6 +233,8 @@ private:
     std::vector<std::uint16_t> homes_;  // the slot of each home's variable
     std::uint16_t pinned_[kPinned];     // the pinned variables' slots, or kNoSlot
     std::uint16_t counter_;             // the counter's slot where it is read in kCounterReg, or kNoSlot
+    bool pure_ = false;
+    std::uint32_t leaves_ = 0;
 };
 
 // A bar's past price read in place, at a literal offset or one in a variable.
@@ -292,8 +316,9 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
     StraightOp op;
     double lit = 0;
     bool has_lit = false;
-    // A variable with a home is a float that isn't NaN: an operator it
-    // stands in needn't test kinds, and reads it there.
+    // A variable with a home is a float or na: an operator it stands in
+    // needn't test kinds (its float is NaN either way where the home is
+    // NaN), and reads it there.
     const auto homed = [&](int k, Mode m) {
         return m == Mode::Slot && home_of(std::uint16_t(x.operand_at[k])) != kNoHome;
     };
@@ -317,6 +342,16 @@ void Maker::tree(const Expr& x, std::uint8_t d) {
         op.kb = kReg;
         op.b = home_of(std::uint16_t(x.operand_at[1]));
     }
+    // The leaves read in place: in registers that hold what their variables
+    // do, or literals; the rest may read differently on the general path.
+    const auto leaf = [&](std::uint8_t kind, std::uint8_t reg, Mode m) {
+        if (m == Mode::Any || m == Mode::Back) return;
+        if (checked) pure_ = pure_ && (kind == kCheckedInt || kind == kCheckedFloat);
+        else if (kind == kReg) leaves_ |= std::uint32_t(1) << reg;
+        else if (kind != kLit) pure_ = false;
+    };
+    leaf(op.ka, op.a, l);
+    leaf(op.kb, op.b, r);
     if (l == Mode::Any) tree(*x.kid[0], d);
     if (l == Mode::Back) past(*x.kid[0], d);
     if (r == Mode::Any) tree(*x.kid[1], right_reg);
@@ -457,7 +492,10 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
         op.form = s.form;
         if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && s.value->num &&
             s.slot != kNoSlot) {
+            maker.begin_tree();
+            const std::size_t tree_at = ops.size();
             maker.tree(*s.value, 0);
+            op.m = maker.leaves();
             op.code = kStore;
             op.a = 0;
             op.sa = s.slot;
@@ -470,6 +508,22 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
                 else op.dst = maker.take_home(s.slot);
                 if (op.dst != kNoHome && !(s.form & (kStmtFlag | kStmtStamp)))
                     op.code = s.form & kStmtNumChecked ? kStoreHomeChecked : kStoreHome;
+            }
+            // The tree's top step, just made, and the store as one step.
+            StraightOp& last = ops.back();
+            const int kinds = (last.code - kArith) % 16;
+            if ((op.code == kStoreHome || op.code == kStoreHomeChecked) && ops.size() > tree_at &&
+                last.code >= kArith && last.code < kChecked && last.dst == 0 &&
+                (kinds / 4 == kReg || kinds / 4 == kLit) && (kinds % 4 == kReg || kinds % 4 == kLit)) {
+                last.code = fused_code(Operator((last.code - kArith) / 16), std::uint8_t(kinds / 4),
+                                       std::uint8_t(kinds % 4), op.code == kStoreHomeChecked);
+                last.sa = op.sa;
+                last.sb = op.sb;
+                last.dst = op.dst;
+                last.m = op.m;
+                last.form = op.form;
+                last.entry = op.entry;
+                continue;
             }
             ops.push_back(op);
             continue;
@@ -486,7 +540,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
             if (logic && top && price_test(*c.kid[0], maker, p0, h0, how0) &&
                 price_test(*c.kid[1], maker, p1, h1, how1) && p0->operand_at[0] == p1->operand_at[0] &&
                 (p0->operand_at[0] ? p0->operand_at[1] == p1->operand_at[1] : p0->offset == p1->offset)) {
-                op.code = range_code(how0, how1);
+                op.code = range_code(how0, how1, c.kind == ExprKind::And);
                 op.a = c.kind == ExprKind::And;
                 op.b = c.lazy;
                 op.ka = p0->code;
@@ -569,18 +623,26 @@ bool keeps_variables(const StraightOp& op) {
 // The program follows a head step: its `n` the place of the program that
 // reads every variable in its slot, its sa, sb, sc and sd the slots of up
 // to four variables the passes read but never set. Where those all hold
-// floats that aren't NaN as the loop starts, the program that follows the
+// floats or na as the loop starts, the program that follows the
 // head runs, with them pinned in registers, and the counter read in one
-// where no store sets it; otherwise the other one.
+// where no store sets it; otherwise the other one. Its `form` is the slot
+// of a variable no pass sets that past prices are read at (or kNoSlot):
+// the steps of the first program that read there (their sc 1) take the
+// bar found once, as the loop starts.
 std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) {
     std::vector<StraightOp> plain = program_of(body, nullptr, kNoSlot);
     if (plain.empty()) return plain;
     std::uint16_t pinned[kPinned] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
     std::uint16_t counter_read = kNoSlot;
+    // A variable the passes never set that past prices are read at (an
+    // outer loop's counter): its bar is found once, as the loop starts.
+    std::uint16_t fixed = kNoSlot;
     if (std::all_of(plain.begin(), plain.end(), keeps_variables)) {
         const auto stored = [&](std::uint16_t slot) {
             return std::any_of(plain.begin(), plain.end(), [&](const StraightOp& op) {
-                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked) && op.sa == slot;
+                return (op.code == kStore || op.code == kStoreHome || op.code == kStoreHomeChecked ||
+                        (op.code >= kFused && op.code < kRange)) &&
+                       op.sa == slot;
             });
         };
         const auto is_set = [&](std::uint16_t slot) { return slot == counter || stored(slot); };
@@ -603,13 +665,21 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
                 if (kinds % 4 == kCheckedSlot) pin(op.sb);
             }
         }
+        for (const StraightOp& op : plain)
+            if ((op.code == kPast || op.code >= kRange) && op.sa != kNoSlot && !is_set(op.sa)) {
+                fixed = op.sa;
+                break;
+            }
     }
     StraightOp head;
     head.code = kEnd;
     head.sa = pinned[0], head.sb = pinned[1], head.sc = pinned[2], head.sd = pinned[3];
+    head.form = fixed;
     std::vector<StraightOp> ops{head};
-    if (pinned[0] != kNoSlot) {
+    if (pinned[0] != kNoSlot || fixed != kNoSlot) {
         std::vector<StraightOp> fast = program_of(body, pinned, counter_read);
+        for (StraightOp& op : fast)
+            if ((op.code == kPast || op.code >= kRange) && op.sa == fixed) op.sc = 1;
         ops.insert(ops.end(), fast.begin(), fast.end());
     }
     ops[0].n = ops.size();
@@ -619,21 +689,40 @@ std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter) 
 
 namespace {
 
+// Comparison C of a price that isn't NaN with a home, as the tests make it
+// of a number and a number or na: false, whatever C, where the home is NaN
+// (its variable na).
+template <Operator C>
+[[gnu::always_inline]] inline bool range_compare(double price, double home) {
+    if constexpr (C == Operator::Ne) return price < home || price > home;
+    else return compare<C>(price, home);
+}
+
 // The condition of a kRange step, comparisons C0 and C1, on a bar that
-// has prices, as the flat tests make it; false where a price is NaN (the
-// variables in their homes aren't).
-template <Operator C0, Operator C1>
+// has prices, as the flat tests make it; false where a price is NaN.
+// `And`: the condition is an and, whatever op.a says.
+template <Operator C0, Operator C1, bool And>
 [[gnu::always_inline]] inline bool range_made(const StraightOp& op, const PineBar& bar, const double* r, bool& yes) {
     const double p0 = (&bar.open)[op.ka];
     if (std::isnan(p0)) return false;
-    const bool l = compare<C0>(p0, r[op.dst]);
+    const bool l = range_compare<C0>(p0, r[op.dst]);
+    if constexpr (And) {
+        if (op.b && !l) {
+            yes = false;
+            return true;
+        }
+        const double p1 = (&bar.open)[op.kb];
+        if (std::isnan(p1)) return false;
+        yes = range_compare<C1>(p1, r[kTemps + op.form]) && l;
+        return true;
+    }
     if (op.b && (op.a ? !l : l)) {
         yes = l;
         return true;
     }
     const double p1 = (&bar.open)[op.kb];
     if (std::isnan(p1)) return false;
-    const bool rr = compare<C1>(p1, r[kTemps + op.form]);
+    const bool rr = range_compare<C1>(p1, r[kTemps + op.form]);
     yes = op.a ? l && rr : l || rr;
     return true;
 }
@@ -670,6 +759,18 @@ struct BarSeen {
     }
 };
 
+// Whether a store's tree gives na where its float is NaN: some leaf of it
+// (`leaves`, registers of a tree read wholly in registers and literals) is
+// NaN, and so na to its register form, which then gives na at every node
+// above it, as binary_op makes an operator on na. Where no leaf is NaN the
+// tree may give a float NaN (a division by zero, inf - inf) or na (an int
+// division by zero), which the block's loop tells apart.
+[[gnu::always_inline]] inline bool na_from_leaves(const double* r, std::uint32_t leaves) {
+    for (; leaves != 0; leaves &= leaves - 1)
+        if (std::isnan(r[__builtin_ctz(leaves)])) return true;
+    return false;
+}
+
 // A statement's flow as the pass goes on with it: false where the pass ends.
 [[gnu::always_inline]] inline bool goes_on(Flow& f, Pass& p) {
     if (f == Flow::Normal) [[likely]]
@@ -694,7 +795,7 @@ struct BarSeen {
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,
                   std::int64_t end, std::int64_t step) {
     // The program that reads the pinned variables in registers where they all
-    // hold floats that aren't NaN now; the passes leave them so.
+    // hold floats or na now (na as NaN); the passes leave them so.
     const StraightOp& head = s.straight[0];
     const StraightOp* program = s.straight.data() + head.n;
     Value v;
@@ -709,12 +810,20 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         const std::uint16_t pinned[kPinned] = {head.sa, head.sb, head.sc, head.sd};
         for (int k = 0; k < kPinned && pinned[k] != kNoSlot && plain; ++k) {
             const Value& x = frame.slots[pinned[k]];
-            plain = x.tag == ValueTag::Float && !std::isnan(x.f);
-            if (plain) r[kHomesEnd + k] = x.f;
+            plain = x.tag == ValueTag::Float || x.tag == ValueTag::Na;
+            if (plain) r[kHomesEnd + k] = x.tag == ValueTag::Float ? x.f : kNaN;
         }
         if (plain) program = s.straight.data() + 1;
     }
     BarSeen seen;
+    // The bar of the program's past reads at the offset no pass changes.
+    const PineBar* fixed_bar = nullptr;
+    if (program == s.straight.data() + 1 && head.form != kNoSlot) {
+        StraightOp at;
+        at.sa = head.form;
+        BarSeen once;
+        fixed_bar = once.at(rt, offset_of(at, slots));
+    }
     bool range_yes = false;
 // The formatter reads the label lists as one statement and never settles on their layout.
 // clang-format off
@@ -726,26 +835,35 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     ORV_CHECKED_B(m, c, kCheckedSlot) ORV_CHECKED_B(m, c, kCheckedBar) ORV_CHECKED_B(m, c, kCheckedInt) \
     ORV_CHECKED_B(m, c, kCheckedFloat)
 #define ORV_CHECKED_ALL(m) ORV_CHECKED_A(m, Add) ORV_CHECKED_A(m, Sub) ORV_CHECKED_A(m, Mul)
+#define ORV_FUSED_B(m, c, ka) m(c, ka, kReg, 0) m(c, ka, kReg, 1) m(c, ka, kLit, 0) m(c, ka, kLit, 1)
+#define ORV_FUSED_A(m, c) ORV_FUSED_B(m, c, kReg) ORV_FUSED_B(m, c, kLit)
+#define ORV_FUSED_ALL(m) ORV_FUSED_A(m, Add) ORV_FUSED_A(m, Sub) ORV_FUSED_A(m, Mul) ORV_FUSED_A(m, Div)
 #define ORV_RANGE_B(m, c0) m(c0, Eq) m(c0, Ne) m(c0, Lt) m(c0, Le) m(c0, Gt) m(c0, Ge)
 #define ORV_RANGE_ALL(m) \
     ORV_RANGE_B(m, Eq) ORV_RANGE_B(m, Ne) ORV_RANGE_B(m, Lt) ORV_RANGE_B(m, Le) ORV_RANGE_B(m, Gt) ORV_RANGE_B(m, Ge)
 #define ORV_ARITH_LABEL(c, ka, kb) &&arith_##c##_##ka##_##kb,
 #define ORV_CHECKED_LABEL(c, ka, kb) &&checked_##c##_##ka##_##kb,
+#define ORV_FUSED_LABEL(c, ka, kb, ch) &&fused_##c##_##ka##_##kb##_##ch,
 #define ORV_RANGE_LABEL(c0, c1) &&range_##c0##_##c1,
+#define ORV_RANGE_AND_LABEL(c0, c1) &&range_and_##c0##_##c1,
     // In the order of the codes: the named steps, the codes up to kArith
     // none uses, then the operators by operator and operand kinds.
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
         &&store_home, &&past, &&item_set, &&store_home_checked, &&none, &&none, &&none, &&none,
-        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_RANGE_ALL(ORV_RANGE_LABEL)};
+        ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
+        ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
 #undef ORV_ARITH_LABEL
 #undef ORV_CHECKED_LABEL
+#undef ORV_FUSED_LABEL
 #undef ORV_RANGE_LABEL
+#undef ORV_RANGE_AND_LABEL
     static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 &&
                   kStatement == 7 && kStoreHome == 8 && kPast == 9 && kItemSet == 10 &&
                   kStoreHomeChecked == 11 && kArith == 16);
-    static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge) + 1u &&
-                  kRange == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u);
+    static_assert(std::size(kSteps) == range_code(Operator::Ge, Operator::Ge, true) + 1u &&
+                  kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
+                  kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
 #define ORV_NEXT() \
     do { \
         ++op; \
@@ -758,43 +876,76 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         if (p == Pass::Leave) return Flow::Normal; \
         goto next_pass;                            \
     } while (false)
-    for (std::int64_t counter = start; step > 0 ? counter <= end : counter >= end; counter += step) {
+    // The passes the counter makes, as for_ints counts them (the bounds and
+    // step are well inside the int range); no step of a bar changes the serial.
+    std::uint64_t passes = 0;
+    if (step > 0 && start <= end) passes = (std::uint64_t(end) - std::uint64_t(start)) / std::uint64_t(step) + 1;
+    if (step < 0 && start >= end) passes = (std::uint64_t(start) - std::uint64_t(end)) / (0 - std::uint64_t(step)) + 1;
+    const std::uint32_t serial = rt.serial;
+    const void* const first = kSteps[program->code];
+    for (std::int64_t counter = start; passes != 0; --passes, counter += step) {
         if (Flow g = count_iteration(rt); g != Flow::Normal) return g;
         if (shares(counter_slot.tag)) [[unlikely]]
             counter_slot = Value::integer(counter);
         else put_reg(counter_slot, reg_int(counter));
         r[kCounterReg] = double(counter);
-        stamp = rt.serial;
+        stamp = serial;
         // A text kept from the previous pass is let go before this pass runs.
         if (v.tag >= ValueTag::String) [[unlikely]]
             v = Value::na();
         Flow f = Flow::Normal;
         Pass p = Pass::Next;
         const StraightOp* op = program;
-        goto* kSteps[op->code];
+        goto* first;
 #define ORV_ARITH_STEP(c, ka, kb) \
     arith_##c##_##ka##_##kb: arith_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
 #define ORV_CHECKED_STEP(c, ka, kb) \
     checked_##c##_##ka##_##kb: checked_step<Operator::c, ka, kb>(rt, slots, r, *op); ORV_NEXT();
+    // The arithmetic step's value, then the store as store_home or
+    // store_home_checked (`ch`) makes it.
+#define ORV_FUSED_STEP(c, ka, kb, ch) \
+    fused_##c##_##ka##_##kb##_##ch: { \
+        const double x = arith<Operator::c>(ka == kReg ? r[op->a] : op->k, kb == kReg ? r[op->b] : op->k); \
+        Value& slot = slots[op->sa]; \
+        if (!shares(slot.tag) && (!(ch) || slot.tag != ValueTag::Int)) [[likely]] { \
+            if (!std::isnan(x)) [[likely]] { \
+                put_reg(slot, reg_float(x)); \
+                r[op->dst] = x; \
+                ORV_NEXT(); \
+            } \
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na; \
+        } \
+        goto store_failed; \
+    }
     // As kIf makes such an if: the two comparisons as their flat tests make
-    // them, with the bar read once and the variables' values (floats that
-    // aren't NaN) in their homes.
-#define ORV_RANGE_STEP(c0, c1) \
-    range_##c0##_##c1: { \
+    // them, with the bar read once and the variables' values (floats, or
+    // NaN for na) in their homes.
+#define ORV_RANGE_BODY(c0, c1, is_and) \
+    { \
         rt.line = op->entry->line; \
-        range_yes = false; \
-        const PineBar* bar = seen.at(rt, offset_of(*op, slots)); \
-        if (!bar || !range_made<Operator::c0, Operator::c1>(*op, *bar, r, range_yes)) [[unlikely]] \
+        bool yes = false; \
+        const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots)); \
+        if (!bar || !range_made<Operator::c0, Operator::c1, is_and>(*op, *bar, r, yes)) [[unlikely]] \
             goto range_failed; \
-        if (!range_yes) op = program + op->sb - 1; \
+        if (!yes) op = program + op->sb - 1; \
         ORV_NEXT(); \
     }
+#define ORV_RANGE_STEP(c0, c1) range_##c0##_##c1: ORV_RANGE_BODY(c0, c1, false)
+#define ORV_RANGE_AND_STEP(c0, c1) range_and_##c0##_##c1: ORV_RANGE_BODY(c0, c1, true)
     ORV_ARITH_ALL(ORV_ARITH_STEP)
     ORV_CHECKED_ALL(ORV_CHECKED_STEP)
+    ORV_FUSED_ALL(ORV_FUSED_STEP)
     ORV_RANGE_ALL(ORV_RANGE_STEP)
+    ORV_RANGE_ALL(ORV_RANGE_AND_STEP)
 #undef ORV_ARITH_STEP
 #undef ORV_CHECKED_STEP
+#undef ORV_FUSED_STEP
+#undef ORV_FUSED_ALL
+#undef ORV_FUSED_A
+#undef ORV_FUSED_B
 #undef ORV_RANGE_STEP
+#undef ORV_RANGE_AND_STEP
+#undef ORV_RANGE_BODY
 #undef ORV_RANGE_ALL
 #undef ORV_RANGE_B
 #undef ORV_ARITH_ALL
@@ -830,30 +981,42 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     store_home : {
         Value& slot = slots[op->sa];
         const double x = r[op->a];
-        if (!shares(slot.tag) && !std::isnan(x)) [[likely]] {
-            put_reg(slot, reg_float(x));
-            r[op->dst] = x;
-            ORV_NEXT();
+        if (!shares(slot.tag)) [[likely]] {
+            if (!std::isnan(x)) [[likely]] {
+                put_reg(slot, reg_float(x));
+                r[op->dst] = x;
+                ORV_NEXT();
+            }
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na;
         }
         goto store_failed;
     }
     store_home_checked : {
         Value& slot = slots[op->sa];
         const double x = r[op->a];
-        if (!shares(slot.tag) && slot.tag != ValueTag::Int && !std::isnan(x)) [[likely]] {
-            put_reg(slot, reg_float(x));
-            r[op->dst] = x;
-            ORV_NEXT();
+        if (!shares(slot.tag) && slot.tag != ValueTag::Int) [[likely]] {
+            if (!std::isnan(x)) [[likely]] {
+                put_reg(slot, reg_float(x));
+                r[op->dst] = x;
+                ORV_NEXT();
+            }
+            if (na_from_leaves(r, std::uint32_t(op->m))) goto store_na;
         }
         goto store_failed;
     }
+    store_na:
+        // The tree's register form gives na here, as the block's loop stores
+        // it; the home holds NaN, which the steps read as they read na.
+        put_reg(slots[op->sa], kRegNa);
+        r[op->dst] = kNaN;
+        ORV_NEXT();
     store_failed:
         f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & kStmtStamp)), frame, outer, v);
         seen.forget();
         if (!goes_on(f, p)) ORV_PASS_ENDS();
         // The homes no longer hold what their variables do: the rest of the pass
         // as the block's loop runs it.
-        if (op->b) {
+        if ((op->code >= kFused && op->code < kRange) || op->b) {
             p = finish_pass(rt, s.body, op->sb, frame, outer, v, f);
             seen.forget();
             ORV_PASS_ENDS();
@@ -878,6 +1041,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     range_failed : {
         // What the kRange step couldn't make, through the condition's test.
         const Expr& c = *op->x;
+        range_yes = false;
         f = c.test(rt, c, frame, outer, range_yes);
         seen.forget();
         if (!goes_on(f, p)) ORV_PASS_ENDS();
@@ -885,7 +1049,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         ORV_NEXT();
     }
     past : {
-        const PineBar* bar = seen.at(rt, offset_of(*op, slots));
+        const PineBar* bar = op->sc ? fixed_bar : seen.at(rt, offset_of(*op, slots));
         r[op->dst] = bar ? (&bar->open)[op->ka] : kNaN;
         ORV_NEXT();
     }

@@ -749,6 +749,9 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = a.get(3)\n",
         "var a = array.new_float(3, 1.0)\nfor k = -1 to 1\n    lo = f / 2 + k\n    a.set(k, a.get(k) * lo)\n",
         "r = 0.0\nfor k = 0 to 2\n    p = k * close\n    for j = 0 to 1\n        q = p + j * f\n        r := r + q\n",
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 3\n    for k = 0 to 2\n        lo = f + i * k\n        hi = lo "
+        "+ z\n"
+        "        if high[j] >= lo and low[j] <= hi\n            a.set(k, a.get(k) + volume[j])\nr = a.get(1)\n",
         "g(v) =>\n    s2 = 0.0\n    for k = 0 to 2\n        w = v * k + close\n        s2 := s2 + w\n    s2\nr = g(f) "
         "+ g(i)\n",
         "r = 0\nfor k = 0 to 2\n    t = k * 9223372036854775807\n    u = t * 0.5 + k\n    w = -9223372036854775807 - "
@@ -801,10 +804,10 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each script with a running sum, mean or crossing (one of the and rows
     // above among them), as the end and followed by a plot.
     EXPECT_EQ(running_sums, 2 * 14);
-    // Each script whose array.set stores an operator on a number item (four
+    // Each script whose array.set stores an operator on a number item (five
     // rows above among them; a text's + is left to the general call), as the
     // end and followed by a plot.
-    EXPECT_EQ(item_sets, 2 * 14);
+    EXPECT_EQ(item_sets, 2 * 15);
     EXPECT_GT(straight, 0);
 }
 
@@ -905,6 +908,50 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "w = close * 2\nr = 0.0\nfor k = 0 to 3\n    t = w * k + close / (k * 1.0 - 1)\n    r := r + t\n    w := t * "
         "0.5\n",
         "r = 0.0\nfor k = 0 to 6\n    t = k * f + z\n    k := k + 1.5 * z\n    u = k * f\n    r := r + t + u\n",
+        // Variables na on some bars and float NaN (0 / 0) on others, pinned
+        // and stored: a tree with a leaf na gives na, and the ifs compare
+        // na as false, != among them, the price on either side; a NaN made
+        // with no leaf NaN (inf - inf, 0 * inf, an int division by zero)
+        // and infinities.
+        "var a = array.new_float(4, 0.0)\nq = z / z\nfor k = 0 to 3\n    lo = f + q * k\n    hi = lo + q\n"
+        "    if high[k] >= lo and low[k] <= hi\n        a.set(k, a.get(k) + volume[k])\n",
+        "var a = array.new_float(4, 0.0)\nfor k = 0 to 3\n    lo = f - k\n    hi = lo * 2\n"
+        "    if high[1] != lo and low[1] != hi\n        a.set(k, a.get(k) + 1)\n",
+        "var a = array.new_float(4, 0.0)\nq = z / z\nfor k = 0 to 3\n    lo = q - k\n    hi = f / lo\n"
+        "    if lo != high[k] or hi == low[k]\n        a.set(k, a.get(k) + lo)\n",
+        "var a = array.new_float(4, 0.0)\nw = close * 1e308 * 10\nfor k = 0 to 3\n    lo = w * k - w\n    hi = lo + f\n"
+        "    if high[k] < lo or low[k] > hi\n        a.set(k, a.get(k) + hi)\n",
+        "var a = array.new_float(4, 0.0)\nfor k = 0 to 3\n    lo = f * 0 + k / (k - 1)\n    hi = lo - i\n"
+        "    if high[k] > lo and low[k] < hi\n        a.set(k, a.get(k) - lo)\n",
+        "var a = array.new_float(4, 0.0)\nw = -close * 1e308 * 10\nfor k = 0 to 3\n    lo = w + k * 0.0\n    hi = lo * "
+        "-0.0\n"
+        "    if high[k] >= lo and low[k] <= hi\n        a.set(k, a.get(k) + hi)\n",
+        // Past prices read at a variable no pass sets, its bar found as the
+        // loop starts: an outer loop's counter, offsets past the bars held,
+        // na and negative.
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 4\n    for k = 0 to 2\n        lo = f + z * k\n        hi = lo "
+        "+ z\n"
+        "        if high[j] >= lo and low[j] <= hi\n            a.set(k, a.get(k) + volume[j])\n",
+        "var a = array.new_float(3, 0.0)\nn = bar_index % 4 + 1\nfor k = 0 to 2\n    lo = close - k\n    hi = lo + f\n"
+        "    w = high[n] - lo\n    if high[n] >= lo and low[n] <= hi\n        a.set(k, a.get(k) + volume[n] + w)\n",
+        "var a = array.new_float(3, 0.0)\nn = 2 - bar_index\nfor k = 0 to 2\n    lo = close - k\n    hi = lo + f\n"
+        "    if high[n] >= lo and low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
+        "var a = array.new_float(3, 0.0)\nn = bar_index == 3 ? na : 1\nfor k = 0 to 2\n    lo = close - k\n"
+        "    hi = lo + f\n    if high[n] >= lo or low[n] <= hi\n        a.set(k, a.get(k) + 1)\n",
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 5\n    if j == 3\n        continue\n    for k = 0 to 2\n"
+        "        lo = f + z * k\n        hi = lo + z\n        if high[j] >= lo and low[j] <= hi\n"
+        "            a.set(k, a.get(k) + volume[j])\n        if k > j\n            break\n",
+        "var a = array.new_float(3, 0.0)\nfor j = 0 to 3000\n    for k = 0 to 3000\n        lo = f + z * k\n"
+        "        hi = lo + z\n        if high[j] >= lo and low[j] <= hi\n            a.set(k % 3, a.get(k % 3) + 1)\n",
+        // Stores made with their tree's top operator in one step: each
+        // operator, a literal on either side, a variable holding an int
+        // given a tree that tests kinds.
+        "var a = array.new_float(4, 0.0)\nq = 1\nfor k = 0 to 3\n    lo = f - k\n    hi = 1.5 / lo\n    m = 2 - hi\n"
+        "    q := i * k + m\n    if high[k] > lo and low[k] < m\n        a.set(k, a.get(k) + q * 1.0)\n",
+        // The counter set by a store and read after an if has let its home go.
+        "var a = array.new_float(1, 0.0)\nr = 0.0\nfor k = 0 to 6\n    k := k + 1.5 * z\n    if high > low and low > "
+        "0\n"
+        "        a.set(0, a.get(0) + f)\n    u = k * f\n    r := r + u\n",
         "r = 0\nfor k = 0 to 3\n    lo = close - k * f\n    hi = lo + z\n    if high[k] >= lo and low[k] <= z\n"
         "        r += 1\n",
         // Past prices read as steps: in trees, beside ints and na, at
@@ -927,13 +974,18 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             ASSERT_TRUE(straight && looped) << body;
             drop_straight(const_cast<CompiledScript&>(*looped).body);
             bool any = false;
-            for (const StmtEntry& entry : straight->body) {
-                any = any || !entry.stmt.straight.empty();
-                ranges += detail::straight_range_ifs(entry.stmt);
-                item_sets += detail::straight_item_sets(entry.stmt);
-                past += detail::straight_past_reads(entry.stmt);
-                pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
-            }
+            // The loops of the script's body and those nested in them.
+            const std::function<void(const Block&)> count = [&](const Block& block) {
+                for (const StmtEntry& entry : block) {
+                    any = any || !entry.stmt.straight.empty();
+                    ranges += detail::straight_range_ifs(entry.stmt);
+                    item_sets += detail::straight_item_sets(entry.stmt);
+                    past += detail::straight_past_reads(entry.stmt);
+                    pinned += !entry.stmt.straight.empty() && entry.stmt.straight[0].n > 1 ? 1 : 0;
+                    count(entry.stmt.body);
+                }
+            };
+            count(straight->body);
             EXPECT_TRUE(any) << body;
             auto a = pine_runtime_new(straight, {});
             auto g = pine_runtime_new(looped, {});
@@ -946,17 +998,17 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
             });
         }
     }
-    // Each of the seven rows of such ifs, as the end and followed by a plot
+    // Each of the twenty rows of such ifs, as the end and followed by a plot
     // (the other ifs above compare the bar's own prices or variables, and
     // the last row's second if follows a branch, which may change any
     // variable).
-    EXPECT_EQ(ranges, 2 * 7);
+    EXPECT_EQ(ranges, 2 * 20);
     // The sets of an item's operator of the loops, at indexes in a variable
     // or literal and of items read at those or one off them: the rows'
-    // sixteen (an int array's among them, which its evaluator makes at run
-    // time; a text's + and one at 2 - k have none), as the end and followed
-    // by a plot.
-    EXPECT_EQ(item_sets, 2 * 16);
+    // twenty-eight (an int array's among them, which its evaluator makes at
+    // run time; a text's +, one at 2 - k, one at k % 3 and one of a sum have
+    // none), as the end and followed by a plot.
+    EXPECT_EQ(item_sets, 2 * 28);
     EXPECT_GT(past, 0);
     EXPECT_GT(pinned, 0);
 }
