@@ -353,4 +353,136 @@ void RollingHighLow::extremes_ahead(WindowAhead& a, bool is_max) {
         if (std::isnan(r[k])) r[k] = kNaN;
 }
 
+namespace {
+
+// standing() of each newer and older value with its position, the older
+// only when it outranks the newer: values and positions into v and p, for i
+// below n.
+template <bool IsMax>
+void standing_at_run(const double* nv, const double* np, const double* ov, const double* op, double* v, double* p,
+                     std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool older_wins = !std::isnan(ov[i]) && (std::isnan(nv[i]) || (IsMax ? ov[i] > nv[i] : ov[i] < nv[i]));
+        v[i] = older_wins ? ov[i] : nv[i];
+        p[i] = older_wins ? op[i] : np[i];
+    }
+}
+
+#if defined(__x86_64__)
+template <bool IsMax>
+[[gnu::target("avx2")]] void standing_at_run_four_wide(const double* nv, const double* np, const double* ov,
+                                                       const double* op, double* v, double* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        lanes::Quad a, b, pa, pb;
+        std::memcpy(&a, nv + i, sizeof a);
+        std::memcpy(&b, ov + i, sizeof b);
+        std::memcpy(&pa, np + i, sizeof pa);
+        std::memcpy(&pb, op + i, sizeof pb);
+        const lanes::QuadMask older_wins = (b == b) & ((a != a) | (IsMax ? b > a : b < a));
+        const lanes::Quad r = older_wins ? b : a;
+        const lanes::Quad q = older_wins ? pb : pa;
+        std::memcpy(v + i, &r, sizeof r);
+        std::memcpy(p + i, &q, sizeof q);
+    }
+    standing_at_run<IsMax>(nv + i, np + i, ov + i, op + i, v + i, p + i, n - i);
+}
+#endif
+
+template <bool IsMax>
+void standing_at_run_widest(const double* nv, const double* np, const double* ov, const double* op, double* v,
+                            double* p, std::size_t n) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        standing_at_run_four_wide<IsMax>(nv, np, ov, op, v, p, n);
+        return;
+    }
+#endif
+    standing_at_run<IsMax>(nv, np, ov, op, v, p, n);
+}
+
+// The newest `length` values of the window, NaN ones passed over: how many
+// bars back the one that stands is, or NaN.
+template <bool IsMax>
+double window_extreme_back(const RollingWindow& w, std::size_t length) {
+    double e = kNaN;
+    double back = kNaN;
+    double k = 0.0;
+    w.for_each_newest(length, [&](double v) {
+        if (!std::isnan(v) && (std::isnan(e) || (IsMax ? v > e : v < e))) {
+            e = v;
+            back = k;
+        }
+        k += 1.0;
+    });
+    return back;
+}
+
+// The bars back of each bar of a run from its window (a.run(), the window's
+// values before it first): spans of 2^k values as in extremes_of_run, each
+// value with its position in the run, into out.
+template <bool IsMax>
+void extreme_backs_of_run(const WindowAhead& a, std::size_t length, std::vector<double> (&values)[2],
+                          std::vector<double> (&positions)[2], double* out) {
+    const std::size_t m = a.kept() + a.count();
+    values[0].assign(a.run(), a.run() + m);
+    positions[0].resize(m);
+    for (std::size_t t = 0; t < m; ++t) positions[0][t] = double(t);
+    values[1].resize(m);
+    positions[1].resize(m);
+    std::size_t at = 0;  // the buffers holding the newest level
+    std::size_t level = 0;
+    for (; (std::size_t(2) << level) <= length; ++level) {
+        const std::size_t half = std::size_t(1) << level;
+        const double* v = values[at].data();
+        const double* p = positions[at].data();
+        if (half < m)
+            standing_at_run_widest<IsMax>(v + half, p + half, v, p, values[1 - at].data() + half,
+                                          positions[1 - at].data() + half, m - half);
+        at = 1 - at;
+    }
+    // A window of `length` values is the span of the largest 2^level within
+    // it, ending at its newest, and the one ending `before` values earlier.
+    const std::size_t before = length - (std::size_t(1) << level);
+    const std::size_t t0 = a.kept();
+    const double* v = values[at].data();
+    const double* p = positions[at].data();
+    double* rv = values[1 - at].data();
+    double* rp = positions[1 - at].data();
+    standing_at_run_widest<IsMax>(v + t0, p + t0, v + t0 - before, p + t0 - before, rv, rp, a.count());
+    for (std::size_t j = 0; j < a.count(); ++j) out[j] = std::isnan(rv[j]) ? kNaN : double(t0 + j) - rp[j];
+}
+
+}  // namespace
+
+RollingExtremeBack::RollingExtremeBack(std::size_t length, bool is_max)
+    : window_(window_new(std::max<std::size_t>(length, 1))),
+      length_(std::max<std::size_t>(length, 1)),
+      is_max_(is_max) {}
+
+double RollingExtremeBack::push(double x) {
+    window_push(window_, x);
+    if (window_.push_count < length_) return kNaN;
+    return is_max_ ? window_extreme_back<true>(window_, length_) : window_extreme_back<false>(window_, length_);
+}
+
+void RollingExtremeBack::push_run(const double* x, std::size_t n, double* out) {
+    // The bars before the window is full have no extreme, but the one filling it.
+    std::size_t j = 0;
+    for (; j < n && window_.len != window_.max_len; ++j) out[j] = push(x[j]);
+    if (j == n) return;
+    const std::size_t count = n - j;
+    if (!ahead_.start(window_, count, 1, [&](std::size_t k) { return x[j + k]; })) {
+        for (; j < n; ++j) out[j] = push(x[j]);
+        return;
+    }
+    if (is_max_) {
+        extreme_backs_of_run<true>(ahead_, length_, spans_.values, spans_.positions, out + j);
+    } else {
+        extreme_backs_of_run<false>(ahead_, length_, spans_.values, spans_.positions, out + j);
+    }
+    ahead_.drop();
+    for (; j < n; ++j) window_push(window_, x[j]);
+}
+
 }  // namespace orv::series

@@ -217,4 +217,37 @@ private:
     std::vector<std::vector<double>> spans_;  // scratch of the look-ahead
 };
 
+// How many bars back (0 = the newest) the highest (or lowest) of the newest
+// `length` values stands: what extreme_update gives as its `back` over the
+// same values, NaN until `length` came and for a window of NaN only. Of
+// equal values the newest stands, as in the queue, and a NaN counts as none.
+// A window of the values stands for the queue: a run works the positions
+// out from doubling spans, a few comparisons a bar, else a bar scans its
+// window.
+class RollingExtremeBack {
+public:
+    RollingExtremeBack(std::size_t length, bool is_max);
+
+    // The bar's value; gives its extreme's bars back.
+    double push(double x);
+    // push() for a run of values in turn, x[0] first, out[j] taking what
+    // push(x[j]) would give.
+    void push_run(const double* x, std::size_t n, double* out);
+
+private:
+    // Room the doubling spans take within one push_run call, left out of copies.
+    struct Spans {
+        Spans() = default;
+        Spans(const Spans&) {}
+        Spans& operator=(const Spans&) { return *this; }
+        std::vector<double> values[2], positions[2];
+    };
+
+    RollingWindow window_;
+    std::size_t length_;
+    bool is_max_;
+    WindowAhead ahead_;  // scratch of push_run
+    Spans spans_;
+};
+
 }  // namespace orv::series

@@ -200,17 +200,42 @@ private:
 
 class AroonStudy final : public ValueStudy<AroonStudy> {
 public:
-    explicit AroonStudy(std::size_t L) : hi_(extreme_new(L + 1, true)), lo_(extreme_new(L + 1, false)), l_(double(L)) {}
+    explicit AroonStudy(std::size_t L) : hi_(L + 1, true), lo_(L + 1, false), l_(double(L)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double bh = extreme_update(hi_, ctx.bar.high).back;
-        const double bl = extreme_update(lo_, ctx.bar.low).back;
+        finish(hi_.push(ctx.bar.high), lo_.push(ctx.bar.low), out);
+    }
+    // A run's positions of the extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* bh = lows + n;
+        double* bl = bh + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        hi_.push_run(highs, n, bh);
+        lo_.push_run(lows, n, bl);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            finish(bh[j], bl[j], out);
+        }
+    }
+
+private:
+    void finish(double bh, double bl, StepOutputs& out) const {
         out.values[0] = ((l_ - bh) * 100.0) / l_;
         out.values[1] = ((l_ - bl) * 100.0) / l_;
     }
 
-private:
-    ExtremeState hi_, lo_;
+    RollingExtremeBack hi_, lo_;  // over the length and the bar before it
     double l_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class VortexStudy final : public ValueStudy<VortexStudy> {

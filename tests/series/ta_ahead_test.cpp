@@ -201,8 +201,8 @@ TEST(WindowAhead, AWindowNotYetFullWorksOutNothing) {
     EXPECT_EQ(a.take(2.0), nullptr);
 }
 
-// A run's averages, sums and window extremes taken in one call give each
-// value what its own update gives, bit for bit, whether the window is full
+// A run's averages, sums, window extremes and the extremes' bars back taken
+// in one call give each value what its own update gives, bit for bit, whether the window is full
 // when a run starts or fills inside it, however the values are cut into runs.
 TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
     const std::vector<double> values = hostile_values(1200);
@@ -212,8 +212,13 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
             SmaState sma_plain = sma_new(length), sma_runs = sma_new(length);
             SumState sum_plain = sum_new(length), sum_runs = sum_new(length);
             RollingHighLow extremes_plain({length, 2 * length + 1}), extremes_runs({length, 2 * length + 1});
+            // The bars back of the extremes, against the queue's.
+            ExtremeState queue_high = extreme_new(length, true), queue_low = extreme_new(length, false);
+            RollingExtremeBack back_high_plain(length, true), back_low_plain(length, false);
+            RollingExtremeBack back_high_runs(length, true), back_low_runs(length, false);
             WindowAhead scratch;
             std::vector<double> avg(run), sum(run), highs(2 * run), lows(2 * run), negated(run);
+            std::vector<double> back_highs(run), back_lows(run);
             for (std::size_t i = 0; i < values.size(); i += run) {
                 const std::size_t n = std::min(run, values.size() - i);
                 const double* x = values.data() + i;
@@ -222,7 +227,15 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
                 sma_run(sma_runs, scratch, x, n, avg.data());
                 sum_run(sum_runs, scratch, x, n, sum.data());
                 extremes_runs.push_run(x, negated.data(), n, highs.data(), lows.data());
+                back_high_runs.push_run(x, n, back_highs.data());
+                back_low_runs.push_run(x, n, back_lows.data());
                 for (std::size_t j = 0; j < n; ++j) {
+                    const double want_high = extreme_update(queue_high, x[j]).back;
+                    const double want_low = extreme_update(queue_low, x[j]).back;
+                    ASSERT_TRUE(same_bits(back_high_plain.push(x[j]), want_high)) << "high back, value " << i + j;
+                    ASSERT_TRUE(same_bits(back_low_plain.push(x[j]), want_low)) << "low back, value " << i + j;
+                    ASSERT_TRUE(same_bits(back_highs[j], want_high)) << "high back in runs, value " << i + j;
+                    ASSERT_TRUE(same_bits(back_lows[j], want_low)) << "low back in runs, value " << i + j;
                     ASSERT_TRUE(same_bits(avg[j], sma_update(sma_plain, x[j]))) << "average, value " << i + j;
                     ASSERT_TRUE(same_bits(sum[j], sum_update(sum_plain, x[j]))) << "sum, value " << i + j;
                     extremes_plain.push(x[j], negated[j]);
