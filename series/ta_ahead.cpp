@@ -139,11 +139,10 @@ bool run_sums(RollingWindow& w, std::size_t length, WindowAhead& a, const double
 
 void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
     if (run_sums(s.window, s.length, a, x, n)) {
+        // x may be out: the window takes the values first.
+        window_push_run(s.window, x, n);
         const double* r = a.results();
-        for (std::size_t j = 0; j < n; ++j) {
-            window_push(s.window, x[j]);
-            out[j] = r[j] / double(s.length);
-        }
+        for (std::size_t j = 0; j < n; ++j) out[j] = r[j] / double(s.length);
         a.drop();
         return;
     }
@@ -152,11 +151,8 @@ void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double
 
 void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
     if (run_sums(s.window, s.length, a, x, n)) {
-        const double* r = a.results();
-        for (std::size_t j = 0; j < n; ++j) {
-            window_push(s.window, x[j]);
-            out[j] = r[j];
-        }
+        window_push_run(s.window, x, n);
+        std::memcpy(out, a.results(), n * sizeof(double));
         a.drop();
         return;
     }
@@ -323,9 +319,9 @@ void RollingHighLow::push_run(const double* highs, const double* lows, std::size
         const std::size_t per_bar = windows_;
         if (a.start(w, n, per_bar, [&](std::size_t j) { return x[j]; })) {
             extremes_ahead(a, is_max);
+            window_push_run(w, x, n);
             std::memcpy(out, a.results(), n * per_bar * sizeof(double));
             a.drop();
-            for (std::size_t j = 0; j < n; ++j) window_push(w, x[j]);
         } else {
             for (std::size_t j = 0; j < n; ++j) {
                 window_push(w, x[j]);
@@ -476,13 +472,14 @@ void RollingExtremeBack::push_run(const double* x, std::size_t n, double* out) {
         for (; j < n; ++j) out[j] = push(x[j]);
         return;
     }
+    // The run holds the values: x may be out.
+    window_push_run(window_, x + j, count);
     if (is_max_) {
         extreme_backs_of_run<true>(ahead_, length_, spans_.values, spans_.positions, out + j);
     } else {
         extreme_backs_of_run<false>(ahead_, length_, spans_.values, spans_.positions, out + j);
     }
     ahead_.drop();
-    for (; j < n; ++j) window_push(window_, x[j]);
 }
 
 }  // namespace orv::series

@@ -54,9 +54,9 @@ public:
         tr_ahead_.start(tr_, count, 3, [&](std::size_t j) { return tr_run_[j]; });
         sums_ahead(bp_ahead_, lengths_.data(), 3);
         sums_ahead(tr_ahead_, lengths_.data(), 3);
+        window_push_run(bp_, bp_run_.data(), count);
+        window_push_run(tr_, tr_run_.data(), count);
         for (std::size_t j = 0; j < count; ++j, ++i) {
-            window_push(bp_, bp_run_[j]);
-            window_push(tr_, tr_run_[j]);
             out.values.move_to(i);
             out.values[0] = uo_of(bp_ahead_.results() + 3 * j, tr_ahead_.results() + 3 * j);
         }

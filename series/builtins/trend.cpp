@@ -200,7 +200,11 @@ private:
 
 class AroonStudy final : public ValueStudy<AroonStudy> {
 public:
-    explicit AroonStudy(std::size_t L) : hi_(L + 1, true), lo_(L + 1, false), l_(double(L)) {}
+    explicit AroonStudy(std::size_t L) : hi_(L + 1, true), lo_(L + 1, false), l_(double(L)) {
+        // An extreme is 0 to L bars back: each line's value, divided once.
+        lines_.resize(L + 1);
+        for (std::size_t k = 0; k <= L; ++k) lines_[k] = line_of(double(k));
+    }
     void step(const BarCtx& ctx, StepOutputs& out) override {
         finish(hi_.push(ctx.bar.high), lo_.push(ctx.bar.low), out);
     }
@@ -228,14 +232,17 @@ public:
     }
 
 private:
+    double line_of(double back) const { return ((l_ - back) * 100.0) / l_; }
+    double line(double back) const { return std::isnan(back) ? kNaN : lines_[std::size_t(back)]; }
     void finish(double bh, double bl, StepOutputs& out) const {
-        out.values[0] = ((l_ - bh) * 100.0) / l_;
-        out.values[1] = ((l_ - bl) * 100.0) / l_;
+        out.values[0] = line(bh);
+        out.values[1] = line(bl);
     }
 
     RollingExtremeBack hi_, lo_;  // over the length and the bar before it
     double l_;
-    RunScratch<double> run_;  // scratch of step_run
+    std::vector<double> lines_;  // line_of(k) for k bars back
+    RunScratch<double> run_;     // scratch of step_run
 };
 
 class VortexStudy final : public ValueStudy<VortexStudy> {
