@@ -159,6 +159,61 @@ void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double
     for (std::size_t j = 0; j < n; ++j) out[j] = sum_update(s, x[j]);
 }
 
+void ema_run(EmaState& s, const double* x, std::size_t n, double* out) {
+    double prev = s.prev;
+    const double alpha = s.alpha;
+    std::size_t pushed = 0;  // the values before it are in the window
+    for (std::size_t j = 0; j < n; ++j) {
+        if (std::isnan(prev)) [[unlikely]] {
+            // A start (again) takes the window's mean, this bar's value in it.
+            window_push_run(s.window, x + pushed, j + 1 - pushed);
+            pushed = j + 1;
+            prev = detail::ema_seed(s);
+            out[j] = prev;
+            continue;
+        }
+        prev = prev * (1.0 - alpha) + x[j] * alpha;
+        out[j] = prev;
+    }
+    window_push_run(s.window, x + pushed, n - pushed);
+    s.prev = prev;
+}
+
+void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* volume, std::size_t n, double* out) {
+    switch (m.kind) {
+        case MaKind::Sma: sma_run(std::get<SmaState>(m.state), a, x, n, out); return;
+        case MaKind::Ema:
+        case MaKind::Rma: ema_run(std::get<EmaState>(m.state), x, n, out); return;
+        default: break;
+    }
+    for (std::size_t j = 0; j < n; ++j) out[j] = ma_update(m, x[j], volume[j]);
+}
+
+void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::size_t n, double* out) {
+    if (n == 0) return;
+    scratch.resize(4 * n);
+    double* gains = scratch.data();
+    double* losses = gains + n;
+    double* ups = losses + n;
+    double* downs = ups + n;
+    // The lag of one gives the value pushed before, NaN before the first.
+    double prev = window_get(s.lag.window, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double change = x[j] - prev;
+        prev = x[j];
+        gains[j] = std::isnan(change) ? kNaN : std::max(change, 0.0);
+        losses[j] = std::isnan(change) ? kNaN : std::max(-change, 0.0);
+    }
+    window_push_run(s.lag.window, x, n);
+    ema_run(s.up, gains, n, ups);
+    ema_run(s.down, losses, n, downs);
+    for (std::size_t j = 0; j < n; ++j) {
+        const double up = ups[j];
+        const double down = downs[j];
+        out[j] = down == 0.0 ? 100.0 : up == 0.0 ? 0.0 : 100.0 - 100.0 / (up / down + 1.0);
+    }
+}
+
 double wma_update(WmaState& s, WindowAhead& a, double value) {
     if (const double* r = a.take(value)) {
         window_push(s.window, value);

@@ -148,6 +148,20 @@ inline double sum_update(SumState& s, WindowAhead& a, double value) {
 void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 
+// For a run of values an average takes in turn, x[0] first: out[j] is what
+// ema_update gives for x[j], the average kept in a register from bar to bar
+// and the window (which only a new start reads) taking the values in one go
+// (out apart from x).
+void ema_run(EmaState& s, const double* x, std::size_t n, double* out);
+
+// The same for ma_update, each bar's volume volume[j]: simple and
+// exponential averages by their runs, the others bar by bar.
+void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* volume, std::size_t n, double* out);
+
+// The same for rsi_update: the gains and losses first, then each average's
+// run; `scratch` is room for them (out may be x).
+void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::size_t n, double* out);
+
 template <class Next>
 void wma_look_ahead(const WmaState& s, WindowAhead& a, std::size_t count, Next&& next) {
     if (ahead_pays(s.length) && s.window.max_len == s.length && a.start(s.window, count, 1, next)) wma_ahead(a);
