@@ -214,6 +214,78 @@ void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::si
     }
 }
 
+void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::size_t n, double* plus_di,
+             double* minus_di, double* adx) {
+    if (n == 0) return;
+    scratch.resize(8 * n);
+    double* highs = scratch.data();
+    double* lows = highs + n;
+    double* pdm = lows + n;
+    double* mdm = pdm + n;
+    double* trs = mdm + n;
+    double* tr = trs + n;
+    double* p = tr + n;
+    double* m = p + n;
+    // The lags of one give the values pushed before, NaN before the first.
+    double ph = window_get(s.high_lag.window, 0);
+    double pl = window_get(s.low_lag.window, 0);
+    double pc = s.prev_close;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double high = bars[j].high;
+        const double low = bars[j].low;
+        const double close = bars[j].close;
+        highs[j] = high;
+        lows[j] = low;
+        const double up = high - ph;
+        const double down = pl - low;
+        double plus = pick((up > 0.0) & (up > down), up, 0.0);
+        if (std::isnan(up)) plus = kNaN;
+        double minus = pick((down > up) & (down > 0.0), down, 0.0);
+        if (std::isnan(low - pl)) minus = kNaN;
+        pdm[j] = plus;
+        mdm[j] = minus;
+        if (!std::isnan(pc)) {
+            trs[j] = true_range(high, low, pc);
+        } else {
+            trs[j] = s.first_bar_range ? high - low : kNaN;
+        }
+        ph = high;
+        pl = low;
+        pc = close;
+    }
+    s.prev_close = pc;
+    window_push_run(s.high_lag.window, highs, n);
+    window_push_run(s.low_lag.window, lows, n);
+    ema_run(s.tr, trs, n, tr);
+    ema_run(s.plus_dm, pdm, n, p);
+    ema_run(s.minus_dm, mdm, n, m);
+    double* dx = highs;
+    double last_plus = s.last_plus_di;
+    double last_minus = s.last_minus_di;
+    for (std::size_t j = 0; j < n; ++j) {
+        double pdi = p[j] * 100.0 / tr[j];
+        if (std::isnan(pdi)) {
+            pdi = last_plus;
+        } else {
+            last_plus = pdi;
+        }
+        double mdi = m[j] * 100.0 / tr[j];
+        if (std::isnan(mdi)) {
+            mdi = last_minus;
+        } else {
+            last_minus = mdi;
+        }
+        const double sum = pdi + mdi;
+        dx[j] = std::fabs(pdi - mdi) / (sum == 0.0 ? 1.0 : sum);
+        plus_di[j] = pdi;
+        minus_di[j] = mdi;
+    }
+    s.last_plus_di = last_plus;
+    s.last_minus_di = last_minus;
+    ema_run(s.adx, dx, n, adx);
+    for (std::size_t j = 0; j < n; ++j) adx[j] = adx[j] * 100.0;
+}
+
 double wma_update(WmaState& s, WindowAhead& a, double value) {
     if (const double* r = a.take(value)) {
         window_push(s.window, value);

@@ -162,6 +162,11 @@ void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* vol
 // run; `scratch` is room for them (out may be x).
 void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::size_t n, double* out);
 
+// The same for dmi_update over bars[0] to bars[n - 1]: the moves and true
+// ranges first, then each average's run; `scratch` is room for them.
+void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::size_t n, double* plus_di,
+             double* minus_di, double* adx);
+
 template <class Next>
 void wma_look_ahead(const WmaState& s, WindowAhead& a, std::size_t count, Next&& next) {
     if (ahead_pays(s.length) && s.window.max_len == s.length && a.start(s.window, count, 1, next)) wma_ahead(a);

@@ -109,10 +109,40 @@ public:
         out.values[0] = tsi;
         out.values[1] = ema_update(signal_, tsi);
     }
+    // A run goes average by average, each kept in a register over the run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* change = run_.data();
+        double* abs_change = change + n;
+        double* a = abs_change + n;
+        double* b = a + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double c = bars[j].close;
+            change[j] = c - lag_update(lag_, c);
+            abs_change[j] = std::fabs(change[j]);
+        }
+        ema_run(change_long_, change, n, a);
+        ema_run(change_short_, a, n, change);  // the double average of the change
+        ema_run(abs_long_, abs_change, n, a);
+        ema_run(abs_short_, a, n, abs_change);  // and of its size
+        double* tsi = a;
+        for (std::size_t j = 0; j < n; ++j) tsi[j] = abs_change[j] == 0.0 ? kNaN : change[j] / abs_change[j] * 100.0;
+        ema_run(signal_, tsi, n, b);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = tsi[j];
+            out.values[1] = b[j];
+        }
+    }
 
 private:
     LagState lag_;
     EmaState change_long_, change_short_, abs_long_, abs_short_, signal_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class CmoStudy final : public ValueStudy<CmoStudy> {

@@ -174,9 +174,32 @@ public:
         out.values[1] = ema_update(teeth_, m);
         out.values[2] = ema_update(lips_, m);
     }
+    // A run goes average by average, each over the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* m = run_.data();
+        double* jaw = m + n;
+        double* teeth = jaw + n;
+        double* lips = teeth + n;
+        for (std::size_t j = 0; j < n; ++j) m[j] = hl2_of(bars[j].high, bars[j].low);
+        ema_run(jaw_, m, n, jaw);
+        ema_run(teeth_, m, n, teeth);
+        ema_run(lips_, m, n, lips);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = jaw[j];
+            out.values[1] = teeth[j];
+            out.values[2] = lips[j];
+        }
+    }
 
 private:
     EmaState jaw_, teeth_, lips_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 // ---------------------------------------------------------------------------
@@ -192,10 +215,29 @@ public:
         out.values[1] = d.plus_di;
         out.values[2] = d.minus_di;
     }
+    // A run's moves and ranges come first, then each average over the run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        run_.resize(3 * n);
+        double* plus = run_.data();
+        double* minus = plus + n;
+        double* adx = minus + n;
+        dmi_run(dmi_, scratch_, run.bars + (i - run.first), n, plus, minus, adx);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = adx[j];
+            if (adx_only_) continue;
+            out.values[1] = plus[j];
+            out.values[2] = minus[j];
+        }
+    }
 
 private:
     DmiState dmi_;
     bool adx_only_;
+    RunScratch<double> run_, scratch_;  // scratch of step_run
 };
 
 class AroonStudy final : public ValueStudy<AroonStudy> {
@@ -370,8 +412,14 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        ratios_.resize(count);
-        for (std::size_t j = 0; j < count; ++j) ratios_[j] = ratio(bars[j]);
+        ratios_.resize(3 * count);
+        double* range = ratios_.data() + count;
+        double* e1 = range + count;
+        for (std::size_t j = 0; j < count; ++j) range[j] = bars[j].high - bars[j].low;
+        // Average by average over the run, then the ratios.
+        ema_run(e1_, range, count, e1);
+        ema_run(e2_, e1, count, range);
+        for (std::size_t j = 0; j < count; ++j) ratios_[j] = range[j] == 0.0 ? kNaN : e1[j] / range[j];
         sum_run(sum_, scratch_, ratios_.data(), count, ratios_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
@@ -442,10 +490,30 @@ public:
         const double p = lag_update(lag_, e3);
         out.values[0] = (e3 - p) * 10000.0;
     }
+    // A run goes average by average, each over the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* a = run_.data();
+        double* b = a + n;
+        for (std::size_t j = 0; j < n; ++j) a[j] = std::log(bars[j].close);
+        ema_run(e1_, a, n, b);
+        ema_run(e2_, b, n, a);
+        ema_run(e3_, a, n, b);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            const double p = lag_update(lag_, b[j]);
+            out.values[0] = (b[j] - p) * 10000.0;
+        }
+    }
 
 private:
     EmaState e1_, e2_, e3_;
     LagState lag_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 }  // namespace

@@ -99,10 +99,29 @@ public:
         const double l = ema_update(long_, ctx.bar.volume);
         out.values[0] = l == 0.0 ? kNaN : (s - l) / l * 100.0;
     }
+    // A run goes average by average, each over the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* volumes = run_.data();
+        double* s = volumes + n;
+        double* l = s + n;
+        for (std::size_t j = 0; j < n; ++j) volumes[j] = bars[j].volume;
+        ema_run(short_, volumes, n, s);
+        ema_run(long_, volumes, n, l);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = l[j] == 0.0 ? kNaN : (s[j] - l[j]) / l[j] * 100.0;
+        }
+    }
 
 private:
     EmaState short_;
     EmaState long_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class EomStudy final : public ValueStudy<EomStudy> {
