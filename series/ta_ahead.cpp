@@ -159,24 +159,53 @@ void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double
     for (std::size_t j = 0; j < n; ++j) out[j] = sum_update(s, x[j]);
 }
 
-void ema_run(EmaState& s, const double* x, std::size_t n, double* out) {
-    double prev = s.prev;
-    const double alpha = s.alpha;
-    std::size_t pushed = 0;  // the values before it are in the window
-    for (std::size_t j = 0; j < n; ++j) {
-        if (std::isnan(prev)) [[unlikely]] {
-            // A start (again) takes the window's mean, this bar's value in it.
-            window_push_run(s.window, x + pushed, j + 1 - pushed);
-            pushed = j + 1;
-            prev = detail::ema_seed(s);
-            out[j] = prev;
-            continue;
-        }
-        prev = prev * (1.0 - alpha) + x[j] * alpha;
-        out[j] = prev;
+namespace {
+
+// ema_run of K averages side by side, each over its own values: one bar's
+// K updates come in one pass, so the chains of their additions run
+// interleaved rather than one run after another.
+template <std::size_t K>
+[[gnu::always_inline]] inline void ema_runs(EmaState* const (&s)[K], const double* const (&x)[K],
+                                            double* const (&out)[K], std::size_t n) {
+    double prev[K], alpha[K];
+    std::size_t pushed[K];  // the values before it are in the window
+    for (std::size_t k = 0; k < K; ++k) {
+        prev[k] = s[k]->prev;
+        alpha[k] = s[k]->alpha;
+        pushed[k] = 0;
     }
-    window_push_run(s.window, x + pushed, n - pushed);
-    s.prev = prev;
+    for (std::size_t j = 0; j < n; ++j) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            if (std::isnan(prev[k])) [[unlikely]] {
+                // A start (again) takes the window's mean, this bar's value in it.
+                window_push_run(s[k]->window, x[k] + pushed[k], j + 1 - pushed[k]);
+                pushed[k] = j + 1;
+                prev[k] = detail::ema_seed(*s[k]);
+            } else {
+                prev[k] = prev[k] * (1.0 - alpha[k]) + x[k][j] * alpha[k];
+            }
+            out[k][j] = prev[k];
+        }
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+        window_push_run(s[k]->window, x[k] + pushed[k], n - pushed[k]);
+        s[k]->prev = prev[k];
+    }
+}
+
+}  // namespace
+
+void ema_run(EmaState& s, const double* x, std::size_t n, double* out) { ema_runs<1>({&s}, {x}, {out}, n); }
+
+void ema_run_pair(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                  std::size_t n) {
+    ema_runs<2>({&a, &b}, {xa, xb}, {outa, outb}, n);
+}
+
+void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                   EmaState& c, const double* xc, double* outc, std::size_t n) {
+    ema_runs<3>({&a, &b, &c}, {xa, xb, xc}, {outa, outb, outc}, n);
 }
 
 void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* volume, std::size_t n, double* out) {
@@ -205,8 +234,7 @@ void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::si
         losses[j] = std::isnan(change) ? kNaN : std::max(-change, 0.0);
     }
     window_push_run(s.lag.window, x, n);
-    ema_run(s.up, gains, n, ups);
-    ema_run(s.down, losses, n, downs);
+    ema_run_pair(s.up, gains, ups, s.down, losses, downs, n);
     for (std::size_t j = 0; j < n; ++j) {
         const double up = ups[j];
         const double down = downs[j];
@@ -256,9 +284,7 @@ void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::si
     s.prev_close = pc;
     window_push_run(s.high_lag.window, highs, n);
     window_push_run(s.low_lag.window, lows, n);
-    ema_run(s.tr, trs, n, tr);
-    ema_run(s.plus_dm, pdm, n, p);
-    ema_run(s.minus_dm, mdm, n, m);
+    ema_run_three(s.tr, trs, tr, s.plus_dm, pdm, p, s.minus_dm, mdm, m, n);
     double* dx = highs;
     double last_plus = s.last_plus_di;
     double last_minus = s.last_minus_di;

@@ -154,6 +154,14 @@ void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double
 // (out apart from x).
 void ema_run(EmaState& s, const double* x, std::size_t n, double* out);
 
+// ema_run of two (three) averages side by side, each over its own values,
+// their chains interleaved bar by bar. Each bar's updates go in order, so an
+// average may take the one before it (xb = outa).
+void ema_run_pair(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                  std::size_t n);
+void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                   EmaState& c, const double* xc, double* outc, std::size_t n);
+
 // The same for ma_update, each bar's volume volume[j]: simple and
 // exponential averages by their runs, the others bar by bar.
 void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* volume, std::size_t n, double* out);

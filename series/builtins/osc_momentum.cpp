@@ -125,10 +125,9 @@ public:
             change[j] = c - lag_update(lag_, c);
             abs_change[j] = std::fabs(change[j]);
         }
-        ema_run(change_long_, change, n, a);
-        ema_run(change_short_, a, n, change);  // the double average of the change
-        ema_run(abs_long_, abs_change, n, a);
-        ema_run(abs_short_, a, n, abs_change);  // and of its size
+        // The long averages of the change and of its size side by side, then the short ones of those.
+        ema_run_pair(change_long_, change, a, abs_long_, abs_change, b, n);
+        ema_run_pair(change_short_, a, change, abs_short_, b, abs_change, n);
         double* tsi = a;
         for (std::size_t j = 0; j < n; ++j) tsi[j] = abs_change[j] == 0.0 ? kNaN : change[j] / abs_change[j] * 100.0;
         ema_run(signal_, tsi, n, b);

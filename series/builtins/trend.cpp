@@ -174,7 +174,7 @@ public:
         out.values[1] = ema_update(teeth_, m);
         out.values[2] = ema_update(lips_, m);
     }
-    // A run goes average by average, each over the whole run.
+    // A run's three averages come first, side by side over the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& /*outputs*/) override {
         if (end <= i) return;  // an empty run
@@ -186,9 +186,7 @@ public:
         double* teeth = jaw + n;
         double* lips = teeth + n;
         for (std::size_t j = 0; j < n; ++j) m[j] = hl2_of(bars[j].high, bars[j].low);
-        ema_run(jaw_, m, n, jaw);
-        ema_run(teeth_, m, n, teeth);
-        ema_run(lips_, m, n, lips);
+        ema_run_three(jaw_, m, jaw, teeth_, m, teeth, lips_, m, lips, n);
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
             out.values[0] = jaw[j];
@@ -412,14 +410,14 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        ratios_.resize(3 * count);
+        ratios_.resize(4 * count);
         double* range = ratios_.data() + count;
         double* e1 = range + count;
+        double* e2 = e1 + count;
         for (std::size_t j = 0; j < count; ++j) range[j] = bars[j].high - bars[j].low;
-        // Average by average over the run, then the ratios.
-        ema_run(e1_, range, count, e1);
-        ema_run(e2_, e1, count, range);
-        for (std::size_t j = 0; j < count; ++j) ratios_[j] = range[j] == 0.0 ? kNaN : e1[j] / range[j];
+        // The double average takes each bar's single one in the same pass, then the ratios.
+        ema_run_pair(e1_, range, e1, e2_, e1, e2, count);
+        for (std::size_t j = 0; j < count; ++j) ratios_[j] = e2[j] == 0.0 ? kNaN : e1[j] / e2[j];
         sum_run(sum_, scratch_, ratios_.data(), count, ratios_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
@@ -490,23 +488,24 @@ public:
         const double p = lag_update(lag_, e3);
         out.values[0] = (e3 - p) * 10000.0;
     }
-    // A run goes average by average, each over the whole run.
+    // A run's three averages come first, each bar's in one pass, each
+    // taking the one before it.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& /*outputs*/) override {
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(2 * n);
-        double* a = run_.data();
-        double* b = a + n;
-        for (std::size_t j = 0; j < n; ++j) a[j] = std::log(bars[j].close);
-        ema_run(e1_, a, n, b);
-        ema_run(e2_, b, n, a);
-        ema_run(e3_, a, n, b);
+        run_.resize(4 * n);
+        double* x = run_.data();
+        double* e1 = x + n;
+        double* e2 = e1 + n;
+        double* e3 = e2 + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = std::log(bars[j].close);
+        ema_run_three(e1_, x, e1, e2_, e1, e2, e3_, e2, e3, n);
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            const double p = lag_update(lag_, b[j]);
-            out.values[0] = (b[j] - p) * 10000.0;
+            const double p = lag_update(lag_, e3[j]);
+            out.values[0] = (e3[j] - p) * 10000.0;
         }
     }
 

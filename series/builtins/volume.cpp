@@ -99,7 +99,7 @@ public:
         const double l = ema_update(long_, ctx.bar.volume);
         out.values[0] = l == 0.0 ? kNaN : (s - l) / l * 100.0;
     }
-    // A run goes average by average, each over the whole run.
+    // A run's two averages come first, side by side over the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& /*outputs*/) override {
         if (end <= i) return;  // an empty run
@@ -110,8 +110,7 @@ public:
         double* s = volumes + n;
         double* l = s + n;
         for (std::size_t j = 0; j < n; ++j) volumes[j] = bars[j].volume;
-        ema_run(short_, volumes, n, s);
-        ema_run(long_, volumes, n, l);
+        ema_run_pair(short_, volumes, s, long_, volumes, l, n);
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
             out.values[0] = l[j] == 0.0 ? kNaN : (s[j] - l[j]) / l[j] * 100.0;
