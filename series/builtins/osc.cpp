@@ -54,8 +54,14 @@ public:
             x[j] = source_value(source_, bars[j]);
             v[j] = bars[j].volume;
         }
-        ma_run(fast_, ahead_, x, v, n, f);
-        ma_run(slow_, ahead_, x, v, n, s);
+        auto* fast_ema = std::get_if<EmaState>(&fast_.state);
+        auto* slow_ema = std::get_if<EmaState>(&slow_.state);
+        if (fast_ema && slow_ema) {
+            ema_run_pair(*fast_ema, x, f, *slow_ema, x, s, n);
+        } else {
+            ma_run(fast_, ahead_, x, v, n, f);
+            ma_run(slow_, ahead_, x, v, n, s);
+        }
         double* macd = x;
         for (std::size_t j = 0; j < n; ++j) macd[j] = f[j] - s[j];
         ma_run(signal_, ahead_, macd, v, n, signal);
