@@ -208,6 +208,21 @@ void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, con
     ema_runs<3>({&a, &b, &c}, {xa, xb, xc}, {outa, outb, outc}, n);
 }
 
+void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out) {
+    double pc = s.prev_close;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Bar& b = bars[j];
+        if (!std::isnan(pc)) {
+            tr[j] = true_range(b.high, b.low, pc);
+        } else {
+            tr[j] = s.first_bar_range ? b.high - b.low : kNaN;
+        }
+        pc = b.close;
+    }
+    s.prev_close = pc;
+    ema_run(s.avg, tr, n, out);
+}
+
 void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* volume, std::size_t n, double* out) {
     switch (m.kind) {
         case MaKind::Sma: sma_run(std::get<SmaState>(m.state), a, x, n, out); return;
@@ -420,6 +435,7 @@ void extremes_of_run(WindowAhead& a, const std::array<std::size_t, 3>& lengths, 
         next.resize(m);
         if (half < m) standing_run_widest<IsMax>(prev.data() + half, prev.data(), next.data() + half, m - half);
     }
+    if (spans.size() <= k) spans.emplace_back();  // room for one window's extremes
     double* out = a.results();
     for (std::size_t i = 0; i < windows; ++i) {
         const std::size_t L = lengths[i];
@@ -431,10 +447,12 @@ void extremes_of_run(WindowAhead& a, const std::array<std::size_t, 3>& lengths, 
             standing_run_widest<IsMax>(e + a.kept(), e + a.kept() - before, out, a.count());
             continue;
         }
-        for (std::size_t j = 0; j < a.count(); ++j) {
-            const std::size_t t = a.kept() + j;
-            out[windows * j + i] = standing<IsMax>(e[t], e[t - before]);
-        }
+        // Worked out side by side into the first level not in use, then
+        // spread out to each bar's results.
+        std::vector<double>& window = spans[k];
+        window.resize(a.count());
+        standing_run_widest<IsMax>(e + a.kept(), e + a.kept() - before, window.data(), a.count());
+        for (std::size_t j = 0; j < a.count(); ++j) out[windows * j + i] = window[j];
     }
 }
 

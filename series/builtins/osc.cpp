@@ -65,30 +65,28 @@ public:
         double* macd = x;
         for (std::size_t j = 0; j < n; ++j) macd[j] = f[j] - s[j];
         ma_run(signal_, ahead_, macd, v, n, signal);
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
             const double hist = macd[j] - signal[j];
-            std::uint8_t flag;
-            if (hist >= 0.0) {
-                flag = hist > prev_hist_ ? 0 : 1;
-            } else {
-                flag = hist > prev_hist_ ? 2 : 3;
-            }
+            // Which way the histogram went is as good as random from bar to bar.
+            flags_[j] = std::uint8_t((hist >= 0.0 ? 0 : 2) + (hist > prev_hist_ ? 0 : 1));
             out.values[0] = hist;
-            out.plot_flags[0] = flag;
             out.values[1] = macd[j];
             out.values[2] = signal[j];
             prev_hist_ = hist;
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
         }
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
     MovingAverage fast_, slow_, signal_;
     double prev_hist_ = kNaN;
     Source source_;
-    WindowAhead ahead_;       // scratch of step_run
-    RunScratch<double> run_;  // scratch of step_run
+    WindowAhead ahead_;               // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class AoStudy final : public StudyBase<AoStudy, slots::kPlotFlags> {
@@ -110,11 +108,18 @@ public:
         for (std::size_t j = 0; j < n; ++j) hl2[j] = source_value(Source::Hl2, bars[j]);
         sma_run(short_, scratch_, hl2, n, s);
         sma_run(long_, scratch_, hl2, n, l);
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            finish(s[j], l[j], out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            const double ao = s[j] - l[j];
+            const double change = ao - prev_;
+            prev_ = ao;
+            out.values[0] = ao;
+            flags_[j] = change <= 0.0 ? 1 : 0;
         }
+        // Whether it fell is as good as random from bar to bar.
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
@@ -130,7 +135,8 @@ private:
     SmaState long_ = sma_new(34);
     double prev_ = kNaN;
     WindowAhead scratch_;
-    RunScratch<double> run_;  // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class RsiStudy final : public ValueStudy<RsiStudy> {

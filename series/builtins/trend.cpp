@@ -303,7 +303,7 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(3 * n);
+        run_.resize(4 * n);
         double* up = run_.data();
         double* down = up + n;
         double* tr = down + n;
@@ -311,8 +311,8 @@ public:
             const Moves m = moves(bars[j]);
             up[j] = m.up;
             down[j] = m.down;
-            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
         }
+        atr_run(tr_, bars, n, tr + n, tr);
         sum_run(up_, scratch_, up, n, up);
         sum_run(down_, scratch_, down, n, down);
         sum_run(tr_sum_, scratch_, tr, n, tr);
@@ -371,8 +371,9 @@ public:
         double* lows = highs + n;
         double* H = lows + n;
         double* L = H + n;
+        // The ranges go through H on their way to their averages of one.
+        atr_run(tr_, bars, n, H, tr);
         for (std::size_t j = 0; j < n; ++j) {
-            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
             highs[j] = bars[j].high;
             lows[j] = bars[j].low;
         }

@@ -173,11 +173,19 @@ public:
         double* avg = volumes + n;
         for (std::size_t j = 0; j < n; ++j) volumes[j] = bars[j].volume;
         sma_run(avg_, ahead_, volumes, n, avg);
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
+            const Bar& b = bars[j];
+            const double ref = by_prev_close_ ? prev_close_ : b.open;
+            prev_close_ = b.close;
             out.values.move_to(i);
-            finish(bars[j], avg[j], out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            out.values[0] = b.volume;
+            out.values[1] = avg[j];
+            flags_[j] = ref > b.close ? 1 : 0;
         }
+        // Whether a bar fell is as good as random from bar to bar.
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
@@ -193,7 +201,8 @@ private:
     WindowAhead ahead_;  // scratch of step_run
     double prev_close_ = kNaN;
     bool by_prev_close_;
-    RunScratch<double> run_;  // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class ObvStudy final : public ValueStudy<ObvStudy> {
