@@ -208,6 +208,16 @@ void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, con
     ema_runs<3>({&a, &b, &c}, {xa, xb, xc}, {outa, outb, outc}, n);
 }
 
+void lag_run(LagState& s, const double* x, std::size_t n, double* out) {
+    const std::size_t L = s.length;
+    // Bar j's value L pushes back: from the window for the bars before the
+    // run (the newest of its values 0 back), then from the run itself.
+    const std::size_t held = std::min(L, n);
+    for (std::size_t j = 0; j < held; ++j) out[j] = window_get(s.window, L - 1 - j);
+    for (std::size_t j = held; j < n; ++j) out[j] = x[j - L];
+    window_push_run(s.window, x, n);
+}
+
 void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out) {
     double pc = s.prev_close;
     for (std::size_t j = 0; j < n; ++j) {

@@ -162,6 +162,10 @@ void ema_run_pair(EmaState& a, const double* xa, double* outa, EmaState& b, cons
 void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
                    EmaState& c, const double* xc, double* outc, std::size_t n);
 
+// The same for lag_update (out apart from x): the values held from before
+// the run, then the run's own, the window taking them in one go.
+void lag_run(LagState& s, const double* x, std::size_t n, double* out);
+
 // The same for atr_update over bars[0] to bars[n - 1]: the true ranges into
 // tr, then their average's run into out.
 void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out);

@@ -320,11 +320,15 @@ public:
         averages_.resize(parts_.size() * count);
         rocs_.resize(count);
         lines_.assign(count, 0.0);
+        closes_.resize(2 * count);
+        double* closes = closes_.data();
+        double* lagged = closes + count;
+        for (std::size_t j = 0; j < count; ++j) closes[j] = bars[j].close;
         double weight = 1.0;
         for (std::size_t p = 0; p < parts_.size(); ++p) {
             KstComponent& part = parts_[p];
-            for (std::size_t j = 0; j < count; ++j)
-                rocs_[j] = kst_roc(bars[j].close, lag_update(part.lag, bars[j].close));
+            lag_run(part.lag, closes, count, lagged);
+            for (std::size_t j = 0; j < count; ++j) rocs_[j] = kst_roc(closes[j], lagged[j]);
             double* avg = averages_.data() + p * count;
             sma_run(part.sma, scratch_, rocs_.data(), count, avg);
             for (std::size_t j = 0; j < count; ++j) lines_[j] += avg[j] * weight;
@@ -342,7 +346,7 @@ private:
     std::vector<KstComponent> parts_;
     SmaState signal_;
     WindowAhead scratch_;
-    RunScratch<double> averages_, rocs_, lines_;  // scratch of step_run
+    RunScratch<double> averages_, rocs_, lines_, closes_;  // scratch of step_run
 };
 
 }  // namespace

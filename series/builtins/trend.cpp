@@ -19,7 +19,7 @@ public:
         high_low_.push(ctx.bar.high, ctx.bar.low);
         const double H[3] = {high_low_.high(0), high_low_.high(1), high_low_.high(2)};
         const double L[3] = {high_low_.low(0), high_low_.low(1), high_low_.low(2)};
-        lines(ctx.bar, H, L, out);
+        out.fill_flags[0] = lines(ctx.bar, H, L, out);
     }
     // A run's window extremes are worked out first, for the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
@@ -37,16 +37,19 @@ public:
             lows[j] = bars[j].low;
         }
         high_low_.push_run(highs, lows, n, H, L);
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            lines(bars[j], H + 3 * j, L + 3 * j, out);
-            store_step_slots<slots::kFillFlags>(outputs, run.count, i, out);
+            flags_[j] = lines(bars[j], H + 3 * j, L + 3 * j, out);
         }
+        store_run_flags(outputs.fill_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
-    // The lines from the highest highs and lowest lows of the three windows.
-    static void lines(const Bar& b, const double* H, const double* L, StepOutputs& out) {
+    // The lines from the highest highs and lowest lows of the three windows;
+    // gives the cloud's flag.
+    static std::uint8_t lines(const Bar& b, const double* H, const double* L, StepOutputs& out) {
         const double conversion = (L[0] + H[0]) * 0.5;
         const double base = (L[1] + H[1]) * 0.5;
         const double span_a = (conversion + base) * 0.5;
@@ -56,11 +59,12 @@ private:
         out.values[2] = b.close;
         out.values[3] = span_a;
         out.values[4] = span_b;
-        out.fill_flags[0] = span_a > span_b ? 0 : 1;
+        return span_a > span_b ? 0 : 1;
     }
 
-    RollingHighLow high_low_;  // conversion, base and span B lines' windows
-    RunScratch<double> run_;   // scratch of step_run
+    RollingHighLow high_low_;         // conversion, base and span B lines' windows
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class PsarStudy final : public ValueStudy<PsarStudy> {
