@@ -135,14 +135,44 @@ bool run_sums(RollingWindow& w, std::size_t length, WindowAhead& a, const double
     return true;
 }
 
+// out[j] = x[j] / d for j below n.
+void divide_run(const double* x, double d, double* out, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = x[j] / d;
+}
+
+#if defined(__x86_64__)
+// The same four at a time on processors with AVX2: a division a lane,
+// rounded as the one of a bar on its own.
+[[gnu::target("avx2")]] void divide_run_four_wide(const double* x, double d, double* out, std::size_t n) {
+    const lanes::Quad ds{d, d, d, d};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad v;
+        std::memcpy(&v, x + j, sizeof v);
+        v = v / ds;
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    divide_run(x + j, d, out + j, n - j);
+}
+#endif
+
+void divide_run_widest(const double* x, double d, double* out, std::size_t n) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        divide_run_four_wide(x, d, out, n);
+        return;
+    }
+#endif
+    divide_run(x, d, out, n);
+}
+
 }  // namespace
 
 void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
     if (run_sums(s.window, s.length, a, x, n)) {
         // x may be out: the window takes the values first.
         window_push_run(s.window, x, n);
-        const double* r = a.results();
-        for (std::size_t j = 0; j < n; ++j) out[j] = r[j] / double(s.length);
+        divide_run_widest(a.results(), double(s.length), out, n);
         a.drop();
         return;
     }
