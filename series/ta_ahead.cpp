@@ -248,6 +248,41 @@ void lag_run(LagState& s, const double* x, std::size_t n, double* out) {
     window_push_run(s.window, x, n);
 }
 
+namespace {
+
+void rate_of_change_plain(const double* c, const double* p, std::size_t n, double* out) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = p[j] == 0.0 ? kNaN : (c[j] - p[j]) / p[j] * 100.0;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void rate_of_change_four_wide(const double* c, const double* p, std::size_t n, double* out) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad hundred{100.0, 100.0, 100.0, 100.0};
+    const lanes::Quad none{kNaN, kNaN, kNaN, kNaN};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad a, b;
+        std::memcpy(&a, c + j, sizeof a);
+        std::memcpy(&b, p + j, sizeof b);
+        const lanes::Quad r = (b == zero) ? none : (a - b) / b * hundred;
+        std::memcpy(out + j, &r, sizeof r);
+    }
+    rate_of_change_plain(c + j, p + j, n - j, out + j);
+}
+#endif
+
+}  // namespace
+
+void rate_of_change_run(const double* c, const double* p, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        rate_of_change_four_wide(c, p, n, out);
+        return;
+    }
+#endif
+    rate_of_change_plain(c, p, n, out);
+}
+
 void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out) {
     double pc = s.prev_close;
     for (std::size_t j = 0; j < n; ++j) {

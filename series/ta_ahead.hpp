@@ -166,6 +166,10 @@ void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, con
 // the run, then the run's own, the window taking them in one go.
 void lag_run(LagState& s, const double* x, std::size_t n, double* out);
 
+// The rates of change of c[j] from p[j] in percent, NaN where p[j] is 0:
+// (c - p) / p * 100 into out[j], four at a time on AVX2.
+void rate_of_change_run(const double* c, const double* p, std::size_t n, double* out);
+
 // The same for atr_update over bars[0] to bars[n - 1]: the true ranges into
 // tr, then their average's run into out.
 void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out);

@@ -281,11 +281,34 @@ public:
             out.values[0] = x - p;
         }
     }
+    // A run's lagged values come first, then the rates of change side by side.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* x = run_.data();
+        double* p = x + n;
+        double* r = p + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        lag_run(lag_, x, n, p);
+        if (rate_) {
+            rate_of_change_run(x, p, n, r);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) r[j] = x[j] - p[j];
+        }
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = r[j];
+        }
+    }
 
 private:
     LagState lag_;
     Source source_;
     bool rate_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class WillrStudy final : public ValueStudy<WillrStudy> {

@@ -283,7 +283,7 @@ struct KstComponent {
     SmaState sma;
 };
 
-// The rate of change of `c` from `p`, in percent.
+// The rate of change of `c` from `p`, in percent, as rate_of_change_run gives it.
 double kst_roc(double c, double p) { return p == 0.0 ? kNaN : (c - p) / p * 100.0; }
 
 KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::string_view sma_key) {
@@ -328,7 +328,7 @@ public:
         for (std::size_t p = 0; p < parts_.size(); ++p) {
             KstComponent& part = parts_[p];
             lag_run(part.lag, closes, count, lagged);
-            for (std::size_t j = 0; j < count; ++j) rocs_[j] = kst_roc(closes[j], lagged[j]);
+            rate_of_change_run(closes, lagged, count, rocs_.data());
             double* avg = averages_.data() + p * count;
             sma_run(part.sma, scratch_, rocs_.data(), count, avg);
             for (std::size_t j = 0; j < count; ++j) lines_[j] += avg[j] * weight;

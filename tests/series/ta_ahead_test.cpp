@@ -201,10 +201,11 @@ TEST(WindowAhead, AWindowNotYetFullWorksOutNothing) {
     EXPECT_EQ(a.take(2.0), nullptr);
 }
 
-// A run's averages (simple and exponential), RSI values, lags, sums, window
-// extremes and the extremes' bars back taken in one call give each value
-// what its own update gives, bit for bit, whether the window is full when a
-// run starts or fills inside it, however the values are cut into runs.
+// A run's averages (simple and exponential), RSI values, lags and rates of
+// change, sums, window extremes and the extremes' bars back taken in one
+// call give each value what its own update gives, bit for bit, whether the
+// window is full when a run starts or fills inside it, however the values
+// are cut into runs.
 TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
     const std::vector<double> values = hostile_values(1200);
     for (std::size_t length : {1, 3, 8, 14, 40}) {
@@ -221,7 +222,7 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
             RsiState rsi_plain = rsi_new(length), rsi_runs = rsi_new(length);
             LagState lag_plain = lag_new(length), lag_runs = lag_new(length);
             WindowAhead scratch;
-            std::vector<double> rsi_scratch, ema(run), rsi(run), lag(run);
+            std::vector<double> rsi_scratch, ema(run), rsi(run), lag(run), roc(run);
             std::vector<double> avg(run), sum(run), highs(2 * run), lows(2 * run), negated(run);
             std::vector<double> back_highs(run), back_lows(run);
             for (std::size_t i = 0; i < values.size(); i += run) {
@@ -235,6 +236,7 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
                 ema_run(ema_runs, x, n, ema.data());
                 rsi_run(rsi_runs, rsi_scratch, x, n, rsi.data());
                 lag_run(lag_runs, x, n, lag.data());
+                rate_of_change_run(x, lag.data(), n, roc.data());
                 back_high_runs.push_run(x, n, back_highs.data());
                 back_low_runs.push_run(x, n, back_lows.data());
                 for (std::size_t j = 0; j < n; ++j) {
@@ -248,7 +250,10 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
                     ASSERT_TRUE(same_bits(sum[j], sum_update(sum_plain, x[j]))) << "sum, value " << i + j;
                     ASSERT_TRUE(same_bits(ema[j], ema_update(ema_plain, x[j]))) << "ema, value " << i + j;
                     ASSERT_TRUE(same_bits(rsi[j], rsi_update(rsi_plain, x[j]))) << "rsi, value " << i + j;
-                    ASSERT_TRUE(same_bits(lag[j], lag_update(lag_plain, x[j]))) << "lag, value " << i + j;
+                    const double lagged = lag_update(lag_plain, x[j]);
+                    ASSERT_TRUE(same_bits(lag[j], lagged)) << "lag, value " << i + j;
+                    const double rate = lagged == 0.0 ? kNaN : (x[j] - lagged) / lagged * 100.0;
+                    ASSERT_TRUE(same_bits(roc[j], rate)) << "rate of change, value " << i + j;
                     extremes_plain.push(x[j], negated[j]);
                     for (std::size_t w = 0; w < 2; ++w) {
                         ASSERT_TRUE(same_bits(highs[2 * j + w], extremes_plain.high(w))) << "high, value " << i + j;
