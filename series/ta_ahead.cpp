@@ -126,10 +126,10 @@ void linreg_ahead(WindowAhead& a, std::size_t first) {
 namespace {
 
 // The run's sums ahead in `a`, when the window is full. With no bar to test
-// against a guess they pay from two values a window on, where a bar's own
-// update tests its value first (ahead_pays).
+// against a guess they pay from one value a window on (an average of one
+// too), where a bar's own update tests its value first (ahead_pays).
 bool run_sums(RollingWindow& w, std::size_t length, WindowAhead& a, const double* x, std::size_t n) {
-    if (n == 0 || length < 2 || w.max_len != length) return false;
+    if (n == 0 || length == 0 || w.max_len != length) return false;
     if (!a.start(w, n, 1, [&](std::size_t j) { return x[j]; })) return false;
     sums_ahead(a, &length, 1);
     return true;
