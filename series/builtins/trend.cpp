@@ -160,8 +160,72 @@ public:
             out.values[2 * k + 2] = vwap - mult[k] * w;
         }
     }
+    // A run's sums come first, bar by bar; then each bar's lines, whose
+    // divisions and roots depend on no other bar's and so overlap.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* sv = run_.data();
+        double* spv = sv + n;
+        double* sppv = spv + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Bar& b = bars[j];
+            const std::uint64_t index = i + j;
+            bool new_period;
+            if (anchor == VwapAnchor::Session) {
+                const std::uint64_t k = index - run.first;
+                new_period = k < run.flagged && run.flags[k] != 0;
+            } else {
+                const std::int64_t key = vwap_period_key(anchor, b.time);
+                new_period = key != key_;
+                key_ = key;
+            }
+            if (index == 0 || new_period) {
+                sum_pv_ = 0.0;
+                sum_v_ = 0.0;
+                sum_ppv_ = 0.0;
+            }
+            const double p = source_value(source, b);
+            const double v = b.volume;
+            if (!std::isnan(p) && !std::isnan(v)) {
+                sum_v_ += v;
+                sum_pv_ += p * v;
+                sum_ppv_ += (p * p) * v;
+            }
+            sv[j] = sum_v_;
+            spv[j] = sum_pv_;
+            sppv[j] = sum_ppv_;
+        }
+        const auto unit = run.tf_unit;
+        if (hide_daily && (unit == TimeUnit::Day || unit == TimeUnit::Week || unit == TimeUnit::Month)) {
+            i = end;
+            return;
+        }
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            const double vwap = sv[j] == 0.0 ? kNaN : spv[j] / sv[j];
+            const double m2 = sv[j] == 0.0 ? kNaN : sppv[j] / sv[j];
+            out.values[0] = vwap;
+            double w;
+            if (percentage) {
+                w = 0.01 * vwap;
+            } else {
+                const double diff = m2 - vwap * vwap;
+                w = std::sqrt(diff > 0.0 ? diff : 0.0);
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (!band_on[k]) continue;
+                out.values[2 * k + 1] = vwap + mult[k] * w;
+                out.values[2 * k + 2] = vwap - mult[k] * w;
+            }
+        }
+    }
 
 private:
+    RunScratch<double> run_;  // scratch of step_run
     double sum_pv_ = 0.0;
     double sum_v_ = 0.0;
     double sum_ppv_ = 0.0;
