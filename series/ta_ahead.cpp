@@ -271,7 +271,37 @@ void rate_of_change_plain(const double* c, const double* p, std::size_t n, doubl
 }
 #endif
 
+void quotient_plain(const double* a, const double* b, std::size_t n, double* out) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = b[j] == 0.0 ? kNaN : a[j] / b[j];
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void quotient_four_wide(const double* a, const double* b, std::size_t n, double* out) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad none{kNaN, kNaN, kNaN, kNaN};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad x, y;
+        std::memcpy(&x, a + j, sizeof x);
+        std::memcpy(&y, b + j, sizeof y);
+        const lanes::Quad r = (y == zero) ? none : x / y;
+        std::memcpy(out + j, &r, sizeof r);
+    }
+    quotient_plain(a + j, b + j, n - j, out + j);
+}
+#endif
+
 }  // namespace
+
+void quotient_run(const double* a, const double* b, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        quotient_four_wide(a, b, n, out);
+        return;
+    }
+#endif
+    quotient_plain(a, b, n, out);
+}
 
 void rate_of_change_run(const double* c, const double* p, std::size_t n, double* out) {
 #if defined(__x86_64__)

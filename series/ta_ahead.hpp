@@ -170,6 +170,9 @@ void lag_run(LagState& s, const double* x, std::size_t n, double* out);
 // (c - p) / p * 100 into out[j], four at a time on AVX2.
 void rate_of_change_run(const double* c, const double* p, std::size_t n, double* out);
 
+// a[j] / b[j] into out[j], NaN where b[j] is 0, four at a time on AVX2.
+void quotient_run(const double* a, const double* b, std::size_t n, double* out);
+
 // The same for atr_update over bars[0] to bars[n - 1]: the true ranges into
 // tr, then their average's run into out.
 void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out);

@@ -56,9 +56,13 @@ public:
         sums_ahead(tr_ahead_, lengths_.data(), 3);
         window_push_run(bp_, bp_run_.data(), count);
         window_push_run(tr_, tr_run_.data(), count);
+        // Each bar's three averages, side by side for the whole run.
+        bp_run_.resize(3 * count);
+        double* averages = bp_run_.data();
+        quotient_run(bp_ahead_.results(), tr_ahead_.results(), 3 * count, averages);
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
-            out.values[0] = uo_of(bp_ahead_.results() + 3 * j, tr_ahead_.results() + 3 * j);
+            out.values[0] = uo_of_averages(averages + 3 * j);
         }
         bp_ahead_.drop();
         tr_ahead_.drop();
@@ -79,7 +83,13 @@ private:
     // The oscillator from the three sums of each, the lengths ascending.
     double uo_of(const double* s_bp, const double* s_tr) const {
         double avg[3];
-        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
+        for (std::size_t i = 0; i < 3; ++i) avg[i] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
+        return uo_of_averages(avg);
+    }
+    // The same from the three averages, the lengths ascending.
+    double uo_of_averages(const double* by_length) const {
+        double avg[3];
+        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = by_length[i];
         return ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
     }
 
