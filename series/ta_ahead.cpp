@@ -338,6 +338,92 @@ void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* vol
     for (std::size_t j = 0; j < n; ++j) out[j] = ma_update(m, x[j], volume[j]);
 }
 
+namespace {
+
+// The gains and losses of x[j] from x[j - 1] (of x[0] from `prev`), from
+// `from` on: NaN where the change is.
+void rsi_moves_plain(const double* x, double prev, std::size_t from, std::size_t n, double* gains, double* losses) {
+    for (std::size_t j = from; j < n; ++j) {
+        const double change = x[j] - (j == 0 ? prev : x[j - 1]);
+        gains[j] = std::isnan(change) ? kNaN : std::max(change, 0.0);
+        losses[j] = std::isnan(change) ? kNaN : std::max(-change, 0.0);
+    }
+}
+
+// The index from the two averages, from `from` on.
+void rsi_of_plain(const double* ups, const double* downs, std::size_t from, std::size_t n, double* out) {
+    for (std::size_t j = from; j < n; ++j) {
+        const double up = ups[j];
+        const double down = downs[j];
+        out[j] = down == 0.0 ? 100.0 : up == 0.0 ? 0.0 : 100.0 - 100.0 / (up / down + 1.0);
+    }
+}
+
+#if defined(__x86_64__)
+// The same four at a time on processors with AVX2: each lane's operations
+// and picks those of a bar on its own (a negation flips the sign bit only,
+// std::max(c, 0.0) is c unless c < 0).
+[[gnu::target("avx2")]] void rsi_moves_four_wide(const double* x, double prev, std::size_t n, double* gains,
+                                                 double* losses) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad none{kNaN, kNaN, kNaN, kNaN};
+    std::size_t j = 1;
+    rsi_moves_plain(x, prev, 0, std::min<std::size_t>(n, 1), gains, losses);
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad now, before;
+        std::memcpy(&now, x + j, sizeof now);
+        std::memcpy(&before, x + j - 1, sizeof before);
+        const lanes::Quad c = now - before;
+        const lanes::Quad m = -c;
+        const lanes::QuadMask nan = c != c;
+        const lanes::Quad g = nan ? none : (c < zero ? zero : c);
+        const lanes::Quad l = nan ? none : (m < zero ? zero : m);
+        std::memcpy(gains + j, &g, sizeof g);
+        std::memcpy(losses + j, &l, sizeof l);
+    }
+    rsi_moves_plain(x, prev, j, n, gains, losses);
+}
+
+[[gnu::target("avx2")]] void rsi_of_four_wide(const double* ups, const double* downs, std::size_t n, double* out) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad one{1.0, 1.0, 1.0, 1.0};
+    const lanes::Quad hundred{100.0, 100.0, 100.0, 100.0};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad up, down;
+        std::memcpy(&up, ups + j, sizeof up);
+        std::memcpy(&down, downs + j, sizeof down);
+        const lanes::Quad r = hundred - hundred / (up / down + one);
+        const lanes::Quad v = down == zero ? hundred : (up == zero ? zero : r);
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    rsi_of_plain(ups, downs, j, n, out);
+}
+#endif
+
+// rsi_moves_plain and rsi_of_plain from 0 on, on the widest lanes the processor has.
+void rsi_moves(const double* x, double prev, std::size_t n, double* gains, double* losses) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        rsi_moves_four_wide(x, prev, n, gains, losses);
+        return;
+    }
+#endif
+    rsi_moves_plain(x, prev, 0, n, gains, losses);
+}
+
+void rsi_of(const double* ups, const double* downs, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        rsi_of_four_wide(ups, downs, n, out);
+        return;
+    }
+#endif
+    rsi_of_plain(ups, downs, 0, n, out);
+}
+
+}  // namespace
+
 void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::size_t n, double* out) {
     if (n == 0) return;
     scratch.resize(4 * n);
@@ -346,20 +432,11 @@ void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::si
     double* ups = losses + n;
     double* downs = ups + n;
     // The lag of one gives the value pushed before, NaN before the first.
-    double prev = window_get(s.lag.window, 0);
-    for (std::size_t j = 0; j < n; ++j) {
-        const double change = x[j] - prev;
-        prev = x[j];
-        gains[j] = std::isnan(change) ? kNaN : std::max(change, 0.0);
-        losses[j] = std::isnan(change) ? kNaN : std::max(-change, 0.0);
-    }
+    rsi_moves(x, window_get(s.lag.window, 0), n, gains, losses);
     window_push_run(s.lag.window, x, n);
     ema_run_pair(s.up, gains, ups, s.down, losses, downs, n);
-    for (std::size_t j = 0; j < n; ++j) {
-        const double up = ups[j];
-        const double down = downs[j];
-        out[j] = down == 0.0 ? 100.0 : up == 0.0 ? 0.0 : 100.0 - 100.0 / (up / down + 1.0);
-    }
+    // x may be out: its values are in the window and the moves by now.
+    rsi_of(ups, downs, n, out);
 }
 
 void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::size_t n, double* plus_di,
