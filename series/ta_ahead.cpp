@@ -439,6 +439,40 @@ void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::si
     rsi_of(ups, downs, n, out);
 }
 
+namespace {
+
+// a[j] * 100 / b[j] into out[j], four at a time on AVX2.
+void percent_of_plain(const double* a, const double* b, std::size_t from, std::size_t n, double* out) {
+    for (std::size_t j = from; j < n; ++j) out[j] = a[j] * 100.0 / b[j];
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void percent_of_four_wide(const double* a, const double* b, std::size_t n, double* out) {
+    const lanes::Quad hundred{100.0, 100.0, 100.0, 100.0};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad x, y;
+        std::memcpy(&x, a + j, sizeof x);
+        std::memcpy(&y, b + j, sizeof y);
+        const lanes::Quad r = x * hundred / y;
+        std::memcpy(out + j, &r, sizeof r);
+    }
+    percent_of_plain(a, b, j, n, out);
+}
+#endif
+
+void percent_of_run(const double* a, const double* b, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        percent_of_four_wide(a, b, n, out);
+        return;
+    }
+#endif
+    percent_of_plain(a, b, 0, n, out);
+}
+
+}  // namespace
+
 void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::size_t n, double* plus_di,
              double* minus_di, double* adx) {
     if (n == 0) return;
@@ -482,29 +516,38 @@ void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::si
     window_push_run(s.high_lag.window, highs, n);
     window_push_run(s.low_lag.window, lows, n);
     ema_run_three(s.tr, trs, tr, s.plus_dm, pdm, p, s.minus_dm, mdm, m, n);
-    double* dx = highs;
+    // The indices' divisions side by side, then the last index standing in
+    // for a NaN one bar by bar, then the divisions of the spread.
+    percent_of_run(p, tr, n, plus_di);
+    percent_of_run(m, tr, n, minus_di);
+    double* spread = highs;
+    double* total = lows;
     double last_plus = s.last_plus_di;
     double last_minus = s.last_minus_di;
     for (std::size_t j = 0; j < n; ++j) {
-        double pdi = p[j] * 100.0 / tr[j];
+        double pdi = plus_di[j];
         if (std::isnan(pdi)) {
             pdi = last_plus;
         } else {
             last_plus = pdi;
         }
-        double mdi = m[j] * 100.0 / tr[j];
+        double mdi = minus_di[j];
         if (std::isnan(mdi)) {
             mdi = last_minus;
         } else {
             last_minus = mdi;
         }
         const double sum = pdi + mdi;
-        dx[j] = std::fabs(pdi - mdi) / (sum == 0.0 ? 1.0 : sum);
+        spread[j] = std::fabs(pdi - mdi);
+        total[j] = sum == 0.0 ? 1.0 : sum;
         plus_di[j] = pdi;
         minus_di[j] = mdi;
     }
     s.last_plus_di = last_plus;
     s.last_minus_di = last_minus;
+    // The totals are never 0: quotient_run divides them all.
+    double* dx = pdm;
+    quotient_run(spread, total, n, dx);
     ema_run(s.adx, dx, n, adx);
     for (std::size_t j = 0; j < n; ++j) adx[j] = adx[j] * 100.0;
 }
