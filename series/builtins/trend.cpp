@@ -447,18 +447,23 @@ public:
         }
         sum_run(tr_sum_, scratch_, tr, n, tr);
         high_low_.push_run(highs, lows, n, H, L);
+        // The ratios' divisions side by side, then each bar's logarithm.
+        double* range = highs;
+        double* ratio = lows;
+        for (std::size_t j = 0; j < n; ++j) range[j] = H[j] - L[j];
+        quotient_run(tr, range, n, ratio);
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            out.values[0] = chop_of(tr[j], H[j], L[j]);
+            out.values[0] = chop_of_ratio(ratio[j]);
         }
     }
 
 private:
     double chop_of(double s, double H, double L) const {
         const double range = H - L;
-        const double ratio = range == 0.0 ? kNaN : s / range;
-        return (std::log10(ratio) * 100.0) / log_l_;
+        return chop_of_ratio(range == 0.0 ? kNaN : s / range);
     }
+    double chop_of_ratio(double ratio) const { return (std::log10(ratio) * 100.0) / log_l_; }
 
     AtrState tr_;
     SumState tr_sum_;
