@@ -42,6 +42,28 @@ void window_push_filling(RollingWindow& w, double value) {
 
 }  // namespace detail
 
+void window_push_run(RollingWindow& w, const double* x, std::size_t n) {
+    std::size_t j = 0;
+    for (; j < n && w.len != w.max_len; ++j) window_push(w, x[j]);
+    if (j == n) return;
+    // A full window's ring is as long as the window: push k of the rest
+    // takes slot (head + k) mod len, and a later push a slot again.
+    const std::size_t len = w.len;
+    const std::size_t rest = n - j;
+    const std::size_t skip = rest > len ? rest - len : 0;
+    std::size_t head = (w.head + skip) % len;
+    const double* from = x + j + skip;
+    const std::size_t m = rest - skip;
+    const std::size_t first = std::min(m, len - head);
+    double* p = w.storage.data();
+    std::memcpy(p + head, from, first * sizeof(double));
+    std::memcpy(p, from + first, (m - first) * sizeof(double));
+    head += m;
+    if (head >= len) head -= len;
+    w.head = head;
+    w.push_count += rest;
+}
+
 void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t count, double* sums) {
     std::size_t k = 0;
     while (k < count && lengths[k] == 0) sums[k++] = kNaN;

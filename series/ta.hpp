@@ -89,6 +89,10 @@ void window_push_filling(RollingWindow& w, double value);
     ++w.push_count;
 }
 
+// window_push of x[0] to x[n - 1] in turn. Once the window is full only the
+// values still held are written, each into the slot its own push takes.
+void window_push_run(RollingWindow& w, const double* x, std::size_t n);
+
 // The value n pushes back (0 = newest); NaN when n >= len.
 inline double window_get(const RollingWindow& w, std::size_t n) {
     if (n >= w.len) return kNaN;

@@ -126,24 +126,53 @@ void linreg_ahead(WindowAhead& a, std::size_t first) {
 namespace {
 
 // The run's sums ahead in `a`, when the window is full. With no bar to test
-// against a guess they pay from two values a window on, where a bar's own
-// update tests its value first (ahead_pays).
+// against a guess they pay from one value a window on (an average of one
+// too), where a bar's own update tests its value first (ahead_pays).
 bool run_sums(RollingWindow& w, std::size_t length, WindowAhead& a, const double* x, std::size_t n) {
-    if (n == 0 || length < 2 || w.max_len != length) return false;
+    if (n == 0 || length == 0 || w.max_len != length) return false;
     if (!a.start(w, n, 1, [&](std::size_t j) { return x[j]; })) return false;
     sums_ahead(a, &length, 1);
     return true;
+}
+
+// out[j] = x[j] / d for j below n.
+void divide_run(const double* x, double d, double* out, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = x[j] / d;
+}
+
+#if defined(__x86_64__)
+// The same four at a time on processors with AVX2: a division a lane,
+// rounded as the one of a bar on its own.
+[[gnu::target("avx2")]] void divide_run_four_wide(const double* x, double d, double* out, std::size_t n) {
+    const lanes::Quad ds{d, d, d, d};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad v;
+        std::memcpy(&v, x + j, sizeof v);
+        v = v / ds;
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    divide_run(x + j, d, out + j, n - j);
+}
+#endif
+
+void divide_run_widest(const double* x, double d, double* out, std::size_t n) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        divide_run_four_wide(x, d, out, n);
+        return;
+    }
+#endif
+    divide_run(x, d, out, n);
 }
 
 }  // namespace
 
 void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
     if (run_sums(s.window, s.length, a, x, n)) {
-        const double* r = a.results();
-        for (std::size_t j = 0; j < n; ++j) {
-            window_push(s.window, x[j]);
-            out[j] = r[j] / double(s.length);
-        }
+        // x may be out: the window takes the values first.
+        window_push_run(s.window, x, n);
+        divide_run_widest(a.results(), double(s.length), out, n);
         a.drop();
         return;
     }
@@ -152,15 +181,375 @@ void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double
 
 void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out) {
     if (run_sums(s.window, s.length, a, x, n)) {
-        const double* r = a.results();
-        for (std::size_t j = 0; j < n; ++j) {
-            window_push(s.window, x[j]);
-            out[j] = r[j];
-        }
+        window_push_run(s.window, x, n);
+        std::memcpy(out, a.results(), n * sizeof(double));
         a.drop();
         return;
     }
     for (std::size_t j = 0; j < n; ++j) out[j] = sum_update(s, x[j]);
+}
+
+namespace {
+
+// ema_run of K averages side by side, each over its own values: one bar's
+// K updates come in one pass, so the chains of their additions run
+// interleaved rather than one run after another.
+template <std::size_t K>
+[[gnu::always_inline]] inline void ema_runs(EmaState* const (&s)[K], const double* const (&x)[K],
+                                            double* const (&out)[K], std::size_t n) {
+    double prev[K], alpha[K];
+    std::size_t pushed[K];  // the values before it are in the window
+    for (std::size_t k = 0; k < K; ++k) {
+        prev[k] = s[k]->prev;
+        alpha[k] = s[k]->alpha;
+        pushed[k] = 0;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < K; ++k) {
+            if (std::isnan(prev[k])) [[unlikely]] {
+                // A start (again) takes the window's mean, this bar's value in it.
+                window_push_run(s[k]->window, x[k] + pushed[k], j + 1 - pushed[k]);
+                pushed[k] = j + 1;
+                prev[k] = detail::ema_seed(*s[k]);
+            } else {
+                prev[k] = prev[k] * (1.0 - alpha[k]) + x[k][j] * alpha[k];
+            }
+            out[k][j] = prev[k];
+        }
+    }
+    for (std::size_t k = 0; k < K; ++k) {
+        window_push_run(s[k]->window, x[k] + pushed[k], n - pushed[k]);
+        s[k]->prev = prev[k];
+    }
+}
+
+}  // namespace
+
+void ema_run(EmaState& s, const double* x, std::size_t n, double* out) { ema_runs<1>({&s}, {x}, {out}, n); }
+
+void ema_run_pair(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                  std::size_t n) {
+    ema_runs<2>({&a, &b}, {xa, xb}, {outa, outb}, n);
+}
+
+void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                   EmaState& c, const double* xc, double* outc, std::size_t n) {
+    ema_runs<3>({&a, &b, &c}, {xa, xb, xc}, {outa, outb, outc}, n);
+}
+
+void lag_run(LagState& s, const double* x, std::size_t n, double* out) {
+    const std::size_t L = s.length;
+    // Bar j's value L pushes back: from the window for the bars before the
+    // run (the newest of its values 0 back), then from the run itself.
+    const std::size_t held = std::min(L, n);
+    for (std::size_t j = 0; j < held; ++j) out[j] = window_get(s.window, L - 1 - j);
+    for (std::size_t j = held; j < n; ++j) out[j] = x[j - L];
+    window_push_run(s.window, x, n);
+}
+
+namespace {
+
+void rate_of_change_plain(const double* c, const double* p, std::size_t n, double* out) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = p[j] == 0.0 ? kNaN : (c[j] - p[j]) / p[j] * 100.0;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void rate_of_change_four_wide(const double* c, const double* p, std::size_t n, double* out) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad hundred{100.0, 100.0, 100.0, 100.0};
+    const lanes::Quad none{kNaN, kNaN, kNaN, kNaN};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad a, b;
+        std::memcpy(&a, c + j, sizeof a);
+        std::memcpy(&b, p + j, sizeof b);
+        const lanes::Quad r = (b == zero) ? none : (a - b) / b * hundred;
+        std::memcpy(out + j, &r, sizeof r);
+    }
+    rate_of_change_plain(c + j, p + j, n - j, out + j);
+}
+#endif
+
+void quotient_plain(const double* a, const double* b, std::size_t n, double* out) {
+    for (std::size_t j = 0; j < n; ++j) out[j] = b[j] == 0.0 ? kNaN : a[j] / b[j];
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void quotient_four_wide(const double* a, const double* b, std::size_t n, double* out) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad none{kNaN, kNaN, kNaN, kNaN};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad x, y;
+        std::memcpy(&x, a + j, sizeof x);
+        std::memcpy(&y, b + j, sizeof y);
+        const lanes::Quad r = (y == zero) ? none : x / y;
+        std::memcpy(out + j, &r, sizeof r);
+    }
+    quotient_plain(a + j, b + j, n - j, out + j);
+}
+#endif
+
+}  // namespace
+
+void quotient_run(const double* a, const double* b, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        quotient_four_wide(a, b, n, out);
+        return;
+    }
+#endif
+    quotient_plain(a, b, n, out);
+}
+
+void rate_of_change_run(const double* c, const double* p, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        rate_of_change_four_wide(c, p, n, out);
+        return;
+    }
+#endif
+    rate_of_change_plain(c, p, n, out);
+}
+
+void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out) {
+    double pc = s.prev_close;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Bar& b = bars[j];
+        if (!std::isnan(pc)) {
+            tr[j] = true_range(b.high, b.low, pc);
+        } else {
+            tr[j] = s.first_bar_range ? b.high - b.low : kNaN;
+        }
+        pc = b.close;
+    }
+    s.prev_close = pc;
+    ema_run(s.avg, tr, n, out);
+}
+
+void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* volume, std::size_t n, double* out) {
+    switch (m.kind) {
+        case MaKind::Sma: sma_run(std::get<SmaState>(m.state), a, x, n, out); return;
+        case MaKind::Ema:
+        case MaKind::Rma: ema_run(std::get<EmaState>(m.state), x, n, out); return;
+        default: break;
+    }
+    for (std::size_t j = 0; j < n; ++j) out[j] = ma_update(m, x[j], volume[j]);
+}
+
+namespace {
+
+// The gains and losses of x[j] from x[j - 1] (of x[0] from `prev`), from
+// `from` on: NaN where the change is.
+void rsi_moves_plain(const double* x, double prev, std::size_t from, std::size_t n, double* gains, double* losses) {
+    for (std::size_t j = from; j < n; ++j) {
+        const double change = x[j] - (j == 0 ? prev : x[j - 1]);
+        gains[j] = std::isnan(change) ? kNaN : std::max(change, 0.0);
+        losses[j] = std::isnan(change) ? kNaN : std::max(-change, 0.0);
+    }
+}
+
+// The index from the two averages, from `from` on.
+void rsi_of_plain(const double* ups, const double* downs, std::size_t from, std::size_t n, double* out) {
+    for (std::size_t j = from; j < n; ++j) {
+        const double up = ups[j];
+        const double down = downs[j];
+        out[j] = down == 0.0 ? 100.0 : up == 0.0 ? 0.0 : 100.0 - 100.0 / (up / down + 1.0);
+    }
+}
+
+#if defined(__x86_64__)
+// The same four at a time on processors with AVX2: each lane's operations
+// and picks those of a bar on its own (a negation flips the sign bit only,
+// std::max(c, 0.0) is c unless c < 0).
+[[gnu::target("avx2")]] void rsi_moves_four_wide(const double* x, double prev, std::size_t n, double* gains,
+                                                 double* losses) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad none{kNaN, kNaN, kNaN, kNaN};
+    std::size_t j = 1;
+    rsi_moves_plain(x, prev, 0, std::min<std::size_t>(n, 1), gains, losses);
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad now, before;
+        std::memcpy(&now, x + j, sizeof now);
+        std::memcpy(&before, x + j - 1, sizeof before);
+        const lanes::Quad c = now - before;
+        const lanes::Quad m = -c;
+        const lanes::QuadMask nan = c != c;
+        const lanes::Quad g = nan ? none : (c < zero ? zero : c);
+        const lanes::Quad l = nan ? none : (m < zero ? zero : m);
+        std::memcpy(gains + j, &g, sizeof g);
+        std::memcpy(losses + j, &l, sizeof l);
+    }
+    rsi_moves_plain(x, prev, j, n, gains, losses);
+}
+
+[[gnu::target("avx2")]] void rsi_of_four_wide(const double* ups, const double* downs, std::size_t n, double* out) {
+    const lanes::Quad zero{0.0, 0.0, 0.0, 0.0};
+    const lanes::Quad one{1.0, 1.0, 1.0, 1.0};
+    const lanes::Quad hundred{100.0, 100.0, 100.0, 100.0};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad up, down;
+        std::memcpy(&up, ups + j, sizeof up);
+        std::memcpy(&down, downs + j, sizeof down);
+        const lanes::Quad r = hundred - hundred / (up / down + one);
+        const lanes::Quad v = down == zero ? hundred : (up == zero ? zero : r);
+        std::memcpy(out + j, &v, sizeof v);
+    }
+    rsi_of_plain(ups, downs, j, n, out);
+}
+#endif
+
+// rsi_moves_plain and rsi_of_plain from 0 on, on the widest lanes the processor has.
+void rsi_moves(const double* x, double prev, std::size_t n, double* gains, double* losses) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        rsi_moves_four_wide(x, prev, n, gains, losses);
+        return;
+    }
+#endif
+    rsi_moves_plain(x, prev, 0, n, gains, losses);
+}
+
+void rsi_of(const double* ups, const double* downs, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        rsi_of_four_wide(ups, downs, n, out);
+        return;
+    }
+#endif
+    rsi_of_plain(ups, downs, 0, n, out);
+}
+
+}  // namespace
+
+void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::size_t n, double* out) {
+    if (n == 0) return;
+    scratch.resize(4 * n);
+    double* gains = scratch.data();
+    double* losses = gains + n;
+    double* ups = losses + n;
+    double* downs = ups + n;
+    // The lag of one gives the value pushed before, NaN before the first.
+    rsi_moves(x, window_get(s.lag.window, 0), n, gains, losses);
+    window_push_run(s.lag.window, x, n);
+    ema_run_pair(s.up, gains, ups, s.down, losses, downs, n);
+    // x may be out: its values are in the window and the moves by now.
+    rsi_of(ups, downs, n, out);
+}
+
+namespace {
+
+// a[j] * 100 / b[j] into out[j], four at a time on AVX2.
+void percent_of_plain(const double* a, const double* b, std::size_t from, std::size_t n, double* out) {
+    for (std::size_t j = from; j < n; ++j) out[j] = a[j] * 100.0 / b[j];
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void percent_of_four_wide(const double* a, const double* b, std::size_t n, double* out) {
+    const lanes::Quad hundred{100.0, 100.0, 100.0, 100.0};
+    std::size_t j = 0;
+    for (; j + 4 <= n; j += 4) {
+        lanes::Quad x, y;
+        std::memcpy(&x, a + j, sizeof x);
+        std::memcpy(&y, b + j, sizeof y);
+        const lanes::Quad r = x * hundred / y;
+        std::memcpy(out + j, &r, sizeof r);
+    }
+    percent_of_plain(a, b, j, n, out);
+}
+#endif
+
+void percent_of_run(const double* a, const double* b, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        percent_of_four_wide(a, b, n, out);
+        return;
+    }
+#endif
+    percent_of_plain(a, b, 0, n, out);
+}
+
+}  // namespace
+
+void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::size_t n, double* plus_di,
+             double* minus_di, double* adx) {
+    if (n == 0) return;
+    scratch.resize(8 * n);
+    double* highs = scratch.data();
+    double* lows = highs + n;
+    double* pdm = lows + n;
+    double* mdm = pdm + n;
+    double* trs = mdm + n;
+    double* tr = trs + n;
+    double* p = tr + n;
+    double* m = p + n;
+    // The lags of one give the values pushed before, NaN before the first.
+    double ph = window_get(s.high_lag.window, 0);
+    double pl = window_get(s.low_lag.window, 0);
+    double pc = s.prev_close;
+    for (std::size_t j = 0; j < n; ++j) {
+        const double high = bars[j].high;
+        const double low = bars[j].low;
+        const double close = bars[j].close;
+        highs[j] = high;
+        lows[j] = low;
+        const double up = high - ph;
+        const double down = pl - low;
+        double plus = pick((up > 0.0) & (up > down), up, 0.0);
+        if (std::isnan(up)) plus = kNaN;
+        double minus = pick((down > up) & (down > 0.0), down, 0.0);
+        if (std::isnan(low - pl)) minus = kNaN;
+        pdm[j] = plus;
+        mdm[j] = minus;
+        if (!std::isnan(pc)) {
+            trs[j] = true_range(high, low, pc);
+        } else {
+            trs[j] = s.first_bar_range ? high - low : kNaN;
+        }
+        ph = high;
+        pl = low;
+        pc = close;
+    }
+    s.prev_close = pc;
+    window_push_run(s.high_lag.window, highs, n);
+    window_push_run(s.low_lag.window, lows, n);
+    ema_run_three(s.tr, trs, tr, s.plus_dm, pdm, p, s.minus_dm, mdm, m, n);
+    // The indices' divisions side by side, then the last index standing in
+    // for a NaN one bar by bar, then the divisions of the spread.
+    percent_of_run(p, tr, n, plus_di);
+    percent_of_run(m, tr, n, minus_di);
+    double* spread = highs;
+    double* total = lows;
+    double last_plus = s.last_plus_di;
+    double last_minus = s.last_minus_di;
+    for (std::size_t j = 0; j < n; ++j) {
+        double pdi = plus_di[j];
+        if (std::isnan(pdi)) {
+            pdi = last_plus;
+        } else {
+            last_plus = pdi;
+        }
+        double mdi = minus_di[j];
+        if (std::isnan(mdi)) {
+            mdi = last_minus;
+        } else {
+            last_minus = mdi;
+        }
+        const double sum = pdi + mdi;
+        spread[j] = std::fabs(pdi - mdi);
+        total[j] = sum == 0.0 ? 1.0 : sum;
+        plus_di[j] = pdi;
+        minus_di[j] = mdi;
+    }
+    s.last_plus_di = last_plus;
+    s.last_minus_di = last_minus;
+    // The totals are never 0: quotient_run divides them all.
+    double* dx = pdm;
+    quotient_run(spread, total, n, dx);
+    ema_run(s.adx, dx, n, adx);
+    for (std::size_t j = 0; j < n; ++j) adx[j] = adx[j] * 100.0;
 }
 
 double wma_update(WmaState& s, WindowAhead& a, double value) {
@@ -271,6 +660,7 @@ void extremes_of_run(WindowAhead& a, const std::array<std::size_t, 3>& lengths, 
         next.resize(m);
         if (half < m) standing_run_widest<IsMax>(prev.data() + half, prev.data(), next.data() + half, m - half);
     }
+    if (spans.size() <= k) spans.emplace_back();  // room for one window's extremes
     double* out = a.results();
     for (std::size_t i = 0; i < windows; ++i) {
         const std::size_t L = lengths[i];
@@ -282,10 +672,12 @@ void extremes_of_run(WindowAhead& a, const std::array<std::size_t, 3>& lengths, 
             standing_run_widest<IsMax>(e + a.kept(), e + a.kept() - before, out, a.count());
             continue;
         }
-        for (std::size_t j = 0; j < a.count(); ++j) {
-            const std::size_t t = a.kept() + j;
-            out[windows * j + i] = standing<IsMax>(e[t], e[t - before]);
-        }
+        // Worked out side by side into the first level not in use, then
+        // spread out to each bar's results.
+        std::vector<double>& window = spans[k];
+        window.resize(a.count());
+        standing_run_widest<IsMax>(e + a.kept(), e + a.kept() - before, window.data(), a.count());
+        for (std::size_t j = 0; j < a.count(); ++j) out[windows * j + i] = window[j];
     }
 }
 
@@ -323,9 +715,9 @@ void RollingHighLow::push_run(const double* highs, const double* lows, std::size
         const std::size_t per_bar = windows_;
         if (a.start(w, n, per_bar, [&](std::size_t j) { return x[j]; })) {
             extremes_ahead(a, is_max);
+            window_push_run(w, x, n);
             std::memcpy(out, a.results(), n * per_bar * sizeof(double));
             a.drop();
-            for (std::size_t j = 0; j < n; ++j) window_push(w, x[j]);
         } else {
             for (std::size_t j = 0; j < n; ++j) {
                 window_push(w, x[j]);
@@ -351,6 +743,139 @@ void RollingHighLow::extremes_ahead(WindowAhead& a, bool is_max) {
     double* r = a.results();
     for (std::size_t k = 0; k < a.count() * windows_; ++k)
         if (std::isnan(r[k])) r[k] = kNaN;
+}
+
+namespace {
+
+// standing() of each newer and older value with its position, the older
+// only when it outranks the newer: values and positions into v and p, for i
+// below n.
+template <bool IsMax>
+void standing_at_run(const double* nv, const double* np, const double* ov, const double* op, double* v, double* p,
+                     std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool older_wins = !std::isnan(ov[i]) && (std::isnan(nv[i]) || (IsMax ? ov[i] > nv[i] : ov[i] < nv[i]));
+        v[i] = older_wins ? ov[i] : nv[i];
+        p[i] = older_wins ? op[i] : np[i];
+    }
+}
+
+#if defined(__x86_64__)
+template <bool IsMax>
+[[gnu::target("avx2")]] void standing_at_run_four_wide(const double* nv, const double* np, const double* ov,
+                                                       const double* op, double* v, double* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        lanes::Quad a, b, pa, pb;
+        std::memcpy(&a, nv + i, sizeof a);
+        std::memcpy(&b, ov + i, sizeof b);
+        std::memcpy(&pa, np + i, sizeof pa);
+        std::memcpy(&pb, op + i, sizeof pb);
+        const lanes::QuadMask older_wins = (b == b) & ((a != a) | (IsMax ? b > a : b < a));
+        const lanes::Quad r = older_wins ? b : a;
+        const lanes::Quad q = older_wins ? pb : pa;
+        std::memcpy(v + i, &r, sizeof r);
+        std::memcpy(p + i, &q, sizeof q);
+    }
+    standing_at_run<IsMax>(nv + i, np + i, ov + i, op + i, v + i, p + i, n - i);
+}
+#endif
+
+template <bool IsMax>
+void standing_at_run_widest(const double* nv, const double* np, const double* ov, const double* op, double* v,
+                            double* p, std::size_t n) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        standing_at_run_four_wide<IsMax>(nv, np, ov, op, v, p, n);
+        return;
+    }
+#endif
+    standing_at_run<IsMax>(nv, np, ov, op, v, p, n);
+}
+
+// The newest `length` values of the window, NaN ones passed over: how many
+// bars back the one that stands is, or NaN.
+template <bool IsMax>
+double window_extreme_back(const RollingWindow& w, std::size_t length) {
+    double e = kNaN;
+    double back = kNaN;
+    double k = 0.0;
+    w.for_each_newest(length, [&](double v) {
+        if (!std::isnan(v) && (std::isnan(e) || (IsMax ? v > e : v < e))) {
+            e = v;
+            back = k;
+        }
+        k += 1.0;
+    });
+    return back;
+}
+
+// The bars back of each bar of a run from its window (a.run(), the window's
+// values before it first): spans of 2^k values as in extremes_of_run, each
+// value with its position in the run, into out.
+template <bool IsMax>
+void extreme_backs_of_run(const WindowAhead& a, std::size_t length, std::vector<double> (&values)[2],
+                          std::vector<double> (&positions)[2], double* out) {
+    const std::size_t m = a.kept() + a.count();
+    values[0].assign(a.run(), a.run() + m);
+    positions[0].resize(m);
+    for (std::size_t t = 0; t < m; ++t) positions[0][t] = double(t);
+    values[1].resize(m);
+    positions[1].resize(m);
+    std::size_t at = 0;  // the buffers holding the newest level
+    std::size_t level = 0;
+    for (; (std::size_t(2) << level) <= length; ++level) {
+        const std::size_t half = std::size_t(1) << level;
+        const double* v = values[at].data();
+        const double* p = positions[at].data();
+        if (half < m)
+            standing_at_run_widest<IsMax>(v + half, p + half, v, p, values[1 - at].data() + half,
+                                          positions[1 - at].data() + half, m - half);
+        at = 1 - at;
+    }
+    // A window of `length` values is the span of the largest 2^level within
+    // it, ending at its newest, and the one ending `before` values earlier.
+    const std::size_t before = length - (std::size_t(1) << level);
+    const std::size_t t0 = a.kept();
+    const double* v = values[at].data();
+    const double* p = positions[at].data();
+    double* rv = values[1 - at].data();
+    double* rp = positions[1 - at].data();
+    standing_at_run_widest<IsMax>(v + t0, p + t0, v + t0 - before, p + t0 - before, rv, rp, a.count());
+    for (std::size_t j = 0; j < a.count(); ++j) out[j] = std::isnan(rv[j]) ? kNaN : double(t0 + j) - rp[j];
+}
+
+}  // namespace
+
+RollingExtremeBack::RollingExtremeBack(std::size_t length, bool is_max)
+    : window_(window_new(std::max<std::size_t>(length, 1))),
+      length_(std::max<std::size_t>(length, 1)),
+      is_max_(is_max) {}
+
+double RollingExtremeBack::push(double x) {
+    window_push(window_, x);
+    if (window_.push_count < length_) return kNaN;
+    return is_max_ ? window_extreme_back<true>(window_, length_) : window_extreme_back<false>(window_, length_);
+}
+
+void RollingExtremeBack::push_run(const double* x, std::size_t n, double* out) {
+    // The bars before the window is full have no extreme, but the one filling it.
+    std::size_t j = 0;
+    for (; j < n && window_.len != window_.max_len; ++j) out[j] = push(x[j]);
+    if (j == n) return;
+    const std::size_t count = n - j;
+    if (!ahead_.start(window_, count, 1, [&](std::size_t k) { return x[j + k]; })) {
+        for (; j < n; ++j) out[j] = push(x[j]);
+        return;
+    }
+    // The run holds the values: x may be out.
+    window_push_run(window_, x + j, count);
+    if (is_max_) {
+        extreme_backs_of_run<true>(ahead_, length_, spans_.values, spans_.positions, out + j);
+    } else {
+        extreme_backs_of_run<false>(ahead_, length_, spans_.values, spans_.positions, out + j);
+    }
+    ahead_.drop();
 }
 
 }  // namespace orv::series

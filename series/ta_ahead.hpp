@@ -148,6 +148,48 @@ inline double sum_update(SumState& s, WindowAhead& a, double value) {
 void sma_run(SmaState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 void sum_run(SumState& s, WindowAhead& a, const double* x, std::size_t n, double* out);
 
+// For a run of values an average takes in turn, x[0] first: out[j] is what
+// ema_update gives for x[j], the average kept in a register from bar to bar
+// and the window (which only a new start reads) taking the values in one go
+// (out apart from x).
+void ema_run(EmaState& s, const double* x, std::size_t n, double* out);
+
+// ema_run of two (three) averages side by side, each over its own values,
+// their chains interleaved bar by bar. Each bar's updates go in order, so an
+// average may take the one before it (xb = outa).
+void ema_run_pair(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                  std::size_t n);
+void ema_run_three(EmaState& a, const double* xa, double* outa, EmaState& b, const double* xb, double* outb,
+                   EmaState& c, const double* xc, double* outc, std::size_t n);
+
+// The same for lag_update (out apart from x): the values held from before
+// the run, then the run's own, the window taking them in one go.
+void lag_run(LagState& s, const double* x, std::size_t n, double* out);
+
+// The rates of change of c[j] from p[j] in percent, NaN where p[j] is 0:
+// (c - p) / p * 100 into out[j], four at a time on AVX2.
+void rate_of_change_run(const double* c, const double* p, std::size_t n, double* out);
+
+// a[j] / b[j] into out[j], NaN where b[j] is 0, four at a time on AVX2.
+void quotient_run(const double* a, const double* b, std::size_t n, double* out);
+
+// The same for atr_update over bars[0] to bars[n - 1]: the true ranges into
+// tr, then their average's run into out.
+void atr_run(AtrState& s, const Bar* bars, std::size_t n, double* tr, double* out);
+
+// The same for ma_update, each bar's volume volume[j]: simple and
+// exponential averages by their runs, the others bar by bar.
+void ma_run(MovingAverage& m, WindowAhead& a, const double* x, const double* volume, std::size_t n, double* out);
+
+// The same for rsi_update: the gains and losses first, then each average's
+// run; `scratch` is room for them (out may be x).
+void rsi_run(RsiState& s, std::vector<double>& scratch, const double* x, std::size_t n, double* out);
+
+// The same for dmi_update over bars[0] to bars[n - 1]: the moves and true
+// ranges first, then each average's run; `scratch` is room for them.
+void dmi_run(DmiState& s, std::vector<double>& scratch, const Bar* bars, std::size_t n, double* plus_di,
+             double* minus_di, double* adx);
+
 template <class Next>
 void wma_look_ahead(const WmaState& s, WindowAhead& a, std::size_t count, Next&& next) {
     if (ahead_pays(s.length) && s.window.max_len == s.length && a.start(s.window, count, 1, next)) wma_ahead(a);
@@ -215,6 +257,39 @@ private:
     std::array<double, 3> highs_now_{kNaN, kNaN, kNaN};
     std::array<double, 3> lows_now_{kNaN, kNaN, kNaN};
     std::vector<std::vector<double>> spans_;  // scratch of the look-ahead
+};
+
+// How many bars back (0 = the newest) the highest (or lowest) of the newest
+// `length` values stands: what extreme_update gives as its `back` over the
+// same values, NaN until `length` came and for a window of NaN only. Of
+// equal values the newest stands, as in the queue, and a NaN counts as none.
+// A window of the values stands for the queue: a run works the positions
+// out from doubling spans, a few comparisons a bar, else a bar scans its
+// window.
+class RollingExtremeBack {
+public:
+    RollingExtremeBack(std::size_t length, bool is_max);
+
+    // The bar's value; gives its extreme's bars back.
+    double push(double x);
+    // push() for a run of values in turn, x[0] first, out[j] taking what
+    // push(x[j]) would give.
+    void push_run(const double* x, std::size_t n, double* out);
+
+private:
+    // Room the doubling spans take within one push_run call, left out of copies.
+    struct Spans {
+        Spans() = default;
+        Spans(const Spans&) {}
+        Spans& operator=(const Spans&) { return *this; }
+        std::vector<double> values[2], positions[2];
+    };
+
+    RollingWindow window_;
+    std::size_t length_;
+    bool is_max_;
+    WindowAhead ahead_;  // scratch of push_run
+    Spans spans_;
 };
 
 }  // namespace orv::series

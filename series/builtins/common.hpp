@@ -31,6 +31,22 @@ struct RunScratch : std::vector<T> {
     RunScratch& operator=(const RunScratch&) { return *this; }
 };
 
+// Moves the flags a run's steps would have set for series `k` (flags[j] for
+// bar first + j, of `length` bars) into it at once, as their own stores
+// would: a series not made yet is made by the first set flag. For flags that
+// change as good as at random from bar to bar, whose per-bar store tests
+// each one.
+inline void store_run_flags(std::vector<std::vector<std::uint8_t>>& series, std::size_t k, const std::uint8_t* flags,
+                            std::size_t n, std::size_t first, std::size_t length) {
+    if (k >= series.size() || n == 0) return;
+    std::vector<std::uint8_t>& s = series[k];
+    if (first + n > s.size()) {
+        if (std::all_of(flags, flags + n, [](std::uint8_t f) { return f == 0; })) return;
+        detail::make_series(s, length, first);
+    }
+    std::copy(flags, flags + n, s.begin() + std::ptrdiff_t(first));
+}
+
 // The parts every input has; the typed builders below add their limits.
 inline InputSpec input_spec(InputKind kind, std::string key, std::string title, InputValue def) {
     InputSpec s;

@@ -1,6 +1,7 @@
 #include "series/builtins/osc.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "series/builtins/common.hpp"
@@ -36,11 +37,56 @@ public:
         out.values[2] = signal;
         prev_hist_ = hist;
     }
+    // A run goes average by average, each over the whole run, then the
+    // histogram and its flags bar by bar.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(5 * n);
+        double* x = run_.data();
+        double* v = x + n;
+        double* f = v + n;
+        double* s = f + n;
+        double* signal = s + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            x[j] = source_value(source_, bars[j]);
+            v[j] = bars[j].volume;
+        }
+        auto* fast_ema = std::get_if<EmaState>(&fast_.state);
+        auto* slow_ema = std::get_if<EmaState>(&slow_.state);
+        if (fast_ema && slow_ema) {
+            ema_run_pair(*fast_ema, x, f, *slow_ema, x, s, n);
+        } else {
+            ma_run(fast_, ahead_, x, v, n, f);
+            ma_run(slow_, ahead_, x, v, n, s);
+        }
+        double* macd = x;
+        for (std::size_t j = 0; j < n; ++j) macd[j] = f[j] - s[j];
+        ma_run(signal_, ahead_, macd, v, n, signal);
+        flags_.resize(n);
+        const std::size_t first = i;
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            const double hist = macd[j] - signal[j];
+            // Which way the histogram went is as good as random from bar to bar.
+            flags_[j] = std::uint8_t((hist >= 0.0 ? 0 : 2) + (hist > prev_hist_ ? 0 : 1));
+            out.values[0] = hist;
+            out.values[1] = macd[j];
+            out.values[2] = signal[j];
+            prev_hist_ = hist;
+        }
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
+    }
 
 private:
     MovingAverage fast_, slow_, signal_;
     double prev_hist_ = kNaN;
     Source source_;
+    WindowAhead ahead_;               // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class AoStudy final : public StudyBase<AoStudy, slots::kPlotFlags> {
@@ -62,11 +108,18 @@ public:
         for (std::size_t j = 0; j < n; ++j) hl2[j] = source_value(Source::Hl2, bars[j]);
         sma_run(short_, scratch_, hl2, n, s);
         sma_run(long_, scratch_, hl2, n, l);
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            finish(s[j], l[j], out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            const double ao = s[j] - l[j];
+            const double change = ao - prev_;
+            prev_ = ao;
+            out.values[0] = ao;
+            flags_[j] = change <= 0.0 ? 1 : 0;
         }
+        // Whether it fell is as good as random from bar to bar.
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
@@ -82,7 +135,8 @@ private:
     SmaState long_ = sma_new(34);
     double prev_ = kNaN;
     WindowAhead scratch_;
-    RunScratch<double> run_;  // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class RsiStudy final : public ValueStudy<RsiStudy> {
@@ -94,25 +148,26 @@ public:
         out.values[0] = r;
         if (smooth_) out.values[1] = ma_update(*smooth_, r, ctx.bar.volume);
     }
-    // With a simple average of it, a run's RSI values come first, each bar's
-    // update in turn as its step makes it, then the average's sums ahead.
+    // A run's RSI values come first, the averages' runs as the updates
+    // take them, then the average of them over the run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
-                  StudyOutputs& outputs) override {
-        SmaState* sma = smooth_ ? std::get_if<SmaState>(&smooth_->state) : nullptr;
-        if (end <= i || !sma || !ahead_pays(sma->length)) {
-            StudyBase::step_run(run, i, end, out, outputs);
-            return;
-        }
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
         rsi_run_.resize(count);
-        avg_run_.resize(count);
-        for (std::size_t j = 0; j < count; ++j) rsi_run_[j] = rsi_update(rsi_, source_value(source_, bars[j]));
-        sma_run(*sma, ahead_, rsi_run_.data(), count, avg_run_.data());
+        for (std::size_t j = 0; j < count; ++j) rsi_run_[j] = source_value(source_, bars[j]);
+        rsi_run(rsi_, rsi_scratch_, rsi_run_.data(), count, rsi_run_.data());
+        if (smooth_) {
+            avg_run_.resize(2 * count);
+            double* volumes = avg_run_.data() + count;
+            for (std::size_t j = 0; j < count; ++j) volumes[j] = bars[j].volume;
+            ma_run(*smooth_, ahead_, rsi_run_.data(), volumes, count, avg_run_.data());
+        }
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
             out.values[0] = rsi_run_[j];
-            out.values[1] = avg_run_[j];
+            if (smooth_) out.values[1] = avg_run_[j];
         }
     }
 
@@ -120,8 +175,8 @@ private:
     RsiState rsi_;
     std::optional<MovingAverage> smooth_;
     Source source_;
-    WindowAhead ahead_;                     // scratch of step_run
-    RunScratch<double> rsi_run_, avg_run_;  // scratch of step_run
+    WindowAhead ahead_;                                   // scratch of step_run
+    RunScratch<double> rsi_run_, avg_run_, rsi_scratch_;  // scratch of step_run
 };
 
 // The prices' window extremes (or the RSI's) are worked out ahead for a
@@ -152,10 +207,13 @@ public:
         double* pos = lower + n;
         double* H = pos + n;
         double* L = H + n;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (rsi_) {
-                upper[j] = lower[j] = pos[j] = rsi_update(*rsi_, source_value(source_, bars[j]));
-            } else {
+        if (rsi_) {
+            for (std::size_t j = 0; j < n; ++j) pos[j] = source_value(source_, bars[j]);
+            rsi_run(*rsi_, rsi_scratch_, pos, n, pos);
+            std::memcpy(upper, pos, n * sizeof(double));
+            std::memcpy(lower, pos, n * sizeof(double));
+        } else {
+            for (std::size_t j = 0; j < n; ++j) {
                 upper[j] = bars[j].high;
                 lower[j] = bars[j].low;
                 pos[j] = bars[j].close;
@@ -192,7 +250,7 @@ private:
     Source source_;
     std::optional<RsiState> rsi_;
     WindowAhead scratch_;
-    RunScratch<double> run_;  // scratch of step_run
+    RunScratch<double> run_, rsi_scratch_;  // scratch of step_run
 };
 
 class CciStudy final : public ValueStudy<CciStudy> {
@@ -223,11 +281,34 @@ public:
             out.values[0] = x - p;
         }
     }
+    // A run's lagged values come first, then the rates of change side by side.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* x = run_.data();
+        double* p = x + n;
+        double* r = p + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        lag_run(lag_, x, n, p);
+        if (rate_) {
+            rate_of_change_run(x, p, n, r);
+        } else {
+            for (std::size_t j = 0; j < n; ++j) r[j] = x[j] - p[j];
+        }
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = r[j];
+        }
+    }
 
 private:
     LagState lag_;
     Source source_;
     bool rate_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class WillrStudy final : public ValueStudy<WillrStudy> {

@@ -54,11 +54,15 @@ public:
         tr_ahead_.start(tr_, count, 3, [&](std::size_t j) { return tr_run_[j]; });
         sums_ahead(bp_ahead_, lengths_.data(), 3);
         sums_ahead(tr_ahead_, lengths_.data(), 3);
+        window_push_run(bp_, bp_run_.data(), count);
+        window_push_run(tr_, tr_run_.data(), count);
+        // Each bar's three averages, side by side for the whole run.
+        bp_run_.resize(3 * count);
+        double* averages = bp_run_.data();
+        quotient_run(bp_ahead_.results(), tr_ahead_.results(), 3 * count, averages);
         for (std::size_t j = 0; j < count; ++j, ++i) {
-            window_push(bp_, bp_run_[j]);
-            window_push(tr_, tr_run_[j]);
             out.values.move_to(i);
-            out.values[0] = uo_of(bp_ahead_.results() + 3 * j, tr_ahead_.results() + 3 * j);
+            out.values[0] = uo_of_averages(averages + 3 * j);
         }
         bp_ahead_.drop();
         tr_ahead_.drop();
@@ -79,7 +83,13 @@ private:
     // The oscillator from the three sums of each, the lengths ascending.
     double uo_of(const double* s_bp, const double* s_tr) const {
         double avg[3];
-        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
+        for (std::size_t i = 0; i < 3; ++i) avg[i] = s_tr[i] == 0.0 ? kNaN : s_bp[i] / s_tr[i];
+        return uo_of_averages(avg);
+    }
+    // The same from the three averages, the lengths ascending.
+    double uo_of_averages(const double* by_length) const {
+        double avg[3];
+        for (std::size_t i = 0; i < 3; ++i) avg[order_[i]] = by_length[i];
         return ((2.0 * avg[1] + 4.0 * avg[0]) + avg[2]) * 100.0 / 7.0;
     }
 
@@ -109,10 +119,39 @@ public:
         out.values[0] = tsi;
         out.values[1] = ema_update(signal_, tsi);
     }
+    // A run goes average by average, each kept in a register over the run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* change = run_.data();
+        double* abs_change = change + n;
+        double* a = abs_change + n;
+        double* b = a + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double c = bars[j].close;
+            change[j] = c - lag_update(lag_, c);
+            abs_change[j] = std::fabs(change[j]);
+        }
+        // The long averages of the change and of its size side by side, then the short ones of those.
+        ema_run_pair(change_long_, change, a, abs_long_, abs_change, b, n);
+        ema_run_pair(change_short_, a, change, abs_short_, b, abs_change, n);
+        double* tsi = a;
+        for (std::size_t j = 0; j < n; ++j) tsi[j] = abs_change[j] == 0.0 ? kNaN : change[j] / abs_change[j] * 100.0;
+        ema_run(signal_, tsi, n, b);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = tsi[j];
+            out.values[1] = b[j];
+        }
+    }
 
 private:
     LagState lag_;
     EmaState change_long_, change_short_, abs_long_, abs_short_, signal_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class CmoStudy final : public ValueStudy<CmoStudy> {
@@ -254,7 +293,7 @@ struct KstComponent {
     SmaState sma;
 };
 
-// The rate of change of `c` from `p`, in percent.
+// The rate of change of `c` from `p`, in percent, as rate_of_change_run gives it.
 double kst_roc(double c, double p) { return p == 0.0 ? kNaN : (c - p) / p * 100.0; }
 
 KstComponent kst_component_new(const Inputs& in, std::string_view roc_key, std::string_view sma_key) {
@@ -291,11 +330,15 @@ public:
         averages_.resize(parts_.size() * count);
         rocs_.resize(count);
         lines_.assign(count, 0.0);
+        closes_.resize(2 * count);
+        double* closes = closes_.data();
+        double* lagged = closes + count;
+        for (std::size_t j = 0; j < count; ++j) closes[j] = bars[j].close;
         double weight = 1.0;
         for (std::size_t p = 0; p < parts_.size(); ++p) {
             KstComponent& part = parts_[p];
-            for (std::size_t j = 0; j < count; ++j)
-                rocs_[j] = kst_roc(bars[j].close, lag_update(part.lag, bars[j].close));
+            lag_run(part.lag, closes, count, lagged);
+            rate_of_change_run(closes, lagged, count, rocs_.data());
             double* avg = averages_.data() + p * count;
             sma_run(part.sma, scratch_, rocs_.data(), count, avg);
             for (std::size_t j = 0; j < count; ++j) lines_[j] += avg[j] * weight;
@@ -313,7 +356,7 @@ private:
     std::vector<KstComponent> parts_;
     SmaState signal_;
     WindowAhead scratch_;
-    RunScratch<double> averages_, rocs_, lines_;  // scratch of step_run
+    RunScratch<double> averages_, rocs_, lines_, closes_;  // scratch of step_run
 };
 
 }  // namespace

@@ -61,9 +61,26 @@ public:
         const double e = ema_update(avg_, ctx.bar.close);
         out.values[0] = (ctx.bar.high - e) + (ctx.bar.low - e);
     }
+    // A run's average first, kept in a register over the run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* closes = run_.data();
+        double* e = closes + n;
+        for (std::size_t j = 0; j < n; ++j) closes[j] = bars[j].close;
+        ema_run(avg_, closes, n, e);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = (bars[j].high - e[j]) + (bars[j].low - e[j]);
+        }
+    }
 
 private:
     EmaState avg_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class EfiStudy final : public ValueStudy<EfiStudy> {
@@ -73,10 +90,30 @@ public:
         const double pc = lag_update(lag_, ctx.bar.close);
         out.values[0] = ema_update(avg_, (ctx.bar.close - pc) * ctx.bar.volume);
     }
+    // A run's forces first, then their average over the run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* force = run_.data();
+        double* e = force + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double pc = lag_update(lag_, bars[j].close);
+            force[j] = (bars[j].close - pc) * bars[j].volume;
+        }
+        ema_run(avg_, force, n, e);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = e[j];
+        }
+    }
 
 private:
     LagState lag_;
     EmaState avg_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class BopStudy final : public ValueStudy<BopStudy> {
@@ -96,10 +133,34 @@ public:
         prev_close_ = b.close;
         out.values[0] = ma_update(avg_, tr, b.volume);
     }
+    // A run's true ranges first, then their average over the run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* tr = run_.data();
+        double* volumes = tr + n;
+        double* avg = volumes + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Bar& b = bars[j];
+            tr[j] = std::isnan(prev_close_) ? b.high - b.low : true_range(b.high, b.low, prev_close_);
+            prev_close_ = b.close;
+            volumes[j] = b.volume;
+        }
+        ma_run(avg_, ahead_, tr, volumes, n, avg);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = avg[j];
+        }
+    }
 
 private:
     MovingAverage avg_;
     double prev_close_ = kNaN;
+    WindowAhead ahead_;       // scratch of step_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class HvStudy final : public ValueStudy<HvStudy> {

@@ -19,7 +19,7 @@ public:
         high_low_.push(ctx.bar.high, ctx.bar.low);
         const double H[3] = {high_low_.high(0), high_low_.high(1), high_low_.high(2)};
         const double L[3] = {high_low_.low(0), high_low_.low(1), high_low_.low(2)};
-        lines(ctx.bar, H, L, out);
+        out.fill_flags[0] = lines(ctx.bar, H, L, out);
     }
     // A run's window extremes are worked out first, for the whole run.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
@@ -37,16 +37,19 @@ public:
             lows[j] = bars[j].low;
         }
         high_low_.push_run(highs, lows, n, H, L);
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            lines(bars[j], H + 3 * j, L + 3 * j, out);
-            store_step_slots<slots::kFillFlags>(outputs, run.count, i, out);
+            flags_[j] = lines(bars[j], H + 3 * j, L + 3 * j, out);
         }
+        store_run_flags(outputs.fill_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
-    // The lines from the highest highs and lowest lows of the three windows.
-    static void lines(const Bar& b, const double* H, const double* L, StepOutputs& out) {
+    // The lines from the highest highs and lowest lows of the three windows;
+    // gives the cloud's flag.
+    static std::uint8_t lines(const Bar& b, const double* H, const double* L, StepOutputs& out) {
         const double conversion = (L[0] + H[0]) * 0.5;
         const double base = (L[1] + H[1]) * 0.5;
         const double span_a = (conversion + base) * 0.5;
@@ -56,11 +59,12 @@ private:
         out.values[2] = b.close;
         out.values[3] = span_a;
         out.values[4] = span_b;
-        out.fill_flags[0] = span_a > span_b ? 0 : 1;
+        return span_a > span_b ? 0 : 1;
     }
 
-    RollingHighLow high_low_;  // conversion, base and span B lines' windows
-    RunScratch<double> run_;   // scratch of step_run
+    RollingHighLow high_low_;         // conversion, base and span B lines' windows
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class PsarStudy final : public ValueStudy<PsarStudy> {
@@ -156,8 +160,72 @@ public:
             out.values[2 * k + 2] = vwap - mult[k] * w;
         }
     }
+    // A run's sums come first, bar by bar; then each bar's lines, whose
+    // divisions and roots depend on no other bar's and so overlap.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* sv = run_.data();
+        double* spv = sv + n;
+        double* sppv = spv + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const Bar& b = bars[j];
+            const std::uint64_t index = i + j;
+            bool new_period;
+            if (anchor == VwapAnchor::Session) {
+                const std::uint64_t k = index - run.first;
+                new_period = k < run.flagged && run.flags[k] != 0;
+            } else {
+                const std::int64_t key = vwap_period_key(anchor, b.time);
+                new_period = key != key_;
+                key_ = key;
+            }
+            if (index == 0 || new_period) {
+                sum_pv_ = 0.0;
+                sum_v_ = 0.0;
+                sum_ppv_ = 0.0;
+            }
+            const double p = source_value(source, b);
+            const double v = b.volume;
+            if (!std::isnan(p) && !std::isnan(v)) {
+                sum_v_ += v;
+                sum_pv_ += p * v;
+                sum_ppv_ += (p * p) * v;
+            }
+            sv[j] = sum_v_;
+            spv[j] = sum_pv_;
+            sppv[j] = sum_ppv_;
+        }
+        const auto unit = run.tf_unit;
+        if (hide_daily && (unit == TimeUnit::Day || unit == TimeUnit::Week || unit == TimeUnit::Month)) {
+            i = end;
+            return;
+        }
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            const double vwap = sv[j] == 0.0 ? kNaN : spv[j] / sv[j];
+            const double m2 = sv[j] == 0.0 ? kNaN : sppv[j] / sv[j];
+            out.values[0] = vwap;
+            double w;
+            if (percentage) {
+                w = 0.01 * vwap;
+            } else {
+                const double diff = m2 - vwap * vwap;
+                w = std::sqrt(diff > 0.0 ? diff : 0.0);
+            }
+            for (int k = 0; k < 3; ++k) {
+                if (!band_on[k]) continue;
+                out.values[2 * k + 1] = vwap + mult[k] * w;
+                out.values[2 * k + 2] = vwap - mult[k] * w;
+            }
+        }
+    }
 
 private:
+    RunScratch<double> run_;  // scratch of step_run
     double sum_pv_ = 0.0;
     double sum_v_ = 0.0;
     double sum_ppv_ = 0.0;
@@ -174,9 +242,30 @@ public:
         out.values[1] = ema_update(teeth_, m);
         out.values[2] = ema_update(lips_, m);
     }
+    // A run's three averages come first, side by side over the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* m = run_.data();
+        double* jaw = m + n;
+        double* teeth = jaw + n;
+        double* lips = teeth + n;
+        for (std::size_t j = 0; j < n; ++j) m[j] = hl2_of(bars[j].high, bars[j].low);
+        ema_run_three(jaw_, m, jaw, teeth_, m, teeth, lips_, m, lips, n);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = jaw[j];
+            out.values[1] = teeth[j];
+            out.values[2] = lips[j];
+        }
+    }
 
 private:
     EmaState jaw_, teeth_, lips_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 // ---------------------------------------------------------------------------
@@ -192,25 +281,76 @@ public:
         out.values[1] = d.plus_di;
         out.values[2] = d.minus_di;
     }
+    // A run's moves and ranges come first, then each average over the run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        run_.resize(3 * n);
+        double* plus = run_.data();
+        double* minus = plus + n;
+        double* adx = minus + n;
+        dmi_run(dmi_, scratch_, run.bars + (i - run.first), n, plus, minus, adx);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = adx[j];
+            if (adx_only_) continue;
+            out.values[1] = plus[j];
+            out.values[2] = minus[j];
+        }
+    }
 
 private:
     DmiState dmi_;
     bool adx_only_;
+    RunScratch<double> run_, scratch_;  // scratch of step_run
 };
 
 class AroonStudy final : public ValueStudy<AroonStudy> {
 public:
-    explicit AroonStudy(std::size_t L) : hi_(extreme_new(L + 1, true)), lo_(extreme_new(L + 1, false)), l_(double(L)) {}
+    explicit AroonStudy(std::size_t L) : hi_(L + 1, true), lo_(L + 1, false), l_(double(L)) {
+        // An extreme is 0 to L bars back: each line's value, divided once.
+        lines_.resize(L + 1);
+        for (std::size_t k = 0; k <= L; ++k) lines_[k] = line_of(double(k));
+    }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double bh = extreme_update(hi_, ctx.bar.high).back;
-        const double bl = extreme_update(lo_, ctx.bar.low).back;
-        out.values[0] = ((l_ - bh) * 100.0) / l_;
-        out.values[1] = ((l_ - bl) * 100.0) / l_;
+        finish(hi_.push(ctx.bar.high), lo_.push(ctx.bar.low), out);
+    }
+    // A run's positions of the extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* bh = lows + n;
+        double* bl = bh + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        hi_.push_run(highs, n, bh);
+        lo_.push_run(lows, n, bl);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            finish(bh[j], bl[j], out);
+        }
     }
 
 private:
-    ExtremeState hi_, lo_;
+    double line_of(double back) const { return ((l_ - back) * 100.0) / l_; }
+    double line(double back) const { return std::isnan(back) ? kNaN : lines_[std::size_t(back)]; }
+    void finish(double bh, double bl, StepOutputs& out) const {
+        out.values[0] = line(bh);
+        out.values[1] = line(bl);
+    }
+
+    RollingExtremeBack hi_, lo_;  // over the length and the bar before it
     double l_;
+    std::vector<double> lines_;  // line_of(k) for k bars back
+    RunScratch<double> run_;     // scratch of step_run
 };
 
 class VortexStudy final : public ValueStudy<VortexStudy> {
@@ -231,7 +371,7 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(3 * n);
+        run_.resize(4 * n);
         double* up = run_.data();
         double* down = up + n;
         double* tr = down + n;
@@ -239,8 +379,8 @@ public:
             const Moves m = moves(bars[j]);
             up[j] = m.up;
             down[j] = m.down;
-            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
         }
+        atr_run(tr_, bars, n, tr + n, tr);
         sum_run(up_, scratch_, up, n, up);
         sum_run(down_, scratch_, down, n, down);
         sum_run(tr_sum_, scratch_, tr, n, tr);
@@ -299,25 +439,31 @@ public:
         double* lows = highs + n;
         double* H = lows + n;
         double* L = H + n;
+        // The ranges go through H on their way to their averages of one.
+        atr_run(tr_, bars, n, H, tr);
         for (std::size_t j = 0; j < n; ++j) {
-            tr[j] = atr_update(tr_, bars[j].high, bars[j].low, bars[j].close);
             highs[j] = bars[j].high;
             lows[j] = bars[j].low;
         }
         sum_run(tr_sum_, scratch_, tr, n, tr);
         high_low_.push_run(highs, lows, n, H, L);
+        // The ratios' divisions side by side, then each bar's logarithm.
+        double* range = highs;
+        double* ratio = lows;
+        for (std::size_t j = 0; j < n; ++j) range[j] = H[j] - L[j];
+        quotient_run(tr, range, n, ratio);
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            out.values[0] = chop_of(tr[j], H[j], L[j]);
+            out.values[0] = chop_of_ratio(ratio[j]);
         }
     }
 
 private:
     double chop_of(double s, double H, double L) const {
         const double range = H - L;
-        const double ratio = range == 0.0 ? kNaN : s / range;
-        return (std::log10(ratio) * 100.0) / log_l_;
+        return chop_of_ratio(range == 0.0 ? kNaN : s / range);
     }
+    double chop_of_ratio(double ratio) const { return (std::log10(ratio) * 100.0) / log_l_; }
 
     AtrState tr_;
     SumState tr_sum_;
@@ -338,8 +484,14 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t count = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        ratios_.resize(count);
-        for (std::size_t j = 0; j < count; ++j) ratios_[j] = ratio(bars[j]);
+        ratios_.resize(4 * count);
+        double* range = ratios_.data() + count;
+        double* e1 = range + count;
+        double* e2 = e1 + count;
+        for (std::size_t j = 0; j < count; ++j) range[j] = bars[j].high - bars[j].low;
+        // The double average takes each bar's single one in the same pass, then the ratios.
+        ema_run_pair(e1_, range, e1, e2_, e1, e2, count);
+        for (std::size_t j = 0; j < count; ++j) ratios_[j] = e2[j] == 0.0 ? kNaN : e1[j] / e2[j];
         sum_run(sum_, scratch_, ratios_.data(), count, ratios_.data());
         for (std::size_t j = 0; j < count; ++j, ++i) {
             out.values.move_to(i);
@@ -410,10 +562,31 @@ public:
         const double p = lag_update(lag_, e3);
         out.values[0] = (e3 - p) * 10000.0;
     }
+    // A run's three averages come first, each bar's in one pass, each
+    // taking the one before it.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* x = run_.data();
+        double* e1 = x + n;
+        double* e2 = e1 + n;
+        double* e3 = e2 + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = std::log(bars[j].close);
+        ema_run_three(e1_, x, e1, e2_, e1, e2, e3_, e2, e3, n);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            const double p = lag_update(lag_, e3[j]);
+            out.values[0] = (e3[j] - p) * 10000.0;
+        }
+    }
 
 private:
     EmaState e1_, e2_, e3_;
     LagState lag_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 }  // namespace

@@ -99,10 +99,28 @@ public:
         const double l = ema_update(long_, ctx.bar.volume);
         out.values[0] = l == 0.0 ? kNaN : (s - l) / l * 100.0;
     }
+    // A run's two averages come first, side by side over the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* volumes = run_.data();
+        double* s = volumes + n;
+        double* l = s + n;
+        for (std::size_t j = 0; j < n; ++j) volumes[j] = bars[j].volume;
+        ema_run_pair(short_, volumes, s, long_, volumes, l, n);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = l[j] == 0.0 ? kNaN : (s[j] - l[j]) / l[j] * 100.0;
+        }
+    }
 
 private:
     EmaState short_;
     EmaState long_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class EomStudy final : public ValueStudy<EomStudy> {
@@ -155,11 +173,19 @@ public:
         double* avg = volumes + n;
         for (std::size_t j = 0; j < n; ++j) volumes[j] = bars[j].volume;
         sma_run(avg_, ahead_, volumes, n, avg);
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
+            const Bar& b = bars[j];
+            const double ref = by_prev_close_ ? prev_close_ : b.open;
+            prev_close_ = b.close;
             out.values.move_to(i);
-            finish(bars[j], avg[j], out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            out.values[0] = b.volume;
+            out.values[1] = avg[j];
+            flags_[j] = ref > b.close ? 1 : 0;
         }
+        // Whether a bar fell is as good as random from bar to bar.
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
@@ -175,7 +201,8 @@ private:
     WindowAhead ahead_;  // scratch of step_run
     double prev_close_ = kNaN;
     bool by_prev_close_;
-    RunScratch<double> run_;  // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class ObvStudy final : public ValueStudy<ObvStudy> {

@@ -201,9 +201,11 @@ TEST(WindowAhead, AWindowNotYetFullWorksOutNothing) {
     EXPECT_EQ(a.take(2.0), nullptr);
 }
 
-// A run's averages, sums and window extremes taken in one call give each
-// value what its own update gives, bit for bit, whether the window is full
-// when a run starts or fills inside it, however the values are cut into runs.
+// A run's averages (simple and exponential), RSI values, lags and rates of
+// change, sums, window extremes and the extremes' bars back taken in one
+// call give each value what its own update gives, bit for bit, whether the
+// window is full when a run starts or fills inside it, however the values
+// are cut into runs.
 TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
     const std::vector<double> values = hostile_values(1200);
     for (std::size_t length : {1, 3, 8, 14, 40}) {
@@ -212,8 +214,17 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
             SmaState sma_plain = sma_new(length), sma_runs = sma_new(length);
             SumState sum_plain = sum_new(length), sum_runs = sum_new(length);
             RollingHighLow extremes_plain({length, 2 * length + 1}), extremes_runs({length, 2 * length + 1});
+            // The bars back of the extremes, against the queue's.
+            ExtremeState queue_high = extreme_new(length, true), queue_low = extreme_new(length, false);
+            RollingExtremeBack back_high_plain(length, true), back_low_plain(length, false);
+            RollingExtremeBack back_high_runs(length, true), back_low_runs(length, false);
+            EmaState ema_plain = ema_new(length), ema_runs = ema_new(length);
+            RsiState rsi_plain = rsi_new(length), rsi_runs = rsi_new(length);
+            LagState lag_plain = lag_new(length), lag_runs = lag_new(length);
             WindowAhead scratch;
+            std::vector<double> rsi_scratch, ema(run), rsi(run), lag(run), roc(run);
             std::vector<double> avg(run), sum(run), highs(2 * run), lows(2 * run), negated(run);
+            std::vector<double> back_highs(run), back_lows(run);
             for (std::size_t i = 0; i < values.size(); i += run) {
                 const std::size_t n = std::min(run, values.size() - i);
                 const double* x = values.data() + i;
@@ -222,9 +233,27 @@ TEST(RunOfValues, EveryValueGetsWhatItsOwnUpdateGives) {
                 sma_run(sma_runs, scratch, x, n, avg.data());
                 sum_run(sum_runs, scratch, x, n, sum.data());
                 extremes_runs.push_run(x, negated.data(), n, highs.data(), lows.data());
+                ema_run(ema_runs, x, n, ema.data());
+                rsi_run(rsi_runs, rsi_scratch, x, n, rsi.data());
+                lag_run(lag_runs, x, n, lag.data());
+                rate_of_change_run(x, lag.data(), n, roc.data());
+                back_high_runs.push_run(x, n, back_highs.data());
+                back_low_runs.push_run(x, n, back_lows.data());
                 for (std::size_t j = 0; j < n; ++j) {
+                    const double want_high = extreme_update(queue_high, x[j]).back;
+                    const double want_low = extreme_update(queue_low, x[j]).back;
+                    ASSERT_TRUE(same_bits(back_high_plain.push(x[j]), want_high)) << "high back, value " << i + j;
+                    ASSERT_TRUE(same_bits(back_low_plain.push(x[j]), want_low)) << "low back, value " << i + j;
+                    ASSERT_TRUE(same_bits(back_highs[j], want_high)) << "high back in runs, value " << i + j;
+                    ASSERT_TRUE(same_bits(back_lows[j], want_low)) << "low back in runs, value " << i + j;
                     ASSERT_TRUE(same_bits(avg[j], sma_update(sma_plain, x[j]))) << "average, value " << i + j;
                     ASSERT_TRUE(same_bits(sum[j], sum_update(sum_plain, x[j]))) << "sum, value " << i + j;
+                    ASSERT_TRUE(same_bits(ema[j], ema_update(ema_plain, x[j]))) << "ema, value " << i + j;
+                    ASSERT_TRUE(same_bits(rsi[j], rsi_update(rsi_plain, x[j]))) << "rsi, value " << i + j;
+                    const double lagged = lag_update(lag_plain, x[j]);
+                    ASSERT_TRUE(same_bits(lag[j], lagged)) << "lag, value " << i + j;
+                    const double rate = lagged == 0.0 ? kNaN : (x[j] - lagged) / lagged * 100.0;
+                    ASSERT_TRUE(same_bits(roc[j], rate)) << "rate of change, value " << i + j;
                     extremes_plain.push(x[j], negated[j]);
                     for (std::size_t w = 0; w < 2; ++w) {
                         ASSERT_TRUE(same_bits(highs[2 * j + w], extremes_plain.high(w))) << "high, value " << i + j;
