@@ -48,7 +48,8 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double t = hlc3_of(b.high, b.low, b.close);
-        const double sv = (t - prev_tp_) >= 0.0 ? b.volume : -b.volume;
+        // Which way the typical price moved is as good as random from bar to bar.
+        const double sv = pick((t - prev_tp_) >= 0.0, b.volume, -b.volume);
         prev_tp_ = t;
         const double kvo = ema_update(fast_, sv) - ema_update(slow_, sv);
         out.values[0] = kvo;

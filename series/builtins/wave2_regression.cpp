@@ -129,39 +129,73 @@ private:
     std::vector<double> scratch_;  // the window oldest first, for a bar on its own
 };
 
+// Which lanes of y are below x (lanes.hpp).
+[[gnu::always_inline]] inline bool below(double y, double x) { return y < x; }
+[[gnu::always_inline]] inline lanes::Mask below(const lanes::Lanes& y, const lanes::Lanes& x) {
+    return lanes::Mask{y.a < x.a, y.b < x.b, y.c < x.c, y.d < x.d};
+}
+[[gnu::always_inline]] inline lanes::Mask4 below(const lanes::Lanes4& y, const lanes::Lanes4& x) {
+    return lanes::Mask4{y.a < x.a, y.b < x.b, y.c < x.c, y.d < x.d};
+}
+
+// The median of three values v0, v1, v2 (newest first, none NaN) as
+// median_of_few's adjacent swaps give it, each swap a pick.
+template <class T>
+[[gnu::always_inline]] inline T median_of_three(T v0, T v1, T v2) {
+    auto order = [](T& lo, T& hi) {
+        const auto swap = below(hi, lo);
+        const T l = lanes::select(swap, hi, lo);
+        hi = lanes::select(swap, lo, hi);
+        lo = l;
+    };
+    order(v0, v1);
+    order(v1, v2);
+    order(v0, v1);
+    return v1;
+}
+
+// The median of the newest l values of a window (l at most 3, held), NaNs
+// passed over; NaN for none. As the sort of MedianStudy gives it, without a
+// call: its sort of so few is stable, and so is this one of adjacent swaps.
+template <class ForEachNewest>
+double median_of_few(ForEachNewest&& for_each_newest) {
+    double v[3];
+    std::size_t m = 0;
+    for_each_newest([&](double x) {
+        if (!std::isnan(x)) v[m++] = x;
+    });
+    auto order = [&](std::size_t i) {
+        const double lo = v[i + 1] < v[i] ? v[i + 1] : v[i];
+        const double hi = v[i + 1] < v[i] ? v[i] : v[i + 1];
+        v[i] = lo;
+        v[i + 1] = hi;
+    };
+    if (m == 3) {
+        order(0);
+        order(1);
+        order(0);
+        return v[1];
+    }
+    if (m == 2) {
+        order(0);
+        return v[0];
+    }
+    return m == 1 ? v[0] : kNaN;
+}
+
 class MedianStudy final : public StudyBase<MedianStudy, slots::kPlotFlags | slots::kFillFlags> {
 public:
     MedianStudy(std::size_t L, std::size_t A, double mult, Source source)
         : window_(window_new(L)), atr_(atr_new(A)), ema_(ema_new(L)), l_(L), mult_(mult), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        window_push(window_, source_value(source_, b));
+        const double x = source_value(source_, b);
+        window_push(window_, x);
         double median = kNaN;
-        if (window_.len >= l_ && l_ <= 3) {
-            // As the sort below gives it, without a call: its sort of so
-            // few is stable, and so is this one of adjacent swaps.
-            double v[3];
-            std::size_t m = 0;
-            window_.for_each_newest(l_, [&](double x) {
-                if (!std::isnan(x)) v[m++] = x;
-            });
-            auto order = [&](std::size_t i) {
-                const double lo = v[i + 1] < v[i] ? v[i + 1] : v[i];
-                const double hi = v[i + 1] < v[i] ? v[i] : v[i + 1];
-                v[i] = lo;
-                v[i + 1] = hi;
-            };
-            if (m == 3) {
-                order(0);
-                order(1);
-                order(0);
-                median = v[1];
-            } else if (m == 2) {
-                order(0);
-                median = v[0];
-            } else if (m == 1) {
-                median = v[0];
-            }
+        if (const double* r = ahead_.take(x)) {
+            median = r[0];
+        } else if (window_.len >= l_ && l_ <= 3) {
+            median = median_of_few([&](auto&& f) { window_.for_each_newest(l_, f); });
         } else if (window_.len >= l_) {
             scratch_.clear();
             window_.for_each_newest(l_, [&](double v) {
@@ -185,6 +219,27 @@ public:
         out.plot_flags[2] = flag;
         out.fill_flags[0] = flag;
     }
+    // The medians of three of the bars ahead, side by side: the swaps of a
+    // bar on its own were guessed wrong about every other bar. A window with
+    // a NaN takes the bar's own way.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (l_ != 3 || !ahead_.start(window_, count, 1, [&](std::size_t j) { return source_value(source_, bars[j]); }))
+            return;
+        const double* run = ahead_.run() + ahead_.kept();
+        double* medians = ahead_.results();
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            using T = decltype(one);
+            const T m =
+                median_of_three(lanes::load<T>(run + j), lanes::load<T>(run + j - 1), lanes::load<T>(run + j - 2));
+            lanes::scatter(medians + j, 1, m);
+        });
+        for (std::size_t j = 0; j < count; ++j) {
+            if (!(std::isnan(run[j]) || std::isnan(run[j - 1]) || std::isnan(run[j - 2]))) continue;
+            medians[j] = median_of_few([&](auto&& f) {
+                for (std::size_t k = 0; k < 3; ++k) f(run[j - k]);
+            });
+        }
+    }
 
 private:
     RollingWindow window_;
@@ -194,6 +249,7 @@ private:
     double mult_;
     Source source_;
     std::vector<double> scratch_;
+    WindowAhead ahead_;  // the medians of the bars ahead
 };
 
 class MajorityRuleStudy final : public ValueStudy<MajorityRuleStudy> {
