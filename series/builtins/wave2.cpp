@@ -99,16 +99,14 @@ public:
           n_(lenroc) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double c = ctx.bar.close;
-        const double rsi1 = rsi_update(price_rsi_, c);
-        if (c == prev_close_) {
-            streak_ = 0.0;
-        } else if (c > prev_close_) {
-            streak_ = streak_ <= 0.0 ? 1.0 : streak_ + 1.0;
-        } else {
-            streak_ = streak_ >= 0.0 ? -1.0 : streak_ - 1.0;
-        }
+        const double rsi1 = rsi_update_picked(price_rsi_, c);
+        // The streak goes on or turns as the close moves, as good as at
+        // random from bar to bar: every way worked out and picked by masks.
+        const double rise = pick(streak_ <= 0.0, 1.0, streak_ + 1.0);
+        const double fall = pick(streak_ >= 0.0, -1.0, streak_ - 1.0);
+        streak_ = pick(c > prev_close_, rise, pick(c == prev_close_, 0.0, fall));
         prev_close_ = c;
-        const double rsi2 = rsi_update(streak_rsi_, streak_);
+        const double rsi2 = rsi_update_picked(streak_rsi_, streak_);
         const double r = roc_of(c, lag_update(lag_, c));
         window_push(roc_, r);
         const double* below = ranks_ahead_.take(r);
