@@ -66,7 +66,8 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double d = ctx.bar.close - prev_close_;
         prev_close_ = ctx.bar.close;
-        out.values[0] = d > 0.0 ? ctx.bar.volume : d < 0.0 ? -ctx.bar.volume : 0.0;
+        // Picked by masks: the way the close moved is as good as random from bar to bar.
+        out.values[0] = pick(d > 0.0, ctx.bar.volume, pick(d < 0.0, -ctx.bar.volume, 0.0));
     }
 
 private:
