@@ -107,13 +107,33 @@ public:
         out.values[1] = hi;
         out.values[2] = lo;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = (L[j] + H[j]) * 0.5;
+            out.values[1] = H[j];
+            out.values[2] = L[j];
+        }
     }
 
 private:
     RollingHighLow high_low_;  // the channel's highest high and lowest low
+    RunScratch<double> run_;   // scratch of step_run
 };
 
 class EnvelopeStudy final : public ValueStudy<EnvelopeStudy> {

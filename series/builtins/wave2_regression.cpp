@@ -280,9 +280,34 @@ public:
           signal_(ema_new(e)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         high_low_.push(ctx.bar.high, ctx.bar.low);
-        const double hh = high_low_.high(0);
-        const double ll = high_low_.low(0);
-        const double rel = (hh + ll) * -0.5 + ctx.bar.close;
+        smooth(ctx.bar.close, high_low_.high(0), high_low_.low(0), out);
+    }
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            smooth(bars[j].close, H[j], L[j], out);
+        }
+    }
+
+private:
+    // The bar's index and its signal from its close and its window's extremes.
+    [[gnu::always_inline]] void smooth(double close, double hh, double ll, StepOutputs& out) {
+        const double rel = (hh + ll) * -0.5 + close;
         const double range = hh - ll;
         const double e2 = ema_update(rel2_, ema_update(rel1_, rel));
         const double r2 = ema_update(range2_, ema_update(range1_, range));
@@ -297,14 +322,10 @@ public:
         out.values[0] = smi;
         out.values[1] = ema_update(signal_, smi);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
 
-private:
     RollingHighLow high_low_;
     EmaState rel1_, rel2_, range1_, range2_, signal_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 // The correlation of the closes with the bar numbers over the windows ending

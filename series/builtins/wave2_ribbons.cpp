@@ -106,8 +106,34 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         high_low_.push(b.high, b.low);
-        const double hh = high_low_.high(0);
-        const double ll = high_low_.low(0);
+        zone(b, high_low_.high(0), high_low_.low(0), out);
+    }
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            zone(bars[j], H[j], L[j], out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    // The bar's zone from its window's highest high and lowest low.
+    [[gnu::always_inline]] void zone(const Bar& b, double hh, double ll, StepOutputs& out) {
         const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
         const double e = ema_update(ema_, b.close);
         const double avg = hlc3_of(b.high, b.low, b.close);
@@ -116,12 +142,7 @@ public:
         out.values[0] = 1.0;
         out.plot_flags[0] = flag_of(y);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
 
-private:
     std::uint8_t flag_of(double y) const {
         const double s = y * y + 1.0;
         if (std::isnan(s)) return 8;
@@ -139,6 +160,7 @@ private:
     RollingHighLow high_low_{30};
     EmaState ema_ = ema_new(34);
     double prev_ema_ = kNaN;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 // The stops are window extremes too, of values each bar works out from its
