@@ -378,18 +378,38 @@ class ChannelStudy final : public ValueStudy<ChannelStudy> {
 public:
     ChannelStudy(std::size_t upper, std::size_t lower) : upper_(sma_new(upper)), lower_(sma_new(lower)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        out.values[0] = sma_update(upper_, upper_ahead_, ctx.bar.high);
-        out.values[1] = sma_update(lower_, lower_ahead_, ctx.bar.low);
+        out.values[0] = sma_update(upper_, ctx.bar.high);
+        out.values[1] = sma_update(lower_, ctx.bar.low);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sma_look_ahead(upper_, upper_ahead_, count, [&](std::size_t j) { return bars[j].high; });
-        sma_look_ahead(lower_, lower_ahead_, count, [&](std::size_t j) { return bars[j].low; });
+    // A run's averages are worked out for the whole run, each side's at once.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* upper = lows + n;
+        double* lower = upper + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        sma_run(upper_, ahead_, highs, n, upper);
+        sma_run(lower_, ahead_, lows, n, lower);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = upper[j];
+            out.values[1] = lower[j];
+        }
     }
 
 private:
     SmaState upper_;
     SmaState lower_;
-    WindowAhead upper_ahead_, lower_ahead_;
+    WindowAhead ahead_;       // scratch of sma_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class CrossStudy final : public ValueStudy<CrossStudy> {

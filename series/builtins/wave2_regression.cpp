@@ -69,10 +69,73 @@ public:
         }
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double x = source_value(source_, ctx.bar);
+        double line, se;
+        regression_step(source_value(source_, ctx.bar), line, se);
+        if (!bands_) {
+            out.values[0] = se;
+            return;
+        }
+        out.values[0] = sma_update(bands_->middle, line);
+        out.values[1] = sma_update(bands_->upper, upper_of(line, se));
+        out.values[2] = sma_update(bands_->lower, lower_of(line, se));
+    }
+    // The bands of a run are smoothed for the whole run at once, side by
+    // side, from the line and its error of each of its bars.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        if (!bands_) {
+            for (std::size_t j = 0; j < n; ++j, ++i) {
+                double line, se;
+                regression_step(source_value(source_, bars[j]), line, se);
+                out.values.move_to(i);
+                out.values[0] = se;
+            }
+            return;
+        }
+        run_.resize(6 * n);
+        double* lines = run_.data();
+        double* uppers = lines + n;
+        double* lowers = uppers + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            double se;
+            regression_step(source_value(source_, bars[j]), lines[j], se);
+            uppers[j] = upper_of(lines[j], se);
+            lowers[j] = lower_of(lines[j], se);
+        }
+        double* middle = lowers + n;
+        double* upper = middle + n;
+        double* lower = upper + n;
+        sma_run(bands_->middle, smooth_ahead_, lines, n, middle);
+        sma_run(bands_->upper, smooth_ahead_, uppers, n, upper);
+        sma_run(bands_->lower, smooth_ahead_, lowers, n, lower);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = middle[j];
+            out.values[1] = upper[j];
+            out.values[2] = lower[j];
+        }
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!ahead_pays(3 * l_) ||
+            !ahead_.start(window_, count, 2, [&](std::size_t j) { return source_value(source_, bars[j]); }))
+            return;
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            decltype(one) line, se;
+            regression_of(ahead_.run() + ahead_.kept() + j, l_, sxx_, line, se);
+            lanes::scatter(ahead_.results() + 2 * j, 2, line);
+            lanes::scatter(ahead_.results() + 2 * j + 1, 2, se);
+        });
+    }
+
+private:
+    // The line and its error of the window the bar's value x ends.
+    [[gnu::always_inline]] void regression_step(double x, double& line, double& se) {
         window_push(window_, x);
-        double line = kNaN;
-        double se = kNaN;
+        line = kNaN;
+        se = kNaN;
         if (const double* r = ahead_.take(x)) {
             line = r[0];
             se = r[1];
@@ -80,42 +143,8 @@ public:
             window_.for_each_oldest(l_, [&, k = std::size_t(0)](double v) mutable { scratch_[k++] = v; });
             regression_of(scratch_.data() + (l_ - 1), l_, sxx_, line, se);
         }
-        if (!bands_) {
-            out.values[0] = se;
-            return;
-        }
-        out.values[0] = sma_update(bands_->middle, middle_ahead_, line);
-        out.values[1] = sma_update(bands_->upper, upper_ahead_, upper_of(line, se));
-        out.values[2] = sma_update(bands_->lower, lower_ahead_, lower_of(line, se));
-    }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        if (!ahead_pays(3 * l_) ||
-            !ahead_.start(window_, count, 2, [&](std::size_t j) { return source_value(source_, bars[j]); })) {
-            middle_ahead_.drop();
-            upper_ahead_.drop();
-            lower_ahead_.drop();
-            return;
-        }
-        lanes::each_group(count, [&](auto one, std::size_t j) {
-            decltype(one) line, se;
-            regression_of(ahead_.run() + ahead_.kept() + j, l_, sxx_, line, se);
-            lanes::scatter(ahead_.results() + 2 * j, 2, line);
-            lanes::scatter(ahead_.results() + 2 * j + 1, 2, se);
-        });
-        if (!bands_) return;
-        // The smoothing averages are short, but with the line and its error
-        // known ahead their sums are too, side by side, at a few operations a bar.
-        const double* r = ahead_.results();
-        auto smooth_ahead = [&](const SmaState& sma, WindowAhead& a, auto&& next) {
-            const std::size_t length = sma.length;
-            if (sma.window.max_len == length && a.start(sma.window, count, 1, next)) sums_ahead(a, &length, 1);
-        };
-        smooth_ahead(bands_->middle, middle_ahead_, [&](std::size_t j) { return r[2 * j]; });
-        smooth_ahead(bands_->upper, upper_ahead_, [&](std::size_t j) { return upper_of(r[2 * j], r[2 * j + 1]); });
-        smooth_ahead(bands_->lower, lower_ahead_, [&](std::size_t j) { return lower_of(r[2 * j], r[2 * j + 1]); });
     }
 
-private:
     double upper_of(double line, double se) const { return line + bands_->mult * se; }
     double lower_of(double line, double se) const { return line - bands_->mult * se; }
 
@@ -124,9 +153,10 @@ private:
     std::size_t l_;
     Source source_;
     double sxx_ = -0.0;
-    WindowAhead ahead_;  // the line and its error for the bars ahead
-    WindowAhead middle_ahead_, upper_ahead_, lower_ahead_;
+    WindowAhead ahead_;            // the line and its error for the bars ahead
+    WindowAhead smooth_ahead_;     // scratch of sma_run
     std::vector<double> scratch_;  // the window oldest first, for a bar on its own
+    RunScratch<double> run_;       // scratch of step_run
 };
 
 // Which lanes of y are below x (lanes.hpp).
