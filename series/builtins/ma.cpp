@@ -418,18 +418,37 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double s = average_step(short_, short_ahead_, ctx.bar.close, ctx.bar.volume);
         const double l = average_step(long_, long_ahead_, ctx.bar.close, ctx.bar.volume);
-        const double ps = prev_short_;
-        const double pl = prev_long_;
-        prev_short_ = s;
-        prev_long_ = l;
-        out.values[0] = s;
-        out.values[1] = l;
-        const bool up = l < s && ps <= pl;
-        const bool down = s < l && pl <= ps;
-        if (up || down) out.values[2] = s;
+        cross(s, l, out);
+    }
+    // Two simple averages take a run's closes in one call each, their sums
+    // worked out for the whole run side by side; other averages step bar by bar.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        SmaState* s = std::get_if<SmaState>(&short_);
+        SmaState* l = std::get_if<SmaState>(&long_);
+        if (s == nullptr || l == nullptr) {
+            ValueStudy<CrossStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* closes = run_.data();
+        double* shorts = closes + n;
+        double* longs = shorts + n;
+        for (std::size_t j = 0; j < n; ++j) closes[j] = bars[j].close;
+        sma_run(*s, short_ahead_.first, closes, n, shorts);
+        sma_run(*l, long_ahead_.first, closes, n, longs);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            cross(shorts[j], longs[j], out);
+        }
     }
 
     void look_ahead(const Bar* bars, std::size_t count) override {
+        // Simple averages work their sums out in their runs.
+        if (std::holds_alternative<SmaState>(short_) && std::holds_alternative<SmaState>(long_)) return;
         closes_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -441,12 +460,26 @@ public:
     }
 
 private:
+    // The averages' values, and the short one's where they cross.
+    [[gnu::always_inline]] void cross(double s, double l, StepOutputs& out) {
+        const double ps = prev_short_;
+        const double pl = prev_long_;
+        prev_short_ = s;
+        prev_long_ = l;
+        out.values[0] = s;
+        out.values[1] = l;
+        const bool up = l < s && ps <= pl;
+        const bool down = s < l && pl <= ps;
+        if (up || down) out.values[2] = s;
+    }
+
     AverageState short_;
     AverageState long_;
     double prev_short_ = kNaN;
     double prev_long_ = kNaN;
     AverageAhead short_ahead_, long_ahead_;
     std::vector<double> closes_, volumes_;  // scratch: the bars ahead's
+    RunScratch<double> run_;                // scratch of step_run: its closes and averages
 };
 
 }  // namespace
