@@ -287,7 +287,45 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         out.values[0] = average_step(state_, ahead_, source_value(source_, ctx.bar), ctx.bar.volume);
     }
+    // Simple averages (and the volume-weighted one's two) take a run's values
+    // in one call each, their sums worked out for the whole run side by
+    // side; the other averages step bar by bar.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        SmaState* sma = std::get_if<SmaState>(&state_);
+        VwmaState* vwma = std::get_if<VwmaState>(&state_);
+        if (sma == nullptr && vwma == nullptr) {
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* x = run_.data();
+        double* avg = x + n;
+        if (sma) {
+            for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+            sma_run(*sma, ahead_.first, x, n, avg);
+        } else {
+            double* volumes = avg + n;
+            double* vol_avg = volumes + n;
+            for (std::size_t j = 0; j < n; ++j) {
+                x[j] = source_value(source_, bars[j]) * bars[j].volume;
+                volumes[j] = bars[j].volume;
+            }
+            sma_run(vwma->pv, ahead_.first, x, n, avg);
+            sma_run(vwma->vol, ahead_.second, volumes, n, vol_avg);
+            for (std::size_t j = 0; j < n; ++j) avg[j] = vwma_of(avg[j], vol_avg[j]);
+        }
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = avg[j];
+        }
+    }
     void look_ahead(const Bar* bars, std::size_t count) override {
+        // Simple averages work their sums out in their runs.
+        if (std::holds_alternative<SmaState>(state_) || std::holds_alternative<VwmaState>(state_)) return;
         values_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -302,6 +340,7 @@ private:
     Source source_;
     AverageAhead ahead_;
     std::vector<double> values_, volumes_;  // scratch: the bars ahead's
+    RunScratch<double> run_;                // scratch of step_run
 };
 
 std::size_t len_of(const Inputs& in) { return read::length(in, "length"); }
