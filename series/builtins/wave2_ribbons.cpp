@@ -370,9 +370,7 @@ class RciStudy final : public ValueStudy<RciStudy> {
 public:
     RciStudy(std::vector<std::size_t> lengths, Source source)
         : max_len_(*std::max_element(lengths.begin(), lengths.end())), lengths_(std::move(lengths)), source_(source) {
-        // Room for a few hundred bars past the window: the newest move to
-        // the front once it fills, which for a short window cost each bar a copy call.
-        values_.assign(max_len_ + std::max<std::size_t>(max_len_, 256), 0.0);
+        values_.assign(2 * max_len_, 0.0);
         ranks_.assign(lengths_.size(), std::vector<std::int64_t>(values_.size(), 0));
         for (std::size_t k = 0; k < lengths_.size(); ++k) longest_first_.push_back(k);
         std::stable_sort(longest_first_.begin(), longest_first_.end(),
