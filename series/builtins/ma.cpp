@@ -292,13 +292,18 @@ public:
     // side; the other averages step bar by bar.
     void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
                   StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (HmaState* hma = std::get_if<HmaState>(&state_)) {
+            if (hma_run(*hma, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
         SmaState* sma = std::get_if<SmaState>(&state_);
         VwmaState* vwma = std::get_if<VwmaState>(&state_);
         if (sma == nullptr && vwma == nullptr) {
             ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
             return;
         }
-        if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
         run_.resize(4 * n);
@@ -326,6 +331,8 @@ public:
     void look_ahead(const Bar* bars, std::size_t count) override {
         // Simple averages work their sums out in their runs.
         if (std::holds_alternative<SmaState>(state_) || std::holds_alternative<VwmaState>(state_)) return;
+        // So does the Hull average, once its three windows are full.
+        if (const HmaState* h = std::get_if<HmaState>(&state_); h && hma_full(*h)) return;
         values_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -336,6 +343,48 @@ public:
     }
 
 private:
+    static bool hma_full(const HmaState& h) {
+        auto full = [](const WmaState& w) { return w.window.max_len == w.length && w.window.len == w.length; };
+        return full(h.half) && full(h.full) && full(h.root);
+    }
+    // The Hull average of a run whose three windows are full: the two
+    // averages' weighted sums of the whole run side by side, then the root
+    // average's of what they give; false, with nothing stepped, otherwise.
+    bool hma_run(HmaState& h, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!hma_full(h)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* x = run_.data();
+        double* raw = x + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        auto next = [&](std::size_t j) { return x[j]; };
+        if (!ahead_.first.start(h.half.window, n, 1, next) || !ahead_.second.start(h.full.window, n, 1, next))
+            return false;
+        wma_ahead(ahead_.first);
+        wma_ahead(ahead_.second);
+        const double* half = ahead_.first.results();
+        const double* full = ahead_.second.results();
+        const double half_div = wma_divisor(h.half.length);
+        const double full_div = wma_divisor(h.full.length);
+        for (std::size_t j = 0; j < n; ++j) raw[j] = hma_raw(half[j] / half_div, full[j] / full_div);
+        if (!ahead_.third.start(h.root.window, n, 1, [&](std::size_t j) { return raw[j]; })) return false;
+        wma_ahead(ahead_.third);
+        const double* root = ahead_.third.results();
+        const double root_div = wma_divisor(h.root.length);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(h.half.window, x[j]);
+            window_push(h.full.window, x[j]);
+            window_push(h.root.window, raw[j]);
+            out.values.move_to(i);
+            out.values[0] = root[j] / root_div;
+        }
+        ahead_.first.drop();
+        ahead_.second.drop();
+        ahead_.third.drop();
+        return true;
+    }
+
     AverageState state_;
     Source source_;
     AverageAhead ahead_;
