@@ -298,6 +298,11 @@ public:
             ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
             return;
         }
+        if (LinregState* line = std::get_if<LinregState>(&state_)) {
+            if (linreg_run(*line, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
         SmaState* sma = std::get_if<SmaState>(&state_);
         VwmaState* vwma = std::get_if<VwmaState>(&state_);
         if (sma == nullptr && vwma == nullptr) {
@@ -333,6 +338,7 @@ public:
         if (std::holds_alternative<SmaState>(state_) || std::holds_alternative<VwmaState>(state_)) return;
         // So does the Hull average, once its three windows are full.
         if (const HmaState* h = std::get_if<HmaState>(&state_); h && hma_full(*h)) return;
+        if (const LinregState* l = std::get_if<LinregState>(&state_); l && linreg_full(*l)) return;
         values_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -346,6 +352,30 @@ private:
     static bool hma_full(const HmaState& h) {
         auto full = [](const WmaState& w) { return w.window.max_len == w.length && w.window.len == w.length; };
         return full(h.half) && full(h.full) && full(h.root);
+    }
+    static bool linreg_full(const LinregState& l) {
+        return ahead_pays(2 * l.n) && l.window.max_len == l.n && l.window.len == l.n;
+    }
+    // The least squares line of a run whose window is full, its sums of the
+    // whole run worked out side by side; false, with nothing stepped, otherwise.
+    bool linreg_run(LinregState& l, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!linreg_full(l)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        WindowAhead& a = ahead_.first;
+        if (!a.start(l.window, n, 4, [&](std::size_t j) { return x[j]; })) return false;
+        linreg_ahead(a);
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(l.window, x[j]);
+            out.values.move_to(i);
+            out.values[0] = linreg_of(l, r[4 * j + 2], r[4 * j], r[4 * j + 1], r[4 * j + 3]);
+        }
+        a.drop();
+        return true;
     }
     // The Hull average of a run whose three windows are full: the two
     // averages' weighted sums of the whole run side by side, then the root
