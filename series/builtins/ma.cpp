@@ -303,6 +303,11 @@ public:
             ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
             return;
         }
+        if (WmaState* wma = std::get_if<WmaState>(&state_)) {
+            if (wma_run(*wma, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
         SmaState* sma = std::get_if<SmaState>(&state_);
         VwmaState* vwma = std::get_if<VwmaState>(&state_);
         if (sma == nullptr && vwma == nullptr) {
@@ -339,6 +344,7 @@ public:
         // So does the Hull average, once its three windows are full.
         if (const HmaState* h = std::get_if<HmaState>(&state_); h && hma_full(*h)) return;
         if (const LinregState* l = std::get_if<LinregState>(&state_); l && linreg_full(*l)) return;
+        if (const WmaState* w = std::get_if<WmaState>(&state_); w && wma_full(*w)) return;
         values_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -352,6 +358,31 @@ private:
     static bool hma_full(const HmaState& h) {
         auto full = [](const WmaState& w) { return w.window.max_len == w.length && w.window.len == w.length; };
         return full(h.half) && full(h.full) && full(h.root);
+    }
+    static bool wma_full(const WmaState& w) {
+        return ahead_pays(w.length) && w.window.max_len == w.length && w.window.len == w.length;
+    }
+    // The weighted average of a run whose window is full, its weighted sums
+    // of the whole run worked out side by side; false, with nothing stepped, otherwise.
+    bool wma_run(WmaState& w, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!wma_full(w)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        WindowAhead& a = ahead_.first;
+        if (!a.start(w.window, n, 1, [&](std::size_t j) { return x[j]; })) return false;
+        wma_ahead(a);
+        const double* r = a.results();
+        const double div = wma_divisor(w.length);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(w.window, x[j]);
+            out.values.move_to(i);
+            out.values[0] = r[j] / div;
+        }
+        a.drop();
+        return true;
     }
     static bool linreg_full(const LinregState& l) {
         return ahead_pays(2 * l.n) && l.window.max_len == l.n && l.window.len == l.n;
