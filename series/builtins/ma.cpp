@@ -308,6 +308,11 @@ public:
             ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
             return;
         }
+        if (AlmaState* alma = std::get_if<AlmaState>(&state_)) {
+            if (alma_run(*alma, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
         SmaState* sma = std::get_if<SmaState>(&state_);
         VwmaState* vwma = std::get_if<VwmaState>(&state_);
         if (sma == nullptr && vwma == nullptr) {
@@ -345,6 +350,7 @@ public:
         if (const HmaState* h = std::get_if<HmaState>(&state_); h && hma_full(*h)) return;
         if (const LinregState* l = std::get_if<LinregState>(&state_); l && linreg_full(*l)) return;
         if (const WmaState* w = std::get_if<WmaState>(&state_); w && wma_full(*w)) return;
+        if (const AlmaState* al = std::get_if<AlmaState>(&state_); al && alma_full(*al)) return;
         values_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -358,6 +364,30 @@ private:
     static bool hma_full(const HmaState& h) {
         auto full = [](const WmaState& w) { return w.window.max_len == w.length && w.window.len == w.length; };
         return full(h.half) && full(h.full) && full(h.root);
+    }
+    static bool alma_full(const AlmaState& s) {
+        return ahead_pays(s.n) && s.window.max_len == s.n && s.window.len == s.n;
+    }
+    // ALMA of a run whose window is full, its weighted sums of the whole run
+    // worked out side by side; false, with nothing stepped, otherwise.
+    bool alma_run(AlmaState& s, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!alma_full(s)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        WindowAhead& a = ahead_.first;
+        alma_look_ahead(s, a, x, n);
+        if (a.count() != n) return false;
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(s.window, x[j]);
+            out.values.move_to(i);
+            out.values[0] = r[j] / s.weight_sum;
+        }
+        a.drop();
+        return true;
     }
     static bool wma_full(const WmaState& w) {
         return ahead_pays(w.length) && w.window.max_len == w.length && w.window.len == w.length;
