@@ -438,14 +438,42 @@ public:
     WoodiesCciStudy(std::size_t c, std::size_t t) : cci_(cci_new(c)), turbo_(cci_new(t)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double tp = typical(ctx.bar);
-        const double cci = cci_update(cci_, cci_ahead_, tp);
-        const double turbo = cci_update(turbo_, turbo_ahead_, tp);
-        out.values[0] = cci;
-        out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
-        out.values[1] = turbo;
-        out.values[2] = cci;
+        emit(cci_update(cci_, cci_ahead_, tp), cci_update(turbo_, turbo_ahead_, tp), out);
+    }
+    // Once both windows are full, a run's means and deviations are worked
+    // out for the whole run side by side, with no bar testing the value they
+    // were worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full(cci_) || !full(turbo_)) {
+            StudyBase<WoodiesCciStudy, slots::kPlotFlags>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* tp = run_.data();
+        for (std::size_t j = 0; j < n; ++j) tp[j] = typical(bars[j]);
+        auto next = [&](std::size_t j) { return tp[j]; };
+        cci_ahead_.start(cci_.dev.sma.window, n, 2, next);
+        turbo_ahead_.start(turbo_.dev.sma.window, n, 2, next);
+        dev_ahead(cci_ahead_);
+        dev_ahead(turbo_ahead_);
+        const double* c = cci_ahead_.results();
+        const double* t = turbo_ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(cci_.dev.sma.window, tp[j]);
+            window_push(turbo_.dev.sma.window, tp[j]);
+            out.values.move_to(i);
+            emit(cci_of(tp[j], Dev{c[2 * j + 1], c[2 * j]}), cci_of(tp[j], Dev{t[2 * j + 1], t[2 * j]}), out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+        cci_ahead_.drop();
+        turbo_ahead_.drop();
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full(cci_) && full(turbo_)) return;  // the runs work theirs out
         auto next = [&](std::size_t j) { return typical(bars[j]); };
         cci_look_ahead(cci_, cci_ahead_, count, next);
         cci_look_ahead(turbo_, turbo_ahead_, count, next);
@@ -453,9 +481,21 @@ public:
 
 private:
     static double typical(const Bar& b) { return hlc3_of(b.high, b.low, b.close); }
+    // Whether the window is full and its sums pay to work out ahead, as cci_look_ahead asks.
+    static bool full(const CciState& s) {
+        const RollingWindow& w = s.dev.sma.window;
+        return ahead_pays(2 * s.dev.length) && w.max_len == s.dev.length && w.len == s.dev.length;
+    }
+    [[gnu::always_inline]] static void emit(double cci, double turbo, StepOutputs& out) {
+        out.values[0] = cci;
+        out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
+        out.values[1] = turbo;
+        out.values[2] = cci;
+    }
 
     CciState cci_, turbo_;
-    WindowAhead cci_ahead_, turbo_ahead_;
+    WindowAhead cci_ahead_, turbo_ahead_;  // the means and deviations of the bars ahead, or of a run's
+    RunScratch<double> run_;               // scratch of step_run: its typical prices
 };
 
 class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy, slots::kPlotFlags> {
