@@ -282,7 +282,47 @@ public:
         : dev_(stdev_new(L, true)), up_(ema_new(smooth)), down_(ema_new(smooth)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
-        const double sigma = std::sqrt(stdev_step(dev_, ahead_, x).variance);
+        emit(x, std::sqrt(stdev_step(dev_, ahead_, x).variance), out);
+    }
+    // Once the window is full, a run's variances are worked out for the
+    // whole run side by side, with no bar testing the value they were
+    // worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            ValueStudy<RviStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        ahead_.start(dev_.sma.window, n, 2, [&](std::size_t j) { return x[j]; });
+        stdev_ahead(ahead_, dev_.biased);
+        const double* r = ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(dev_.sma.window, x[j]);
+            out.values.move_to(i);
+            emit(x[j], std::sqrt(r[2 * j + 1]), out);
+        }
+        ahead_.drop();
+    }
+
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
+private:
+    // Whether the window is full and its sums pay to work out ahead, as stdev_look_ahead asks.
+    bool full() const {
+        const RollingWindow& w = dev_.sma.window;
+        return ahead_pays(2 * dev_.length) && w.max_len == dev_.length && w.len == dev_.length;
+    }
+    // The bar's index from its value and its window's deviation.
+    [[gnu::always_inline]] void emit(double x, double sigma, StepOutputs& out) {
         const double d = x - prev_;
         prev_ = x;
         double up, down;
@@ -297,16 +337,12 @@ public:
         out.values[0] = (U + D) == 0.0 ? kNaN : U / (U + D) * 100.0;
     }
 
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
-    }
-
-private:
     StdevState dev_;
     EmaState up_, down_;
     double prev_ = kNaN;
     Source source_;
-    WindowAhead ahead_;
+    WindowAhead ahead_;       // the means and variances of the bars ahead, or of a run's
+    RunScratch<double> run_;  // scratch of step_run: its values
 };
 
 class SmiErgodicStudy final : public ValueStudy<SmiErgodicStudy> {
