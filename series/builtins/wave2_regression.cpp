@@ -405,7 +405,36 @@ public:
         const double q = vc * vt;
         out.values[0] = q == 0.0 ? kNaN : cov / std::sqrt(q);
     }
+    // Once both windows are full, a run's sums are worked out for the whole
+    // run side by side, with no bar testing the values they were worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            ValueStudy<TrendStrengthStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        const std::size_t first = i;
+        closes_ahead_.start(closes_, n, 3, [&](std::size_t j) { return bars[j].close; });
+        indices_ahead_.start(indices_, n, 1, [&](std::size_t j) { return double(first + j); });
+        sums_of_run(n);
+        const double* r = closes_ahead_.results();
+        const double* closes = closes_ahead_.run() + closes_ahead_.kept();
+        const double* indices = indices_ahead_.run() + indices_ahead_.kept();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(closes_, closes[j]);
+            window_push(indices_, indices[j]);
+            out.values.move_to(i);
+            const double q = r[3 * j + 1] * r[3 * j + 2];
+            out.values[0] = q == 0.0 ? kNaN : r[3 * j] / std::sqrt(q);
+        }
+        closes_ahead_.drop();
+        indices_ahead_.drop();
+    }
     void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
         // The bars ahead are numbered on from the newest one's number.
         const double last = window_get(indices_, 0);
         if (!ahead_pays(5 * l_) ||
@@ -415,6 +444,16 @@ public:
             indices_ahead_.drop();
             return;
         }
+        sums_of_run(count);
+    }
+
+private:
+    // Whether both windows are full and their sums pay to work out ahead.
+    bool full() const {
+        return ahead_pays(5 * l_) && closes_.len == closes_.max_len && indices_.len == indices_.max_len;
+    }
+    // The sums of the `count` bars the two look-aheads hold, side by side.
+    void sums_of_run(std::size_t count) {
         lanes::each_group(count, [&](auto one, std::size_t j) {
             decltype(one) cov, vc, vt;
             trend_sums(closes_ahead_.run() + closes_ahead_.kept() + j, indices_ahead_.run() + indices_ahead_.kept() + j,
@@ -426,7 +465,6 @@ public:
         });
     }
 
-private:
     RollingWindow closes_, indices_;
     std::size_t l_;
     std::vector<double> c_, t_;  // scratch: the windows oldest first, for a bar on its own
