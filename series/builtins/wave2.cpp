@@ -99,7 +99,72 @@ public:
           roc_(window_new(lenroc + 1)),
           n_(lenroc) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double c = ctx.bar.close;
+        emit(
+            ctx.bar.close, [&](double r) { return ranks_ahead_.take(r); }, out);
+    }
+    // Once the rates' window is full, a run's counts are worked out for the
+    // whole run side by side, with no bar testing the rate they were worked
+    // out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            ValueStudy<CrsiStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        rates_of(bars, n);
+        ranks_ahead_.start(roc_, n, 1, [&](std::size_t j) { return rocs_[j]; });
+        ranks_of(n);
+        const double* below = ranks_ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            emit(
+                bars[j].close, [&](double) { return below + j; }, out);
+        }
+        ranks_ahead_.drop();
+    }
+
+    // The counts of the ranks of the bars ahead, side by side: each bar's
+    // rate of change against its window's, as window_count_below counts.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
+        rates_of(bars, count);
+        if (!ahead_pays(n_ + 1) || !ranks_ahead_.start(roc_, count, 1, [&](std::size_t j) { return rocs_[j]; })) return;
+        ranks_of(count);
+    }
+
+private:
+    // The rate of change from the previous close p, in percent.
+    static double roc_of(double c, double p) { return (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0; }
+
+    // Whether the rates' window is full and its counts pay to work out ahead.
+    bool full() const { return ahead_pays(n_ + 1) && roc_.len == roc_.max_len; }
+    // The rates of the next `count` bars into rocs_.
+    void rates_of(const Bar* bars, std::size_t count) {
+        rocs_.resize(count);
+        double prev = window_get(lag_.window, 0);
+        for (std::size_t j = 0; j < count; ++j) {
+            rocs_[j] = roc_of(bars[j].close, prev);
+            prev = bars[j].close;
+        }
+    }
+    // The counts below of the `count` bars ranks_ahead_ holds.
+    void ranks_of(std::size_t count) {
+        const double* run = ranks_ahead_.run() + ranks_ahead_.kept();
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            using T = decltype(one);
+            const T x = lanes::load<T>(run + j);
+            T below = lanes::splat<T>(0.0);
+            for (std::size_t k = 0; k <= n_; ++k) below = below + one_if_below(lanes::load<T>(run + j - k), x);
+            lanes::scatter(ranks_ahead_.results() + j, 1, below);
+        });
+    }
+    // The bar's index from its close, with the count below of its rate where
+    // `counted` gives it worked out ahead (else null).
+    template <class Counted>
+    [[gnu::always_inline]] void emit(double c, Counted&& counted, StepOutputs& out) {
         const double rsi1 = rsi_update_picked(price_rsi_, c);
         // The streak goes on or turns as the close moves, as good as at
         // random from bar to bar: every way worked out and picked by masks.
@@ -110,7 +175,7 @@ public:
         const double rsi2 = rsi_update_picked(streak_rsi_, streak_);
         const double r = roc_of(c, lag_update(lag_, c));
         window_push(roc_, r);
-        const double* below = ranks_ahead_.take(r);
+        const double* below = counted(r);
         double rank = kNaN;
         if (!std::isnan(r) && roc_.push_count > n_) {
             // Connors' percent rank counts only the earlier values strictly
@@ -120,30 +185,6 @@ public:
         }
         out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
     }
-
-    // The counts of the ranks of the bars ahead, side by side: each bar's
-    // rate of change against its window's, as window_count_below counts.
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        rocs_.resize(count);
-        double prev = window_get(lag_.window, 0);
-        for (std::size_t j = 0; j < count; ++j) {
-            rocs_[j] = roc_of(bars[j].close, prev);
-            prev = bars[j].close;
-        }
-        if (!ahead_pays(n_ + 1) || !ranks_ahead_.start(roc_, count, 1, [&](std::size_t j) { return rocs_[j]; })) return;
-        const double* run = ranks_ahead_.run() + ranks_ahead_.kept();
-        lanes::each_group(count, [&](auto one, std::size_t j) {
-            using T = decltype(one);
-            const T x = lanes::load<T>(run + j);
-            T below = lanes::splat<T>(0.0);
-            for (std::size_t k = 0; k <= n_; ++k) below = below + one_if_below(lanes::load<T>(run + j - k), x);
-            lanes::scatter(ranks_ahead_.results() + j, 1, below);
-        });
-    }
-
-private:
-    // The rate of change from the previous close p, in percent.
-    static double roc_of(double c, double p) { return (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0; }
 
     RsiState price_rsi_, streak_rsi_;
     LagState lag_;
