@@ -237,6 +237,47 @@ public:
                 median = scratch_[(m + 1) / 2 - 1];
             }
         }
+        emit(b, median, out);
+    }
+    // Once the window of three is full, a run's medians are worked out for
+    // the whole run side by side, with no bar testing the value they were
+    // worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        using Base = StudyBase<MedianStudy, slots::kPlotFlags | slots::kFillFlags>;
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            Base::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        ahead_.start(window_, n, 1, [&](std::size_t j) { return source_value(source_, bars[j]); });
+        medians_of(n);
+        const double* x = ahead_.run() + ahead_.kept();
+        const double* medians = ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(window_, x[j]);
+            out.values.move_to(i);
+            emit(bars[j], medians[j], out);
+            store_step_slots<slots::kPlotFlags | slots::kFillFlags>(outputs, run.count, i, out);
+        }
+        ahead_.drop();
+    }
+    // The medians of three of the bars ahead, side by side: the swaps of a
+    // bar on its own were guessed wrong about every other bar. A window with
+    // a NaN takes the bar's own way.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
+        if (l_ != 3 || !ahead_.start(window_, count, 1, [&](std::size_t j) { return source_value(source_, bars[j]); }))
+            return;
+        medians_of(count);
+    }
+
+private:
+    bool full() const { return l_ == 3 && window_.max_len == 3 && window_.len == 3; }
+    // The bar's outputs from its median.
+    [[gnu::always_inline]] void emit(const Bar& b, double median, StepOutputs& out) {
         const double atr = atr_update(atr_, b.high, b.low, b.close);
         const double ema = ema_update(ema_, median);
         out.values[0] = median + mult_ * atr;
@@ -249,12 +290,8 @@ public:
         out.plot_flags[2] = flag;
         out.fill_flags[0] = flag;
     }
-    // The medians of three of the bars ahead, side by side: the swaps of a
-    // bar on its own were guessed wrong about every other bar. A window with
-    // a NaN takes the bar's own way.
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        if (l_ != 3 || !ahead_.start(window_, count, 1, [&](std::size_t j) { return source_value(source_, bars[j]); }))
-            return;
+    // The medians of the `count` bars ahead_ holds.
+    void medians_of(std::size_t count) {
         const double* run = ahead_.run() + ahead_.kept();
         double* medians = ahead_.results();
         lanes::each_group(count, [&](auto one, std::size_t j) {
@@ -271,7 +308,6 @@ public:
         }
     }
 
-private:
     RollingWindow window_;
     AtrState atr_;
     EmaState ema_;
