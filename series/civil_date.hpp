@@ -66,6 +66,18 @@ public:
     // UTC offset in seconds at an instant given in whole seconds; none when the
     // instant cannot be represented.
     std::optional<std::int64_t> offset_at(std::int64_t seconds);
+    // The same into `offset`, false where there is none: for a walk over
+    // many bars, as the cached period's offset comes back in line without
+    // the optional, which the compiler builds and reads back through memory.
+    bool offset_into(std::int64_t seconds, std::int64_t& offset) {
+        if (seconds >= begin_ && seconds < end_) {  // an empty period until a look-up sets it
+            offset = offset_;
+            return true;
+        }
+        const auto found = offset_at(seconds);
+        offset = found.value_or(0);
+        return found.has_value();
+    }
 
 private:
     const date::time_zone* zone_;

@@ -534,4 +534,21 @@ inline double true_range(double high, double low, double prev_close) {
     return nan_max(nan_max(high - low, std::fabs(high - prev_close)), std::fabs(low - prev_close));
 }
 
+// rsi_update with the loss picked by a mask, for a caller that takes it in:
+// the compiler makes a branch of the loss's max, which follows the way the
+// value moved and so is guessed wrong about every other bar. The same values
+// bit for bit (the max keeps the change's -0.0 as std::max does).
+[[gnu::always_inline]] inline double rsi_update_picked(RsiState& s, double value) {
+    const double prev = lag_update(s.lag, value);
+    const double change = value - prev;
+    const double fall = -change;
+    const double gain = std::isnan(change) ? kNaN : std::max(change, 0.0);
+    const double loss = std::isnan(change) ? kNaN : pick(fall < 0.0, 0.0, fall);
+    const double up = ema_update(s.up, gain);
+    const double down = ema_update(s.down, loss);
+    if (down == 0.0) return 100.0;
+    if (up == 0.0) return 0.0;
+    return 100.0 - 100.0 / (up / down + 1.0);
+}
+
 }  // namespace orv::series

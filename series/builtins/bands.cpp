@@ -21,7 +21,54 @@ public:
         // A simple-average basis is the mean the deviation is taken about.
         const bool simple = basis_.kind == MaKind::Sma;
         const double basis_other = simple ? kNaN : ma_update(basis_, x, ctx.bar.volume);
-        const Stdev dev = stdev_step(dev_, ahead_, x);
+        bands(x, basis_other, stdev_step(dev_, ahead_, x), out);
+    }
+    // Once the window is full, a run's means and variances are worked out
+    // for the whole run side by side, with no bar testing the value they
+    // were worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            ValueStudy<BollingerStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        if (!ahead_.start(dev_.sma.window, n, 2, [&](std::size_t j) { return x[j]; })) {
+            ValueStudy<BollingerStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        stdev_ahead(ahead_, dev_.biased);
+        const double* r = ahead_.results();
+        const bool simple = basis_.kind == MaKind::Sma;
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            const double basis_other = simple ? kNaN : ma_update(basis_, x[j], bars[j].volume);
+            window_push(dev_.sma.window, x[j]);
+            out.values.move_to(i);
+            bands(x[j], basis_other, Stdev{r[2 * j + 1], r[2 * j]}, out);
+        }
+        ahead_.drop();
+    }
+
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
+private:
+    // Whether the window is full and its sums pay to work out ahead.
+    bool full() const {
+        const RollingWindow& w = dev_.sma.window;
+        return ahead_pays(2 * dev_.length) && w.max_len == dev_.length && w.len == dev_.length;
+    }
+    // The bar's outputs from its value, the basis of an average other than
+    // the simple one, and the window's mean and variance.
+    [[gnu::always_inline]] void bands(double x, double basis_other, const Stdev& dev, StepOutputs& out) {
+        const bool simple = basis_.kind == MaKind::Sma;
         const double basis = simple ? dev.mean : basis_other;
         const double d = std::sqrt(dev.variance) * mult_;
         const double upper = basis + d;
@@ -38,17 +85,13 @@ public:
         }
     }
 
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
-    }
-
-private:
     StdevState dev_;
     MovingAverage basis_;
     double mult_;
     Source source_;
     std::uint8_t mode_;
-    WindowAhead ahead_;  // the mean and variance of the bars ahead
+    WindowAhead ahead_;       // the mean and variance of the bars ahead, or of a run's
+    RunScratch<double> run_;  // scratch of step_run: its values
 };
 
 class KeltnerStudy final : public ValueStudy<KeltnerStudy> {
@@ -107,13 +150,33 @@ public:
         out.values[1] = hi;
         out.values[2] = lo;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = (L[j] + H[j]) * 0.5;
+            out.values[1] = H[j];
+            out.values[2] = L[j];
+        }
     }
 
 private:
     RollingHighLow high_low_;  // the channel's highest high and lowest low
+    RunScratch<double> run_;   // scratch of step_run
 };
 
 class EnvelopeStudy final : public ValueStudy<EnvelopeStudy> {

@@ -487,7 +487,8 @@ public:
     bool show_labels = false, show_prices = false, labels_left = false;
 
     void step(const BarCtx& ctx, StepOutputs&) override {
-        if (timeframe == "Auto") resolve_auto(ctx);
+        // Its length first: a bar's call to compare the texts cost about what the rest of its step does.
+        if (timeframe.size() == 4 && timeframe == "Auto") resolve_auto(ctx);
         const Bar& b = ctx.bar;
         // The periods of dated instants follow one another, so a bar within
         // the current one's is in it without working the period out again.

@@ -287,7 +287,70 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         out.values[0] = average_step(state_, ahead_, source_value(source_, ctx.bar), ctx.bar.volume);
     }
+    // Simple averages (and the volume-weighted one's two) take a run's values
+    // in one call each, their sums worked out for the whole run side by
+    // side; the other averages step bar by bar.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (HmaState* hma = std::get_if<HmaState>(&state_)) {
+            if (hma_run(*hma, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        if (LinregState* line = std::get_if<LinregState>(&state_)) {
+            if (linreg_run(*line, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        if (WmaState* wma = std::get_if<WmaState>(&state_)) {
+            if (wma_run(*wma, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        if (AlmaState* alma = std::get_if<AlmaState>(&state_)) {
+            if (alma_run(*alma, run, i, end, out)) return;
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        SmaState* sma = std::get_if<SmaState>(&state_);
+        VwmaState* vwma = std::get_if<VwmaState>(&state_);
+        if (sma == nullptr && vwma == nullptr) {
+            ValueStudy<AverageStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* x = run_.data();
+        double* avg = x + n;
+        if (sma) {
+            for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+            sma_run(*sma, ahead_.first, x, n, avg);
+        } else {
+            double* volumes = avg + n;
+            double* vol_avg = volumes + n;
+            for (std::size_t j = 0; j < n; ++j) {
+                x[j] = source_value(source_, bars[j]) * bars[j].volume;
+                volumes[j] = bars[j].volume;
+            }
+            sma_run(vwma->pv, ahead_.first, x, n, avg);
+            sma_run(vwma->vol, ahead_.second, volumes, n, vol_avg);
+            for (std::size_t j = 0; j < n; ++j) avg[j] = vwma_of(avg[j], vol_avg[j]);
+        }
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = avg[j];
+        }
+    }
     void look_ahead(const Bar* bars, std::size_t count) override {
+        // Simple averages work their sums out in their runs.
+        if (std::holds_alternative<SmaState>(state_) || std::holds_alternative<VwmaState>(state_)) return;
+        // So does the Hull average, once its three windows are full.
+        if (const HmaState* h = std::get_if<HmaState>(&state_); h && hma_full(*h)) return;
+        if (const LinregState* l = std::get_if<LinregState>(&state_); l && linreg_full(*l)) return;
+        if (const WmaState* w = std::get_if<WmaState>(&state_); w && wma_full(*w)) return;
+        if (const AlmaState* al = std::get_if<AlmaState>(&state_); al && alma_full(*al)) return;
         values_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -298,10 +361,126 @@ public:
     }
 
 private:
+    static bool hma_full(const HmaState& h) {
+        auto full = [](const WmaState& w) { return w.window.max_len == w.length && w.window.len == w.length; };
+        return full(h.half) && full(h.full) && full(h.root);
+    }
+    static bool alma_full(const AlmaState& s) {
+        return ahead_pays(s.n) && s.window.max_len == s.n && s.window.len == s.n;
+    }
+    // ALMA of a run whose window is full, its weighted sums of the whole run
+    // worked out side by side; false, with nothing stepped, otherwise.
+    bool alma_run(AlmaState& s, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!alma_full(s)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        WindowAhead& a = ahead_.first;
+        alma_look_ahead(s, a, x, n);
+        if (a.count() != n) return false;
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(s.window, x[j]);
+            out.values.move_to(i);
+            out.values[0] = r[j] / s.weight_sum;
+        }
+        a.drop();
+        return true;
+    }
+    static bool wma_full(const WmaState& w) {
+        return ahead_pays(w.length) && w.window.max_len == w.length && w.window.len == w.length;
+    }
+    // The weighted average of a run whose window is full, its weighted sums
+    // of the whole run worked out side by side; false, with nothing stepped, otherwise.
+    bool wma_run(WmaState& w, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!wma_full(w)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        WindowAhead& a = ahead_.first;
+        if (!a.start(w.window, n, 1, [&](std::size_t j) { return x[j]; })) return false;
+        wma_ahead(a);
+        const double* r = a.results();
+        const double div = wma_divisor(w.length);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(w.window, x[j]);
+            out.values.move_to(i);
+            out.values[0] = r[j] / div;
+        }
+        a.drop();
+        return true;
+    }
+    static bool linreg_full(const LinregState& l) {
+        return ahead_pays(2 * l.n) && l.window.max_len == l.n && l.window.len == l.n;
+    }
+    // The least squares line of a run whose window is full, its sums of the
+    // whole run worked out side by side; false, with nothing stepped, otherwise.
+    bool linreg_run(LinregState& l, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!linreg_full(l)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        WindowAhead& a = ahead_.first;
+        if (!a.start(l.window, n, 4, [&](std::size_t j) { return x[j]; })) return false;
+        linreg_ahead(a);
+        const double* r = a.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(l.window, x[j]);
+            out.values.move_to(i);
+            out.values[0] = linreg_of(l, r[4 * j + 2], r[4 * j], r[4 * j + 1], r[4 * j + 3]);
+        }
+        a.drop();
+        return true;
+    }
+    // The Hull average of a run whose three windows are full: the two
+    // averages' weighted sums of the whole run side by side, then the root
+    // average's of what they give; false, with nothing stepped, otherwise.
+    bool hma_run(HmaState& h, const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out) {
+        if (!hma_full(h)) return false;
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(2 * n);
+        double* x = run_.data();
+        double* raw = x + n;
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        auto next = [&](std::size_t j) { return x[j]; };
+        if (!ahead_.first.start(h.half.window, n, 1, next) || !ahead_.second.start(h.full.window, n, 1, next))
+            return false;
+        wma_ahead(ahead_.first);
+        wma_ahead(ahead_.second);
+        const double* half = ahead_.first.results();
+        const double* full = ahead_.second.results();
+        const double half_div = wma_divisor(h.half.length);
+        const double full_div = wma_divisor(h.full.length);
+        for (std::size_t j = 0; j < n; ++j) raw[j] = hma_raw(half[j] / half_div, full[j] / full_div);
+        if (!ahead_.third.start(h.root.window, n, 1, [&](std::size_t j) { return raw[j]; })) return false;
+        wma_ahead(ahead_.third);
+        const double* root = ahead_.third.results();
+        const double root_div = wma_divisor(h.root.length);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(h.half.window, x[j]);
+            window_push(h.full.window, x[j]);
+            window_push(h.root.window, raw[j]);
+            out.values.move_to(i);
+            out.values[0] = root[j] / root_div;
+        }
+        ahead_.first.drop();
+        ahead_.second.drop();
+        ahead_.third.drop();
+        return true;
+    }
+
     AverageState state_;
     Source source_;
     AverageAhead ahead_;
     std::vector<double> values_, volumes_;  // scratch: the bars ahead's
+    RunScratch<double> run_;                // scratch of step_run
 };
 
 std::size_t len_of(const Inputs& in) { return read::length(in, "length"); }
@@ -378,18 +557,38 @@ class ChannelStudy final : public ValueStudy<ChannelStudy> {
 public:
     ChannelStudy(std::size_t upper, std::size_t lower) : upper_(sma_new(upper)), lower_(sma_new(lower)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        out.values[0] = sma_update(upper_, upper_ahead_, ctx.bar.high);
-        out.values[1] = sma_update(lower_, lower_ahead_, ctx.bar.low);
+        out.values[0] = sma_update(upper_, ctx.bar.high);
+        out.values[1] = sma_update(lower_, ctx.bar.low);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        sma_look_ahead(upper_, upper_ahead_, count, [&](std::size_t j) { return bars[j].high; });
-        sma_look_ahead(lower_, lower_ahead_, count, [&](std::size_t j) { return bars[j].low; });
+    // A run's averages are worked out for the whole run, each side's at once.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* upper = lows + n;
+        double* lower = upper + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        sma_run(upper_, ahead_, highs, n, upper);
+        sma_run(lower_, ahead_, lows, n, lower);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = upper[j];
+            out.values[1] = lower[j];
+        }
     }
 
 private:
     SmaState upper_;
     SmaState lower_;
-    WindowAhead upper_ahead_, lower_ahead_;
+    WindowAhead ahead_;       // scratch of sma_run
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class CrossStudy final : public ValueStudy<CrossStudy> {
@@ -398,18 +597,37 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double s = average_step(short_, short_ahead_, ctx.bar.close, ctx.bar.volume);
         const double l = average_step(long_, long_ahead_, ctx.bar.close, ctx.bar.volume);
-        const double ps = prev_short_;
-        const double pl = prev_long_;
-        prev_short_ = s;
-        prev_long_ = l;
-        out.values[0] = s;
-        out.values[1] = l;
-        const bool up = l < s && ps <= pl;
-        const bool down = s < l && pl <= ps;
-        if (up || down) out.values[2] = s;
+        cross(s, l, out);
+    }
+    // Two simple averages take a run's closes in one call each, their sums
+    // worked out for the whole run side by side; other averages step bar by bar.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        SmaState* s = std::get_if<SmaState>(&short_);
+        SmaState* l = std::get_if<SmaState>(&long_);
+        if (s == nullptr || l == nullptr) {
+            ValueStudy<CrossStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* closes = run_.data();
+        double* shorts = closes + n;
+        double* longs = shorts + n;
+        for (std::size_t j = 0; j < n; ++j) closes[j] = bars[j].close;
+        sma_run(*s, short_ahead_.first, closes, n, shorts);
+        sma_run(*l, long_ahead_.first, closes, n, longs);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            cross(shorts[j], longs[j], out);
+        }
     }
 
     void look_ahead(const Bar* bars, std::size_t count) override {
+        // Simple averages work their sums out in their runs.
+        if (std::holds_alternative<SmaState>(short_) && std::holds_alternative<SmaState>(long_)) return;
         closes_.resize(count);
         volumes_.resize(count);
         for (std::size_t j = 0; j < count; ++j) {
@@ -421,12 +639,26 @@ public:
     }
 
 private:
+    // The averages' values, and the short one's where they cross.
+    [[gnu::always_inline]] void cross(double s, double l, StepOutputs& out) {
+        const double ps = prev_short_;
+        const double pl = prev_long_;
+        prev_short_ = s;
+        prev_long_ = l;
+        out.values[0] = s;
+        out.values[1] = l;
+        const bool up = l < s && ps <= pl;
+        const bool down = s < l && pl <= ps;
+        if (up || down) out.values[2] = s;
+    }
+
     AverageState short_;
     AverageState long_;
     double prev_short_ = kNaN;
     double prev_long_ = kNaN;
     AverageAhead short_ahead_, long_ahead_;
     std::vector<double> closes_, volumes_;  // scratch: the bars ahead's
+    RunScratch<double> run_;                // scratch of step_run: its closes and averages
 };
 
 }  // namespace

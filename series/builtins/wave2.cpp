@@ -48,7 +48,8 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double t = hlc3_of(b.high, b.low, b.close);
-        const double sv = (t - prev_tp_) >= 0.0 ? b.volume : -b.volume;
+        // Which way the typical price moved is as good as random from bar to bar.
+        const double sv = pick((t - prev_tp_) >= 0.0, b.volume, -b.volume);
         prev_tp_ = t;
         const double kvo = ema_update(fast_, sv) - ema_update(slow_, sv);
         out.values[0] = kvo;
@@ -65,7 +66,8 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double d = ctx.bar.close - prev_close_;
         prev_close_ = ctx.bar.close;
-        out.values[0] = d > 0.0 ? ctx.bar.volume : d < 0.0 ? -ctx.bar.volume : 0.0;
+        // Picked by masks: the way the close moved is as good as random from bar to bar.
+        out.values[0] = pick(d > 0.0, ctx.bar.volume, pick(d < 0.0, -ctx.bar.volume, 0.0));
     }
 
 private:
@@ -97,40 +99,59 @@ public:
           roc_(window_new(lenroc + 1)),
           n_(lenroc) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double c = ctx.bar.close;
-        const double rsi1 = rsi_update(price_rsi_, c);
-        if (c == prev_close_) {
-            streak_ = 0.0;
-        } else if (c > prev_close_) {
-            streak_ = streak_ <= 0.0 ? 1.0 : streak_ + 1.0;
-        } else {
-            streak_ = streak_ >= 0.0 ? -1.0 : streak_ - 1.0;
+        emit(
+            ctx.bar.close, [&](double r) { return ranks_ahead_.take(r); }, out);
+    }
+    // Once the rates' window is full, a run's counts are worked out for the
+    // whole run side by side, with no bar testing the rate they were worked
+    // out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            ValueStudy<CrsiStudy>::step_run(run, i, end, out, outputs);
+            return;
         }
-        prev_close_ = c;
-        const double rsi2 = rsi_update(streak_rsi_, streak_);
-        const double r = roc_of(c, lag_update(lag_, c));
-        window_push(roc_, r);
-        const double* below = ranks_ahead_.take(r);
-        double rank = kNaN;
-        if (!std::isnan(r) && roc_.push_count > n_) {
-            // Connors' percent rank counts only the earlier values strictly
-            // below; the newest is r itself, never below itself, so the count
-            // can run over all of them.
-            rank = 100.0 * (below ? below[0] : double(window_count_below(roc_, n_ + 1, r))) / double(n_);
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        rates_of(bars, n);
+        ranks_ahead_.start(roc_, n, 1, [&](std::size_t j) { return rocs_[j]; });
+        ranks_of(n);
+        const double* below = ranks_ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            emit(
+                bars[j].close, [&](double) { return below + j; }, out);
         }
-        out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
+        ranks_ahead_.drop();
     }
 
     // The counts of the ranks of the bars ahead, side by side: each bar's
     // rate of change against its window's, as window_count_below counts.
     void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
+        rates_of(bars, count);
+        if (!ahead_pays(n_ + 1) || !ranks_ahead_.start(roc_, count, 1, [&](std::size_t j) { return rocs_[j]; })) return;
+        ranks_of(count);
+    }
+
+private:
+    // The rate of change from the previous close p, in percent.
+    static double roc_of(double c, double p) { return (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0; }
+
+    // Whether the rates' window is full and its counts pay to work out ahead.
+    bool full() const { return ahead_pays(n_ + 1) && roc_.len == roc_.max_len; }
+    // The rates of the next `count` bars into rocs_.
+    void rates_of(const Bar* bars, std::size_t count) {
         rocs_.resize(count);
         double prev = window_get(lag_.window, 0);
         for (std::size_t j = 0; j < count; ++j) {
             rocs_[j] = roc_of(bars[j].close, prev);
             prev = bars[j].close;
         }
-        if (!ahead_pays(n_ + 1) || !ranks_ahead_.start(roc_, count, 1, [&](std::size_t j) { return rocs_[j]; })) return;
+    }
+    // The counts below of the `count` bars ranks_ahead_ holds.
+    void ranks_of(std::size_t count) {
         const double* run = ranks_ahead_.run() + ranks_ahead_.kept();
         lanes::each_group(count, [&](auto one, std::size_t j) {
             using T = decltype(one);
@@ -140,10 +161,30 @@ public:
             lanes::scatter(ranks_ahead_.results() + j, 1, below);
         });
     }
-
-private:
-    // The rate of change from the previous close p, in percent.
-    static double roc_of(double c, double p) { return (p == 0.0 || std::isnan(p)) ? kNaN : (c - p) / p * 100.0; }
+    // The bar's index from its close, with the count below of its rate where
+    // `counted` gives it worked out ahead (else null).
+    template <class Counted>
+    [[gnu::always_inline]] void emit(double c, Counted&& counted, StepOutputs& out) {
+        const double rsi1 = rsi_update_picked(price_rsi_, c);
+        // The streak goes on or turns as the close moves, as good as at
+        // random from bar to bar: every way worked out and picked by masks.
+        const double rise = pick(streak_ <= 0.0, 1.0, streak_ + 1.0);
+        const double fall = pick(streak_ >= 0.0, -1.0, streak_ - 1.0);
+        streak_ = pick(c > prev_close_, rise, pick(c == prev_close_, 0.0, fall));
+        prev_close_ = c;
+        const double rsi2 = rsi_update_picked(streak_rsi_, streak_);
+        const double r = roc_of(c, lag_update(lag_, c));
+        window_push(roc_, r);
+        const double* below = counted(r);
+        double rank = kNaN;
+        if (!std::isnan(r) && roc_.push_count > n_) {
+            // Connors' percent rank counts only the earlier values strictly
+            // below; the newest is r itself, never below itself, so the count
+            // can run over all of them.
+            rank = 100.0 * (below ? below[0] : double(window_count_below(roc_, n_ + 1, r))) / double(n_);
+        }
+        out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
+    }
 
     RsiState price_rsi_, streak_rsi_;
     LagState lag_;
@@ -282,7 +323,47 @@ public:
         : dev_(stdev_new(L, true)), up_(ema_new(smooth)), down_(ema_new(smooth)), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double x = source_value(source_, ctx.bar);
-        const double sigma = std::sqrt(stdev_step(dev_, ahead_, x).variance);
+        emit(x, std::sqrt(stdev_step(dev_, ahead_, x).variance), out);
+    }
+    // Once the window is full, a run's variances are worked out for the
+    // whole run side by side, with no bar testing the value they were
+    // worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            ValueStudy<RviStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* x = run_.data();
+        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        ahead_.start(dev_.sma.window, n, 2, [&](std::size_t j) { return x[j]; });
+        stdev_ahead(ahead_, dev_.biased);
+        const double* r = ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(dev_.sma.window, x[j]);
+            out.values.move_to(i);
+            emit(x[j], std::sqrt(r[2 * j + 1]), out);
+        }
+        ahead_.drop();
+    }
+
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
+        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
+    }
+
+private:
+    // Whether the window is full and its sums pay to work out ahead, as stdev_look_ahead asks.
+    bool full() const {
+        const RollingWindow& w = dev_.sma.window;
+        return ahead_pays(2 * dev_.length) && w.max_len == dev_.length && w.len == dev_.length;
+    }
+    // The bar's index from its value and its window's deviation.
+    [[gnu::always_inline]] void emit(double x, double sigma, StepOutputs& out) {
         const double d = x - prev_;
         prev_ = x;
         double up, down;
@@ -297,16 +378,12 @@ public:
         out.values[0] = (U + D) == 0.0 ? kNaN : U / (U + D) * 100.0;
     }
 
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        stdev_look_ahead(dev_, ahead_, count, [&](std::size_t j) { return source_value(source_, bars[j]); });
-    }
-
-private:
     StdevState dev_;
     EmaState up_, down_;
     double prev_ = kNaN;
     Source source_;
-    WindowAhead ahead_;
+    WindowAhead ahead_;       // the means and variances of the bars ahead, or of a run's
+    RunScratch<double> run_;  // scratch of step_run: its values
 };
 
 class SmiErgodicStudy final : public ValueStudy<SmiErgodicStudy> {

@@ -110,9 +110,9 @@ public:
         const std::int64_t ms = ctx.bar.time;
         const std::int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
         for (auto& s : sessions_) {
-            const auto offset = s.zone.offset_at(secs);
-            if (!offset) continue;
-            const std::int64_t local = secs + *offset;
+            std::int64_t offset;
+            if (!s.zone.offset_into(secs, offset)) continue;
+            const std::int64_t local = secs + offset;
             const std::int64_t days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
             const std::int64_t minute = (local - days * 86400) / 60;
             if (weekday_monday0(days) <= 4 && minute >= s.start && minute < s.end) out.bg_color = s.color;

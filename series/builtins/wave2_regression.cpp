@@ -69,10 +69,73 @@ public:
         }
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double x = source_value(source_, ctx.bar);
+        double line, se;
+        regression_step(source_value(source_, ctx.bar), line, se);
+        if (!bands_) {
+            out.values[0] = se;
+            return;
+        }
+        out.values[0] = sma_update(bands_->middle, line);
+        out.values[1] = sma_update(bands_->upper, upper_of(line, se));
+        out.values[2] = sma_update(bands_->lower, lower_of(line, se));
+    }
+    // The bands of a run are smoothed for the whole run at once, side by
+    // side, from the line and its error of each of its bars.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        if (!bands_) {
+            for (std::size_t j = 0; j < n; ++j, ++i) {
+                double line, se;
+                regression_step(source_value(source_, bars[j]), line, se);
+                out.values.move_to(i);
+                out.values[0] = se;
+            }
+            return;
+        }
+        run_.resize(6 * n);
+        double* lines = run_.data();
+        double* uppers = lines + n;
+        double* lowers = uppers + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            double se;
+            regression_step(source_value(source_, bars[j]), lines[j], se);
+            uppers[j] = upper_of(lines[j], se);
+            lowers[j] = lower_of(lines[j], se);
+        }
+        double* middle = lowers + n;
+        double* upper = middle + n;
+        double* lower = upper + n;
+        sma_run(bands_->middle, smooth_ahead_, lines, n, middle);
+        sma_run(bands_->upper, smooth_ahead_, uppers, n, upper);
+        sma_run(bands_->lower, smooth_ahead_, lowers, n, lower);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[0] = middle[j];
+            out.values[1] = upper[j];
+            out.values[2] = lower[j];
+        }
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (!ahead_pays(3 * l_) ||
+            !ahead_.start(window_, count, 2, [&](std::size_t j) { return source_value(source_, bars[j]); }))
+            return;
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            decltype(one) line, se;
+            regression_of(ahead_.run() + ahead_.kept() + j, l_, sxx_, line, se);
+            lanes::scatter(ahead_.results() + 2 * j, 2, line);
+            lanes::scatter(ahead_.results() + 2 * j + 1, 2, se);
+        });
+    }
+
+private:
+    // The line and its error of the window the bar's value x ends.
+    [[gnu::always_inline]] void regression_step(double x, double& line, double& se) {
         window_push(window_, x);
-        double line = kNaN;
-        double se = kNaN;
+        line = kNaN;
+        se = kNaN;
         if (const double* r = ahead_.take(x)) {
             line = r[0];
             se = r[1];
@@ -80,42 +143,8 @@ public:
             window_.for_each_oldest(l_, [&, k = std::size_t(0)](double v) mutable { scratch_[k++] = v; });
             regression_of(scratch_.data() + (l_ - 1), l_, sxx_, line, se);
         }
-        if (!bands_) {
-            out.values[0] = se;
-            return;
-        }
-        out.values[0] = sma_update(bands_->middle, middle_ahead_, line);
-        out.values[1] = sma_update(bands_->upper, upper_ahead_, upper_of(line, se));
-        out.values[2] = sma_update(bands_->lower, lower_ahead_, lower_of(line, se));
-    }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        if (!ahead_pays(3 * l_) ||
-            !ahead_.start(window_, count, 2, [&](std::size_t j) { return source_value(source_, bars[j]); })) {
-            middle_ahead_.drop();
-            upper_ahead_.drop();
-            lower_ahead_.drop();
-            return;
-        }
-        lanes::each_group(count, [&](auto one, std::size_t j) {
-            decltype(one) line, se;
-            regression_of(ahead_.run() + ahead_.kept() + j, l_, sxx_, line, se);
-            lanes::scatter(ahead_.results() + 2 * j, 2, line);
-            lanes::scatter(ahead_.results() + 2 * j + 1, 2, se);
-        });
-        if (!bands_) return;
-        // The smoothing averages are short, but with the line and its error
-        // known ahead their sums are too, side by side, at a few operations a bar.
-        const double* r = ahead_.results();
-        auto smooth_ahead = [&](const SmaState& sma, WindowAhead& a, auto&& next) {
-            const std::size_t length = sma.length;
-            if (sma.window.max_len == length && a.start(sma.window, count, 1, next)) sums_ahead(a, &length, 1);
-        };
-        smooth_ahead(bands_->middle, middle_ahead_, [&](std::size_t j) { return r[2 * j]; });
-        smooth_ahead(bands_->upper, upper_ahead_, [&](std::size_t j) { return upper_of(r[2 * j], r[2 * j + 1]); });
-        smooth_ahead(bands_->lower, lower_ahead_, [&](std::size_t j) { return lower_of(r[2 * j], r[2 * j + 1]); });
     }
 
-private:
     double upper_of(double line, double se) const { return line + bands_->mult * se; }
     double lower_of(double line, double se) const { return line - bands_->mult * se; }
 
@@ -124,10 +153,65 @@ private:
     std::size_t l_;
     Source source_;
     double sxx_ = -0.0;
-    WindowAhead ahead_;  // the line and its error for the bars ahead
-    WindowAhead middle_ahead_, upper_ahead_, lower_ahead_;
+    WindowAhead ahead_;            // the line and its error for the bars ahead
+    WindowAhead smooth_ahead_;     // scratch of sma_run
     std::vector<double> scratch_;  // the window oldest first, for a bar on its own
+    RunScratch<double> run_;       // scratch of step_run
 };
+
+// Which lanes of y are below x (lanes.hpp).
+[[gnu::always_inline]] inline bool below(double y, double x) { return y < x; }
+[[gnu::always_inline]] inline lanes::Mask below(const lanes::Lanes& y, const lanes::Lanes& x) {
+    return lanes::Mask{y.a < x.a, y.b < x.b, y.c < x.c, y.d < x.d};
+}
+[[gnu::always_inline]] inline lanes::Mask4 below(const lanes::Lanes4& y, const lanes::Lanes4& x) {
+    return lanes::Mask4{y.a < x.a, y.b < x.b, y.c < x.c, y.d < x.d};
+}
+
+// The median of three values v0, v1, v2 (newest first, none NaN) as
+// median_of_few's adjacent swaps give it, each swap a pick.
+template <class T>
+[[gnu::always_inline]] inline T median_of_three(T v0, T v1, T v2) {
+    auto order = [](T& lo, T& hi) {
+        const auto swap = below(hi, lo);
+        const T l = lanes::select(swap, hi, lo);
+        hi = lanes::select(swap, lo, hi);
+        lo = l;
+    };
+    order(v0, v1);
+    order(v1, v2);
+    order(v0, v1);
+    return v1;
+}
+
+// The median of the newest l values of a window (l at most 3, held), NaNs
+// passed over; NaN for none. As the sort of MedianStudy gives it, without a
+// call: its sort of so few is stable, and so is this one of adjacent swaps.
+template <class ForEachNewest>
+double median_of_few(ForEachNewest&& for_each_newest) {
+    double v[3];
+    std::size_t m = 0;
+    for_each_newest([&](double x) {
+        if (!std::isnan(x)) v[m++] = x;
+    });
+    auto order = [&](std::size_t i) {
+        const double lo = v[i + 1] < v[i] ? v[i + 1] : v[i];
+        const double hi = v[i + 1] < v[i] ? v[i] : v[i + 1];
+        v[i] = lo;
+        v[i + 1] = hi;
+    };
+    if (m == 3) {
+        order(0);
+        order(1);
+        order(0);
+        return v[1];
+    }
+    if (m == 2) {
+        order(0);
+        return v[0];
+    }
+    return m == 1 ? v[0] : kNaN;
+}
 
 class MedianStudy final : public StudyBase<MedianStudy, slots::kPlotFlags | slots::kFillFlags> {
 public:
@@ -135,33 +219,13 @@ public:
         : window_(window_new(L)), atr_(atr_new(A)), ema_(ema_new(L)), l_(L), mult_(mult), source_(source) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
-        window_push(window_, source_value(source_, b));
+        const double x = source_value(source_, b);
+        window_push(window_, x);
         double median = kNaN;
-        if (window_.len >= l_ && l_ <= 3) {
-            // As the sort below gives it, without a call: its sort of so
-            // few is stable, and so is this one of adjacent swaps.
-            double v[3];
-            std::size_t m = 0;
-            window_.for_each_newest(l_, [&](double x) {
-                if (!std::isnan(x)) v[m++] = x;
-            });
-            auto order = [&](std::size_t i) {
-                const double lo = v[i + 1] < v[i] ? v[i + 1] : v[i];
-                const double hi = v[i + 1] < v[i] ? v[i] : v[i + 1];
-                v[i] = lo;
-                v[i + 1] = hi;
-            };
-            if (m == 3) {
-                order(0);
-                order(1);
-                order(0);
-                median = v[1];
-            } else if (m == 2) {
-                order(0);
-                median = v[0];
-            } else if (m == 1) {
-                median = v[0];
-            }
+        if (const double* r = ahead_.take(x)) {
+            median = r[0];
+        } else if (window_.len >= l_ && l_ <= 3) {
+            median = median_of_few([&](auto&& f) { window_.for_each_newest(l_, f); });
         } else if (window_.len >= l_) {
             scratch_.clear();
             window_.for_each_newest(l_, [&](double v) {
@@ -173,6 +237,47 @@ public:
                 median = scratch_[(m + 1) / 2 - 1];
             }
         }
+        emit(b, median, out);
+    }
+    // Once the window of three is full, a run's medians are worked out for
+    // the whole run side by side, with no bar testing the value they were
+    // worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        using Base = StudyBase<MedianStudy, slots::kPlotFlags | slots::kFillFlags>;
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            Base::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        ahead_.start(window_, n, 1, [&](std::size_t j) { return source_value(source_, bars[j]); });
+        medians_of(n);
+        const double* x = ahead_.run() + ahead_.kept();
+        const double* medians = ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(window_, x[j]);
+            out.values.move_to(i);
+            emit(bars[j], medians[j], out);
+            store_step_slots<slots::kPlotFlags | slots::kFillFlags>(outputs, run.count, i, out);
+        }
+        ahead_.drop();
+    }
+    // The medians of three of the bars ahead, side by side: the swaps of a
+    // bar on its own were guessed wrong about every other bar. A window with
+    // a NaN takes the bar's own way.
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
+        if (l_ != 3 || !ahead_.start(window_, count, 1, [&](std::size_t j) { return source_value(source_, bars[j]); }))
+            return;
+        medians_of(count);
+    }
+
+private:
+    bool full() const { return l_ == 3 && window_.max_len == 3 && window_.len == 3; }
+    // The bar's outputs from its median.
+    [[gnu::always_inline]] void emit(const Bar& b, double median, StepOutputs& out) {
         const double atr = atr_update(atr_, b.high, b.low, b.close);
         const double ema = ema_update(ema_, median);
         out.values[0] = median + mult_ * atr;
@@ -185,8 +290,24 @@ public:
         out.plot_flags[2] = flag;
         out.fill_flags[0] = flag;
     }
+    // The medians of the `count` bars ahead_ holds.
+    void medians_of(std::size_t count) {
+        const double* run = ahead_.run() + ahead_.kept();
+        double* medians = ahead_.results();
+        lanes::each_group(count, [&](auto one, std::size_t j) {
+            using T = decltype(one);
+            const T m =
+                median_of_three(lanes::load<T>(run + j), lanes::load<T>(run + j - 1), lanes::load<T>(run + j - 2));
+            lanes::scatter(medians + j, 1, m);
+        });
+        for (std::size_t j = 0; j < count; ++j) {
+            if (!(std::isnan(run[j]) || std::isnan(run[j - 1]) || std::isnan(run[j - 2]))) continue;
+            medians[j] = median_of_few([&](auto&& f) {
+                for (std::size_t k = 0; k < 3; ++k) f(run[j - k]);
+            });
+        }
+    }
 
-private:
     RollingWindow window_;
     AtrState atr_;
     EmaState ema_;
@@ -194,6 +315,7 @@ private:
     double mult_;
     Source source_;
     std::vector<double> scratch_;
+    WindowAhead ahead_;  // the medians of the bars ahead
 };
 
 class MajorityRuleStudy final : public ValueStudy<MajorityRuleStudy> {
@@ -224,9 +346,34 @@ public:
           signal_(ema_new(e)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         high_low_.push(ctx.bar.high, ctx.bar.low);
-        const double hh = high_low_.high(0);
-        const double ll = high_low_.low(0);
-        const double rel = (hh + ll) * -0.5 + ctx.bar.close;
+        smooth(ctx.bar.close, high_low_.high(0), high_low_.low(0), out);
+    }
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            smooth(bars[j].close, H[j], L[j], out);
+        }
+    }
+
+private:
+    // The bar's index and its signal from its close and its window's extremes.
+    [[gnu::always_inline]] void smooth(double close, double hh, double ll, StepOutputs& out) {
+        const double rel = (hh + ll) * -0.5 + close;
         const double range = hh - ll;
         const double e2 = ema_update(rel2_, ema_update(rel1_, rel));
         const double r2 = ema_update(range2_, ema_update(range1_, range));
@@ -241,14 +388,10 @@ public:
         out.values[0] = smi;
         out.values[1] = ema_update(signal_, smi);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
 
-private:
     RollingHighLow high_low_;
     EmaState rel1_, rel2_, range1_, range2_, signal_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 // The correlation of the closes with the bar numbers over the windows ending
@@ -298,7 +441,36 @@ public:
         const double q = vc * vt;
         out.values[0] = q == 0.0 ? kNaN : cov / std::sqrt(q);
     }
+    // Once both windows are full, a run's sums are worked out for the whole
+    // run side by side, with no bar testing the values they were worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full()) {
+            ValueStudy<TrendStrengthStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        const std::size_t first = i;
+        closes_ahead_.start(closes_, n, 3, [&](std::size_t j) { return bars[j].close; });
+        indices_ahead_.start(indices_, n, 1, [&](std::size_t j) { return double(first + j); });
+        sums_of_run(n);
+        const double* r = closes_ahead_.results();
+        const double* closes = closes_ahead_.run() + closes_ahead_.kept();
+        const double* indices = indices_ahead_.run() + indices_ahead_.kept();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(closes_, closes[j]);
+            window_push(indices_, indices[j]);
+            out.values.move_to(i);
+            const double q = r[3 * j + 1] * r[3 * j + 2];
+            out.values[0] = q == 0.0 ? kNaN : r[3 * j] / std::sqrt(q);
+        }
+        closes_ahead_.drop();
+        indices_ahead_.drop();
+    }
     void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full()) return;  // the runs work theirs out
         // The bars ahead are numbered on from the newest one's number.
         const double last = window_get(indices_, 0);
         if (!ahead_pays(5 * l_) ||
@@ -308,6 +480,16 @@ public:
             indices_ahead_.drop();
             return;
         }
+        sums_of_run(count);
+    }
+
+private:
+    // Whether both windows are full and their sums pay to work out ahead.
+    bool full() const {
+        return ahead_pays(5 * l_) && closes_.len == closes_.max_len && indices_.len == indices_.max_len;
+    }
+    // The sums of the `count` bars the two look-aheads hold, side by side.
+    void sums_of_run(std::size_t count) {
         lanes::each_group(count, [&](auto one, std::size_t j) {
             decltype(one) cov, vc, vt;
             trend_sums(closes_ahead_.run() + closes_ahead_.kept() + j, indices_ahead_.run() + indices_ahead_.kept() + j,
@@ -319,7 +501,6 @@ public:
         });
     }
 
-private:
     RollingWindow closes_, indices_;
     std::size_t l_;
     std::vector<double> c_, t_;  // scratch: the windows oldest first, for a bar on its own
@@ -331,14 +512,42 @@ public:
     WoodiesCciStudy(std::size_t c, std::size_t t) : cci_(cci_new(c)), turbo_(cci_new(t)) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double tp = typical(ctx.bar);
-        const double cci = cci_update(cci_, cci_ahead_, tp);
-        const double turbo = cci_update(turbo_, turbo_ahead_, tp);
-        out.values[0] = cci;
-        out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
-        out.values[1] = turbo;
-        out.values[2] = cci;
+        emit(cci_update(cci_, cci_ahead_, tp), cci_update(turbo_, turbo_ahead_, tp), out);
+    }
+    // Once both windows are full, a run's means and deviations are worked
+    // out for the whole run side by side, with no bar testing the value they
+    // were worked out for.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (!full(cci_) || !full(turbo_)) {
+            StudyBase<WoodiesCciStudy, slots::kPlotFlags>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(n);
+        double* tp = run_.data();
+        for (std::size_t j = 0; j < n; ++j) tp[j] = typical(bars[j]);
+        auto next = [&](std::size_t j) { return tp[j]; };
+        cci_ahead_.start(cci_.dev.sma.window, n, 2, next);
+        turbo_ahead_.start(turbo_.dev.sma.window, n, 2, next);
+        dev_ahead(cci_ahead_);
+        dev_ahead(turbo_ahead_);
+        const double* c = cci_ahead_.results();
+        const double* t = turbo_ahead_.results();
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            window_push(cci_.dev.sma.window, tp[j]);
+            window_push(turbo_.dev.sma.window, tp[j]);
+            out.values.move_to(i);
+            emit(cci_of(tp[j], Dev{c[2 * j + 1], c[2 * j]}), cci_of(tp[j], Dev{t[2 * j + 1], t[2 * j]}), out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+        cci_ahead_.drop();
+        turbo_ahead_.drop();
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
+        if (full(cci_) && full(turbo_)) return;  // the runs work theirs out
         auto next = [&](std::size_t j) { return typical(bars[j]); };
         cci_look_ahead(cci_, cci_ahead_, count, next);
         cci_look_ahead(turbo_, turbo_ahead_, count, next);
@@ -346,9 +555,21 @@ public:
 
 private:
     static double typical(const Bar& b) { return hlc3_of(b.high, b.low, b.close); }
+    // Whether the window is full and its sums pay to work out ahead, as cci_look_ahead asks.
+    static bool full(const CciState& s) {
+        const RollingWindow& w = s.dev.sma.window;
+        return ahead_pays(2 * s.dev.length) && w.max_len == s.dev.length && w.len == s.dev.length;
+    }
+    [[gnu::always_inline]] static void emit(double cci, double turbo, StepOutputs& out) {
+        out.values[0] = cci;
+        out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
+        out.values[1] = turbo;
+        out.values[2] = cci;
+    }
 
     CciState cci_, turbo_;
-    WindowAhead cci_ahead_, turbo_ahead_;
+    WindowAhead cci_ahead_, turbo_ahead_;  // the means and deviations of the bars ahead, or of a run's
+    RunScratch<double> run_;               // scratch of step_run: its typical prices
 };
 
 class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy, slots::kPlotFlags> {

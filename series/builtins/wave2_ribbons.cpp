@@ -106,8 +106,34 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         high_low_.push(b.high, b.low);
-        const double hh = high_low_.high(0);
-        const double ll = high_low_.low(0);
+        zone(b, high_low_.high(0), high_low_.low(0), out);
+    }
+    // A run's window extremes are worked out first, for the whole run.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(4 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* H = lows + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, H, L);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            zone(bars[j], H[j], L[j], out);
+            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+        }
+    }
+
+private:
+    // The bar's zone from its window's highest high and lowest low.
+    [[gnu::always_inline]] void zone(const Bar& b, double hh, double ll, StepOutputs& out) {
         const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
         const double e = ema_update(ema_, b.close);
         const double avg = hlc3_of(b.high, b.low, b.close);
@@ -116,12 +142,7 @@ public:
         out.values[0] = 1.0;
         out.plot_flags[0] = flag_of(y);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
-    }
 
-private:
     std::uint8_t flag_of(double y) const {
         const double s = y * y + 1.0;
         if (std::isnan(s)) return 8;
@@ -139,37 +160,66 @@ private:
     RollingHighLow high_low_{30};
     EmaState ema_ = ema_new(34);
     double prev_ema_ = kNaN;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
+// The stops are window extremes too, of values each bar works out from its
+// own extremes and its range's average: a run works its highs' and lows'
+// extremes out first, then the stops' first values, then their extremes.
 class CkstopStudy final : public ValueStudy<CkstopStudy> {
 public:
-    CkstopStudy(std::size_t p, double x, std::size_t q)
-        : high_low_({p}),
-          atr_(atr_new(p)),
-          stop_short_(extreme_new(q, true)),
-          stop_long_(extreme_new(q, false)),
-          x_(x) {}
+    CkstopStudy(std::size_t p, double x, std::size_t q) : high_low_({p}), atr_(atr_new(p)), stops_({q}), x_(x) {}
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const Bar& b = ctx.bar;
         const double a = atr_update(atr_, b.high, b.low, b.close);
         high_low_.push(b.high, b.low);
-        const double hh = high_low_.high(0);
-        const double ll = high_low_.low(0);
-        const double first_short = hh - x_ * a;
-        const double first_long = ll + x_ * a;
-        out.values[1] = extreme_update(stop_short_, first_short).value;
-        out.values[0] = extreme_update(stop_long_, first_long).value;
+        stops_.push(first_short(high_low_.high(0), a), first_long(high_low_.low(0), a));
+        out.values[1] = stops_.high(0);
+        out.values[0] = stops_.low(0);
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        high_low_.look_ahead(
-            count, [&](std::size_t j) { return bars[j].high; }, [&](std::size_t j) { return bars[j].low; });
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(6 * n);
+        double* highs = run_.data();
+        double* lows = highs + n;
+        double* hh = lows + n;
+        double* ll = hh + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            highs[j] = bars[j].high;
+            lows[j] = bars[j].low;
+        }
+        high_low_.push_run(highs, lows, n, hh, ll);
+        // The first stops take the highs' and lows' places, each read before it is written.
+        double* shorts = highs;
+        double* longs = lows;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double a = atr_update(atr_, bars[j].high, bars[j].low, bars[j].close);
+            shorts[j] = first_short(hh[j], a);
+            longs[j] = first_long(ll[j], a);
+        }
+        double* stop_short = ll + n;
+        double* stop_long = stop_short + n;
+        stops_.push_run(shorts, longs, n, stop_short, stop_long);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            out.values[1] = stop_short[j];
+            out.values[0] = stop_long[j];
+        }
     }
 
 private:
+    double first_short(double hh, double a) const { return hh - x_ * a; }
+    double first_long(double ll, double a) const { return ll + x_ * a; }
+
     RollingHighLow high_low_;
     AtrState atr_;
-    ExtremeState stop_short_, stop_long_;
+    // The highest first short stop and the lowest first long one over the last q bars.
+    RollingHighLow stops_;
     double x_;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class MaRibbonStudy final : public ValueStudy<MaRibbonStudy> {

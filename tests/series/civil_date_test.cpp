@@ -5,6 +5,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
+
+#include "core/markets.hpp"
 
 namespace orv::series {
 namespace {
@@ -79,6 +83,34 @@ TEST(CivilDate, LeapYearsAndFloorDays) {
     };
     const Floor floors[] = {{0, 0}, {86'399'999, 0}, {86'400'000, 1}, {-1, -1}, {-86'400'000, -1}, {-86'400'001, -2}};
     for (const Floor& f : floors) EXPECT_EQ(floor_days(f.ms), f.days) << f.ms;
+}
+
+// The look-up by reference gives what the optional one gives, through the
+// changes of the clocks, jumps back and instants no calendar holds, each
+// state caching its own periods.
+TEST(ZoneOffsets, ByReferenceGivesTheOptionalsOffsets) {
+    std::vector<std::int64_t> instants;
+    for (std::int64_t t = 1'709'942'400; t < 1'712'016'000; t += 3600) instants.push_back(t);  // 9 Mar to 2 Apr 2024
+    for (std::int64_t t :
+         {std::int64_t(0), std::int64_t(-1), std::int64_t(1'711'846'799), std::int64_t(1'711'846'800),
+          std::int64_t(-377'705'116'801), std::int64_t(-377'705'116'800), std::int64_t(253'402'300'799),
+          std::int64_t(253'402'300'800), std::numeric_limits<std::int64_t>::min(),
+          std::numeric_limits<std::int64_t>::max(), std::int64_t(1'710'054'000), std::int64_t(1'710'053'999)})
+        instants.push_back(t);
+    for (const char* name : {"", "Asia/Tokyo", "Europe/London", "America/New_York", "Australia/Lord_Howe"}) {
+        const date::time_zone* zone = *name ? core::find_zone(name) : nullptr;
+        ASSERT_TRUE(zone != nullptr || !*name) << name;
+        ZoneOffsets by_optional(zone), by_reference(zone);
+        for (std::int64_t t : instants) {
+            const std::optional<std::int64_t> want = by_optional.offset_at(t);
+            std::int64_t got = -12345;
+            const bool found = by_reference.offset_into(t, got);
+            ASSERT_EQ(found, want.has_value()) << name << " at " << t;
+            if (found) {
+                EXPECT_EQ(got, *want) << name << " at " << t;
+            }
+        }
+    }
 }
 
 }  // namespace

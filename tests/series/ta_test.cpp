@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "tests/series/series_support.hpp"
@@ -274,6 +277,36 @@ TEST(IndicatorStates, DmiFirstValues) {
     }
     EXPECT_EQ(first_di, 3);   // update D + 1
     EXPECT_EQ(first_adx, 4);  // update D + A
+}
+
+// The RSI whose loss is picked by a mask gives rsi_update's bits, through
+// gaps, signed zeros, ties, flat stretches and infinities.
+TEST(IndicatorStates, PickedRsiGivesTheBitsOfRsiUpdate) {
+    const double n = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> walk;
+    for (const auto& b : orv::test::wandering_bars(200)) walk.push_back(b.close);
+    walk[17] = walk[90] = walk[91] = n;
+    for (std::size_t i = 120; i < 140; ++i) walk[i] = walk[119];
+    const std::vector<std::vector<double>> cases = {
+        walk,
+        {0.0, -0.0, 0.0, -0.0, -0.0, 0.0, 1.0, -0.0, -1.0, 0.0},
+        {1, 2, 2, 1, 1, 3, 3, 3, 0, 0, 5},
+        {n, n, 1, n, 2, 3, n, 4, 4, 2},
+        {1, inf, 2, -inf, -inf, 3, inf, inf, 4},
+        {-3, -2, -4, -1, -5, 0, -6},
+    };
+    for (std::size_t length : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(14)}) {
+        for (std::size_t c = 0; c < cases.size(); ++c) {
+            RsiState plain = rsi_new(length), picked = rsi_new(length);
+            for (std::size_t i = 0; i < cases[c].size(); ++i) {
+                const double want = rsi_update(plain, cases[c][i]);
+                const double got = rsi_update_picked(picked, cases[c][i]);
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+                    << "case " << c << " length " << length << " at " << i << ": " << got << " vs " << want;
+            }
+        }
+    }
 }
 
 TEST(IndicatorStates, CopiesAreIndependent) {
