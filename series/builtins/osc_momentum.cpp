@@ -213,8 +213,40 @@ public:
     void step(const BarCtx& ctx, StepOutputs& out) override {
         const double m = hl2_of(ctx.bar.high, ctx.bar.low);
         high_low_.push(m, m);
-        const double H = high_low_.high(0);
-        const double L = high_low_.low(0);
+        const double v = next_value(m, high_low_.high(0), high_low_.low(0));
+        next_fisher(std::log(ratio_of(v)), out);
+    }
+    // A run goes phase by phase: the window extremes worked out ahead, the
+    // values' chain with each bar's ratio, the logarithms of the whole run
+    // one after another, then the Fisher chain.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& /*outputs*/) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        run_.resize(3 * n);
+        double* m = run_.data();
+        double* H = m + n;
+        double* L = H + n;
+        for (std::size_t j = 0; j < n; ++j) m[j] = hl2_of(bars[j].high, bars[j].low);
+        high_low_.push_run(m, m, n, H, L);
+        double* logs = H;  // each bar's log takes the place of its high once used
+        for (std::size_t j = 0; j < n; ++j) logs[j] = ratio_of(next_value(m[j], H[j], L[j]));
+        for (std::size_t j = 0; j < n; ++j) logs[j] = std::log(logs[j]);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            next_fisher(logs[j], out);
+        }
+    }
+    void look_ahead(const Bar* bars, std::size_t count) override {
+        auto m = [&](std::size_t j) { return hl2_of(bars[j].high, bars[j].low); };
+        high_low_.look_ahead(count, m, m);
+    }
+
+private:
+    // The next value of the chain from the midpoint m and its window's
+    // extremes, clamped short of one.
+    double next_value(double m, double H, double L) {
         const double range = H - L;
         const double term = range == 0.0 ? kNaN : ((m - L) / range - 0.5) * 0.66;
         double v = (std::isnan(prev_value_) ? 0.0 : 0.67 * prev_value_) + term;
@@ -223,23 +255,22 @@ public:
         } else if (v < -0.99) {
             v = -0.999;
         }
-        const double fisher =
-            0.5 * std::log((1.0 + v) / (1.0 - v)) + (std::isnan(prev_fisher_) ? 0.0 : 0.5 * prev_fisher_);
-        const double trigger = prev_fisher_;
         prev_value_ = v;
-        prev_fisher_ = fisher;
-        out.values[0] = fisher;
-        out.values[1] = trigger;
+        return v;
     }
-    void look_ahead(const Bar* bars, std::size_t count) override {
-        auto m = [&](std::size_t j) { return hl2_of(bars[j].high, bars[j].low); };
-        high_low_.look_ahead(count, m, m);
+    static double ratio_of(double v) { return (1.0 + v) / (1.0 - v); }
+    // The Fisher line from the log of the value's ratio; the trigger is the last line.
+    void next_fisher(double log_ratio, StepOutputs& out) {
+        const double fisher = 0.5 * log_ratio + (std::isnan(prev_fisher_) ? 0.0 : 0.5 * prev_fisher_);
+        out.values[0] = fisher;
+        out.values[1] = prev_fisher_;
+        prev_fisher_ = fisher;
     }
 
-private:
     RollingHighLow high_low_;  // both windows hold the bars' midpoints
     double prev_value_ = kNaN;
     double prev_fisher_ = kNaN;
+    RunScratch<double> run_;  // scratch of step_run
 };
 
 class PpoStudy final : public ValueStudy<PpoStudy> {
