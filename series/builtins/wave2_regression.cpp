@@ -256,13 +256,17 @@ public:
         medians_of(n);
         const double* x = ahead_.run() + ahead_.kept();
         const double* medians = ahead_.results();
+        // The flags, which turn as good as at random, are stored in one go.
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             window_push(window_, x[j]);
             out.values.move_to(i);
-            emit(bars[j], medians[j], out);
-            store_step_slots<slots::kPlotFlags | slots::kFillFlags>(outputs, run.count, i, out);
+            flags_[j] = values(bars[j], medians[j], out);
         }
         ahead_.drop();
+        for (std::size_t k = 0; k < 3; ++k) store_run_flags(outputs.plot_flags, k, flags_.data(), n, first, run.count);
+        store_run_flags(outputs.fill_flags, 0, flags_.data(), n, first, run.count);
     }
     // The medians of three of the bars ahead, side by side: the swaps of a
     // bar on its own were guessed wrong about every other bar. A window with
@@ -278,17 +282,21 @@ private:
     bool full() const { return l_ == 3 && window_.max_len == 3 && window_.len == 3; }
     // The bar's outputs from its median.
     [[gnu::always_inline]] void emit(const Bar& b, double median, StepOutputs& out) {
+        const std::uint8_t flag = values(b, median, out);
+        out.plot_flags[0] = flag;
+        out.plot_flags[1] = flag;
+        out.plot_flags[2] = flag;
+        out.fill_flags[0] = flag;
+    }
+    // The bar's values from its median, giving its plots' and fill's flag.
+    [[gnu::always_inline]] std::uint8_t values(const Bar& b, double median, StepOutputs& out) {
         const double atr = atr_update(atr_, b.high, b.low, b.close);
         const double ema = ema_update(ema_, median);
         out.values[0] = median + mult_ * atr;
         out.values[1] = median;
         out.values[2] = median - mult_ * atr;
         out.values[3] = ema;
-        const std::uint8_t flag = median > ema ? 0 : 1;
-        out.plot_flags[0] = flag;
-        out.plot_flags[1] = flag;
-        out.plot_flags[2] = flag;
-        out.fill_flags[0] = flag;
+        return median > ema ? 0 : 1;
     }
     // The medians of the `count` bars ahead_ holds.
     void medians_of(std::size_t count) {
@@ -315,7 +323,8 @@ private:
     double mult_;
     Source source_;
     std::vector<double> scratch_;
-    WindowAhead ahead_;  // the medians of the bars ahead
+    WindowAhead ahead_;               // the medians of the bars ahead
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class MajorityRuleStudy final : public ValueStudy<MajorityRuleStudy> {
