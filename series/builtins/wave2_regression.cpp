@@ -545,15 +545,19 @@ public:
         dev_ahead(turbo_ahead_);
         const double* c = cci_ahead_.results();
         const double* t = turbo_ahead_.results();
+        // The flags, which turn as good as at random, are stored in one go.
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             window_push(cci_.dev.sma.window, tp[j]);
             window_push(turbo_.dev.sma.window, tp[j]);
             out.values.move_to(i);
-            emit(cci_of(tp[j], Dev{c[2 * j + 1], c[2 * j]}), cci_of(tp[j], Dev{t[2 * j + 1], t[2 * j]}), out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            flags_[j] =
+                values(cci_of(tp[j], Dev{c[2 * j + 1], c[2 * j]}), cci_of(tp[j], Dev{t[2 * j + 1], t[2 * j]}), out);
         }
         cci_ahead_.drop();
         turbo_ahead_.drop();
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
         if (full(cci_) && full(turbo_)) return;  // the runs work theirs out
@@ -570,15 +574,20 @@ private:
         return ahead_pays(2 * s.dev.length) && w.max_len == s.dev.length && w.len == s.dev.length;
     }
     [[gnu::always_inline]] static void emit(double cci, double turbo, StepOutputs& out) {
+        out.plot_flags[0] = values(cci, turbo, out);
+    }
+    // The bar's values, giving its first plot's flag.
+    [[gnu::always_inline]] static std::uint8_t values(double cci, double turbo, StepOutputs& out) {
         out.values[0] = cci;
-        out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
         out.values[1] = turbo;
         out.values[2] = cci;
+        return cci >= 0.0 ? 0 : 1;
     }
 
     CciState cci_, turbo_;
     WindowAhead cci_ahead_, turbo_ahead_;  // the means and deviations of the bars ahead, or of a run's
     RunScratch<double> run_;               // scratch of step_run: its typical prices
+    RunScratch<std::uint8_t> flags_;       // scratch of step_run
 };
 
 class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy, slots::kPlotFlags> {

@@ -124,23 +124,30 @@ public:
             lows[j] = bars[j].low;
         }
         high_low_.push_run(highs, lows, n, H, L);
+        // The flags, which turn as good as at random, are stored in one go.
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            zone(bars[j], H[j], L[j], out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            flags_[j] = zone_flag(bars[j], H[j], L[j], out);
         }
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
     // The bar's zone from its window's highest high and lowest low.
     [[gnu::always_inline]] void zone(const Bar& b, double hh, double ll, StepOutputs& out) {
+        out.plot_flags[0] = zone_flag(b, hh, ll, out);
+    }
+    // The same, giving the flag.
+    [[gnu::always_inline]] std::uint8_t zone_flag(const Bar& b, double hh, double ll, StepOutputs& out) {
         const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
         const double e = ema_update(ema_, b.close);
         const double avg = hlc3_of(b.high, b.low, b.close);
         const double y = avg == 0.0 ? kNaN : (prev_ema_ - e) / avg * span;
         prev_ema_ = e;
         out.values[0] = 1.0;
-        out.plot_flags[0] = flag_of(y);
+        return flag_of(y);
     }
 
     std::uint8_t flag_of(double y) const {
@@ -160,7 +167,8 @@ private:
     RollingHighLow high_low_{30};
     EmaState ema_ = ema_new(34);
     double prev_ema_ = kNaN;
-    RunScratch<double> run_;  // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 // The stops are window extremes too, of values each bar works out from its
