@@ -594,8 +594,25 @@ class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy, slots::k
 public:
     VolatilityStopStudy(std::size_t L, double factor, Source source)
         : atr_(atr_new(L)), mult_(factor), source_(source) {}
-    void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
+    void step(const BarCtx& ctx, StepOutputs& out) override { out.plot_flags[0] = stop(ctx.bar, out); }
+    // A run's flags are stored in one go.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        flags_.resize(n);
+        const std::size_t first = i;
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            flags_[j] = stop(bars[j], out);
+        }
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
+    }
+
+private:
+    // The bar's stop, giving its plot's flag.
+    [[gnu::always_inline]] std::uint8_t stop(const Bar& b, StepOutputs& out) {
         const double x = source_value(source_, b);
         if (!started_) {
             max_ = x;
@@ -629,10 +646,9 @@ public:
         }
         prev_uptrend_ = up ? 1 : 0;
         out.values[0] = stop_;
-        out.plot_flags[0] = up ? 0 : 1;
+        return up ? 0 : 1;
     }
 
-private:
     AtrState atr_;
     double prev_close_ = kNaN;
     double mult_;
@@ -643,6 +659,7 @@ private:
     bool started_ = false;
     std::uint8_t prev_uptrend_ = 2;
     Source source_;
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 }  // namespace
