@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "series/builtins/common.hpp"
 #include "series/builtins/ma.hpp"
 #include "series/lanes.hpp"
@@ -90,6 +94,44 @@ private:
                          lanes::Quad((y.d < x.d) & one)};
 }
 
+// The Connors index of bar j from its two RSIs, its rate r[j] and the count
+// below of that rate among the n before, as CrsiStudy's emit gives it.
+[[gnu::always_inline]] inline double crsi_of(double rsi1, double rsi2, double r, double below, double n) {
+    const double rank = std::isnan(r) ? kNaN : 100.0 * below / n;
+    return (rsi1 + rsi2 + rank) / 3.0;
+}
+
+#if defined(__x86_64__)
+// crsi_of four at a time, each lane the same operations in the same order.
+[[gnu::target("avx2")]] void crsi_four_wide(const double* rsi1, const double* rsi2, const double* r,
+                                            const double* below, std::size_t count, double n, double* out) {
+    const __m256d hundred = _mm256_set1_pd(100.0);
+    const __m256d three = _mm256_set1_pd(3.0);
+    const __m256d ns = _mm256_set1_pd(n);
+    const __m256d nan = _mm256_set1_pd(kNaN);
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256d rate = _mm256_loadu_pd(r + j);
+        const __m256d counted = _mm256_div_pd(_mm256_mul_pd(hundred, _mm256_loadu_pd(below + j)), ns);
+        const __m256d rank = _mm256_blendv_pd(counted, nan, _mm256_cmp_pd(rate, rate, _CMP_UNORD_Q));
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(rsi1 + j), _mm256_loadu_pd(rsi2 + j)), rank);
+        _mm256_storeu_pd(out + j, _mm256_div_pd(sum, three));
+    }
+    for (; j < count; ++j) out[j] = crsi_of(rsi1[j], rsi2[j], r[j], below[j], n);
+}
+#endif
+
+void crsi_run(const double* rsi1, const double* rsi2, const double* r, const double* below, std::size_t count, double n,
+              double* out) {
+#if defined(__x86_64__)
+    if (lanes::processor_has_avx2()) {
+        crsi_four_wide(rsi1, rsi2, r, below, count, n, out);
+        return;
+    }
+#endif
+    for (std::size_t j = 0; j < count; ++j) out[j] = crsi_of(rsi1[j], rsi2[j], r[j], below[j], n);
+}
+
 class CrsiStudy final : public ValueStudy<CrsiStudy> {
 public:
     CrsiStudy(std::size_t lenrsi, std::size_t lenupdown, std::size_t lenroc)
@@ -118,12 +160,23 @@ public:
         ranks_ahead_.start(roc_, n, 1, [&](std::size_t j) { return rocs_[j]; });
         ranks_of(n);
         const double* below = ranks_ahead_.results();
+        // The indexes' divisions wait for the whole run and go four at a time.
+        run_.resize(3 * n);
+        double* rsi1 = run_.data();
+        double* rsi2 = rsi1 + n;
+        double* index = rsi2 + n;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double c = bars[j].close;
+            rsis(c, rsi1[j], rsi2[j]);
+            lag_update(lag_, c);
+            window_push(roc_, rocs_[j]);
+        }
+        crsi_run(rsi1, rsi2, rocs_.data(), below, n, double(n_), index);
+        ranks_ahead_.drop();
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            emit(
-                bars[j].close, [&](double) { return below + j; }, out);
+            out.values[0] = index[j];
         }
-        ranks_ahead_.drop();
     }
 
     // The counts of the ranks of the bars ahead, side by side: each bar's
@@ -165,14 +218,8 @@ private:
     // `counted` gives it worked out ahead (else null).
     template <class Counted>
     [[gnu::always_inline]] void emit(double c, Counted&& counted, StepOutputs& out) {
-        const double rsi1 = rsi_update_picked(price_rsi_, c);
-        // The streak goes on or turns as the close moves, as good as at
-        // random from bar to bar: every way worked out and picked by masks.
-        const double rise = pick(streak_ <= 0.0, 1.0, streak_ + 1.0);
-        const double fall = pick(streak_ >= 0.0, -1.0, streak_ - 1.0);
-        streak_ = pick(c > prev_close_, rise, pick(c == prev_close_, 0.0, fall));
-        prev_close_ = c;
-        const double rsi2 = rsi_update_picked(streak_rsi_, streak_);
+        double rsi1, rsi2;
+        rsis(c, rsi1, rsi2);
         const double r = roc_of(c, lag_update(lag_, c));
         window_push(roc_, r);
         const double* below = counted(r);
@@ -185,6 +232,17 @@ private:
         }
         out.values[0] = (rsi1 + rsi2 + rank) / 3.0;
     }
+    // The close's RSI and its streak's.
+    [[gnu::always_inline]] void rsis(double c, double& rsi1, double& rsi2) {
+        rsi1 = rsi_update_picked(price_rsi_, c);
+        // The streak goes on or turns as the close moves, as good as at
+        // random from bar to bar: every way worked out and picked by masks.
+        const double rise = pick(streak_ <= 0.0, 1.0, streak_ + 1.0);
+        const double fall = pick(streak_ >= 0.0, -1.0, streak_ - 1.0);
+        streak_ = pick(c > prev_close_, rise, pick(c == prev_close_, 0.0, fall));
+        prev_close_ = c;
+        rsi2 = rsi_update_picked(streak_rsi_, streak_);
+    }
 
     RsiState price_rsi_, streak_rsi_;
     LagState lag_;
@@ -194,6 +252,7 @@ private:
     std::size_t n_;
     WindowAhead ranks_ahead_;   // how many of its window's values each bar ahead's rate is above
     std::vector<double> rocs_;  // scratch: the rates of the bars ahead
+    RunScratch<double> run_;    // scratch of step_run: its RSIs and indexes
 };
 
 // The newest four values of a series, newest first, for its swma4_of.

@@ -256,13 +256,17 @@ public:
         medians_of(n);
         const double* x = ahead_.run() + ahead_.kept();
         const double* medians = ahead_.results();
+        // The flags, which turn as good as at random, are stored in one go.
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             window_push(window_, x[j]);
             out.values.move_to(i);
-            emit(bars[j], medians[j], out);
-            store_step_slots<slots::kPlotFlags | slots::kFillFlags>(outputs, run.count, i, out);
+            flags_[j] = values(bars[j], medians[j], out);
         }
         ahead_.drop();
+        for (std::size_t k = 0; k < 3; ++k) store_run_flags(outputs.plot_flags, k, flags_.data(), n, first, run.count);
+        store_run_flags(outputs.fill_flags, 0, flags_.data(), n, first, run.count);
     }
     // The medians of three of the bars ahead, side by side: the swaps of a
     // bar on its own were guessed wrong about every other bar. A window with
@@ -278,17 +282,21 @@ private:
     bool full() const { return l_ == 3 && window_.max_len == 3 && window_.len == 3; }
     // The bar's outputs from its median.
     [[gnu::always_inline]] void emit(const Bar& b, double median, StepOutputs& out) {
+        const std::uint8_t flag = values(b, median, out);
+        out.plot_flags[0] = flag;
+        out.plot_flags[1] = flag;
+        out.plot_flags[2] = flag;
+        out.fill_flags[0] = flag;
+    }
+    // The bar's values from its median, giving its plots' and fill's flag.
+    [[gnu::always_inline]] std::uint8_t values(const Bar& b, double median, StepOutputs& out) {
         const double atr = atr_update(atr_, b.high, b.low, b.close);
         const double ema = ema_update(ema_, median);
         out.values[0] = median + mult_ * atr;
         out.values[1] = median;
         out.values[2] = median - mult_ * atr;
         out.values[3] = ema;
-        const std::uint8_t flag = median > ema ? 0 : 1;
-        out.plot_flags[0] = flag;
-        out.plot_flags[1] = flag;
-        out.plot_flags[2] = flag;
-        out.fill_flags[0] = flag;
+        return median > ema ? 0 : 1;
     }
     // The medians of the `count` bars ahead_ holds.
     void medians_of(std::size_t count) {
@@ -315,7 +323,8 @@ private:
     double mult_;
     Source source_;
     std::vector<double> scratch_;
-    WindowAhead ahead_;  // the medians of the bars ahead
+    WindowAhead ahead_;               // the medians of the bars ahead
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 class MajorityRuleStudy final : public ValueStudy<MajorityRuleStudy> {
@@ -536,15 +545,19 @@ public:
         dev_ahead(turbo_ahead_);
         const double* c = cci_ahead_.results();
         const double* t = turbo_ahead_.results();
+        // The flags, which turn as good as at random, are stored in one go.
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             window_push(cci_.dev.sma.window, tp[j]);
             window_push(turbo_.dev.sma.window, tp[j]);
             out.values.move_to(i);
-            emit(cci_of(tp[j], Dev{c[2 * j + 1], c[2 * j]}), cci_of(tp[j], Dev{t[2 * j + 1], t[2 * j]}), out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            flags_[j] =
+                values(cci_of(tp[j], Dev{c[2 * j + 1], c[2 * j]}), cci_of(tp[j], Dev{t[2 * j + 1], t[2 * j]}), out);
         }
         cci_ahead_.drop();
         turbo_ahead_.drop();
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
     void look_ahead(const Bar* bars, std::size_t count) override {
         if (full(cci_) && full(turbo_)) return;  // the runs work theirs out
@@ -561,23 +574,45 @@ private:
         return ahead_pays(2 * s.dev.length) && w.max_len == s.dev.length && w.len == s.dev.length;
     }
     [[gnu::always_inline]] static void emit(double cci, double turbo, StepOutputs& out) {
+        out.plot_flags[0] = values(cci, turbo, out);
+    }
+    // The bar's values, giving its first plot's flag.
+    [[gnu::always_inline]] static std::uint8_t values(double cci, double turbo, StepOutputs& out) {
         out.values[0] = cci;
-        out.plot_flags[0] = cci >= 0.0 ? 0 : 1;
         out.values[1] = turbo;
         out.values[2] = cci;
+        return cci >= 0.0 ? 0 : 1;
     }
 
     CciState cci_, turbo_;
     WindowAhead cci_ahead_, turbo_ahead_;  // the means and deviations of the bars ahead, or of a run's
     RunScratch<double> run_;               // scratch of step_run: its typical prices
+    RunScratch<std::uint8_t> flags_;       // scratch of step_run
 };
 
 class VolatilityStopStudy final : public StudyBase<VolatilityStopStudy, slots::kPlotFlags> {
 public:
     VolatilityStopStudy(std::size_t L, double factor, Source source)
         : atr_(atr_new(L)), mult_(factor), source_(source) {}
-    void step(const BarCtx& ctx, StepOutputs& out) override {
-        const Bar& b = ctx.bar;
+    void step(const BarCtx& ctx, StepOutputs& out) override { out.plot_flags[0] = stop(ctx.bar, out); }
+    // A run's flags are stored in one go.
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        const std::size_t n = end - i;
+        const Bar* bars = run.bars + (i - run.first);
+        flags_.resize(n);
+        const std::size_t first = i;
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            flags_[j] = stop(bars[j], out);
+        }
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
+    }
+
+private:
+    // The bar's stop, giving its plot's flag.
+    [[gnu::always_inline]] std::uint8_t stop(const Bar& b, StepOutputs& out) {
         const double x = source_value(source_, b);
         if (!started_) {
             max_ = x;
@@ -611,10 +646,9 @@ public:
         }
         prev_uptrend_ = up ? 1 : 0;
         out.values[0] = stop_;
-        out.plot_flags[0] = up ? 0 : 1;
+        return up ? 0 : 1;
     }
 
-private:
     AtrState atr_;
     double prev_close_ = kNaN;
     double mult_;
@@ -625,6 +659,7 @@ private:
     bool started_ = false;
     std::uint8_t prev_uptrend_ = 2;
     Source source_;
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 }  // namespace

@@ -124,23 +124,30 @@ public:
             lows[j] = bars[j].low;
         }
         high_low_.push_run(highs, lows, n, H, L);
+        // The flags, which turn as good as at random, are stored in one go.
+        flags_.resize(n);
+        const std::size_t first = i;
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
-            zone(bars[j], H[j], L[j], out);
-            store_step_slots<slots::kPlotFlags>(outputs, run.count, i, out);
+            flags_[j] = zone_flag(bars[j], H[j], L[j], out);
         }
+        store_run_flags(outputs.plot_flags, 0, flags_.data(), n, first, run.count);
     }
 
 private:
     // The bar's zone from its window's highest high and lowest low.
     [[gnu::always_inline]] void zone(const Bar& b, double hh, double ll, StepOutputs& out) {
+        out.plot_flags[0] = zone_flag(b, hh, ll, out);
+    }
+    // The same, giving the flag.
+    [[gnu::always_inline]] std::uint8_t zone_flag(const Bar& b, double hh, double ll, StepOutputs& out) {
         const double span = (hh - ll) == 0.0 ? kNaN : 25.0 / (hh - ll) * ll;
         const double e = ema_update(ema_, b.close);
         const double avg = hlc3_of(b.high, b.low, b.close);
         const double y = avg == 0.0 ? kNaN : (prev_ema_ - e) / avg * span;
         prev_ema_ = e;
         out.values[0] = 1.0;
-        out.plot_flags[0] = flag_of(y);
+        return flag_of(y);
     }
 
     std::uint8_t flag_of(double y) const {
@@ -160,7 +167,8 @@ private:
     RollingHighLow high_low_{30};
     EmaState ema_ = ema_new(34);
     double prev_ema_ = kNaN;
-    RunScratch<double> run_;  // scratch of step_run
+    RunScratch<double> run_;          // scratch of step_run
+    RunScratch<std::uint8_t> flags_;  // scratch of step_run
 };
 
 // The stops are window extremes too, of values each bar works out from its
@@ -305,9 +313,11 @@ const bool kRciFourWide = lanes::processor_has_avx2();
 // length to `squares` and gives the count of values above or equal to x
 // (twice for above).
 template <std::size_t K>
-[[gnu::target("avx2")]] std::int64_t rci_shared_run(const double* v, std::int64_t* const* ranks_less_time,
-                                                    const double* leavings, double x, std::size_t p, std::size_t to,
-                                                    std::int64_t* squares) {
+[[gnu::target("avx2"), gnu::always_inline]] inline std::int64_t rci_shared_run(const double* v,
+                                                                               std::int64_t* const* ranks_less_time,
+                                                                               const double* leavings, double x,
+                                                                               std::size_t p, std::size_t to,
+                                                                               std::int64_t* squares) {
     const __m256d xs = _mm256_set1_pd(x);
     __m256d leaving[K];
     __m256i four_squares[K];
@@ -364,7 +374,57 @@ template <std::size_t K>
     }
     return above_or_equal;
 }
+
+// The loop above for one length, on its own.
+[[gnu::target("avx2")]] std::int64_t rci_one_run(const double* v, std::int64_t* rank_less_time, double leaving,
+                                                 double x, std::size_t p, std::size_t to, std::int64_t* squares) {
+    return rci_shared_run<1>(v, &rank_less_time, &leaving, x, p, to, squares);
+}
 #endif
+
+// The rank correlation of a window of n from its sum of squared twice-rank
+// differences (NaN for none).
+inline double value_of(double sum, std::size_t n) {
+    if (std::isnan(sum)) return kNaN;
+    const double s = sum / 4.0;
+    const double dn = double(n);
+    return (1.0 - 6.0 * s / ((dn * dn - 1.0) * dn)) * 100.0;
+}
+
+void rci_values_plain(const double* sums, std::size_t count, std::size_t n, double* out) {
+    for (std::size_t j = 0; j < count; ++j) out[j] = value_of(sums[j], n);
+}
+
+#if defined(__x86_64__)
+// value_of four at a time, each lane the same operations in the same order.
+[[gnu::target("avx2")]] void rci_values_four_wide(const double* sums, std::size_t count, std::size_t n, double* out) {
+    const double dn = double(n);
+    const __m256d den = _mm256_set1_pd((dn * dn - 1.0) * dn);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m256d six = _mm256_set1_pd(6.0);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d hundred = _mm256_set1_pd(100.0);
+    const __m256d nan = _mm256_set1_pd(kNaN);
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const __m256d sum = _mm256_loadu_pd(sums + j);
+        const __m256d s = _mm256_div_pd(sum, four);
+        const __m256d r = _mm256_mul_pd(_mm256_sub_pd(one, _mm256_div_pd(_mm256_mul_pd(six, s), den)), hundred);
+        _mm256_storeu_pd(out + j, _mm256_blendv_pd(r, nan, _mm256_cmp_pd(sum, sum, _CMP_UNORD_Q)));
+    }
+    rci_values_plain(sums + j, count - j, n, out + j);
+}
+#endif
+
+void rci_values_run(const double* sums, std::size_t count, std::size_t n, double* out) {
+#if defined(__x86_64__)
+    if (kRciFourWide) {
+        rci_values_four_wide(sums, count, n, out);
+        return;
+    }
+#endif
+    rci_values_plain(sums, count, n, out);
+}
 
 class RciStudy final : public ValueStudy<RciStudy> {
 public:
@@ -377,7 +437,45 @@ public:
                          [&](std::size_t a, std::size_t b) { return lengths_[a] > lengths_[b]; });
     }
     void step(const BarCtx& ctx, StepOutputs& out) override {
-        const double x = source_value(source_, ctx.bar);
+        std::array<double, kRunMost> sums;
+        double* sum = lengths_.size() <= kRunMost ? sums.data() : (run_sums_.resize(lengths_.size()), run_sums_.data());
+        push(source_value(source_, ctx.bar), sum);
+        for (std::size_t k = 0; k < lengths_.size(); ++k) out.values[k] = value_of(sum[k], lengths_[k]);
+    }
+    // A run's bars are pushed first, their values then worked out together
+    // (four divisions at a time on AVX2, each rounded as its bar's own).
+    void step_run(const BarRun& run, std::size_t& i, std::size_t end, StepOutputs& out,
+                  StudyOutputs& outputs) override {
+        if (end <= i) return;  // an empty run
+        if (lengths_.size() > kRunMost) {
+            ValueStudy<RciStudy>::step_run(run, i, end, out, outputs);
+            return;
+        }
+        const std::size_t n = end - i;
+        const std::size_t count = lengths_.size();
+        const Bar* bars = run.bars + (i - run.first);
+        run_sums_.resize(2 * count * n);
+        double* sums = run_sums_.data();
+        double* values = sums + count * n;
+        for (std::size_t j = 0; j < n; ++j) {
+            std::array<double, kRunMost> sum;
+            push(source_value(source_, bars[j]), sum.data());
+            for (std::size_t k = 0; k < count; ++k) sums[k * n + j] = sum[k];
+        }
+        for (std::size_t k = 0; k < count; ++k) rci_values_run(sums + k * n, n, lengths_[k], values + k * n);
+        for (std::size_t j = 0; j < n; ++j, ++i) {
+            out.values.move_to(i);
+            for (std::size_t k = 0; k < count; ++k) out.values[k] = values[k * n + j];
+        }
+    }
+
+private:
+    static constexpr std::size_t kRunMost = 3;  // the most lengths a run works out together
+
+    // Takes in the value x and gives each length's sum of squared
+    // differences, as a double (exact: well below 2^53), NaN for a window
+    // without a value.
+    void push(double x, double* sums) {
         const std::uint64_t seq = pushes_;
         if (end_ == values_.size()) keep_newest();
         const std::size_t at = end_;
@@ -387,14 +485,13 @@ public:
         if (std::isnan(x)) last_nan_ = seq + 1;
 #if defined(__x86_64__)
         if (kRciFourWide && lengths_.size() > 1 && lengths_.size() <= 3) {
-            rci_together(at, seq, out);
+            rci_together(at, seq, sums);
             return;
         }
 #endif
-        for (std::size_t k = 0; k < lengths_.size(); ++k) out.values[k] = rci(k, at, seq);
+        for (std::size_t k = 0; k < lengths_.size(); ++k) sums[k] = rci(k, at, seq);
     }
 
-private:
     // Moves the newest max_len_ values and their ranks to the front.
     void keep_newest() {
         const std::size_t from = end_ - max_len_;
@@ -422,7 +519,7 @@ private:
         std::int64_t squares = 0;
 #if defined(__x86_64__)
         if (kRciFourWide) {
-            twice_new += rci_shared_run<1>(v, &rank_less_time, &leaving, x, first, at, &squares);
+            twice_new += rci_one_run(v, rank_less_time, leaving, x, first, at, &squares);
             return finish(k, at, seq, twice_new, squares);
         }
 #endif
@@ -480,8 +577,8 @@ private:
         return seq >= n ? values_[at - n] : kNaN;
     }
 
-    // Length k's value from the newest value's twice rank and the sum of the
-    // squares of the others' differences.
+    // Length k's sum of squared differences from the newest value's twice
+    // rank and the sum of the others' squares, NaN where it has no value.
     double finish(std::size_t k, std::size_t at, std::uint64_t seq, std::int64_t twice_new, std::int64_t squares) {
         const std::size_t n = lengths_[k];
         ranks_[k][at] = twice_new - 2;
@@ -489,17 +586,15 @@ private:
         if (seq + 1 < n || n == 1) return kNaN;
         const std::uint64_t oldest = seq + 1 - n;
         if (last_nan_ != 0 && last_nan_ - 1 >= oldest) return kNaN;
-        const double s = double(squares) / 4.0;
-        const double dn = double(n);
-        return (1.0 - 6.0 * s / ((dn * dn - 1.0) * dn)) * 100.0;
+        return double(squares);
     }
 
 #if defined(__x86_64__)
     // rci for every length in one pass over the values: the windows end
     // together, so the longest's values from the next one's first on are in
     // both, and so on; each run between two firsts takes the lengths whose
-    // windows hold it.
-    void rci_together(std::size_t at, std::uint64_t seq, StepOutputs& out) {
+    // windows hold it. One call per bar, its runs inlined.
+    [[gnu::target("avx2")]] void rci_together(std::size_t at, std::uint64_t seq, double* sums) {
         constexpr std::size_t kMost = 3;
         const std::size_t count = lengths_.size();
         const double* v = values_.data();
@@ -526,7 +621,7 @@ private:
         for (std::size_t i = count; i-- > 0;) {
             above_or_equal += counts[i];
             const std::size_t k = longest_first_[i];
-            out.values[k] = finish(k, at, seq, 2 + above_or_equal, squares[i]);
+            sums[k] = finish(k, at, seq, 2 + above_or_equal, squares[i]);
         }
     }
 #endif
@@ -543,7 +638,8 @@ private:
     std::vector<std::vector<std::int64_t>> ranks_;
     std::size_t end_ = 0;
     std::uint64_t pushes_ = 0;
-    std::uint64_t last_nan_ = 0;  // push number + 1 of the newest NaN, 0 for none
+    std::uint64_t last_nan_ = 0;   // push number + 1 of the newest NaN, 0 for none
+    RunScratch<double> run_sums_;  // scratch of step_run (and of step past kRunMost lengths)
 };
 
 }  // namespace
