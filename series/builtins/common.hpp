@@ -31,6 +31,33 @@ struct RunScratch : std::vector<T> {
     RunScratch& operator=(const RunScratch&) { return *this; }
 };
 
+// The highs and lows of a run's `n` bars, the first two of `rows` rows of
+// `n` values each in `scratch` (the others the caller's): the first row.
+inline double* run_highs_lows(RunScratch<double>& scratch, const Bar* bars, std::size_t n, std::size_t rows) {
+    scratch.resize(rows * n);
+    double* highs = scratch.data();
+    double* lows = highs + n;
+    for (std::size_t j = 0; j < n; ++j) {
+        highs[j] = bars[j].high;
+        lows[j] = bars[j].low;
+    }
+    return highs;
+}
+
+// The window extremes of a run's highs and lows, worked out for the whole
+// run first, in `scratch`.
+struct RunExtremes {
+    const double* high;
+    const double* low;
+};
+inline RunExtremes run_extremes(RollingHighLow& windows, RunScratch<double>& scratch, const Bar* bars, std::size_t n) {
+    double* highs = run_highs_lows(scratch, bars, n, 4);
+    double* out_highs = highs + 2 * n;
+    double* out_lows = out_highs + n;
+    windows.push_run(highs, highs + n, n, out_highs, out_lows);
+    return {out_highs, out_lows};
+}
+
 // Moves the flags a run's steps would have set for series `k` (flags[j] for
 // bar first + j, of `length` bars) into it at once, as their own stores
 // would: a series not made yet is made by the first set flag. For flags that

@@ -566,15 +566,10 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(4 * n);
-        double* highs = run_.data();
+        double* highs = run_highs_lows(run_, bars, n, 4);
         double* lows = highs + n;
         double* upper = lows + n;
         double* lower = upper + n;
-        for (std::size_t j = 0; j < n; ++j) {
-            highs[j] = bars[j].high;
-            lows[j] = bars[j].low;
-        }
         sma_run(upper_, ahead_, highs, n, upper);
         sma_run(lower_, ahead_, lows, n, lower);
         for (std::size_t j = 0; j < n; ++j, ++i) {

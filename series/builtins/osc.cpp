@@ -324,16 +324,7 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(4 * n);
-        double* highs = run_.data();
-        double* lows = highs + n;
-        double* H = lows + n;
-        double* L = H + n;
-        for (std::size_t j = 0; j < n; ++j) {
-            highs[j] = bars[j].high;
-            lows[j] = bars[j].low;
-        }
-        high_low_.push_run(highs, lows, n, H, L);
+        const auto [H, L] = run_extremes(high_low_, run_, bars, n);
         for (std::size_t j = 0; j < n; ++j, ++i) {
             out.values.move_to(i);
             out.values[0] = willr_of(source_value(source_, bars[j]), H[j], L[j]);

@@ -27,15 +27,10 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(8 * n);
-        double* highs = run_.data();
+        double* highs = run_highs_lows(run_, bars, n, 8);
         double* lows = highs + n;
         double* H = lows + n;
         double* L = H + 3 * n;
-        for (std::size_t j = 0; j < n; ++j) {
-            highs[j] = bars[j].high;
-            lows[j] = bars[j].low;
-        }
         high_low_.push_run(highs, lows, n, H, L);
         flags_.resize(n);
         const std::size_t first = i;
@@ -322,15 +317,10 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(4 * n);
-        double* highs = run_.data();
+        double* highs = run_highs_lows(run_, bars, n, 4);
         double* lows = highs + n;
         double* bh = lows + n;
         double* bl = bh + n;
-        for (std::size_t j = 0; j < n; ++j) {
-            highs[j] = bars[j].high;
-            lows[j] = bars[j].low;
-        }
         hi_.push_run(highs, n, bh);
         lo_.push_run(lows, n, bl);
         for (std::size_t j = 0; j < n; ++j, ++i) {

@@ -114,16 +114,7 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(4 * n);
-        double* highs = run_.data();
-        double* lows = highs + n;
-        double* H = lows + n;
-        double* L = H + n;
-        for (std::size_t j = 0; j < n; ++j) {
-            highs[j] = bars[j].high;
-            lows[j] = bars[j].low;
-        }
-        high_low_.push_run(highs, lows, n, H, L);
+        const auto [H, L] = run_extremes(high_low_, run_, bars, n);
         // The flags, which turn as good as at random, are stored in one go.
         flags_.resize(n);
         const std::size_t first = i;
@@ -190,15 +181,10 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(6 * n);
-        double* highs = run_.data();
+        double* highs = run_highs_lows(run_, bars, n, 6);
         double* lows = highs + n;
         double* hh = lows + n;
         double* ll = hh + n;
-        for (std::size_t j = 0; j < n; ++j) {
-            highs[j] = bars[j].high;
-            lows[j] = bars[j].low;
-        }
         high_low_.push_run(highs, lows, n, hh, ll);
         // The first stops take the highs' and lows' places, each read before it is written.
         double* shorts = highs;
