@@ -141,6 +141,10 @@ public:
         const double m2 = sum_v_ == 0.0 ? kNaN : sum_ppv_ / sum_v_;
         const auto unit = ctx.tf_unit;
         if (hide_daily && (unit == TimeUnit::Day || unit == TimeUnit::Week || unit == TimeUnit::Month)) return;
+        lines(vwap, m2, out);
+    }
+    // A bar's line and bands from its average and its mean square.
+    void lines(double vwap, double m2, StepOutputs& out) const {
         out.values[0] = vwap;
         double w;
         if (percentage) {
@@ -203,19 +207,7 @@ public:
             out.values.move_to(i);
             const double vwap = sv[j] == 0.0 ? kNaN : spv[j] / sv[j];
             const double m2 = sv[j] == 0.0 ? kNaN : sppv[j] / sv[j];
-            out.values[0] = vwap;
-            double w;
-            if (percentage) {
-                w = 0.01 * vwap;
-            } else {
-                const double diff = m2 - vwap * vwap;
-                w = std::sqrt(diff > 0.0 ? diff : 0.0);
-            }
-            for (int k = 0; k < 3; ++k) {
-                if (!band_on[k]) continue;
-                out.values[2 * k + 1] = vwap + mult[k] * w;
-                out.values[2 * k + 2] = vwap - mult[k] * w;
-            }
+            lines(vwap, m2, out);
         }
     }
 
