@@ -462,18 +462,6 @@ void extreme_grow(ExtremeState& s) {
 
 RsiState rsi_new(std::size_t length) { return RsiState{lag_new(1), rma_new(length), rma_new(length)}; }
 
-double rsi_update(RsiState& s, double value) {
-    const double prev = lag_update(s.lag, value);
-    const double change = value - prev;
-    const double gain = std::isnan(change) ? kNaN : std::max(change, 0.0);
-    const double loss = std::isnan(change) ? kNaN : std::max(-change, 0.0);
-    const double up = ema_update(s.up, gain);
-    const double down = ema_update(s.down, loss);
-    if (down == 0.0) return 100.0;
-    if (up == 0.0) return 0.0;
-    return 100.0 - 100.0 / (up / down + 1.0);
-}
-
 AtrState atr_new(std::size_t length) { return AtrState{rma_new(length), kNaN, true}; }
 
 double atr_update(AtrState& s, double high, double low, double close) {

@@ -7,6 +7,7 @@
 // negative zero, so a result never depends on values that left the window.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -414,7 +415,7 @@ struct RsiState {
     EmaState down;
 };
 RsiState rsi_new(std::size_t length);
-double rsi_update(RsiState& s, double value);
+// rsi_update is in line below, after the picks it takes.
 
 struct AtrState {
     EmaState avg;  // Wilder average of the true range
@@ -534,21 +535,31 @@ inline double true_range(double high, double low, double prev_close) {
     return nan_max(nan_max(high - low, std::fabs(high - prev_close)), std::fabs(low - prev_close));
 }
 
-// rsi_update with the loss picked by a mask, for a caller that takes it in:
-// the compiler makes a branch of the loss's max, which follows the way the
-// value moved and so is guessed wrong about every other bar. The same values
-// bit for bit (the max keeps the change's -0.0 as std::max does).
-[[gnu::always_inline]] inline double rsi_update_picked(RsiState& s, double value) {
-    const double prev = lag_update(s.lag, value);
-    const double change = value - prev;
+// A move's gain and loss (both NaN for a NaN move), the loss picked by a
+// mask: the compiler makes a branch of its max, which follows the way the
+// value moved and so is guessed wrong about every other bar. The pick keeps
+// the move's -0.0 as std::max does.
+struct RsiMove {
+    double gain;
+    double loss;
+};
+[[gnu::always_inline]] inline RsiMove rsi_move(double change) {
+    if (std::isnan(change)) return {kNaN, kNaN};
     const double fall = -change;
-    const double gain = std::isnan(change) ? kNaN : std::max(change, 0.0);
-    const double loss = std::isnan(change) ? kNaN : pick(fall < 0.0, 0.0, fall);
-    const double up = ema_update(s.up, gain);
-    const double down = ema_update(s.down, loss);
+    return {std::max(change, 0.0), pick(fall < 0.0, 0.0, fall)};
+}
+// The index from the averages of the gains and of the losses.
+[[gnu::always_inline]] inline double rsi_index(double up, double down) {
     if (down == 0.0) return 100.0;
     if (up == 0.0) return 0.0;
     return 100.0 - 100.0 / (up / down + 1.0);
+}
+[[gnu::always_inline]] inline double rsi_update(RsiState& s, double value) {
+    const double prev = lag_update(s.lag, value);
+    const RsiMove m = rsi_move(value - prev);
+    const double up = ema_update(s.up, m.gain);
+    const double down = ema_update(s.down, m.loss);
+    return rsi_index(up, down);
 }
 
 }  // namespace orv::series

@@ -344,19 +344,15 @@ namespace {
 // `from` on: NaN where the change is.
 void rsi_moves_plain(const double* x, double prev, std::size_t from, std::size_t n, double* gains, double* losses) {
     for (std::size_t j = from; j < n; ++j) {
-        const double change = x[j] - (j == 0 ? prev : x[j - 1]);
-        gains[j] = std::isnan(change) ? kNaN : std::max(change, 0.0);
-        losses[j] = std::isnan(change) ? kNaN : std::max(-change, 0.0);
+        const RsiMove m = rsi_move(x[j] - (j == 0 ? prev : x[j - 1]));
+        gains[j] = m.gain;
+        losses[j] = m.loss;
     }
 }
 
 // The index from the two averages, from `from` on.
 void rsi_of_plain(const double* ups, const double* downs, std::size_t from, std::size_t n, double* out) {
-    for (std::size_t j = from; j < n; ++j) {
-        const double up = ups[j];
-        const double down = downs[j];
-        out[j] = down == 0.0 ? 100.0 : up == 0.0 ? 0.0 : 100.0 - 100.0 / (up / down + 1.0);
-    }
+    for (std::size_t j = from; j < n; ++j) out[j] = rsi_index(ups[j], downs[j]);
 }
 
 #if defined(__x86_64__)

@@ -234,14 +234,14 @@ private:
     }
     // The close's RSI and its streak's.
     [[gnu::always_inline]] void rsis(double c, double& rsi1, double& rsi2) {
-        rsi1 = rsi_update_picked(price_rsi_, c);
+        rsi1 = rsi_update(price_rsi_, c);
         // The streak goes on or turns as the close moves, as good as at
         // random from bar to bar: every way worked out and picked by masks.
         const double rise = pick(streak_ <= 0.0, 1.0, streak_ + 1.0);
         const double fall = pick(streak_ >= 0.0, -1.0, streak_ - 1.0);
         streak_ = pick(c > prev_close_, rise, pick(c == prev_close_, 0.0, fall));
         prev_close_ = c;
-        rsi2 = rsi_update_picked(streak_rsi_, streak_);
+        rsi2 = rsi_update(streak_rsi_, streak_);
     }
 
     RsiState price_rsi_, streak_rsi_;

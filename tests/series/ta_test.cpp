@@ -281,7 +281,9 @@ TEST(IndicatorStates, DmiFirstValues) {
 
 // The RSI whose loss is picked by a mask gives rsi_update's bits, through
 // gaps, signed zeros, ties, flat stretches and infinities.
-TEST(IndicatorStates, PickedRsiGivesTheBitsOfRsiUpdate) {
+// The RSI's mask-picked loss against the rule spelled with std::max: the
+// same bits, -0.0 and NaN moves included.
+TEST(IndicatorStates, RsiGivesTheBitsOfItsPlainRule) {
     const double n = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<double> walk;
@@ -300,8 +302,11 @@ TEST(IndicatorStates, PickedRsiGivesTheBitsOfRsiUpdate) {
         for (std::size_t c = 0; c < cases.size(); ++c) {
             RsiState plain = rsi_new(length), picked = rsi_new(length);
             for (std::size_t i = 0; i < cases[c].size(); ++i) {
-                const double want = rsi_update(plain, cases[c][i]);
-                const double got = rsi_update_picked(picked, cases[c][i]);
+                const double change = cases[c][i] - lag_update(plain.lag, cases[c][i]);
+                const double up = ema_update(plain.up, std::isnan(change) ? n : std::max(change, 0.0));
+                const double down = ema_update(plain.down, std::isnan(change) ? n : std::max(-change, 0.0));
+                const double want = down == 0.0 ? 100.0 : up == 0.0 ? 0.0 : 100.0 - 100.0 / (up / down + 1.0);
+                const double got = rsi_update(picked, cases[c][i]);
                 EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
                     << "case " << c << " length " << length << " at " << i << ": " << got << " vs " << want;
             }
