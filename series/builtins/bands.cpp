@@ -35,9 +35,7 @@ public:
         }
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(n);
-        double* x = run_.data();
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        double* x = run_sources(run_, source_, bars, n);
         if (!ahead_.start(dev_.sma.window, n, 2, [&](std::size_t j) { return x[j]; })) {
             ValueStudy<BollingerStudy>::step_run(run, i, end, out, outputs);
             return;
@@ -61,10 +59,7 @@ public:
 
 private:
     // Whether the window is full and its sums pay to work out ahead.
-    bool full() const {
-        const RollingWindow& w = dev_.sma.window;
-        return ahead_pays(2 * dev_.length) && w.max_len == dev_.length && w.len == dev_.length;
-    }
+    bool full() const { return stdev_window_full(dev_); }
     // The bar's outputs from its value, the basis of an average other than
     // the simple one, and the window's mean and variance.
     [[gnu::always_inline]] void bands(double x, double basis_other, const Stdev& dev, StepOutputs& out) {

@@ -44,6 +44,23 @@ inline double* run_highs_lows(RunScratch<double>& scratch, const Bar* bars, std:
     return highs;
 }
 
+// The source values of a run's `n` bars, the first of `rows` rows of `n`
+// values each in `scratch` (the others the caller's): the first row.
+inline double* run_sources(RunScratch<double>& scratch, Source source, const Bar* bars, std::size_t n,
+                           std::size_t rows = 1) {
+    scratch.resize(rows * n);
+    double* x = scratch.data();
+    for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source, bars[j]);
+    return x;
+}
+
+// Whether a standard deviation's window is full and its sums pay to work
+// out ahead, as stdev_look_ahead asks.
+inline bool stdev_window_full(const StdevState& dev) {
+    const RollingWindow& w = dev.sma.window;
+    return ahead_pays(2 * dev.length) && w.max_len == dev.length && w.len == dev.length;
+}
+
 // The window extremes of a run's highs and lows, worked out for the whole
 // run first, in `scratch`.
 struct RunExtremes {

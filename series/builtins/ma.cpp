@@ -374,9 +374,7 @@ private:
         if (!alma_full(s)) return false;
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(n);
-        double* x = run_.data();
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        double* x = run_sources(run_, source_, bars, n);
         WindowAhead& a = ahead_.first;
         alma_look_ahead(s, a, x, n);
         if (a.count() != n) return false;
@@ -398,9 +396,7 @@ private:
         if (!wma_full(w)) return false;
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(n);
-        double* x = run_.data();
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        double* x = run_sources(run_, source_, bars, n);
         WindowAhead& a = ahead_.first;
         if (!a.start(w.window, n, 1, [&](std::size_t j) { return x[j]; })) return false;
         wma_ahead(a);
@@ -423,9 +419,7 @@ private:
         if (!linreg_full(l)) return false;
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(n);
-        double* x = run_.data();
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        double* x = run_sources(run_, source_, bars, n);
         WindowAhead& a = ahead_.first;
         if (!a.start(l.window, n, 4, [&](std::size_t j) { return x[j]; })) return false;
         linreg_ahead(a);
@@ -445,10 +439,8 @@ private:
         if (!hma_full(h)) return false;
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(2 * n);
-        double* x = run_.data();
+        double* x = run_sources(run_, source_, bars, n, 2);
         double* raw = x + n;
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
         auto next = [&](std::size_t j) { return x[j]; };
         if (!ahead_.first.start(h.half.window, n, 1, next) || !ahead_.second.start(h.full.window, n, 1, next))
             return false;

@@ -287,11 +287,9 @@ public:
         if (end <= i) return;  // an empty run
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(3 * n);
-        double* x = run_.data();
+        double* x = run_sources(run_, source_, bars, n, 3);
         double* p = x + n;
         double* r = p + n;
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
         lag_run(lag_, x, n, p);
         if (rate_) {
             rate_of_change_run(x, p, n, r);

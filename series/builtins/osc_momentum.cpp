@@ -293,11 +293,9 @@ public:
         }
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(3 * n);
-        double* x = run_.data();
+        double* x = run_sources(run_, source_, bars, n, 3);
         double* S = x + n;
         double* L = S + n;
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
         sma_run(sma_s_, ahead_s_, x, n, S);
         sma_run(sma_l_, ahead_s_, x, n, L);
         for (std::size_t j = 0; j < n; ++j, ++i) {

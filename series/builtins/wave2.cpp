@@ -396,9 +396,7 @@ public:
         }
         const std::size_t n = end - i;
         const Bar* bars = run.bars + (i - run.first);
-        run_.resize(n);
-        double* x = run_.data();
-        for (std::size_t j = 0; j < n; ++j) x[j] = source_value(source_, bars[j]);
+        double* x = run_sources(run_, source_, bars, n);
         ahead_.start(dev_.sma.window, n, 2, [&](std::size_t j) { return x[j]; });
         stdev_ahead(ahead_, dev_.biased);
         const double* r = ahead_.results();
@@ -417,10 +415,7 @@ public:
 
 private:
     // Whether the window is full and its sums pay to work out ahead, as stdev_look_ahead asks.
-    bool full() const {
-        const RollingWindow& w = dev_.sma.window;
-        return ahead_pays(2 * dev_.length) && w.max_len == dev_.length && w.len == dev_.length;
-    }
+    bool full() const { return stdev_window_full(dev_); }
     // The bar's index from its value and its window's deviation.
     [[gnu::always_inline]] void emit(double x, double sigma, StepOutputs& out) {
         const double d = x - prev_;
