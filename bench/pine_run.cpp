@@ -278,25 +278,28 @@ public:
     bool run(bool watch = false, std::vector<std::vector<double>>* trace = nullptr) {
         auto rt = orv::pine::pine_runtime_new(program_, {});
         rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
-        out_.resize(program_->plots.size(), program_->fills.size());
-        // As the host steps a study: the outputs start blank, a step writes
-        // every plot's value, and the other slots are blanked again between
-        // the steps only when the study may set them.
-        const bool sets_slots = rt->output_slots() != orv::series::slots::kNone;
-        out_.reset();
-        if (trace) trace->assign(program_->plots.size(), std::vector<double>(bars_.size()));
-        for (std::size_t i = 0; i < bars_.size(); ++i) {
-            if (sets_slots && i > 0) out_.reset();
-            const orv::series::BarCtx ctx{i,     bars_.size(), bars_[i], 1, orv::core::TimeUnit::Minute,
-                                          false, false,        false};
-            rt->step(ctx, out_);
-            if (trace)
-                for (std::size_t p = 0; p < trace->size() && p < out_.values.size(); ++p)
-                    (*trace)[p][i] = out_.values[p];
-            if (watch)
-                for (std::size_t p = 0; p < out_.values.size(); ++p)
-                    plotted_ = plotted_ || std::isfinite(out_.values[p]);
+        // As the host steps a study's history: the values aimed at their
+        // series, which start out blank, in runs of the bars it shows a
+        // state ahead at once; every step writes each plot's value.
+        const std::size_t n = bars_.size();
+        if (outputs_.values.size() != program_->plots.size()) {
+            outputs_.values.assign(program_->plots.size(), std::vector<double>(n, std::nan("")));
+            outputs_.plot_flags.resize(program_->plots.size());
+            outputs_.plot_colors.resize(program_->plots.size());
+            outputs_.fill_flags.resize(program_->fills.size());
+            outputs_.fill_colors.resize(program_->fills.size());
+            out_.resize(program_->plots.size(), program_->fills.size());
         }
+        out_.values.aim(outputs_.values, 0);
+        out_.reset();
+        const orv::series::BarRun bar_run{bars_.data(), nullptr, 0, 0, n, 1, orv::core::TimeUnit::Minute, false};
+        constexpr std::size_t kRunBars = 512;
+        for (std::size_t i = 0; i < n && !rt->error;)
+            rt->step_run(bar_run, i, std::min(n, i + kRunBars), out_, outputs_);
+        if (trace) *trace = outputs_.values;
+        if (watch)
+            for (const auto& row : outputs_.values)
+                for (double v : row) plotted_ = plotted_ || std::isfinite(v);
         if (rt->error) state_.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
         return !rt->error;
     }
@@ -305,6 +308,7 @@ private:
     benchmark::State& state_;
     std::vector<Bar> bars_;
     std::shared_ptr<const orv::pine::CompiledScript> program_;
+    orv::series::StudyOutputs outputs_;
     orv::series::StepOutputs out_;
     bool plotted_ = false;
 };

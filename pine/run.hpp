@@ -130,6 +130,12 @@ public:
     // script's plots (none otherwise): its bars hand them over themselves.
     std::vector<DirectPlot> steady_plots;
     bool steady_direct = false;  // steady in use with those plots
+    // Where a run of bars (steady_run) writes each of those plots.
+    struct RunPlot {
+        const Value* value = nullptr;
+        double* row = nullptr;
+    };
+    std::vector<RunPlot> run_plots;
     // Whether the steady body's bars commit any history: the lists above
     // or the main frame's callees' frames.
     bool steady_history = false;
@@ -150,6 +156,8 @@ public:
 
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& bar, series::StepOutputs& out) override;
+    void steady_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out);
+    bool memory_after_bar();
     void step_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out,
                   series::StudyOutputs& outputs) override;
     void run_step(const series::BarCtx& bar, series::StepOutputs& out);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -188,6 +189,11 @@ constexpr std::size_t kBlankBlock = 512;
 
 // How many committed bars a state is shown ahead at once.
 constexpr std::size_t kLookAheadBars = 512;
+
+// Where a cancel can come, about how long a run of steps may take, and the
+// most bars it takes.
+constexpr std::chrono::microseconds kCancelRunSpan{1000};
+constexpr std::size_t kCancelRunMaxBars = 4096;
 
 // Appends up to kBlankBlock blank values to every series, all as long as
 // each other, without passing n values; gives their new length.
@@ -429,14 +435,15 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
             }
         } hand_back{inst, i, stored, n};
         Study& state = *inst.state;
-        const std::uint8_t may_set = state.output_slots();
         const bool checkpointed = keeps_checkpoints(inst);
         std::size_t seen_ahead = i;  // the bars before it have been shown ahead
         // The next bar that grows the series or is shown ahead: one test a bar for both.
         std::size_t next_stop = i;
-        // A state stepped where nothing can cancel it steps the bars up to
-        // the next stop or checkpoint in one call.
-        const bool in_runs = cancel == nullptr;
+        // The bars up to the next stop or checkpoint go in one call. Where a
+        // cancel can come, a run is sized to take about a millisecond, so
+        // that the cancel is seen about that soon: it starts at one bar and
+        // doubles or halves with the time the last run took.
+        std::size_t run_bars = cancel ? 1 : std::numeric_limits<std::size_t>::max();
         while (i < n - 1) {
             if (cancel && cancel->load(std::memory_order_relaxed)) return;
             if (i == next_stop) [[unlikely]] {
@@ -451,14 +458,16 @@ void step_tail(StudyInstance& inst, const BarTail& t, std::uint32_t tf_count, Ti
                 }
                 next_stop = grown > i ? std::min(grown, seen_ahead) : seen_ahead;
             }
-            if (in_runs) {
-                const std::size_t end = std::min(next_stop, (i / kCheckpointBars + 1) * kCheckpointBars);
+            std::size_t end = std::min(next_stop, (i / kCheckpointBars + 1) * kCheckpointBars);
+            if (cancel) {
+                end = std::min(end, i + run_bars);
+                const auto started = std::chrono::steady_clock::now();
                 state.step_run(run, i, end, out, outputs);
+                const auto took = std::chrono::steady_clock::now() - started;
+                if (took < kCancelRunSpan / 4 && run_bars < kCancelRunMaxBars) run_bars *= 2;
+                else if (took > kCancelRunSpan * 2 && run_bars > 1) run_bars /= 2;
             } else {
-                out.values.move_to(i);
-                state.step(run.at(i), out);
-                store_step_slots(outputs, n, i, out, may_set);
-                ++i;
+                state.step_run(run, i, end, out, outputs);
             }
             if (checkpointed && i % kCheckpointBars == 0 &&
                 (inst.checkpoints.empty() || inst.checkpoints.back().bars < i))

@@ -50,6 +50,8 @@ public:
     const double& operator[](std::size_t plot) const { return rows_[plot][at_]; }
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
+    // Whether the values are its own (not aimed at series).
+    bool owns() const { return !own_.empty() && !rows_.empty() && rows_[0] == own_.data(); }
 
     // One value of its own per plot, all NaN.
     void own(std::size_t plots);

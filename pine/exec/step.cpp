@@ -215,29 +215,7 @@ bool steady_plots_only(PineRuntime& rt) {
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
         }
     }
-    // Over the limit, garbage is collected first, so only what the script
-    // keeps counts; what the collection freed goes back to the process's account.
-    if (check_memory) {
-        if (const std::uint64_t held = script_memory_bytes(ctx);
-            heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
-            std::vector<std::uint32_t> roots;
-            detail::collect_heap_roots(main, roots);
-            heap_collect(ctx.heap, roots);
-            const std::uint64_t kept = script_memory_bytes(ctx);
-            // Reported at the body's last statement, which ran last.
-            const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
-            if (kept > ctx.memory_limit) {
-                error = RunError{std::string(kMemoryLimitText), last};
-                return;
-            }
-            if (!memory_allows(ctx, 0)) {
-                error = RunError{memory_refused_text(ctx), last};
-                return;
-            }
-            ctx.memory_grant.trim(kept);
-        }
-        if (steady_quiet) memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
-    }
+    if (check_memory && !memory_after_bar()) return;
 
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     if (direct_plots) {
@@ -261,6 +239,32 @@ bool steady_plots_only(PineRuntime& rt) {
     }
     out.bg_color = bg_color;
     out.bar_color = bar_color;
+}
+
+// Over the limit, garbage is collected first, so only what the script
+// keeps counts; what the collection freed goes back to the process's
+// account. False, the error set, where the script keeps too much.
+bool PineRuntime::memory_after_bar() {
+    if (const std::uint64_t held = script_memory_bytes(ctx);
+        heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
+        std::vector<std::uint32_t> roots;
+        detail::collect_heap_roots(main, roots);
+        heap_collect(ctx.heap, roots);
+        const std::uint64_t kept = script_memory_bytes(ctx);
+        // Reported at the body's last statement, which ran last.
+        const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
+        if (kept > ctx.memory_limit) {
+            error = RunError{std::string(kMemoryLimitText), last};
+            return false;
+        }
+        if (!memory_allows(ctx, 0)) {
+            error = RunError{memory_refused_text(ctx), last};
+            return false;
+        }
+        ctx.memory_grant.trim(kept);
+    }
+    if (steady_quiet) memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
+    return true;
 }
 
 namespace {
@@ -343,15 +347,94 @@ void PineRuntime::count_step_time(bool timed, bool spent_reset) {
 
 void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) { watched_step(b, out); }
 
-// The steps of a run take the step in line, with no call through the table a bar.
+// Bars i to end - 1 of a run of a steady body that makes nothing the
+// memory budget counts and hands all its plots over itself, with no broker,
+// no replay and no slot but the values to set: each as watched_step steps
+// it, less what stays the same through the run, set once. Stops before the
+// last two bars, which end the full calculation, and after a bar that fails.
+void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out) {
+    ctx.bar_count = run.count;
+    ctx.forming = false;
+    ctx.replay = false;
+    ctx.chart_timeframe = core::Timeframe{run.tf_count, run.tf_unit};
+    ctx.close_time.reset();
+    bg_color = 0;
+    bar_color = 0;
+    // Each plot's value for bar i goes to run_plots[k][i - from].
+    const std::size_t from = i;
+    out.values.move_to(from);
+    run_plots.clear();
+    for (const DirectPlot& p : steady_plots)
+        if (p.number < out.values.size()) run_plots.push_back({p.value, &out.values[p.number]});
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // The texts the script makes count in its budget for as long as they are held.
+    TextAccountScope texts(ctx.texts.get());
+    while (i < end) {
+        const std::size_t k = i - run.first;
+        const series::Bar& bar = run.bars[k];
+        const bool timed = ++steps_seen >= sample_every;
+        clock_read = false;
+        step_started_ns = timed ? steady_ns() : 0;
+        ctx.push_bar(bar);
+        ++serial;
+        ctx.serial = serial;
+        ctx.bar_index = std::int64_t(i);
+        ctx.new_session = k < run.flagged && run.flags[k] != 0;
+        detail::set_bar_fields(*this, bar);
+        loop_iterations = 0;
+        loop_check_at = detail::kPassesPerCheck;
+        if (bar.time > ctx.latest_time) ctx.latest_time = bar.time;
+        Value result;
+        Flow f = Flow::Normal;
+        try {
+            f = detail::exec_steady(*this, steady_body, result);
+        } catch (const std::bad_alloc&) {
+            fault = "The script ran out of memory.";
+            f = Flow::Error;
+        }
+        bool ok = true;
+        if (f != Flow::Normal) [[unlikely]] {
+            error =
+                f == Flow::Error ? RunError{std::move(fault), line} : RunError{"break/continue outside a loop.", line};
+            ok = false;
+        } else {
+            if (steady_history) detail::commit_steady_history(*this);
+            if (ctx.texts.bytes() != memory_checked.texts || ctx.memory_limit != memory_checked.limit) [[unlikely]]
+                ok = memory_after_bar();
+        }
+        if (ok) {
+            const std::size_t at = i - from;
+            for (const RunPlot& p : run_plots) {
+                const double v = detail::plot_number_reg(detail::raw_reg(*p.value));
+                p.row[at] = std::isinf(v) ? nan : v;
+            }
+        }
+        if (step_started_ns != 0) [[unlikely]]
+            count_step_time(timed, false);
+        ++i;
+        if (error) return;
+    }
+}
+
+// The steps of a run take the step in line, with no call through the table
+// a bar, and the bars of a steady body that only works out and plots
+// numbers go through steady_run.
 void PineRuntime::step_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out,
                            series::StudyOutputs& outputs) {
     const std::uint8_t slots = may_set;
     const std::size_t length = run.count;
-    for (; i < end; ++i) {
+    // The last two bars end the full calculation (watched_step).
+    const std::size_t lean_end = std::min<std::size_t>(end, length >= 2 ? length - 2 : 0);
+    while (i < end) {
+        if (i > 0 && i < lean_end && !error && !caught_up && steady == Steady::InUse && steady_quiet && steady_direct &&
+            slots == series::slots::kNone && !run.replay && !out.values.owns()) {
+            steady_run(run, i, lean_end, out);
+            continue;
+        }
         out.values.move_to(i);
         watched_step(run.at(i), out);
         series::store_step_slots(outputs, length, i, out, slots);
+        ++i;
     }
 }
 

@@ -1204,6 +1204,7 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
     struct Case {
         const char* name;
         const char* source;
+        std::int64_t time_limit_ms = kCalcTimeLimitMs;
     };
     const Case cases[] = {
         {"history",
@@ -1219,14 +1220,27 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
          "//@version=5\nstrategy(\"x\")\nif bar_index % 5 == 0\n    strategy.entry(\"L\", strategy.long)\n"
          "if bar_index % 5 == 3\n    strategy.close(\"L\")\nplot(strategy.position_size)\n"},
         {"fields", "//@version=5\nindicator(\"x\")\nplot(open)\nplot(time)\nplot(bar_index)\nplot(volume)\n"},
+        // Steady bodies of float stores whose plots are all variables'.
+        {"sums",
+         "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close - (bar_index >= 3 ? close[3] : 0.0)\n"
+         "f = bar_index >= 2 ? s / 3 : na\nup = f > close and f[1] <= close[1]\ng = up ? 1.0 : 0.0\n"
+         "h = 1.0 / (close - 14)\nplot(f)\nplot(g)\nplot(h)\n"},
+        {"sums fail",
+         "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close\n"
+         "y = close[7 - bar_index]\nplot(s)\nplot(y)\n"},
+        // Out of time at the first bar whose step is timed, inside a run.
+        {"out of time", "//@version=5\nindicator(\"x\")\nvar float k = 2.0\nx = close * k\nplot(x)\n", 0},
+        {"sessions", "//@version=5\nindicator(\"x\")\nx = close * (session.isfirstbar ? 1.0 : -1.0)\nplot(x)\n"},
     };
     constexpr std::size_t kGap = 4;
     std::vector<series::Bar> bars;
-    for (int i = 0; i < 12; ++i) bars.push_back(bar(i, 10 + i));
+    for (int i = 0; i < 40; ++i) bars.push_back(bar(i, 10 + i));
     const double nan = std::nan("");
     bars[kGap] = series::Bar{0, nan, nan, nan, nan, nan};
     const std::size_t n = bars.size();
-    const series::BarRun run{bars.data(), nullptr, 0, 0, n, 1, core::TimeUnit::Day, false};
+    // A session starts on bars 3 and 8; the last bars have no flag.
+    const std::vector<std::uint8_t> flags{1, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const series::BarRun run{bars.data(), flags.data(), flags.size(), 0, n, 1, core::TimeUnit::Day, false};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto p = script_of(c.source);
@@ -1240,6 +1254,7 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
         // the flag and colour series made when first set.
         auto step = [&](bool in_one_call) {
             auto rt = pine_runtime_new(p, {});
+            rt->time_limit_ms = c.time_limit_ms;
             Stepped s;
             s.outputs.values.assign(p->plots.size(), std::vector<double>(n, nan));
             s.outputs.plot_flags.resize(p->plots.size());
@@ -1276,6 +1291,17 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
             EXPECT_TRUE(std::isnan(one.outputs.values[0][7]));
             EXPECT_EQ(one.outputs.values[0][6], 16);
+        } else if (std::string_view(c.name) == "out of time") {
+            ASSERT_TRUE(one.error);
+            EXPECT_EQ(run_error_text(*one.error), "The script took longer than 0 seconds to calculate.");
+            // Ended at a timed bar well before the last ones: the bars after it are blank.
+            EXPECT_FALSE(std::isnan(one.outputs.values[0][2]));
+            EXPECT_TRUE(std::isnan(one.outputs.values[0][n - 3]));
+        } else if (std::string_view(c.name) == "sums fail") {
+            ASSERT_TRUE(one.error);
+            EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
+            EXPECT_TRUE(std::isnan(one.outputs.values[1][8]));
+            EXPECT_EQ(one.outputs.values[1][7], bars[7].close);
         } else {
             EXPECT_FALSE(one.error);
         }
@@ -1287,6 +1313,13 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             EXPECT_EQ(v[1][kGap + 1], double(bars[kGap + 1].time));
             EXPECT_EQ(v[3][kGap + 1], bars[kGap + 1].volume);
             for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(v[2][i], double(i)) << "bar " << i;
+        }
+        if (std::string_view(c.name) == "sessions") {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (i == kGap) continue;
+                const bool first = i < flags.size() && flags[i] != 0;
+                EXPECT_EQ(one.outputs.values[0][i], first ? bars[i].close : -bars[i].close) << "bar " << i;
+            }
         }
     }
 }
