@@ -367,10 +367,16 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
     for (const DirectPlot& p : steady_plots)
         if (p.number < out.values.size()) run_plots.push_back({p.value, &out.values[p.number]});
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    // What stays the same through the run, kept where the body's calls
+    // can't be taken to change it.
+    const RunPlot* const plots_begin = run_plots.data();
+    const RunPlot* const plots_end = plots_begin + run_plots.size();
+    const bool history = steady_history;
+    const std::vector<SteadyStep>& body = steady_body;
     // The texts the script makes count in its budget for as long as they are held.
     TextAccountScope texts(ctx.texts.get());
-    while (i < end) {
-        const std::size_t k = i - run.first;
+    for (std::size_t at = i; at < end;) {
+        const std::size_t k = at - run.first;
         const series::Bar& bar = run.bars[k];
         const bool timed = ++steps_seen >= sample_every;
         clock_read = false;
@@ -378,7 +384,7 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
         ctx.push_bar(bar);
         ++serial;
         ctx.serial = serial;
-        ctx.bar_index = std::int64_t(i);
+        ctx.bar_index = std::int64_t(at);
         ctx.new_session = k < run.flagged && run.flags[k] != 0;
         detail::set_bar_fields(*this, bar);
         loop_iterations = 0;
@@ -387,7 +393,7 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
         Value result;
         Flow f = Flow::Normal;
         try {
-            f = detail::exec_steady(*this, steady_body, result);
+            f = detail::exec_steady(*this, body, result);
         } catch (const std::bad_alloc&) {
             fault = "The script ran out of memory.";
             f = Flow::Error;
@@ -398,21 +404,27 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
                 f == Flow::Error ? RunError{std::move(fault), line} : RunError{"break/continue outside a loop.", line};
             ok = false;
         } else {
-            if (steady_history) detail::commit_steady_history(*this);
+            if (history) detail::commit_steady_history(*this);
             if (ctx.texts.bytes() != memory_checked.texts || ctx.memory_limit != memory_checked.limit) [[unlikely]]
                 ok = memory_after_bar();
         }
         if (ok) {
-            const std::size_t at = i - from;
-            for (const RunPlot& p : run_plots) {
-                const double v = detail::plot_number_reg(detail::raw_reg(*p.value));
-                p.row[at] = std::isinf(v) ? nan : v;
+            const std::size_t row = at - from;
+            for (const RunPlot* p = plots_begin; p != plots_end; ++p) {
+                // Mostly a float, read as it is; any other kind as a plot reads it.
+                const Value& pv = *p->value;
+                const double v = pv.tag == ValueTag::Float ? pv.f : detail::plot_number_reg(detail::raw_reg(pv));
+                p->row[row] = std::isinf(v) ? nan : v;
             }
         }
         if (step_started_ns != 0) [[unlikely]]
             count_step_time(timed, false);
-        ++i;
-        if (error) return;
+        ++at;
+        if (error) [[unlikely]] {
+            i = at;
+            return;
+        }
+        i = at;
     }
 }
 
