@@ -1750,11 +1750,15 @@ void make_steady_program(PineRuntime& rt) {
         const bool jumps = std::any_of(tree.begin(), tree.end(), [](const SteadyOp& op) {
             return op.code == sJump || (op.code >= sTest && op.code < sRunSum);
         });
-        const bool fusable =
-            !jumps && last.dst == 0 &&
-            ((last.code >= sArith && last.code < sArith + 16) || (last.code >= sCmp && last.code < sCmp + 36) ||
-             (last.code >= sChoose && last.code < sChoose + 36) || last.code == sAnd || last.code == sOr ||
-             last.code >= sRunSum);
+        // Its store as the root's kind is stored: the arithmetic and
+        // choices make floats, the comparisons and logic conditions.
+        const bool flag = step.kind == SteadyKind::Flag;
+        const bool floats = (last.code >= sArith && last.code < sArith + 16) ||
+                            (last.code >= sChoose && last.code < sChoose + 36) ||
+                            (last.code >= sRunSum && last.code < sCross);
+        const bool flags = (last.code >= sCmp && last.code < sCmp + 36) || last.code == sAnd || last.code == sOr ||
+                           last.code >= sCross;
+        const bool fusable = !jumps && last.dst == 0 && (flag ? flags : floats);
         if (fusable) {
             if (last.code == sAnd || last.code == sOr) last.code = last.code == sAnd ? sAndStore : sOrStore;
             else if (last.code < sRunSum) last.code = std::uint8_t(last.code + (last.code < sCmp ? 16 : 36));
@@ -1820,12 +1824,13 @@ std::size_t run_steady_program(PineRuntime& rt) {
         ++op; \
         goto* kSteps[op->code]; \
     } while (false)
-    // A step's value: into its register, or (s) stored.
-#define ORV_S_PUT(s, v) \
+    // A step's value: into its register, or (s) stored as a float or a
+    // condition's bool (`to`), as the step's kind of tree is stored.
+#define ORV_S_PUT(s, v, to) \
     do { \
         if constexpr (s) { \
             x = (v); \
-            goto store_x; \
+            goto to; \
         } else { \
             r[op->dst] = (v); \
             ORV_S_NEXT(); \
@@ -1833,13 +1838,13 @@ std::size_t run_steady_program(PineRuntime& rt) {
     } while (false)
 #define ORV_S_ARITH_STEP(f, c, KA, KB, s) \
     s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (arith<Operator::c>(KA == kR ? r[op->a] : arith_number(*op->pa), \
-                                                                      KB == kR ? r[op->b] : arith_number(*op->pb))));
+                                                                      KB == kR ? r[op->b] : arith_number(*op->pb))), store_float);
 #define ORV_S_CMP_STEP(f, c, KA, KB, s) \
-    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (steady_compare<Operator::c, KA, KB>(*op, r)));
+    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (steady_compare<Operator::c, KA, KB>(*op, r)), store_flag);
 #define ORV_S_CHOOSE_STEP(f, c, KA, KB, s) \
     s_##f##_##c##_##KA##_##KB##_##s: { \
         const double t = steady_compare<Operator::c, KA, KB>(*op, r); \
-        ORV_S_PUT(s, (std::isnan(t) ? kNaN : t != 0.0 ? r[op->yes] : r[op->no])); \
+        ORV_S_PUT(s, (std::isnan(t) ? kNaN : t != 0.0 ? r[op->yes] : r[op->no]), store_float); \
     }
 #define ORV_S_TEST_STEP(f, c, KA, KB, s) \
     s_##f##_##c##_##KA##_##KB##_##s: { \
@@ -1861,21 +1866,21 @@ std::size_t run_steady_program(PineRuntime& rt) {
     ORV_S_COMPARE(ORV_S_CHOOSE_STEP, choose, 1)
     ORV_S_COMPARE(ORV_S_TEST_STEP, test, 0)
     // The whole trees: stored where the step has a variable, else in r[dst].
-#define ORV_S_WHOLE(label, v) \
+#define ORV_S_WHOLE(label, v, to) \
     label: \
         x = (v); \
-        if (op->place) goto store_x; \
+        if (op->place) goto to; \
         r[op->dst] = x; \
         ORV_S_NEXT();
-#define ORV_S_SUM(c, i, t) ORV_S_WHOLE(s_sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(*op, r, view)))
+#define ORV_S_SUM(c, i, t) ORV_S_WHOLE(s_sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(*op, r, view)), store_float)
     ORV_S_SUM(Add, Add, Ge) ORV_S_SUM(Add, Add, Gt) ORV_S_SUM(Add, Sub, Ge) ORV_S_SUM(Add, Sub, Gt)
     ORV_S_SUM(Sub, Add, Ge) ORV_S_SUM(Sub, Add, Gt) ORV_S_SUM(Sub, Sub, Ge) ORV_S_SUM(Sub, Sub, Gt)
-    ORV_S_WHOLE(s_mean_Ge, (run_mean<Operator::Ge>(*op, r)))
-    ORV_S_WHOLE(s_mean_Gt, (run_mean<Operator::Gt>(*op, r)))
-    ORV_S_WHOLE(s_cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le>(*op)))
-    ORV_S_WHOLE(s_cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge>(*op)))
-    ORV_S_WHOLE(s_cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le>(*op)))
-    ORV_S_WHOLE(s_cross_Lt_Ge, (run_cross<Operator::Lt, Operator::Ge>(*op)))
+    ORV_S_WHOLE(s_mean_Ge, (run_mean<Operator::Ge>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_Gt, (run_mean<Operator::Gt>(*op, r)), store_float)
+    ORV_S_WHOLE(s_cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le>(*op)), store_flag)
+    ORV_S_WHOLE(s_cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge>(*op)), store_flag)
+    ORV_S_WHOLE(s_cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le>(*op)), store_flag)
+    ORV_S_WHOLE(s_cross_Lt_Ge, (run_cross<Operator::Lt, Operator::Ge>(*op)), store_flag)
 #undef ORV_S_SUM
 #undef ORV_S_WHOLE
 #undef ORV_S_ARITH_STEP
@@ -1892,13 +1897,21 @@ s_end:
     return rt.steady_program_steps;
 s_store:
     x = r[op->a];
-store_x : {
+    if (op->flag & 2) goto store_flag;
+store_float : {
     // As steady_float stores it: a variable that shares, or a NaN, leaves
     // the statement to the steady loop.
     Value& place = *op->place;
     if (shares(place.tag) || std::isnan(x)) [[unlikely]]
         return op->at;
-    put_reg(place, op->flag & 2 ? reg_bool(x != 0.0) : reg_float(x));
+    put_reg(place, reg_float(x));
+    ORV_S_NEXT();
+}
+store_flag : {
+    Value& place = *op->place;
+    if (shares(place.tag) || std::isnan(x)) [[unlikely]]
+        return op->at;
+    put_reg(place, reg_bool(x != 0.0));
     ORV_S_NEXT();
 }
 s_guard:
@@ -1952,10 +1965,10 @@ s_or:
     ORV_S_NEXT();
 s_and_store:
     x = ORV_S_AND(r[op->a], r[op->b]);
-    goto store_x;
+    goto store_flag;
 s_or_store:
     x = ORV_S_OR(r[op->a], r[op->b]);
-    goto store_x;
+    goto store_flag;
 #undef ORV_S_AND
 #undef ORV_S_OR
 #undef ORV_S_NEXT
