@@ -1929,13 +1929,13 @@ TEST(PineRun, SteadyProgramAgreesWithTheStatementLoop) {
          "plot(a)\nplot(b)\nplot(m)\nplot(na(b) ? 1 : 0)\n",
          true},
         {"na on some bars, choices and conditions",
-         "x = close > open + 0.5 ? close * 2 : na\ny = x - open\nu = close > open or close[1] < open[1]\n"
-         "w = not (high > close) and low < open\nn = -(close - open)\nk = time > 1.5 ? close : high\n"
+         "n = -(close - open)\nk = time > 1.5 ? close : high\nu = close > open or close[1] < open[1]\n"
+         "w = not (high > close) and low < open\nx = close > open + 0.5 ? close * 2 : na\ny = x - open\n"
          "plot(x)\nplot(y)\nplot(u ? 1 : 0)\nplot(w ? 1 : 0)\nplot(n)\nplot(k)\nplot(na(x) ? 1 : 0)\n",
          true},
         {"a float NaN made by infinities, and divisions",
-         "big = close * 1e308 * 10\nz = big - big\nw = close * 0 * big\nh = close / 4\nd = close / 0\n"
-         "e = high - h\nplot(big)\nplot(z)\nplot(w)\nplot(h)\nplot(d)\nplot(e)\n"
+         "big = close * 1e308 * 10\nh = close / 4\ne = high - h\nd = close / 0\nz = big - big\n"
+         "w = close * 0 * big\nplot(big)\nplot(z)\nplot(w)\nplot(h)\nplot(d)\nplot(e)\n"
          "plot(na(z) ? 1 : 0)\nplot(na(d) ? 1 : 0)\n",
          true},
         {"signed zeros and infinities",
@@ -1970,11 +1970,13 @@ TEST(PineRun, SteadyProgramAgreesWithTheStatementLoop) {
     const double nan = std::nan("");
     std::vector<series::Bar> bars;
     for (int i = 0; i < 40; ++i) bars.push_back(bar(i, 10 + (i * 7) % 11 - (i % 3 == 0 ? 0.5 : 0.0)));
-    bars[4] = series::Bar{0, nan, nan, nan, nan, nan};             // an na bar
-    bars[9] = series::Bar{bars[9].time, nan, nan, nan, nan, nan};  // a bar with no prices
-    bars[12].close = bars[12].open;                                // no change
+    // Late, so that the running sums have bars to run before they turn na.
+    bars[33] = series::Bar{0, nan, nan, nan, nan, nan};              // an na bar
+    bars[36] = series::Bar{bars[36].time, nan, nan, nan, nan, nan};  // a bar with no prices
+    bars[12].close = bars[12].open;                                  // no change
     const auto replayed = [](std::size_t i) { return i >= 20 && i < 24; };
-    for (const Case& c : cases) {
+    // Each row on its own: a failed assertion ends its row alone.
+    const auto check = [&](const Case& c) {
         SCOPED_TRACE(c.name);
         // The var leaves the steady body a declaration to leave out.
         auto p = script_of(std::string("//@version=5\nindicator(\"x\")\nvar int once = 1\n") + c.body);
@@ -2021,7 +2023,8 @@ TEST(PineRun, SteadyProgramAgreesWithTheStatementLoop) {
         } else {
             EXPECT_FALSE(with.error) << run_error_text(*with.error);
         }
-    }
+    };
+    for (const Case& c : cases) check(c);
 }
 
 }  // namespace
