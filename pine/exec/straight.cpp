@@ -1226,11 +1226,12 @@ enum SteadyCode : std::uint8_t {
     // one code for each of its operators (+ or -, + or -) and test (>= or >).
     sRunSum = sTest + 36,
     // The whole of a running sum's mean, as num_running_mean makes it, its
-    // test an int literal's (>= or >).
+    // test an int literal's (>= or >), and then the same by a literal known
+    // not to be 0 or NaN, which needs no test.
     sRunMean = sRunSum + 8,
     // The whole of a crossing of two variables, as num_crossing makes it,
     // its past values read in their rings (> or <, then <= or >=).
-    sCross = sRunMean + 2,
+    sCross = sRunMean + 4,
     sCodes = sCross + 4,
 };
 static_assert(sCodes <= 256);
@@ -1317,41 +1318,52 @@ struct BarView {
 };
 
 // Comparison C of a value and an int literal, as compare_of makes it: an
-// int as an int, a float beside the literal made a float; NaN for the rest.
+// int as an int, a float beside the literal made a float; 1 or 0, and -1
+// for the rest (NaN to the float evaluators).
 template <Operator C>
-[[gnu::always_inline]] inline double int_test(const Value& v, std::int64_t lit) {
+[[gnu::always_inline]] inline int int_test(const Value& v, std::int64_t lit) {
     if (v.tag == ValueTag::Int) [[likely]]
-        return compare<C>(v.i, lit) ? 1.0 : 0.0;
-    return steady_test<C>(v.tag == ValueTag::Float ? v.f : kNaN, double(lit));
+        return compare<C>(v.i, lit);
+    if (v.tag != ValueTag::Float || std::isnan(v.f)) return -1;
+    return compare<C>(v.f, double(lit));
+}
+// steady_test the same way.
+template <Operator C>
+[[gnu::always_inline]] inline int test_of(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        return -1;
+    return compare<C>(a, b);
 }
 
 template <Operator Code, Operator Inner, Operator Test>
 [[gnu::always_inline]] inline double run_sum(const SteadyOp& op, const double* r, const BarView& view) {
     const double s = arith<Inner>(arith_number(*op.pa), arith_number(*op.pb));
-    const double t = int_test<Test>(*op.pc, op.lit);
-    const double b = std::isnan(t) ? kNaN : t != 0.0 ? view.price(op.n, op.price) : r[op.no];
+    const int t = int_test<Test>(*op.pc, op.lit);
+    const double b = t < 0 ? kNaN : t ? view.price(op.n, op.price) : r[op.no];
     return arith<Code>(s, b);
 }
 
-template <Operator Test>
+// `Checked`: the divisor may be 0, which makes NaN.
+template <Operator Test, bool Checked>
 [[gnu::always_inline]] inline double run_mean(const SteadyOp& op, const double* r) {
-    const double t = int_test<Test>(*op.pc, op.lit);
-    if (std::isnan(t)) [[unlikely]]
+    const int t = int_test<Test>(*op.pc, op.lit);
+    if (t < 0) [[unlikely]]
         return kNaN;
-    if (t == 0.0) return r[op.no];
-    return arith<Operator::Div>(arith_number(*op.pa), r[op.b]);
+    if (t == 0) return r[op.no];
+    if constexpr (Checked) return arith<Operator::Div>(arith_number(*op.pa), r[op.b]);
+    else return arith_number(*op.pa) / r[op.b];
 }
 
 template <Operator Now, Operator Before>
 [[gnu::always_inline]] inline double run_cross(const SteadyOp& op) {
-    const double l = steady_test<Now>(compare_number(*op.pa), compare_number(*op.pb));
-    if (std::isnan(l)) [[unlikely]]
+    const int l = test_of<Now>(compare_number(*op.pa), compare_number(*op.pb));
+    if (l < 0) [[unlikely]]
         return kNaN;
-    if ((op.flag & 1) && l == 0.0) return l;
+    if ((op.flag & 1) && l == 0) return 0.0;
     const Value* a = op.ring->find_back(std::size_t(op.n));
     const Value* b = op.ring_b->find_back(std::size_t(op.n_b));
-    const double x = steady_test<Before>(a ? compare_number(*a) : kNaN, b ? compare_number(*b) : kNaN);
-    return std::isnan(x) ? kNaN : l * x;
+    const int x = test_of<Before>(a ? compare_number(*a) : kNaN, b ? compare_number(*b) : kNaN);
+    return x < 0 ? kNaN : l && x ? 1.0 : 0.0;
 }
 
 class SteadyMaker {
@@ -1679,7 +1691,8 @@ bool SteadyMaker::whole(const Expr& x, std::uint8_t d) {
         op.pa = slot(q.operand_at[0]);
         op.pc = field(test.operand_at[0]);
         op.lit = test.value.i;
-        op.code = std::uint8_t(sRunMean + (test.op == Operator::Gt));
+        const double by = regs_[op.b];
+        op.code = std::uint8_t(sRunMean + (by != 0.0 && !std::isnan(by)) * 2 + (test.op == Operator::Gt));
         put(op);
         return true;
     }
@@ -1816,7 +1829,7 @@ std::size_t run_steady_program(PineRuntime& rt) {
         ORV_S_COMPARE(ORV_S_LABEL, test, 0)
         &&s_sum_Add_Add_Ge, &&s_sum_Add_Add_Gt, &&s_sum_Add_Sub_Ge, &&s_sum_Add_Sub_Gt,
         &&s_sum_Sub_Add_Ge, &&s_sum_Sub_Add_Gt, &&s_sum_Sub_Sub_Ge, &&s_sum_Sub_Sub_Gt,
-        &&s_mean_Ge, &&s_mean_Gt, &&s_cross_Gt_Le, &&s_cross_Gt_Ge, &&s_cross_Lt_Le, &&s_cross_Lt_Ge};
+        &&s_mean_Ge, &&s_mean_Gt, &&s_mean_by_Ge, &&s_mean_by_Gt, &&s_cross_Gt_Le, &&s_cross_Gt_Ge, &&s_cross_Lt_Le, &&s_cross_Lt_Ge};
 #undef ORV_S_LABEL
     static_assert(std::size(kSteps) == sCodes && sOrStore == 16 && sArith == 20);
 #define ORV_S_NEXT() \
@@ -1875,8 +1888,10 @@ std::size_t run_steady_program(PineRuntime& rt) {
 #define ORV_S_SUM(c, i, t) ORV_S_WHOLE(s_sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(*op, r, view)), store_float)
     ORV_S_SUM(Add, Add, Ge) ORV_S_SUM(Add, Add, Gt) ORV_S_SUM(Add, Sub, Ge) ORV_S_SUM(Add, Sub, Gt)
     ORV_S_SUM(Sub, Add, Ge) ORV_S_SUM(Sub, Add, Gt) ORV_S_SUM(Sub, Sub, Ge) ORV_S_SUM(Sub, Sub, Gt)
-    ORV_S_WHOLE(s_mean_Ge, (run_mean<Operator::Ge>(*op, r)), store_float)
-    ORV_S_WHOLE(s_mean_Gt, (run_mean<Operator::Gt>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_Ge, (run_mean<Operator::Ge, true>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_Gt, (run_mean<Operator::Gt, true>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_by_Ge, (run_mean<Operator::Ge, false>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_by_Gt, (run_mean<Operator::Gt, false>(*op, r)), store_float)
     ORV_S_WHOLE(s_cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le>(*op)), store_flag)
     ORV_S_WHOLE(s_cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge>(*op)), store_flag)
     ORV_S_WHOLE(s_cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le>(*op)), store_flag)
