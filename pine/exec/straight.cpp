@@ -1237,7 +1237,7 @@ enum SteadyCode : std::uint8_t {
 static_assert(sCodes <= 256);
 
 // How an operand is read: a register, a value in place, an int literal.
-enum SteadyKind2 : std::uint8_t { kR, kV, kI };
+enum SteadyRead : std::uint8_t { kR, kV, kI };
 
 constexpr std::uint8_t arith_scode(Operator op, std::uint8_t ka, std::uint8_t kb, bool store) {
     return std::uint8_t(sArith + store * 16 + int(op) * 4 + ka * 2 + kb);
