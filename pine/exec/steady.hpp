@@ -50,10 +50,10 @@ namespace orv::pine::detail {
 // The steady body from `step`, which steady_fast did not finish, to `end`.
 Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out);
 
-// The steady program (rt.steady_program): how many of the body's steps it
-// made, all of its own (rt.steady_program_steps) or those before the first
-// whose float it couldn't store, which the statement's own form then takes.
-std::size_t run_steady_program(PineRuntime& rt);
+// The steady body from its program (rt.steady_program) on: the stores it
+// makes, and from the first whose float it couldn't store (or after its
+// last) the body as the steady loop runs it.
+[[gnu::noinline]] Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out);
 
 // The script body's statements (`steady_statements`) in the main frame;
 // `out` is na when called, and the body gives no value. The first statement
@@ -62,12 +62,9 @@ std::size_t run_steady_program(PineRuntime& rt);
     PineFrame& frame = rt.main;
     const SteadyStep* step = body.data();
     const SteadyStep* end = step + body.size();
-    if (const std::size_t own = rt.steady_program_steps; own != 0) {
-        const std::size_t made = run_steady_program(rt);
-        step += made;
-        if (made != own) [[unlikely]]
-            return exec_steady_from(rt, step, end, out);
-    }
+    // The program and what follows it out of line: the bar's step keeps its
+    // registers for the rest.
+    if (step != end && rt.steady_program_steps != 0) return exec_steady_program(rt, body, out);
     for (; step != end; ++step)
         if (!steady_fast_first(rt, *step, frame)) [[unlikely]]
             return exec_steady_from(rt, step, end, out);

@@ -8,6 +8,7 @@
 
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "pine/exec/steady.hpp"
 
 namespace orv::pine::detail {
 
@@ -1800,7 +1801,19 @@ void make_steady_program(PineRuntime& rt) {
     rt.steady_program_steps = steps;
 }
 
-std::size_t run_steady_program(PineRuntime& rt) {
+namespace {
+
+// The steady body's steps after its program, as exec_steady runs them.
+[[gnu::noinline]] Flow steady_rest(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out) {
+    for (; step != end; ++step)
+        if (!steady_fast_first(rt, *step, rt.main)) [[unlikely]]
+            return exec_steady_from(rt, step, end, out);
+    return Flow::Normal;
+}
+
+}  // namespace
+
+Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
     const SteadyOp* const program = rt.steady_program.data();
     const SteadyOp* op = program;
     double* const r = rt.steady_regs.data();
@@ -1908,8 +1921,14 @@ std::size_t run_steady_program(PineRuntime& rt) {
 #undef ORV_S_CK
         // clang-format on
         s_none : __builtin_unreachable();
-s_end:
-    return rt.steady_program_steps;
+s_end : {
+    const SteadyStep* const end = body.data() + body.size();
+    const SteadyStep* const next = body.data() + rt.steady_program_steps;
+    return next == end ? Flow::Normal : steady_rest(rt, next, end, out);
+}
+leave:
+    // The statement the program couldn't store, and the rest, as the steady loop runs them.
+    return exec_steady_from(rt, body.data() + op->at, body.data() + body.size(), out);
 s_store:
     x = r[op->a];
     if (op->flag & 2) goto store_flag;
@@ -1918,20 +1937,20 @@ store_float : {
     // the statement to the steady loop.
     Value& place = *op->place;
     if (shares(place.tag) || std::isnan(x)) [[unlikely]]
-        return op->at;
+        goto leave;
     put_reg(place, reg_float(x));
     ORV_S_NEXT();
 }
 store_flag : {
     Value& place = *op->place;
     if (shares(place.tag) || std::isnan(x)) [[unlikely]]
-        return op->at;
+        goto leave;
     put_reg(place, reg_bool(x != 0.0));
     ORV_S_NEXT();
 }
 s_guard:
     if (shares(op->place->tag)) [[unlikely]]
-        return op->at;
+        goto leave;
     ORV_S_NEXT();
 s_call:
     r[op->dst] = op->x->num(rt, *op->x, rt.main, nullptr);
