@@ -161,6 +161,10 @@ enum class Pass : std::uint8_t { Next, Leave, Stop };
 // counter in slot `counter`; none (empty) when the body has nothing it makes
 // better than the block's loop.
 std::vector<StraightOp> straight_body(const Block& body, std::uint16_t counter);
+// The steady body's leading float stores (rt.steady_body, just found) as
+// one straight program (rt.steady_program), where it makes them better.
+void make_steady_program(PineRuntime& rt);
+
 // A loop of int bounds and step (for_ints) whose body has a straight
 // program, counting its passes and setting its counter as for_ints does.
 Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* outer, std::int64_t start,

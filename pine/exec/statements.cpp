@@ -734,6 +734,9 @@ bool steady_statements(PineRuntime& rt) {
     const PineFrame& frame = rt.main;
     auto& out = rt.steady_body;
     out.clear();
+    rt.steady_program.clear();
+    rt.steady_regs.clear();
+    rt.steady_program_steps = 0;
     rt.steady_commits.clear();
     rt.steady_stamped.clear();
     // The variables a declaration or := of the top level gives a value on
@@ -778,7 +781,10 @@ bool steady_statements(PineRuntime& rt) {
         else rt.steady_stamped.push_back(slot);
     }
     // Worth it only when the steady body leaves something out.
-    if (dropped || !rt.steady_commits.empty()) return true;
+    if (dropped || !rt.steady_commits.empty()) {
+        if (!rt.steady_program_off) make_steady_program(rt);
+        return true;
+    }
     out.clear();
     return false;
 }

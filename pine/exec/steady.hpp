@@ -50,13 +50,22 @@ namespace orv::pine::detail {
 // The steady body from `step`, which steady_fast did not finish, to `end`.
 Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out);
 
+// The steady body from its program (rt.steady_program) on: the stores it
+// makes, and from the first whose float it couldn't store (or after its
+// last) the body as the steady loop runs it.
+[[gnu::noinline]] Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out);
+
 // The script body's statements (`steady_statements`) in the main frame;
 // `out` is na when called, and the body gives no value. The first statement
 // the fast forms don't finish hands the rest to the block's loop, in one call.
 [[gnu::always_inline]] inline Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
     PineFrame& frame = rt.main;
-    const SteadyStep* end = body.data() + body.size();
-    for (const SteadyStep* step = body.data(); step != end; ++step)
+    const SteadyStep* step = body.data();
+    const SteadyStep* end = step + body.size();
+    // The program and what follows it out of line: the bar's step keeps its
+    // registers for the rest.
+    if (step != end && rt.steady_program_steps != 0) return exec_steady_program(rt, body, out);
+    for (; step != end; ++step)
         if (!steady_fast_first(rt, *step, frame)) [[unlikely]]
             return exec_steady_from(rt, step, end, out);
     return Flow::Normal;

@@ -8,6 +8,7 @@
 
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "pine/exec/steady.hpp"
 
 namespace orv::pine::detail {
 
@@ -1166,6 +1167,846 @@ int straight_item_sets(const Stmt& loop) {
 
 int straight_past_reads(const Stmt& loop) {
     return count_steps(loop, [](const StraightOp& op) { return op.code == kPast; });
+}
+
+// ---- the steady body's float stores as one program
+//
+// The float stores that open the steady body are made by one loop over
+// steps of doubles, in registers that last with the runtime: a tree's values
+// as it is made, and past them the literals it reads, each kept there as the
+// node that reads it would read it. Each step makes what the float evaluator
+// of its node makes: a float, or NaN wherever that gives NaN (and maybe
+// more often); a store of NaN leaves the program at its statement, which
+// then runs as the steady loop runs it, so nothing but the speed changes.
+// The reads only read, so a choice or an and whose parts call nothing
+// makes both parts and then picks. The values read in place (the main
+// frame's variables, the bar's fields) stay where they are for the
+// runtime's life; a copy of the runtime makes its program anew.
+
+namespace {
+
+enum SteadyCode : std::uint8_t {
+    sEnd,    // every store made
+    sStore,  // the variable `place` given r[a], a float or (`flag`) a condition's bool, as steady_float gives it
+    sGuard,  // before a tree that calls evaluators: `place` shares, and the store can't be made
+    sCall,   // r[dst] = the float evaluator of node x
+    sPast,   // r[dst] = a bar's price (`price`) n bars back, as past_price_at reads it; NaN where there is none
+    // r[dst] = a variable's value n >= 1 bars back (`ring`), read as an
+    // operator reads it (an int made a float), as a comparison does (an int
+    // well inside 2^53, whose float compares as the int does), or as a
+    // branch of a choice (a float alone); NaN for the rest.
+    sHistArith,
+    sHistCmp,
+    sHistBranch,
+    sValBranch,  // r[dst] = the value at pa, as a branch
+    sNeg,        // r[dst] = -r[a]
+    sNot,        // r[dst] = not r[a]
+    sJump,       // on at step `at`
+    sMove,       // r[dst] = r[a]
+    // r[dst] = r[a] and / or r[b], both made; lazy (`flag`): false (true)
+    // where r[a] is; and with the store of `place` (`at`) after it.
+    sAnd,
+    sOr,
+    sAndStore,
+    sOrStore,
+    // r[dst] = operand a op operand b (+ to /), each a register or a value
+    // read in place as an operator reads it; then, for the second half of
+    // the codes, the store: 4 x 4 x 2 codes.
+    sArith = 20,
+    // r[dst] = 1 or 0 for comparison op (== to >=) of the operands, read as
+    // a comparison reads them (b may also be an int literal, `lit`); NaN
+    // where one is NaN: 6 x 6 x 2 codes.
+    sCmp = sArith + 32,
+    // r[dst] = the comparison ? r[yes] : r[no]; NaN where it is NaN.
+    sChoose = sCmp + 72,
+    // The comparison: NaN makes r[dst] NaN and goes on at step `to`, false
+    // goes on at step `at`, true at the next: 6 x 6 codes.
+    sTest = sChoose + 72,
+    // The whole of a running sum's tree, as num_running_sum makes it, its
+    // test an int literal's and its branches a past price and a literal:
+    // one code for each of its operators (+ or -, + or -) and test (>= or >).
+    sRunSum = sTest + 36,
+    // The whole of a running sum's mean, as num_running_mean makes it, its
+    // test an int literal's (>= or >), and then the same by a literal known
+    // not to be 0 or NaN, which needs no test.
+    sRunMean = sRunSum + 8,
+    // The whole of a crossing of two variables, as num_crossing makes it,
+    // its past values read in their rings (> or <, then <= or >=).
+    sCross = sRunMean + 4,
+    sCodes = sCross + 4,
+};
+static_assert(sCodes <= 256);
+
+// How an operand is read: a register, a value in place, an int literal.
+enum SteadyRead : std::uint8_t { kR, kV, kI };
+
+constexpr std::uint8_t arith_scode(Operator op, std::uint8_t ka, std::uint8_t kb, bool store) {
+    return std::uint8_t(sArith + store * 16 + int(op) * 4 + ka * 2 + kb);
+}
+constexpr std::uint8_t compare_scode(std::uint8_t family, Operator op, std::uint8_t ka, std::uint8_t kb, bool store) {
+    return std::uint8_t(family + store * 36 + (int(op) - int(Operator::Eq)) * 6 + ka * 3 + kb);
+}
+
+// The temporary registers; the literals follow them, up to kSteadyRegs.
+constexpr std::uint8_t kSteadyTemps = 16;
+constexpr std::size_t kSteadyRegs = 256;
+constexpr std::int64_t kExactInt = std::int64_t(1) << 53;
+
+// A value as a comparison reads it: a float, or an int whose float is
+// exact, so that two of them compare as the ints do; NaN for the rest.
+[[gnu::always_inline]] inline double compare_number(const Value& v) {
+    if (v.tag == ValueTag::Float) [[likely]]
+        return v.f;
+    if (v.tag == ValueTag::Int && v.i > -kExactInt && v.i < kExactInt) return double(v.i);
+    return kNaN;
+}
+// And as a branch of a choice: a float alone.
+[[gnu::always_inline]] inline double branch_number(const Value& v) { return v.tag == ValueTag::Float ? v.f : kNaN; }
+// And as an operator reads it beside a float, the float first.
+[[gnu::always_inline]] inline double arith_number(const Value& v) {
+    if (v.tag == ValueTag::Float) [[likely]]
+        return v.f;
+    return v.tag == ValueTag::Int ? double(v.i) : kNaN;
+}
+
+// Comparison C of two operands read as a comparison reads them, 1 or 0;
+// NaN where one is NaN (not a number, or na).
+template <Operator C>
+[[gnu::always_inline]] inline double steady_test(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        return kNaN;
+    return compare<C>(a, b) ? 1.0 : 0.0;
+}
+
+// Comparison C of operand a (a register, or a value in place) and operand b
+// of kind KB, as compare_of makes it.
+template <Operator C, std::uint8_t KA, std::uint8_t KB>
+[[gnu::always_inline]] inline double steady_compare(const SteadyOp& op, const double* r) {
+    if constexpr (KB == kI) {
+        // An int literal: an int beside it compares as an int, a float as
+        // a float beside the literal made one.
+        if constexpr (KA == kV) {
+            const Value& v = *op.pa;
+            if (v.tag == ValueTag::Int) [[likely]]
+                return compare<C>(v.i, op.lit) ? 1.0 : 0.0;
+            return steady_test<C>(v.tag == ValueTag::Float ? v.f : kNaN, double(op.lit));
+        } else {
+            return steady_test<C>(r[op.a], double(op.lit));
+        }
+    } else {
+        const double a = KA == kR ? r[op.a] : compare_number(*op.pa);
+        const double b = KB == kR ? r[op.b] : compare_number(*op.pb);
+        return steady_test<C>(a, b);
+    }
+}
+
+// The bar ring as bar_back reaches it, the places back counted from the
+// newest bar's place, worked out once a run.
+struct BarView {
+    const PineBar* bars;
+    std::size_t held;
+    std::size_t newest;
+    // A bar's price n bars back, as past_price_at reads it; NaN where there is none.
+    [[gnu::always_inline]] double price(std::uint64_t n, std::uint8_t code) const {
+        if (n >= held) [[unlikely]]
+            return kNaN;
+        const std::size_t k = newest - std::size_t(n);
+        const PineBar& b = bars[k >= held ? k - held : k];
+        if (b.time == 0 && std::isnan(b.open)) [[unlikely]]
+            return kNaN;
+        return (&b.open)[code];
+    }
+};
+
+// Comparison C of a value and an int literal, as compare_of makes it: an
+// int as an int, a float beside the literal made a float; 1 or 0, and -1
+// for the rest (NaN to the float evaluators).
+template <Operator C>
+[[gnu::always_inline]] inline int int_test(const Value& v, std::int64_t lit) {
+    if (v.tag == ValueTag::Int) [[likely]]
+        return compare<C>(v.i, lit);
+    if (v.tag != ValueTag::Float || std::isnan(v.f)) return -1;
+    return compare<C>(v.f, double(lit));
+}
+// steady_test the same way.
+template <Operator C>
+[[gnu::always_inline]] inline int test_of(double a, double b) {
+    if (std::isnan(a) || std::isnan(b)) [[unlikely]]
+        return -1;
+    return compare<C>(a, b);
+}
+
+template <Operator Code, Operator Inner, Operator Test>
+[[gnu::always_inline]] inline double run_sum(const SteadyOp& op, const double* r, const BarView& view) {
+    const double s = arith<Inner>(arith_number(*op.pa), arith_number(*op.pb));
+    const int t = int_test<Test>(*op.pc, op.lit);
+    const double b = t < 0 ? kNaN : t ? view.price(op.n, op.price) : r[op.no];
+    return arith<Code>(s, b);
+}
+
+// `Checked`: the divisor may be 0, which makes NaN.
+template <Operator Test, bool Checked>
+[[gnu::always_inline]] inline double run_mean(const SteadyOp& op, const double* r) {
+    const int t = int_test<Test>(*op.pc, op.lit);
+    if (t < 0) [[unlikely]]
+        return kNaN;
+    if (t == 0) return r[op.no];
+    if constexpr (Checked) return arith<Operator::Div>(arith_number(*op.pa), r[op.b]);
+    else return arith_number(*op.pa) / r[op.b];
+}
+
+template <Operator Now, Operator Before>
+[[gnu::always_inline]] inline double run_cross(const SteadyOp& op) {
+    const int l = test_of<Now>(compare_number(*op.pa), compare_number(*op.pb));
+    if (l < 0) [[unlikely]]
+        return kNaN;
+    if ((op.flag & 1) && l == 0) return 0.0;
+    const Value* a = op.ring->find_back(std::size_t(op.n));
+    const Value* b = op.ring_b->find_back(std::size_t(op.n_b));
+    const int x = test_of<Before>(a ? compare_number(*a) : kNaN, b ? compare_number(*b) : kNaN);
+    return x < 0 ? kNaN : l && x ? 1.0 : 0.0;
+}
+
+class SteadyMaker {
+public:
+    SteadyMaker(PineRuntime& rt, std::vector<double>& regs) : rt_(rt), regs_(regs) { regs_.assign(kSteadyTemps, kNaN); }
+    // Where the steps go, from 0: a statement's tree at a time.
+    void into(std::vector<SteadyOp>& ops) { ops_ = &ops; }
+    // Steps that leave node x's float in r[d].
+    void tree(const Expr& x, std::uint8_t d);
+    // One step for the whole of a running sum, its mean or a crossing; false for other trees.
+    bool whole(const Expr& x, std::uint8_t d);
+    // Whether the steps made since `pure` was last set call no evaluator.
+    bool pure = true;
+    int calls = 0;
+
+private:
+    void call(const Expr& x, std::uint8_t d) {
+        SteadyOp op;
+        op.code = sCall;
+        op.dst = d;
+        op.x = &x;
+        put(op);
+        pure = false;
+        ++calls;
+    }
+    void put(const SteadyOp& op) { ops_->push_back(op); }
+    void move(std::uint8_t d, std::uint8_t from) {
+        SteadyOp op;
+        op.code = sMove;
+        op.dst = d;
+        op.a = from;
+        put(op);
+    }
+    const Value* slot(std::uint16_t k) const { return &rt_.main.slots[k]; }
+    const Value* field(std::uint16_t code) const { return &rt_.bar_fields[code]; }
+    // A register holding v, for good; false where none is left.
+    bool constant(double v, std::uint8_t& reg) {
+        for (std::size_t k = kSteadyTemps; k < regs_.size(); ++k)
+            if (std::bit_cast<std::uint64_t>(regs_[k]) == std::bit_cast<std::uint64_t>(v)) {
+                reg = std::uint8_t(k);
+                return true;
+            }
+        if (regs_.size() >= kSteadyRegs) return false;
+        reg = std::uint8_t(regs_.size());
+        regs_.push_back(v);
+        return true;
+    }
+    // A past value x at a literal offset read into r[d], a variable's as
+    // `hist` says; false for any other.
+    bool past_into(const Expr& x, std::uint8_t hist, std::uint8_t d) {
+        if (x.args.size() != 1 || x.operand_at[0]) return false;
+        SteadyOp op;
+        op.dst = d;
+        op.n = x.offset;
+        if (x.kind == ExprKind::BarFieldHistory) {
+            if (!series::is_bar_price(x.code)) return false;
+            op.code = sPast;
+            op.price = x.code;
+        } else if (x.kind == ExprKind::FrameVarHistory && x.slot < rt_.main.slots.size()) {
+            if (x.offset == 0) {
+                // The value itself, read as the ring's would be.
+                if (hist != sHistBranch) return false;
+                op.code = sValBranch;
+                op.pa = slot(x.slot);
+            } else {
+                op.code = hist;
+                op.ring = &rt_.main.rings[x.slot];
+            }
+        } else {
+            return false;
+        }
+        put(op);
+        return true;
+    }
+    // Operand k of binary node x, whose evaluator reads it as `m`, read as
+    // an operator (`compare` false) or a comparison reads it: its kind and
+    // its register (steps that read it into d first, for a past value or
+    // a tree) or its place; false for a read with no step.
+    bool side(const Expr& x, int k, Mode m, bool compare, std::uint8_t d, std::uint8_t& kind, std::uint8_t& reg,
+              const Value*& place, std::int64_t* lit) {
+        switch (m) {
+            case Mode::Slot:
+            case Mode::Bar:
+                kind = kV;
+                if (m == Mode::Bar) {
+                    if (x.operand_at[k] >= rt_.bar_fields.size()) return false;
+                    place = field(x.operand_at[k]);
+                } else {
+                    if (x.operand_at[k] >= rt_.main.slots.size()) return false;
+                    place = slot(x.operand_at[k]);
+                }
+                return true;
+            case Mode::Lit: {
+                const Value& v = k == 1 ? x.value : x.kid[0]->value;
+                if (lit && v.tag == ValueTag::Int) {
+                    kind = kI;
+                    *lit = v.i;
+                    return true;
+                }
+                kind = kR;
+                return constant(compare ? compare_number(v) : arith_number(v), reg);
+            }
+            case Mode::Back: {
+                if (!x.kid[k]) return false;
+                kind = kR;
+                reg = d;
+                const Expr& p = *x.kid[k];
+                if (p.kind == ExprKind::FrameVarHistory && p.args.size() == 1 && !p.operand_at[0] && p.offset == 0) {
+                    if (p.slot >= rt_.main.slots.size()) return false;
+                    kind = kV;
+                    place = slot(p.slot);
+                    return true;
+                }
+                return past_into(p, compare ? sHistCmp : sHistArith, d);
+            }
+            case Mode::Any:
+                if (compare || !x.kid[k] || !x.kid[k]->num) return false;
+                kind = kR;
+                reg = d;
+                tree(*x.kid[k], d);
+                return true;
+            default: return false;
+        }
+    }
+    // A branch of a choice into r[d] (num_branch): a literal as a float alone.
+    void branch(const Expr& x, std::uint8_t d, std::uint8_t& reg) {
+        if (x.kind == ExprKind::Literal && constant(branch_number(x.value), reg)) return;
+        reg = d;
+        tree(x, d);
+    }
+    // Rolls the steps back to `size`, for a form made another way.
+    void back_to(std::size_t size, bool was_pure, int was_calls) {
+        ops_->resize(size);
+        pure = was_pure;
+        calls = was_calls;
+    }
+    PineRuntime& rt_;
+    std::vector<double>& regs_;
+    std::vector<SteadyOp>* ops_ = nullptr;
+};
+
+constexpr Mode kSteadyModes[] = {Mode::Lit, Mode::Slot, Mode::Bar, Mode::Back, Mode::Any};
+
+void SteadyMaker::tree(const Expr& x, std::uint8_t d) {
+    const NumFn f = x.num;
+    const std::size_t start = ops_->size();
+    const bool was_pure = pure;
+    const int was_calls = calls;
+    // Room for a node's operands and their own: deeper trees call.
+    if (!f || d + 4 > kSteadyTemps) {
+        call(x, d);
+        return;
+    }
+    if (whole(x, d)) return;
+    SteadyOp op;
+    op.dst = d;
+    if (f == leaf_num_form(Mode::Slot) && x.slot < rt_.main.slots.size()) {
+        op.code = sValBranch;
+        op.pa = slot(x.slot);
+        put(op);
+        return;
+    }
+    if (f == leaf_num_form(Mode::Bar) && x.code < rt_.bar_fields.size()) {
+        op.code = sValBranch;
+        op.pa = field(x.code);
+        put(op);
+        return;
+    }
+    if (f == leaf_num_form(Mode::Back) || f == num_past_price_lit || f == num_past_price) {
+        if (!past_into(x, sHistBranch, d)) call(x, d);
+        return;
+    }
+    if ((f == num_neg || f == num_not) && x.kid[0]) {
+        tree(*x.kid[0], d);
+        op.code = f == num_neg ? sNeg : sNot;
+        op.a = d;
+        put(op);
+        return;
+    }
+    const bool is_and = x.kind == ExprKind::And;
+    if ((x.kind == ExprKind::And || x.kind == ExprKind::Or) && x.kid[0] && x.kid[1] &&
+        (f == logic_num_form(is_and) || f == crossing_form(x))) {
+        // Both sides made where neither calls anything.
+        pure = true;
+        tree(*x.kid[0], d);
+        tree(*x.kid[1], std::uint8_t(d + 1));
+        if (!pure) {
+            back_to(start, was_pure, was_calls);
+            call(x, d);
+            return;
+        }
+        pure = was_pure;
+        op.code = is_and ? sAnd : sOr;
+        op.a = d;
+        op.b = std::uint8_t(d + 1);
+        op.flag = x.lazy;
+        put(op);
+        return;
+    }
+    if (x.kind == ExprKind::BinaryOp && x.kid[0] && x.kid[1] && x.op <= Operator::Div) {
+        Mode l = Mode::Any, r = Mode::Any;
+        bool found = f == running_sum_form(x);  // + or - of its two parts
+        for (Mode a : kSteadyModes)
+            for (Mode b : kSteadyModes)
+                if (!found && f == binary_num_form(x.op, a, b)) {
+                    l = a, r = b;
+                    found = true;
+                }
+        if (found && side(x, 0, l, false, d, op.dst, op.a, op.pa, nullptr) &&
+            side(x, 1, r, false, std::uint8_t(d + 1), op.flag, op.b, op.pb, nullptr)) {
+            // (dst and flag held the kinds for a moment.)
+            op.code = arith_scode(x.op, op.dst, op.flag, false);
+            op.dst = d;
+            op.flag = 0;
+            put(op);
+            return;
+        }
+        back_to(start, was_pure, was_calls);
+        call(x, d);
+        return;
+    }
+    const auto compare_sides = [&](const Expr& c, Mode a, Mode b, std::uint8_t at, std::uint8_t& ka, std::uint8_t& kb) {
+        return side(c, 0, a, true, at, ka, op.a, op.pa, nullptr) &&
+               side(c, 1, b, true, std::uint8_t(at + 1), kb, op.b, op.pb, &op.lit);
+    };
+    if (x.kind == ExprKind::BinaryOp && x.kid[0] && x.kid[1] && is_comparison(x.op)) {
+        for (Mode a : kSteadyModes)
+            for (Mode b : kSteadyModes) {
+                std::uint8_t ka = 0, kb = 0;
+                if (f == compare_num_form(x.op, a, b) && compare_sides(x, a, b, d, ka, kb) && ka != kI) {
+                    op.code = compare_scode(sCmp, x.op, ka, kb, false);
+                    put(op);
+                    return;
+                }
+            }
+        back_to(start, was_pure, was_calls);
+        call(x, d);
+        return;
+    }
+    if (x.kind == ExprKind::Conditional && x.kid[0] && x.kid[1] && x.kid[2] && x.kid[0]->kind == ExprKind::BinaryOp &&
+        is_comparison(x.kid[0]->op) && x.kid[0]->kid[0] && x.kid[0]->kid[1]) {
+        const Expr& c = *x.kid[0];
+        Mode l = Mode::Any, r = Mode::Any;
+        bool found = f == running_mean_form(x, choice_num_form(c.op, Mode::Bar, Mode::Lit));
+        if (found) l = Mode::Bar, r = Mode::Lit;
+        for (Mode a : kSteadyModes)
+            for (Mode b : kSteadyModes)
+                if (!found && f == choice_num_form(c.op, a, b)) {
+                    l = a, r = b;
+                    found = true;
+                }
+        std::uint8_t ka = 0, kb = 0;
+        if (found && l != Mode::Any && r != Mode::Any) {
+            // Both branches made, then the pick, where neither calls anything.
+            pure = true;
+            branch(*x.kid[1], d, op.yes);
+            branch(*x.kid[2], std::uint8_t(d + 1), op.no);
+            if (pure && compare_sides(c, l, r, std::uint8_t(d + 2), ka, kb) && ka != kI) {
+                pure = was_pure;
+                op.code = compare_scode(sChoose, c.op, ka, kb, false);
+                put(op);
+                return;
+            }
+            // The test first, then the branch it takes alone.
+            back_to(start, was_pure, was_calls);
+            if (compare_sides(c, l, r, d, ka, kb) && ka != kI) {
+                op.code = std::uint8_t(sTest + (int(c.op) - int(Operator::Eq)) * 6 + ka * 3 + kb);
+                const std::size_t test_at = ops_->size();
+                put(op);
+                std::uint8_t reg = 0;
+                branch(*x.kid[1], d, reg);
+                if (reg != d) move(d, reg);
+                const std::size_t jump_at = ops_->size();
+                SteadyOp jump;
+                jump.code = sJump;
+                put(jump);
+                (*ops_)[test_at].at = std::uint32_t(ops_->size());
+                branch(*x.kid[2], d, reg);
+                if (reg != d) move(d, reg);
+                (*ops_)[test_at].to = std::uint32_t(ops_->size());
+                (*ops_)[jump_at].at = std::uint32_t(ops_->size());
+                return;
+            }
+        }
+        back_to(start, was_pure, was_calls);
+        call(x, d);
+        return;
+    }
+    call(x, d);
+}
+
+bool SteadyMaker::whole(const Expr& x, std::uint8_t d) {
+    const NumFn f = x.num;
+    const std::size_t slots = rt_.main.slots.size(), fields = rt_.bar_fields.size();
+    SteadyOp op;
+    op.dst = d;
+    if (x.kind == ExprKind::BinaryOp && f == running_sum_form(x)) {
+        const Expr& a = *x.kid[0];
+        const Expr& c = *x.kid[1];
+        const Expr& test = *c.kid[0];
+        const Expr& yes = *c.kid[1];
+        const Expr& no = *c.kid[2];
+        if (test.value.tag != ValueTag::Int || yes.num != num_past_price_lit || no.kind != ExprKind::Literal ||
+            a.operand_at[0] >= slots || a.operand_at[1] >= fields || test.operand_at[0] >= fields ||
+            !constant(branch_number(no.value), op.no))
+            return false;
+        op.pa = slot(a.operand_at[0]);
+        op.pb = field(a.operand_at[1]);
+        op.pc = field(test.operand_at[0]);
+        op.lit = test.value.i;
+        op.price = yes.code;
+        op.n = yes.offset;
+        op.code = std::uint8_t(sRunSum + (x.op == Operator::Sub) * 4 + (a.op == Operator::Sub) * 2 +
+                               (test.op == Operator::Gt));
+        put(op);
+        return true;
+    }
+    if (x.kind == ExprKind::Conditional && x.kid[0] && x.kid[0]->kind == ExprKind::BinaryOp &&
+        f == running_mean_form(x, choice_num_form(x.kid[0]->op, Mode::Bar, Mode::Lit))) {
+        const Expr& test = *x.kid[0];
+        const Expr& q = *x.kid[1];
+        if (test.value.tag != ValueTag::Int || test.operand_at[0] >= fields || q.operand_at[0] >= slots ||
+            !constant(arith_number(q.value), op.b) || !constant(branch_number(x.kid[2]->value), op.no))
+            return false;
+        op.pa = slot(q.operand_at[0]);
+        op.pc = field(test.operand_at[0]);
+        op.lit = test.value.i;
+        const double by = regs_[op.b];
+        op.code = std::uint8_t(sRunMean + (by != 0.0 && !std::isnan(by)) * 2 + (test.op == Operator::Gt));
+        put(op);
+        return true;
+    }
+    if (x.kind == ExprKind::And && f == crossing_form(x)) {
+        const Expr& now = *x.kid[0];
+        const Expr& before = *x.kid[1];
+        const auto ring_read = [&](const Expr* p) {
+            return p && p->kind == ExprKind::FrameVarHistory && p->args.size() == 1 && !p->operand_at[0] &&
+                   p->offset != 0 && p->slot < slots;
+        };
+        if (now.operand_at[0] >= slots || now.operand_at[1] >= slots || !ring_read(before.kid[0]) ||
+            !ring_read(before.kid[1]))
+            return false;
+        op.pa = slot(now.operand_at[0]);
+        op.pb = slot(now.operand_at[1]);
+        op.ring = &rt_.main.rings[before.kid[0]->slot];
+        op.ring_b = &rt_.main.rings[before.kid[1]->slot];
+        op.n = before.kid[0]->offset;
+        op.n_b = before.kid[1]->offset;
+        op.flag = x.lazy;
+        op.code = std::uint8_t(sCross + (now.op == Operator::Lt) * 2 + (before.op == Operator::Ge));
+        put(op);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void make_steady_program(PineRuntime& rt) {
+    rt.steady_program.clear();
+    rt.steady_regs.clear();
+    rt.steady_program_steps = 0;
+    std::vector<SteadyOp> ops, tree;
+    std::vector<double> regs;
+    SteadyMaker maker(rt, regs);
+    maker.into(tree);
+    const auto& body = rt.steady_body;
+    std::size_t steps = 0;
+    int made = 0, calls = 0;
+    for (; steps < body.size() && ops.size() < (std::size_t(1) << 20); ++steps) {
+        const SteadyStep& step = body[steps];
+        if ((step.kind != SteadyKind::Float && step.kind != SteadyKind::Flag) || !step.value || !step.place) break;
+        tree.clear();
+        maker.calls = 0;
+        maker.tree(*step.value, 0);
+        // A variable that shares is stored by the general statement, which
+        // the steady loop runs without making the tree first: the tree's
+        // calls must not run before it.
+        if (maker.calls != 0) {
+            SteadyOp guard;
+            guard.code = sGuard;
+            guard.place = step.place;
+            guard.at = std::uint32_t(steps);
+            ops.push_back(guard);
+        }
+        const std::size_t base = ops.size();
+        for (SteadyOp op : tree) {
+            if (op.code == sJump || (op.code >= sTest && op.code < sRunSum)) {
+                op.at += std::uint32_t(base);
+                op.to += std::uint32_t(base);
+            }
+            ops.push_back(op);
+        }
+        // The store, in the tree's last step where that has a form with it
+        // and is the root's, which it is where no step jumps.
+        SteadyOp& last = ops.back();
+        const bool jumps = std::any_of(tree.begin(), tree.end(), [](const SteadyOp& op) {
+            return op.code == sJump || (op.code >= sTest && op.code < sRunSum);
+        });
+        // Its store as the root's kind is stored: the arithmetic and
+        // choices make floats, the comparisons and logic conditions.
+        const bool flag = step.kind == SteadyKind::Flag;
+        const bool floats = (last.code >= sArith && last.code < sArith + 16) ||
+                            (last.code >= sChoose && last.code < sChoose + 36) ||
+                            (last.code >= sRunSum && last.code < sCross);
+        const bool flags = (last.code >= sCmp && last.code < sCmp + 36) || last.code == sAnd || last.code == sOr ||
+                           last.code >= sCross;
+        const bool fusable = !jumps && last.dst == 0 && (flag ? flags : floats);
+        if (fusable) {
+            if (last.code == sAnd || last.code == sOr) last.code = last.code == sAnd ? sAndStore : sOrStore;
+            else if (last.code < sRunSum) last.code = std::uint8_t(last.code + (last.code < sCmp ? 16 : 36));
+            last.place = step.place;
+            last.at = std::uint32_t(steps);
+            last.flag = std::uint8_t(last.flag | (step.kind == SteadyKind::Flag ? 2 : 0));
+        } else {
+            SteadyOp store;
+            store.code = sStore;
+            store.a = 0;
+            store.place = step.place;
+            store.flag = step.kind == SteadyKind::Flag ? 2 : 0;
+            store.at = std::uint32_t(steps);
+            ops.push_back(store);
+        }
+        calls += maker.calls;
+        made += int(tree.size()) - maker.calls;
+    }
+    // Worth it where the steps it makes itself outnumber the evaluators it calls.
+    if (steps == 0 || made <= calls) return;
+    SteadyOp end;
+    end.code = sEnd;
+    ops.push_back(end);
+    rt.steady_program = std::move(ops);
+    rt.steady_regs = std::move(regs);
+    rt.steady_program_steps = steps;
+}
+
+namespace {
+
+// The steady body's steps after its program, as exec_steady runs them.
+[[gnu::noinline]] Flow steady_rest(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out) {
+    for (; step != end; ++step)
+        if (!steady_fast_first(rt, *step, rt.main)) [[unlikely]]
+            return exec_steady_from(rt, step, end, out);
+    return Flow::Normal;
+}
+
+}  // namespace
+
+Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
+    const SteadyOp* const program = rt.steady_program.data();
+    const SteadyOp* op = program;
+    double* const r = rt.steady_regs.data();
+    // The bar ring, as bar_back reaches it: the places back are counted from
+    // the newest bar's place, worked out once.
+    const std::size_t held = rt.ctx.bars.size();
+    const BarView view{rt.ctx.bars.data(), held, rt.ctx.bar_head + held - 1};
+    double x;
+// The formatter reads the label lists as one statement and never settles on their layout.
+// clang-format off
+#define ORV_S_AK(m, f, c, s) m(f, c, kR, kR, s) m(f, c, kR, kV, s) m(f, c, kV, kR, s) m(f, c, kV, kV, s)
+#define ORV_S_CK(m, f, c, s) m(f, c, kR, kR, s) m(f, c, kR, kV, s) m(f, c, kR, kI, s) \
+    m(f, c, kV, kR, s) m(f, c, kV, kV, s) m(f, c, kV, kI, s)
+#define ORV_S_ARITH(m, s) ORV_S_AK(m, arith, Add, s) ORV_S_AK(m, arith, Sub, s) ORV_S_AK(m, arith, Mul, s) \
+    ORV_S_AK(m, arith, Div, s)
+#define ORV_S_COMPARE(m, f, s) ORV_S_CK(m, f, Eq, s) ORV_S_CK(m, f, Ne, s) ORV_S_CK(m, f, Lt, s) \
+    ORV_S_CK(m, f, Le, s) ORV_S_CK(m, f, Gt, s) ORV_S_CK(m, f, Ge, s)
+#define ORV_S_LABEL(f, c, KA, KB, s) &&s_##f##_##c##_##KA##_##KB##_##s,
+    static const void* const kSteps[] = {
+        &&s_end, &&s_store, &&s_guard, &&s_call, &&s_past, &&s_hist_arith, &&s_hist_cmp, &&s_hist_branch,
+        &&s_val_branch, &&s_neg, &&s_not, &&s_jump, &&s_move, &&s_and, &&s_or, &&s_and_store, &&s_or_store,
+        &&s_none, &&s_none, &&s_none,
+        ORV_S_ARITH(ORV_S_LABEL, 0) ORV_S_ARITH(ORV_S_LABEL, 1)
+        ORV_S_COMPARE(ORV_S_LABEL, cmp, 0) ORV_S_COMPARE(ORV_S_LABEL, cmp, 1)
+        ORV_S_COMPARE(ORV_S_LABEL, choose, 0) ORV_S_COMPARE(ORV_S_LABEL, choose, 1)
+        ORV_S_COMPARE(ORV_S_LABEL, test, 0)
+        &&s_sum_Add_Add_Ge, &&s_sum_Add_Add_Gt, &&s_sum_Add_Sub_Ge, &&s_sum_Add_Sub_Gt,
+        &&s_sum_Sub_Add_Ge, &&s_sum_Sub_Add_Gt, &&s_sum_Sub_Sub_Ge, &&s_sum_Sub_Sub_Gt,
+        &&s_mean_Ge, &&s_mean_Gt, &&s_mean_by_Ge, &&s_mean_by_Gt, &&s_cross_Gt_Le, &&s_cross_Gt_Ge, &&s_cross_Lt_Le, &&s_cross_Lt_Ge};
+#undef ORV_S_LABEL
+    static_assert(std::size(kSteps) == sCodes && sOrStore == 16 && sArith == 20);
+#define ORV_S_NEXT() \
+    do { \
+        ++op; \
+        goto* kSteps[op->code]; \
+    } while (false)
+    // A step's value: into its register, or (s) stored as a float or a
+    // condition's bool (`to`), as the step's kind of tree is stored.
+#define ORV_S_PUT(s, v, to) \
+    do { \
+        if constexpr (s) { \
+            x = (v); \
+            goto to; \
+        } else { \
+            r[op->dst] = (v); \
+            ORV_S_NEXT(); \
+        } \
+    } while (false)
+#define ORV_S_ARITH_STEP(f, c, KA, KB, s) \
+    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (arith<Operator::c>(KA == kR ? r[op->a] : arith_number(*op->pa), \
+                                                                      KB == kR ? r[op->b] : arith_number(*op->pb))), store_float);
+#define ORV_S_CMP_STEP(f, c, KA, KB, s) \
+    s_##f##_##c##_##KA##_##KB##_##s: ORV_S_PUT(s, (steady_compare<Operator::c, KA, KB>(*op, r)), store_flag);
+#define ORV_S_CHOOSE_STEP(f, c, KA, KB, s) \
+    s_##f##_##c##_##KA##_##KB##_##s: { \
+        const double t = steady_compare<Operator::c, KA, KB>(*op, r); \
+        ORV_S_PUT(s, (std::isnan(t) ? kNaN : t != 0.0 ? r[op->yes] : r[op->no]), store_float); \
+    }
+#define ORV_S_TEST_STEP(f, c, KA, KB, s) \
+    s_##f##_##c##_##KA##_##KB##_##s: { \
+        const double t = steady_compare<Operator::c, KA, KB>(*op, r); \
+        if (std::isnan(t)) [[unlikely]] { \
+            r[op->dst] = kNaN; \
+            op = program + op->to - 1; \
+        } else if (t == 0.0) { \
+            op = program + op->at - 1; \
+        } \
+        ORV_S_NEXT(); \
+    }
+    goto* kSteps[op->code];
+    ORV_S_ARITH(ORV_S_ARITH_STEP, 0)
+    ORV_S_ARITH(ORV_S_ARITH_STEP, 1)
+    ORV_S_COMPARE(ORV_S_CMP_STEP, cmp, 0)
+    ORV_S_COMPARE(ORV_S_CMP_STEP, cmp, 1)
+    ORV_S_COMPARE(ORV_S_CHOOSE_STEP, choose, 0)
+    ORV_S_COMPARE(ORV_S_CHOOSE_STEP, choose, 1)
+    ORV_S_COMPARE(ORV_S_TEST_STEP, test, 0)
+    // The whole trees: stored where the step has a variable, else in r[dst].
+#define ORV_S_WHOLE(label, v, to) \
+    label: \
+        x = (v); \
+        if (op->place) goto to; \
+        r[op->dst] = x; \
+        ORV_S_NEXT();
+#define ORV_S_SUM(c, i, t) ORV_S_WHOLE(s_sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(*op, r, view)), store_float)
+    ORV_S_SUM(Add, Add, Ge) ORV_S_SUM(Add, Add, Gt) ORV_S_SUM(Add, Sub, Ge) ORV_S_SUM(Add, Sub, Gt)
+    ORV_S_SUM(Sub, Add, Ge) ORV_S_SUM(Sub, Add, Gt) ORV_S_SUM(Sub, Sub, Ge) ORV_S_SUM(Sub, Sub, Gt)
+    ORV_S_WHOLE(s_mean_Ge, (run_mean<Operator::Ge, true>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_Gt, (run_mean<Operator::Gt, true>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_by_Ge, (run_mean<Operator::Ge, false>(*op, r)), store_float)
+    ORV_S_WHOLE(s_mean_by_Gt, (run_mean<Operator::Gt, false>(*op, r)), store_float)
+    ORV_S_WHOLE(s_cross_Gt_Le, (run_cross<Operator::Gt, Operator::Le>(*op)), store_flag)
+    ORV_S_WHOLE(s_cross_Gt_Ge, (run_cross<Operator::Gt, Operator::Ge>(*op)), store_flag)
+    ORV_S_WHOLE(s_cross_Lt_Le, (run_cross<Operator::Lt, Operator::Le>(*op)), store_flag)
+    ORV_S_WHOLE(s_cross_Lt_Ge, (run_cross<Operator::Lt, Operator::Ge>(*op)), store_flag)
+#undef ORV_S_SUM
+#undef ORV_S_WHOLE
+#undef ORV_S_ARITH_STEP
+#undef ORV_S_CMP_STEP
+#undef ORV_S_CHOOSE_STEP
+#undef ORV_S_TEST_STEP
+#undef ORV_S_ARITH
+#undef ORV_S_COMPARE
+#undef ORV_S_AK
+#undef ORV_S_CK
+        // clang-format on
+        s_none : __builtin_unreachable();
+s_end : {
+    const SteadyStep* const end = body.data() + body.size();
+    const SteadyStep* const next = body.data() + rt.steady_program_steps;
+    return next == end ? Flow::Normal : steady_rest(rt, next, end, out);
+}
+leave:
+    // The statement the program couldn't store, and the rest, as the steady loop runs them.
+    return exec_steady_from(rt, body.data() + op->at, body.data() + body.size(), out);
+s_store:
+    x = r[op->a];
+    if (op->flag & 2) goto store_flag;
+store_float : {
+    // As steady_float stores it: a variable that shares, or a NaN, leaves
+    // the statement to the steady loop.
+    Value& place = *op->place;
+    if (shares(place.tag) || std::isnan(x)) [[unlikely]]
+        goto leave;
+    put_reg(place, reg_float(x));
+    ORV_S_NEXT();
+}
+store_flag : {
+    Value& place = *op->place;
+    if (shares(place.tag) || std::isnan(x)) [[unlikely]]
+        goto leave;
+    put_reg(place, reg_bool(x != 0.0));
+    ORV_S_NEXT();
+}
+s_guard:
+    if (shares(op->place->tag)) [[unlikely]]
+        goto leave;
+    ORV_S_NEXT();
+s_call:
+    r[op->dst] = op->x->num(rt, *op->x, rt.main, nullptr);
+    ORV_S_NEXT();
+s_past:
+    r[op->dst] = view.price(op->n, op->price);
+    ORV_S_NEXT();
+#define ORV_S_HIST(read)                                          \
+    {                                                             \
+        const Value* v = op->ring->find_back(std::size_t(op->n)); \
+        r[op->dst] = v ? read(*v) : kNaN;                         \
+        ORV_S_NEXT();                                             \
+    }
+s_hist_arith:
+    ORV_S_HIST(arith_number)
+s_hist_cmp:
+    ORV_S_HIST(compare_number)
+s_hist_branch:
+    ORV_S_HIST(branch_number)
+#undef ORV_S_HIST
+s_val_branch:
+    r[op->dst] = branch_number(*op->pa);
+    ORV_S_NEXT();
+s_neg:
+    r[op->dst] = -r[op->a];
+    ORV_S_NEXT();
+s_not:
+    x = r[op->a];
+    r[op->dst] = std::isnan(x) ? kNaN : double(x == 0.0);
+    ORV_S_NEXT();
+s_jump:
+    op = program + op->at - 1;
+    ORV_S_NEXT();
+s_move:
+    r[op->dst] = r[op->a];
+    ORV_S_NEXT();
+    // As num_logic makes them.
+#define ORV_S_AND(l, v) (std::isnan(l) ? kNaN : (op->flag & 1) && l == 0.0 ? l : std::isnan(v) ? kNaN : l * v)
+#define ORV_S_OR(l, v) \
+    (std::isnan(l) ? kNaN : (op->flag & 1) && l != 0.0 ? l : std::isnan(v) ? kNaN : double(l != 0.0 || v != 0.0))
+s_and:
+    r[op->dst] = ORV_S_AND(r[op->a], r[op->b]);
+    ORV_S_NEXT();
+s_or:
+    r[op->dst] = ORV_S_OR(r[op->a], r[op->b]);
+    ORV_S_NEXT();
+s_and_store:
+    x = ORV_S_AND(r[op->a], r[op->b]);
+    goto store_flag;
+s_or_store:
+    x = ORV_S_OR(r[op->a], r[op->b]);
+    goto store_flag;
+#undef ORV_S_AND
+#undef ORV_S_OR
+#undef ORV_S_NEXT
+#undef ORV_S_PUT
 }
 
 }  // namespace orv::pine::detail

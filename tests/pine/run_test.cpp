@@ -1935,5 +1935,130 @@ TEST(PineRun, SavedStrategyPropertiesOverrideTheDeclaration) {
     EXPECT_TRUE(strategy_overrides_from_saved(base::json::Value()).entries.empty());
 }
 
+// The steady body's float stores made as one program over doubles give, on
+// every bar, what the statements' own loop gives: the same plots to the bit,
+// the same error on the same bar. Each row is a body the program makes
+// (`made`), wholly or up to a statement it leaves to the loop, or one it
+// doesn't. The kinds a store leaves show in the plots that read them.
+TEST(PineRun, SteadyProgramAgreesWithTheStatementLoop) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool made;
+    };
+    const Case cases[] = {
+        {"a crossing of running means",
+         "fastLen = 10\nslowLen = 30\nvar float fastSum = 0.0\nvar float slowSum = 0.0\n"
+         "fastSum := fastSum + close - (bar_index >= fastLen ? close[fastLen] : 0.0)\n"
+         "slowSum := slowSum + close - (bar_index >= slowLen ? close[slowLen] : 0.0)\n"
+         "fast = bar_index >= fastLen - 1 ? fastSum / fastLen : na\n"
+         "slow = bar_index >= slowLen - 1 ? slowSum / slowLen : na\n"
+         "crossUp = fast > slow and fast[1] <= slow[1]\ncrossDn = fast < slow and fast[2] >= slow[1]\n"
+         "plot(fast)\nplot(slow)\nplot(crossUp ? 1 : 0)\nplot(crossDn ? 1 : 0)\n",
+         true},
+        {"sums of the other signs, and offsets past the bars held",
+         "var float a = 0.0\nvar float b = 0.0\na := a - close + (bar_index > 3 ? close[4] : 1.5)\n"
+         "b := b + high - (bar_index >= 2 ? low[60] : 0.0)\nm = bar_index > 4 ? a / 0 : na\n"
+         "plot(a)\nplot(b)\nplot(m)\nplot(na(b) ? 1 : 0)\n",
+         true},
+        {"na on some bars, choices and conditions",
+         "n = -(close - open)\nk = time > 1.5 ? close : high\nu = close > open or close[1] < open[1]\n"
+         "w = not (high > close) and low < open\nx = close > open + 0.5 ? close * 2 : na\ny = x - open\n"
+         "plot(x)\nplot(y)\nplot(u ? 1 : 0)\nplot(w ? 1 : 0)\nplot(n)\nplot(k)\nplot(na(x) ? 1 : 0)\n",
+         true},
+        {"a float NaN made by infinities, and divisions",
+         "big = close * 1e308 * 10\nh = close / 4\ne = high - h\nd = close / 0\nz = big - big\n"
+         "w = close * 0 * big\nplot(big)\nplot(z)\nplot(w)\nplot(h)\nplot(d)\nplot(e)\n"
+         "plot(na(z) ? 1 : 0)\nplot(na(d) ? 1 : 0)\n",
+         true},
+        {"signed zeros and infinities",
+         "nz = close * -0.0\npz = 0.0 * close\ninf = close * 1e308 * 10\n"
+         "q = nz == pz ? inf : -inf\nr = 1 / nz\ns = nz < 0 ? 1.0 : 2.0\n"
+         "plot(nz)\nplot(pz)\nplot(q)\nplot(r)\nplot(s)\nplot(1 / pz)\n",
+         true},
+        {"ints beside floats, at 2^53 and at the extremes",
+         "var int k = 9007199254740993\nvar int j = 9007199254740992\nvar int top = 9223372036854775807\n"
+         "f = close + 1\ng = k > j ? 1.0 : 2.0\nh = bar_index >= 9007199254740993 ? 1.0 : 2.0\n"
+         "t = k > 9007199254740992 ? f : f * 2\nv = j == 9007199254740992.0 ? f : -f\n"
+         "e = bar_index < 9223372036854775807 ? close : na\nl = top > 9223372036854775806 ? f : -f\n"
+         "c = f > bar_index ? 1.0 : 0.0\nm = bar_index * 1.5 + 0.25\nn = k + 0.5\no = top * 1.0\n"
+         "plot(g)\nplot(h)\nplot(t)\nplot(v)\nplot(e)\nplot(l)\nplot(c)\nplot(m)\nplot(n)\nplot(o)\n",
+         true},
+        {"a variable reassigned in an if after the stores",
+         "var float s = 0.0\ns := s + close\nr = s / 2\nif bar_index % 4 == 0\n    s := s * 2\n"
+         "plot(s)\nplot(r)\n",
+         true},
+        {"choices that call an evaluator in a branch",
+         "a = close > open ? (bar_index % 2 == 0 ? close : open) : high\n"
+         "b = bar_index % 3 == 0 ? close : low\nc = a + b\nplot(a)\nplot(b)\nplot(c)\n",
+         true},
+        {"past values of variables",
+         "var float s = 0.0\ns := s + close\nf = close * 2\np = s[1] + f[3]\n"
+         "q = s[2] > f[1] ? s[2] : f[1]\nplot(p)\nplot(q)\n",
+         true},
+        {"a failing bar after the stores",
+         "f = close * 2\ng = f + 1\nn = bar_index == 17 ? -1 : 1\ny = close[n]\nplot(g)\nplot(y)\n", true},
+        {"a body with no float store first", "plot(close)\nf = close * 2\nplot(f)\n", false},
+    };
+    const double nan = std::nan("");
+    std::vector<series::Bar> bars;
+    for (int i = 0; i < 40; ++i) bars.push_back(bar(i, 10 + (i * 7) % 11 - (i % 3 == 0 ? 0.5 : 0.0)));
+    // Late, so that the running sums have bars to run before they turn na.
+    bars[33] = series::Bar{0, nan, nan, nan, nan, nan};              // an na bar
+    bars[36] = series::Bar{bars[36].time, nan, nan, nan, nan, nan};  // a bar with no prices
+    bars[12].close = bars[12].open;                                  // no change
+    const auto replayed = [](std::size_t i) { return i >= 20 && i < 24; };
+    // Each row on its own: a failed assertion ends its row alone.
+    const auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        // The var leaves the steady body a declaration to leave out.
+        auto p = script_of(std::string("//@version=5\nindicator(\"x\")\nvar int once = 1\n") + c.body);
+        ASSERT_TRUE(p);
+        struct Ran {
+            std::vector<std::vector<double>> values;
+            std::optional<RunError> error;
+            bool made = false;
+        };
+        auto run = [&](bool program) {
+            auto rt = pine_runtime_new(p, {});
+            rt->steady_program_off = !program;
+            series::StepOutputs row;
+            row.resize(p->plots.size(), p->fills.size());
+            Ran r;
+            r.values.assign(p->plots.size(), {});
+            for (std::size_t i = 0; i < bars.size(); ++i) {
+                row.reset();
+                const bool forming = i + 1 == bars.size();
+                rt->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Day, false, forming, replayed(i)},
+                         row);
+                for (std::size_t k = 0; k < r.values.size(); ++k) r.values[k].push_back(row.values[k]);
+                r.made = r.made || rt->steady_program_steps != 0;
+            }
+            r.error = rt->error;
+            return r;
+        };
+        const Ran with = run(true), without = run(false);
+        EXPECT_EQ(with.made, c.made);
+        EXPECT_FALSE(without.made);
+        ASSERT_EQ(with.error.has_value(), without.error.has_value());
+        if (with.error) {
+            EXPECT_EQ(run_error_text(*with.error), run_error_text(*without.error));
+        }
+        ASSERT_EQ(with.values.size(), without.values.size());
+        for (std::size_t k = 0; k < with.values.size(); ++k)
+            for (std::size_t i = 0; i < with.values[k].size() && i < without.values[k].size(); ++i)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(with.values[k][i]),
+                          std::bit_cast<std::uint64_t>(without.values[k][i]))
+                    << "plot " << k << " bar " << i << ": " << with.values[k][i] << " and " << without.values[k][i];
+        if (std::string_view(c.name) == "a failing bar after the stores") {
+            ASSERT_TRUE(with.error);
+            EXPECT_EQ(run_error_text(*with.error), "Line 7: History offsets can't be negative.");
+        } else {
+            EXPECT_FALSE(with.error) << run_error_text(*with.error);
+        }
+    };
+    for (const Case& c : cases) check(c);
+}
+
 }  // namespace
 }  // namespace orv::pine
