@@ -2,6 +2,7 @@
 // whole body run, the history committed, the heap collected over its limit,
 // the outputs handed over, and the time the calculation spends watched.
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -373,19 +374,24 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
     const RunPlot* const plots_end = plots_begin + run_plots.size();
     const bool history = steady_history;
     const std::vector<SteadyStep>& body = steady_body;
+    const series::Bar* const bars = run.bars;
+    const std::uint8_t* const flags = run.flags;
+    const std::size_t first = run.first, flagged = run.flagged;
     // The texts the script makes count in its budget for as long as they are held.
     TextAccountScope texts(ctx.texts.get());
     for (std::size_t at = i; at < end;) {
-        const std::size_t k = at - run.first;
-        const series::Bar& bar = run.bars[k];
+        const std::size_t k = at - first;
+        const series::Bar& bar = bars[k];
         const bool timed = ++steps_seen >= sample_every;
         clock_read = false;
-        step_started_ns = timed ? steady_ns() : 0;
+        step_started_ns = 0;
+        if (timed) [[unlikely]]
+            step_started_ns = steady_ns();
         ctx.push_bar(bar);
         ++serial;
         ctx.serial = serial;
         ctx.bar_index = std::int64_t(at);
-        ctx.new_session = k < run.flagged && run.flags[k] != 0;
+        ctx.new_session = k < flagged && flags[k] != 0;
         detail::set_bar_fields(*this, bar);
         loop_iterations = 0;
         loop_check_at = detail::kPassesPerCheck;
@@ -413,18 +419,21 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
             for (const RunPlot* p = plots_begin; p != plots_end; ++p) {
                 // Mostly a float, read as it is; any other kind as a plot reads it.
                 const Value& pv = *p->value;
-                const double v = pv.tag == ValueTag::Float ? pv.f : detail::plot_number_reg(detail::raw_reg(pv));
-                p->row[row] = std::isinf(v) ? nan : v;
+                double v = std::bit_cast<double>(pv.i);
+                if (pv.tag != ValueTag::Float) [[unlikely]]
+                    v = detail::plot_number_reg(detail::raw_reg(pv));
+                if (std::fabs(v) == std::numeric_limits<double>::infinity()) [[unlikely]]
+                    v = nan;
+                p->row[row] = v;
             }
         }
-        if (step_started_ns != 0) [[unlikely]]
-            count_step_time(timed, false);
-        ++at;
-        if (error) [[unlikely]] {
-            i = at;
-            return;
+        // The bars done, as a step that throws must leave them.
+        i = ++at;
+        // An error comes from the body, the memory check or the clock.
+        if (!ok || step_started_ns != 0) [[unlikely]] {
+            if (step_started_ns != 0) count_step_time(timed, false);
+            if (error) return;
         }
-        i = at;
     }
 }
 
