@@ -30,6 +30,35 @@ std::shared_ptr<const CompiledScript> script_of(const std::string& src, std::str
     return r ? r->script : nullptr;
 }
 
+// Every plot's value on every bar of a run, and the run's error.
+struct BarsRan {
+    std::vector<std::vector<double>> values;
+    std::optional<RunError> error;
+};
+
+// Steps `p` over `bars` one bar at a time as a chart steps a script, the last
+// bar forming and those `replayed` names replayed: `setup` readies the new
+// runtime, `after` sees it after each bar.
+BarsRan step_each_bar(const std::shared_ptr<const CompiledScript>& p, const std::vector<series::Bar>& bars,
+                      const std::function<bool(std::size_t)>& replayed, const std::function<void(PineRuntime&)>& setup,
+                      const std::function<void(const PineRuntime&)>& after) {
+    auto rt = pine_runtime_new(p, {});
+    setup(*rt);
+    series::StepOutputs row;
+    row.resize(p->plots.size(), p->fills.size());
+    BarsRan r;
+    r.values.assign(p->plots.size(), {});
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        row.reset();
+        const bool forming = i + 1 == bars.size();
+        rt->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Day, false, forming, replayed(i)}, row);
+        for (std::size_t k = 0; k < r.values.size(); ++k) r.values[k].push_back(row.values[k]);
+        after(*rt);
+    }
+    r.error = rt->error;
+    return r;
+}
+
 series::Bar bar(std::int64_t day, double close) {
     return series::Bar{1704067200000 + day * 86400000, close - 1, close + 1, close - 2, close, 100};
 }
@@ -1804,27 +1833,17 @@ TEST(PineRun, DirectPlotsAgreeWithTheWholeBody) {
         auto p =
             script_of(std::string("//@version=5\n") + (strategy ? "strategy(\"x\")\n" : "indicator(\"x\")\n") + c.body);
         ASSERT_TRUE(p);
-        struct Ran {
-            std::vector<std::vector<double>> values;
-            std::optional<RunError> error;
+        struct Ran : BarsRan {
             bool direct = false;
         };
         auto run = [&](bool whole_body) {
-            auto rt = pine_runtime_new(p, {});
-            if (whole_body) rt->steady = PineRuntime::Steady::Unused;
-            series::StepOutputs row;
-            row.resize(p->plots.size(), p->fills.size());
             Ran r;
-            r.values.assign(p->plots.size(), {});
-            for (std::size_t i = 0; i < bars.size(); ++i) {
-                row.reset();
-                const bool forming = i + 1 == bars.size();
-                rt->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Day, false, forming, replayed(i)},
-                         row);
-                for (std::size_t k = 0; k < r.values.size(); ++k) r.values[k].push_back(row.values[k]);
-            }
-            r.error = rt->error;
-            r.direct = !rt->steady_plots.empty();
+            static_cast<BarsRan&>(r) = step_each_bar(
+                p, bars, replayed,
+                [&](PineRuntime& rt) {
+                    if (whole_body) rt.steady = PineRuntime::Steady::Unused;
+                },
+                [&](const PineRuntime& rt) { r.direct = !rt.steady_plots.empty(); });
             return r;
         };
         const Ran steady = run(false), whole = run(true);
@@ -2014,27 +2033,14 @@ TEST(PineRun, SteadyProgramAgreesWithTheStatementLoop) {
         // The var leaves the steady body a declaration to leave out.
         auto p = script_of(std::string("//@version=5\nindicator(\"x\")\nvar int once = 1\n") + c.body);
         ASSERT_TRUE(p);
-        struct Ran {
-            std::vector<std::vector<double>> values;
-            std::optional<RunError> error;
+        struct Ran : BarsRan {
             bool made = false;
         };
         auto run = [&](bool program) {
-            auto rt = pine_runtime_new(p, {});
-            rt->steady_program_off = !program;
-            series::StepOutputs row;
-            row.resize(p->plots.size(), p->fills.size());
             Ran r;
-            r.values.assign(p->plots.size(), {});
-            for (std::size_t i = 0; i < bars.size(); ++i) {
-                row.reset();
-                const bool forming = i + 1 == bars.size();
-                rt->step(series::BarCtx{i, bars.size(), bars[i], 1, core::TimeUnit::Day, false, forming, replayed(i)},
-                         row);
-                for (std::size_t k = 0; k < r.values.size(); ++k) r.values[k].push_back(row.values[k]);
-                r.made = r.made || rt->steady_program_steps != 0;
-            }
-            r.error = rt->error;
+            static_cast<BarsRan&>(r) = step_each_bar(
+                p, bars, replayed, [&](PineRuntime& rt) { rt.steady_program_off = !program; },
+                [&](const PineRuntime& rt) { r.made = r.made || rt.steady_program_steps != 0; });
             return r;
         };
         const Ran with = run(true), without = run(false);
