@@ -50,10 +50,25 @@ namespace orv::pine::detail {
 // The steady body from `step`, which steady_fast did not finish, to `end`.
 Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end, Value& out);
 
-// The steady body from its program (rt.steady_program) on: the stores it
-// makes, and from the first whose float it couldn't store (or after its
-// last) the body as the steady loop runs it.
-[[gnu::noinline]] Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out);
+// The steady body from its program (rt.steady_program) on, on each bar
+// `bars` starts: the stores it makes, and from the first whose float it
+// couldn't store (or after its last) the body as the steady loop runs it.
+// The bars' own steps are taken in (a function with the program's loop is
+// never put in line); what the last bar's body gave.
+template <class Bars>
+Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out, Bars& bars);
+
+// The one bar of the bar's own step.
+struct OneBar {
+    bool started = false;
+    [[gnu::always_inline]] bool start() {
+        if (started) return false;
+        started = true;
+        return true;
+    }
+    [[gnu::always_inline]] bool finish(Flow) { return false; }
+};
+extern template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector<SteadyStep>&, Value&, OneBar&);
 
 // The script body's statements (`steady_statements`) in the main frame;
 // `out` is na when called, and the body gives no value. The first statement
@@ -64,7 +79,10 @@ Flow exec_steady_from(PineRuntime& rt, const SteadyStep* step, const SteadyStep*
     const SteadyStep* end = step + body.size();
     // The program and what follows it out of line: the bar's step keeps its
     // registers for the rest.
-    if (step != end && rt.steady_program_steps != 0) return exec_steady_program(rt, body, out);
+    if (step != end && rt.steady_program_steps != 0) {
+        OneBar one;
+        return steady_program_bars(rt, body, out, one);
+    }
     for (; step != end; ++step)
         if (!steady_fast_first(rt, *step, frame)) [[unlikely]]
             return exec_steady_from(rt, step, end, out);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "pine/exec/steady.hpp"
+#include "pine/exec/steady_run.hpp"
 #include "pine/ir.hpp"
 #include "pine/run.hpp"
 #include "pine/strategy_broker.hpp"
@@ -17,12 +18,7 @@
 
 namespace orv::pine {
 
-namespace {
-std::int64_t steady_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-}  // namespace
+using detail::steady_ns;
 
 bool PineRuntime::over_time() {
     const std::int64_t now = steady_ns();
@@ -350,90 +346,24 @@ void PineRuntime::step(const series::BarCtx& b, series::StepOutputs& out) { watc
 
 // Bars i to end - 1 of a run of a steady body that makes nothing the
 // memory budget counts and hands all its plots over itself, with no broker,
-// no replay and no slot but the values to set: each as watched_step steps
-// it, less what stays the same through the run, set once. Stops before the
+// no replay and no slot but the values to set (step_run). Stops before the
 // last two bars, which end the full calculation, and after a bar that fails.
 void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out) {
-    ctx.bar_count = run.count;
-    ctx.forming = false;
-    ctx.replay = false;
-    ctx.chart_timeframe = core::Timeframe{run.tf_count, run.tf_unit};
-    ctx.close_time.reset();
-    bg_color = 0;
-    bar_color = 0;
-    // Each plot's value for bar i goes to run_plots[k][i - from].
-    const std::size_t from = i;
-    out.values.move_to(from);
-    run_plots.clear();
-    for (const DirectPlot& p : steady_plots)
-        if (p.number < out.values.size()) run_plots.push_back({p.value, &out.values[p.number]});
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    // What stays the same through the run, kept where the body's calls
-    // can't be taken to change it.
-    const RunPlot* const plots_begin = run_plots.data();
-    const RunPlot* const plots_end = plots_begin + run_plots.size();
-    const bool history = steady_history;
-    const std::vector<SteadyStep>& body = steady_body;
-    const series::Bar* const bars = run.bars;
-    const std::uint8_t* const flags = run.flags;
-    const std::size_t first = run.first, flagged = run.flagged;
-    // The texts the script makes count in its budget for as long as they are held.
-    TextAccountScope texts(ctx.texts.get());
-    for (std::size_t at = i; at < end;) {
-        const std::size_t k = at - first;
-        const series::Bar& bar = bars[k];
-        const bool timed = ++steps_seen >= sample_every;
-        clock_read = false;
-        step_started_ns = 0;
-        if (timed) [[unlikely]]
-            step_started_ns = steady_ns();
-        ctx.push_bar(bar);
-        ++serial;
-        ctx.serial = serial;
-        ctx.bar_index = std::int64_t(at);
-        ctx.new_session = k < flagged && flags[k] != 0;
-        detail::set_bar_fields(*this, bar);
-        loop_iterations = 0;
-        loop_check_at = detail::kPassesPerCheck;
-        if (bar.time > ctx.latest_time) ctx.latest_time = bar.time;
-        Value result;
+    detail::SteadyRunBars bars(*this, run, i, end, out);
+    if (steady_program_steps != 0) {
+        detail::exec_steady_program_run(*this, bars);
+        return;
+    }
+    while (bars.start()) {
         Flow f = Flow::Normal;
         try {
-            f = detail::exec_steady(*this, body, result);
+            f = detail::exec_steady(*this, steady_body, bars.result);
         } catch (const std::bad_alloc&) {
+            // Running out of memory ends this script, never the program.
             fault = "The script ran out of memory.";
             f = Flow::Error;
         }
-        bool ok = true;
-        if (f != Flow::Normal) [[unlikely]] {
-            error =
-                f == Flow::Error ? RunError{std::move(fault), line} : RunError{"break/continue outside a loop.", line};
-            ok = false;
-        } else {
-            if (history) detail::commit_steady_history(*this);
-            if (ctx.texts.bytes() != memory_checked.texts || ctx.memory_limit != memory_checked.limit) [[unlikely]]
-                ok = memory_after_bar();
-        }
-        if (ok) {
-            const std::size_t row = at - from;
-            for (const RunPlot* p = plots_begin; p != plots_end; ++p) {
-                // Mostly a float, read as it is; any other kind as a plot reads it.
-                const Value& pv = *p->value;
-                double v = std::bit_cast<double>(pv.i);
-                if (pv.tag != ValueTag::Float) [[unlikely]]
-                    v = detail::plot_number_reg(detail::raw_reg(pv));
-                if (std::fabs(v) == std::numeric_limits<double>::infinity()) [[unlikely]]
-                    v = nan;
-                p->row[row] = v;
-            }
-        }
-        // The bars done, as a step that throws must leave them.
-        i = ++at;
-        // An error comes from the body, the memory check or the clock.
-        if (!ok || step_started_ns != 0) [[unlikely]] {
-            if (step_started_ns != 0) count_step_time(timed, false);
-            if (error) return;
-        }
+        if (!bars.finish(f)) return;
     }
 }
 

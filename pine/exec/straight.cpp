@@ -8,6 +8,7 @@
 
 #include "pine/exec/forms.hpp"
 #include "pine/exec/registers.hpp"
+#include "pine/exec/steady_run.hpp"
 #include "pine/exec/steady.hpp"
 
 namespace orv::pine::detail {
@@ -1813,15 +1814,14 @@ namespace {
 
 }  // namespace
 
-Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
+template <class Bars>
+Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out, Bars& bars) {
     const SteadyOp* const program = rt.steady_program.data();
     const SteadyOp* op = program;
     double* const r = rt.steady_regs.data();
-    // The bar ring, as bar_back reaches it: the places back are counted from
-    // the newest bar's place, worked out once.
-    const std::size_t held = rt.ctx.bars.size();
-    const BarView view{rt.ctx.bars.data(), held, rt.ctx.bar_head + held - 1};
+    BarView view;
     double x;
+    Flow f;
 // The formatter reads the label lists as one statement and never settles on their layout.
 // clang-format off
 #define ORV_S_AK(m, f, c, s) m(f, c, kR, kR, s) m(f, c, kR, kV, s) m(f, c, kV, kR, s) m(f, c, kV, kV, s)
@@ -1883,6 +1883,15 @@ Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, V
         } \
         ORV_S_NEXT(); \
     }
+next_bar:
+    if (!bars.start()) return Flow::Normal;
+    {
+        // The bar ring, as bar_back reaches it: the places back are counted
+        // from the newest bar's place, worked out once a bar.
+        const std::size_t held = rt.ctx.bars.size();
+        view = BarView{rt.ctx.bars.data(), held, rt.ctx.bar_head + held - 1};
+    }
+    op = program;
     goto* kSteps[op->code];
     ORV_S_ARITH(ORV_S_ARITH_STEP, 0)
     ORV_S_ARITH(ORV_S_ARITH_STEP, 1)
@@ -1924,11 +1933,15 @@ Flow exec_steady_program(PineRuntime& rt, const std::vector<SteadyStep>& body, V
 s_end : {
     const SteadyStep* const end = body.data() + body.size();
     const SteadyStep* const next = body.data() + rt.steady_program_steps;
-    return next == end ? Flow::Normal : steady_rest(rt, next, end, out);
+    f = next == end ? Flow::Normal : steady_rest(rt, next, end, out);
+    goto bar_done;
 }
 leave:
     // The statement the program couldn't store, and the rest, as the steady loop runs them.
-    return exec_steady_from(rt, body.data() + op->at, body.data() + body.size(), out);
+    f = exec_steady_from(rt, body.data() + op->at, body.data() + body.size(), out);
+bar_done:
+    if (bars.finish(f)) goto next_bar;
+    return f;
 s_store:
     x = r[op->a];
     if (op->flag & 2) goto store_flag;
@@ -2007,6 +2020,19 @@ s_or_store:
 #undef ORV_S_OR
 #undef ORV_S_NEXT
 #undef ORV_S_PUT
+}
+
+template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector<SteadyStep>&, Value&, OneBar&);
+
+void exec_steady_program_run(PineRuntime& rt, SteadyRunBars& bars) {
+    try {
+        steady_program_bars(rt, rt.steady_body, bars.result, bars);
+    } catch (const std::bad_alloc&) {
+        // Running out of memory in a body ends this script, never the program.
+        if (!bars.in_body()) throw;
+        rt.fault = "The script ran out of memory.";
+        bars.finish(Flow::Error);
+    }
 }
 
 }  // namespace orv::pine::detail

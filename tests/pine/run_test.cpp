@@ -1257,7 +1257,13 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
         {"sums fail",
          "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close\n"
          "y = close[7 - bar_index]\nplot(s)\nplot(y)\n"},
-        // Out of time at the first bar whose step is timed, inside a run.
+        // Out of time at the first bar whose step is timed, inside a run,
+        // through the steady loop and through the steady program.
+        {"sums out of time",
+         "//@version=5\nindicator(\"x\")\nvar float s = 0.0\ns := s + close - (bar_index >= 3 ? close[3] : 0.0)\n"
+         "f = bar_index >= 2 ? s / 3 : na\nup = f > close and f[1] <= close[1]\ng = up ? 1.0 : 0.0\n"
+         "h = 1.0 / (close - 14)\nplot(f)\nplot(g)\nplot(h)\n",
+         0},
         {"out of time", "//@version=5\nindicator(\"x\")\nvar float k = 2.0\nx = close * k\nplot(x)\n", 0},
         {"sessions", "//@version=5\nindicator(\"x\")\nx = close * (session.isfirstbar ? 1.0 : -1.0)\nplot(x)\n"},
     };
@@ -1320,12 +1326,13 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
             EXPECT_TRUE(std::isnan(one.outputs.values[0][7]));
             EXPECT_EQ(one.outputs.values[0][6], 16);
-        } else if (std::string_view(c.name) == "out of time") {
+        } else if (std::string_view(c.name).ends_with("out of time")) {
             ASSERT_TRUE(one.error);
             EXPECT_EQ(run_error_text(*one.error), "The script took longer than 0 seconds to calculate.");
             // Ended at a timed bar well before the last ones: the bars after it are blank.
-            EXPECT_FALSE(std::isnan(one.outputs.values[0][2]));
-            EXPECT_TRUE(std::isnan(one.outputs.values[0][n - 3]));
+            const auto& last = one.outputs.values.back();
+            EXPECT_FALSE(std::isnan(last[2]));
+            EXPECT_TRUE(std::isnan(last[n - 3]));
         } else if (std::string_view(c.name) == "sums fail") {
             ASSERT_TRUE(one.error);
             EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");

@@ -1,0 +1,148 @@
+// A run of bars of a steady body that only works out and plots numbers
+// (PineRuntime::steady_run): what a bar's step does around its body, in one
+// home for the steady loop's run and the steady program's. Private to the
+// interpreter's files and the bar's step.
+#pragma once
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <new>
+
+#include "pine/exec/registers.hpp"
+#include "pine/run.hpp"
+#include "series/study.hpp"
+
+namespace orv::pine::detail {
+
+inline std::int64_t steady_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Bars i to end - 1 of the run, each as watched_step steps it, less what
+// stays the same through the run, set once when it starts. `start` readies
+// the next bar for its body (false once the run is done); `finish` ends it
+// after its body gave `f` (false where the run stops, at a bar that failed).
+class SteadyRunBars {
+public:
+    SteadyRunBars(PineRuntime& rt, const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out)
+        : rt_(rt),
+          i_(i),
+          at_(i),
+          end_(end),
+          from_(i),
+          bars_(run.bars),
+          flags_(run.flags),
+          first_(run.first),
+          flagged_(run.flagged),
+          history_(rt.steady_history),
+          texts_(rt.ctx.texts.get()) {
+        rt.ctx.bar_count = run.count;
+        rt.ctx.forming = false;
+        rt.ctx.replay = false;
+        rt.ctx.chart_timeframe = core::Timeframe{run.tf_count, run.tf_unit};
+        rt.ctx.close_time.reset();
+        rt.bg_color = 0;
+        rt.bar_color = 0;
+        // Each plot's value for bar at goes to run_plots[k][at - from].
+        out.values.move_to(from_);
+        rt.run_plots.clear();
+        for (const DirectPlot& p : rt.steady_plots)
+            if (p.number < out.values.size()) rt.run_plots.push_back({p.value, &out.values[p.number]});
+        plots_begin_ = rt.run_plots.data();
+        plots_end_ = plots_begin_ + rt.run_plots.size();
+    }
+
+    // The value the body gives, which the bar drops.
+    Value result;
+
+    // Whether the bar's body is running (an allocation that fails there
+    // ends the script; anywhere else it goes to the caller).
+    bool in_body() const { return in_body_; }
+
+    [[gnu::always_inline]] bool start() {
+        if (at_ >= end_) return false;
+        PineRuntime& rt = rt_;
+        const std::size_t k = at_ - first_;
+        const series::Bar& bar = bars_[k];
+        timed_ = ++rt.steps_seen >= rt.sample_every;
+        rt.clock_read = false;
+        rt.step_started_ns = 0;
+        if (timed_) [[unlikely]]
+            rt.step_started_ns = steady_ns();
+        rt.ctx.push_bar(bar);
+        ++rt.serial;
+        rt.ctx.serial = rt.serial;
+        rt.ctx.bar_index = std::int64_t(at_);
+        rt.ctx.new_session = k < flagged_ && flags_[k] != 0;
+        set_bar_fields(rt, bar);
+        rt.loop_iterations = 0;
+        rt.loop_check_at = kPassesPerCheck;
+        if (bar.time > rt.ctx.latest_time) rt.ctx.latest_time = bar.time;
+        in_body_ = true;
+        return true;
+    }
+
+    [[gnu::always_inline]] bool finish(Flow f) {
+        PineRuntime& rt = rt_;
+        in_body_ = false;
+        bool ok = true;
+        if (f != Flow::Normal) [[unlikely]] {
+            rt.error = f == Flow::Error ? RunError{std::move(rt.fault), rt.line}
+                                        : RunError{"break/continue outside a loop.", rt.line};
+            ok = false;
+        } else {
+            if (history_) commit_steady_history(rt);
+            if (rt.ctx.texts.bytes() != rt.memory_checked.texts || rt.ctx.memory_limit != rt.memory_checked.limit)
+                [[unlikely]]
+                ok = rt.memory_after_bar();
+        }
+        if (ok) {
+            constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+            const std::size_t row = at_ - from_;
+            for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) {
+                // Mostly a float, read as it is; any other kind as a plot reads it.
+                const Value& pv = *p->value;
+                double v = std::bit_cast<double>(pv.i);
+                if (pv.tag != ValueTag::Float) [[unlikely]]
+                    v = plot_number_reg(raw_reg(pv));
+                if (std::fabs(v) == std::numeric_limits<double>::infinity()) [[unlikely]]
+                    v = nan;
+                p->row[row] = v;
+            }
+        }
+        if (result.tag != ValueTag::Na) [[unlikely]]
+            result = Value::na();
+        // The bars done, as a step that throws must leave them.
+        i_ = ++at_;
+        // An error comes from the body, the memory check or the clock.
+        if (!ok || rt.step_started_ns != 0) [[unlikely]] {
+            if (rt.step_started_ns != 0) rt.count_step_time(timed_, false);
+            if (rt.error) return false;
+        }
+        return true;
+    }
+
+private:
+    PineRuntime& rt_;
+    std::size_t& i_;
+    std::size_t at_, end_, from_;
+    const series::Bar* bars_;
+    const std::uint8_t* flags_;
+    std::size_t first_, flagged_;
+    bool history_;
+    bool timed_ = false;
+    bool in_body_ = false;
+    const PineRuntime::RunPlot* plots_begin_ = nullptr;
+    const PineRuntime::RunPlot* plots_end_ = nullptr;
+    // The texts the script makes count in its budget for as long as they are held.
+    TextAccountScope texts_;
+};
+
+// The run's bars through the steady program, whose loop takes in the
+// bars' own steps (pine/exec/straight.cpp).
+void exec_steady_program_run(PineRuntime& rt, SteadyRunBars& bars);
+
+}  // namespace orv::pine::detail
