@@ -187,7 +187,18 @@ public:
     std::unique_ptr<series::Study> clone_box() const override;
     void step(const series::BarCtx& bar, series::StepOutputs& out) override;
     void steady_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out);
-    bool memory_after_bar();
+    // Over the limit, garbage is collected first, so only what the script
+    // keeps counts; what the collection freed goes back to the process's
+    // account. False, the error set, where the script keeps too much. In
+    // line: a body that makes things tests it on every bar.
+    [[gnu::always_inline]] bool memory_after_bar() {
+        if (const std::uint64_t held = script_memory_bytes(ctx);
+            heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]]
+            if (!collect_after_bar()) return false;
+        if (steady_quiet) memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
+        return true;
+    }
+    bool collect_after_bar();
     void step_run(const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out,
                   series::StudyOutputs& outputs) override;
     void run_step(const series::BarCtx& bar, series::StepOutputs& out);

@@ -238,29 +238,23 @@ bool steady_plots_only(PineRuntime& rt) {
     out.bar_color = bar_color;
 }
 
-// Over the limit, garbage is collected first, so only what the script
-// keeps counts; what the collection freed goes back to the process's
-// account. False, the error set, where the script keeps too much.
-bool PineRuntime::memory_after_bar() {
-    if (const std::uint64_t held = script_memory_bytes(ctx);
-        heap_should_collect(ctx.heap) || held > ctx.memory_limit || held > ctx.memory_grant.bytes()) [[unlikely]] {
-        std::vector<std::uint32_t> roots;
-        detail::collect_heap_roots(main, roots);
-        heap_collect(ctx.heap, roots);
-        const std::uint64_t kept = script_memory_bytes(ctx);
-        // Reported at the body's last statement, which ran last.
-        const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
-        if (kept > ctx.memory_limit) {
-            error = RunError{std::string(kMemoryLimitText), last};
-            return false;
-        }
-        if (!memory_allows(ctx, 0)) {
-            error = RunError{memory_refused_text(ctx), last};
-            return false;
-        }
-        ctx.memory_grant.trim(kept);
+// The collection memory_after_bar calls for, and the limits tested after it.
+bool PineRuntime::collect_after_bar() {
+    std::vector<std::uint32_t> roots;
+    detail::collect_heap_roots(main, roots);
+    heap_collect(ctx.heap, roots);
+    const std::uint64_t kept = script_memory_bytes(ctx);
+    // Reported at the body's last statement, which ran last.
+    const std::uint32_t last = program->body.empty() ? line : program->body.back().line;
+    if (kept > ctx.memory_limit) {
+        error = RunError{std::string(kMemoryLimitText), last};
+        return false;
     }
-    if (steady_quiet) memory_checked = {ctx.texts.bytes(), ctx.memory_limit};
+    if (!memory_allows(ctx, 0)) {
+        error = RunError{memory_refused_text(ctx), last};
+        return false;
+    }
+    ctx.memory_grant.trim(kept);
     return true;
 }
 
@@ -376,9 +370,11 @@ void PineRuntime::step_run(const series::BarRun& run, std::size_t& i, std::size_
     const std::size_t length = run.count;
     // The last two bars end the full calculation (watched_step).
     const std::size_t lean_end = std::min<std::size_t>(end, length >= 2 ? length - 2 : 0);
+    // What the run itself decides first: a body of any other kind pays one test a bar.
+    const bool lean_run = slots == series::slots::kNone && !run.replay && !out.values.owns();
     while (i < end) {
-        if (i > 0 && i < lean_end && !error && !caught_up && steady == Steady::InUse && steady_quiet && steady_direct &&
-            slots == series::slots::kNone && !run.replay && !out.values.owns()) {
+        if (lean_run && steady_quiet && steady_direct && i > 0 && i < lean_end && !error && !caught_up &&
+            steady == Steady::InUse) {
             steady_run(run, i, lean_end, out);
             continue;
         }
