@@ -622,37 +622,47 @@ TEST(StudiesOffThread, ResultsTakenInAreThoseOfTheFinalBars) {
 }
 
 // A job steps its bars in runs sized by the time they take: steps slower
-// than that go one a run, so a job dropped while it runs stops after the
-// step it is in, however many bars are left.
+// than that go one a run, so a job dropped while a step runs stops after
+// that step, however many bars are left.
 TEST(StudiesOffThread, SlowStepsSeeADropAfterTheStepTheyAreIn) {
+    constexpr int kHeld = 5;  // the step that waits for the drop
     struct SlowProbe : ValueStudy<SlowProbe> {
         std::atomic<int>* steps = nullptr;
+        Gate* reached = nullptr;
+        Gate* dropped = nullptr;
         void step(const BarCtx& ctx, StepOutputs& out) override {
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
-            ++*steps;
+            if (++*steps == kHeld) {
+                reached->release();
+                dropped->pass();
+            }
             out.values[0] = ctx.bar.close;
         }
     };
     std::atomic<int> steps{0}, ended{0};
+    Gate reached, dropped;
     const BuiltinEntry entry = probe_entry(1);
     const SharedFactory factory =
         std::make_shared<const std::function<std::unique_ptr<Study>(const Inputs&)>>([&](const Inputs&) {
             auto p = std::make_unique<SlowProbe>();
             p->steps = &steps;
+            p->reached = &reached;
+            p->dropped = &dropped;
             return p;
         });
     const auto off = std::make_shared<const OffThread>(OffThread{[&] { ++ended; }});
     const auto bars = wandering_bars(2000);
-    int at_drop = 0;
     {
         StudyInstance inst = create_off_thread_study(entry, {}, factory, off);
         compute_study(inst, bars.data(), bars.size(), nullptr, 0, 1, TimeUnit::Day);
-        ASSERT_TRUE(inst.job);
-        ASSERT_TRUE(orv::test::wait_until([&] { return steps.load() >= 5; })) << "the job never stepped";
-        at_drop = steps.load();
+        EXPECT_TRUE(inst.job);
+        reached.pass();
+        EXPECT_EQ(steps.load(), kHeld) << "the job never reached its held step";
     }
+    // Whatever went wrong above, the job ends before the test's gates go.
+    dropped.release();
     ASSERT_TRUE(orv::test::wait_until([&] { return ended.load() == 1; })) << "the dropped job never ended";
-    EXPECT_LE(steps.load(), at_drop + 1);
+    EXPECT_EQ(steps.load(), kHeld);
 }
 
 // New inputs make a new instance whose state is made off the thread too, and
