@@ -21,6 +21,42 @@ inline std::int64_t steady_ns() {
         .count();
 }
 
+// What a bar's step sets from its bar before its body runs: the bar pushed
+// and its fields, the serial and index, the session flag, the loops' counts.
+[[gnu::always_inline]] inline void enter_bar(PineRuntime& rt, const series::Bar& bar, std::uint64_t index,
+                                             bool new_session) {
+    rt.ctx.push_bar(bar);
+    ++rt.serial;
+    rt.ctx.serial = rt.serial;
+    rt.ctx.bar_index = std::int64_t(index);
+    rt.ctx.new_session = new_session;
+    // The bar just pushed is the newest in view: its fields come from it.
+    set_bar_fields(rt, bar);
+    rt.loop_iterations = 0;
+    rt.loop_check_at = kPassesPerCheck;
+    if (bar.time > rt.ctx.latest_time) rt.ctx.latest_time = bar.time;
+}
+
+// The error a body's flow other than Normal ends its bar with.
+inline RunError flow_error(PineRuntime& rt, Flow f) {
+    return f == Flow::Error ? RunError{std::move(rt.fault), rt.line}
+                            : RunError{"break/continue outside a loop.", rt.line};
+}
+
+// The fault of a body whose allocation failed: it ends the script, never the program.
+inline constexpr const char* kOutOfMemoryFault = "The script ran out of memory.";
+
+// A plotted number as the outputs take it: an infinity is a gap.
+[[gnu::always_inline]] inline double plot_output(double v) {
+    return std::fabs(v) == std::numeric_limits<double>::infinity() ? std::numeric_limits<double>::quiet_NaN() : v;
+}
+// A plotted value: mostly a float, read as it is; any other kind as a plot reads it.
+[[gnu::always_inline]] inline double plot_output(const Value& v) {
+    if (v.tag == ValueTag::Float) [[likely]]
+        return plot_output(std::bit_cast<double>(v.i));
+    return plot_output(plot_number_reg(raw_reg(v)));
+}
+
 // Bars i to end - 1 of the run, each as watched_step steps it, less what
 // stays the same through the run, set once when it starts. `start` readies
 // the next bar for its body (false once the run is done); `finish` ends it
@@ -66,21 +102,12 @@ public:
         if (at_ >= end_) return false;
         PineRuntime& rt = rt_;
         const std::size_t k = at_ - first_;
-        const series::Bar& bar = bars_[k];
         timed_ = ++rt.steps_seen >= rt.sample_every;
         rt.clock_read = false;
         rt.step_started_ns = 0;
         if (timed_) [[unlikely]]
             rt.step_started_ns = steady_ns();
-        rt.ctx.push_bar(bar);
-        ++rt.serial;
-        rt.ctx.serial = rt.serial;
-        rt.ctx.bar_index = std::int64_t(at_);
-        rt.ctx.new_session = k < flagged_ && flags_[k] != 0;
-        set_bar_fields(rt, bar);
-        rt.loop_iterations = 0;
-        rt.loop_check_at = kPassesPerCheck;
-        if (bar.time > rt.ctx.latest_time) rt.ctx.latest_time = bar.time;
+        enter_bar(rt, bars_[k], at_, k < flagged_ && flags_[k] != 0);
         in_body_ = true;
         return true;
     }
@@ -90,8 +117,7 @@ public:
         in_body_ = false;
         bool ok = true;
         if (f != Flow::Normal) [[unlikely]] {
-            rt.error = f == Flow::Error ? RunError{std::move(rt.fault), rt.line}
-                                        : RunError{"break/continue outside a loop.", rt.line};
+            rt.error = flow_error(rt, f);
             ok = false;
         } else {
             if (history_) commit_steady_history(rt);
@@ -100,18 +126,9 @@ public:
                 ok = rt.memory_after_bar();
         }
         if (ok) {
-            constexpr double nan = std::numeric_limits<double>::quiet_NaN();
             const std::size_t row = at_ - from_;
-            for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) {
-                // Mostly a float, read as it is; any other kind as a plot reads it.
-                const Value& pv = *p->value;
-                double v = std::bit_cast<double>(pv.i);
-                if (pv.tag != ValueTag::Float) [[unlikely]]
-                    v = plot_number_reg(raw_reg(pv));
-                if (std::fabs(v) == std::numeric_limits<double>::infinity()) [[unlikely]]
-                    v = nan;
-                p->row[row] = v;
-            }
+            for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p)
+                p->row[row] = plot_output(*p->value);
         }
         if (result.tag != ValueTag::Na) [[unlikely]]
             result = Value::na();

@@ -147,22 +147,13 @@ bool steady_plots_only(PineRuntime& rt) {
 
 // In line in step, its one caller: a call less on every bar.
 [[gnu::always_inline]] inline void PineRuntime::run_step(const series::BarCtx& b, series::StepOutputs& out) {
-    ctx.push_bar(b.bar);
-    ++serial;
-    ctx.serial = serial;
-    ctx.bar_index = std::int64_t(b.index);
+    detail::enter_bar(*this, b.bar, b.index, b.new_session);
     ctx.bar_count = b.count;
     ctx.forming = b.forming;
     ctx.replay = b.replay;
-    ctx.new_session = b.new_session;
     ctx.chart_timeframe = core::Timeframe{b.tf_count, b.tf_unit};
-    // The bar just pushed is the newest in view: its fields come from it.
-    detail::set_bar_fields(*this, b.bar);
     if (b.replay) ctx.close_time = add_timeframe(b.tf_count, b.tf_unit, b.bar.time, ctx.zone);
     else ctx.close_time.reset();
-    loop_iterations = 0;
-    loop_check_at = detail::kPassesPerCheck;
-    if (b.bar.time > ctx.latest_time) ctx.latest_time = b.bar.time;
     // The plot and fill buffers are blank here: made so, and left so by the
     // bar before (a bar that fails stops the run).
     bg_color = 0;
@@ -181,15 +172,11 @@ bool steady_plots_only(PineRuntime& rt) {
                                     : detail::exec_stmts(*this, program->body, main, nullptr, result);
     } catch (const std::bad_alloc&) {
         // Running out of memory ends this script, never the program.
-        fault = "The script ran out of memory.";
+        fault = detail::kOutOfMemoryFault;
         f = Flow::Error;
     }
-    if (f == Flow::Error) {
-        error = RunError{std::move(fault), line};
-        return;
-    }
     if (f != Flow::Normal) {
-        error = RunError{"break/continue outside a loop.", line};
+        error = detail::flow_error(*this, f);
         return;
     }
     if (ctx.broker) engine::broker_fill_on_close(ctx.broker->broker, b.bar);
@@ -220,11 +207,10 @@ bool steady_plots_only(PineRuntime& rt) {
         const std::size_t rows = out.values.size();
         for (const DirectPlot& p : steady_plots) {
             if (p.number >= rows) continue;
-            const double v = detail::plot_number_reg(detail::raw_reg(*p.value));
-            out.values[p.number] = std::isinf(v) ? nan : v;
+            out.values[p.number] = detail::plot_output(*p.value);
         }
     } else {
-        hand_over(out.values, ctx.plot_values, nan, [](double v) { return std::isinf(v) ? nan : v; });
+        hand_over(out.values, ctx.plot_values, nan, [](double v) { return detail::plot_output(v); });
     }
     // The caller hands in blank buffers: a bar that set no colour leaves them so.
     if (ctx.colors_set) {
@@ -354,7 +340,7 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
             f = detail::exec_steady(*this, steady_body, bars.result);
         } catch (const std::bad_alloc&) {
             // Running out of memory ends this script, never the program.
-            fault = "The script ran out of memory.";
+            fault = detail::kOutOfMemoryFault;
             f = Flow::Error;
         }
         if (!bars.finish(f)) return;

@@ -2030,7 +2030,7 @@ void exec_steady_program_run(PineRuntime& rt, SteadyRunBars& bars) {
     } catch (const std::bad_alloc&) {
         // Running out of memory in a body ends this script, never the program.
         if (!bars.in_body()) throw;
-        rt.fault = "The script ran out of memory.";
+        rt.fault = kOutOfMemoryFault;
         bars.finish(Flow::Error);
     }
 }
