@@ -86,6 +86,9 @@ struct SteadyOp {
     std::int64_t lit = 0;          // an int literal compared with
     std::uint64_t n = 0, n_b = 0;  // places back
     const Expr* x = nullptr;       // a node through its float evaluator
+    // Where the program's loop goes for this step, for each of its two
+    // forms (a bar's own step, a run of bars): set as it first runs.
+    const void* go[2] = {nullptr, nullptr};
 };
 
 // A variable whose history the steady body's bars commit with no stamp to
@@ -155,6 +158,7 @@ public:
     std::vector<SteadyOp> steady_program;
     std::vector<double> steady_regs;
     std::size_t steady_program_steps = 0;
+    std::uint8_t steady_program_linked = 0;  // the forms whose `go` the program holds, a bit each
     bool steady_program_off = false;
     // The plots taken out of the steady body's end when they are all the
     // script's plots (none otherwise): its bars hand them over themselves.
@@ -284,13 +288,17 @@ int straight_past_reads(const Stmt& loop);
     if (!frame.children.empty()) commit_child_history(frame, serial);
 }
 // The same for the main frame of a bar that ran the steady body.
-[[gnu::always_inline]] inline void commit_steady_history(PineRuntime& rt) {
+// Its slots with a stamp to test, and its callees' frames.
+[[gnu::always_inline]] inline void commit_stamped_history(PineRuntime& rt) {
     PineFrame& frame = rt.main;
-    for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
     for (std::uint16_t slot : rt.steady_stamped) {
         if (frame.stamps[slot] == rt.serial) frame.rings[slot].push(frame.slots[slot]);
     }
     if (!frame.children.empty()) commit_child_history(frame, rt.serial);
+}
+[[gnu::always_inline]] inline void commit_steady_history(PineRuntime& rt) {
+    for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
+    commit_stamped_history(rt);
 }
 // Sets rt.bar_fields from `b`, the newest of the bars in view (a PineBar or
 // a series bar). Inline: it runs on every bar.

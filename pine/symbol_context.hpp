@@ -119,6 +119,12 @@ struct SymbolContext {
         bars[bar_head] = PineBar{b.time, b.open, b.high, b.low, b.close, b.volume};
         bar_head = bar_head + 1 == len ? 0 : bar_head + 1;
     }
+    // The same into a ring its caller knows is full, of `len` bars.
+    template <class B>
+    [[gnu::always_inline]] void push_bar_full(const B& b, std::size_t len) {
+        bars[bar_head] = PineBar{b.time, b.open, b.high, b.low, b.close, b.volume};
+        bar_head = bar_head + 1 == len ? 0 : bar_head + 1;
+    }
     // Not yet full: the plain list, oldest first, head 0.
     [[gnu::noinline]] void grow_bars(const PineBar& b) { bars.push_back(b); }
 };

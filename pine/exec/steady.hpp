@@ -60,7 +60,9 @@ Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, V
 
 // The one bar of the bar's own step.
 struct OneBar {
+    static constexpr int kForm = 0;
     bool started = false;
+    std::size_t held(const PineRuntime& rt) const { return rt.ctx.bars.size(); }
     [[gnu::always_inline]] bool start() {
         if (started) return false;
         started = true;

@@ -23,9 +23,9 @@ inline std::int64_t steady_ns() {
 
 // What a bar's step sets from its bar before its body runs: the bar pushed
 // and its fields, the serial and index, the session flag, the loops' counts.
-[[gnu::always_inline]] inline void enter_bar(PineRuntime& rt, const series::Bar& bar, std::uint64_t index,
-                                             bool new_session) {
-    rt.ctx.push_bar(bar);
+// `bar` is in the ring already (enter_bar pushes it).
+[[gnu::always_inline]] inline void enter_pushed_bar(PineRuntime& rt, const series::Bar& bar, std::uint64_t index,
+                                                    bool new_session) {
     ++rt.serial;
     rt.ctx.serial = rt.serial;
     rt.ctx.bar_index = std::int64_t(index);
@@ -35,6 +35,11 @@ inline std::int64_t steady_ns() {
     rt.loop_iterations = 0;
     rt.loop_check_at = kPassesPerCheck;
     if (bar.time > rt.ctx.latest_time) rt.ctx.latest_time = bar.time;
+}
+[[gnu::always_inline]] inline void enter_bar(PineRuntime& rt, const series::Bar& bar, std::uint64_t index,
+                                             bool new_session) {
+    rt.ctx.push_bar(bar);
+    enter_pushed_bar(rt, bar, index, new_session);
 }
 
 // The error a body's flow other than Normal ends its bar with.
@@ -63,6 +68,7 @@ inline constexpr const char* kOutOfMemoryFault = "The script ran out of memory."
 // after its body gave `f` (false where the run stops, at a bar that failed).
 class SteadyRunBars {
 public:
+    static constexpr int kForm = 1;
     SteadyRunBars(PineRuntime& rt, const series::BarRun& run, std::size_t& i, std::size_t end, series::StepOutputs& out)
         : rt_(rt),
           i_(i),
@@ -74,6 +80,7 @@ public:
           first_(run.first),
           flagged_(run.flagged),
           history_(rt.steady_history),
+          commit_stamped_(!rt.steady_stamped.empty() || !rt.main.children.empty()),
           texts_(rt.ctx.texts.get()) {
         rt.ctx.bar_count = run.count;
         rt.ctx.forming = false;
@@ -82,6 +89,8 @@ public:
         rt.ctx.close_time.reset();
         rt.bg_color = 0;
         rt.bar_color = 0;
+        rt.step_started_ns = 0;
+        rt.clock_read = false;
         // Each plot's value for bar at goes to run_plots[k][at - from].
         out.values.move_to(from_);
         rt.run_plots.clear();
@@ -89,6 +98,7 @@ public:
             if (p.number < out.values.size()) rt.run_plots.push_back({p.value, &out.values[p.number]});
         plots_begin_ = rt.run_plots.data();
         plots_end_ = plots_begin_ + rt.run_plots.size();
+        ring_full();
     }
 
     // The value the body gives, which the bar drops.
@@ -102,15 +112,25 @@ public:
         if (at_ >= end_) return false;
         PineRuntime& rt = rt_;
         const std::size_t k = at_ - first_;
+        // The clock's marks are clear here: the run starts them so and a
+        // bar that set them clears them as it ends.
         timed_ = ++rt.steps_seen >= rt.sample_every;
-        rt.clock_read = false;
-        rt.step_started_ns = 0;
         if (timed_) [[unlikely]]
             rt.step_started_ns = steady_ns();
-        enter_bar(rt, bars_[k], at_, k < flagged_ && flags_[k] != 0);
+        const series::Bar& bar = bars_[k];
+        if (ring_len_ != 0) [[likely]] {
+            rt.ctx.push_bar_full(bar, ring_len_);
+        } else {
+            rt.ctx.push_bar(bar);
+            ring_full();
+        }
+        enter_pushed_bar(rt, bar, at_, k < flagged_ && flags_[k] != 0);
         in_body_ = true;
         return true;
     }
+
+    // The bars the ring holds.
+    std::size_t held(const PineRuntime& rt) const { return ring_len_ != 0 ? ring_len_ : rt.ctx.bars.size(); }
 
     [[gnu::always_inline]] bool finish(Flow f) {
         PineRuntime& rt = rt_;
@@ -120,7 +140,13 @@ public:
             rt.error = flow_error(rt, f);
             ok = false;
         } else {
-            if (history_) commit_steady_history(rt);
+            if (history_) {
+                // Their stamped slots and callees' frames are the run's to
+                // commit only where it has them.
+                for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
+                if (commit_stamped_) [[unlikely]]
+                    commit_stamped_history(rt);
+            }
             if (rt.ctx.texts.bytes() != rt.memory_checked.texts || rt.ctx.memory_limit != rt.memory_checked.limit)
                 [[unlikely]]
                 ok = rt.memory_after_bar();
@@ -136,13 +162,24 @@ public:
         i_ = ++at_;
         // An error comes from the body, the memory check or the clock.
         if (!ok || rt.step_started_ns != 0) [[unlikely]] {
-            if (rt.step_started_ns != 0) rt.count_step_time(timed_, false);
+            if (rt.step_started_ns != 0) {
+                rt.count_step_time(timed_, false);
+                rt.step_started_ns = 0;
+                rt.clock_read = false;
+            }
             if (rt.error) return false;
         }
         return true;
     }
 
 private:
+    // The ring's length, once it holds all the bars it can (0 until then):
+    // it stays so through the run.
+    void ring_full() {
+        const SymbolContext& ctx = rt_.ctx;
+        if (ctx.bars.size() == ctx.bar_capacity) ring_len_ = ctx.bar_capacity;
+    }
+
     PineRuntime& rt_;
     std::size_t& i_;
     std::size_t at_, end_, from_;
@@ -150,6 +187,8 @@ private:
     const std::uint8_t* flags_;
     std::size_t first_, flagged_;
     bool history_;
+    bool commit_stamped_;
+    std::size_t ring_len_ = 0;
     bool timed_ = false;
     bool in_body_ = false;
     const PineRuntime::RunPlot* plots_begin_ = nullptr;

@@ -1337,21 +1337,34 @@ template <Operator C>
     return compare<C>(a, b);
 }
 
+// The tests below read a bar field, most often the bar's index, an int on
+// every bar: that kind is a branch of its own, with no 1, 0 or -1 made for it.
 template <Operator Code, Operator Inner, Operator Test>
 [[gnu::always_inline]] inline double run_sum(const SteadyOp& op, const double* r, const BarView& view) {
     const double s = arith<Inner>(arith_number(*op.pa), arith_number(*op.pb));
-    const int t = int_test<Test>(*op.pc, op.lit);
-    const double b = t < 0 ? kNaN : t ? view.price(op.n, op.price) : r[op.no];
+    const Value& c = *op.pc;
+    double b;
+    if (c.tag == ValueTag::Int) [[likely]] {
+        b = compare<Test>(c.i, op.lit) ? view.price(op.n, op.price) : r[op.no];
+    } else {
+        const int t = int_test<Test>(c, op.lit);
+        b = t < 0 ? kNaN : t ? view.price(op.n, op.price) : r[op.no];
+    }
     return arith<Code>(s, b);
 }
 
 // `Checked`: the divisor may be 0, which makes NaN.
 template <Operator Test, bool Checked>
 [[gnu::always_inline]] inline double run_mean(const SteadyOp& op, const double* r) {
-    const int t = int_test<Test>(*op.pc, op.lit);
-    if (t < 0) [[unlikely]]
-        return kNaN;
-    if (t == 0) return r[op.no];
+    const Value& c = *op.pc;
+    if (c.tag == ValueTag::Int) [[likely]] {
+        if (!compare<Test>(c.i, op.lit)) return r[op.no];
+    } else {
+        const int t = int_test<Test>(c, op.lit);
+        if (t < 0) [[unlikely]]
+            return kNaN;
+        if (t == 0) return r[op.no];
+    }
     if constexpr (Checked) return arith<Operator::Div>(arith_number(*op.pa), r[op.b]);
     else return arith_number(*op.pa) / r[op.b];
 }
@@ -1728,6 +1741,7 @@ void make_steady_program(PineRuntime& rt) {
     rt.steady_program.clear();
     rt.steady_regs.clear();
     rt.steady_program_steps = 0;
+    rt.steady_program_linked = 0;
     std::vector<SteadyOp> ops, tree;
     std::vector<double> regs;
     SteadyMaker maker(rt, regs);
@@ -1816,8 +1830,7 @@ namespace {
 
 template <class Bars>
 Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out, Bars& bars) {
-    const SteadyOp* const program = rt.steady_program.data();
-    const SteadyOp* op = program;
+    constexpr int kForm = Bars::kForm;
     double* const r = rt.steady_regs.data();
     BarView view;
     double x;
@@ -1844,11 +1857,30 @@ Flow steady_program_bars(PineRuntime& rt, const std::vector<SteadyStep>& body, V
         &&s_sum_Sub_Add_Ge, &&s_sum_Sub_Add_Gt, &&s_sum_Sub_Sub_Ge, &&s_sum_Sub_Sub_Gt,
         &&s_mean_Ge, &&s_mean_Gt, &&s_mean_by_Ge, &&s_mean_by_Gt, &&s_cross_Gt_Le, &&s_cross_Gt_Ge, &&s_cross_Lt_Le, &&s_cross_Lt_Ge};
 #undef ORV_S_LABEL
-    static_assert(std::size(kSteps) == sCodes && sOrStore == 16 && sArith == 20);
+    // The whole trees that store their value, in the order of their codes.
+    static const void* const kWholeStores[] = {
+        &&s_sum_Add_Add_Ge_1, &&s_sum_Add_Add_Gt_1, &&s_sum_Add_Sub_Ge_1, &&s_sum_Add_Sub_Gt_1,
+        &&s_sum_Sub_Add_Ge_1, &&s_sum_Sub_Add_Gt_1, &&s_sum_Sub_Sub_Ge_1, &&s_sum_Sub_Sub_Gt_1,
+        &&s_mean_Ge_1, &&s_mean_Gt_1, &&s_mean_by_Ge_1, &&s_mean_by_Gt_1,
+        &&s_cross_Gt_Le_1, &&s_cross_Gt_Ge_1, &&s_cross_Lt_Le_1, &&s_cross_Lt_Ge_1};
+    static_assert(std::size(kSteps) == sCodes && sOrStore == 16 && sArith == 20 &&
+                  std::size(kWholeStores) == sCodes - sRunSum);
+    // Each step goes straight to its code's place in this form's loop, one
+    // load less a step than through the table.
+    if (!(rt.steady_program_linked & (1u << kForm))) [[unlikely]] {
+        for (SteadyOp& step : rt.steady_program)
+            step.go[kForm] = step.code >= sRunSum && step.place ? kWholeStores[step.code - sRunSum] : kSteps[step.code];
+        rt.steady_program_linked = std::uint8_t(rt.steady_program_linked | (1u << kForm));
+    }
+    const SteadyOp* const program = rt.steady_program.data();
+    const SteadyOp* op = program;
+    // The steps after the program's, as the steady loop runs them, if any.
+    const SteadyStep* const rest = body.data() + rt.steady_program_steps;
+    const SteadyStep* const end = body.data() + body.size();
 #define ORV_S_NEXT() \
     do { \
         ++op; \
-        goto* kSteps[op->code]; \
+        goto* op->go[kForm]; \
     } while (false)
     // A step's value: into its register, or (s) stored as a float or a
     // condition's bool (`to`), as the step's kind of tree is stored.
@@ -1888,11 +1920,11 @@ next_bar:
     {
         // The bar ring, as bar_back reaches it: the places back are counted
         // from the newest bar's place, worked out once a bar.
-        const std::size_t held = rt.ctx.bars.size();
+        const std::size_t held = bars.held(rt);
         view = BarView{rt.ctx.bars.data(), held, rt.ctx.bar_head + held - 1};
     }
     op = program;
-    goto* kSteps[op->code];
+    goto* op->go[kForm];
     ORV_S_ARITH(ORV_S_ARITH_STEP, 0)
     ORV_S_ARITH(ORV_S_ARITH_STEP, 1)
     ORV_S_COMPARE(ORV_S_CMP_STEP, cmp, 0)
@@ -1900,13 +1932,14 @@ next_bar:
     ORV_S_COMPARE(ORV_S_CHOOSE_STEP, choose, 0)
     ORV_S_COMPARE(ORV_S_CHOOSE_STEP, choose, 1)
     ORV_S_COMPARE(ORV_S_TEST_STEP, test, 0)
-    // The whole trees: stored where the step has a variable, else in r[dst].
+    // The whole trees: in r[dst], or (_1) stored where the step has a variable.
 #define ORV_S_WHOLE(label, v, to) \
     label: \
+        r[op->dst] = (v); \
+        ORV_S_NEXT(); \
+    label##_1: \
         x = (v); \
-        if (op->place) goto to; \
-        r[op->dst] = x; \
-        ORV_S_NEXT();
+        goto to;
 #define ORV_S_SUM(c, i, t) ORV_S_WHOLE(s_sum_##c##_##i##_##t, (run_sum<Operator::c, Operator::i, Operator::t>(*op, r, view)), store_float)
     ORV_S_SUM(Add, Add, Ge) ORV_S_SUM(Add, Add, Gt) ORV_S_SUM(Add, Sub, Ge) ORV_S_SUM(Add, Sub, Gt)
     ORV_S_SUM(Sub, Add, Ge) ORV_S_SUM(Sub, Add, Gt) ORV_S_SUM(Sub, Sub, Ge) ORV_S_SUM(Sub, Sub, Gt)
@@ -1930,15 +1963,12 @@ next_bar:
 #undef ORV_S_CK
         // clang-format on
         s_none : __builtin_unreachable();
-s_end : {
-    const SteadyStep* const end = body.data() + body.size();
-    const SteadyStep* const next = body.data() + rt.steady_program_steps;
-    f = next == end ? Flow::Normal : steady_rest(rt, next, end, out);
+s_end:
+    f = rest == end ? Flow::Normal : steady_rest(rt, rest, end, out);
     goto bar_done;
-}
 leave:
     // The statement the program couldn't store, and the rest, as the steady loop runs them.
-    f = exec_steady_from(rt, body.data() + op->at, body.data() + body.size(), out);
+    f = exec_steady_from(rt, body.data() + op->at, end, out);
 bar_done:
     if (bars.finish(f)) goto next_bar;
     return f;

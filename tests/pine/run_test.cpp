@@ -1266,6 +1266,12 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
          0},
         {"out of time", "//@version=5\nindicator(\"x\")\nvar float k = 2.0\nx = close * k\nplot(x)\n", 0},
         {"sessions", "//@version=5\nindicator(\"x\")\nx = close * (session.isfirstbar ? 1.0 : -1.0)\nplot(x)\n"},
+        // Past prices read through the program from a bar ring of five,
+        // full from the sixth bar on.
+        {"past prices",
+         "//@version=5\nindicator(\"x\")\nvar float k = 0.5\nx = close[1] - close[2] * k\n"
+         "y = high[4] + low[1] * k\n"
+         "plot(x)\nplot(y)\n"},
     };
     constexpr std::size_t kGap = 4;
     std::vector<series::Bar> bars;
@@ -1287,7 +1293,9 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
         };
         // As an instance steps its state: the values aimed at their series,
         // the flag and colour series made when first set.
-        auto step = [&](bool in_one_call) {
+        // In one call, in runs of a few bars (each starting on a ring that
+        // may be full already), or a bar at a time.
+        auto step = [&](std::size_t run_bars) {
             auto rt = pine_runtime_new(p, {});
             rt->time_limit_ms = c.time_limit_ms;
             Stepped s;
@@ -1300,61 +1308,72 @@ TEST(PineRun, RunOfBarsStepsAsOneBarAtATime) {
             out.resize(p->plots.size(), p->fills.size());
             out.values.aim(s.outputs.values, 0);
             out.reset();
-            if (in_one_call) rt->step_run(run, s.done, n, out, s.outputs);
-            else rt->series::Study::step_run(run, s.done, n, out, s.outputs);
+            if (run_bars == 1) {
+                rt->series::Study::step_run(run, s.done, n, out, s.outputs);
+            } else {
+                while (s.done < n) rt->step_run(run, s.done, std::min(n, s.done + run_bars), out, s.outputs);
+            }
             s.error = rt->error;
             return s;
         };
-        const Stepped one = step(true), each = step(false);
-        EXPECT_EQ(one.done, each.done);
-        ASSERT_EQ(one.error.has_value(), each.error.has_value());
-        if (one.error) {
-            EXPECT_EQ(one.error->message, each.error->message);
-            EXPECT_EQ(one.error->line, each.error->line);
-        }
-        ASSERT_EQ(one.outputs.values.size(), each.outputs.values.size());
-        for (std::size_t k = 0; k < one.outputs.values.size(); ++k)
-            EXPECT_TRUE(same_series(one.outputs.values[k], each.outputs.values[k])) << "plot " << k;
-        EXPECT_EQ(one.outputs.plot_flags, each.outputs.plot_flags);
-        EXPECT_EQ(one.outputs.plot_colors, each.outputs.plot_colors);
-        EXPECT_EQ(one.outputs.fill_flags, each.outputs.fill_flags);
-        EXPECT_EQ(one.outputs.fill_colors, each.outputs.fill_colors);
-        EXPECT_EQ(one.outputs.bg_colors, each.outputs.bg_colors);
-        EXPECT_EQ(one.outputs.bar_colors, each.outputs.bar_colors);
-        if (std::string_view(c.name) == "fails") {
-            ASSERT_TRUE(one.error);
-            EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
-            EXPECT_TRUE(std::isnan(one.outputs.values[0][7]));
-            EXPECT_EQ(one.outputs.values[0][6], 16);
-        } else if (std::string_view(c.name).ends_with("out of time")) {
-            ASSERT_TRUE(one.error);
-            EXPECT_EQ(run_error_text(*one.error), "The script took longer than 0 seconds to calculate.");
-            // Ended at a timed bar well before the last ones: the bars after it are blank.
-            const auto& last = one.outputs.values.back();
-            EXPECT_FALSE(std::isnan(last[2]));
-            EXPECT_TRUE(std::isnan(last[n - 3]));
-        } else if (std::string_view(c.name) == "sums fail") {
-            ASSERT_TRUE(one.error);
-            EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
-            EXPECT_TRUE(std::isnan(one.outputs.values[1][8]));
-            EXPECT_EQ(one.outputs.values[1][7], bars[7].close);
-        } else {
-            EXPECT_FALSE(one.error);
-        }
-        if (std::string_view(c.name) == "fields") {
-            // The gap bar's fields are na, and the next bar's are its numbers again.
-            const auto& v = one.outputs.values;
-            for (std::size_t plot : {0, 1, 3}) EXPECT_TRUE(std::isnan(v[plot][kGap])) << "plot " << plot;
-            EXPECT_EQ(v[0][kGap + 1], bars[kGap + 1].open);
-            EXPECT_EQ(v[1][kGap + 1], double(bars[kGap + 1].time));
-            EXPECT_EQ(v[3][kGap + 1], bars[kGap + 1].volume);
-            for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(v[2][i], double(i)) << "bar " << i;
-        }
-        if (std::string_view(c.name) == "sessions") {
-            for (std::size_t i = 0; i < n; ++i) {
-                if (i == kGap) continue;
-                const bool first = i < flags.size() && flags[i] != 0;
-                EXPECT_EQ(one.outputs.values[0][i], first ? bars[i].close : -bars[i].close) << "bar " << i;
+        const Stepped each = step(1);
+        for (const std::size_t run_bars : {n, std::size_t(7)}) {
+            SCOPED_TRACE(run_bars);
+            const Stepped one = step(run_bars);
+            EXPECT_EQ(one.done, each.done);
+            ASSERT_EQ(one.error.has_value(), each.error.has_value());
+            if (one.error) {
+                EXPECT_EQ(one.error->message, each.error->message);
+                EXPECT_EQ(one.error->line, each.error->line);
+            }
+            ASSERT_EQ(one.outputs.values.size(), each.outputs.values.size());
+            for (std::size_t k = 0; k < one.outputs.values.size(); ++k)
+                EXPECT_TRUE(same_series(one.outputs.values[k], each.outputs.values[k])) << "plot " << k;
+            EXPECT_EQ(one.outputs.plot_flags, each.outputs.plot_flags);
+            EXPECT_EQ(one.outputs.plot_colors, each.outputs.plot_colors);
+            EXPECT_EQ(one.outputs.fill_flags, each.outputs.fill_flags);
+            EXPECT_EQ(one.outputs.fill_colors, each.outputs.fill_colors);
+            EXPECT_EQ(one.outputs.bg_colors, each.outputs.bg_colors);
+            EXPECT_EQ(one.outputs.bar_colors, each.outputs.bar_colors);
+            if (std::string_view(c.name) == "fails") {
+                ASSERT_TRUE(one.error);
+                EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
+                EXPECT_TRUE(std::isnan(one.outputs.values[0][7]));
+                EXPECT_EQ(one.outputs.values[0][6], 16);
+            } else if (std::string_view(c.name).ends_with("out of time")) {
+                ASSERT_TRUE(one.error);
+                EXPECT_EQ(run_error_text(*one.error), "The script took longer than 0 seconds to calculate.");
+                // Ended at a timed bar well before the last ones: the bars after it are blank.
+                const auto& last = one.outputs.values.back();
+                EXPECT_FALSE(std::isnan(last[2]));
+                EXPECT_TRUE(std::isnan(last[n - 3]));
+            } else if (std::string_view(c.name) == "sums fail") {
+                ASSERT_TRUE(one.error);
+                EXPECT_EQ(run_error_text(*one.error), "Line 5: History offsets can't be negative.");
+                EXPECT_TRUE(std::isnan(one.outputs.values[1][8]));
+                EXPECT_EQ(one.outputs.values[1][7], bars[7].close);
+            } else {
+                EXPECT_FALSE(one.error);
+            }
+            if (std::string_view(c.name) == "fields") {
+                // The gap bar's fields are na, and the next bar's are its numbers again.
+                const auto& v = one.outputs.values;
+                for (std::size_t plot : {0, 1, 3}) EXPECT_TRUE(std::isnan(v[plot][kGap])) << "plot " << plot;
+                EXPECT_EQ(v[0][kGap + 1], bars[kGap + 1].open);
+                EXPECT_EQ(v[1][kGap + 1], double(bars[kGap + 1].time));
+                EXPECT_EQ(v[3][kGap + 1], bars[kGap + 1].volume);
+                for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(v[2][i], double(i)) << "bar " << i;
+            }
+            if (std::string_view(c.name) == "past prices") {
+                for (std::size_t i = kGap + 3; i < n; ++i)
+                    EXPECT_EQ(one.outputs.values[0][i], bars[i - 1].close - bars[i - 2].close * 0.5) << "bar " << i;
+            }
+            if (std::string_view(c.name) == "sessions") {
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (i == kGap) continue;
+                    const bool first = i < flags.size() && flags[i] != 0;
+                    EXPECT_EQ(one.outputs.values[0][i], first ? bars[i].close : -bars[i].close) << "bar " << i;
+                }
             }
         }
     }
