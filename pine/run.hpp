@@ -171,8 +171,10 @@ public:
     };
     std::vector<RunPlot> run_plots;
     // Whether the steady body's bars commit any history: the lists above
-    // or the main frame's callees' frames.
+    // or the main frame's callees' frames; and (`steady_stamped_history`)
+    // any but steady_commits'.
     bool steady_history = false;
+    bool steady_stamped_history = false;
     // Whether the steady body can make nothing the memory budget counts (no
     // broker either), and what the texts held and the budget was at the last
     // bar's memory check: a bar of such a body skips the check while they stay.
@@ -287,18 +289,17 @@ int straight_past_reads(const Stmt& loop);
     }
     if (!frame.children.empty()) commit_child_history(frame, serial);
 }
-// The same for the main frame of a bar that ran the steady body.
-// Its slots with a stamp to test, and its callees' frames.
-[[gnu::always_inline]] inline void commit_stamped_history(PineRuntime& rt) {
-    PineFrame& frame = rt.main;
-    for (std::uint16_t slot : rt.steady_stamped) {
-        if (frame.stamps[slot] == rt.serial) frame.rings[slot].push(frame.slots[slot]);
-    }
-    if (!frame.children.empty()) commit_child_history(frame, rt.serial);
-}
+// The same for the main frame of a bar that ran the steady body: its
+// slots with a stamp to test and its callees' frames only where it has any.
 [[gnu::always_inline]] inline void commit_steady_history(PineRuntime& rt) {
     for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
-    commit_stamped_history(rt);
+    if (rt.steady_stamped_history) [[unlikely]] {
+        PineFrame& frame = rt.main;
+        for (std::uint16_t slot : rt.steady_stamped) {
+            if (frame.stamps[slot] == rt.serial) frame.rings[slot].push(frame.slots[slot]);
+        }
+        if (!frame.children.empty()) commit_child_history(frame, rt.serial);
+    }
 }
 // Sets rt.bar_fields from `b`, the newest of the bars in view (a PineBar or
 // a series bar). Inline: it runs on every bar.

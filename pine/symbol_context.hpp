@@ -116,8 +116,7 @@ struct SymbolContext {
             grow_bars(PineBar{b.time, b.open, b.high, b.low, b.close, b.volume});
             return;
         }
-        bars[bar_head] = PineBar{b.time, b.open, b.high, b.low, b.close, b.volume};
-        bar_head = bar_head + 1 == len ? 0 : bar_head + 1;
+        push_bar_full(b, len);
     }
     // The same into a ring its caller knows is full, of `len` bars.
     template <class B>

@@ -80,7 +80,6 @@ public:
           first_(run.first),
           flagged_(run.flagged),
           history_(rt.steady_history),
-          commit_stamped_(!rt.steady_stamped.empty() || !rt.main.children.empty()),
           texts_(rt.ctx.texts.get()) {
         rt.ctx.bar_count = run.count;
         rt.ctx.forming = false;
@@ -140,13 +139,7 @@ public:
             rt.error = flow_error(rt, f);
             ok = false;
         } else {
-            if (history_) {
-                // Their stamped slots and callees' frames are the run's to
-                // commit only where it has them.
-                for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
-                if (commit_stamped_) [[unlikely]]
-                    commit_stamped_history(rt);
-            }
+            if (history_) commit_steady_history(rt);
             if (rt.ctx.texts.bytes() != rt.memory_checked.texts || rt.ctx.memory_limit != rt.memory_checked.limit)
                 [[unlikely]]
                 ok = rt.memory_after_bar();
@@ -187,7 +180,6 @@ private:
     const std::uint8_t* flags_;
     std::size_t first_, flagged_;
     bool history_;
-    bool commit_stamped_;
     std::size_t ring_len_ = 0;
     bool timed_ = false;
     bool in_body_ = false;

@@ -194,7 +194,8 @@ bool steady_plots_only(PineRuntime& rt) {
             const bool found = detail::steady_statements(*this);
             if (found) take_direct_plots(*this);
             steady = found || steady_plots_only(*this) ? Steady::InUse : Steady::Unused;
-            steady_history = !steady_commits.empty() || !steady_stamped.empty() || !main.children.empty();
+            steady_stamped_history = !steady_stamped.empty() || !main.children.empty();
+            steady_history = !steady_commits.empty() || steady_stamped_history;
             steady_direct = steady == Steady::InUse && !steady_plots.empty();
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
         }
