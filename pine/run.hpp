@@ -97,6 +97,12 @@ struct SteadyCommit {
     HistoryRing* ring = nullptr;
     const Value* value = nullptr;
 };
+// The same for a ring that keeps one value and holds it: the push is a copy
+// into its one place, which stays where it is (a full ring never grows).
+struct SteadyCopy {
+    Value* to = nullptr;
+    const Value* from = nullptr;
+};
 
 // A plot that ends the steady body, which the bar's hand-over writes
 // straight into the outputs from the value it plots, a variable's or a bar
@@ -149,6 +155,7 @@ public:
     enum class Steady : std::uint8_t { NotYet, InUse, Unused };
     std::vector<SteadyStep> steady_body;
     std::vector<SteadyCommit> steady_commits;
+    std::vector<SteadyCopy> steady_copies;  // those of steady_commits' kind whose ring keeps one value
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
     // The steady body's first float stores (steady_program_steps of its
@@ -172,7 +179,7 @@ public:
     std::vector<RunPlot> run_plots;
     // Whether the steady body's bars commit any history: the lists above
     // or the main frame's callees' frames; and (`steady_stamped_history`)
-    // any but steady_commits'.
+    // any but steady_commits' and steady_copies'.
     bool steady_history = false;
     bool steady_stamped_history = false;
     // Whether the steady body can make nothing the memory budget counts (no
@@ -292,6 +299,7 @@ int straight_past_reads(const Stmt& loop);
 // The same for the main frame of a bar that ran the steady body: its
 // slots with a stamp to test and its callees' frames only where it has any.
 [[gnu::always_inline]] inline void commit_steady_history(PineRuntime& rt) {
+    for (const SteadyCopy& c : rt.steady_copies) *c.to = *c.from;
     for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
     if (rt.steady_stamped_history) [[unlikely]] {
         PineFrame& frame = rt.main;

@@ -738,6 +738,7 @@ bool steady_statements(PineRuntime& rt) {
     rt.steady_regs.clear();
     rt.steady_program_steps = 0;
     rt.steady_commits.clear();
+    rt.steady_copies.clear();
     rt.steady_stamped.clear();
     // The variables a declaration or := of the top level gives a value on
     // every bar that ends: their history commits with no stamp.
@@ -776,12 +777,18 @@ bool steady_statements(PineRuntime& rt) {
         out.push_back(step);
     }
     for (std::uint16_t slot : frame.history_slots) {
-        if (slot < always.size() && always[slot])
-            rt.steady_commits.push_back({&rt.main.rings[slot], &rt.main.slots[slot]});
-        else rt.steady_stamped.push_back(slot);
+        if (slot >= always.size() || !always[slot]) {
+            rt.steady_stamped.push_back(slot);
+            continue;
+        }
+        // Most history read is a variable's last bar's: a ring of one, full
+        // once the first bar committed it.
+        HistoryRing& ring = rt.main.rings[slot];
+        if (ring.max == 1 && ring.len == 1) rt.steady_copies.push_back({&ring.buf[0], &rt.main.slots[slot]});
+        else rt.steady_commits.push_back({&ring, &rt.main.slots[slot]});
     }
     // Worth it only when the steady body leaves something out.
-    if (dropped || !rt.steady_commits.empty()) {
+    if (dropped || !rt.steady_commits.empty() || !rt.steady_copies.empty()) {
         if (!rt.steady_program_off) make_steady_program(rt);
         return true;
     }

@@ -116,7 +116,8 @@ public:
         timed_ = ++rt.steps_seen >= rt.sample_every;
         if (timed_) [[unlikely]]
             rt.step_started_ns = steady_ns();
-        const series::Bar& bar = bars_[k];
+        // A copy: the ring's stores can't then be taken to change the fields read after them.
+        const series::Bar bar = bars_[k];
         if (ring_len_ != 0) [[likely]] {
             rt.ctx.push_bar_full(bar, ring_len_);
         } else {

@@ -140,6 +140,7 @@ bool steady_plots_only(PineRuntime& rt) {
         return false;
     }
     rt.steady_commits.clear();
+    rt.steady_copies.clear();
     rt.steady_stamped.assign(rt.main.history_slots.begin(), rt.main.history_slots.end());
     return true;
 }
@@ -195,7 +196,7 @@ bool steady_plots_only(PineRuntime& rt) {
             if (found) take_direct_plots(*this);
             steady = found || steady_plots_only(*this) ? Steady::InUse : Steady::Unused;
             steady_stamped_history = !steady_stamped.empty() || !main.children.empty();
-            steady_history = !steady_commits.empty() || steady_stamped_history;
+            steady_history = !steady_commits.empty() || !steady_copies.empty() || steady_stamped_history;
             steady_direct = steady == Steady::InUse && !steady_plots.empty();
             steady_quiet = steady == Steady::InUse && !ctx.broker && steady_body_makes_nothing(steady_body);
         }

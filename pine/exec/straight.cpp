@@ -1977,16 +1977,30 @@ s_store:
     if (op->flag & 2) goto store_flag;
 store_float : {
     // As steady_float stores it: a variable that shares, or a NaN, leaves
-    // the statement to the steady loop.
+    // the statement to the steady loop. A float over a float, nearly every
+    // bar's store, writes the number alone: the rest of a float is zeros.
     Value& place = *op->place;
-    if (shares(place.tag) || std::isnan(x)) [[unlikely]]
+    if (std::isnan(x)) [[unlikely]]
+        goto leave;
+    if (raw_reg(place).head == reg_float(0.0).head) [[likely]] {
+        place.f = x;
+        ORV_S_NEXT();
+    }
+    if (shares(place.tag)) [[unlikely]]
         goto leave;
     put_reg(place, reg_float(x));
     ORV_S_NEXT();
 }
 store_flag : {
+    // And a bool over a bool its flag alone (the first word's second byte).
     Value& place = *op->place;
-    if (shares(place.tag) || std::isnan(x)) [[unlikely]]
+    if (std::isnan(x)) [[unlikely]]
+        goto leave;
+    if ((raw_reg(place).head & ~std::uint64_t(0xFF00)) == reg_bool(false).head) [[likely]] {
+        place.flag = x != 0.0;
+        ORV_S_NEXT();
+    }
+    if (shares(place.tag)) [[unlikely]]
         goto leave;
     put_reg(place, reg_bool(x != 0.0));
     ORV_S_NEXT();

@@ -695,6 +695,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "k = bar_index % 2 == 0 ? 1.5 : i\nr = k * i - f\n",
         "k = f\nj = i\nr = k + j\nq = j * j\n",
         "k = i[1]\nr = k - i\n",
+        // A text's last bar's value, held by the ring and the variable both.
+        "t = s + str.tostring(i)\nr = str.length(t[1]) + f\n",
         "var v = 0.5\nv := v * i + f\n",
         "k = b ? f : i\nr = k * k[1]\n",
         "r = 0.0\nfor k = 0 to 3\n    w = z\n    t = w * k\n    u = k * k\n    r := r + t + u\n",
@@ -791,13 +793,13 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
     // Each body as the script's end and followed by a statement: the last
     // statement of a block gives its value, the others run in its loop.
     std::vector<std::string> scripts;
-    std::uint16_t forms = 0;                  // the statement forms the table reached
-    std::uint16_t loop_forms = 0;             // and those of loop bodies
-    bool committed = false, stamped = false;  // the steady body's two history commits
-    int lazy = 0;                             // the and and or nodes lowering made stop at their left side
-    int running_sums = 0;                     // and the running sums it made whole
-    int item_sets = 0;                        // the array.set nodes that make an item's operator
-    int straight = 0;                         // the loops whose bodies run as straight programs
+    std::uint16_t forms = 0;                                  // the statement forms the table reached
+    std::uint16_t loop_forms = 0;                             // and those of loop bodies
+    bool committed = false, copied = false, stamped = false;  // the steady body's three history commits
+    int lazy = 0;          // the and and or nodes lowering made stop at their left side
+    int running_sums = 0;  // and the running sums it made whole
+    int item_sets = 0;     // the array.set nodes that make an item's operator
+    int straight = 0;      // the loops whose bodies run as straight programs
     for (const char* b : bodies) scripts.insert(scripts.end(), {b, std::string(b) + "plot(close)\n"});
     for (const std::string& body : scripts) {
         const std::string src = prelude + body;
@@ -819,6 +821,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         step_side_by_side(*a, *g, *shaped, 8, body, [&](const std::string&) {
             if (a->steady == PineRuntime::Steady::InUse) {
                 committed = committed || !a->steady_commits.empty();
+                copied = copied || !a->steady_copies.empty();
                 stamped = stamped || !a->steady_stamped.empty();
             }
         });
@@ -828,7 +831,7 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
               kStmtNum | kStmtFlag | kStmtStore | kStmtPlotReg);
     constexpr std::uint16_t kLoopForms = kStmtNum | kStmtNumChecked | kStmtFlag | kStmtStore | kStmtIf;
     EXPECT_EQ(loop_forms & kLoopForms, kLoopForms);
-    EXPECT_TRUE(committed && stamped);
+    EXPECT_TRUE(committed && copied && stamped);
     EXPECT_GT(lazy, 0);
     // Each script with a running sum, mean or crossing (one of the and rows
     // above among them), as the end and followed by a plot.
