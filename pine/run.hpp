@@ -149,13 +149,13 @@ public:
     // Once the first bar has set the script body's declarations, later bars
     // run only the statements that still do something (`steady_body`),
     // worked out after the first bar a runtime steps. Their history then
-    // commits in two lists: the variables a statement of the body's top
-    // level gives a value on every bar, with no stamp to test, and the
-    // others, by their stamps.
+    // commits in two kinds of list: the variables a statement of the body's
+    // top level gives a value on every bar, with no stamp to test (those
+    // whose ring keeps one value apart), and the others, by their stamps.
     enum class Steady : std::uint8_t { NotYet, InUse, Unused };
     std::vector<SteadyStep> steady_body;
     std::vector<SteadyCommit> steady_commits;
-    std::vector<SteadyCopy> steady_copies;  // those of steady_commits' kind whose ring keeps one value
+    std::vector<SteadyCopy> steady_copies;
     std::vector<std::uint16_t> steady_stamped;
     Steady steady = Steady::NotYet;
     // The steady body's first float stores (steady_program_steps of its
@@ -262,7 +262,7 @@ namespace detail {
 Flow exec_stmts(PineRuntime& rt, const Block& block, PineFrame& frame, PineFrame* outer, Value& out);
 // The statements of the script body that still do something on a bar once
 // every var and constant declaration in it has its value, and the lists its
-// history commits by (rt.steady_commits, rt.steady_stamped); false when a
+// history commits by (rt.steady_commits, steady_copies, steady_stamped); false when a
 // declaration hasn't its value yet, or when every statement does something.
 bool steady_statements(PineRuntime& rt);
 Flow eval_expr(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer, Value& out);
