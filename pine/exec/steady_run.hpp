@@ -99,6 +99,11 @@ public:
         plots_end_ = plots_begin_ + rt.run_plots.size();
         ring_full();
     }
+    // The bars done go to the caller as the run ends, however it ends (a
+    // step that throws included).
+    ~SteadyRunBars() { i_ = at_; }
+    SteadyRunBars(const SteadyRunBars&) = delete;
+    SteadyRunBars& operator=(const SteadyRunBars&) = delete;
 
     // The value the body gives, which the bar drops.
     Value result;
@@ -113,9 +118,11 @@ public:
         const std::size_t k = at_ - first_;
         // The clock's marks are clear here: the run starts them so and a
         // bar that set them clears them as it ends.
-        timed_ = ++rt.steps_seen >= rt.sample_every;
-        if (timed_) [[unlikely]]
+        // `timed_` is clear here too: set only with the clock's mark.
+        if (++rt.steps_seen >= rt.sample_every) [[unlikely]] {
+            timed_ = true;
             rt.step_started_ns = steady_ns();
+        }
         // A copy: the ring's stores can't then be taken to change the fields read after them.
         const series::Bar bar = bars_[k];
         if (ring_len_ != 0) [[likely]] {
@@ -152,14 +159,14 @@ public:
         }
         if (result.tag != ValueTag::Na) [[unlikely]]
             result = Value::na();
-        // The bars done, as a step that throws must leave them.
-        i_ = ++at_;
+        ++at_;
         // An error comes from the body, the memory check or the clock.
         if (!ok || rt.step_started_ns != 0) [[unlikely]] {
             if (rt.step_started_ns != 0) {
                 rt.count_step_time(timed_, false);
                 rt.step_started_ns = 0;
                 rt.clock_read = false;
+                timed_ = false;
             }
             if (rt.error) return false;
         }
