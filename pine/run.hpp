@@ -299,16 +299,9 @@ int straight_past_reads(const Stmt& loop);
 // The same for the main frame of a bar that ran the steady body: its
 // slots with a stamp to test and its callees' frames only where it has any.
 [[gnu::always_inline]] inline void commit_steady_history(PineRuntime& rt) {
-    for (const SteadyCopy& c : rt.steady_copies) {
-        // A number over one of its kind, nearly every bar's, is its payload
-        // alone: the first words are the same and the lengths both zero.
-        std::uint64_t to, from;
-        __builtin_memcpy(&to, static_cast<const void*>(c.to), 8);
-        __builtin_memcpy(&from, static_cast<const void*>(c.from), 8);
-        if (to == from && c.from->tag < ValueTag::String) [[likely]]
-            c.to->i = c.from->i;
-        else *c.to = *c.from;
-    }
+    for (const SteadyCopy& c : rt.steady_copies)
+        if (!c.to->put_payload(c.from->first_word(), c.from->i)) [[unlikely]]
+            *c.to = *c.from;
     for (const SteadyCommit& c : rt.steady_commits) c.ring->push(*c.value);
     if (rt.steady_stamped_history) [[unlikely]] {
         PineFrame& frame = rt.main;

@@ -189,6 +189,22 @@ struct Value {
     BuiltinState* state_object() const { return tag == ValueTag::BuiltinState ? state : nullptr; }
     // Whether two string values share one text block.
     bool same_block(const Value& o) const { return tag == o.tag && i == o.i; }
+    // The first word (kind, flag, spare, small) as one number.
+    [[gnu::always_inline]] std::uint64_t first_word() const {
+        std::uint64_t w;
+        __builtin_memcpy(&w, static_cast<const void*>(this), 8);
+        return w;
+    }
+    // A value with nothing to share, given as its first word and payload,
+    // over one whose first word is the same already (a number over one of
+    // its kind, nearly every store and copy of a steady body's bar): the
+    // payload alone is written, the length being zero for both. False, and
+    // nothing written, for any other.
+    [[gnu::always_inline]] bool put_payload(std::uint64_t first, std::int64_t bits) {
+        if (first_word() != first || owning(ValueTag(first & 0xFF))) return false;
+        i = bits;
+        return true;
+    }
     // The text block's share count (strings and tuples), for tests and diagnostics.
     std::uint64_t share_count() const;
     // Appends to a string whose text block nobody else holds; false (and

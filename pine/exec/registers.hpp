@@ -22,9 +22,17 @@ constexpr RegValue kBailed{kRegBail, 0};
 }
 [[gnu::always_inline]] inline RegValue reg_of(const Value& v) {
     if (__builtin_expect(v.tag >= ValueTag::String, 0) && shares(v.tag)) return kBailed;
-    std::uint64_t head;
-    __builtin_memcpy(&head, static_cast<const void*>(&v), 8);
-    return {head, v.i};
+    return {v.first_word(), v.i};
+}
+// A steady store of a register value: the payload alone over a variable of
+// its kind, the whole value over one with nothing to share; false (nothing
+// written) over a variable that shares, which the general statement stores.
+[[gnu::always_inline]] inline bool put_steady(Value& v, RegValue r) {
+    if (v.put_payload(r.head, r.bits)) [[likely]]
+        return true;
+    if (shares(v.tag)) return false;
+    put_reg(v, r);
+    return true;
 }
 
 // plot_number of a register value.
@@ -82,11 +90,7 @@ template <Mode M>
 // A value's kind and payload as a float tree reads them, with no check for
 // a value that shares: its kind is none a float tree takes (those read
 // floats and ints alone), and nothing is copied, so no count is needed.
-[[gnu::always_inline]] inline RegValue raw_reg(const Value& v) {
-    std::uint64_t head;
-    __builtin_memcpy(&head, static_cast<const void*>(&v), 8);
-    return {head, v.i};
-}
+[[gnu::always_inline]] inline RegValue raw_reg(const Value& v) { return {v.first_word(), v.i}; }
 
 // A past value as the Back operand form reads it. Any other offset takes the
 // general read where `General`, and is kBailed where not (a float tree,

@@ -19,7 +19,8 @@ namespace orv::pine::detail {
     const double v = step.num(rt, *step.value, frame, nullptr);
     if (std::isnan(v)) [[unlikely]]
         return false;
-    put_reg(*place, flag ? reg_bool(v != 0.0) : reg_float(v));
+    const RegValue r = flag ? reg_bool(v != 0.0) : reg_float(v);
+    if (!place->put_payload(r.head, r.bits)) put_reg(*place, r);
     return true;
 }
 [[gnu::always_inline]] inline bool steady_fast(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {

@@ -116,9 +116,8 @@ public:
         if (at_ >= end_) return false;
         PineRuntime& rt = rt_;
         const std::size_t k = at_ - first_;
-        // The clock's marks are clear here: the run starts them so and a
-        // bar that set them clears them as it ends.
-        // `timed_` is clear here too: set only with the clock's mark.
+        // The clock's marks and `timed_` are clear here: the run starts them
+        // so and a bar that set them clears them as it ends.
         if (++rt.steps_seen >= rt.sample_every) [[unlikely]] {
             timed_ = true;
             rt.step_started_ns = steady_ns();

@@ -1977,33 +1977,25 @@ s_store:
     if (op->flag & 2) goto store_flag;
 store_float : {
     // As steady_float stores it: a variable that shares, or a NaN, leaves
-    // the statement to the steady loop. A float over a float, nearly every
-    // bar's store, writes the number alone: the rest of a float is zeros.
-    Value& place = *op->place;
+    // the statement to the steady loop. A variable of the value's kind
+    // already (no sharing then) takes the payload alone.
     if (std::isnan(x)) [[unlikely]]
         goto leave;
-    if (raw_reg(place).head == reg_float(0.0).head) [[likely]] {
-        place.f = x;
+    if (put_steady(*op->place, reg_float(x))) [[likely]]
         ORV_S_NEXT();
-    }
-    if (shares(place.tag)) [[unlikely]]
-        goto leave;
-    put_reg(place, reg_float(x));
-    ORV_S_NEXT();
+    goto leave;
 }
 store_flag : {
-    // And a bool over a bool its flag alone (the first word's second byte).
+    // A bool's flag is in its first word: over a bool, the flag alone.
     Value& place = *op->place;
     if (std::isnan(x)) [[unlikely]]
         goto leave;
-    if ((raw_reg(place).head & ~std::uint64_t(0xFF00)) == reg_bool(false).head) [[likely]] {
+    if ((place.first_word() & ~std::uint64_t(0xFF00)) == reg_bool(false).head) [[likely]] {
         place.flag = x != 0.0;
         ORV_S_NEXT();
     }
-    if (shares(place.tag)) [[unlikely]]
-        goto leave;
-    put_reg(place, reg_bool(x != 0.0));
-    ORV_S_NEXT();
+    if (put_steady(place, reg_bool(x != 0.0))) ORV_S_NEXT();
+    goto leave;
 }
 s_guard:
     if (shares(op->place->tag)) [[unlikely]]

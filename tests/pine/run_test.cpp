@@ -513,18 +513,27 @@ int count_lazy(const Expr& e) {
 
 // Every variable of a frame and of its call sites' frames, bit for bit.
 void expect_same_frames(const PineFrame& a, const PineFrame& b, const std::string& what) {
-    ASSERT_EQ(a.slots.size(), b.slots.size()) << what;
-    for (std::size_t k = 0; k < a.slots.size(); ++k) {
-        const Value& x = a.slots[k];
-        const Value& y = b.slots[k];
-        EXPECT_EQ(int(x.tag), int(y.tag)) << what << " slot " << k;
-        EXPECT_EQ(x.flag, y.flag) << what << " slot " << k;
-        EXPECT_EQ(x.small, y.small) << what << " slot " << k;
+    // A text as held: its holders counted too, so that a copy that skips
+    // its count (or takes one twice) shows where both forms hold the same.
+    const auto same = [&](const Value& x, const Value& y, const std::string& where) {
+        EXPECT_EQ(int(x.tag), int(y.tag)) << what << where;
+        EXPECT_EQ(x.flag, y.flag) << what << where;
+        EXPECT_EQ(x.small, y.small) << what << where;
         if (x.tag == ValueTag::String) {
-            EXPECT_EQ(x.text(), y.text()) << what << " slot " << k;
+            EXPECT_EQ(x.text(), y.text()) << what << where;
+            EXPECT_EQ(x.share_count(), y.share_count()) << what << where;
         } else if (x.tag != ValueTag::Na) {
-            EXPECT_EQ(x.i, y.i) << what << " slot " << k;
+            EXPECT_EQ(x.i, y.i) << what << where;
         }
+    };
+    ASSERT_EQ(a.slots.size(), b.slots.size()) << what;
+    for (std::size_t k = 0; k < a.slots.size(); ++k) same(a.slots[k], b.slots[k], " slot " + std::to_string(k));
+    ASSERT_EQ(a.rings.size(), b.rings.size()) << what;
+    for (std::size_t k = 0; k < a.rings.size(); ++k) {
+        ASSERT_EQ(a.rings[k].len, b.rings[k].len) << what << " ring " << k;
+        for (std::size_t n = 1; n <= a.rings[k].len; ++n)
+            same(*a.rings[k].find_back(n), *b.rings[k].find_back(n),
+                 " ring " + std::to_string(k) + " back " + std::to_string(n));
     }
     ASSERT_EQ(a.children.size(), b.children.size()) << what;
     for (std::size_t k = 0; k < a.children.size(); ++k) {
@@ -560,6 +569,43 @@ void step_side_by_side(PineRuntime& a, PineRuntime& g, const CompiledScript& scr
         ASSERT_EQ(ra.values.size(), rg.values.size()) << what;
         for (std::size_t p = 0; p < ra.values.size(); ++p)
             EXPECT_EQ(std::bit_cast<std::uint64_t>(ra.values[p]), std::bit_cast<std::uint64_t>(rg.values[p])) << what;
+    }
+}
+
+// A steady body's variables of one bar's history, a text, a number and a
+// bool given a value on every bar: after a bar each ring holds what its
+// variable holds, a text by the same block with each holder counted, and the
+// next bar reads it back as the last bar's.
+TEST(PineRun, LastBarsValueIsHeldByTheVariableAndItsRing) {
+    auto p = script_of(
+        "//@version=5\nindicator(\"t\")\nu = str.tostring(bar_index * 10)\nt = u\nf = close * 2\nb = close % 2 == 0\n"
+        "plot(str.length(t[1]) + f[1] + (b[1] ? 100 : 0))\n");
+    ASSERT_TRUE(p);
+    auto rt = pine_runtime_new(p, {});
+    const std::vector<double> plotted = run_plot(*rt, 12);
+    ASSERT_FALSE(rt->error);
+    EXPECT_EQ(rt->steady, PineRuntime::Steady::InUse);
+    EXPECT_EQ(rt->steady_copies.size(), 3u);
+    int held = 0;
+    for (std::uint16_t slot : rt->main.history_slots) {
+        const Value& now = rt->main.slots[slot];
+        const Value* last = rt->main.rings[slot].find_back(1);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(int(last->tag), int(now.tag));
+        if (now.tag == ValueTag::String) {
+            EXPECT_TRUE(now.same_block(*last));
+            EXPECT_EQ(now.share_count(), 3u);  // u, t and t's ring
+            EXPECT_EQ(now.text(), "110");
+        } else {
+            EXPECT_EQ(last->i, now.i);
+        }
+        ++held;
+    }
+    EXPECT_EQ(held, 3);
+    // Bar k (close k + 1) reads bar k - 1's: its index's text, twice its close, and whether that was even.
+    for (int k = 1; k < 12; ++k) {
+        const double want = double(std::to_string((k - 1) * 10).size()) + 2.0 * k + (k % 2 == 0 ? 100 : 0);
+        EXPECT_EQ(plotted[std::size_t(k)], want) << "bar " << k;
     }
 }
 
