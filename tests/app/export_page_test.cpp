@@ -14,6 +14,7 @@
 #include "app/screener/screen_setup_doc.hpp"
 #include "app/still/still_scene.hpp"
 #include "app/watchlists/watchlists_doc.hpp"
+#include "app/watchlists/watchlists_state.hpp"
 #include "app/steps/steps.hpp"
 #include "core/export/archive.hpp"
 #include "core/export/merge.hpp"

@@ -6,6 +6,7 @@
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
 #include "app/connection_text.hpp"
+#include "app/hub_events_state.hpp"
 #include "app/onboarding/onboarding_state.hpp"
 #include "app/onboarding/starter_symbols.hpp"
 #include "app/steps/first_run.hpp"

@@ -1,6 +1,7 @@
 #include "data/chart_session.hpp"
 #include "data/builder.hpp"
 #include "data/history.hpp"
+#include "data/http.hpp"
 #include "data/hub.hpp"
 #include "data/reconnect_backoff.hpp"
 #include "tests/data/fake_source.hpp"

@@ -22,6 +22,7 @@
 //   window_check offline-idle <orvantis> <seconds> <quiet-from> [<data-dir>]
 //
 // Ends with 77 (skipped) where the system does not let a user make the namespaces.
+#include "demo_run.hpp"
 #include "window_checks.hpp"
 
 #include <arpa/inet.h>
