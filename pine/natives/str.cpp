@@ -209,9 +209,13 @@ PineResult<Value> str_repeat(const Value& source, const Value& count, const Valu
         case ValueTag::Bool: n = count.flag ? 1 : 0; break;
         default: break;
     }
-    n = clamp(n, 0, 100'000);
+    // The size is worked out from the count as given: a count past what the
+    // limit allows fails whatever it is, never giving a shorter text.
+    n = std::max<std::int64_t>(n, 0);
     const unsigned __int128 size = (unsigned __int128)(n) * (s.size() + sep.size());
     if (size > 1'000'000) return pine_fail("str.repeat would make a string over a million characters.", 0);
+    // Copies of nothing are nothing, however many.
+    if (size == 0) return Value::string(std::string());
     std::string out;
     out.reserve(std::size_t(size));
     for (std::int64_t i = 0; i < n; ++i) {

@@ -4,6 +4,7 @@
 #include "tests/pine/value_makers.hpp"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/markets.hpp"
@@ -254,6 +255,45 @@ TEST(PineStr, Members) {
     ASSERT_FALSE(big);
     EXPECT_EQ(big.error().message, "str.repeat would make a string over a million characters.");
     EXPECT_FALSE(str_repeat(S("abcdefghi"), F(1e300), S(",,")));
+}
+
+// A count that would pass the limit fails with the limit's words whatever the
+// count, and every count within it gives all its copies.
+TEST(PineStr, RepeatFailsPastTheLimitWhateverTheCount) {
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* what;
+        Value source, count, separator;
+        std::optional<std::size_t> bytes;  // none: the length error
+    };
+    const Case cases[] = {
+        {"ten bytes, far too many times", S("abcdefghij"), I(400'000'000), NA, std::nullopt},
+        {"ten bytes, one copy too many", S("abcdefghij"), I(100'001), NA, std::nullopt},
+        {"ten bytes up to the limit", S("abcdefghij"), I(100'000), NA, 1'000'000},
+        {"one byte, more copies than 100,000", S("a"), I(200'000), NA, 200'000},
+        {"one byte up to the limit", S("a"), I(1'000'000), NA, 1'000'000},
+        {"one byte past the limit", S("a"), I(1'000'001), NA, std::nullopt},
+        {"the largest count", S("a"), I(kMost), NA, std::nullopt},
+        {"a float count past every integer", S("abcdefghi"), F(1e300), S(",,"), std::nullopt},
+        {"an infinite count", S("a"), F(INFINITY), NA, 0},
+        {"a separator that takes it past", S("ab"), I(333'334), S(","), std::nullopt},
+        {"a separator alone", S(""), I(1'000'000), S(","), 999'999},
+        {"nothing, the largest count", S(""), I(kMost), S(""), 0},
+        {"nothing, a float count", S(""), F(1e300), NA, 0},
+        {"a negative count", S("abc"), I(-5), NA, 0},
+        {"na", S("abc"), NA, NA, 0},
+        {"true", S("abc"), B(true), NA, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto made = str_repeat(c.source, c.count, c.separator);
+        if (!c.bytes) {
+            EXPECT_EQ(made ? std::string("a text") : made.error().message,
+                      "str.repeat would make a string over a million characters.");
+        } else {
+            EXPECT_EQ(made ? made->text().size() : std::size_t(-1), *c.bytes) << (made ? "" : made.error().message);
+        }
+    }
 }
 
 TEST(PineOrder, CompareAndSortIndices) {
