@@ -23,6 +23,11 @@ std::string run_error_text(const RunError& e) {
 
 // ---- the runtime as a study ---------------------------------------------------
 
+std::optional<std::string> PineRuntime::run_error() const {
+    if (!error) return std::nullopt;
+    return run_error_text(*error);
+}
+
 PineRuntime::PineRuntime(const PineRuntime& o)
     : series::Study(),
       program(o.program),

@@ -222,6 +222,7 @@ public:
     series::Study* as_any() override { return this; }
     // The strategy tester reads the broker through the study.
     const engine::Broker* strategy_broker() const override;
+    std::optional<std::string> run_error() const override;
     void emit_drawings(std::optional<series::DrawingOutput>& out) const override;
 
     // Sets the error text of a stop; always gives Flow::Error.

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/strategy_study.hpp"
@@ -22,6 +24,10 @@ public:
     series::Study* as_any() override { return this; }
     const engine::Broker* strategy_broker() const override {
         return study.state.broker ? &*study.state.broker : nullptr;
+    }
+    std::optional<std::string> run_error() const override {
+        if (!study.error) return std::nullopt;
+        return study.error->text();
     }
 
     InprocStudy study;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <system_error>
 #include <fmt/format.h>
 #include <limits>
@@ -685,6 +686,13 @@ StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_va
 
 // ---------------------------------------------------------------------------
 // Inputs
+
+std::optional<std::string> study_run_error(const StudyInstance& inst) {
+    for (const Study* state : {inst.state.get(), inst.forming_state.get()})
+        if (state)
+            if (auto error = state->run_error()) return error;
+    return std::nullopt;
+}
 
 std::int64_t truncate_to_int(double v) {
     if (std::isnan(v)) return 0;

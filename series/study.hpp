@@ -228,6 +228,9 @@ public:
     }
     // A handle for recognising the concrete type (dynamic_cast it); none by default.
     virtual Study* as_any() { return nullptr; }
+    // The words of the error that stopped a script's run, as its user reads
+    // them; none while it runs, and never for a built-in.
+    virtual std::optional<std::string> run_error() const { return std::nullopt; }
     virtual void emit_drawings(std::optional<DrawingOutput>& out) const { out.reset(); }
 };
 
@@ -477,6 +480,10 @@ void resize_study_outputs(StudyInstance& inst, std::size_t n);
 void reserve_study_outputs(StudyInstance& inst, std::size_t n);
 void reset_study_outputs(StudyInstance& inst, StudyOutputs outputs, std::size_t n);
 StudyInstance duplicate_study(const StudyInstance& source, const Inputs& user_values);
+// The error that stopped the instance's script (its committed state's, else
+// its forming copy's): every host that reads a script's results asks this
+// first, so that a failed run is never read as a result.
+std::optional<std::string> study_run_error(const StudyInstance& inst);
 
 Inputs default_inputs(const std::vector<InputSpec>& specs);
 Inputs resolve_inputs(const Inputs& user_values, const std::vector<InputSpec>& specs);

@@ -61,13 +61,15 @@ json get_chart_json(const AgentToolContext& cx) {
         auto script =
             std::ranges::find_if(cx.active.scripts, [&](const ChartScript& s) { return s.study_id == study.id; });
         const bool is_script = script != cx.active.scripts.end();
+        // A script stopped by its error has no values to read: only its words.
+        const bool failed = is_script && script->error;
         studies.push_back(
             {{"title", study_title(study, true)},
              {"visible", study.visible},
              {"kind", is_script && !script->kind_text.empty() ? script->kind_text : std::string("indicator")},
              {"script_file", is_script ? json(script->path) : json()},
-             {"error", is_script && script->error ? json(*script->error) : json()},
-             {"latest_values", latest_values_json(study, chart.bars.size(), precision)}});
+             {"error", failed ? json(*script->error) : json()},
+             {"latest_values", failed ? json() : latest_values_json(study, chart.bars.size(), precision)}});
     }
     out["studies"] = std::move(studies);
     out["scripts_not_on_chart_because_of_errors"] = script_error_entries(cx.active.scripts);

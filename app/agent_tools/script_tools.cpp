@@ -9,6 +9,7 @@
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/script_files.hpp"
 #include "app/strategy/report_rows.hpp"
+#include "app/strategy/tester.hpp"
 #include "base/regular_file.hpp"
 #include "base/text.hpp"
 #include "engine/report.hpp"
@@ -131,7 +132,10 @@ agent::ToolOutcome add_script_to_chart(AgentToolContext& cx, const json& args) {
             file +
             " is on the chart, waiting for the user: Python scripts start only when the user "
             "presses Run in the Script Editor.");
-    std::optional<std::string> error = added ? added->error : std::nullopt;
+    // A script that compiled and then stopped on its own error is on the chart with that error.
+    if (added && added->error && !added->compile_error)
+        return agent::tool_error_result("Added, but it stops with an error: " + *added->error);
+    std::optional<std::string> error = added ? added->compile_error : std::nullopt;
     // The chart compiles off the frame; the answer cannot wait for it, so it
     // compiles the file itself.
     if (!error && added && (added->compiling || added->starting) && lang) {
@@ -204,6 +208,10 @@ const engine::StrategyRun* find_strategy_result(AgentToolContext& cx, const json
 
 agent::ToolOutcome strategy_report(AgentToolContext& cx, const json& args) {
     const auto* run = find_strategy_result(cx, args);
+    // A strategy whose script failed has no report: the agent reads the script's words.
+    if (!run)
+        if (auto failed = failed_strategy_text(cx.active.scripts, resolve_script_arg(cx.scripts_folder(), args)))
+            return agent::tool_error_result(*failed);
     if (!run) return agent::tool_error_result("There's no strategy on the chart. Add a strategy script first.");
     const Chart& chart = cx.active.chart;
     const std::string csv = engine::trades_to_csv(run->broker.closed_trades, chart_zone_name(chart));

@@ -122,13 +122,22 @@ AlertStudyBuild make_study(const engine::StudySpec& spec, const core::Symbol& sy
     return out;
 }
 
+// A study that could not be made, or whose script stopped on an error, watches
+// nothing from then on: the alert fails with the script's words, written once
+// to the log (the background process has no other place to tell them).
+void fail_study(AlertStudy& entry, std::string error, std::int64_t id) {
+    base::write_log_line("ALERTS", "alert " + std::to_string(id) + ": " + error);
+    entry.study.reset();
+    entry.keep.reset();
+    entry.error = std::move(error);
+}
+
 void install(AlertStudy& entry, AlertStudyBuild built, std::int64_t id) {
     entry.pending.reset();
+    if (built.error.empty() && built.study)
+        if (auto failed = series::study_run_error(*built.study)) built.error = std::move(*failed);
     if (!built.error.empty()) {
-        base::note_action("alert " + std::to_string(id) + ": " + built.error);
-        entry.study.reset();
-        entry.keep.reset();
-        entry.error = std::move(built.error);
+        fail_study(entry, std::move(built.error), id);
         return;
     }
     entry.study = std::move(built.study);
@@ -251,6 +260,10 @@ const series::StudyInstance* alert_study(AlertRuntime& rt, const Alert& alert, c
         }
         step_study(*entry.study, entry.day_flags, s.bars, s.timeframe, s.symbol.timezone);
         entry.revision_seen = s.revision;
+        if (auto failed = series::study_run_error(*entry.study)) {
+            fail_study(entry, std::move(*failed), alert.id);
+            return nullptr;
+        }
     }
     return &*entry.study;
 }

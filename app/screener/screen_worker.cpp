@@ -141,6 +141,11 @@ ScreenResult screen_job_result(const ScreenJob& job, ColumnMeasure measure) {
             series::StudyInstance inst =
                 series::create_study(*column.entry, series::default_inputs(column.entry->inputs), factory);
             series::rebuild_study(inst, bars.data(), bars.size(), flags.data(), flags.size(), tf.count, tf.unit);
+            // A run the script's own error stopped has no value to show: its words are the row's reason.
+            if (auto failed = series::study_run_error(inst)) {
+                out.error = std::move(*failed);
+                return out;
+            }
             values[ScreenField::Script] = last_plot_value(inst, p->plot);
         }
     } catch (...) {

@@ -287,13 +287,11 @@ void refresh_script_status(Chart& chart, ChartScript& script) {
     if (!s) return;
     series::Study* state = s->instance.current_state();
     series::Study* any = state ? state->as_any() : nullptr;
-    script.error.reset();
+    script.error = series::study_run_error(s->instance);
     if (auto* rt = dynamic_cast<pine::PineRuntime*>(any)) {
-        if (rt->error) script.error = pine::run_error_text(*rt->error);
         script.log.clear();
         for (const auto& line : rt->ctx.logs) append_script_log(script.log, line + "\n");
     } else if (auto* box = dynamic_cast<script::InprocStudyBox*>(any)) {
-        if (box->study.error) script.error = box->study.error->text();
         script.log.clear();
         for (const auto& line : box->study.state.log_lines) append_script_log(script.log, line + "\n");
     }

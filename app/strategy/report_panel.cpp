@@ -9,6 +9,7 @@
 #include "app/strategy/report_rows.hpp"
 #include "app/strategy/report_table.hpp"
 #include "app/strategy/settings_request.hpp"
+#include "app/strategy/tester.hpp"
 #include "app/strategy/trade_list.hpp"
 #include "app/ui/icons.hpp"
 #include "app/widgets/labels.hpp"
@@ -83,11 +84,12 @@ void overview_tab(PanelEnv& env, Rect region, const Chart& chart, const engine::
 }  // namespace
 
 void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const StrategyTesterState& tester,
-                          std::vector<ReportAction>& actions, bool first_run_due) {
+                          std::vector<ReportAction>& actions, bool first_run_due, std::string_view failure) {
     const engine::StrategyRun* run = shown_run(tester);
     if (!run) {
         WidgetUi ui(env.ui, env.painter, region, widget_id("report-empty"));
-        empty_state(ui, env.palette, icon::text(kNoStrategyGlyph), first_run_due ? kFirstRunText : kNoStrategyText);
+        const std::string_view says = !failure.empty() ? failure : first_run_due ? kFirstRunText : kNoStrategyText;
+        empty_state(ui, env.palette, icon::text(kNoStrategyGlyph), says);
         return;
     }
     const bool narrow = region.width() < kReportNarrowWidth;
@@ -136,7 +138,9 @@ std::optional<StrategySettingsRequest> strategy_report_panel(ReportPanelContext 
         if (s.kind_text == "strategy") return true;
         return s.kind_text.empty() && (s.compiling || s.starting);
     });
-    draw_strategy_report(env, region, cx.slot.chart, cx.slot.strategy_state, actions, first_run_due);
+    const std::optional<std::string> failure = failed_strategy_text(cx.slot.scripts);
+    draw_strategy_report(env, region, cx.slot.chart, cx.slot.strategy_state, actions, first_run_due,
+                         failure ? std::string_view(*failure) : std::string_view());
     return apply_report_actions(cx, actions);
 }
 

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace orv::core {
@@ -39,9 +40,11 @@ std::optional<StrategySettingsRequest> strategy_report_panel(ReportPanelContext 
 
 // The drawing part alone: reads the chart and its tester fields, appends the
 // user's requests.
-// `first_run_due`: a strategy is on the chart whose first run is not done yet.
+// `first_run_due`: a strategy is on the chart whose first run is not done yet;
+// `failure`: what a strategy whose script failed says in place of a run.
 void draw_strategy_report(PanelEnv& env, Rect region, const Chart& chart, const StrategyTesterState& tester,
-                          std::vector<ReportAction>& actions, bool first_run_due = false);
+                          std::vector<ReportAction>& actions, bool first_run_due = false,
+                          std::string_view failure = {});
 
 // Tab choice, strategy choice and the export; the settings dialog comes back.
 std::optional<StrategySettingsRequest> apply_report_actions(ReportPanelContext cx,

@@ -7,6 +7,7 @@
 #include "core/sessions.hpp"
 #include "data/symbol_dir.hpp"
 #include "engine/strategy_study.hpp"
+#include "series/study.hpp"
 
 #include <algorithm>
 
@@ -26,6 +27,14 @@ bool chart_last_bar_forming(const Chart& chart, std::int64_t now_ms) {
         clock.session_close = core::last_session_close_between(market, clock.last_bar_time,
                                                                engine::nominal_bar_end(clock.last_bar_time, chart.tf));
     return engine::last_bar_forming(clock);
+}
+
+std::optional<std::string> failed_strategy_text(std::span<const ChartScript> scripts, std::string_view path) {
+    for (const ChartScript& s : scripts) {
+        if (!path.empty() && s.path != path) continue;
+        if (s.kind_text == "strategy" && s.error) return s.path + ": " + *s.error;
+    }
+    return std::nullopt;
 }
 
 void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<const ChartScript> scripts,
@@ -57,6 +66,8 @@ void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<co
     std::vector<engine::StrategySource> sources;
     sources.reserve(chart.studies.size());
     for (const auto& study : chart.studies) {
+        // The broker of a run its script's error stopped holds the bars before the error only: no run.
+        if (series::study_run_error(study.instance)) continue;
         engine::StrategySource source;
         source.id = study.id;
         if (study.instance.entry) source.name = study.instance.entry->short_name;
@@ -66,7 +77,7 @@ void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<co
         if (!source.committed && !source.forming) {
             auto slot = std::ranges::find_if(
                 scripts, [&](const ChartScript& s) { return s.study_id == study.id && s.kind_text == "strategy"; });
-            if (slot == scripts.end() || !slot->last_output) continue;
+            if (slot == scripts.end() || !slot->last_output || slot->error) continue;
             engine::PythonStrategy& p = python.emplace_back();
             p.declared = slot->props;
             p.overrides = context.load_props ? context.load_props(slot->path) : base::json::Value::object();

@@ -28,6 +28,11 @@ struct TesterContext {
 // Whether the chart's last bar is still forming at `now_ms`.
 bool chart_last_bar_forming(const Chart& chart, std::int64_t now_ms);
 
+// A strategy whose script stopped on an error has no run: its report is the
+// error ("<path>: <the script's words>"), for the strategy at `path` when one is
+// named, else the first strategy that failed; none when no strategy failed.
+std::optional<std::string> failed_strategy_text(std::span<const ChartScript> scripts, std::string_view path = {});
+
 void run_script_strategy(Chart& chart, StrategyTesterState& tester, std::span<const ChartScript> scripts,
                          const TesterContext& context);
 

@@ -29,8 +29,8 @@ SymbolOutcome run_symbol(PortfolioInput& input, const PortfolioContext& ctx) {
     const auto inputs = series::resolve_inputs(ctx.base_inputs, made->entry->inputs);
     auto broker =
         run_strategy_once(*made->entry, inputs, made->factory, *input.reply, ctx.timeframe, zone_name, std::nullopt);
-    if (!broker) return failed("The script failed on this symbol.");
-    return SymbolOutcome{std::move(input.symbol), std::move(*input.reply), std::move(broker)};
+    if (!broker) return failed(std::move(broker.error()));
+    return SymbolOutcome{std::move(input.symbol), std::move(*input.reply), std::move(*broker)};
 }
 
 }  // namespace

@@ -23,26 +23,30 @@ series::Inputs inputs_with_values(const std::vector<series::InputSpec>& specs, c
     return out;
 }
 
-std::optional<Broker> run_strategy_once(const series::BuiltinEntry& entry, const series::Inputs& inputs,
-                                        const series::SharedFactory& factory, std::span<const Bar> bars,
-                                        core::Timeframe timeframe, std::string_view time_zone,
-                                        std::optional<std::int64_t> forming_bar) {
+std::expected<Broker, std::string> run_strategy_once(const series::BuiltinEntry& entry, const series::Inputs& inputs,
+                                                     const series::SharedFactory& factory, std::span<const Bar> bars,
+                                                     core::Timeframe timeframe, std::string_view time_zone,
+                                                     std::optional<std::int64_t> forming_bar) {
     try {
         series::StudyInstance study = series::create_study(entry, inputs, factory);
         const auto flags = series::new_day_flags(bars.data(), bars.size(), timeframe.unit, time_zone);
         series::rebuild_study(study, bars.data(), bars.size(), flags.data(), flags.size(), timeframe.count,
                               timeframe.unit);
+        // The broker of a run its script's error stopped holds only the bars before it: no result.
+        if (auto failed = series::study_run_error(study)) return std::unexpected(std::move(*failed));
         const bool last_is_forming = !bars.empty() && forming_bar && bars.back().time == *forming_bar;
-        return broker_snapshot(study, bars, bars.size(), last_is_forming);
+        auto broker = broker_snapshot(study, bars, bars.size(), last_is_forming);
+        if (!broker) return std::unexpected(std::string(kLabNotAStrategy));
+        return std::move(*broker);
     } catch (...) {
         // A script that blows up with these inputs is one failed evaluation.
-        return std::nullopt;
+        return std::unexpected(std::string(kLabRunCrashed));
     }
 }
 
-std::optional<Broker> lab_evaluate(const LabEvaluator& ev, std::span<const InputValue> values,
-                                   std::span<const Bar> bars) {
-    if (!ev.entry) return std::nullopt;
+std::expected<Broker, std::string> lab_evaluate(const LabEvaluator& ev, std::span<const InputValue> values,
+                                                std::span<const Bar> bars) {
+    if (!ev.entry) return std::unexpected(std::string(kLabNotAStrategy));
     const auto inputs = inputs_with_values(ev.entry->inputs, ev.base_inputs, ev.params, values);
     return run_strategy_once(*ev.entry, inputs, ev.factory, bars, ev.timeframe, ev.time_zone, ev.forming_bar);
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/timeframe.hpp"
@@ -34,15 +36,17 @@ struct LabEvaluator {
 series::Inputs inputs_with_values(const std::vector<series::InputSpec>& specs, const series::Inputs& base,
                                   std::span<const LabParam> params, std::span<const InputValue> values);
 
-// The strategy computed over the bars; nothing when it is not a strategy or
-// anything in it fails.
-std::optional<Broker> run_strategy_once(const series::BuiltinEntry& entry, const series::Inputs& inputs,
-                                        const series::SharedFactory& factory, std::span<const Bar> bars,
-                                        core::Timeframe timeframe, std::string_view time_zone,
-                                        std::optional<std::int64_t> forming_bar);
+// The strategy computed over the bars; or, when it is not a strategy or
+// anything in it fails, the words the user reads: the script's own error
+// when one stopped the run, on whichever bar.
+std::expected<Broker, std::string> run_strategy_once(const series::BuiltinEntry& entry, const series::Inputs& inputs,
+                                                     const series::SharedFactory& factory, std::span<const Bar> bars,
+                                                     core::Timeframe timeframe, std::string_view time_zone,
+                                                     std::optional<std::int64_t> forming_bar);
+inline constexpr std::string_view kLabNotAStrategy = "The script isn't a strategy.";
 
-std::optional<Broker> lab_evaluate(const LabEvaluator& evaluator, std::span<const InputValue> values,
-                                   std::span<const Bar> bars);
+std::expected<Broker, std::string> lab_evaluate(const LabEvaluator& evaluator, std::span<const InputValue> values,
+                                                std::span<const Bar> bars);
 
 // The evaluator as the optimiser and walk-forward call it.
 BrokerRun lab_broker_run(std::shared_ptr<const LabEvaluator> evaluator);

@@ -66,6 +66,16 @@ std::string lab_elapsed_text(double seconds) {
     return fmt::format("{:.0f} s", seconds);
 }
 
+namespace {
+
+// A line's end that tells the failed runs once, with the first one's own words.
+std::string failed_runs_text(const TrialFailures& failed) {
+    if (failed.count == 0) return ".";
+    return fmt::format("; {} failed: {}", failed.count, failed.first);
+}
+
+}  // namespace
+
 std::string lab_status_text(const LabDone& done, double seconds, bool stopped) {
     if (!done.result) return done.result.error();
     const std::string t = lab_elapsed_text(seconds);
@@ -74,9 +84,10 @@ std::string lab_status_text(const LabDone& done, double seconds, bool stopped) {
         [&](const auto& r) -> std::string {
             using R = std::decay_t<decltype(r)>;
             if constexpr (std::is_same_v<R, OptimizeDone>)
-                return fmt::format("{}{} runs in {}.", prefix, r.outcome.results.size(), t);
+                return fmt::format("{}{} runs in {}{}", prefix, r.outcome.results.size(), t,
+                                   failed_runs_text(trial_failures(r.outcome.results)));
             else if constexpr (std::is_same_v<R, WfResults>)
-                return fmt::format("{}{} windows in {}.", prefix, r.windows.size(), t);
+                return fmt::format("{}{} windows in {}{}", prefix, r.windows.size(), t, failed_runs_text(r.failures));
             else if constexpr (std::is_same_v<R, McResults>) return fmt::format("{} runs in {}.", r.runs, t);
             else if (r.couldnt_run.empty()) return fmt::format("{} symbols in {}.", r.result.legs.size(), t);
             else

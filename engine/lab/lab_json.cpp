@@ -142,6 +142,7 @@ std::string optimizer_json(const OptimizeSetup& setup, const OptimizeOutcome& ou
         o.set("summary", metrics_value(t.metrics));
         o.set("score", t.score);
         o.set("failed", t.failed);
+        if (t.failed) o.set("error", t.error);
         trials.push(std::move(o));
     }
     Value result = Value::object();

@@ -37,9 +37,9 @@ TrialMetrics trial_metrics(const StrategyReport& r) {
 
 TrialEvaluator report_evaluator(BrokerRun run) {
     return [run = std::move(run)](std::span<const InputValue> values,
-                                  std::span<const Bar> bars) -> std::optional<TrialMetrics> {
+                                  std::span<const Bar> bars) -> std::expected<TrialMetrics, std::string> {
         auto broker = run(values, bars);
-        if (!broker) return std::nullopt;
+        if (!broker) return std::unexpected(std::move(broker.error()));
         return trial_metrics(compute_strategy_report(*broker, bars));
     };
 }
@@ -71,6 +71,15 @@ double score_trial(const TrialMetrics& m, const OptimizeSetup& setup) {
     return std::isfinite(s) ? s : kUnscored;
 }
 
+TrialFailures trial_failures(std::span<const TrialResult> results) {
+    TrialFailures out;
+    for (const TrialResult& t : results) {
+        if (!t.failed) continue;
+        if (out.count++ == 0) out.first = t.error;
+    }
+    return out;
+}
+
 void rank_trials(std::vector<TrialResult>& results) {
     std::stable_sort(results.begin(), results.end(), [](const TrialResult& a, const TrialResult& b) {
         return !std::isnan(a.score) && (std::isnan(b.score) || a.score > b.score);
@@ -89,11 +98,12 @@ std::vector<std::optional<TrialResult>> evaluate_slots(const OptimizeSetup& setu
             if (progress.stopped()) return;
             TrialResult t;
             t.values = combos[i];
-            std::optional<TrialMetrics> m;
+            std::expected<TrialMetrics, std::string> m = std::unexpected(std::string(kLabRunCrashed));
             try {
                 m = evaluate(combos[i], bars);
             } catch (...) {
-                m.reset();  // a run that blows up is a failed run, not the end of the search
+                // a run that blows up is a failed run, not the end of the search
+                m = std::unexpected(std::string(kLabRunCrashed));
             }
             if (m) {
                 t.metrics = *m;
@@ -101,6 +111,7 @@ std::vector<std::optional<TrialResult>> evaluate_slots(const OptimizeSetup& setu
             } else {
                 t.score = kUnscored;
                 t.failed = true;
+                t.error = std::move(m.error());
             }
             slots[i] = std::move(t);
             progress.done.fetch_add(1, std::memory_order_relaxed);

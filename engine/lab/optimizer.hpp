@@ -8,10 +8,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.hpp"
@@ -54,6 +56,7 @@ struct TrialResult {
     TrialMetrics metrics;
     double score = 0;  // NaN: not scored
     bool failed = false;
+    std::string error;  // a failed run's words, as the script gave them
 };
 
 struct OptimizeSetup {
@@ -70,15 +73,27 @@ struct OptimizeOutcome {
     bool stopped = false;
 };
 
+// How many of the results failed, and the first failure's words (in
+// evaluation order); empty words when none failed.
+struct TrialFailures {
+    std::uint64_t count = 0;
+    std::string first;
+};
+TrialFailures trial_failures(std::span<const TrialResult> results);
+
 // One run of the strategy with the given values (one per param, in param
-// order) over the bars: its metrics, or nothing when the run failed. Called
-// from several pool threads at once.
-using TrialEvaluator =
-    std::function<std::optional<TrialMetrics>(std::span<const InputValue> values, std::span<const Bar> bars)>;
+// order) over the bars: its metrics, or the words of why the run failed (the
+// script's own error, when it stopped the run). Called from several pool
+// threads at once.
+using TrialEvaluator = std::function<std::expected<TrialMetrics, std::string>(std::span<const InputValue> values,
+                                                                              std::span<const Bar> bars)>;
 
 // One run of the strategy that keeps its broker (equity per bar, closed
-// trades), or nothing when the run failed.
-using BrokerRun = std::function<std::optional<Broker>(std::span<const InputValue> values, std::span<const Bar> bars)>;
+// trades), or the words of why the run failed.
+using BrokerRun =
+    std::function<std::expected<Broker, std::string>(std::span<const InputValue> values, std::span<const Bar> bars)>;
+// The words of a run that blew up outside the script's own errors.
+inline constexpr std::string_view kLabRunCrashed = "The script crashed.";
 // Scores runs by the report of their broker over the same bars.
 TrialEvaluator report_evaluator(BrokerRun run);
 

@@ -73,6 +73,9 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
         const auto in_slice = bars.subspan(span.in_from, span.in_to - span.in_from);
         auto outcome = optimizer_core(setup, in_slice, evaluate, progress);
         if (!outcome) return std::unexpected(outcome.error());
+        const TrialFailures in_failed = trial_failures(outcome->results);
+        if (res.failures.count == 0) res.failures.first = in_failed.first;
+        res.failures.count += in_failed.count;
 
         WfWindow w;
         w.span = span;
@@ -85,11 +88,15 @@ base::Result<WfResults> walk_forward(const OptimizeSetup& setup, const WfSetup& 
             w.values = best.values;
             w.in_sample = best.metrics;
             w.in_score = best.score;
-            std::optional<Broker> broker;
+            std::expected<Broker, std::string> broker = std::unexpected(std::string(kLabRunCrashed));
             try {
                 broker = run(best.values, bars.subspan(span.in_from, span.out_to - span.in_from));
             } catch (...) {
-                broker.reset();  // counts as a failed out-of-sample run
+                broker = std::unexpected(std::string(kLabRunCrashed));  // counts as a failed out-of-sample run
+            }
+            if (!broker) {
+                if (res.failures.count == 0) res.failures.first = broker.error();
+                ++res.failures.count;
             }
             if (broker) {
                 ran = true;

@@ -53,6 +53,8 @@ struct WfResults {
     std::vector<WfWindow> windows;
     std::vector<std::pair<std::int64_t, double>> equity;  // bar open time, stitched equity
     WfSummary summary;
+    // The runs that failed, in-sample and out-of-sample, with the first one's words.
+    TrialFailures failures;
 };
 
 // The steps over `bars` bars, or the "Not enough bars" refusal.

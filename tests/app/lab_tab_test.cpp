@@ -118,7 +118,7 @@ TEST(LabTabLayout, ResultColumnsShareTheWidthWithin92And150) {
 TEST(LabTabLayout, TrialCellsShowRankInputsAndFiguresInTheirColours) {
     const ThemePalette p = theme_by_name("Orvantis Dark");
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    engine::TrialResult loss{{std::int64_t(8), 1.5}, {}, nan, false};
+    engine::TrialResult loss{{std::int64_t(8), 1.5}, {}, nan, false, {}};
     loss.metrics.net_profit = -1234.5;
     loss.metrics.total_trades = 17;
     loss.metrics.percent_profitable = 41.176;
@@ -128,7 +128,7 @@ TEST(LabTabLayout, TrialCellsShowRankInputsAndFiguresInTheirColours) {
     flat.metrics.net_profit = 0;
     flat.metrics.profit_factor = 1.23456;
     flat.score = 0.5;
-    engine::TrialResult failed{{std::int64_t(3), 2.0}, {}, nan, true};
+    engine::TrialResult failed{{std::int64_t(3), 2.0}, {}, nan, true, {}};
     const struct {
         const engine::TrialResult* trial;
         bool objective;
@@ -153,7 +153,7 @@ TEST(LabTabLayout, TrialCellsShowRankInputsAndFiguresInTheirColours) {
 
 TEST(LabTabLayout, BestLineAndSelectionTint) {
     const std::vector<engine::LabParam> params{{engine::IntRange{}, "f", "Fast"}, {engine::IntRange{}, "s", "Slow"}};
-    engine::TrialResult best{{std::int64_t(8), std::int64_t(20)}, {}, 1.0, false};
+    engine::TrialResult best{{std::int64_t(8), std::int64_t(20)}, {}, 1.0, false, {}};
     best.metrics.net_profit = 1234.5;
     best.metrics.net_profit_pct = 12.345;
     best.metrics.total_trades = 17;
@@ -274,10 +274,10 @@ TEST(LabBandView, ThinningKeepsAboutTwoPointsAPixelAndTheLast) {
 TEST(LabHeatMap, AClickedCellPutsOnTheBestTrialWithBothValues) {
     using V = std::vector<engine::InputValue>;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<engine::TrialResult> ranked{{V{std::int64_t(5), std::int64_t(20), true}, {}, 9, false},
-                                                  {V{std::int64_t(6), std::int64_t(30), true}, {}, 7, false},
-                                                  {V{std::int64_t(6), std::int64_t(30), false}, {}, 3, false},
-                                                  {V{std::int64_t(7)}, {}, nan, true}};
+    const std::vector<engine::TrialResult> ranked{{V{std::int64_t(5), std::int64_t(20), true}, {}, 9, false, {}},
+                                                  {V{std::int64_t(6), std::int64_t(30), true}, {}, 7, false, {}},
+                                                  {V{std::int64_t(6), std::int64_t(30), false}, {}, 3, false, {}},
+                                                  {V{std::int64_t(7)}, {}, nan, true, {}}};
     const struct {
         std::size_t x, y;
         engine::InputValue xv, yv;

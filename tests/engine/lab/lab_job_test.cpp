@@ -52,7 +52,7 @@ TEST(LabJob, OptimizerRunPlansItsTotalAndReportsStops) {
                                            [](std::span<const InputValue>, std::span<const Bar>) {
                                                TrialMetrics m;
                                                m.total_trades = 1;
-                                               return std::optional<TrialMetrics>(m);
+                                               return TrialMetrics(m);
                                            }),
                              {});
     ASSERT_TRUE(job);

@@ -20,7 +20,7 @@ constexpr double opt_nan = std::numeric_limits<double>::quiet_NaN();
 
 // A strategy whose net profit is a known function of its two inputs, highest
 // at a = 13, b = 0.7.
-std::optional<TrialMetrics> bowl(std::span<const InputValue> v, std::span<const Bar>) {
+std::expected<TrialMetrics, std::string> bowl(std::span<const InputValue> v, std::span<const Bar>) {
     const double a = static_cast<double>(std::get<std::int64_t>(v[0]));
     const double b = std::get<double>(v[1]);
     TrialMetrics m;
@@ -135,7 +135,7 @@ TEST(Optimizer, ARandomSearchOverAHugeIntegerRangeDrawsWithoutExpanding) {
             TrialMetrics m;
             m.net_profit = static_cast<double>(std::get<std::int64_t>(v[0]));
             m.total_trades = 1;
-            return std::optional<TrialMetrics>(m);
+            return TrialMetrics(m);
         },
         progress);
     ASSERT_TRUE(out);
@@ -211,9 +211,9 @@ TEST(Optimizer, AFailingOrThrowingRunIsAFailedResult) {
     LabProgress progress;
     auto out = optimizer_core(
         s, one_bar,
-        [](std::span<const InputValue> v, std::span<const Bar>) -> std::optional<TrialMetrics> {
+        [](std::span<const InputValue> v, std::span<const Bar>) -> std::expected<TrialMetrics, std::string> {
             const auto a = std::get<std::int64_t>(v[0]);
-            if (a == 1) return std::nullopt;
+            if (a == 1) return std::unexpected(std::string("Line 3: The script uses more than 512 MB of memory."));
             if (a == 2) throw std::runtime_error("boom");
             TrialMetrics m;
             m.total_trades = 1;
@@ -226,6 +226,12 @@ TEST(Optimizer, AFailingOrThrowingRunIsAFailedResult) {
     EXPECT_FALSE(out->results[0].failed);
     EXPECT_TRUE(out->results[2].failed && out->results[3].failed);
     EXPECT_EQ(out->results[2].metrics, TrialMetrics{});
+    // Each keeps its words, and the count gives the first in evaluation order.
+    EXPECT_EQ(out->results[2].error, "Line 3: The script uses more than 512 MB of memory.");
+    EXPECT_EQ(out->results[3].error, kLabRunCrashed);
+    const TrialFailures failed = trial_failures(out->results);
+    EXPECT_EQ(failed.count, 2u);
+    EXPECT_EQ(failed.first, "Line 3: The script uses more than 512 MB of memory.");
 }
 
 TEST(Optimizer, StopSkipsTheEvaluationsNotYetBegun) {
@@ -238,7 +244,7 @@ TEST(Optimizer, StopSkipsTheEvaluationsNotYetBegun) {
             if (progress.done.load() >= 10) progress.stop = true;
             TrialMetrics m;
             m.total_trades = 1;
-            return std::optional<TrialMetrics>(m);
+            return TrialMetrics(m);
         },
         progress);
     ASSERT_TRUE(out);
@@ -260,7 +266,7 @@ TEST(Optimizer, AStopWhileARandomSearchDrawsEndsItWithoutEvaluating) {
             s, one_bar,
             [&](std::span<const InputValue>, std::span<const Bar>) {
                 ++evaluated;
-                return std::optional<TrialMetrics>(TrialMetrics{});
+                return TrialMetrics(TrialMetrics{});
             },
             progress);
     });

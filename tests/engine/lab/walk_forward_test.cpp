@@ -55,7 +55,7 @@ TEST(WalkForward, Windows) {
 }
 
 // Every bar earns `a` on one trade that closes on it; the best `a` is 3.
-std::optional<Broker> steady(std::span<const InputValue> v, std::span<const Bar> bars) {
+std::expected<Broker, std::string> steady(std::span<const InputValue> v, std::span<const Bar> bars) {
     const auto a = static_cast<double>(std::get<std::int64_t>(v[0]));
     Broker b;
     b.props.initial_capital = 1000;
