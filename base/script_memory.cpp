@@ -17,11 +17,6 @@ bool ScriptMemoryAccount::try_take(std::uint64_t n) {
     return true;
 }
 
-void ScriptMemoryAccount::take_anyway(std::uint64_t n) {
-    if (n == 0) return;
-    note_peak(used_.fetch_add(n, std::memory_order_relaxed) + n);
-}
-
 void ScriptMemoryAccount::note_peak(std::uint64_t now) {
     std::uint64_t seen = peak_.load(std::memory_order_relaxed);
     while (now > seen && !peak_.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {}
@@ -53,6 +48,16 @@ bool ScriptMemoryGrant::cover(std::uint64_t need, std::uint64_t cap) {
         }
     }
     return false;
+}
+
+void ScriptMemoryGrant::take_copy(std::uint64_t n) {
+    refused_ = n != 0 && !account_->try_take(n);
+    bytes_ = refused_ ? 0 : n;
+}
+
+bool ScriptMemoryGrant::copy_fits() const {
+    const std::uint64_t used = account_->used(), capacity = account_->capacity();
+    return used <= capacity && bytes_ <= capacity - used;
 }
 
 void ScriptMemoryGrant::trim(std::uint64_t held) {

@@ -32,9 +32,6 @@ public:
     // Takes `n` bytes unless that would pass the capacity; false (and nothing
     // taken) then.
     bool try_take(std::uint64_t n);
-    // Takes `n` bytes whatever is left: for memory that already exists, such
-    // as a copy of a running script.
-    void take_anyway(std::uint64_t n);
     void give(std::uint64_t n) { used_.fetch_sub(n, std::memory_order_relaxed); }
 
     std::uint64_t capacity() const { return capacity_; }
@@ -54,21 +51,23 @@ private:
 ScriptMemoryAccount& script_memory_account();
 
 // One script's share of an account, given back when it ends. A copy of a
-// running script holds as much as the script it copies.
+// running script holds as much as the script it copies, taken from the
+// account as any growth is: where the account has no room for it, the copy
+// holds nothing and says so (`copy_refused`), so that no number of copies
+// takes the scripts past the account.
 class ScriptMemoryGrant {
 public:
     ScriptMemoryGrant() : account_(&script_memory_account()) {}
     explicit ScriptMemoryGrant(ScriptMemoryAccount& account) : account_(&account) {}
-    ScriptMemoryGrant(const ScriptMemoryGrant& o) : account_(o.account_), bytes_(o.bytes_) {
-        account_->take_anyway(bytes_);
-    }
-    ScriptMemoryGrant(ScriptMemoryGrant&& o) noexcept : account_(o.account_), bytes_(std::exchange(o.bytes_, 0)) {}
+    ScriptMemoryGrant(const ScriptMemoryGrant& o) : account_(o.account_) { take_copy(o.bytes_); }
+    ScriptMemoryGrant(ScriptMemoryGrant&& o) noexcept
+        : account_(o.account_), bytes_(std::exchange(o.bytes_, 0)), refused_(o.refused_) {}
     ScriptMemoryGrant& operator=(const ScriptMemoryGrant& o) {
         if (this != &o) {
-            o.account_->take_anyway(o.bytes_);
             give_back(bytes_);
+            bytes_ = 0;
             account_ = o.account_;
-            bytes_ = o.bytes_;
+            take_copy(o.bytes_);
         }
         return *this;
     }
@@ -77,6 +76,7 @@ public:
             give_back(bytes_);
             account_ = o.account_;
             bytes_ = std::exchange(o.bytes_, 0);
+            refused_ = o.refused_;
         }
         return *this;
     }
@@ -84,6 +84,11 @@ public:
     ~ScriptMemoryGrant() { give_back(bytes_); }
 
     std::uint64_t bytes() const { return bytes_; }
+    // Whether the account has room now for a copy of what this grant holds
+    // (a copy takes as much again), and whether this grant is a copy the
+    // account had no room for.
+    bool copy_fits() const;
+    bool copy_refused() const { return refused_; }
     // Makes the grant cover `need` bytes, with room ahead where the account
     // has it (never past `cap`); false when the account can't.
     bool cover(std::uint64_t need, std::uint64_t cap);
@@ -93,9 +98,11 @@ public:
 
 private:
     void give_back(std::uint64_t n);
+    void take_copy(std::uint64_t n);
 
     ScriptMemoryAccount* account_;
     std::uint64_t bytes_ = 0;
+    bool refused_ = false;
 };
 
 }  // namespace orv::base

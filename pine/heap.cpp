@@ -138,7 +138,9 @@ std::uint64_t heap_object_bytes(const HeapObject& o) {
             using T = std::decay_t<decltype(x)>;
             if constexpr (std::is_same_v<T, PineArray>) return base + values_bytes(x.items);
             else if constexpr (std::is_same_v<T, PineMap>)
-                return base + values_bytes(x.keys) + values_bytes(x.values) + x.keys.size() * 64;
+                // Each key's node in the index, with the allocator's own keeping, and the index's buckets.
+                return base + values_bytes(x.keys) + values_bytes(x.values) + x.keys.size() * kMapNodeBytes +
+                       x.index.bucket_count() * sizeof(void*);
             else if constexpr (std::is_same_v<T, PineMatrix>) return base + values_bytes(x.items);
             else if constexpr (std::is_same_v<T, PineObject>) return base + values_bytes(x.fields);
             else if constexpr (std::is_same_v<T, series::DrawnLabel>)

@@ -105,6 +105,11 @@ struct PineHeap {
 
 // Rough memory an object holds, for the per-script memory limit.
 std::uint64_t heap_object_bytes(const HeapObject& o);
+// A map key's node in the index (its key, position, hash and link) as the
+// allocator hands it out, and what one more key costs a map as it grows: its
+// key and value cells, that node and a bucket.
+inline constexpr std::uint64_t kMapNodeBytes = 80;
+inline constexpr std::uint64_t kMapKeyBytes = 2 * sizeof(Value) + kMapNodeBytes + sizeof(void*);
 
 std::uint32_t heap_alloc(PineHeap& heap, HeapObject object);
 std::uint32_t heap_add_drawing(PineHeap& heap, DrawingKind kind, HeapObject drawing);

@@ -52,7 +52,25 @@ PineRuntime::PineRuntime(const PineRuntime& o)
 
 const engine::Broker* PineRuntime::strategy_broker() const { return ctx.broker ? &ctx.broker->broker : nullptr; }
 
-std::unique_ptr<series::Study> PineRuntime::clone_box() const { return std::make_unique<PineRuntime>(*this); }
+std::unique_ptr<series::Study> PineRuntime::clone_box() const {
+    // A copy (the chart's forming bar, the last bar of any host's run) holds
+    // all this runtime holds again: where the process's account has no room
+    // for it, the copy is the account's refusal, with the log so far, and
+    // steps nothing. Asked first, so that a refused copy is seldom made whole.
+    if (ctx.memory_grant.copy_fits()) {
+        auto copy = std::make_unique<PineRuntime>(*this);
+        if (!copy->ctx.memory_grant.copy_refused()) return copy;
+    }
+    auto refused = std::make_unique<PineRuntime>();
+    refused->program = program;
+    refused->input_values = input_values;
+    refused->input_sources = input_sources;
+    refused->may_set = may_set;
+    refused->ctx.logs = ctx.logs;
+    refused->ctx.memory_shared_out = true;
+    refused->error = RunError{std::string(kSharedMemoryText), 0};
+    return refused;
+}
 
 void PineRuntime::emit_drawings(std::optional<series::DrawingOutput>& out) const {
     series::DrawingOutput d;

@@ -25,7 +25,7 @@ NativeResult map_put(SymbolContext& c, const std::vector<Value>& a, Value&) {
     if (!m) return pine_fail(std::move(m.error()));
     const bool present = map_get_value(**m, key) != nullptr;
     if (!present && (*m)->keys.size() >= kMapKeyLimit) return pine_fail("A map can't have more than 50,000 keys.", 0);
-    if (!present) heap_note_growth(c.heap, 2 * sizeof(Value) + sizeof(MapKey));
+    if (!present) heap_note_growth(c.heap, kMapKeyBytes);
     return map_put_value(**m, key, map_param(a, 2));
 }
 
@@ -90,7 +90,7 @@ NativeResult map_put_all(SymbolContext& c, const std::vector<Value>& a, Value&) 
     auto target = map_arg(c.heap, map_param(a, 0));
     if (!target) return pine_fail(std::move(target.error()));
     for (std::size_t k = 0; k < keys.size() && k < values.size(); ++k) {
-        if (!map_get_value(**target, keys[k])) heap_note_growth(c.heap, 2 * sizeof(Value) + sizeof(MapKey));
+        if (!map_get_value(**target, keys[k])) heap_note_growth(c.heap, kMapKeyBytes);
         map_put_value(**target, std::move(keys[k]), std::move(values[k]));
     }
     return Value::na();

@@ -48,15 +48,32 @@ TEST(ScriptMemoryGrant, CoversWhatTheAccountHasLeftAndGivesItBack) {
             EXPECT_EQ(account.used(), grants[0].bytes() + grants[1].bytes()) << c.name;
             EXPECT_LE(account.used(), account.capacity()) << c.name;
         }
-        // A copy of a running script holds what it holds, even past the account.
-        ScriptMemoryGrant copy = grants[1];
-        EXPECT_EQ(account.used(), grants[0].bytes() + 2 * grants[1].bytes());
+        // A copy of a running script takes what the script holds from the
+        // account as growth would: past what is left it holds nothing and says so.
+        EXPECT_FALSE(grants[1].copy_fits());
+        ScriptMemoryGrant refused = grants[1];
+        EXPECT_TRUE(refused.copy_refused());
+        EXPECT_EQ(refused.bytes(), 0u);
+        EXPECT_EQ(account.used(), grants[0].bytes() + grants[1].bytes());
+        // Within what is left (all of it here) it holds as much as the script.
+        EXPECT_TRUE(grants[0].copy_fits());
+        ScriptMemoryGrant copy = grants[0];
+        EXPECT_FALSE(copy.copy_refused());
+        EXPECT_EQ(copy.bytes(), grants[0].bytes());
+        EXPECT_EQ(account.used(), 2 * grants[0].bytes() + grants[1].bytes());
+        EXPECT_LE(account.used(), account.capacity());
         EXPECT_FALSE(copy.cover(copy.bytes() + 1, 20 * kMB));
         ScriptMemoryGrant moved = std::move(copy);
         EXPECT_EQ(copy.bytes(), 0u);
+        // A copy assigned over one that holds gives that back first.
         copy = moved;
+        EXPECT_TRUE(copy.copy_refused()) << "the account is full while the other copy holds";
         moved = ScriptMemoryGrant(account);
-        EXPECT_EQ(account.used(), grants[0].bytes() + 2 * grants[1].bytes());
+        copy = grants[0];
+        EXPECT_FALSE(copy.copy_refused());
+        EXPECT_EQ(account.used(), 2 * grants[0].bytes() + grants[1].bytes());
+        refused = std::move(copy);
+        EXPECT_FALSE(refused.copy_refused());
     }
     EXPECT_EQ(account.used(), 0u);
     EXPECT_GE(account.peak(), 10 * kMB);
