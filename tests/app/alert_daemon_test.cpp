@@ -240,6 +240,71 @@ TEST_F(AlertDaemon, APinePlotAlertFiresInTheBackgroundFromAStudyOfItsOwn) {
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
 }
 
+// An alert whose script stops on its error, on the first bar or a later one,
+// in Pine or the script kit, is written to the log once with the script's
+// words, fires nothing and is not watched on in silence.
+TEST_F(AlertDaemon, AnAlertWhoseScriptFailsIsLoggedOnceWithItsWords) {
+    struct Case {
+        const char* file;
+        const char* text;
+        const char* words;
+        bool plot;  // a plot alert; else a script alert
+    };
+    const Case cases[] = {
+        {"first.pine",
+         "//@version=6\nindicator(\"F\")\nif bar_index == 0\n    runtime.error(\"Stops on its first bar.\")\n"
+         "plot(close)\n",
+         "Line 4: Stops on its first bar.", true},
+        {"later.pine",
+         "//@version=6\nindicator(\"L\")\nif bar_index == 70\n    runtime.error(\"Stops on a later bar.\")\n"
+         "alert(\"bar \" + str.tostring(bar_index))\nplot(close)\n",
+         "Line 4: Stops on a later bar.", false},
+        {"later.luau",
+         "indicator('K')\nfunction on_bar(bar)\n  if bar.index == 80 then error('Stops in Luau.') end\n"
+         "  alert('bar ' .. bar.index)\n  plot(bar.close)\nend\n",
+         "Stops in Luau.", false},
+    };
+    std::filesystem::create_directories(dir / "scripts");
+    {
+        auto ws = core::load_workspace(dir.path());
+        ASSERT_TRUE(ws) << ws.error().text();
+        engine::AlertRuntime rt;
+        for (const Case& c : cases) {
+            std::ofstream(dir / "scripts" / c.file) << c.text;
+            engine::Alert a;
+            a.symbol = "NASDAQ:AAPL";
+            a.tf = "1m";
+            a.condition =
+                c.plot ? engine::Condition(engine::condition::Plot{5, "F", 0, "F", engine::AlertOp::GreaterThan, 0.0})
+                       : engine::Condition(engine::condition::Script{1, "S", std::nullopt});
+            const std::string_view file = c.file;
+            a.study_spec =
+                engine::StudySpec{std::string(file.substr(file.rfind('.') + 1)) + ":" + c.file, base::json::Value()};
+            a.freq = engine::AlertFreq::EveryTime;
+            a.notify = false;
+            a.sound = false;
+            ASSERT_TRUE(engine::alert_to_json(rt, *ws, a));
+        }
+    }
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    auto logged = [&](const Case& c) {
+        const std::string log = log_text();
+        std::size_t n = 0;
+        for (std::size_t at = log.find(c.words); at != std::string::npos; at = log.find(c.words, at + 1))
+            if (log.rfind("alert ", at) != std::string::npos) ++n;
+        return n;
+    };
+    ASSERT_TRUE(within(90s, [&] { return std::ranges::all_of(cases, [&](const Case& c) { return logged(c) > 0; }); }))
+        << log_text();
+    std::this_thread::sleep_for(1s);  // more passes of the watch, which must not log it again
+    auto app_lock = acquire_app_lock(dir.path());
+    ASSERT_TRUE(app_lock);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
+    for (const Case& c : cases) EXPECT_EQ(logged(c), 1u) << c.file << "\n" << log_text();
+    EXPECT_EQ(fired_away_count(setting("alerts_fired_away")), 0u);
+}
+
 // A logout's, a shutdown's or a terminal's signal ends the background
 // process as a hand-over does: the queued deliveries get their time, the
 // request under way (to a host that takes the connection and never answers

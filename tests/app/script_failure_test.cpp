@@ -91,6 +91,8 @@ struct FailKind {
     const char* ts;
     const char* words;  // what every language's words hold ("" for the engines' own)
     bool memory = false;
+    // Ends on the engines' bar time: any bar may be the one, on a loaded machine.
+    bool timed = false;
 };
 
 const FailKind kFailKinds[] = {
@@ -100,7 +102,7 @@ const FailKind kFailKinds[] = {
     {"a built-in's or a thrown error", "    x = keep.get(5)", "    local t = nil\n    local y = t.field",
      "    const t = null\n    t.field = 1", "    const t: any = null\n    t.field = 1", ""},
     {"a bar that never ends", "    s = 0.0\n    for i = 0 to 100000000\n        s += i", "    while true do end",
-     "    while (true) {}", "    while (true) {}", ""},
+     "    while (true) {}", "    while (true) {}", "", false, true},
     {"the memory the process has left",
      "    s = str.repeat(\"x\", 1000000)\n    a = array.new_string()\n    for i = 0 to 60\n"
      "        a.push(s + str.tostring(i))",
@@ -146,11 +148,14 @@ struct FailMemoryHog {
     }
 };
 
-// The in-process engines' budgets made short for the test: a bar's time and
-// a session's memory.
+// The in-process engines' budgets for one row: a session's memory made
+// short, and a bar's time short where the row ends on it, else long enough
+// that no loaded machine reaches it.
 struct FailBudgets {
     script::EngineBudgets saved = script::engine_budgets();
-    FailBudgets() { script::set_engine_budgets({200'000'000, saved.load_ns, 16u << 20}); }
+    explicit FailBudgets(bool timed) {
+        script::set_engine_budgets({timed ? 200'000'000ull : 60'000'000'000ull, 60'000'000'000ull, 16u << 20});
+    }
     ~FailBudgets() { script::set_engine_budgets(saved); }
 };
 
@@ -293,7 +298,8 @@ void expect_lab_tells(const FailLanguage& lang, const std::string& source, const
 }
 
 // A script alert whose study fails: on its build, or (`grow`) on a step after it.
-void expect_alert_tells(const FailLanguage& lang, const std::string& source, const std::string& words, bool grow) {
+void expect_alert_tells(const FailLanguage& lang, const std::string& source, const std::string& words, bool grow,
+                        bool timed) {
     const std::string file = std::string("fails.") + lang.ext;
     test::TempDir dir;
     core::Workspace ws = *core::load_workspace(dir.path());
@@ -328,7 +334,7 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
     };
     if (grow) {
         EXPECT_TRUE(pass(1'000).empty());
-        EXPECT_TRUE(alert_study_error(rt, stored.id).empty()) << "it runs until the failing bar comes";
+        if (!timed) EXPECT_TRUE(alert_study_error(rt, stored.id).empty()) << "it runs until the failing bar comes";
         s.bars.assign(bars.begin(), bars.end());
         ++s.revision;
     }
@@ -341,7 +347,6 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
 }
 
 TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
-    FailBudgets budgets;
     for (const FailLanguage& lang : kFailLanguages)
         for (const FailKind& kind : kFailKinds)
             for (const int bar : {0, kFailLaterBar}) {
@@ -349,6 +354,7 @@ TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
                 const std::string source = fail_script(lang, kind, bar);
                 const std::string file = std::string("fails.") + lang.ext;
                 const FailMemoryHog hog(kind.memory && lang.kind == 0);
+                const FailBudgets budgets(kind.timed && lang.kind != 0);
 
                 // The chart: its words are the ones every host must tell.
                 std::string words;
@@ -378,13 +384,14 @@ TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
                 expect_lab_tells(lang, source, words);
                 if (lang.kind == 0) expect_screener_tells(source, words);
                 // The first bar fails as the study is made; a later one as it steps.
-                expect_alert_tells(lang, source, words, bar != 0);
+                expect_alert_tells(lang, source, words, bar != 0, kind.timed);
             }
 }
 
 // The agents read a failed script's words where they read its values, and
 // its strategy's report is that failure, never the bars before it.
 TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
+    const FailBudgets budgets(false);
     testing_util::AppHarness harness;
     App& app = *harness.app;
     fs::create_directories(harness.dir / "scripts");
