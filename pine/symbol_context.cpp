@@ -2,6 +2,7 @@
 
 #include "core/markets.hpp"
 #include "pine/program.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::pine {
 
@@ -28,10 +29,29 @@ SymbolContext new_symbol_context(std::shared_ptr<const CompileEnv> env, std::uin
     return ctx;
 }
 
+namespace {
+std::uint64_t alert_event_bytes(const ScriptAlertEvent& e) {
+    return sizeof(ScriptAlertEvent) + e.message.capacity() + e.title.capacity() + e.frequency.capacity();
+}
+void cut_to_shown(std::string& text) {
+    if (series::display_text_length(text) != text.size()) text = series::display_text(text);
+}
+}  // namespace
+
 bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event) {
-    const std::uint64_t bytes =
-        sizeof(ScriptAlertEvent) + event.message.capacity() + event.title.capacity() + event.frequency.capacity();
-    if (script_memory_bytes(ctx) + bytes > ctx.memory_limit) return false;
+    // What an alert can show or send, kept at that: its message and title cut where they enter.
+    cut_to_shown(event.message);
+    cut_to_shown(event.title);
+    const std::uint64_t bytes = alert_event_bytes(event);
+    if (script_memory_bytes(ctx) + bytes > ctx.memory_limit) {
+        ctx.memory_shared_out = false;
+        return false;
+    }
+    if (!memory_allows(ctx, bytes)) return false;
+    if (ctx.alerts.size() >= kMaxAlertCalls) {
+        ctx.alert_bytes -= alert_event_bytes(ctx.alerts.front());
+        ctx.alerts.pop_front();
+    }
     ctx.alert_bytes += bytes;
     ctx.alerts.push_back(std::move(event));
     return true;

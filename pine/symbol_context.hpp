@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,7 +89,7 @@ struct SymbolContext {
     bool forming = false;
     bool replay = false;
     bool new_session = false;
-    std::vector<ScriptAlertEvent> alerts;
+    std::deque<ScriptAlertEvent> alerts;  // the newest kMaxAlertCalls
     // One memory budget covers everything the script can make: objects (the
     // heap's count), texts (their account), pending alerts, log lines and the
     // ids and comments its broker keeps.
@@ -146,8 +147,11 @@ inline bool memory_allows(const SymbolContext& ctx, std::uint64_t more) {
     const std::uint64_t need = script_memory_bytes(ctx) + more;
     return need <= ctx.memory_grant.bytes() || memory_grows(ctx, need);
 }
-// Queues an alert unless it would take the script over its memory budget;
-// false when refused.
+// Queues an alert, its texts cut to what an alert shows or sends, unless it
+// would take the script over its memory budget or past what the process's
+// account grants it; false when refused (memory_refused_text says which).
+// The newest kMaxAlertCalls are kept, the oldest dropped first.
+inline constexpr std::size_t kMaxAlertCalls = 500;
 bool queue_alert(SymbolContext& ctx, ScriptAlertEvent event);
 inline constexpr std::size_t kMaxLogLines = 500;
 // Appends a line, dropping the oldest once the log holds its 500 lines.

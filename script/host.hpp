@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "base/script_memory.hpp"
 #include "core/timeframe.hpp"
 #include "engine/broker.hpp"
 #include "script/engine.hpp"
@@ -82,6 +83,11 @@ struct HostState {
     std::vector<std::uint32_t> plot_colors;
     std::vector<ScriptAlert> alerts;
     std::vector<std::string> log_lines;
+    // What the alerts' messages and the log lines hold, each cut where it
+    // entered, counted in the process's account of script memory (a copy of
+    // the state holds as much again).
+    std::uint64_t text_bytes = 0;
+    base::ScriptMemoryGrant text_grant;
     std::vector<ScriptPlot> plots;
     ScriptSymbol symbol;
     ScriptValue state = ScriptValue(ScriptMap{});

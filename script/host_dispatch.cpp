@@ -9,6 +9,7 @@
 #include "script/color.hpp"
 #include "script/host.hpp"
 #include "script/host_ta.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::script {
 
@@ -42,7 +43,7 @@ HostResult plot(HostState& s, const ScriptList& args) {
     if (s.collecting_plots && k >= s.plots.size()) {
         ScriptPlot p;
         const ScriptValue* t = arg(args, 1);
-        p.title = t && t->is_string() ? t->as_string() : fmt::format("Plot {}", k + 1);
+        p.title = t && t->is_string() ? series::display_text(t->as_string()) : fmt::format("Plot {}", k + 1);
         p.color = color ? *color : kDefaultPlotColors[k % 6];
         p.style = plot_style(options ? options->get("style") : nullptr);
         double w = script_number(options ? options->get("linewidth") : nullptr);
@@ -52,6 +53,22 @@ HostResult plot(HostState& s, const ScriptList& args) {
         s.plot_colors.push_back(0);
     }
     if (auto err = host_plot(s, script_number(arg(args, 0)), color)) return std::unexpected(std::move(*err));
+    return ScriptValue();
+}
+
+// A line is cut to what can be shown: the bytes of that many code points at most.
+constexpr std::size_t kLogLineRead = 4 * series::kDisplayTextChars;
+
+std::uint64_t line_bytes(const std::string& line) { return sizeof(std::string) + line.capacity(); }
+std::uint64_t alert_bytes(const ScriptAlert& a) { return sizeof(ScriptAlert) + a.message.capacity(); }
+
+// The texts the state keeps, covered by its grant of the process's script
+// memory; the script ends once they cannot be.
+HostResult texts_kept(HostState& s) {
+    const std::uint64_t most = engine_budgets().memory;
+    if (s.text_bytes > most || !s.text_grant.cover(s.text_bytes, most))
+        return std::unexpected(std::string(kTooMuchMemory));
+    s.text_grant.trim(s.text_bytes);
     return ScriptValue();
 }
 
@@ -106,20 +123,30 @@ HostResult host_dispatch(HostState& s, std::string_view name, const ScriptList& 
     if (name == "alert") {
         if (s.collecting_plots) return ScriptValue();
         const ScriptValue* m = arg(args, 0);
-        s.alerts.push_back({m ? script_value_text(*m) : "nil", s.bar_index, s.bars.empty() ? 0 : s.bars.back().time});
-        if (s.alerts.size() > 500) s.alerts.erase(s.alerts.begin(), s.alerts.begin() + 100);
-        return ScriptValue();
+        s.alerts.push_back({series::display_text(m ? script_value_text(*m) : "nil"), s.bar_index,
+                            s.bars.empty() ? 0 : s.bars.back().time});
+        s.text_bytes += alert_bytes(s.alerts.back());
+        if (s.alerts.size() > 500) {
+            for (auto it = s.alerts.begin(); it != s.alerts.begin() + 100; ++it) s.text_bytes -= alert_bytes(*it);
+            s.alerts.erase(s.alerts.begin(), s.alerts.begin() + 100);
+        }
+        return texts_kept(s);
     }
     if (name == "log" || name == "print") {
         if (s.collecting_plots) return ScriptValue();
         std::string line;
-        for (std::size_t i = 0; i < args.size(); ++i) {
+        // Past what a line can show, the rest of the values are not even read.
+        for (std::size_t i = 0; i < args.size() && line.size() <= kLogLineRead; ++i) {
             if (i) line += ' ';
             line += script_value_text(args[i]);
         }
-        s.log_lines.push_back(std::move(line));
-        if (s.log_lines.size() > 200) s.log_lines.erase(s.log_lines.begin(), s.log_lines.begin() + 50);
-        return ScriptValue();
+        s.log_lines.push_back(series::display_text(line));
+        s.text_bytes += line_bytes(s.log_lines.back());
+        if (s.log_lines.size() > 200) {
+            for (auto it = s.log_lines.begin(); it != s.log_lines.begin() + 50; ++it) s.text_bytes -= line_bytes(*it);
+            s.log_lines.erase(s.log_lines.begin(), s.log_lines.begin() + 50);
+        }
+        return texts_kept(s);
     }
     if (name == "na") {
         const ScriptValue* x = arg(args, 0);

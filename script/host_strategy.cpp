@@ -7,12 +7,17 @@
 
 #include "engine/strategy_calls.hpp"
 #include "script/host.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::script {
 
 namespace {
 
-std::string text_arg(const ScriptValue* v) { return v && v->is_string() ? v->as_string() : std::string(); }
+// Order ids and comments are kept by the broker and shown: each enters cut to
+// what can be shown, the same for every call naming it, so ids still match.
+std::string text_arg(const ScriptValue* v) {
+    return v && v->is_string() ? series::display_text(v->as_string()) : std::string();
+}
 std::optional<double> price_opt(const ScriptValue* v) {
     double d = script_number(v);
     if (std::isnan(d)) return std::nullopt;

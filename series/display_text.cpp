@@ -34,6 +34,27 @@ std::string display_text(std::string_view text) {
     return out;
 }
 
+std::string_view script_log_tail(std::string_view log) {
+    if (log.size() <= kScriptLogBytes) return log;
+    std::size_t cut = log.size() - kScriptLogBytes;
+    while (cut < log.size() && (static_cast<unsigned char>(log[cut]) & 0xC0) == 0x80) ++cut;
+    return log.substr(cut);
+}
+
+std::string script_log_text(std::span<const std::string> lines) {
+    // From the newest line back, only as many as reach into the tail.
+    std::size_t first = lines.size(), bytes = 0;
+    while (first > 0 && bytes < kScriptLogBytes) bytes += lines[--first].size() + 1;
+    std::string out;
+    out.reserve(bytes);
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        out += lines[i];
+        out += '\n';
+    }
+    if (out.size() > kScriptLogBytes) out.erase(0, out.size() - script_log_tail(out).size());
+    return out;
+}
+
 SharedText display_shared_text(const SharedText& text) {
     const std::string_view s = text;
     if (display_text_length(s) == s.size()) return text;

@@ -7,6 +7,7 @@
 #include "series/shared_text.hpp"
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ std::size_t display_text_length(std::string_view text);
 std::string display_text(std::string_view text);
 // The same, sharing the text itself when it is shown whole.
 SharedText display_shared_text(const SharedText& text);
+
+// What a script's log pane keeps: the newest 8,000 bytes of its lines, from a
+// code point's start. A host hands the pane no more than that of a log, and
+// each line a script logs enters already cut as display_text cuts a text.
+inline constexpr std::size_t kScriptLogBytes = 8000;
+std::string_view script_log_tail(std::string_view log);
+// The kept tail of `lines`, each followed by a line feed, copying no more of
+// them than the tail holds.
+std::string script_log_text(std::span<const std::string> lines);
 
 // Every text of a script's drawings (label, box and cell texts, tooltips).
 void cut_display_texts(DrawingOutput& drawings);

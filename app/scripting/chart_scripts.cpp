@@ -14,6 +14,7 @@
 #include "pine/run.hpp"
 #include "script/session_start.hpp"
 #include "script/study.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::app {
 
@@ -23,7 +24,6 @@ namespace {
 
 constexpr auto kFileCheckSpacing = std::chrono::seconds(1);
 constexpr auto kRunSpacing = std::chrono::milliseconds(500);
-constexpr std::size_t kLogLimit = 8000;
 
 std::optional<fs::file_time_type> modified_time(const fs::path& p) {
     std::error_code ec;
@@ -288,13 +288,10 @@ void refresh_script_status(Chart& chart, ChartScript& script) {
     series::Study* state = s->instance.current_state();
     series::Study* any = state ? state->as_any() : nullptr;
     script.error = series::study_run_error(s->instance);
-    if (auto* rt = dynamic_cast<pine::PineRuntime*>(any)) {
-        script.log.clear();
-        for (const auto& line : rt->ctx.logs) append_script_log(script.log, line + "\n");
-    } else if (auto* box = dynamic_cast<script::InprocStudyBox*>(any)) {
-        script.log.clear();
-        for (const auto& line : box->study.state.log_lines) append_script_log(script.log, line + "\n");
-    }
+    // Every frame asks: only the tail the pane keeps is copied.
+    if (auto* rt = dynamic_cast<pine::PineRuntime*>(any)) script.log = series::script_log_text(rt->ctx.logs);
+    else if (auto* box = dynamic_cast<script::InprocStudyBox*>(any))
+        script.log = series::script_log_text(box->study.state.log_lines);
     if (!script.error && script.request_error) script.error = script.request_error;
 }
 

@@ -88,7 +88,7 @@ ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std:
 // (the entry's defaults without them); returns its id.
 std::uint64_t add_script_study(Chart& chart, series::StudyInstance inst, const std::optional<SavedStudy>& saved);
 
-// Appends to a script's log, keeping the newest 8,000 bytes from a character start.
+// Appends to a script's log, keeping what the pane keeps (series::script_log_tail).
 void append_script_log(std::string& log, std::string_view text);
 
 // The input values a Python script's description gives by default.

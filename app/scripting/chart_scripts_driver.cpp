@@ -4,18 +4,17 @@
 
 #include "app/scripting/chart_scripts.hpp"
 #include "pine/run.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::app {
 
 namespace fs = std::filesystem;
 
 void append_script_log(std::string& log, std::string_view text) {
+    // A text longer than the pane keeps is cut before it is copied.
+    text = series::script_log_tail(text);
     log += text;
-    constexpr std::size_t kLimit = 8000;
-    if (log.size() <= kLimit) return;
-    std::size_t cut = log.size() - kLimit;
-    while (cut < log.size() && (static_cast<unsigned char>(log[cut]) & 0xC0) == 0x80) ++cut;
-    log.erase(0, cut);
+    log.erase(0, log.size() - series::script_log_tail(log).size());
 }
 
 namespace {

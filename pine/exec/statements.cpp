@@ -483,7 +483,7 @@ Flow exec_plot_slot(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame*
                 ev.frequency = "once_per_bar";
                 ev.bar_index = std::uint64_t(rt.ctx.bar_index);
                 ev.bar_time = rt.ctx.bar_len() > 0 ? rt.ctx.bar_back(0).time : 0;
-                if (!queue_alert(rt.ctx, std::move(ev))) return rt.fail(std::string(kMemoryLimitText));
+                if (!queue_alert(rt.ctx, std::move(ev))) return rt.fail(memory_refused_text(rt.ctx));
             }
             return Flow::Normal;
         }

@@ -6,6 +6,7 @@
 #include "pine/natives/format.hpp"
 #include "pine/natives/builtin_families.hpp"
 #include "pine/natives/handler_support.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::pine {
 
@@ -60,7 +61,8 @@ Value cast_string(const Value& x) {
 }
 
 PineError runtime_error(const Value& message) {
-    return PineError{message.tag == ValueTag::String ? std::string(message.text()) : std::string("Error."), 0};
+    // The words are shown wherever the failure is told: cut to what can be shown.
+    return PineError{message.tag == ValueTag::String ? series::display_text(message.text()) : std::string("Error."), 0};
 }
 
 std::string alert_frequency(const Value& freq) {
@@ -100,11 +102,12 @@ Out h_log(SymbolContext& c, const Args& a, Value&) {
 
 Out h_alert(SymbolContext& c, const Args& a, Value&) {
     ScriptAlertEvent e;
-    e.message = std::string(arg_text_or(arg(a, 0), {}));
+    // Only the part an alert can show or send is copied out of the script's text.
+    e.message = series::display_text(arg_text_or(arg(a, 0), {}));
     e.frequency = alert_frequency(arg(a, 1));
     e.bar_index = std::uint64_t(c.bar_index);
     e.bar_time = current_bar_time(c);
-    if (!queue_alert(c, std::move(e))) return pine_fail(std::string(kMemoryLimitText), 0);
+    if (!queue_alert(c, std::move(e))) return pine_fail(memory_refused_text(c), 0);
     return Value::na();
 }
 

@@ -6,6 +6,7 @@
 #include "base/text.hpp"
 #include "pine/natives/args.hpp"
 #include "pine/natives/time_text.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::pine {
 
@@ -114,14 +115,18 @@ std::uint64_t format_string_bytes(std::string_view format, std::span<const Value
 
 std::string log_message(std::span<const Value> args, double mintick) {
     if (args.empty()) return {};
-    if (args.size() == 1 || args[0].tag != ValueTag::String) return value_to_string(args[0], std::nullopt, mintick);
-    return expand_format_string(args[0].text(), args.subspan(1), mintick);
+    if (args[0].tag == ValueTag::String && args.size() == 1) return series::display_text(args[0].text());
+    if (args.size() == 1 || args[0].tag != ValueTag::String)
+        return series::display_text(value_to_string(args[0], std::nullopt, mintick));
+    return series::display_text(expand_format_string(args[0].text(), args.subspan(1), mintick));
 }
 
 std::uint64_t log_message_bytes(std::span<const Value> args, double mintick) {
     if (args.empty()) return 0;
+    if (args[0].tag == ValueTag::String && args.size() == 1)
+        return series::display_text_length(args[0].text()) + series::kDisplayTextEllipsis.size();
     if (args.size() == 1 || args[0].tag != ValueTag::String)
-        return args[0].tag == ValueTag::String ? args[0].len : value_to_string(args[0], std::nullopt, mintick).size();
+        return value_to_string(args[0], std::nullopt, mintick).size();
     return format_string_bytes(args[0].text(), args.subspan(1), mintick);
 }
 

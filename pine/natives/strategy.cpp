@@ -11,6 +11,7 @@
 #include "pine/natives/core.hpp"
 #include "pine/natives/handler_support.hpp"
 #include "pine/strategy_broker.hpp"
+#include "series/display_text.hpp"
 #include "series/ta.hpp"
 
 namespace orv::pine {
@@ -106,8 +107,11 @@ const std::unordered_map<std::string_view, Op>& ops() {
 Value float_value(double x) { return Value::floating(x); }
 Value str(const std::string& s) { return Value::string(s); }
 
+// Order ids and comments are kept by the broker and shown in the report and
+// on the chart: each enters cut to what can be shown, the same for every call
+// naming it, so ids still match.
 std::string text_arg(std::span<const Value> args, std::size_t i) {
-    return std::string(arg_text_or(arg_at(args, i), {}));
+    return series::display_text(arg_text_or(arg_at(args, i), {}));
 }
 
 std::optional<double> price_arg(std::span<const Value> args, std::size_t i) {
@@ -366,21 +370,26 @@ PineResult<Value> strategy_call(std::string_view name, engine::Broker* broker, s
         case Op::Close:
             if (suppressed(arg_at(args, 7))) return Value::na();
             if (!broker) return gate_error();
-            if (over_room(arg_text_or(arg_at(args, 0), {}).size() + arg_text_or(arg_at(args, 1), {}).size(), text_room))
-                return memory_error();
-            engine::place_close(*broker, text_arg(args, 0), qty_percent_arg(args, 3), qty_arg(args, 2),
-                                text_arg(args, 1), truth(arg_at(args, 5)));
-            return Value::na();
+            {
+                std::string id = text_arg(args, 0), comment = text_arg(args, 1);
+                if (over_room(id.size() + comment.size(), text_room)) return memory_error();
+                engine::place_close(*broker, std::move(id), qty_percent_arg(args, 3), qty_arg(args, 2),
+                                    std::move(comment), truth(arg_at(args, 5)));
+                return Value::na();
+            }
         case Op::CloseAll:
             if (suppressed(arg_at(args, 4))) return Value::na();
             if (!broker) return gate_error();
-            if (over_room(arg_text_or(arg_at(args, 0), {}).size(), text_room)) return memory_error();
-            engine::place_close_all(*broker, text_arg(args, 0), truth(arg_at(args, 2)));
+            {
+                std::string comment = text_arg(args, 0);
+                if (over_room(comment.size(), text_room)) return memory_error();
+                engine::place_close_all(*broker, std::move(comment), truth(arg_at(args, 2)));
+            }
             return Value::na();
         case Op::Cancel:
             if (suppressed(arg_at(args, 1))) return Value::na();
             if (!broker) return gate_error();
-            engine::cancel_order_by_id(*broker, arg_text_or(arg_at(args, 0), {}));
+            engine::cancel_order_by_id(*broker, text_arg(args, 0));
             return Value::na();
         case Op::CancelAll:
             if (suppressed(arg_at(args, 0))) return Value::na();

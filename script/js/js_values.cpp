@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "series/display_text.hpp"
+
 namespace orv::script::js {
 
 bool absorb_exception(JSContext* ctx) {
@@ -182,6 +184,8 @@ ScriptError js_error_text(JSContext* ctx, std::string_view script_name, std::str
         if (interrupted) err.message = std::string(kTooLong);
     }
     JS_FreeValue(ctx, exc);
+    // The words are shown wherever the failure is told: cut to what can be shown.
+    if (series::display_text_length(err.message) != err.message.size()) err.message = series::display_text(err.message);
     return err;
 }
 

@@ -23,6 +23,7 @@ extern "C" {
 #include "script/luau/luau_stdlib.hpp"
 #include "script/luau/luau_values.hpp"
 #include "script/luau/translate.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::script::luau {
 
@@ -311,7 +312,8 @@ void take_error(lua_State* L, std::string* out) {
     if (lua_type(L, -1) == LUA_TSTRING) {
         std::size_t len = 0;
         const char* s = lua_tolstring(L, -1, &len);
-        out->assign(s, len);
+        // Only what the failure can show is copied out of the script's text.
+        *out = series::display_text(std::string_view(s, len));
     } else {
         *out = "(error object is not a string)";
     }

@@ -13,6 +13,7 @@
 #include "base/thread.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/value.hpp"
+#include "series/display_text.hpp"
 
 namespace orv::script::python {
 
@@ -59,6 +60,11 @@ std::expected<void, std::string> install_kit(const fs::path& kit_dir) {
 
 namespace {
 
+// A child's words reach the window cut to what it shows: an error as any
+// failure's words, a log as the tail the logs pane keeps.
+python_event::Failed failed_event(std::string_view text) { return {series::display_text(text)}; }
+python_event::Log log_event(std::string_view text) { return {std::string(series::script_log_tail(text))}; }
+
 std::optional<fs::file_time_type> modified(const fs::path& p) {
     std::error_code ec;
     auto t = fs::last_write_time(p, ec);
@@ -81,7 +87,7 @@ public:
         }
         const fs::path kit = python_dir_ / "orvantis";
         if (auto r = install_kit(kit); !r) {
-            send(python_event::Failed{fmt::format("Couldn't set up the Python SDK: {}", r.error())});
+            send(failed_event(fmt::format("Couldn't set up the Python SDK: {}", r.error())));
             return;
         }
         interpreter_ = python_executable(*interpreter);
@@ -108,7 +114,7 @@ private:
             auto started =
                 ChildProcess::start(interpreter_, {"-u", runner_path_.string(), script_.string()}, times_.memory_limit);
             if (!started) {
-                send(python_event::Failed{fmt::format("Couldn't start Python: {}", started.error())});
+                send(failed_event(fmt::format("Couldn't start Python: {}", started.error())));
                 wait_or_close(times_.start_retry);
                 return !jobs_.disconnected();
             }
@@ -118,16 +124,16 @@ private:
             auto reply = exchange(describe_request(), times_.describe_limit);
             if (!reply) {
                 if (reply.error().empty()) return false;  // the script was removed
-                send(python_event::Failed{fmt::format("Python stopped: {}", reply.error())});
+                send(failed_event(fmt::format("Python stopped: {}", reply.error())));
                 process_.reset();
                 return true;
             }
-            if (!reply->log.empty()) send(python_event::Log{reply->log});
+            if (!reply->log.empty()) send(log_event(reply->log));
             if (reply->ok && reply->meta) {
                 send(python_event::Described{*reply->meta});
                 described_ = true;
             } else {
-                send(python_event::Failed{reply->error ? *reply->error : "The script didn't load."});
+                send(failed_event(reply->error ? *reply->error : "The script didn't load."));
             }
         }
         if (!job && changed && last_job_) {
@@ -147,13 +153,13 @@ private:
         auto reply = exchange(run_request(job->inputs, bars), times_.reply_limit);
         if (!reply) {
             if (reply.error().empty()) return false;
-            send(python_event::Failed{fmt::format("Python stopped: {}", reply.error())});
+            send(failed_event(fmt::format("Python stopped: {}", reply.error())));
             process_.reset();
         } else {
-            if (!reply->log.empty()) send(python_event::Log{reply->log});
+            if (!reply->log.empty()) send(log_event(reply->log));
             if (reply->ok && reply->meta && reply->out)
                 send(python_event::Computed{*reply->meta, std::move(*reply->out), job->seq, bars.size()});
-            else send(python_event::Failed{reply->error ? *reply->error : "The script failed."});
+            else send(failed_event(reply->error ? *reply->error : "The script failed."));
         }
         last_job_ = std::move(job);
         return true;

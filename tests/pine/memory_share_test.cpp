@@ -89,8 +89,11 @@ const HostileCase kHostile[] = {
      "type Holder\n    array<float> values\nvar held = array.new<Holder>()\n"
      "held.push(Holder.new(array.new_float(20000, bar_index)))\nplot(held.size())\n",
      200},
-    {"pending alerts",
-     "for i = 0 to 200\n    alert(str.repeat(\"a\", 1000) + str.tostring(bar_index * 1000 + i))\nplot(close)\n", 200},
+    // Each kept cut to what can be shown, the newest 500 of each, as long as they may be.
+    {"pending alerts and log lines",
+     "for i = 0 to 200\n    s = str.repeat(\"\U0001F600\", 5000) + str.tostring(bar_index * 1000 + i)\n"
+     "    alert(s)\n    log.info(s)\nplot(close)\n",
+     200},
     // Bounded scripts finish whatever the others take.
     {"a moving average", "plot(ta.sma(close, 10))\n", 200},
 };

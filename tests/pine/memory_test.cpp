@@ -44,7 +44,8 @@ ChildRun run_in_child(const std::string& source, std::size_t bars, std::uint64_t
 TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingUp) {
     // The budget scaled down to 32 MB with texts of 160 KB: unchecked, every
     // bar of the first two scripts would keep 320 MB, the label script 80 MB
-    // in each copy of its labels, the strategies' brokers about 150 MB.
+    // in each copy of its labels; the strategies' comments, cut to what can be
+    // shown where they enter, still reach it over their 6,000 bars.
     constexpr std::uint64_t kLimit = 32ull << 20;
     struct Case {
         const char* name;
@@ -74,12 +75,12 @@ TEST(PineMemory, ScriptsThatKeepLongTextsEndAtTheBudgetWithoutTheMachineFillingU
          "if barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
          "strategy.entry(\"L\", strategy.long, comment = t + str.tostring(bar_index))\n"
          "strategy.close_all(comment = t + str.tostring(bar_index))\nplot(close)\n",
-         1000},
+         6000},
         {"strategy orders that never fill",
          "//@version=5\nstrategy(\"pendingbig\")\nvar t = \"abcdefghij\"\n"
          "if barstate.isfirst\n    for i = 0 to 13\n        t := t + t\n"
          "strategy.entry(\"L\" + str.tostring(bar_index), strategy.long, limit = 1, comment = t)\nplot(close)\n",
-         1000},
+         6000},
         // Thousands of trades with short comments run as before.
         {"strategy short comments",
          "//@version=5\nstrategy(\"honest\")\n"

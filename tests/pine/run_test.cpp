@@ -1653,10 +1653,15 @@ TEST(PineRun, ScriptsStayWithinTheirMemoryAndTime) {
          "Line 6: A string can't be longer than 10,000,000 bytes.", std::nan("")},
         {"var s = \"\"\nif barstate.isfirst\n    for i = 1 to 300000\n        s := s + \"x\"\nplot(str.length(s))\n",
          "", 300000},
-        {"for i = 1 to 1000000\n    alert(\"a\")\nplot(close)\n", "Line 4: The script uses more than 512 MB of memory.",
-         std::nan("")},
-        {"for i = 1 to 1000\n    log.info(str.repeat(\"x\", 10000))\nplot(close)\n",
-         "Line 4: The script uses more than 512 MB of memory.", std::nan("")},
+        // Alerts and log lines keep the newest 500, each cut to what can be
+        // shown: however many a bar makes, and however long, they stay small.
+        {"for i = 1 to 1000000\n    alert(\"a\")\nplot(close)\n", "", 1},
+        {"for i = 1 to 1000\n    log.info(str.repeat(\"x\", 10000))\nplot(close)\n", "", 1},
+        {"for i = 1 to 1000\n    alert(str.repeat(\"x\", 1000000))\nplot(close)\n", "", 1},
+        // Many more of them, each as long as a text may be, still pass the scaled-down budget.
+        {"s = str.repeat(\"\U0001F600\", 5000) + str.tostring(bar_index)\nfor i = 1 to 2000\n    log.info(s)\n"
+         "    alert(s)\nplot(close)\n",
+         "Line 6: The script uses more than 512 MB of memory.", std::nan("")},
         // An array doubled by concatenating it with itself is refused before it grows past the budget.
         {"a = array.from(1.0)\nfor i = 1 to 64\n    array.concat(a, a)\nplot(a.size())\n",
          "Line 5: The script uses more than 512 MB of memory.", std::nan("")},

@@ -31,8 +31,9 @@ constexpr int kLuau = 2;
 constexpr int kJs = 3;
 
 TEST(ScriptBrokerMemory, LongOrderTextsEndAtTheMemoryLimitWithoutTheMachineFillingUp) {
-    // The limit scaled down to 32 MB with texts of 160 KB: unchecked, the
-    // broker would keep about 300 MB over the bars of each script.
+    // The limit scaled down to 32 MB with texts of 160 KB, each kept cut to
+    // what can be shown (16 KB of four-byte characters): unchecked, the broker
+    // would still keep about 100 MB over the bars of each script.
     constexpr std::size_t kLimit = 32u << 20;
     test::ShortBudgets budgets(60'000'000'000, 60'000'000'000, kLimit);
     struct Case {
@@ -42,19 +43,19 @@ TEST(ScriptBrokerMemory, LongOrderTextsEndAtTheMemoryLimitWithoutTheMachineFilli
     };
     const Case cases[] = {
         {"Luau entries and closes", kLuau,
-         "strategy('big')\nlocal t = string.rep('abcdefghij', 16384)\nfunction on_bar(bar)\n"
+         "strategy('big')\nlocal t = string.rep('\U0001F600', 40000)\nfunction on_bar(bar)\n"
          "  strategy.entry('L', strategy.long, {comment = t .. tostring(bar.index)})\n"
          "  strategy.close_all({comment = t .. tostring(bar.index)})\nend\n"},
         {"Luau orders that never fill", kLuau,
-         "strategy('big')\nlocal t = string.rep('abcdefghij', 16384)\nfunction on_bar(bar)\n"
+         "strategy('big')\nlocal t = string.rep('\U0001F600', 40000)\nfunction on_bar(bar)\n"
          "  strategy.entry('L' .. tostring(bar.index), strategy.long, {limit = 1, comment = t})\nend\n"},
         {"JavaScript entries and closes", kJs,
-         "strategy('big')\nconst t = 'abcdefghij'.repeat(16384)\nfunction onBar(bar) {\n"
+         "strategy('big')\nconst t = '\U0001F600'.repeat(40000)\nfunction onBar(bar) {\n"
          "  strategy.entry('L', strategy.long, {comment: t + bar.index})\n"
          "  strategy.close_all({comment: t + bar.index})\n}\n"},
         {"JavaScript exits with long ids", kJs,
-         "strategy('big')\nconst t = 'abcdefghij'.repeat(16384)\nfunction onBar(bar) {\n"
-         "  strategy.exit(t + bar.index, '', {stop: 1})\n}\n"},
+         "strategy('big')\nconst t = '\U0001F600'.repeat(40000)\nfunction onBar(bar) {\n"
+         "  strategy.exit(bar.index + t, '', {stop: 1})\n}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
