@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "series/display_text.hpp"
 #include "script/python/child.hpp"
 #include "script/python/kit_files.hpp"
 #include "script/python/protocol.hpp"
@@ -447,6 +448,38 @@ TEST(PythonRunner, ScriptErrorsAndMissingComputeAreReported) {
     auto f = h.expect<python_event::Failed>();
     ASSERT_TRUE(f);
     EXPECT_NE(f->text.find("The script needs a compute(bars) function."), std::string::npos) << f->text;
+}
+
+// What a Python child hands out reaches the window as it shows it: its
+// error's words cut to what can be shown, its log as the tail the pane keeps,
+// however long, while loading and while running.
+TEST(PythonRunner, LongErrorsAndLogsArriveCutToWhatIsShown) {
+    if (!have_python()) GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        const char* what;
+        const char* script;
+        bool described;  // the load succeeds and the run fails
+    };
+    const Case cases[] = {
+        {"an error while loading", "from orvantis import *\nprint('x' * 2000000)\nraise RuntimeError('y' * 2000000)\n",
+         false},
+        {"an error while running",
+         "from orvantis import *\nindicator('x')\ndef compute(bars):\n    print('\\U0001F600' * 1000000)\n"
+         "    raise RuntimeError('z' * 2000000)\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunnerHarness h(c.script);
+        h.send(shared_bars(3), 1);
+        if (c.described) ASSERT_TRUE(h.expect<python_event::Described>());
+        auto f = h.expect<python_event::Failed>();
+        ASSERT_TRUE(f);
+        EXPECT_LE(f->text.size(), 4 * series::kDisplayTextChars + series::kDisplayTextEllipsis.size());
+        EXPECT_TRUE(f->text.ends_with(series::kDisplayTextEllipsis)) << "cut, and shown to be";
+        ASSERT_FALSE(h.logs.empty());
+        for (const auto& l : h.logs) EXPECT_LE(l.size(), series::kScriptLogBytes);
+    }
 }
 
 TEST(PythonRunner, OnlyTheNewestWaitingJobRuns) {
