@@ -29,7 +29,7 @@
 #include "app/strategy/settings_request.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "base/clock.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "base/text.hpp"
 #include "core/catalogues.hpp"
 

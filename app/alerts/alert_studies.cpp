@@ -9,7 +9,7 @@
 #include "pine/natives/security.hpp"
 #include "pine/run.hpp"
 #include "script/study.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/inputs_doc.hpp"
 #include "series/profile.hpp"
 

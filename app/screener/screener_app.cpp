@@ -23,7 +23,7 @@
 #include "base/regular_file.hpp"
 #include "core/scripts_tree.hpp"
 #include "core/settings.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::app {
 namespace {

@@ -28,7 +28,7 @@
 #include "app/widgets/sort_orders.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::app {
 namespace {

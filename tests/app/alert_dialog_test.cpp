@@ -16,7 +16,7 @@
 #include "app/widgets/dialog_ui.hpp"
 #include "app/modal_state.hpp"
 #include "app/chart/mod/studies.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "app/frame.hpp"
 #include "app/shell/settings_frame.hpp"
 #include "core/settings.hpp"

@@ -4,7 +4,7 @@
 #include "app/alerts/alert_studies.hpp"
 #include "core/workspace.hpp"
 #include "engine/alerts/alert_runtime.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "platform/lock_file.hpp"
 #include "data/bar_cache.hpp"
 #include "app/chart_slots.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "app/window/diagnostics.hpp"
 #include "app/window/lock_files.hpp"
 #include "app/main/main.hpp"

@@ -14,7 +14,7 @@
 #include "app/scripting/scripts_folder.hpp"
 #include "engine/strategy_study.hpp"
 #include "script/engine.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "series/ta.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/pipe_deadline.hpp"
