@@ -14,7 +14,7 @@ namespace orv::app {
 
 std::optional<std::string> pine_library_title(std::string_view source) {
     if (source.find("library(") == std::string_view::npos) return std::nullopt;
-    auto parsed = pine::parse_source(source);
+    auto parsed = pine::parse_syntax_tree(source);
     if (!parsed) return std::nullopt;
     for (const pine::AstStmt& stmt : *parsed) {
         if (stmt.kind != pine::AstStmtKind::ExprStmt || !stmt.value) continue;
