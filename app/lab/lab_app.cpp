@@ -34,6 +34,7 @@
 #include "engine/lab/lab_json.hpp"
 #include "core/scripts_tree.hpp"
 #include "engine/lab/param_rows.hpp"
+#include "engine/props.hpp"
 #include "engine/trade_csv.hpp"
 #include "pine/run.hpp"
 
@@ -211,7 +212,8 @@ engine::LabBody lab_portfolio_body(LabScriptSource source, double capital, std::
             return engine::MadeStrategy{made->entry, made->factory};
         };
         ctx.overrides = base::json::Value::object();
-        ctx.overrides.set("initial_capital", std::isfinite(share) ? base::json::Value(share) : base::json::Value());
+        ctx.overrides.set(engine::strategy_prop::initial_capital,
+                          std::isfinite(share) ? base::json::Value(share) : base::json::Value());
         ctx.timeframe = source.timeframe;
         ctx.base_inputs = source.inputs;
         auto outcomes = engine::batch_script_run(std::move(inputs), ctx);
