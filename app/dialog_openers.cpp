@@ -6,7 +6,7 @@
 #include "app/hub_events_state.hpp"
 #include "app/modal_state.hpp"
 #include "app/notes/notes_state.hpp"
-#include "app/settings/folders_state.hpp"
+#include "core/settings.hpp"
 #include "app/watchlists/watchlists_state.hpp"
 #include "app/app.hpp"
 #include "app/chart_slot.hpp"
