@@ -19,7 +19,7 @@ import re
 import sys
 
 SUFFIXES = ("cpp", "hpp", "h", "c", "py", "sh", "txt", "md", "cmake", "json")
-SPAN = re.compile(r"`([^`\n]+)`")
+SPAN = re.compile(r"`([^`]+)`")
 FILE = r"[A-Za-z0-9_.-]+(?:/[A-Za-z0-9_.-]+)*\.(?:" + "|".join(SUFFIXES) + r")"
 FILE_ONLY = re.compile(r"^(" + FILE + r")$")
 FILE_AND_NAME = re.compile(r"^(" + FILE + r"):\s*((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)$")
@@ -87,45 +87,46 @@ def check_page(root, page):
     """The faults of one page, each with its line, and the count of what it names."""
     faults, files, functions = [], 0, 0
     with open(page, encoding="utf-8") as f:
-        lines = f.read().split("\n")
+        text = f.read()
     cache = {}
     last = None  # the file named last, which a function named alone belongs to
-    for number, line in enumerate(lines, 1):
-        for span in SPAN.findall(line):
-            span = span.strip()
-            where = f"{page}:{number}: `{span}`"
-            named = FILE_AND_NAME.match(span)
-            alone = None if named else FUNCTION_ONLY.match(span)
-            if alone:
-                if last is None:
-                    faults.append(f"{where}: a function named with no file standing before it")
-                    continue
-                path, function = last, alone.group(1)
-            else:
-                path = named.group(1) if named else (FILE_ONLY.match(span) or [None, None])[1]
-                if not path or "/" not in path:
-                    continue
-                function = named.group(2) if named else None
-                full = os.path.join(root, path)
-                if not os.path.isfile(full):
-                    faults.append(f"{where}: {path} does not stand")
-                    last = None
-                    continue
-                files += 1
-                last = path
-            if function is None:
+    # A span may be wrapped over two lines of the page: it is read as one.
+    for m in SPAN.finditer(text):
+        span = re.sub(r"\s+", " ", m.group(1)).strip()
+        number = text.count("\n", 0, m.start()) + 1
+        where = f"{page}:{number}: `{span}`"
+        named = FILE_AND_NAME.match(span)
+        alone = None if named else FUNCTION_ONLY.match(span)
+        if alone:
+            if last is None:
+                faults.append(f"{where}: a function named with no file standing before it")
                 continue
-            functions += 1
-            if path not in cache:
-                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
-                    cache[path] = without_comments(f.read())
-            code = cache[path]
-            *owners, name = function.split("::")
-            missing = [o for o in owners if not re.search(r"\b" + re.escape(o) + r"\b", code)]
-            if missing:
-                faults.append(f"{where}: {path} has no {'::'.join(missing)}")
-            elif not defines(code, name, constructor=bool(owners) and owners[-1] == name):
-                faults.append(f"{where}: {path} does not define {function}")
+            path, function = last, alone.group(1)
+        else:
+            path = named.group(1) if named else (FILE_ONLY.match(span) or [None, None])[1]
+            if not path or "/" not in path:
+                continue
+            function = named.group(2) if named else None
+            full = os.path.join(root, path)
+            if not os.path.isfile(full):
+                faults.append(f"{where}: {path} does not stand")
+                last = None
+                continue
+            files += 1
+            last = path
+        if function is None:
+            continue
+        functions += 1
+        if path not in cache:
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+                cache[path] = without_comments(f.read())
+        code = cache[path]
+        *owners, name = function.split("::")
+        missing = [o for o in owners if not re.search(r"\b" + re.escape(o) + r"\b", code)]
+        if missing:
+            faults.append(f"{where}: {path} has no {'::'.join(missing)}")
+        elif not defines(code, name, constructor=bool(owners) and owners[-1] == name):
+            faults.append(f"{where}: {path} does not define {function}")
     return faults, files, functions
 
 
