@@ -62,11 +62,6 @@ inline constexpr std::array<ColourName, 18> kColourNames = {{
 
 // The opaque colour (0xRRGGBBFF) that `name`, compared exactly (no trimming,
 // no case folding), names in `palette`, or none.
-constexpr std::optional<Color> named_colour(ColourPalette palette, std::string_view name) {
-    for (const ColourName& row : kColourNames)
-        if (row.name == name)
-            if (const auto rgb = row.in(palette)) return (*rgb << 8) | 0xFFu;
-    return std::nullopt;
-}
+std::optional<Color> named_colour(ColourPalette palette, std::string_view name);
 
 }  // namespace orv::series
