@@ -15,7 +15,7 @@ namespace orv::script {
 namespace {
 
 TEST(ScriptFiles, TheTreeListsScriptsSortedAndSkipsHiddenThings) {
-    test::TempDir dir;
+    orv::test::TempDir dir;
     namespace fs = std::filesystem;
     for (auto f : {"B.pine", "a.pine", "C.pine", "notes.txt", ".hidden.pine", "lib/abc.py", "lib/ab.py",
                    "__pycache__/x.py", ".git/y.py"}) {
@@ -71,7 +71,7 @@ TEST(PineLibraries, OnlyLiteralTitlesOfLibraryCallsCount) {
 }
 
 TEST(PineLibraries, FilesOfTheTreeSortedByTitle) {
-    test::TempDir dir;
+    orv::test::TempDir dir;
     std::filesystem::create_directories(dir / "lib");
     std::ofstream(dir / "lib" / "b.pine") << "//@version=5\nlibrary(\"Zeta\")\n";
     std::ofstream(dir / "a.pine") << "//@version=5\nlibrary(\"Alpha\")\n";
@@ -86,8 +86,8 @@ TEST(PineLibraries, FilesOfTheTreeSortedByTitle) {
 // named by their declared title, no file whose name is not UTF-8, and a link
 // listed in the tree but, like a chart script, never read through.
 TEST(PineLibraries, TheScannerSeesTheTreesFiles) {
-    test::TempDir dir;
-    test::TempDir outside;
+    orv::test::TempDir dir;
+    orv::test::TempDir outside;
     namespace fs = std::filesystem;
     fs::create_directories(dir / "lib");
     std::ofstream(dir / "lib" / "x.pine") << "//@version=5\nlibrary(\"Tools\")\n";
@@ -106,7 +106,7 @@ TEST(PineLibraries, TheScannerSeesTheTreesFiles) {
 // The editor's list and the export's list come from one walk: a pipe named like
 // a script is neither (reading it would never end), and both list the same files.
 TEST(ScriptFiles, TheEditorAndTheExportWalkTheFolderOneWay) {
-    test::TempDir dir;
+    orv::test::TempDir dir;
     namespace fs = std::filesystem;
     fs::create_directories(dir / "sub");
     std::ofstream(dir / "a.pine") << "x";
@@ -120,7 +120,7 @@ TEST(ScriptFiles, TheEditorAndTheExportWalkTheFolderOneWay) {
 
 // Names that differ only in case keep the walk's order instead of an arbitrary one.
 TEST(ScriptFiles, NamesEqualButForCaseKeepTheWalksOrder) {
-    test::TempDir dir;
+    orv::test::TempDir dir;
     for (auto f : {"A.pine", "a.pine", "b.py"}) std::ofstream(dir / f) << "x";
     core::ScriptsTree walked = core::walk_scripts_folder(dir.path());
     std::erase(walked.files, "b.py");
@@ -131,7 +131,7 @@ TEST(ScriptFiles, NamesEqualButForCaseKeepTheWalksOrder) {
 // The driver's once-a-second check polls the scanner on the interface thread:
 // a poll hands back the last finished read and never waits for the folder.
 TEST(PineLibraries, TheScannerReadsTheFolderOffTheCallingThread) {
-    test::TempDir dir;
+    orv::test::TempDir dir;
     std::ofstream(dir / "a.pine") << "//@version=5\nlibrary(\"Alpha\")\n";
     pine::LibraryScanner scan;
     EXPECT_TRUE(scan.poll(dir.path()).empty()) << "the first read has only started";
