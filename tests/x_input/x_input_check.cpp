@@ -15,6 +15,7 @@
 //   chart   type-to-search, a click on a bottom tab with the sidebar open, a drag on the chart
 //   dom     a click on the depth of market after the pointer rested while new books came
 //   restart the window opens at the size a restart handed it
+//   close   the window goes at once while its last write waits for the workspace
 #include "engine/alerts/alert_doc.hpp"
 #include "tests/tools/window_checks.hpp"
 
@@ -255,6 +256,9 @@ public:
         XFlush(d_);
     }
 
+    // Whether the program's window is still on the screen.
+    bool window_shown() { return mapped_child_of_class(DefaultRootWindow(d_), "orvantis") != 0; }
+
     // The window's inner size in pixels.
     std::optional<std::pair<int, int>> window_size() const {
         XWindowAttributes a{};
@@ -321,6 +325,7 @@ public:
         return true;
     }
     Screen& screen() { return screen_; }
+    Program& program() { return program_; }
     Listing listing() const { return read_listing(program_.items_path()); }
 
     // Waits until a control called `name` is listed (and, with `active`, holds the keys).
@@ -683,6 +688,60 @@ void dom_case(const std::string& exe, const fs::path& dir) {
         fail("the order was not placed at " + price + ": " + accounts[0].substr(0, 400));
 }
 
+// Closing: the window goes at once, whatever its last steps wait for. The
+// workspace is held by the test (a write lock, as another connection's long
+// transaction holds it) from before the script editor's text is typed until
+// the window has gone, so the draft kept at closing can only be written
+// after that: it is stored once the lock is let go, which it would not be
+// had the window waited for the write (the write gives up under the lock
+// first). The times from the close to the window's going and to the
+// process's end are printed.
+void close_case(const std::string& exe, const fs::path& dir) {
+    Session s(exe, dir, "tab:script");
+    if (!s.start()) return;
+    Screen& x = s.screen();
+    if (!s.click("explorer-new") || !s.click("new-.pine") || !s.settle()) return;
+    x.key(XK_Return);
+    const auto code = s.wait_item("code\x1f*");
+    if (!code) return;
+    const auto db_path = workspace_db(dir);
+    if (!db_path) return fail("no workspace database was found");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(db_path->c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return fail("the workspace could not be held");
+    }
+    x.click(code->x0 + 60, code->y0 + 30);
+    if (!s.settle()) return;
+    s.chord({XK_Control_L}, XK_a);
+    x.type("held=1");
+    if (!s.settle()) return;
+    const auto asked = Clock::now();
+    x.close_window();
+    const bool gone = wait_until([&] { return !x.window_shown(); });
+    const auto gone_at = Clock::now();
+    // The process is still at its last steps, held by the lock.
+    int status = 0;
+    const bool ended_before = ::waitpid(s.program().pid(), &status, WNOHANG) == s.program().pid();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    if (!gone) return fail("the window stayed after it was closed");
+    if (ended_before) return fail("the process ended before the window had gone");
+    if (!s.program().wait_exit()) return fail("orvantis did not exit cleanly after its window was closed");
+    const auto ended_at = Clock::now();
+    auto ms = [&](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(t - asked).count();
+    };
+    std::printf("x_input_check close: the window went %lld ms after the close, the process ended %lld ms after it\n",
+                (long long)ms(gone_at), (long long)ms(ended_at));
+    const auto drafts = column_texts(dir, "SELECT value FROM settings WHERE key = 'editor_drafts'");
+    if (drafts.empty() || drafts[0].find("held=1") == std::string::npos)
+        fail(
+            "the draft kept at closing was not written once the workspace was let go: the window waited for the "
+            "write");
+}
+
 // A restart hands the window's size to the new process: the window opens at
 // that size, not the usual 1440 x 900.
 void restart_case(const std::string& exe, const fs::path& dir) {
@@ -703,7 +762,7 @@ void restart_case(const std::string& exe, const fs::path& dir) {
 
 int orv::tools::x_input_check(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_check x_input <orvantis> <alert|editor|chart|dom|restart>\n");
+        std::fprintf(stderr, "usage: window_check x_input <orvantis> <alert|tab|editor|chart|dom|restart|close>\n");
         return 2;
     }
     std::string tmpl = "/tmp/orvantis-xinput-XXXXXX";
@@ -716,6 +775,7 @@ int orv::tools::x_input_check(int argc, char** argv) {
     else if (which == "editor") editor_case(argv[1], dir);
     else if (which == "dom") dom_case(argv[1], dir);
     else if (which == "restart") restart_case(argv[1], dir);
+    else if (which == "close") close_case(argv[1], dir);
     else {
         std::fprintf(stderr, "x_input_check: no case \"%s\"\n", which.c_str());
         return 2;
