@@ -144,6 +144,7 @@ Response header_icon_button(WidgetEnv& env, Rect r, WidgetId id, bool active, st
 
 Response menu_item(WidgetEnv& env, Rect r, WidgetId id, std::string_view icon, std::string_view label,
                    std::string_view secondary, bool selected) {
+    note_item_label(id, label);
     Response resp = interact(r, id, env.enabled ? Sense::Click : Sense::Hover, env.enabled);
     const float h = hover_of(env, resp);
     Painter& p = env.painter;
