@@ -15,7 +15,7 @@
 #include "app/screener/screener_app.hpp"
 #include "app/screener/screen_state.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/scripts_folder.hpp"
+#include "core/scripts_tree.hpp"
 #include "app/widgets/drop_down.hpp"
 #include "app/widgets/menu_popup.hpp"
 #include "app/ui/icons.hpp"
@@ -28,7 +28,7 @@
 #include "app/widgets/sort_orders.hpp"
 #include "app/widgets/widget_ui.hpp"
 #include "base/text.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 
 namespace orv::app {
 namespace {
@@ -147,7 +147,7 @@ void run_bar(const ScreenerContext& cx, PanelEnv& env, Rect row, TabActions& out
             if (const auto* listed = env.ui.memory().find<std::vector<std::string>>(listed_id)) {
                 pine_files = *listed;
             } else {
-                for (auto& f : walk_scripts_folder(cx.chart_scripts->folder).files)
+                for (auto& f : core::walk_scripts_folder(cx.chart_scripts->folder).files)
                     if (f.ends_with(".pine")) pine_files.push_back(std::move(f));
                 env.ui.memory().put(listed_id, pine_files);
             }

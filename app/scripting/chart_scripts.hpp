@@ -6,7 +6,7 @@
 #include "app/chart/mod/chart.hpp"
 #include "app/chart/mod/chart_script.hpp"
 #include "app/scripting/pywatch.hpp"
-#include "app/scripting/compile_env.hpp"
+#include "script/compile_env.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/security_cache.hpp"
 
@@ -26,7 +26,7 @@ struct ChartScriptsState {
     std::filesystem::path folder;      // the scripts folder
     std::filesystem::path python_dir;  // where the Python kit is installed
     SecurityCache security;
-    LibraryScanner libraries;
+    pine::LibraryScanner libraries;
     PythonHeld held;
     std::vector<std::string> trusted_this_run;  // trusted while the held list was unreadable
     // Python an agent put on a chart runs with the user's rights: held, by
@@ -53,7 +53,6 @@ struct ChartScriptsFrame {
     bool file_check_due = false;         // file-backed scripts: a frame again just after a second
 };
 
-inline constexpr std::string_view kLibraryRefused = "This is a library: import it from another script.";
 inline constexpr std::string_view kWorkerGone = "The Python worker stopped. Start the script again.";
 
 // Adds a record for the script at `path` (relative to the scripts folder) and

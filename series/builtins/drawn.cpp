@@ -203,7 +203,7 @@ public:
             if (show_change && e > 0) {
                 const double diff = p[e].price - p[e - 1].price;
                 if (percent) {
-                    change = "(" + fmt::format("{:+.2f}", diff * 100.0 / std::fabs(p[e - 1].price)) + "%)";
+                    change = "(" + base::signed_percent_text(diff * 100.0 / std::fabs(p[e - 1].price)) + ")";
                 } else {
                     change = std::string("(") + (diff >= 0.0 ? "+" : "") + format_drawn_price(diff) + ")";
                 }

@@ -10,7 +10,7 @@
 #include "app/dialogs/symbol/symbol_choice.hpp"
 #include "app/watchlists/watchlist_ops.hpp"
 #include "core/symbol_text.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "app/chart_slot.hpp"
 #include "app/dialogs/dialogs_state.hpp"
