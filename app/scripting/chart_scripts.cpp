@@ -158,6 +158,8 @@ void place_made(Chart& chart, ChartScript& script, std::expected<script::ScriptS
 }  // namespace
 
 void load_chart_script(ChartScriptsState& st, Chart& chart, ChartScript& script) {
+    // Loaded again, it would come back with the defaults the user had left behind.
+    if (script_taken_off_chart(chart, script)) return;
     const fs::path file = st.folder / script.path;
     const pine::CompileEnv env = script::pine_compile_env(chart.symbol, st.libraries.current());
     script.modified = modified_time(file);
@@ -269,12 +271,17 @@ void place_loaded(Chart& chart, ChartScript& script, const std::shared_ptr<const
 
 }  // namespace
 
+namespace {
+// Its worker, session start or compile is asked to end.
+void stop_script(ChartScript& s) {
+    s.worker.reset();
+    s.starting.reset();
+    s.compiling.reset();
+}
+}  // namespace
+
 void stop_chart_scripts(Chart& chart, std::vector<ChartScript>& scripts) {
-    for (ChartScript& s : scripts) {
-        s.worker.reset();
-        s.starting.reset();
-        s.compiling.reset();
-    }
+    for (ChartScript& s : scripts) stop_script(s);
     for (StudyEntry& s : chart.studies) s.instance.job.reset();
 }
 
@@ -299,6 +306,19 @@ void refresh_script_status(Chart& chart, ChartScript& script) {
         for (const auto& line : box->study.state.log_lines) append_script_log(script.log, line + "\n");
     }
     if (!script.error && script.request_error) script.error = script.request_error;
+}
+
+bool script_taken_off_chart(const Chart& chart, const ChartScript& script) {
+    return script.study_id &&
+           std::ranges::none_of(chart.studies, [&](const StudyEntry& s) { return s.id == *script.study_id; });
+}
+
+void drop_scripts_taken_off(Chart& chart, std::vector<ChartScript>& scripts) {
+    std::erase_if(scripts, [&](ChartScript& s) {
+        if (!script_taken_off_chart(chart, s)) return false;
+        stop_script(s);
+        return true;
+    });
 }
 
 std::optional<std::size_t> start_chart_script(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts,

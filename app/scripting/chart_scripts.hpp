@@ -79,6 +79,12 @@ void finish_chart_script_start(ChartScriptsState& st, Chart& chart, ChartScript&
 void stop_chart_scripts(Chart& chart, std::vector<ChartScript>& scripts);
 // Copies the running study's error and log into the record.
 void refresh_script_status(Chart& chart, ChartScript& script);
+// Whether the user took the script's study off the chart (the legend's X, the
+// object tree, the chart's menu, the agent): its record then only waits to go.
+bool script_taken_off_chart(const Chart& chart, const ChartScript& script);
+// Lets the records of scripts taken off the chart go, with their workers, so
+// that nothing puts them back: not a new symbol, a reload or the editor.
+void drop_scripts_taken_off(Chart& chart, std::vector<ChartScript>& scripts);
 
 // One frame for one chart.
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts);

@@ -223,6 +223,7 @@ void take_study_jobs(Chart& chart) {
 ChartScriptsFrame update_chart_scripts(ChartScriptsState& st, Chart& chart, std::vector<ChartScript>& scripts) {
     ChartScriptsFrame out;
     take_study_jobs(chart);
+    drop_scripts_taken_off(chart, scripts);
     start_pending_scripts(st, chart, scripts);
     run_security(st, chart, scripts, out);
     chart.script_errors.clear();
