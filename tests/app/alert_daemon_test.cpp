@@ -298,11 +298,11 @@ TEST_F(AlertDaemon, AnAlertWhoseScriptFailsIsLoggedOnceWithItsWords) {
     ASSERT_TRUE(within(90s, [&] { return std::ranges::all_of(cases, [&](const Case& c) { return logged(c) > 0; }); }))
         << log_text();
     std::this_thread::sleep_for(1s);  // more passes of the watch, which must not log it again
-    auto app_lock = acquire_app_lock(dir.path());
+    auto app_lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(app_lock);
     EXPECT_EQ(daemon.wait(120s).value_or(-1), 0);
     for (const Case& c : cases) EXPECT_EQ(logged(c), 1u) << c.file << "\n" << log_text();
-    EXPECT_EQ(fired_away_count(setting("alerts_fired_away")), 0u);
+    EXPECT_EQ(engine::fired_away_count(setting("alerts_fired_away")), 0u);
 }
 
 // A logout's, a shutdown's or a terminal's signal ends the background

@@ -21,13 +21,11 @@
 #include <sstream>
 
 #include "agent/tool_result.hpp"
-#include "app/alerts/alert_studies.hpp"
 #include "app/app.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/screener/screen_run.hpp"
 #include "app/scripting/chart_scripts.hpp"
-#include "app/scripting/study_maker.hpp"
 #include "app/strategy/tester.hpp"
 #include "base/diag.hpp"
 #include "base/script_memory.hpp"
@@ -37,7 +35,9 @@
 #include "engine/lab/lab_job.hpp"
 #include "engine/lab/walk_forward.hpp"
 #include "pine/symbol_context.hpp"
+#include "script/alert_studies.hpp"
 #include "script/engine.hpp"
+#include "script/study_maker.hpp"
 #include "tests/app/agent_tool_call.hpp"
 #include "tests/app/app_test_util.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -46,6 +46,13 @@ namespace orv::app {
 namespace {
 
 namespace fs = std::filesystem;
+using script::AlertStudyEnv;
+using script::alert_plot_values;
+using script::alert_script_calls;
+using script::alert_study_error;
+using script::pine_study_maker;
+using script::inproc_study_maker;
+using script::StudyMaker;
 
 constexpr std::size_t kFailBars = 150;
 constexpr int kFailLaterBar = 100;  // past the 60 bars of an in-process session's check run

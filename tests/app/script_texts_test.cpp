@@ -13,12 +13,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/alerts/alert_studies.hpp"
 #include "app/chart/mod/studies.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "core/workspace.hpp"
 #include "engine/strategy_study.hpp"
 #include "pine/run.hpp"
+#include "script/alert_studies.hpp"
 #include "script/engine.hpp"
 #include "script/study.hpp"
 #include "series/display_text.hpp"
@@ -28,6 +28,9 @@ namespace orv::app {
 namespace {
 
 namespace fs = std::filesystem;
+using script::AlertStudyEnv;
+using script::alert_script_calls;
+using script::alert_study_error;
 
 constexpr std::size_t kTextBars = 150;
 // A kept text's most: the shown code points at four bytes, the ellipsis, and
