@@ -46,12 +46,12 @@ namespace orv::app {
 namespace {
 
 namespace fs = std::filesystem;
-using script::AlertStudyEnv;
 using script::alert_plot_values;
 using script::alert_script_calls;
 using script::alert_study_error;
-using script::pine_study_maker;
+using script::AlertStudyEnv;
 using script::inproc_study_maker;
+using script::pine_study_maker;
 using script::StudyMaker;
 
 constexpr std::size_t kFailBars = 150;

@@ -28,9 +28,9 @@ namespace orv::app {
 namespace {
 
 namespace fs = std::filesystem;
-using script::AlertStudyEnv;
 using script::alert_script_calls;
 using script::alert_study_error;
+using script::AlertStudyEnv;
 
 constexpr std::size_t kTextBars = 150;
 // A kept text's most: the shown code points at four bytes, the ellipsis, and
