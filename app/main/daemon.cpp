@@ -42,13 +42,6 @@ bool any_active(const engine::AlertRuntime& rt) {
     return std::ranges::any_of(rt.alerts, [](const engine::AlertEntry& e) { return e.alert.active; });
 }
 
-// Delivery ends before the lock goes, so the window never loads alerts whose
-// firings are still on their way; a delivery that hangs is given up on.
-void finish(engine::AlertRuntime& rt, std::chrono::milliseconds limit) {
-    if (!engine::finish_delivery(rt, limit))
-        base::note_action("alerts: deliveries still running at the end were given up");
-}
-
 // A signal that ends the process (a logout, a shutdown): said once in the log.
 bool stop_asked() {
     const int signal = platform::stop_signal();
@@ -58,6 +51,15 @@ bool stop_asked() {
         base::write_log_line("ALERTS", fmt::format("the background process ends on {}", platform::signal_name(signal)));
     });
     return true;
+}
+
+// Delivery ends before the lock goes, so the window never loads alerts whose
+// firings are still on their way; a delivery that hangs is given up on. Every
+// end gives them the same time, and a signal that came meanwhile is told too.
+void finish(engine::AlertRuntime& rt) {
+    if (!engine::finish_delivery(rt, engine::kDeliveryFinishLimit))
+        base::note_action("alerts: deliveries still running at the end were given up");
+    (void)stop_asked();
 }
 
 }  // namespace
@@ -100,7 +102,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     engine::AlertRuntime rt = engine::load_alert_runtime(ws, scripts_folder_in_use(folders.scripts, folder));
     if (!headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
     if (!any_active(rt) || stop_asked()) {
-        finish(rt, kDaemonDeliveryFinish);
+        finish(rt);
         return 0;
     }
 
@@ -123,19 +125,13 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     studies.libraries = read_pine_libraries(rt.scripts_dir);
 
     auto probed = std::chrono::steady_clock::now();
-    // A hand-over or a signal gives queued deliveries what a window's close gives them.
-    std::chrono::milliseconds finish_limit = kDaemonDeliveryFinish;
     for (;;) {
         wake->wait_for(kTickWait);
-        if (stop_asked()) {
-            finish_limit = kDaemonDeliveryStop;
-            break;
-        }
+        if (stop_asked()) break;
         if (const auto now = std::chrono::steady_clock::now(); now - probed >= kAppLockProbe) {
             probed = now;
             if (lock_is_held(folder, kAppLockName)) {
                 base::note_action("alerts: the app opened, handing over");
-                finish_limit = kDaemonDeliveryStop;
                 break;
             }
         }
@@ -162,7 +158,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         for (std::size_t i = 0; i < fired.size(); ++i)
             (void)core::put_setting(ws, "alerts_fired_away", std::to_string(++fired_away));
     }
-    finish(rt, finish_limit);
+    finish(rt);
     alerts_lock.reset();  // the window may load alerts from here on
     return 0;
 }
