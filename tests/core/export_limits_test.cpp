@@ -37,7 +37,7 @@ struct ArchiveSizes {
     std::uint64_t entries = 0;
 };
 
-ArchiveSizes sizes_of(const fs::path& file) {
+ArchiveSizes limit_sizes_of(const fs::path& file) {
     ArchiveSizes out;
     int err = 0;
     zip_t* za = zip_open(file.c_str(), ZIP_RDONLY, &err);
@@ -57,12 +57,12 @@ ArchiveSizes sizes_of(const fs::path& file) {
     return out;
 }
 
-std::string padded(std::size_t n, char c = 'a') { return std::string(n, c); }
+std::string limit_padding(std::size_t n, char c = 'a') { return std::string(n, c); }
 
 // Nested arrays `depth` deep.
-std::string nested(int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); }
+std::string limit_nesting(int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); }
 
-std::string script_name(int i) {
+std::string limit_script_name(int i) {
     std::string n = std::to_string(i);
     return "s" + std::string(6 - n.size(), '0') + n + ".pine";
 }
@@ -88,7 +88,7 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
     const auto many_scripts = [&](int count) {
         return [&, count](const fs::path& ws, Db&) {
             fs::create_directories(scripts(ws));
-            for (int i = 0; i < count; ++i) std::ofstream(scripts(ws) / script_name(i)) << "x";
+            for (int i = 0; i < count; ++i) std::ofstream(scripts(ws) / limit_script_name(i)) << "x";
         };
     };
     // Names: scripts seven folders down whose central directory records (46
@@ -96,19 +96,19 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
     const auto long_names = [&](std::int64_t over) {
         return [&, over](const fs::path& ws, Db&) {
             std::string folders;
-            for (int k = 0; k < 7; ++k) folders += padded(250, char('a' + k)) + "/";
+            for (int k = 0; k < 7; ++k) folders += limit_padding(250, char('a' + k)) + "/";
             fs::create_directories(scripts(ws) / folders);
             const auto record = [](std::size_t name) { return 46 + name; };
             const std::uint64_t fixed =
                 record(std::string("data/scripts.json").size()) + record(std::string("manifest.json").size());
-            const std::uint64_t each = record(std::string("scripts/").size() + folders.size() + script_name(0).size());
+            const std::uint64_t each = record(std::string("scripts/").size() + folders.size() + limit_script_name(0).size());
             const std::uint64_t count = (directory_limit - fixed) / each;
             std::uint64_t slack = directory_limit - fixed - count * each + std::uint64_t(over);
             for (std::uint64_t i = 0; i < count; ++i) {
                 const std::uint64_t extra = std::min<std::uint64_t>(slack, 200);
                 slack -= extra;
-                std::string name = script_name(int(i));
-                name.insert(7, padded(extra, 'x'));
+                std::string name = limit_script_name(int(i));
+                name.insert(7, limit_padding(extra, 'x'));
                 std::ofstream(scripts(ws) / (folders + name)) << "x";
             }
         };
@@ -118,15 +118,15 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
     const auto all_bytes = [&](std::int64_t over) {
         return [&, over](const fs::path& ws, Db& db) {
             fs::create_directories(scripts(ws));
-            for (int i = 0; i < 8; ++i) std::ofstream(scripts(ws) / script_name(i)) << padded(kScriptFileMaxBytes, ' ');
+            for (int i = 0; i < 8; ++i) std::ofstream(scripts(ws) / limit_script_name(i)) << limit_padding(kScriptFileMaxBytes, ' ');
             const auto drawings = [&](std::uint64_t n) {
-                exec_or_fail(db, "INSERT OR REPLACE INTO drawings VALUES ('A', '[\"" + padded(n) + "\"]')");
+                exec_or_fail(db, "INSERT OR REPLACE INTO drawings VALUES ('A', '[\"" + limit_padding(n) + "\"]')");
             };
             drawings(1000);
             test::TempDir scratch;
             const Section both[] = {Section::Drawings, Section::Scripts};
             ASSERT_TRUE(export_workspace(ws, both, scratch / "m.orvantis"));
-            const std::uint64_t measured = sizes_of(scratch / "m.orvantis").total;
+            const std::uint64_t measured = limit_sizes_of(scratch / "m.orvantis").total;
             drawings(1000 + (limits.bytes - measured) + std::uint64_t(over));
         };
     };
@@ -137,7 +137,7 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
     };
     const auto lab_of_size = [&](std::uint64_t n) {
         const std::string head = "{\"pad\":\"", tail = "\"}";
-        return setting("lab", head + padded(n - head.size() - tail.size()) + tail);
+        return setting("lab", head + limit_padding(n - head.size() - tail.size()) + tail);
     };
     const auto favorites = [](std::uint64_t n) {
         return [n](const fs::path&, Db& db) {
@@ -154,13 +154,13 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
     };
     const auto script_files = [&](std::map<std::string, std::size_t> files) {
         return [&, files](const fs::path& ws, Db&) {
-            for (const auto& [name, size] : files) write_file(scripts(ws) / name, padded(size, ' '));
+            for (const auto& [name, size] : files) write_file(scripts(ws) / name, limit_padding(size, ' '));
         };
     };
     const Section only_scripts[] = {Section::Scripts};
     const std::vector<Section> scripts_only(std::begin(only_scripts), std::end(only_scripts));
-    const std::string at_nesting = "[" + nested(base::json::max_nesting - 1) + "]";
-    const std::string past_nesting = "[" + nested(base::json::max_nesting) + "]";
+    const std::string at_nesting = "[" + limit_nesting(base::json::max_nesting - 1) + "]";
+    const std::string past_nesting = "[" + limit_nesting(base::json::max_nesting) + "]";
 
     const LimitCase cases[] = {
         {"entries at the limit", scripts_only, many_scripts(int(limits.entries) - 2), ""},
@@ -216,7 +216,7 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
                        {"x:/in.pine", 1},
                        {"dir./in.pine", 1},
                        {"dir /in.pine", 1},
-                       {padded(250, 'n') + ".pine", 1},
+                       {limit_padding(250, 'n') + ".pine", 1},
                        {"\xc3\xa9t\xc3\xa9.pine", 1}}),
          "",
          {"a:b.pine", "q?.pine", "back\\slash.pine", "CON.pine", "lpt1.js", "tab\t.pine", "x:/in.pine", "dir./in.pine",
@@ -287,7 +287,7 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
         EXPECT_EQ(came, walked);
         if (m->items.contains("scripts")) EXPECT_EQ(m->items.at("scripts"), came.size());
         // The directory the import measures is the one the export counted.
-        const ArchiveSizes sizes = sizes_of(dest);
+        const ArchiveSizes sizes = limit_sizes_of(dest);
         EXPECT_LE(sizes.entries, limits.entries);
         EXPECT_LE(sizes.directory, directory_limit);
         EXPECT_LE(sizes.total, limits.bytes);
