@@ -89,7 +89,7 @@ AppWindow::AppWindow(CreationContext& context, Arrangement arrangement_in, core:
     std::optional<data::ProviderSettings> provider_settings;
     if (!demo && !no_window_extras) provider_settings = data::load_provider_settings(workspace);
     hub = data::start_data_hub(data::bar_cache_folder(workspace.dir), demo, &wake_window, std::move(provider_settings));
-    folders = folder_settings(workspace);
+    folders = core::folder_settings(workspace);
     logos = make_logo_store(workspace, demo);
     chart_images.host.run_job = [jobs = chart_images.jobs.get()](std::function<void()> job) {
         jobs->run(std::move(job));

@@ -5,10 +5,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string_view>
 
 namespace orv::app {
 
@@ -19,8 +16,5 @@ namespace orv::app {
 // as a window's close does; what is under way then is cancelled and each
 // delivery not made is named in the diagnostics log.
 int run_alert_daemon(const std::filesystem::path& folder, bool demo);
-
-// `alerts_fired_away` as stored: '+' and digits only, anything else 0.
-std::uint64_t fired_away_count(std::optional<std::string_view> stored);
 
 }  // namespace orv::app

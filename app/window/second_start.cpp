@@ -1,7 +1,8 @@
-#include "app/window/lock_files.hpp"
+#include "app/window/second_start.hpp"
 
 #include "app/window/window.hpp"
 #include "base/diag.hpp"
+#include "core/workspace_locks.hpp"
 
 #include <unistd.h>
 
@@ -9,39 +10,16 @@
 
 namespace orv::app {
 
-std::optional<platform::LockFile> open_lock_file(const std::filesystem::path& folder, std::string_view name) {
-    auto file = platform::LockFile::open(folder / name);
-    if (!file) return std::nullopt;
-    return std::move(*file);
-}
-
-bool lock_is_held(const std::filesystem::path& folder, std::string_view name) {
-    return platform::lock_is_held(folder / name);
-}
-
-std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder, const base::Clock& clock) {
-    auto file = open_lock_file(folder, kAppLockName);
-    if (!file) return std::nullopt;
-    auto got = file->try_lock();
-    if (!got || !*got) return std::nullopt;
-    auto start = clock.mono();
-    while (lock_is_held(folder, kAlertsLockName)) {
-        if (clock.mono() - start >= std::chrono::milliseconds(1500)) break;
-        clock.sleep_for(std::chrono::milliseconds(25));
-    }
-    return file;
-}
-
 SecondStart bring_open_window_forward(const std::filesystem::path& folder, const base::Clock& clock,
                                       std::uint32_t own_uid, const platform::WindowCallPlace& place) {
     bool told = false;
     const auto start = clock.mono();
     for (;;) {
-        if (!lock_is_held(folder, kAppLockName)) return SecondStart::Free;
+        if (!core::lock_is_held(folder, core::kAppLockName)) return SecondStart::Free;
         // Where the window said it answers, read anew each time (a window
         // still starting records it after it takes the lock); else where
         // this start would look, which holds for a window of an older version.
-        std::optional<std::string> name = platform::recorded_window_call(folder / kAppLockName, folder, own_uid);
+        std::optional<std::string> name = platform::recorded_window_call(folder / core::kAppLockName, folder, own_uid);
         if (!name) {
             auto computed = platform::window_call_socket(folder, place, false);
             if (computed) name = std::move(computed->path);
