@@ -290,7 +290,7 @@ TEST_P(AlertDaemonSelfEnd, NothingLeftToWatchEndsLikeAHandOverAndLogsTheDelivery
     add_alert(0.0, engine::AlertFreq::Once, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook/s3cret");
     Child daemon(daemon_args());
     ASSERT_TRUE(daemon.started());
-    ASSERT_TRUE(within(90s, [&] { return fired_away_count(setting("alerts_fired_away")) >= 1; }))
+    ASSERT_TRUE(within(90s, [&] { return engine::fired_away_count(setting("alerts_fired_away")) >= 1; }))
         << "the alert never fired in the background";
     // Its delivery has reached the host that never answers.
     ASSERT_TRUE(within(90s, [&] { return peer.accepted() >= 1; })) << "the delivery never reached the host";

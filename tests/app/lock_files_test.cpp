@@ -281,12 +281,12 @@ TEST(LockFiles, ASecondStartFindsTheWindowWhenTheFixedCallFolderIsTaken) {
         std::filesystem::remove_all(fixed, ec);
         if (c.take) c.take(fixed);
         ::orv::test::TempDir dir;
-        auto lock = acquire_app_lock(dir.path());
+        auto lock = core::acquire_app_lock(dir.path());
         ASSERT_TRUE(lock) << c.name;
         auto asked = std::make_shared<std::atomic<bool>>(false);
         auto listener = answer_second_starts(dir.path(), asked, *lock, c.window);
         ASSERT_TRUE(listener) << c.name;
-        const auto recorded = platform::recorded_window_call(dir / kAppLockName, dir.path());
+        const auto recorded = platform::recorded_window_call(dir / core::kAppLockName, dir.path());
         ASSERT_TRUE(recorded) << c.name;
         const std::filesystem::path used = std::filesystem::path(*recorded).parent_path();
         EXPECT_EQ(used.string().starts_with(fixed.string() + "-"), c.fresh) << c.name << ": " << used;

@@ -60,7 +60,9 @@ ArchiveSizes limit_sizes_of(const fs::path& file) {
 std::string limit_padding(std::size_t n, char c = 'a') { return std::string(n, c); }
 
 // Nested arrays `depth` deep.
-std::string limit_nesting(int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); }
+std::string limit_nesting(int depth) {
+    return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+}
 
 std::string limit_script_name(int i) {
     std::string n = std::to_string(i);
@@ -101,7 +103,8 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
             const auto record = [](std::size_t name) { return 46 + name; };
             const std::uint64_t fixed =
                 record(std::string("data/scripts.json").size()) + record(std::string("manifest.json").size());
-            const std::uint64_t each = record(std::string("scripts/").size() + folders.size() + limit_script_name(0).size());
+            const std::uint64_t each =
+                record(std::string("scripts/").size() + folders.size() + limit_script_name(0).size());
             const std::uint64_t count = (directory_limit - fixed) / each;
             std::uint64_t slack = directory_limit - fixed - count * each + std::uint64_t(over);
             for (std::uint64_t i = 0; i < count; ++i) {
@@ -118,7 +121,8 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
     const auto all_bytes = [&](std::int64_t over) {
         return [&, over](const fs::path& ws, Db& db) {
             fs::create_directories(scripts(ws));
-            for (int i = 0; i < 8; ++i) std::ofstream(scripts(ws) / limit_script_name(i)) << limit_padding(kScriptFileMaxBytes, ' ');
+            for (int i = 0; i < 8; ++i)
+                std::ofstream(scripts(ws) / limit_script_name(i)) << limit_padding(kScriptFileMaxBytes, ' ');
             const auto drawings = [&](std::uint64_t n) {
                 exec_or_fail(db, "INSERT OR REPLACE INTO drawings VALUES ('A', '[\"" + limit_padding(n) + "\"]')");
             };
