@@ -20,6 +20,7 @@
 //   enter   every dialog: Enter in a field confirms it where its main button is on
 //   zones   the chart's time-zone list: Enter takes the one zone a search leaves
 #include "engine/alerts/alert_doc.hpp"
+#include "platform/window_call.hpp"
 #include "tests/tools/window_checks.hpp"
 
 #include <X11/XKBlib.h>
@@ -727,10 +728,17 @@ void close_case(const std::string& exe, const fs::path& dir) {
     // The process is still at its last steps, held by the lock.
     int status = 0;
     const bool ended_before = ::waitpid(s.program().pid(), &status, WNOHANG) == s.program().pid();
+    // A start made now must not be sent to the window that has gone: no one
+    // answers, so it waits for the lock and opens a window of its own.
+    const auto socket = orv::platform::window_call_socket(db_path->parent_path());
+    const bool answered =
+        gone && !ended_before && socket &&
+        orv::platform::call_window(*socket, std::chrono::seconds(5)) == orv::platform::WindowCall::Answered;
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     if (!gone) return fail("the window stayed after it was closed");
     if (ended_before) return fail("the process ended before the window had gone");
+    if (answered) return fail("the closed window still took a second start's call");
     if (!s.program().wait_exit()) return fail("orvantis did not exit cleanly after its window was closed");
     const auto ended_at = Clock::now();
     auto ms = [&](Clock::time_point t) {
