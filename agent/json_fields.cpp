@@ -172,7 +172,7 @@ private:
         const char c = text_[at_ - 1];
         if (c == '}' || c == ']') {
             if (!frames_.empty() && !frames_.back().object) frames_.back().value.reset();
-            frames_.push_back(Frame{c == '}'});
+            frames_.push_back(Frame{c == '}', {}, {}, false});
             --at_;
             return true;
         }
@@ -184,7 +184,7 @@ private:
             Found inner = std::move(top.found);
             frames_.pop_back();
             if (frames_.empty()) {
-                frames_.push_back(Frame{true, std::move(inner)});  // the whole object was read
+                frames_.push_back(Frame{true, std::move(inner), {}, false});  // the whole object was read
                 return false;
             }
             // A container at a path reads as null there, as the first bytes' reader has it.

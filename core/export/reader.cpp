@@ -183,19 +183,19 @@ EntryBudget::EntryBudget(const ArchiveLimits& limits) : limits_(limits) {}
 
 std::optional<EntryRefusal> EntryBudget::add(std::string_view name, std::uint64_t bytes) {
     using Kind = EntryRefusal::Kind;
-    if (++entries_ > limits_.entries) return EntryRefusal{Kind::Entries};
+    if (++entries_ > limits_.entries) return EntryRefusal{Kind::Entries, {}, {}};
     names_ += kDirectoryRecordBytes + name.size();
-    if (names_ > limits_.entries * kDirectoryBytesPerEntry) return EntryRefusal{Kind::Names};
+    if (names_ > limits_.entries * kDirectoryBytesPerEntry) return EntryRefusal{Kind::Names, {}, {}};
     // Each entry against its own bound first, so the message names what is too big.
     const EntryUse use = entry_use(std::string(name));
     if (use.kind == EntryUse::Document && bytes > limits_.section_bytes[static_cast<std::size_t>(use.section)])
-        return EntryRefusal{Kind::Section, use.section};
+        return EntryRefusal{Kind::Section, use.section, {}};
     if (use.kind == EntryUse::Script) {
         if (bytes > limits_.script_bytes) return EntryRefusal{Kind::Script, {}, use.script};
-        if (bytes > limits_.scripts_bytes - scripts_) return EntryRefusal{Kind::Scripts};
+        if (bytes > limits_.scripts_bytes - scripts_) return EntryRefusal{Kind::Scripts, {}, {}};
         scripts_ += bytes;
     }
-    if (bytes > limits_.bytes - bytes_) return EntryRefusal{Kind::Bytes};
+    if (bytes > limits_.bytes - bytes_) return EntryRefusal{Kind::Bytes, {}, {}};
     bytes_ += bytes;
     return std::nullopt;
 }
@@ -208,7 +208,7 @@ StorageError import_refusal(const EntryRefusal& refusal) {
                                                      base::to_lower(section_label(refusal.section))));
         case Kind::Script:
             return StorageError::message("The script " + refusal.script + " in that file is too big to import.");
-        case Kind::Scripts: return import_refusal(EntryRefusal{Kind::Section, Section::Scripts});
+        case Kind::Scripts: return import_refusal(EntryRefusal{Kind::Section, Section::Scripts, {}});
         case Kind::Entries:
         case Kind::Names:
         case Kind::Bytes: break;

@@ -289,14 +289,20 @@ TEST(ExportLimits, EveryArchiveTheExportWritesTheImportTakesBackWhole) {
         for (const std::string& f : walk_scripts_folder(scripts(ws)).files)
             if (!c.left_out.contains(f)) walked.insert(f);
         EXPECT_EQ(came, walked);
-        if (m->items.contains("scripts")) EXPECT_EQ(m->items.at("scripts"), came.size());
+        if (m->items.contains("scripts")) {
+            EXPECT_EQ(m->items.at("scripts"), came.size());
+        }
         // The directory the import measures is the one the export counted.
         const ArchiveSizes sizes = limit_sizes_of(dest);
         EXPECT_LE(sizes.entries, limits.entries);
         EXPECT_LE(sizes.directory, directory_limit);
         EXPECT_LE(sizes.total, limits.bytes);
-        if (c.total) EXPECT_EQ(sizes.total, c.total);
-        if (c.directory) EXPECT_EQ(sizes.directory, c.directory);
+        if (c.total) {
+            EXPECT_EQ(sizes.total, c.total);
+        }
+        if (c.directory) {
+            EXPECT_EQ(sizes.directory, c.directory);
+        }
     };
     for (const LimitCase& c : cases) run(c);
 }

@@ -318,8 +318,11 @@ TEST(WindowCall, ATakenOrUnsafeFixedFolderGivesAFreshPrivateFolder) {
         const auto got = window_call_folder(c.runtime ? c.runtime->c_str() : nullptr, fixed, true);
         ASSERT_TRUE(got) << c.what << ": " << got.error();
         EXPECT_EQ(got->fresh, c.fresh) << c.what;
-        if (c.runtime == run.string()) EXPECT_EQ(got->path, run) << c.what;
-        else if (!c.fresh) EXPECT_EQ(got->path, fixed) << c.what;
+        if (c.runtime == run.string()) {
+            EXPECT_EQ(got->path, run) << c.what;
+        } else if (!c.fresh) {
+            EXPECT_EQ(got->path, fixed) << c.what;
+        }
         if (c.fresh) {
             EXPECT_TRUE(got->path.string().starts_with(fixed.string() + "-")) << c.what << ": " << got->path;
             EXPECT_NE(got->path, fixed) << c.what;
