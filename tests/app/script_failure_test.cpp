@@ -151,7 +151,9 @@ struct FailMemoryHog {
         auto& account = base::script_memory_account();
         const std::uint64_t leave = 16ull << 20;
         const std::uint64_t free = account.capacity() - account.used();
-        if (free > leave) EXPECT_TRUE(grant.cover(free - leave, free - leave));
+        if (free > leave) {
+            EXPECT_TRUE(grant.cover(free - leave, free - leave));
+        }
     }
 };
 
@@ -341,7 +343,9 @@ void expect_alert_tells(const FailLanguage& lang, const std::string& source, con
     };
     if (grow) {
         EXPECT_TRUE(pass(1'000).empty());
-        if (!timed) EXPECT_TRUE(alert_study_error(rt, stored.id).empty()) << "it runs until the failing bar comes";
+        if (!timed) {
+            EXPECT_TRUE(alert_study_error(rt, stored.id).empty()) << "it runs until the failing bar comes";
+        }
         s.bars.assign(bars.begin(), bars.end());
         ++s.revision;
     }
@@ -375,7 +379,9 @@ TEST(ScriptFailure, EveryHostTellsTheScriptsWordsAndCountsNoResult) {
                     ASSERT_TRUE(f.scripts[*pos].error) << "the chart shows the failure";
                     words = *f.scripts[*pos].error;
                     EXPECT_NE(words.find(kind.words), std::string::npos) << words;
-                    if (lang.kind == 0 && kind.memory) EXPECT_TRUE(words.ends_with(pine::kSharedMemoryText)) << words;
+                    if (lang.kind == 0 && kind.memory) {
+                        EXPECT_TRUE(words.ends_with(pine::kSharedMemoryText)) << words;
+                    }
 
                     // The tester and its report: no run of a failed strategy.
                     StrategyTesterState tester;
@@ -419,7 +425,9 @@ TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
             EXPECT_NE(words.find(kind.words), std::string::npos) << words;
             // The answer cannot wait for a run off the frame; when it tells a failure, it is this one.
             const std::string answer = testing_util::tool_answer_text(added);
-            if (answer != file + " is on the chart.") EXPECT_NE(answer.find(words), std::string::npos) << answer;
+            if (answer != file + " is on the chart.") {
+                EXPECT_NE(answer.find(words), std::string::npos) << answer;
+            }
             if (!script->compile_error) {
                 EXPECT_EQ(answer.find("doesn't compile"), std::string::npos) << "a run that stopped compiled";
             }

@@ -472,7 +472,9 @@ TEST(PythonRunner, LongErrorsAndLogsArriveCutToWhatIsShown) {
         SCOPED_TRACE(c.what);
         RunnerHarness h(c.script);
         h.send(shared_bars(3), 1);
-        if (c.described) ASSERT_TRUE(h.expect<python_event::Described>());
+        if (c.described) {
+            ASSERT_TRUE(h.expect<python_event::Described>());
+        }
         auto f = h.expect<python_event::Failed>();
         ASSERT_TRUE(f);
         EXPECT_LE(f->text.size(), 4 * series::kDisplayTextChars + series::kDisplayTextEllipsis.size());
