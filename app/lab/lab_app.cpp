@@ -357,7 +357,10 @@ void start_lab_run_now(const LabContext& cx) {
         if (run)
             for (const auto& t : run->broker.closed_trades) profits.push_back(t.profit);
         if (profits.empty()) {
-            set_lab_status(cx, std::string(kLabNoTrades));
+            // A strategy its script's error stopped has no trades to replay: its words say why.
+            const auto strategy = lab_strategy_source(cx);
+            auto failed = strategy ? failed_strategy_text(cx.slot.scripts, strategy->path) : std::nullopt;
+            set_lab_status(cx, failed ? std::move(*failed) : std::string(kLabNoTrades));
             return;
         }
         save_lab_setup_now(cx);

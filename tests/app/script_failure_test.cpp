@@ -5,10 +5,11 @@
 // - the chart (the legend's error), its strategy tester and the report;
 // - the screener's script column (Pine), with the run's "couldn't load" line;
 // - the strategy lab: one run, the optimiser's runs (the status line, "Apply
-//   best" only for a scored run), walk-forward and the portfolio's symbols;
+//   best" only for a scored run), walk-forward, the portfolio's symbols and
+//   Monte Carlo, which has no trades of a failed run to replay;
 // - the alerts' studies, which the window and the background process share,
 //   on the first build and on a later step, logged once;
-// - the agents' tools (get_chart, strategy_report), below.
+// - the agents' tools (get_chart, strategy_report) and Monte Carlo, below.
 // The table crosses the languages with the kinds of error (the process's
 // memory, a loop or bar that never ends, the script's own error, a thrown or
 // built-in error) on the first bar and on a later one, past the bars of a
@@ -24,6 +25,8 @@
 #include "app/app.hpp"
 #include "app/chart/mod/data_events.hpp"
 #include "app/chart/mod/studies.hpp"
+#include "app/lab/lab_app.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/screener/screen_run.hpp"
 #include "app/scripting/chart_scripts.hpp"
 #include "app/strategy/tester.hpp"
@@ -190,6 +193,8 @@ struct FailChart {
 const fs::path& fail_log() {
     static test::TempDir dir;
     if (!base::log_path()) base::set_log_path(dir / "log");
+    // A test before this one in the process may have set it in a folder it has since removed.
+    fs::create_directories(base::log_path()->parent_path());
     return *base::log_path();
 }
 
@@ -450,6 +455,23 @@ TEST(ScriptFailure, TheAgentsToolsTellTheWordsAndNoValues) {
             const auto report = testing_util::call_agent_tool(app, "strategy_report", {{"file", file}});
             if (script->kind_text == "strategy") EXPECT_EQ(report, agent::tool_error_result(file + ": " + words));
             else EXPECT_EQ(report.value("isError", false), true) << report.dump();
+
+            // Monte Carlo replays the trades of the lab's strategy (the first on the
+            // chart, all of which failed): a failed strategy has none, and says why.
+            if (script->kind_text == "strategy") {
+                read_lab_setup(lab_context(app));  // as the tab does once, before the mode is chosen
+                app.lab.mode = engine::LabMode::MonteCarlo;
+                start_lab_run(lab_context(app));
+                EXPECT_EQ(app.lab.mode, engine::LabMode::MonteCarlo);
+                const auto strategy = lab_strategy_source(lab_context(app));
+                ASSERT_TRUE(strategy);
+                const auto lab_script =
+                    std::ranges::find_if(scripts, [&](const ChartScript& s) { return s.path == strategy->path; });
+                ASSERT_NE(lab_script, scripts.end());
+                ASSERT_TRUE(lab_script->error);
+                EXPECT_EQ(app.lab_state.status, strategy->path + ": " + *lab_script->error) << "Monte Carlo";
+                EXPECT_FALSE(app.lab_state.job.has_value());
+            }
         }
 }
 
