@@ -75,3 +75,12 @@ fuzz: setup
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+
+# Plants one fault at a time in FILE and lists those its component's tests let
+# through (tests/checks/mutants.py; CONTRIBUTING.md says how to read the list).
+.PHONY: mutants
+MUTANTS_BUILD ?= build-mutants
+mutants: setup
+	python3 tests/checks/mutants.py --build $(MUTANTS_BUILD) $(foreach t,$(TEST),--test $(t)) \
+	  $(if $(LIMIT),--limit $(LIMIT)) $(if $(LINES),--lines $(LINES)) $(if $(RERUN),--rerun $(RERUN)) \
+	  $(if $(MUTANT_JOBS),--jobs $(MUTANT_JOBS)) $(MUTANTS_ARGS) $(FILE)
