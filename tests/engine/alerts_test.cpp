@@ -122,6 +122,10 @@ TEST(AlertTrigger, EveryComparisonAndRepeatRule) {
     const std::vector<Case> cases = {
         {"first test of a crossing only records", Crossing, EveryTime, {{101, 0, 0}}, "0"},
         {"greater than fires on the first test", GreaterThan, Once, {{101, 0, 0}}, "1"},
+        {"equal is not greater than", GreaterThan, Once, {{100, 0, 0}}, "0"},
+        {"equal is not less than", LessThan, Once, {{100, 0, 0}}, "0"},
+        {"touch then below is a cross down", CrossingDown, EveryTime, {{100, 0, 0}, {99.5, 0, 2000}}, "01"},
+        {"coming down to the level is not across", Crossing, EveryTime, {{101, 0, 0}, {100, 0, 2000}}, "00"},
         {"touch then across is a cross up", CrossingUp, EveryTime, {{100, 0, 0}, {100.5, 0, 2000}}, "01"},
         {"touch then across is no cross down", CrossingDown, EveryTime, {{100, 0, 0}, {100.5, 0, 2000}}, "00"},
         {"reaching the level is not across", Crossing, EveryTime, {{99, 0, 0}, {100, 0, 2000}}, "00"},

@@ -176,6 +176,7 @@ TEST(Optimizer, ScoresByObjective) {
          }),
          2},
         {Objective::ReturnOverDrawdown, with([](auto& m) { m.net_profit = 0; }), opt_nan},
+        {Objective::ReturnOverDrawdown, with([](auto& m) { m.net_profit = 7; }), 1'000'000'007},
         {Objective::Sharpe, with([](auto& m) { m.sharpe = std::numeric_limits<double>::infinity(); }), opt_nan},
         {Objective::NetProfit, with([](auto& m) {
              m.net_profit = 12;
@@ -191,6 +192,42 @@ TEST(Optimizer, ScoresByObjective) {
         if (std::isnan(c.score)) EXPECT_TRUE(std::isnan(got)) << static_cast<int>(c.objective);
         else EXPECT_EQ(got, c.score) << static_cast<int>(c.objective);
     }
+}
+
+TEST(Optimizer, AGridOfTheLargestSizeIsTaken) {
+    OptimizeSetup s;
+    s.params = {{IntRange{1, std::int64_t(kMaxGridCombinations), 1}, "a", "A"}};
+    EXPECT_EQ(planned_evaluations(s), kMaxGridCombinations);
+    LabProgress progress;
+    progress.stop = true;  // taken, then stopped before any evaluation
+    auto out = optimizer_core(
+        s, one_bar, [](std::span<const InputValue>, std::span<const Bar>) { return std::optional<TrialMetrics>(); },
+        progress);
+    ASSERT_TRUE(out) << out.error().message;
+    EXPECT_TRUE(out->stopped);
+    s.params = {{IntRange{0, std::int64_t(kMaxGridCombinations), 1}, "a", "A"}};
+    EXPECT_EQ(planned_evaluations(s), 0u);
+}
+
+// A search asked for as many trials as there are combinations tries them
+// all as the grid does, in the grid's order.
+TEST(Optimizer, ASearchOfEveryCombinationIsTheGrid) {
+    OptimizeSetup s;
+    s.method = SearchMethod::Random;
+    s.trials = 6;
+    s.params = {{IntRange{1, 6, 1}, "a", "A"}};
+    LabProgress progress;
+    auto out = optimizer_core(
+        s, one_bar,
+        [](std::span<const InputValue>, std::span<const Bar>) {
+            TrialMetrics m;
+            m.total_trades = 1;
+            return std::optional<TrialMetrics>(m);  // every score ties
+        },
+        progress);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->results.size(), 6u);
+    for (std::int64_t i = 0; i < 6; ++i) EXPECT_EQ(std::get<std::int64_t>(out->results[i].values[0]), i + 1);
 }
 
 TEST(Optimizer, RankingKeepsEvaluationOrderForTies) {
