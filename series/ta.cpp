@@ -125,10 +125,9 @@ void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std:
     }
 }
 
-namespace {
+namespace detail {
 
-// How many of the n values from p on are below x, two at a time.
-std::size_t count_below(const double* p, std::size_t n, double x) {
+std::size_t count_below_pairs(const double* p, std::size_t n, double x) {
     using Pair = double __attribute__((vector_size(16)));
     using PairMask = std::int64_t __attribute__((vector_size(16)));
     const Pair xs{x, x};
@@ -145,10 +144,7 @@ std::size_t count_below(const double* p, std::size_t n, double x) {
 }
 
 #if defined(__x86_64__)
-// Processors with AVX2 count four values at a time.
-const bool kCountFourWide = lanes::processor_has_avx2();
-
-[[gnu::target("avx2")]] std::size_t count_below_four_wide(const double* p, std::size_t n, double x) {
+[[gnu::target("avx2")]] std::size_t count_below_fours(const double* p, std::size_t n, double x) {
     using Four = double __attribute__((vector_size(32)));
     using FourMask = std::int64_t __attribute__((vector_size(32)));
     const Four xs{x, x, x, x};
@@ -165,12 +161,21 @@ const bool kCountFourWide = lanes::processor_has_avx2();
 }
 #endif
 
-// count_below on the widest lanes the processor has.
+}  // namespace detail
+
+namespace {
+
+#if defined(__x86_64__)
+// Processors with AVX2 count four values at a time.
+const bool kCountFourWide = lanes::processor_has_avx2();
+#endif
+
+// The count on the widest lanes the processor has.
 std::size_t count_below_widest(const double* p, std::size_t n, double x) {
 #if defined(__x86_64__)
-    if (kCountFourWide) return count_below_four_wide(p, n, x);
+    if (kCountFourWide) return detail::count_below_fours(p, n, x);
 #endif
-    return count_below(p, n, x);
+    return detail::count_below_pairs(p, n, x);
 }
 
 }  // namespace

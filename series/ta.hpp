@@ -72,6 +72,13 @@ namespace detail {
 void window_grow(RollingWindow& w);
 // window_push while the window is not full yet.
 void window_push_filling(RollingWindow& w, double value);
+// How many of the n values from p on are below x, two or four at a time:
+// window_count_below takes the widest the processor has, so the other one
+// is reached only through here. The four-wide one needs AVX2.
+std::size_t count_below_pairs(const double* p, std::size_t n, double x);
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] std::size_t count_below_fours(const double* p, std::size_t n, double x);
+#endif
 }  // namespace detail
 
 // The window kernels below run several times per bar for most studies, so
