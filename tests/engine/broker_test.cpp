@@ -446,6 +446,38 @@ std::vector<FillCase> fill_cases() {
          {{0, order_buy("A").qty(1)}, {1, order_sell("B").qty(1)}},
          {{"A", 1, 100.5, 1, false}, {"B", 2, 99.5, -1, true}},
          0},
+        {"slippage moves a short entry's fill down and its close's fill up",
+         with(plain, [](auto& p) { p.slippage = 2; }),
+         {b100, flat(1, 100), flat(2, 100)},
+         {{0, sell("S").qty(1)}, {1, close_order("")}},
+         {{"S", 1, 99.5, -1, false}, {"Close entry(s) order all", 2, 100.5, 1, true}},
+         0},
+        {"a short entry while long closes the long whole and opens in full",
+         plain,
+         {b100, flat(1, 100), flat(2, 104)},
+         {{0, buy("L").qty(5)}, {1, sell("S").qty(2)}},
+         {{"L", 1, 100, 5, false}, {"S", 2, 104, -5, true}, {"S", 2, 104, -2, false}},
+         -2},
+        {"with entries allowed long only, a short entry only closes the long",
+         with(plain, [](auto& p) { p.allow_entry_in = AllowedDirection::Long; }),
+         {b100, flat(1, 100), flat(2, 104)},
+         {{0, buy("L").qty(5)}, {1, sell("S").qty(2)}},
+         {{"L", 1, 100, 5, false}, {"S", 2, 104, -5, true}},
+         0},
+        {"with entries allowed long only, a short entry leaves a netted short alone",
+         with(plain, [](auto& p) { p.allow_entry_in = AllowedDirection::Long; }),
+         {b100, flat(1, 100), flat(2, 104)},
+         {{0, order_sell("O").qty(1)}, {1, sell("S").qty(2)}},
+         {{"O", 1, 100, -1, false}},
+         -1},
+        {"a reversing entry reduces its group by all it filled, closed and opened",
+         plain,
+         {b100, flat(1, 100), bar(2, 100, 100, 99, 99), bar(3, 95, 95, 89, 90)},
+         {{0, buy("L").qty(1)},
+          {1, sell("S").qty(2).limit(100).oca("g", OcaType::Reduce)},
+          {1, order_sell("B").qty(5).stop(95).oca("g", OcaType::Reduce)}},
+         {{"L", 1, 100, 1, false}, {"S", 2, 100, -1, true}, {"S", 2, 100, -2, false}, {"B", 3, 95, -2, false}},
+         -4},
         {"a close of more than the whole closes the entry once",
          plain,
          {b100, flat(1, 100), flat(2, 101)},
@@ -784,6 +816,12 @@ TEST(BrokerSnapshot, ProcessesTheFormingBarOnACopy) {
     EXPECT_EQ(committed.pending.size(), 1u);  // the study's own broker is untouched
     EXPECT_EQ(committed.equity.size(), 2u);
 
+    ASSERT_EQ(snap->fills.size(), 1u);  // the order fills on the last bar given, as that bar
+    EXPECT_EQ(snap->fills[0].bar_index, 2u);
+    EXPECT_EQ(snap->fills[0].price, 103);
+    EXPECT_EQ(snap->position.size(), 3u);
+    EXPECT_EQ(snap->equity.back(), 100'000);
+
     auto plain_copy = broker_snapshot(&committed, nullptr, bars, 0, true);
     ASSERT_TRUE(plain_copy);
     EXPECT_EQ(plain_copy->equity.size(), 2u);
@@ -849,6 +887,17 @@ TEST(BrokerFills, TrailingStateSurvivesReissue) {
     BrokerOrder again = exit_order("T").trail(10, 5);
     carry_trailing_state(b, again);
     EXPECT_EQ(again.trail_best, 120);
+    // Only the exit of that id hands its state on: not another exit, not an entry of the id.
+    BrokerOrder other = exit_order("U").trail(10, 5);
+    carry_trailing_state(b, other);
+    EXPECT_FALSE(other.trail_best);
+    Broker with_entry = new_broker(plain_props());
+    BrokerOrder entry = buy("V").qty(1).limit(50);
+    entry.trail_best = 99;
+    resolve_order_qty(with_entry, entry);
+    BrokerOrder v = exit_order("V").trail(10, 5);
+    carry_trailing_state(with_entry, v);
+    EXPECT_FALSE(v.trail_best);
 }
 
 }  // namespace

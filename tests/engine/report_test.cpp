@@ -307,6 +307,66 @@ TEST(StrategyReport, IntrabarExtremes) {
     }
 }
 
+TEST(StrategyReport, GrowthPerYearNeedsACapitalAnEndAndASpan) {
+    constexpr std::int64_t kYear = 365 * kDay;
+    constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min(), hi = std::numeric_limits<std::int64_t>::max();
+    // A span past the largest number of milliseconds is measured in floating point.
+    const double widest_days = (double(hi) - double(lo)) / 86'400'000.0;
+    const struct {
+        const char* name;
+        double capital;
+        std::vector<std::pair<std::int64_t, double>> bars;  // time, equity
+        double cagr;
+    } cases[] = {
+        {"ten percent in a year", 1000, {{kJan1, 1000}, {kJan1 + kYear, 1100}}, 10},
+        {"nothing left: no growth figure", 1000, {{kJan1, 1000}, {kJan1 + kYear, 0}}, 0},
+        {"less than nothing: no growth figure", 1000, {{kJan1, 1000}, {kJan1 + kYear, -50}}, 0},
+        {"no time between the bars", 1000, {{kJan1, 1000}, {kJan1, 1100}}, 0},
+        {"no capital", 0, {{kJan1, 0}, {kJan1 + kYear, 1100}}, 0},
+        {"the widest span",
+         1000,
+         {{lo, 1000}, {0, 1000}, {hi, 2000}},
+         (std::pow(2.0, 365.0 / widest_days) - 1.0) * 100.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Broker b;
+        b.props.initial_capital = c.capital;
+        std::vector<Bar> bars;
+        for (const auto& [t, eq] : c.bars) {
+            bars.push_back(flat(t, 100));
+            b.equity.push_back(eq);
+            b.position.push_back(0);
+        }
+        const StrategyReport r = compute_strategy_report(b, bars);
+        EXPECT_NEAR(r.cagr, c.cagr, 1e-9 * std::max(1.0, std::fabs(c.cagr)));
+    }
+}
+
+TEST(StrategyReport, RatiosOverNothingAreUndefined) {
+    Broker b;
+    b.props.initial_capital = 1000;
+    b.props.margin_long = 50;
+    b.closed_trades = {trade(true, 20, 0, 0, 0, 0, 0, 0, 1)};
+    b.equity = {1000, 1010, 1020, 1020};  // no fall
+    b.position = {0, 2, 2, 0};
+    const std::vector<Bar> bars = {flat(kJan1, 100), flat(kJan1 + kDay, 100), flat(kJan1 + 2 * kDay, 100),
+                                   flat(kJan1 + 3 * kDay, 100)};
+    const StrategyReport r = compute_strategy_report(b, bars);
+    EXPECT_TRUE(std::isnan(r.return_of_max_drawdown)) << r.return_of_max_drawdown;
+    EXPECT_TRUE(std::isnan(r.net_profit_pct_of_largest_loss)) << r.net_profit_pct_of_largest_loss;
+    EXPECT_EQ(r.avg_margin_used, 100);  // over the two bars that held margin
+    // No capital and no margin: no account size to return on.
+    Broker none;
+    none.props.initial_capital = 0;
+    none.closed_trades = {trade(true, 20, 0, 0, 0, 0, 0, 0, 1)};
+    none.equity = {0, 20};
+    none.position = {0, 0};
+    const StrategyReport z = compute_strategy_report(none, std::vector<Bar>{flat(kJan1, 1), flat(kJan1 + kDay, 1)});
+    EXPECT_EQ(z.account_size_required, 0);
+    EXPECT_EQ(z.return_on_account_size, 0);
+}
+
 TEST(StrategyReport, ABreakEvenShortIsNeitherTheLargestWinNorLoss) {
     Broker b;
     b.props.initial_capital = 1000;
