@@ -172,6 +172,66 @@ TEST(VolumeProfileRows, RowsPointOfControlAndValueArea) {
     EXPECT_FALSE(volume_profile_rows(no_highs.data(), no_highs.size(), 4, 0.7));
 }
 
+// Rows away from zero, a bar inside one row, and value areas that meet
+// ties, reach both ends or stop on a sum a hair under their share.
+TEST(VolumeProfileRows, RowsAtTheirPlacesAndValueAreasAtTheirEdges) {
+    auto in_rows = [](std::vector<double> volumes) {
+        std::vector<Bar> bars;
+        for (std::size_t k = 0; k < volumes.size(); ++k)
+            bars.push_back(Bar{0, k + 0.25, k + 0.75, k + 0.25, k + 0.5, volumes[k]});
+        const double top = double(volumes.size());
+        bars.push_back(Bar{0, 0, 0, 0, 0, 0});
+        bars.push_back(Bar{0, top, top, top, top, 0});
+        return bars;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Bar> bars;
+        std::size_t rows;
+        double value_area;
+        double low, row_height;
+        std::vector<double> up;
+        std::size_t poc, va_low, va_high;
+    };
+    const Case cases[] = {
+        {"rows from 10 up",
+         {Bar{0, 10.5, 13.5, 10.5, 13.5, 30}, Bar{0, 10, 14, 10, 12, 0}},
+         4,
+         0.5,
+         10,
+         1.0,
+         {5, 10, 10, 5},
+         2,
+         1,
+         2},
+        {"a bar inside one row keeps its volume to the last bit",
+         {Bar{0, 0, 2, 0, 1, 0}, Bar{0, 1.1, 1.2, 1.1, 1.15, 0.7}},
+         4,
+         0.0,
+         0,
+         0.5,
+         {0, 0, 0.7, 0},
+         2,
+         2,
+         2},
+        {"a tie goes up, then down to the end", in_rows({4, 0, 4, 0, 3}), 5, 0.7, 0, 1.0, {4, 0, 4, 0, 3}, 2, 0, 4},
+        {"the value area reaches the top row", in_rows({4, 4, 1, 0, 2}), 5, 0.9, 0, 1.0, {4, 4, 1, 0, 2}, 1, 0, 4},
+        // 0.3 + 0.2 + 0.1 is a hair under 0.1 + 0.2 + 0.3: every row is in and the walk ends.
+        {"every row in, a hair under the share", in_rows({0.1, 0.2, 0.3}), 3, 1.0, 0, 1.0, {0.1, 0.2, 0.3}, 2, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = volume_profile_rows(c.bars.data(), c.bars.size(), c.rows, c.value_area);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->low, c.low);
+        EXPECT_EQ(p->row_height, c.row_height);
+        EXPECT_EQ(p->up, c.up);
+        EXPECT_EQ(p->poc, c.poc);
+        EXPECT_EQ(p->va_low, c.va_low);
+        EXPECT_EQ(p->va_high, c.va_high);
+    }
+}
+
 // Refreshed from any bar on, the flags are those of a fresh pass.
 TEST(NewDayFlags, ARefreshFromAnyBarGivesTheFreshFlags) {
     std::vector<Bar> bars;
@@ -206,6 +266,17 @@ TEST(Seasonality, CurvesKeepTheNewestYears) {
     EXPECT_EQ(all[0].year, 2020);
     EXPECT_NEAR(all[0].points[0].second, 10.0, 1e-9);  // first bar of the series: base is its open
     EXPECT_DOUBLE_EQ(all[0].points[1].first, 1.0);     // leap year: 365/365
+}
+
+TEST(Seasonality, AMonthOfSeveralBarsIsItsLastCloseOverTheMonthBefore) {
+    std::vector<Bar> bars;
+    bars.push_back(Bar{utc_ms(2023, 2, 27), 100, 100, 100, 100, 1});
+    bars.push_back(Bar{utc_ms(2023, 3, 1), 100, 100, 100, 102, 1});
+    bars.push_back(Bar{utc_ms(2023, 3, 15), 102, 105, 102, 105, 1});
+    bars.push_back(Bar{utc_ms(2023, 3, 31), 105, 110, 105, 110, 1});
+    const auto rows = seasonality_rows(bars.data(), bars.size());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(rows[0].months[2], 10.0, 1e-9);  // 110 over February's 100
 }
 
 TEST(Seasonality, MonthlyRows) {

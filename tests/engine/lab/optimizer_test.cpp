@@ -230,6 +230,32 @@ TEST(Optimizer, ASearchOfEveryCombinationIsTheGrid) {
     for (std::int64_t i = 0; i < 6; ++i) EXPECT_EQ(std::get<std::int64_t>(out->results[i].values[0]), i + 1);
 }
 
+// A Bayesian search evaluates as many combinations as it was asked for, its
+// first 2 per input + 6 of them drawn at random.
+TEST(Optimizer, ABayesianSearchTriesItsTrialsAndNoMore) {
+    for (std::uint64_t trials : {8u, 12u}) {
+        SCOPED_TRACE(trials);
+        OptimizeSetup s;
+        s.method = SearchMethod::Bayesian;
+        s.trials = trials;
+        s.seed = 1;
+        s.params = {{IntRange{0, 99, 1}, "a", "A"}};
+        LabProgress progress;
+        auto out = optimizer_core(
+            s, one_bar,
+            [](std::span<const InputValue> v, std::span<const Bar>) {
+                TrialMetrics m;
+                m.total_trades = 1;
+                m.net_profit = -std::abs(double(std::get<std::int64_t>(v[0])) - 40.0);
+                return std::optional<TrialMetrics>(m);
+            },
+            progress);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->results.size(), trials);
+        EXPECT_EQ(progress.done.load(), trials);
+    }
+}
+
 TEST(Optimizer, RankingKeepsEvaluationOrderForTies) {
     std::vector<TrialResult> r(5);
     const double scores[] = {opt_nan, 3, 5, 3, opt_nan};
