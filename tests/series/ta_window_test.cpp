@@ -137,4 +137,27 @@ TEST(RollingWindowKernels, EachCountingKernelCountsItsValuesOnly) {
     }
 }
 
+// Highest and lowest over windows longer than the ring first reserved: a
+// long run away from the extreme keeps every value in the queue, so the ring
+// grows while its entries wrap round it; then the values zigzag.
+TEST(RollingWindowKernels, LongExtremesGrowTheirRing) {
+    constexpr std::size_t length = 5000;
+    for (bool is_max : {true, false}) {
+        SCOPED_TRACE(is_max ? "highest" : "lowest");
+        ExtremeState s = extreme_new(length, is_max);
+        std::vector<double> x;
+        for (std::size_t k = 0; k < 6500; ++k) {
+            const double step = k < 5800 ? double(k) : double((k * 7919) % 10007);
+            x.push_back(is_max ? -step : step);
+            const Extreme got = extreme_update(s, x.back());
+            if (k + 1 < length) continue;
+            std::size_t at = k;
+            for (std::size_t j = k + 1 - length; j <= k; ++j)
+                if (is_max ? x[j] > x[at] : x[j] < x[at]) at = j;
+            ASSERT_EQ(got.value, x[at]) << k;
+            ASSERT_EQ(got.back, double(k - at)) << k;
+        }
+    }
+}
+
 }  // namespace
