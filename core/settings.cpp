@@ -1,6 +1,7 @@
 #include "core/settings.hpp"
 
 #include "core/row_ids.hpp"
+#include "core/scripts_tree.hpp"
 
 #include <sqlite3.h>
 
@@ -27,6 +28,25 @@ StorageResult<void> upsert_setting(Db& db, std::string_view key, std::string_vie
 
 StorageResult<void> put_setting(Workspace& ws, std::string_view key, std::string_view value) {
     return upsert_setting(ws.db, key, value);
+}
+
+std::optional<std::string> read_setting(Workspace& ws, std::string_view key) {
+    auto got = get_setting(ws, key);
+    if (!got) return std::nullopt;
+    return *got;
+}
+
+void write_setting_quietly(Workspace& ws, std::string_view key, std::string_view value) {
+    (void)put_setting(ws, key, value);
+}
+
+FolderOverrides folder_settings(Workspace& ws) {
+    auto folder = [&](std::string_view key) -> std::optional<std::filesystem::path> {
+        auto v = read_setting(ws, key);
+        if (!v || v->empty()) return std::nullopt;
+        return std::filesystem::path(*v);
+    };
+    return {folder(kScriptsFolderSetting), folder(setting_key::snapshots_folder)};
 }
 
 StorageResult<std::optional<std::string>> get_setting(Workspace& ws, std::string_view key) {

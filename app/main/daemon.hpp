@@ -5,10 +5,7 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string_view>
 
 namespace orv::app {
 
@@ -23,8 +20,5 @@ inline constexpr std::chrono::seconds kDaemonDeliveryStop{3};
 // The process body; 0 for every orderly end (a SIGTERM, SIGINT or SIGHUP
 // among them), 1 when the alerts lock file or the workspace cannot be opened.
 int run_alert_daemon(const std::filesystem::path& folder, bool demo);
-
-// `alerts_fired_away` as stored: '+' and digits only, anything else 0.
-std::uint64_t fired_away_count(std::optional<std::string_view> stored);
 
 }  // namespace orv::app

@@ -29,7 +29,7 @@
 #include "app/paper/paper_ops.hpp"
 #include "engine/lab/lab_setup.hpp"
 #include "app/watchlists/watchlist_rules.hpp"
-#include "series/builtins/ma.hpp"
+#include "series/builtins/catalog.hpp"
 #include "data/overview/records.hpp"
 #include "tests/agent/fake_program.hpp"
 #include "tests/app/agent_tool_call.hpp"

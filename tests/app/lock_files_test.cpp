@@ -1,5 +1,6 @@
 #include "app/window/diagnostics.hpp"
-#include "app/window/lock_files.hpp"
+#include "app/window/second_start.hpp"
+#include "core/workspace_locks.hpp"
 #include "app/main/main.hpp"
 #include "base/diag.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -33,7 +34,7 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(ready[0]);
-            auto file = open_lock_file(folder, name);
+            auto file = core::open_lock_file(folder, name);
             bool got = file && file->try_lock().value_or(false);
             char c = got ? 'y' : 'n';
             (void)!::write(ready[1], &c, 1);
@@ -62,15 +63,15 @@ private:
 
 TEST(LockFiles, FirstUseCreatesTheEmptyLockFile) {
     ::orv::test::TempDir dir;
-    EXPECT_FALSE(lock_is_held(dir.path(), kAlertsLockName));
-    auto lock = acquire_app_lock(dir.path());
+    EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAlertsLockName));
+    auto lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(lock);
     EXPECT_TRUE(std::filesystem::exists(dir / "orvantis-alerts.lock"));
     EXPECT_EQ(std::filesystem::file_size(dir / "orvantis-app.lock"), 0u);
     // A second window of the same process does not get it either.
-    EXPECT_FALSE(acquire_app_lock(dir.path()));
-    EXPECT_FALSE(lock_is_held(dir / "missing-folder", kAppLockName));
-    EXPECT_FALSE(open_lock_file(dir / "missing-folder", kAppLockName));
+    EXPECT_FALSE(core::acquire_app_lock(dir.path()));
+    EXPECT_FALSE(core::lock_is_held(dir / "missing-folder", core::kAppLockName));
+    EXPECT_FALSE(core::open_lock_file(dir / "missing-folder", core::kAppLockName));
 }
 
 // A manual clock that runs `at_due` once its time reaches `due`: the other
@@ -97,24 +98,24 @@ private:
 
 TEST(LockFiles, SecondWindowGetsNothingAtOnce) {
     ::orv::test::TempDir dir;
-    LockHolder first(dir.path(), kAppLockName);
+    LockHolder first(dir.path(), core::kAppLockName);
     ASSERT_TRUE(first.held());
-    EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName));
+    EXPECT_TRUE(core::lock_is_held(dir.path(), core::kAppLockName));
     base::ManualClock clock;
-    EXPECT_FALSE(acquire_app_lock(dir.path(), clock));
+    EXPECT_FALSE(core::acquire_app_lock(dir.path(), clock));
     EXPECT_EQ(clock.mono().time_since_epoch(), 0ms);  // no waiting step at all
     // The holder ends without letting go: the lock goes with its process.
     first.kill();
-    EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
-    EXPECT_TRUE(acquire_app_lock(dir.path(), clock));
+    EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAppLockName));
+    EXPECT_TRUE(core::acquire_app_lock(dir.path(), clock));
 }
 
 TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
     ::orv::test::TempDir dir;
-    LockHolder daemon(dir.path(), kAlertsLockName);
+    LockHolder daemon(dir.path(), core::kAlertsLockName);
     ASSERT_TRUE(daemon.held());
     HandOverClock clock(500ms, [&] { daemon.kill(); });
-    auto lock = acquire_app_lock(dir.path(), clock);
+    auto lock = core::acquire_app_lock(dir.path(), clock);
     EXPECT_TRUE(lock);
     EXPECT_GE(clock.waited(), 500ms);
     EXPECT_LT(clock.waited(), 1'500ms);  // taken at the hand-over, not at the end of the wait
@@ -122,22 +123,22 @@ TEST(LockFiles, WindowWaitsForTheBackgroundProcessToHandOver) {
 
 TEST(LockFiles, WindowStopsWaitingAfterOneAndAHalfSeconds) {
     ::orv::test::TempDir dir;
-    LockHolder daemon(dir.path(), kAlertsLockName);
+    LockHolder daemon(dir.path(), core::kAlertsLockName);
     ASSERT_TRUE(daemon.held());
     base::ManualClock clock;
-    auto lock = acquire_app_lock(dir.path(), clock);
+    auto lock = core::acquire_app_lock(dir.path(), clock);
     const auto waited = clock.mono().time_since_epoch();
     ASSERT_TRUE(lock);
     EXPECT_GE(waited, 1'500ms);
     EXPECT_LT(waited, 1'525ms);
     // The background process probes the window's lock and finds it held.
-    EXPECT_TRUE(lock_is_held(dir.path(), kAppLockName) || lock->held());
+    EXPECT_TRUE(core::lock_is_held(dir.path(), core::kAppLockName) || lock->held());
 }
 
 TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
     ::orv::test::TempDir dir;
     base::set_log_path(dir / "log");
-    LockHolder window(dir.path(), kAppLockName);
+    LockHolder window(dir.path(), core::kAppLockName);
     ASSERT_TRUE(window.held());
     base::ManualClock clock;
     int applied = 0;
@@ -156,7 +157,7 @@ TEST(LockFiles, StagedImportWaitsForTheWindowThenGivesUp) {
     apply_staged_import(dir.path(), hooks, clock);
     EXPECT_EQ(applied, 1);
     // The import step lets go of the lock at once.
-    EXPECT_FALSE(lock_is_held(dir.path(), kAppLockName));
+    EXPECT_FALSE(core::lock_is_held(dir.path(), core::kAppLockName));
 }
 
 // A second start on a workspace another window holds: that window is asked
@@ -185,12 +186,12 @@ TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
         std::optional<LockHolder> holder;
         std::optional<platform::LockFile> lock;
         if (c.answers) {
-            lock = acquire_app_lock(dir.path());
+            lock = core::acquire_app_lock(dir.path());
             ASSERT_TRUE(lock) << c.name;
             listener = answer_second_starts(dir.path(), asked);
             ASSERT_TRUE(listener) << c.name;
         } else {
-            holder.emplace(dir.path(), kAppLockName);
+            holder.emplace(dir.path(), core::kAppLockName);
             ASSERT_TRUE(holder->held()) << c.name;
         }
         HandOverClock clock(1s, [&] {
@@ -217,7 +218,7 @@ TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
 // signals that window and ends without opening its own.
 TEST(LockFiles, TheSecondProgramStartSignalsTheFirstWindowAndEnds) {
     ::orv::test::TempDir dir;
-    auto lock = acquire_app_lock(dir.path());
+    auto lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(lock);
     auto asked = std::make_shared<std::atomic<bool>>(false);
     auto listener = answer_second_starts(dir.path(), asked);

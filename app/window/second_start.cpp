@@ -1,32 +1,10 @@
-#include "app/window/lock_files.hpp"
+#include "app/window/second_start.hpp"
 
 #include "app/window/window.hpp"
 #include "base/diag.hpp"
+#include "core/workspace_locks.hpp"
 
 namespace orv::app {
-
-std::optional<platform::LockFile> open_lock_file(const std::filesystem::path& folder, std::string_view name) {
-    auto file = platform::LockFile::open(folder / name);
-    if (!file) return std::nullopt;
-    return std::move(*file);
-}
-
-bool lock_is_held(const std::filesystem::path& folder, std::string_view name) {
-    return platform::lock_is_held(folder / name);
-}
-
-std::optional<platform::LockFile> acquire_app_lock(const std::filesystem::path& folder, const base::Clock& clock) {
-    auto file = open_lock_file(folder, kAppLockName);
-    if (!file) return std::nullopt;
-    auto got = file->try_lock();
-    if (!got || !*got) return std::nullopt;
-    auto start = clock.mono();
-    while (lock_is_held(folder, kAlertsLockName)) {
-        if (clock.mono() - start >= std::chrono::milliseconds(1500)) break;
-        clock.sleep_for(std::chrono::milliseconds(25));
-    }
-    return file;
-}
 
 SecondStart bring_open_window_forward(const std::filesystem::path& folder, const base::Clock& clock,
                                       std::uint32_t own_uid) {
@@ -34,7 +12,7 @@ SecondStart bring_open_window_forward(const std::filesystem::path& folder, const
     if (!name) base::write_log_line("WORKSPACE", "a second start can't reach the open window: " + name.error());
     const auto start = clock.mono();
     for (;;) {
-        if (!lock_is_held(folder, kAppLockName)) return SecondStart::Free;
+        if (!core::lock_is_held(folder, core::kAppLockName)) return SecondStart::Free;
         // With no folder to call in there is no one to call: the window is waited for as one that does not answer.
         switch (name ? platform::call_window(*name, std::chrono::seconds(2), own_uid)
                      : platform::WindowCall::NoAnswer) {
