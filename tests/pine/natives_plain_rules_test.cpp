@@ -22,12 +22,13 @@ std::vector<series::Bar> rule_bars() {
     std::vector<series::Bar> bars;
     double prev = 100;
     for (int i = 0; i < 60; ++i) {
-        const double close = 100 + double((i * 7) % 11) - 5;
+        // Every fifth close repeats the one before it; volumes come in equal pairs.
+        const double close = i % 5 == 4 ? prev : 100 + double((i * 7) % 11) - 5;
         const double open = i % 6 == 3 ? close : prev;
         const double high = std::max(open, close) + (i % 4 == 0 ? 0 : 1 + i % 2);
         const double low = std::min(open, close) - (i % 5 == 0 ? 0 : 1);
         bars.push_back(series::Bar{1'704'067'200'000 + std::int64_t(i) * 86'400'000, open, high, low, close,
-                                   1000.0 + double(i % 4) * 100.0});
+                                   1000.0 + double((i / 2) % 4) * 100.0});
         prev = close;
     }
     return bars;
@@ -364,6 +365,64 @@ const RuleCase kRuleCases[] = {
              return vx * vy == 0 ? kRuleNaN : cov / std::sqrt(vx * vy);
          });
      }},
+    {"ta.change(bar_index, 2)", [](const Columns& b) { return each_bar(b, [&](std::size_t i) { return i < 2 ? kRuleNaN : 2.0; }); }},
+    {"ta.mode(close % 3, 7)",
+     [](const Columns& b) {
+         return each_bar(b, [&](std::size_t i) {
+             auto w = newest(b.c, i, 7);
+             for (double& x : w) x = std::fmod(x, 3.0);
+             w = sorted_of(w);
+             if (w.empty()) return kRuleNaN;
+             double best = w[0];
+             long most = 0;
+             for (double x : w) {
+                 const long n = std::count(w.begin(), w.end(), x);
+                 if (n > most) most = n, best = x;
+             }
+             return best;
+         });
+     }},
+    {"ta.cmo(bar_index % 2 == 0 ? 1.0 : 2.0, 2)",
+     [](const Columns& b) { return each_bar(b, [&](std::size_t i) { return i < 2 ? kRuleNaN : 0.0; }); }},
+    {"ta.correlation(bar_index == 7 ? na : close, open, 5)",
+     [](const Columns& b) {
+         std::vector<double> xs, ys;
+         return each_bar(b, [&](std::size_t i) {
+             if (i != 7) xs.push_back(b.c[i]), ys.push_back(b.o[i]);
+             if (xs.size() < 5) return kRuleNaN;
+             const std::size_t from = xs.size() - 5;
+             double mx = 0, my = 0;
+             for (std::size_t k = from; k < xs.size(); ++k) mx += xs[k], my += ys[k];
+             mx /= 5, my /= 5;
+             double cov = 0, vx = 0, vy = 0;
+             for (std::size_t k = from; k < xs.size(); ++k)
+                 cov += (xs[k] - mx) * (ys[k] - my), vx += (xs[k] - mx) * (xs[k] - mx),
+                     vy += (ys[k] - my) * (ys[k] - my);
+             return vx * vy == 0 ? kRuleNaN : cov / std::sqrt(vx * vy);
+         });
+     }},
+    {"ta.stoch(bar_index == 5 ? na : close, high, low, 3)",
+     [](const Columns& b) {
+         std::vector<std::size_t> kept;  // the bars of numbers
+         return each_bar(b, [&](std::size_t i) {
+             if (i == 5) return kRuleNaN;
+             kept.push_back(i);
+             if (kept.size() < 3) return kRuleNaN;
+             double hh = -1e300, ll = 1e300;
+             for (std::size_t k = kept.size() - 3; k < kept.size(); ++k)
+                 hh = std::max(hh, b.h[kept[k]]), ll = std::min(ll, b.l[kept[k]]);
+             return hh == ll ? kRuleNaN : (b.c[i] - ll) / (hh - ll) * 100.0;
+         });
+     }},
+    {"ta.tsi(close, 2, 3)",
+     [](const Columns& b) {
+         std::vector<double> m = {kRuleNaN}, am = {kRuleNaN};
+         for (std::size_t i = 1; i < b.c.size(); ++i) m.push_back(b.c[i] - b.c[i - 1]), am.push_back(std::fabs(m.back()));
+         const auto num = ema_of(ema_of(m, 3), 2), den = ema_of(ema_of(am, 3), 2);
+         std::vector<double> out;
+         for (std::size_t i = 0; i < num.size(); ++i) out.push_back(den[i] == 0 ? kRuleNaN : num[i] / den[i]);
+         return out;
+     }},
     {"ta.cmo(close, 3)",
      [](const Columns& b) {
          return each_bar(b, [&](std::size_t i) {
@@ -475,6 +534,19 @@ const TupleCase kTupleCases[] = {
          }
          return out;
      }},
+    {"ta.vwap(bar_index == 3 ? na : close, bar_index % 10 == 0, 1)",
+     [](const Columns& b) {
+         std::vector<std::vector<double>> out(3);
+         double sv = 0, sxv = 0, sx2v = 0;
+         for (std::size_t i = 0; i < b.c.size(); ++i) {
+             if (i % 10 == 0) sv = sxv = sx2v = 0;
+             if (i != 3) sv += b.v[i], sxv += b.c[i] * b.v[i], sx2v += b.c[i] * b.c[i] * b.v[i];
+             const double vwap = sxv / sv;
+             const double dev = std::sqrt(std::max(sx2v / sv - vwap * vwap, 0.0));
+             out[0].push_back(vwap), out[1].push_back(vwap + dev), out[2].push_back(vwap - dev);
+         }
+         return out;
+     }},
     {"ta.vwap(close, bar_index % 10 == 0, 1)",
      [](const Columns& b) {
          std::vector<std::vector<double>> out(3);
@@ -537,6 +609,32 @@ TEST(PineRules, BandWidthsAreTheSpreadOverTheBasis) {
         EXPECT_TRUE(near_rule(plots[0][i], plots[1][i])) << "bbw at " << i;
         EXPECT_TRUE(near_rule(plots[2][i], plots[3][i])) << "kcw at " << i;
     }
+}
+
+// An occurrence far back keeps as many values as it needs past the 500 kept for any.
+TEST(PineRules, AValueFarBackIsKept) {
+    std::vector<series::Bar> bars = rule_bars();
+    while (bars.size() < 700) {
+        series::Bar b = bars[bars.size() - 60];
+        b.time = bars.back().time + 86'400'000;
+        bars.push_back(b);
+    }
+    const auto plots = run_rules("plot(ta.valuewhen(true, bar_index, 499))\nplot(ta.valuewhen(true, bar_index, 500))\n", bars);
+    ASSERT_EQ(plots.size(), 2u);
+    EXPECT_TRUE(std::isnan(plots[0][498]));
+    EXPECT_EQ(plots[0][499], 0);
+    EXPECT_EQ(plots[0][699], 200);
+    EXPECT_TRUE(std::isnan(plots[1][499]));
+    EXPECT_EQ(plots[1][500], 0);
+    EXPECT_EQ(plots[1][699], 199);
+}
+
+// The longest ALMA is taken (one more is refused: PineScripts.FailuresStopTheScriptWithTheirTexts).
+TEST(PineRules, TheLongestAlmaIsTaken) {
+    const auto bars = rule_bars();
+    const auto plots = run_rules("plot(ta.alma(close, 10000000, 0.85, 6))\n", {bars[0], bars[1]});
+    ASSERT_EQ(plots.size(), 1u);
+    EXPECT_TRUE(std::isnan(plots[0][1]));
 }
 
 TEST(PineRules, ASeededRandomMovesOnFromBarToBar) {
