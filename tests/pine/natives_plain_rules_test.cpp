@@ -365,7 +365,8 @@ const RuleCase kRuleCases[] = {
              return vx * vy == 0 ? kRuleNaN : cov / std::sqrt(vx * vy);
          });
      }},
-    {"ta.change(bar_index, 2)", [](const Columns& b) { return each_bar(b, [&](std::size_t i) { return i < 2 ? kRuleNaN : 2.0; }); }},
+    {"ta.change(bar_index, 2)",
+     [](const Columns& b) { return each_bar(b, [&](std::size_t i) { return i < 2 ? kRuleNaN : 2.0; }); }},
     {"ta.mode(close % 3, 7)",
      [](const Columns& b) {
          return each_bar(b, [&](std::size_t i) {
@@ -417,7 +418,8 @@ const RuleCase kRuleCases[] = {
     {"ta.tsi(close, 2, 3)",
      [](const Columns& b) {
          std::vector<double> m = {kRuleNaN}, am = {kRuleNaN};
-         for (std::size_t i = 1; i < b.c.size(); ++i) m.push_back(b.c[i] - b.c[i - 1]), am.push_back(std::fabs(m.back()));
+         for (std::size_t i = 1; i < b.c.size(); ++i)
+             m.push_back(b.c[i] - b.c[i - 1]), am.push_back(std::fabs(m.back()));
          const auto num = ema_of(ema_of(m, 3), 2), den = ema_of(ema_of(am, 3), 2);
          std::vector<double> out;
          for (std::size_t i = 0; i < num.size(); ++i) out.push_back(den[i] == 0 ? kRuleNaN : num[i] / den[i]);
@@ -619,7 +621,8 @@ TEST(PineRules, AValueFarBackIsKept) {
         b.time = bars.back().time + 86'400'000;
         bars.push_back(b);
     }
-    const auto plots = run_rules("plot(ta.valuewhen(true, bar_index, 499))\nplot(ta.valuewhen(true, bar_index, 500))\n", bars);
+    const auto plots =
+        run_rules("plot(ta.valuewhen(true, bar_index, 499))\nplot(ta.valuewhen(true, bar_index, 500))\n", bars);
     ASSERT_EQ(plots.size(), 2u);
     EXPECT_TRUE(std::isnan(plots[0][498]));
     EXPECT_EQ(plots[0][499], 0);
