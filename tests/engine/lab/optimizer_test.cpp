@@ -7,6 +7,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <string>
 #include <thread>
 
 #include <tbb/task_arena.h>
@@ -253,6 +254,44 @@ TEST(Optimizer, ABayesianSearchTriesItsTrialsAndNoMore) {
         ASSERT_TRUE(out);
         EXPECT_EQ(out->results.size(), trials);
         EXPECT_EQ(progress.done.load(), trials);
+    }
+}
+
+// The first 2 per input + 6 trials are the seeded random draws; the model
+// picks every trial after them. Every score ties, so the results keep the
+// order they were evaluated in.
+TEST(Optimizer, ABayesianSearchDrawsTwoPerInputAndSixBeforeItsModel) {
+    for (std::size_t inputs : {1u, 2u}) {
+        SCOPED_TRACE(inputs);
+        OptimizeSetup s;
+        s.method = SearchMethod::Bayesian;
+        s.trials = 2 * inputs + 8;
+        s.seed = 1;
+        for (std::size_t j = 0; j < inputs; ++j) s.params.push_back({IntRange{0, 99, 1}, "a" + std::to_string(j), "A"});
+        LabProgress progress;
+        auto out = optimizer_core(
+            s, one_bar,
+            [](std::span<const InputValue>, std::span<const Bar>) {
+                TrialMetrics m;
+                m.total_trades = 1;
+                return std::optional<TrialMetrics>(m);
+            },
+            progress);
+        ASSERT_TRUE(out);
+        ASSERT_EQ(out->results.size(), s.trials);
+        const auto axes = value_axes(s.params);
+        std::uint64_t state = s.seed ^ kGoldenGamma;
+        TriedSet tried;
+        std::vector<std::vector<InputValue>> draws;
+        for (std::size_t i = 0; i < 2 * inputs + 7; ++i) {
+            const auto combo = random_untried_combo(axes, state, tried);
+            ASSERT_TRUE(combo);
+            tried.insert(*combo);
+            draws.push_back(combo_values(axes, *combo));
+        }
+        for (std::size_t i = 0; i < 2 * inputs + 6; ++i) EXPECT_EQ(out->results[i].values, draws[i]) << i;
+        // The next trial is the model's, not the next draw.
+        EXPECT_NE(out->results[2 * inputs + 6].values, draws[2 * inputs + 6]);
     }
 }
 

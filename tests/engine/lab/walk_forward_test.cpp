@@ -196,6 +196,27 @@ TEST(WalkForward, AWindowWhoseRunFailsStaysFlatForItsOwnBars) {
     EXPECT_EQ(res->equity.back(), (std::pair<std::int64_t, double>{19 * 60'000, 1015.0}));
 }
 
+// An out-of-sample run that gives back no equity earns the window nothing
+// (and reads no bar it was not given).
+TEST(WalkForward, AnOutOfSampleRunWithoutEquityEarnsNothing) {
+    const auto bars = timed_bars(15);
+    LabProgress progress;
+    auto res = walk_forward(
+        steady_setup(), {10, 5, false}, bars,
+        [](std::span<const InputValue> v, std::span<const Bar> b) {
+            auto broker = steady(v, b);
+            if (b.size() == 15) broker->equity.clear(), broker->closed_trades.clear();
+            return broker;
+        },
+        progress);
+    ASSERT_TRUE(res) << res.error().message;
+    ASSERT_EQ(res->windows.size(), 1u);
+    EXPECT_EQ(res->windows[0].out_net, 0.0);
+    EXPECT_EQ(res->windows[0].out_trades, 0u);
+    EXPECT_TRUE(res->equity.empty());
+    EXPECT_EQ(res->summary.out_net, 0.0);
+}
+
 TEST(WalkForward, AStopDuringTheLastRunIsTold) {
     const auto bars = timed_bars(15);
     LabProgress progress;
