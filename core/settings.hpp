@@ -89,7 +89,8 @@ StorageResult<void> put_indicator_default(Workspace& ws, std::string_view study,
 // Id 0 creates a new row; the result is the alert's id for later saves.
 StorageResult<std::int64_t> save_alert(Workspace& ws, std::int64_t id, std::string_view json);
 StorageResult<void> delete_alert(Workspace& ws, std::int64_t id);
-// Appends a fired-alert record and keeps only the newest `alert_log_cap` records.
+// Appends a fired-alert record under the first free id and keeps only the
+// `alert_log_cap` newest records by their time.
 StorageResult<void> append_alert_log(Workspace& ws, std::int64_t alert_id, std::int64_t time_ms, std::string_view json);
 
 struct AlertRow {

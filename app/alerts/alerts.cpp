@@ -129,8 +129,7 @@ void load_alerts(const AlertsContext& cx) {
 
 void finish_alert_delivery(AlertsState& alerts) {
     // As long as the window gives its other workers: a close is not held up for a slow host.
-    constexpr auto kDeliveryWaitAtClose = std::chrono::seconds(3);
-    (void)engine::finish_delivery(alerts.runtime, kDeliveryWaitAtClose);
+    (void)engine::finish_delivery(alerts.runtime, engine::kDeliveryFinishLimit);
 }
 
 bool any_active_alert(const AlertsState& alerts, core::Workspace& workspace) {

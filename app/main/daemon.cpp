@@ -48,6 +48,15 @@ bool stop_asked() {
     return true;
 }
 
+// Delivery ends before the lock goes, so the window never loads alerts whose
+// firings are still on their way; a delivery that hangs is given up on. Every
+// end gives them the same time, and a signal that came meanwhile is told too.
+void finish(engine::AlertRuntime& rt) {
+    if (!engine::finish_delivery(rt, engine::kDeliveryFinishLimit))
+        base::note_action("alerts: deliveries still running at the end were given up");
+    (void)stop_asked();
+}
+
 }  // namespace
 
 int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
@@ -78,17 +87,11 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
 
     engine::AlertRuntime rt =
         engine::load_alert_runtime(ws, core::scripts_folder_in_use(core::folder_settings(ws).scripts, folder));
-    // Delivery ends before the lock goes, so the window never loads alerts whose
-    // firings are still on their way; a delivery that hangs is given up on.
-    auto finish = [&rt](std::chrono::milliseconds limit) {
-        if (!engine::finish_delivery(rt, limit))
-            base::note_action("alerts: deliveries still running at the end were given up");
-    };
     if (!platform::headless()) engine::start_alert_delivery(rt, engine::system_delivery_setup());
     const std::size_t active =
         std::size_t(std::ranges::count_if(rt.alerts, [](const auto& e) { return e.alert.active; }));
     if (active == 0 || stop_asked()) {
-        finish(kDaemonDeliveryFinish);
+        finish(rt);
         return 0;
     }
 
@@ -107,19 +110,13 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
     studies.libraries = pine::read_pine_libraries(rt.scripts_dir);
 
     auto probed = std::chrono::steady_clock::now();
-    // A hand-over or a signal gives queued deliveries what a window's close gives them.
-    std::chrono::milliseconds finish_limit = kDaemonDeliveryFinish;
     for (;;) {
         wake->wait_for(kTickWait);
-        if (stop_asked()) {
-            finish_limit = kDaemonDeliveryStop;
-            break;
-        }
+        if (stop_asked()) break;
         if (const auto now = std::chrono::steady_clock::now(); now - probed >= kAppLockProbe) {
             probed = now;
             if (core::lock_is_held(folder, core::kAppLockName)) {
                 base::note_action("alerts: the app opened, handing over");
-                finish_limit = kDaemonDeliveryStop;
                 break;
             }
         }
@@ -146,7 +143,7 @@ int run_alert_daemon(const std::filesystem::path& folder, bool demo) {
         for (std::size_t i = 0; i < fired.size(); ++i)
             (void)core::put_setting(ws, core::setting_key::alerts_fired_away, std::to_string(++fired_away));
     }
-    finish(finish_limit);
+    finish(rt);
     alerts_lock.reset();  // the window may load alerts from here on
     return 0;
 }

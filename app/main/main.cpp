@@ -264,7 +264,7 @@ std::expected<std::unique_ptr<WindowApp>, std::string> create_app(CreationContex
     // made while this window loads finds it.
     auto forward_asked = std::make_shared<std::atomic<bool>>(false);
     std::optional<platform::WindowCallListener> second_starts;
-    if (lock) second_starts = answer_second_starts(ws->dir, forward_asked);
+    if (lock) second_starts = answer_second_starts(ws->dir, forward_asked, *lock);
     std::unique_ptr<App> app = open_app(context, std::move(arrangement), std::move(*ws), demo);
     app->app_lock = std::move(lock);
     app->forward_asked = std::move(forward_asked);

@@ -276,6 +276,44 @@ INSTANTIATE_TEST_SUITE_P(LogoutAndShutdownSignals, AlertDaemonSignal, ::testing:
                              return std::string(p.param == SIGTERM ? "Term" : p.param == SIGINT ? "Int" : "Hup");
                          });
 
+// Once a one-time alert has fired nothing is left to watch, and the process
+// ends as at a hand-over or a signal: its delivery, held up by a host that
+// takes the connection and never answers the handshake, gets the same three
+// seconds, is then cancelled and named in the log; a signal that comes while
+// it ends is heeded and told too. The alerts lock goes with the process.
+class AlertDaemonSelfEnd : public AlertDaemon, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AlertDaemonSelfEnd, NothingLeftToWatchEndsLikeAHandOverAndLogsTheDeliveryNotMade) {
+    const int sig = GetParam();
+    test::MutePeer peer;
+    ASSERT_NE(peer.port(), 0);
+    add_alert(0.0, engine::AlertFreq::Once, "https://127.0.0.1:" + std::to_string(peer.port()) + "/hook/s3cret");
+    Child daemon(daemon_args());
+    ASSERT_TRUE(daemon.started());
+    ASSERT_TRUE(within(90s, [&] { return engine::fired_away_count(setting("alerts_fired_away")) >= 1; }))
+        << "the alert never fired in the background";
+    // Its delivery has reached the host that never answers.
+    ASSERT_TRUE(within(90s, [&] { return peer.accepted() >= 1; })) << "the delivery never reached the host";
+    if (sig != 0) daemon.signal(sig);
+    EXPECT_EQ(daemon.wait(120s).value_or(-1), 0) << "the process did not end in order";
+    EXPECT_FALSE(alerts_lock_held());
+    const std::string log = log_text();
+    EXPECT_NE(log.find("1 alert delivery was not made before delivery stopped:\n  alert "), std::string::npos) << log;
+    EXPECT_NE(log.find("): webhook to 127.0.0.1:" + std::to_string(peer.port())), std::string::npos) << log;
+    EXPECT_EQ(log.find("(sent; no reply before the stop)"), std::string::npos) << "the handshake never ended: " << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    if (sig != 0) {
+        const std::string name = sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+        EXPECT_NE(log.find("the background process ends on " + name), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AloneAndWithASignal, AlertDaemonSelfEnd, ::testing::Values(0, SIGTERM, SIGINT, SIGHUP),
+    [](const ::testing::TestParamInfo<int>& p) {
+        return std::string(p.param == 0 ? "Alone" : p.param == SIGTERM ? "Term" : p.param == SIGINT ? "Int" : "Hup");
+    });
+
 // A signal that comes before anything is watched (the window still holds
 // the workspace) ends the process at once, in order, with nothing left behind.
 TEST_F(AlertDaemon, ASignalBeforeTheWatchStartsEndsItInOrder) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -188,7 +189,7 @@ TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
         if (c.answers) {
             lock = core::acquire_app_lock(dir.path());
             ASSERT_TRUE(lock) << c.name;
-            listener = answer_second_starts(dir.path(), asked);
+            listener = answer_second_starts(dir.path(), asked, *lock);
             ASSERT_TRUE(listener) << c.name;
         } else {
             holder.emplace(dir.path(), core::kAppLockName);
@@ -214,6 +215,91 @@ TEST(LockFiles, ASecondStartBringsTheOpenWindowForwardInsteadOfOpeningItsOwn) {
     EXPECT_EQ(bring_open_window_forward(free_dir.path(), clock), SecondStart::Free);
 }
 
+// With no runtime folder to use and the fixed call folder taken first (by
+// another local user, or a link, a file, a pipe), the window answers in a
+// fresh private folder and records it in its lock file: a second start finds
+// it there, whatever its own environment says, and the folder goes with the
+// window.
+TEST(LockFiles, ASecondStartFindsTheWindowWhenTheFixedCallFolderIsTaken) {
+    ::orv::test::TempDir places;
+    ::chmod(places.path().c_str(), 0700);
+    const std::filesystem::path fixed = places / "fixed", run = places / "run", open_run = places / "open";
+    std::filesystem::create_directory(run);
+    ::chmod(run.c_str(), 0700);
+    std::filesystem::create_directory(open_run);
+    ::chmod(open_run.c_str(), 0755);
+    const auto folder_of = [](mode_t mode) {
+        return [mode](const std::filesystem::path& p) {
+            std::filesystem::create_directory(p);
+            ::chmod(p.c_str(), mode);
+        };
+    };
+    const platform::WindowCallPlace unset{std::nullopt, fixed};
+    const struct {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> take;  // what stands at the fixed name first
+        platform::WindowCallPlace window;
+        platform::WindowCallPlace second;  // the second start's environment
+        bool fresh;
+    } cases[] = {
+        {"the fixed folder free", nullptr, unset, unset, false},
+        {"the fixed folder open to others", folder_of(0755), unset, unset, true},
+        {"the fixed folder another user's (as root)",
+         [](const auto& p) {
+             std::filesystem::create_directory(p);
+             ::chmod(p.c_str(), 0700);
+             (void)::chown(p.c_str(), 54321, 54321);
+         },
+         unset, unset, true},
+        {"a link at the fixed name", [&](const auto& p) { std::filesystem::create_directory_symlink(run, p); }, unset,
+         unset, true},
+        {"a file at the fixed name", [](const auto& p) { std::ofstream(p) << "x"; }, unset, unset, true},
+        {"a pipe at the fixed name", [](const auto& p) { ::mkfifo(p.c_str(), 0600); }, unset, unset, true},
+        {"a runtime folder open to others and the fixed folder taken",
+         folder_of(0755),
+         {open_run.string(), fixed},
+         {open_run.string(), fixed},
+         true},
+        {"a relative runtime folder and the fixed folder taken",
+         folder_of(0755),
+         {std::string("run"), fixed},
+         unset,
+         true},
+        {"the second start has a private runtime folder the window had not",
+         folder_of(0755),
+         unset,
+         {run.string(), fixed},
+         true},
+        {"the window has a runtime folder the second start has not",
+         folder_of(0755),
+         {run.string(), fixed},
+         unset,
+         false},
+    };
+    for (const auto& c : cases) {
+        std::error_code ec;
+        std::filesystem::remove_all(fixed, ec);
+        if (c.take) c.take(fixed);
+        ::orv::test::TempDir dir;
+        auto lock = core::acquire_app_lock(dir.path());
+        ASSERT_TRUE(lock) << c.name;
+        auto asked = std::make_shared<std::atomic<bool>>(false);
+        auto listener = answer_second_starts(dir.path(), asked, *lock, c.window);
+        ASSERT_TRUE(listener) << c.name;
+        const auto recorded = platform::recorded_window_call(dir / core::kAppLockName, dir.path());
+        ASSERT_TRUE(recorded) << c.name;
+        const std::filesystem::path used = std::filesystem::path(*recorded).parent_path();
+        EXPECT_EQ(used.string().starts_with(fixed.string() + "-"), c.fresh) << c.name << ": " << used;
+        base::ManualClock clock;
+        EXPECT_EQ(bring_open_window_forward(dir.path(), clock, platform::current_user_id(), c.second),
+                  SecondStart::Forwarded)
+            << c.name;
+        EXPECT_TRUE(asked->load()) << c.name;
+        listener.reset();
+        EXPECT_EQ(std::filesystem::exists(used), !c.fresh) << c.name << ": the fresh folder goes with the window";
+    }
+}
+
 // The program started a second time on the workspace of an open window
 // signals that window and ends without opening its own.
 TEST(LockFiles, TheSecondProgramStartSignalsTheFirstWindowAndEnds) {
@@ -221,7 +307,7 @@ TEST(LockFiles, TheSecondProgramStartSignalsTheFirstWindowAndEnds) {
     auto lock = core::acquire_app_lock(dir.path());
     ASSERT_TRUE(lock);
     auto asked = std::make_shared<std::atomic<bool>>(false);
-    auto listener = answer_second_starts(dir.path(), asked);
+    auto listener = answer_second_starts(dir.path(), asked, *lock);
     ASSERT_TRUE(listener);
     // What a test or still-picture run would set keeps a start to itself.
     std::vector<std::pair<std::string, std::string>> kept;

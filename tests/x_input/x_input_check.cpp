@@ -19,6 +19,7 @@
 //   keys    every dialog: the first Tab rings a control of its form, Escape cancels it
 //   enter   every dialog: Enter in a field confirms it where its main button is on
 //   zones   the chart's time-zone list: Enter takes the one zone a search leaves
+#include "core/workspace_locks.hpp"
 #include "engine/alerts/alert_doc.hpp"
 #include "platform/window_call.hpp"
 #include "tests/tools/window_checks.hpp"
@@ -730,7 +731,14 @@ void close_case(const std::string& exe, const fs::path& dir) {
     const bool ended_before = ::waitpid(s.program().pid(), &status, WNOHANG) == s.program().pid();
     // A start made now must not be sent to the window that has gone: no one
     // answers, so it waits for the lock and opens a window of its own.
-    const auto socket = orv::platform::window_call_socket(db_path->parent_path());
+    // Called where a second start calls: the socket the window recorded, else where it would be.
+    const auto folder = db_path->parent_path();
+    auto socket = orv::platform::recorded_window_call(folder / orv::core::kAppLockName, folder);
+    if (!socket) {
+        auto computed =
+            orv::platform::window_call_socket(folder, orv::platform::WindowCallPlace::of_this_process(), false);
+        if (computed) socket = std::move(computed->path);
+    }
     const bool answered =
         gone && !ended_before && socket &&
         orv::platform::call_window(*socket, std::chrono::seconds(5)) == orv::platform::WindowCall::Answered;
