@@ -21,14 +21,24 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # peaks as they were (what an -O0 batch holds is live), and even halves
 # would take 3.8 GB each. Every file-local name of a component may meet
 # every other in some batch: a new file's helpers need names of their own.
-# A batch takes up to 3.5 GB to compile, so at most one runs for every
-# 3.5 GB of memory, whatever the number of cores.
-cmake_host_system_information(RESULT ORV_MEMORY_MB QUERY TOTAL_PHYSICAL_MEMORY)
-math(EXPR ORV_HEAVY_JOBS "${ORV_MEMORY_MB} / 3584")
-if(ORV_HEAVY_JOBS LESS 1)
-  set(ORV_HEAVY_JOBS 1)
+# A batch takes up to 3.5 GB to compile, so the batches run in a pool of one
+# job for every 4 GB free when CMake runs (cmake/FreeMemory.cmake: the
+# machine's, or its control group's when that is tighter), whatever the
+# number of cores; the other steps fill the cores beside them. On 8 GB that
+# is one batch at a time. -DORV_HEAVY_JOBS=<n> sets the pool itself.
+set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: one for every 4 GB free when CMake runs)")
+if(ORV_HEAVY_JOBS)
+  set(orv_heavy_jobs ${ORV_HEAVY_JOBS})
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/FreeMemory.cmake)
+  orv_free_memory_mb(orv_free_mb)
+  math(EXPR orv_heavy_jobs "${orv_free_mb} / 4096")
+  if(orv_heavy_jobs LESS 1)
+    set(orv_heavy_jobs 1)
+  endif()
+  message(STATUS "Heavy compile steps at once: ${orv_heavy_jobs} (${orv_free_mb} MB free)")
 endif()
-set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${ORV_HEAVY_JOBS})
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS orv_heavy=${orv_heavy_jobs})
 # orv_unity(<target> [<batch size>]): 64 unless told.
 function(orv_unity target)
   set(batch 64)
