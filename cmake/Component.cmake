@@ -51,19 +51,25 @@ function(orv_unity target)
   endif()
 endfunction()
 
-# orv_unity_parts(<target> BATCH <n> PARTS <name> <regex> ...)
+# orv_unity_parts(<target> BATCH <n> [PART_BATCH <name> <n> ...] PARTS <name> <regex> ...)
 # Batches that follow a component's parts instead of the files' order: each
 # source goes to the first part whose regex its path matches (the last part
-# should match everything), and a part's files are batched <n> at a time. For
+# should match everything), and a part's files are batched <n> at a time
+# (PART_BATCH gives a part a size of its own). For
 # the Pine interpreter, whose one batch of 32 optimised at -O2 cost more than
 # its two halves did and kept the interpreter's files apart from each other,
 # and for the interface, whose batches in the files' order are unequal in
 # memory: the charts' and the agent's files are the heaviest.
 function(orv_unity_parts target)
-  cmake_parse_arguments(ARG "" "BATCH" "PARTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "BATCH" "PART_BATCH;PARTS" ${ARGN})
   if(NOT ORV_UNITY)
     return()
   endif()
+  set(sizes ${ARG_PART_BATCH})
+  while(sizes)
+    list(POP_FRONT sizes name size)
+    set(batch_${name} ${size})
+  endwhile()
   get_target_property(srcs ${target} SOURCES)
   list(SORT srcs)
   set(parts ${ARG_PARTS})
@@ -83,9 +89,13 @@ function(orv_unity_parts target)
     endforeach()
   endforeach()
   foreach(name ${names})
+    set(batch ${ARG_BATCH})
+    if(DEFINED batch_${name})
+      set(batch ${batch_${name}})
+    endif()
     set(i 0)
     foreach(src ${files_${name}})
-      math(EXPR n "${i} / ${ARG_BATCH}")
+      math(EXPR n "${i} / ${batch}")
       set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${name}_${n})
       math(EXPR i "${i} + 1")
     endforeach()
