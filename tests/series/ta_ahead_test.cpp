@@ -173,8 +173,12 @@ TEST(WindowAhead, ASumThatIsNaNIsTheOneNaN) {
             const double want = plain(values[i]);
             const double got =
                 ahead(values[i], i % 8 == 0 ? values.data() + i : nullptr, std::min<std::size_t>(8, values.size() - i));
-            if (std::isnan(want)) ASSERT_TRUE(same_bits(want, kNaN)) << k.name << ", bar " << i << ", plain";
-            if (std::isnan(got)) ASSERT_TRUE(same_bits(got, kNaN)) << k.name << ", bar " << i << ", ahead";
+            if (std::isnan(want)) {
+                ASSERT_TRUE(same_bits(want, kNaN)) << k.name << ", bar " << i << ", plain";
+            }
+            if (std::isnan(got)) {
+                ASSERT_TRUE(same_bits(got, kNaN)) << k.name << ", bar " << i << ", ahead";
+            }
         }
     }
 }
