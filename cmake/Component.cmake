@@ -21,18 +21,25 @@ option(ORV_UNITY "Compile components and tests in batches" ON)
 # peaks as they were (what an -O0 batch holds is live), and even halves
 # would take 3.8 GB each. Every file-local name of a component may meet
 # every other in some batch: a new file's helpers need names of their own.
-# A batch takes up to 3.5 GB to compile, so the batches run in a pool of one
-# job for every 4 GB free when CMake runs (cmake/FreeMemory.cmake: the
-# machine's, or its control group's when that is tighter), whatever the
-# number of cores; the other steps fill the cores beside them. On 8 GB that
-# is one batch at a time. -DORV_HEAVY_JOBS=<n> sets the pool itself.
-set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: one for every 4 GB free when CMake runs)")
+# A batch takes up to 3.5 GB to compile (5.2 GB under the sanitizers: the
+# interface's charts batch under AddressSanitizer), so the batches run in a
+# pool of one job for every 4 GB (6 GB) free when CMake runs
+# (cmake/FreeMemory.cmake: the machine's, or its control group's when that
+# is tighter), whatever the number of cores; the other steps fill the cores
+# beside them. On 8 GB that is one batch at a time. -DORV_HEAVY_JOBS=<n>
+# sets the pool itself.
+set(ORV_HEAVY_JOBS "" CACHE STRING "Heavy compile steps at once (empty: one for every 4 GB free when CMake runs, 6 GB under the sanitizers)")
 if(ORV_HEAVY_JOBS)
   set(orv_heavy_jobs ${ORV_HEAVY_JOBS})
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/FreeMemory.cmake)
   orv_free_memory_mb(orv_free_mb)
-  math(EXPR orv_heavy_jobs "${orv_free_mb} / 4096")
+  if(ORV_SANITIZE OR ORV_TSAN OR ORV_LIBFUZZER)
+    set(orv_job_mb 6144)
+  else()
+    set(orv_job_mb 4096)
+  endif()
+  math(EXPR orv_heavy_jobs "${orv_free_mb} / ${orv_job_mb}")
   if(orv_heavy_jobs LESS 1)
     set(orv_heavy_jobs 1)
   endif()
