@@ -22,7 +22,7 @@ run: build
 	$(BUILD)/orvantis --demo
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
+	cd $(BUILD) && JOBS=$(JOBS) ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # Runs the benchmark programs CMake lists (bench/CMakeLists.txt), every one of
 # them: a program fails when it ends badly, when one of its benchmarks reports
