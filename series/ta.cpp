@@ -75,7 +75,7 @@ void window_sums(const RollingWindow& w, const std::size_t* lengths, std::size_t
     w.for_each_newest(reach, [&](double v) {
         s += v;
         ++taken;
-        while (k < count && lengths[k] == taken) sums[k++] = s;
+        while (k < count && lengths[k] == taken) sums[k++] = lanes::one_nan(s);
     });
     while (k < count) sums[k++] = kNaN;
 }
@@ -108,8 +108,8 @@ void window_sums_pair(const RollingWindow& a, const RollingWindow& b, const std:
         sb += pb[slot];
         ++taken;
         while (k < count && lengths[k] == taken) {
-            sums_a[k] = sa;
-            sums_b[k++] = sb;
+            sums_a[k] = lanes::one_nan(sa);
+            sums_b[k++] = lanes::one_nan(sb);
         }
     };
     if (reach != 0) {
@@ -286,7 +286,7 @@ double wma_update(WmaState& s, double value) {
         sum += double(L - i) * v;
         ++i;
     });
-    return sum / wma_divisor(L);
+    return lanes::one_nan(sum) / wma_divisor(L);
 }
 
 VwmaState vwma_new(std::size_t length) { return VwmaState{sma_new(length), sma_new(length)}; }
@@ -391,7 +391,7 @@ double linreg_update(LinregState& s, double value) {
         sxx += x * x;
         x += 1.0;
     });
-    return linreg_of(s, sx, sy, sxy, sxx);
+    return linreg_of(s, sx, lanes::one_nan(sy), lanes::one_nan(sxy), sxx);
 }
 
 double linreg_of(const LinregState& s, double sx, double sy, double sxy, double sxx) {
@@ -420,7 +420,7 @@ Stdev stdev_step(StdevState& s, double value) {
         sum += d * d;
     });
     const double div = s.biased ? double(s.length) : double(s.length > 1 ? s.length - 1 : 1);
-    return Stdev{sum / div, mean};
+    return Stdev{lanes::one_nan(sum) / div, mean};
 }
 
 DevState dev_new(std::size_t length) {
@@ -435,7 +435,7 @@ Dev dev_step(DevState& s, double value) {
     if (s.sma.window.len < s.length) return Dev{kNaN, mean};
     double sum = -0.0;
     s.sma.window.for_each_newest(s.length, [&](double v) { sum += std::fabs(v - mean); });
-    return Dev{sum / double(s.length), mean};
+    return Dev{lanes::one_nan(sum) / double(s.length), mean};
 }
 
 LagState lag_new(std::size_t length) {

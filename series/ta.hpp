@@ -4,7 +4,9 @@
 //
 // Every state is a plain value updated once per bar. Sums are taken afresh
 // over the window on every update, from the newest value back, starting at
-// negative zero, so a result never depends on values that left the window.
+// negative zero, so a result never depends on values that left the window,
+// and a sum that is NaN is kNaN (lanes::one_nan), so every path gives the
+// same bits.
 #pragma once
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "series/bar.hpp"
+#include "series/lanes.hpp"
 
 namespace orv::series {
 
@@ -115,7 +118,7 @@ inline double window_sum(const RollingWindow& w, std::size_t length) {
     if (length > w.len || length == 0) return kNaN;
     double s = -0.0;
     w.for_each_newest(length, [&](double v) { s += v; });
-    return s;
+    return lanes::one_nan(s);
 }
 
 // Mean of the newest `length` values; NaN when length is 0 or above len.
