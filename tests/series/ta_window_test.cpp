@@ -130,8 +130,9 @@ TEST(RollingWindowKernels, EachCountingKernelCountsItsValuesOnly) {
             for (std::size_t i = 0; i < n; ++i) want += values[i] < x;
             EXPECT_EQ(detail::count_below_pairs(buffer.data(), n, x), want) << "pairs, n " << n << ", x " << x;
 #if defined(__x86_64__)
-            if (lanes::processor_has_avx2())
+            if (lanes::processor_has_avx2()) {
                 EXPECT_EQ(detail::count_below_fours(buffer.data(), n, x), want) << "fours, n " << n << ", x " << x;
+            }
 #endif
         }
     }
