@@ -27,17 +27,15 @@
 
 #include <fmt/format.h>
 
-#include "pine/compile.hpp"
-#include "pine/run.hpp"
-
-#include "bench/bench_bars.hpp"
+#include "bench/pine_script.hpp"
 #include "orv_test_paths.h"
 
 namespace {
 
+using orv::bench::report_per_bar;
+using orv::bench::same_values;
+using orv::bench::ScriptRun;
 using orv::series::Bar;
-
-using orv::bench::random_walk;
 
 constexpr const char* kSmaCross = R"(//@version=5
 indicator("SMA cross", overlay = true)
@@ -52,6 +50,18 @@ slow = bar_index >= slowLen - 1 ? slowSum / slowLen : na
 crossUp = fast > slow and fast[1] <= slow[1]
 plot(fast, "Fast")
 plot(slow, "Slow")
+)";
+
+// The same crossing as scripts write it, with the built-ins: the averages
+// and the crossing plotted.
+constexpr const char* kTaSmaCross = R"(//@version=5
+indicator("SMA cross", overlay = true)
+fast = ta.sma(close, 10)
+slow = ta.sma(close, 30)
+crossUp = ta.crossover(fast, slow)
+plot(fast, "Fast")
+plot(slow, "Slow")
+plot(crossUp ? 1 : 0, "Cross")
 )";
 
 constexpr const char* kLoop = R"(//@version=5
@@ -251,75 +261,6 @@ plot(100.0 * below / n, "Rank")
 plot(math.sqrt(spread / n), "Deviation")
 )";
 
-// One compiled script and the bars it runs over.
-class ScriptRun {
-public:
-    ScriptRun(benchmark::State& state, const std::string& source, std::size_t bar_count)
-        : state_(state), bars_(random_walk(bar_count)) {
-        orv::pine::CompileEnv env;
-        env.symbol.ticker_id = "TEST:DEMO";
-        env.symbol.timezone = "UTC";
-        auto compiled = orv::pine::compile_script(source, "bench", env);
-        if (!compiled) {
-            state.SkipWithError(orv::pine::pine_error_fmt(compiled.error()).c_str());
-            return;
-        }
-        program_ = compiled->script;
-    }
-    bool compiled() const { return program_ != nullptr; }
-    const std::vector<Bar>& bars() const { return bars_; }
-    // The last bar's plots.
-    const orv::series::StepOutputs& out() const { return out_; }
-    // Whether any bar plotted a finite value (after run(true)).
-    bool plotted() const { return plotted_; }
-
-    // Runs every bar in a new runtime; false (and the benchmark skipped) on a
-    // run error. With `trace`, every bar's plotted values, one row a plot.
-    bool run(bool watch = false, std::vector<std::vector<double>>* trace = nullptr) {
-        auto rt = orv::pine::pine_runtime_new(program_, {});
-        rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
-        // As the host steps a study's history: the values aimed at their
-        // series, which start out blank, in runs of the bars it shows a
-        // state ahead at once; every step writes each plot's value.
-        const std::size_t n = bars_.size();
-        if (outputs_.values.size() != program_->plots.size()) {
-            outputs_.values.assign(program_->plots.size(), std::vector<double>(n, std::nan("")));
-            outputs_.plot_flags.resize(program_->plots.size());
-            outputs_.plot_colors.resize(program_->plots.size());
-            outputs_.fill_flags.resize(program_->fills.size());
-            outputs_.fill_colors.resize(program_->fills.size());
-            out_.resize(program_->plots.size(), program_->fills.size());
-        }
-        out_.values.aim(outputs_.values, 0);
-        out_.reset();
-        const orv::series::BarRun bar_run{bars_.data(), nullptr, 0, 0, n, 1, orv::core::TimeUnit::Minute, false};
-        constexpr std::size_t kRunBars = 512;
-        for (std::size_t i = 0; i < n && !rt->error;)
-            rt->step_run(bar_run, i, std::min(n, i + kRunBars), out_, outputs_);
-        if (trace) *trace = outputs_.values;
-        if (watch)
-            for (const auto& row : outputs_.values)
-                for (double v : row) plotted_ = plotted_ || std::isfinite(v);
-        if (rt->error) state_.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
-        return !rt->error;
-    }
-
-private:
-    benchmark::State& state_;
-    std::vector<Bar> bars_;
-    std::shared_ptr<const orv::pine::CompiledScript> program_;
-    orv::series::StudyOutputs outputs_;
-    orv::series::StepOutputs out_;
-    bool plotted_ = false;
-};
-
-// Bars per second, and the time per bar as a counter.
-void report_per_bar(benchmark::State& state, std::size_t bar_count) {
-    state.SetItemsProcessed(state.iterations() * std::int64_t(bar_count));
-    state.counters["time/bar"] = benchmark::Counter(double(state.iterations()) * double(bar_count),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void run_script(benchmark::State& state, const std::string& source, std::size_t bar_count = 100'000) {
     ScriptRun script(state, source, bar_count);
     if (!script.compiled()) return;
@@ -415,14 +356,6 @@ std::size_t count_crossings(const std::vector<double>& fast, const std::vector<d
     return crosses;
 }
 
-// Equal bit for bit, missing on the same bars.
-bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::isnan(a[i]) != std::isnan(b[i]) || (!std::isnan(a[i]) && a[i] != b[i])) return false;
-    return true;
-}
-
 // Before timing, every bar's two plots are the hand loop's on the same bars,
 // and so is the count of crossings worked out from them.
 void BM_PineSmaCross(benchmark::State& state) {
@@ -445,6 +378,62 @@ void BM_PineSmaCross(benchmark::State& state) {
     report_per_bar(state, script.bars().size());
     state.counters["crossings"] = double(crosses);
 }
+// The averages as ta.sma makes them: each bar's window summed afresh, newest
+// first from -0.0; NaN until the window is full.
+std::vector<double> fresh_sma(const std::vector<Bar>& bars, std::size_t length) {
+    std::vector<double> out(bars.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = length - 1; i < bars.size(); ++i) {
+        double s = -0.0;
+        for (std::size_t k = 0; k < length; ++k) s += bars[i - k].close;
+        out[i] = s / double(length);
+    }
+    return out;
+}
+
+// 1 on a bar where `fast` crosses above `slow`, as ta.crossover has it (the
+// bar before the first compares as NaN), else 0.
+std::vector<double> crossings_of(const std::vector<double>& fast, const std::vector<double>& slow) {
+    std::vector<double> out(fast.size(), 0.0);
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        const double pf = i ? fast[i - 1] : std::numeric_limits<double>::quiet_NaN();
+        const double ps = i ? slow[i - 1] : std::numeric_limits<double>::quiet_NaN();
+        out[i] = fast[i] > slow[i] && pf <= ps ? 1.0 : 0.0;
+    }
+    return out;
+}
+
+// The crossing written with ta.sma and ta.crossover, timed in turn with the
+// hand loop as BM_PineSmaCrossOverHandLoop is. Before timing, its three
+// plots on every bar are the ones worked out above, bit for bit.
+void BM_PineTaSmaCrossOverHandLoop(benchmark::State& state) {
+    ScriptRun script(state, kTaSmaCross, 100'000);
+    if (!script.compiled()) return;
+    std::vector<std::vector<double>> plotted;
+    if (!script.run(false, &plotted)) return;
+    const std::vector<double> fast = fresh_sma(script.bars(), 10), slow = fresh_sma(script.bars(), 30);
+    const std::vector<double> crosses = crossings_of(fast, slow);
+    const bool same = plotted.size() == 3 && same_values(plotted[0], fast) && same_values(plotted[1], slow) &&
+                      same_values(plotted[2], crosses) && std::count(crosses.begin(), crosses.end(), 1.0) > 0;
+    if (!orv::bench::work_happened(state, same, "the plotted averages and crossings are ta.sma's and ta.crossover's"))
+        return;
+    std::vector<double> hand_fast, hand_slow;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration pine{}, hand{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!script.run()) return;
+        const auto t1 = Clock::now();
+        for (int k = 0; k < 10; ++k) {
+            benchmark::DoNotOptimize(hand_sma_cross(script.bars(), hand_fast, hand_slow));
+            benchmark::ClobberMemory();
+        }
+        hand += (Clock::now() - t1) / 10;
+        pine += t1 - t0;
+    }
+    report_per_bar(state, script.bars().size());
+    state.counters["x hand loop"] = double(pine.count()) / double(std::max<Clock::rep>(1, hand.count()));
+}
+
 // A script that only plots the close: what every bar costs before the script's own work.
 void BM_PinePlotClose(benchmark::State& state) { run_script(state, "//@version=5\nindicator(\"x\")\nplot(close)\n"); }
 void BM_PinePivotScanner2000(benchmark::State& state) { run_script(state, kPivotScanner, 2'000); }
@@ -495,6 +484,7 @@ BENCHMARK(BM_SmaCrossHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PineTaSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineVolumeProfile2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineHurst2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
