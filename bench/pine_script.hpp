@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_bars.hpp"
+#include "bench/bench_check.hpp"
 #include "pine/compile.hpp"
 #include "pine/run.hpp"
 
@@ -107,6 +108,38 @@ inline std::size_t first_apart(const std::vector<double>& a, const std::vector<d
         if (!std::isnan(a[i]) && std::fabs(a[i] - b[i]) > tolerance * std::max(1.0, std::fabs(b[i]))) return i;
     }
     return a.size();
+}
+
+// Every bar's plots, one row a plot.
+using Plots = std::vector<std::vector<double>>;
+
+// The script's plots on every bar are `want`: bit for bit, or where
+// `tolerance` isn't 0 within it (relative above 1); and some bar plotted a
+// value. Otherwise the benchmark fails, saying `what` didn't hold.
+inline bool plots_are(benchmark::State& state, ScriptRun& script, const Plots& want, double tolerance,
+                      const std::string& what) {
+    Plots got;
+    if (!script.run(false, &got)) return false;
+    bool same = got.size() == want.size(), any = false;
+    for (std::size_t k = 0; same && k < got.size(); ++k) {
+        same = tolerance == 0 ? same_values(got[k], want[k]) : first_apart(got[k], want[k], tolerance) == got[k].size();
+        for (double v : want[k]) any = any || std::isfinite(v);
+    }
+    return work_happened(state, same && any, what);
+}
+
+// A script over `bar_count` bars, timed once its plots are the known answer
+// `answer` gives for those bars, as plots_are checks them.
+template <class Answer>
+void run_known(benchmark::State& state, const std::string& source, std::size_t bar_count, Answer&& answer,
+               const std::string& what, double tolerance = 0) {
+    ScriptRun script(state, source, bar_count);
+    if (!script.compiled() || !plots_are(state, script, answer(script.bars()), tolerance, what)) return;
+    for (auto _ : state) {
+        if (!script.run()) return;
+        benchmark::DoNotOptimize(script.out());
+    }
+    report_per_bar(state, bar_count);
 }
 
 }  // namespace orv::bench
