@@ -178,6 +178,7 @@ EvalFn pick_call(const Expr& e) {
         return std::all_of(args.begin(), args.end(), [](const ExprPtr& a) { return a != nullptr; });
     };
     if (e.kind == ExprKind::NativeCall) {
+        if (EvalFn f = numeric_call_form(e)) return f;
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
         if ((e.native == math_max || e.native == math_min) && e.native && e.args.size() == 2 && all_there(e.args))
@@ -301,6 +302,7 @@ RegFn pick_reg(const Expr& e) {
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;
+    if (RegFn f = pure_call_reg_form(e)) return f;
     switch (e.kind) {
         case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
         case ExprKind::FrameVar: return reg_slot;
@@ -311,7 +313,9 @@ RegFn pick_reg(const Expr& e) {
         case ExprKind::SourceInputHistory: return reg_general;
         case ExprKind::BarField: return kept_bar_field(e.code) ? reg_bar : reg_general;
         case ExprKind::FrameVarHistory:
-        case ExprKind::BarFieldHistory: return direct_history(e) ? reg_back : reg_general;
+        case ExprKind::BarFieldHistory:
+            if (direct_history(e)) return reg_back;
+            return e.args.size() == 1 && e.kid[0] ? reg_back_tree : reg_general;
         case ExprKind::Neg: return e.args.size() == 1 ? reg_neg : nullptr;
         case ExprKind::Not: return e.args.size() == 1 && e.test ? reg_test : nullptr;
         case ExprKind::And:
@@ -342,6 +346,7 @@ bool num_float(const Expr& x) {
         case ExprKind::BinaryOp: return x.op <= Operator::Div && x.num != nullptr;
         case ExprKind::Conditional:
         case ExprKind::Neg: return x.num != nullptr;
+        case ExprKind::NativeCall: return pure_call_float(x);
         default: return false;
     }
 }
@@ -425,6 +430,7 @@ NumFn pick_num(const Expr& e) {
             const NumFn whole = running_mean_form(e, choice);
             return whole ? whole : choice;
         }
+        case ExprKind::NativeCall: return pure_call_num_form(e);
         default: return nullptr;
     }
 }
@@ -432,8 +438,8 @@ NumFn pick_num(const Expr& e) {
 // A statement's tree that runs on floats first: an operator or choice, which
 // leaves are not.
 bool num_root(const Expr& x) {
-    return x.num &&
-           (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg || num_flag(x));
+    return x.num && (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg ||
+                     x.kind == ExprKind::NativeCall || num_flag(x));
 }
 
 // Whether a float tree holds an operator that tests its operands' kinds
@@ -449,6 +455,7 @@ bool num_checked(const Expr& x) {
 
 ExecFn pick_exec(const Stmt& s, Place p) {
     if (!s.value) return nullptr;
+    if (ExecFn f = numeric_store_form(s, p)) return f;
     const bool reads = s.value->reg != nullptr;
     switch (s.kind) {
         case StmtKind::Declare: return reads ? declare_reg_form(p) : exec_declare;
@@ -683,6 +690,11 @@ void literal_variables(CompiledScript& program) {
             known[s.slot] = &s.value->value;
             s.constant = true;
         }
+        // An input's value is the same on every bar of a runtime: its
+        // variable, once given it, keeps it as one given a literal does.
+        if (s.kind == StmtKind::Declare && s.value && s.value->kind == ExprKind::InputRef && s.slot < writes.size() &&
+            writes[s.slot] == 1)
+            s.constant = true;
     }
 }
 

@@ -743,7 +743,7 @@ bool steady_statements(PineRuntime& rt) {
     // The variables a declaration or := of the top level gives a value on
     // every bar that ends: their history commits with no stamp.
     std::vector<std::uint8_t> always(frame.slots.size(), 0);
-    bool dropped = false;
+    bool dropped = false, calls = false;
     for (const StmtEntry& entry : body) {
         const Stmt& s = entry.stmt;
         // A var or constant declaration whose value is set does nothing more
@@ -773,6 +773,23 @@ bool steady_statements(PineRuntime& rt) {
             step.kind = SteadyKind::PlotSlot;
             step.place = &rt.main.slots[s.value->slot];
             step.plot = &rt.ctx.plot_values[s.number];
+        } else if ((form & kStmtPlotReg) && s.value && s.value->reg && s.mode == 0 && !s.color &&
+                   s.number < rt.ctx.plot_values.size()) {
+            step.kind = SteadyKind::PlotReg;
+            step.num = (form & kStmtNum) ? s.value->num : nullptr;
+            step.plot = &rt.ctx.plot_values[s.number];
+        } else if (s.value && numeric_call_node(*s.value) && s.exec == numeric_store_form(s, Place{false, true})) {
+            // A built-in of numbers stored gives its variables a value on
+            // every bar, so their history commits with no stamp.
+            step.kind = SteadyKind::Call;
+            calls = true;
+            const bool tuple = s.kind == StmtKind::TupleDeclare;
+            for (const TupleTarget& t : s.targets)
+                if (tuple && t.bound && t.slot < always.size()) always[t.slot] = 1;
+            if (!tuple && s.slot < always.size()) always[s.slot] = 1;
+            step.call = tuple ? nullptr : numeric_steady_form(rt, s, rt.main, step.reads);
+            if (step.call && s.slot < frame.slots.size()) step.place = &rt.main.slots[s.slot];
+            else step.call = nullptr;
         }
         out.push_back(step);
     }
@@ -787,8 +804,9 @@ bool steady_statements(PineRuntime& rt) {
         if (ring.max == 1 && ring.len == 1) rt.steady_copies.push_back({&ring.buf[0], &rt.main.slots[slot]});
         else rt.steady_commits.push_back({&ring, &rt.main.slots[slot]});
     }
-    // Worth it only when the steady body leaves something out.
-    if (dropped || !rt.steady_commits.empty() || !rt.steady_copies.empty()) {
+    // Worth it only when the steady body leaves something out, or makes
+    // some built-in's call itself.
+    if (dropped || calls || !rt.steady_commits.empty() || !rt.steady_copies.empty()) {
         if (!rt.steady_program_off) make_steady_program(rt);
         return true;
     }

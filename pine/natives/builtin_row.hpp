@@ -47,6 +47,8 @@ struct BuiltinRow {
     std::string_view params;  // comma-separated; "*" takes any number of positional arguments
     BuiltinFlags flags;
     NativeFn handler = nullptr;  // null while the family is not implemented yet
+    const NumericCall* numeric = nullptr;
+    const PureNumeric* pure_numeric = nullptr;
 };
 
 using BuiltinRows = std::span<const BuiltinRow>;
