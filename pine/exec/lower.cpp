@@ -346,7 +346,9 @@ bool num_float(const Expr& x) {
         case ExprKind::BinaryOp: return x.op <= Operator::Div && x.num != nullptr;
         case ExprKind::Conditional:
         case ExprKind::Neg: return x.num != nullptr;
-        case ExprKind::NativeCall: return pure_call_float(x);
+        // A call whose arguments keep it from a float form of its own is read
+        // through its register form.
+        case ExprKind::NativeCall: return x.num != nullptr && pure_call_float(x);
         default: return false;
     }
 }

@@ -802,6 +802,8 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = math.max(-0.0, 0.0)\nq = math.min(0.0, -0.0)\nw = math.max(z * 0.0, -0.0)\n",
         "r = math.max(close * 1e308 * 10, i)\nq = math.min(b ? 1 : 2, 1.5)\n",
         "r = 0.0\nfor k = 0 to 3\n    r := math.max(r, f - k)\n    q = math.min(r, k)\n",
+        // A call of numbers whose argument has no float form, inside a float tree.
+        "r = 2.0 * math.sqrt(math.max(f - z, 0.0))\nq = close * math.abs(math.max(i - f, 1.0))\n",
         // Loop bodies run as straight programs: each operator on variables,
         // bar fields, literals and trees, operands neither of which is known
         // to be a float (two ints, na, an int beside a float), a variable
