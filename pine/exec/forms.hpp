@@ -125,6 +125,11 @@ RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* ou
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 // A past value at an offset tree that only reads (r[start + j]).
 RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// Those two and reg_item in a float tree: the value where it is a float,
+// NaN for any other (so an operator beside them gives a number only where
+// the general one gives that float).
+double num_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 

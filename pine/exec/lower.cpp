@@ -353,6 +353,11 @@ bool num_float(const Expr& x) {
     }
 }
 
+// Whether a node's float evaluator gives a number only where its value is
+// a float (an item or a past value read by their own float forms), so
+// that an operator beside it makes a float where it makes a number.
+bool num_only_floats(const Expr& x) { return x.num == num_item || x.num == num_back_tree; }
+
 // Whether a node's float evaluator gives a condition's 1 or 0: the nodes
 // with a test of their own (comparisons, and, or, not).
 bool num_flag(const Expr& x) { return x.test != nullptr; }
@@ -377,7 +382,7 @@ std::optional<Mode> num_operand(const Expr& x) {
         case Mode::Slot:
         case Mode::Bar: return m;
         case Mode::Back: return num_mode(m, x) == m ? std::optional<Mode>(m) : std::nullopt;
-        default: return num_float(x) ? std::optional<Mode>(Mode::Any) : std::nullopt;
+        default: return num_float(x) || num_only_floats(x) ? std::optional<Mode>(Mode::Any) : std::nullopt;
     }
 }
 
@@ -392,8 +397,11 @@ NumFn pick_num(const Expr& e) {
     switch (e.kind) {
         case ExprKind::FrameVar: return leaf_num_form(Mode::Slot);
         case ExprKind::BarField: return series::is_bar_price(e.code) ? leaf_num_form(Mode::Bar) : nullptr;
-        case ExprKind::FrameVarHistory: return direct_history(e) ? leaf_num_form(Mode::Back) : nullptr;
+        case ExprKind::FrameVarHistory:
+            if (e.reg == reg_back_tree) return num_back_tree;
+            return direct_history(e) ? leaf_num_form(Mode::Back) : nullptr;
         case ExprKind::BarFieldHistory:
+            if (e.reg == reg_back_tree) return num_back_tree;
             if (!series::is_bar_price(e.code) || !direct_history(e)) return nullptr;
             return e.operand_at[0] ? num_past_price : num_past_price_lit;
         case ExprKind::Neg: return num_branch_ok(*e.kid[0]) && e.kid[0]->kind != ExprKind::Literal ? num_neg : nullptr;
@@ -417,7 +425,8 @@ NumFn pick_num(const Expr& e) {
             if (!l || !r) return nullptr;
             // An int on both sides gives an int, but for a division: where
             // neither side is known to be a float, the kinds are tested.
-            if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1]))
+            const auto floats = [](const Expr& x) { return num_float(x) || num_only_floats(x); };
+            if (e.op != Operator::Div && !floats(*e.kid[0]) && !floats(*e.kid[1]))
                 return *l == Mode::Any || *r == Mode::Any ? nullptr : binary_num_checked_form(e.op, *l, *r);
             if (*l == Mode::Any && *r == Mode::Any)
                 if (NumFn whole = running_sum_form(e)) return whole;
@@ -432,7 +441,10 @@ NumFn pick_num(const Expr& e) {
             const NumFn whole = running_mean_form(e, choice);
             return whole ? whole : choice;
         }
-        case ExprKind::NativeCall: return pure_call_num_form(e);
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall:
+            if (e.reg == reg_item) return num_item;
+            return pure_call_num_form(e);
         default: return nullptr;
     }
 }
@@ -448,7 +460,7 @@ bool num_root(const Expr& x) {
 // (binary_num_checked_form): an int on both sides makes it leave the tree.
 bool num_checked(const Expr& x) {
     if (x.kind == ExprKind::BinaryOp && x.num && x.op <= Operator::Mul && x.kid[0] && x.kid[1] &&
-        !num_float(*x.kid[0]) && !num_float(*x.kid[1]))
+        !num_float(*x.kid[0]) && !num_float(*x.kid[1]) && !num_only_floats(*x.kid[0]) && !num_only_floats(*x.kid[1]))
         return true;
     return std::any_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && num_checked(*a); });
 }
@@ -481,6 +493,18 @@ ExecFn pick_exec(const Stmt& s, Place p) {
 
 void lower_expr(Expr& e, const FrameLayout* layout);
 void lower_block(Block& b, const FrameLayout* layout, bool gives = true);
+
+// x op v of a statement x op= v (its value lowered), lowered as one tree.
+ExprPtr whole_tree(const Stmt& s, const FrameLayout* layout) {
+    auto x = Expr::make(ExprKind::FrameVar);
+    x->slot = s.slot;
+    auto e = Expr::make(ExprKind::BinaryOp);
+    e->op = s.op;
+    e->args.push_back(std::move(x));
+    e->args.push_back(clone_expr(*s.value));
+    lower_expr(*e, layout);
+    return e;
+}
 
 void lower_opt(ExprPtr& e, const FrameLayout* layout) {
     if (e) lower_expr(*e, layout);
@@ -575,6 +599,14 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op == Operator::Assign) {
             s.form = kStmtStore | stamp | num;
             s.exec = reassign_form(Operator::Assign);
+        } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op >= Operator::Add && s.op <= Operator::Div) {
+            // x op v: its float forms run x op v as one tree where it holds a
+            // float (an int on both sides, a counter's, the statement's own
+            // form makes at once); the rest is the statement's own.
+            s.whole = whole_tree(s, layout);
+            if (s.whole && num_root(*s.whole) && !num_checked(*s.whole))
+                s.form = kStmtStore | kStmtWhole | stamp | kStmtNum;
+            else s.whole.reset();
         } else if (s.kind == StmtKind::Eval && s.value->kind == ExprKind::IfExpr && s.value->branches.size() == 1 &&
                    !s.value->else_block && s.value->branches[0].condition && s.value->branches[0].condition->test) {
             s.form = kStmtIf;

@@ -105,17 +105,19 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
             // (a tree that tests its operands' kinds skips a variable holding
             // an int, as run_stmt does); what it can't finish goes on
             // without the float tree.
-            const bool checked = form == (kStmtStore | kStmtNumChecked);
-            if (form == (kStmtStore | kStmtNum) || checked) {
+            const std::uint16_t store = form & std::uint16_t(~kStmtWhole);
+            const bool checked = store == (kStmtStore | kStmtNumChecked);
+            if (store == (kStmtStore | kStmtNum) || checked) {
                 Value& slot = frame.slots[s.slot];
                 if (!shares(slot.tag) && !(checked && slot.tag == ValueTag::Int)) [[likely]] {
-                    const double x = s.value->num(rt, *s.value, frame, outer);
+                    const Expr& tree = *stored_tree(s);
+                    const double x = tree.num(rt, tree, frame, outer);
                     if (!std::isnan(x)) [[likely]] {
                         put_reg(slot, reg_float(x));
                         continue;
                     }
                 }
-                form = kStmtStore;
+                form = std::uint16_t(kStmtStore | (form & kStmtWhole));
             }
             f = run_stmt(rt, entry, form, frame, outer, v);
         } else {
@@ -633,7 +635,8 @@ namespace {
             // that tests its operands' kinds likely makes again: the
             // register form straight away.
             if ((form & kStmtNum) || ((form & kStmtNumChecked) && slot.tag != ValueTag::Int)) {
-                const double v = s.value->num(rt, *s.value, frame, outer);
+                const Expr& tree = *stored_tree(s);
+                const double v = tree.num(rt, tree, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
                     if (form & kStmtFlag) [[unlikely]]
                         put_reg(slot, reg_bool(v != 0.0));
@@ -642,7 +645,8 @@ namespace {
                     return Flow::Normal;
                 }
             }
-            const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+            // A whole tree's register form isn't the statement's: that one runs.
+            const RegValue r = form & kStmtWhole ? kBailed : s.value->reg(rt, *s.value, frame, outer);
             if (r.head != kRegBail) [[likely]] {
                 put_reg(slot, r);
                 if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
@@ -764,9 +768,10 @@ bool steady_statements(PineRuntime& rt) {
         }
         SteadyStep step{&entry, s.value.get(), nullptr, nullptr, nullptr, form, SteadyKind::Other};
         if ((form & (kStmtStore | kStmtNum)) == (kStmtStore | kStmtNum) && !(form & kStmtStamp) && s.value &&
-            s.value->num && s.slot < frame.slots.size()) {
+            stored_tree(s)->num && s.slot < frame.slots.size()) {
             step.kind = form & kStmtFlag ? SteadyKind::Flag : SteadyKind::Float;
-            step.num = s.value->num;
+            step.value = stored_tree(s);
+            step.num = step.value->num;
             step.place = &rt.main.slots[s.slot];
         } else if ((form & kStmtPlotSlot) && s.value && s.value->slot < frame.slots.size() &&
                    s.number < rt.ctx.plot_values.size()) {
