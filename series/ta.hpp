@@ -50,8 +50,13 @@ struct RollingWindow {
         if (pos >= cap) pos -= cap;
         std::size_t run = n < pos + 1 ? n : pos + 1;
         const double* p = storage.data();
+        // Unrolled: the values' own work (an addition, mostly) is a chain
+        // that has to wait for the one before, and the loop's counting
+        // would otherwise cost as much again.
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < run; ++i) f(p[pos - i]);
         std::size_t rest = n - run;
+#pragma GCC unroll 4
         for (std::size_t i = 0; i < rest; ++i) f(p[cap - 1 - i]);
     }
     // Calls f(value) for the newest n values (n <= len), oldest of them first.
