@@ -5,10 +5,9 @@
 // 50-pass loop on every bar, and one that appends to a text on every bar
 // (grown in place, not copied), and the collections: a rolling window of 100
 // closes in an array with its statistics and a sort on every bar, a map of
-// counts, and a 4x4 determinant and inverse. Then the loop-heavy scripts over
-// 2,000 bars, each with its time per bar: a pivot scanner, a volume profile,
-// a Hurst exponent and a percentile rank over arrays of the kind published
-// scripts are, and the test scripts that loop.
+// counts, and a 4x4 determinant and inverse. Before timing, every bar's
+// plots are the known answer the same computation in C++ gives (the
+// loop-heavy scripts over 2,000 bars are in pine_loops.cpp).
 #include <benchmark/benchmark.h>
 
 #include "bench/bench_check.hpp"
@@ -17,27 +16,24 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
+#include <bit>
+#include <deque>
 #include <limits>
-#include <memory>
-#include <sstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "pine/compile.hpp"
-#include "pine/run.hpp"
-
-#include "bench/bench_bars.hpp"
-#include "orv_test_paths.h"
+#include "bench/pine_script.hpp"
 
 namespace {
 
+using orv::bench::report_per_bar;
+using orv::bench::same_values;
+using orv::bench::ScriptRun;
 using orv::series::Bar;
-
-using orv::bench::random_walk;
 
 constexpr const char* kSmaCross = R"(//@version=5
 indicator("SMA cross", overlay = true)
@@ -52,6 +48,18 @@ slow = bar_index >= slowLen - 1 ? slowSum / slowLen : na
 crossUp = fast > slow and fast[1] <= slow[1]
 plot(fast, "Fast")
 plot(slow, "Slow")
+)";
+
+// The same crossing as scripts write it, with the built-ins: the averages
+// and the crossing plotted.
+constexpr const char* kTaSmaCross = R"(//@version=5
+indicator("SMA cross", overlay = true)
+fast = ta.sma(close, 10)
+slow = ta.sma(close, 30)
+crossUp = ta.crossover(fast, slow)
+plot(fast, "Fast")
+plot(slow, "Slow")
+plot(crossUp ? 1 : 0, "Cross")
 )";
 
 constexpr const char* kLoop = R"(//@version=5
@@ -98,238 +106,148 @@ inv = m.inv()
 plot(m.det() + (na(inv) ? 0 : inv.get(0, 0)), "Det")
 )";
 
-// A scanner of the kind published scripts are: on every bar it loops over
-// the last 100 bars through history references and arrays, keeps the pivots
-// it finds, and moves a line and adds a label now and then.
-constexpr const char* kPivotScanner = R"(//@version=5
-indicator("Pivot scanner", overlay = true)
-lookback = 100
-var highs = array.new_float()
-var lows = array.new_float()
-highs.push(high)
-lows.push(low)
-if highs.size() > lookback
-    highs.shift()
-    lows.shift()
-n = highs.size()
-float top = na
-float bottom = na
-int topAt = na
-count = 0
-if n >= 5
-    for i = 2 to n - 3
-        h = highs.get(i)
-        if h > highs.get(i - 1) and h > highs.get(i - 2) and h >= highs.get(i + 1) and h >= highs.get(i + 2)
-            count += 1
-            if na(top) or h > top
-                top := h
-                topAt := bar_index - (n - 1 - i)
-        l = lows.get(i)
-        if l < lows.get(i - 1) and l < lows.get(i - 2) and l <= lows.get(i + 1) and l <= lows.get(i + 2)
-            bottom := na(bottom) ? l : math.min(bottom, l)
-above = 0
-if bar_index >= lookback
-    for i = 0 to lookback - 1
-        if close[i] > close
-            above += 1
-var line topLine = line.new(na, na, na, na, color = color.red)
-if not na(topAt)
-    line.set_xy1(topLine, topAt, top)
-    line.set_xy2(topLine, bar_index, top)
-if bar_index % 50 == 0 and not na(bottom)
-    label.new(bar_index, bottom, str.tostring(count))
-plot(top, "Top")
-plot(bottom, "Bottom")
-plot(above, "Above")
-)";
+using Bars = std::vector<Bar>;
+using orv::bench::Plots;
+using orv::bench::run_known;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// A volume profile as published scripts draw it: on every bar the last 100
-// bars' volume is spread over 20 price rows kept in an array, and the row
-// with the most volume is plotted.
-constexpr const char* kVolumeProfile = R"(//@version=5
-indicator("Volume profile", overlay = true)
-lookback = 100
-rows = 20
-top = ta.highest(high, lookback)
-bottom = ta.lowest(low, lookback)
-step = (top - bottom) / rows
-var profile = array.new_float(rows, 0.0)
-for r = 0 to rows - 1
-    profile.set(r, 0.0)
-n = math.min(bar_index + 1, lookback)
-for i = 0 to n - 1
-    for r = 0 to rows - 1
-        lo = bottom + step * r
-        hi = lo + step
-        if high[i] >= lo and low[i] <= hi
-            profile.set(r, profile.get(r) + volume[i])
-poc = 0
-for r = 1 to rows - 1
-    if profile.get(r) > profile.get(poc)
-        poc := r
-plot(bottom + step * (poc + 0.5), "POC")
-)";
+// The known answers of the scripts over 100,000 bars: each one's plots
+// worked out in C++ on the same bars, each operation as the script writes
+// it and in its order.
 
-// A Hurst exponent as published scripts work it out: on every bar the last
-// 128 returns, kept in an array, are cut into chunks of 8 to 128, each
-// chunk's rescaled range is found with two loops over it, and the slope of
-// their logarithms is fitted.
-constexpr const char* kHurst = R"(//@version=5
-indicator("Hurst exponent")
-length = 128
-var returns = array.new_float()
-returns.push(bar_index > 0 ? math.log(close / close[1]) : 0.0)
-if returns.size() > length
-    returns.shift()
-float hurst = na
-if returns.size() == length
-    xs = array.new_float()
-    ys = array.new_float()
-    size = 8
-    while size <= length
-        chunks = int(length / size)
-        rsSum = 0.0
-        for c = 0 to chunks - 1
-            start = c * size
-            mean = 0.0
-            for i = start to start + size - 1
-                mean += returns.get(i)
-            mean /= size
-            cum = 0.0
-            hi = 0.0
-            lo = 0.0
-            sq = 0.0
-            for i = start to start + size - 1
-                d = returns.get(i) - mean
-                cum += d
-                hi := math.max(hi, cum)
-                lo := math.min(lo, cum)
-                sq += d * d
-            sd = math.sqrt(sq / size)
-            rsSum += sd > 0 ? (hi - lo) / sd : 0.0
-        xs.push(math.log(size))
-        ys.push(math.log(rsSum / chunks))
-        size *= 2
-    m = xs.size()
-    sx = 0.0
-    sy = 0.0
-    sxx = 0.0
-    sxy = 0.0
-    for k = 0 to m - 1
-        x = xs.get(k)
-        y = ys.get(k)
-        sx += x
-        sy += y
-        sxx += x * x
-        sxy += x * y
-    hurst := (m * sxy - sx * sy) / (m * sxx - sx * sx)
-plot(hurst, "Hurst")
-)";
-
-// A percentile rank and deviation over the last 200 closes kept in an
-// array: a loop by index and a for-in loop over the array on every bar.
-constexpr const char* kArrayLoops = R"(//@version=5
-indicator("Percentile rank and deviation")
-length = 200
-var values = array.new_float()
-values.push(close)
-if values.size() > length
-    values.shift()
-n = values.size()
-below = 0
-total = 0.0
-for i = 0 to n - 1
-    v = values.get(i)
-    total += v
-    if v < close
-        below += 1
-mean = total / n
-spread = 0.0
-for v in values
-    spread += (v - mean) * (v - mean)
-plot(100.0 * below / n, "Rank")
-plot(math.sqrt(spread / n), "Deviation")
-)";
-
-// One compiled script and the bars it runs over.
-class ScriptRun {
-public:
-    ScriptRun(benchmark::State& state, const std::string& source, std::size_t bar_count)
-        : state_(state), bars_(random_walk(bar_count)) {
-        orv::pine::CompileEnv env;
-        env.symbol.ticker_id = "TEST:DEMO";
-        env.symbol.timezone = "UTC";
-        auto compiled = orv::pine::compile_script(source, "bench", env);
-        if (!compiled) {
-            state.SkipWithError(orv::pine::pine_error_fmt(compiled.error()).c_str());
-            return;
-        }
-        program_ = compiled->script;
-    }
-    bool compiled() const { return program_ != nullptr; }
-    const std::vector<Bar>& bars() const { return bars_; }
-    // The last bar's plots.
-    const orv::series::StepOutputs& out() const { return out_; }
-    // Whether any bar plotted a finite value (after run(true)).
-    bool plotted() const { return plotted_; }
-
-    // Runs every bar in a new runtime; false (and the benchmark skipped) on a
-    // run error. With `trace`, every bar's plotted values, one row a plot.
-    bool run(bool watch = false, std::vector<std::vector<double>>* trace = nullptr) {
-        auto rt = orv::pine::pine_runtime_new(program_, {});
-        rt->time_limit_ms = 600'000;  // a loaded machine must slow the figure, not stop the run
-        // As the host steps a study's history: the values aimed at their
-        // series, which start out blank, in runs of the bars it shows a
-        // state ahead at once; every step writes each plot's value.
-        const std::size_t n = bars_.size();
-        if (outputs_.values.size() != program_->plots.size()) {
-            outputs_.values.assign(program_->plots.size(), std::vector<double>(n, std::nan("")));
-            outputs_.plot_flags.resize(program_->plots.size());
-            outputs_.plot_colors.resize(program_->plots.size());
-            outputs_.fill_flags.resize(program_->fills.size());
-            outputs_.fill_colors.resize(program_->fills.size());
-            out_.resize(program_->plots.size(), program_->fills.size());
-        }
-        out_.values.aim(outputs_.values, 0);
-        out_.reset();
-        const orv::series::BarRun bar_run{bars_.data(), nullptr, 0, 0, n, 1, orv::core::TimeUnit::Minute, false};
-        constexpr std::size_t kRunBars = 512;
-        for (std::size_t i = 0; i < n && !rt->error;)
-            rt->step_run(bar_run, i, std::min(n, i + kRunBars), out_, outputs_);
-        if (trace) *trace = outputs_.values;
-        if (watch)
-            for (const auto& row : outputs_.values)
-                for (double v : row) plotted_ = plotted_ || std::isfinite(v);
-        if (rt->error) state_.SkipWithError(orv::pine::run_error_text(*rt->error).c_str());
-        return !rt->error;
-    }
-
-private:
-    benchmark::State& state_;
-    std::vector<Bar> bars_;
-    std::shared_ptr<const orv::pine::CompiledScript> program_;
-    orv::series::StudyOutputs outputs_;
-    orv::series::StepOutputs out_;
-    bool plotted_ = false;
-};
-
-// Bars per second, and the time per bar as a counter.
-void report_per_bar(benchmark::State& state, std::size_t bar_count) {
-    state.SetItemsProcessed(state.iterations() * std::int64_t(bar_count));
-    state.counters["time/bar"] = benchmark::Counter(double(state.iterations()) * double(bar_count),
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+Plots plot_close(const Bars& bars) {
+    Plots out(1);
+    for (const Bar& b : bars) out[0].push_back(b.close);
+    return out;
 }
 
-void run_script(benchmark::State& state, const std::string& source, std::size_t bar_count = 100'000) {
-    ScriptRun script(state, source, bar_count);
-    if (!script.compiled()) return;
-    // Every bar ran and some bar plotted a value.
-    if (!script.run(true) || !orv::bench::work_happened(state, script.plotted(), "no bar plotted anything")) return;
-    for (auto _ : state) {
-        if (!script.run()) return;
-        benchmark::DoNotOptimize(script.out());
+Plots loop_sum(const Bars& bars) {
+    Plots out(1);
+    for (const Bar& b : bars) {
+        double s = 0.0;
+        for (int i = 0; i <= 49; ++i) s += b.close * double(i);
+        out[0].push_back(s);
     }
-    report_per_bar(state, bar_count);
+    return out;
+}
+
+// The length is plotted on the last bar only: three characters a bar.
+Plots appended_length(const Bars& bars) {
+    Plots out(1, std::vector<double>(bars.size(), kNaN));
+    out[0].back() = 3.0 * double(bars.size());
+    return out;
+}
+
+// The window's median, deviation (biased, about its mean, both summed in
+// order from -0.0), 90th percentile by linear interpolation and least value.
+Plots rolling_stats(const Bars& bars) {
+    Plots out(1);
+    std::deque<double> w;
+    for (const Bar& b : bars) {
+        w.push_back(b.close);
+        if (w.size() > 100) w.pop_front();
+        std::vector<double> sorted(w.begin(), w.end());
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t n = sorted.size();
+        const double median = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) * 0.5;
+        double sum = -0.0;
+        for (double v : w) sum += v;
+        const double mean = sum / double(n);
+        double squares = -0.0;
+        for (double v : w) squares += (v - mean) * (v - mean);
+        const double stdev = std::sqrt(squares / double(n));
+        const double pos = double(n - 1) * 90.0 / 100.0;
+        const auto lo = std::size_t(std::floor(pos)), hi = std::size_t(std::ceil(pos));
+        const double pct = sorted[lo] + (pos - double(lo)) * (sorted[hi] - sorted[lo]);
+        out[0].push_back(median + stdev + pct + sorted.front());
+    }
+    return out;
+}
+
+// The count of distinct keys: ten times the close, cut toward zero.
+Plots distinct_keys(const Bars& bars) {
+    Plots out(1);
+    std::set<std::int64_t> keys;
+    for (const Bar& b : bars) {
+        keys.insert(std::int64_t(b.close * 10.0));
+        out[0].push_back(double(keys.size()));
+    }
+    return out;
+}
+
+// Gaussian elimination with partial pivoting: the pivot of largest
+// magnitude from the diagonal down (the last of equal ones; a NaN, as its
+// bits are, above any number), the determinant the pivots' product with a
+// sign for each swap, and the inverse by Gauss-Jordan; none where a pivot
+// is below 1e-12.
+struct Square4 {
+    double m[4][4];
+    std::size_t pivot(std::size_t j) const {
+        std::size_t best = j;
+        for (std::size_t r = j + 1; r < 4; ++r)
+            if (std::bit_cast<std::uint64_t>(std::fabs(m[r][j])) >= std::bit_cast<std::uint64_t>(std::fabs(m[best][j])))
+                best = r;
+        return best;
+    }
+    double det() const {
+        Square4 a = *this;
+        double d = 1;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const std::size_t p = a.pivot(j);
+            if (a.m[p][j] == 0) return 0.0;
+            if (p != j) {
+                std::swap(a.m[p], a.m[j]);
+                d = -d;
+            }
+            d *= a.m[j][j];
+            for (std::size_t k = j + 1; k < 4; ++k) {
+                const double f = a.m[k][j] / a.m[j][j];
+                for (std::size_t l = j; l < 4; ++l) a.m[k][l] -= a.m[j][l] * f;
+            }
+        }
+        return d;
+    }
+    std::optional<Square4> inverse() const {
+        Square4 a = *this, inv{};
+        for (std::size_t k = 0; k < 4; ++k) inv.m[k][k] = 1.0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            const std::size_t u = a.pivot(c);
+            if (std::fabs(a.m[u][c]) < 1e-12) return std::nullopt;
+            if (u != c) {
+                std::swap(a.m[u], a.m[c]);
+                std::swap(inv.m[u], inv.m[c]);
+            }
+            const double e = a.m[c][c];
+            for (std::size_t k = 0; k < 4; ++k) {
+                a.m[c][k] /= e;
+                inv.m[c][k] /= e;
+            }
+            for (std::size_t g = 0; g < 4; ++g) {
+                if (g == c) continue;
+                const double f = a.m[g][c];
+                for (std::size_t k = 0; k < 4; ++k) {
+                    a.m[g][k] -= a.m[c][k] * f;
+                    inv.m[g][k] -= inv.m[c][k] * f;
+                }
+            }
+        }
+        return inv;
+    }
+};
+
+// The determinant of the matrix of the close and past closes, plus the
+// first item of its inverse where it has one; NaN where a past close is missing.
+Plots determinant_and_inverse(const Bars& bars) {
+    Plots out(1);
+    for (std::size_t t = 0; t < bars.size(); ++t) {
+        Square4 a;
+        for (std::size_t i = 0; i < 4; ++i)
+            for (std::size_t j = 0; j < 4; ++j)
+                a.m[i][j] = i == j ? bars[t].close : i + j <= t ? bars[t - i - j].close : kNaN;
+        const std::optional<Square4> inv = a.inverse();
+        out[0].push_back(a.det() + (inv ? inv->m[0][0] : 0.0));
+    }
+    return out;
 }
 
 // The SMA-cross script written as a plain loop: its two averages per bar,
@@ -415,14 +333,6 @@ std::size_t count_crossings(const std::vector<double>& fast, const std::vector<d
     return crosses;
 }
 
-// Equal bit for bit, missing on the same bars.
-bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::isnan(a[i]) != std::isnan(b[i]) || (!std::isnan(a[i]) && a[i] != b[i])) return false;
-    return true;
-}
-
 // Before timing, every bar's two plots are the hand loop's on the same bars,
 // and so is the count of crossings worked out from them.
 void BM_PineSmaCross(benchmark::State& state) {
@@ -445,49 +355,86 @@ void BM_PineSmaCross(benchmark::State& state) {
     report_per_bar(state, script.bars().size());
     state.counters["crossings"] = double(crosses);
 }
-// A script that only plots the close: what every bar costs before the script's own work.
-void BM_PinePlotClose(benchmark::State& state) { run_script(state, "//@version=5\nindicator(\"x\")\nplot(close)\n"); }
-void BM_PinePivotScanner2000(benchmark::State& state) { run_script(state, kPivotScanner, 2'000); }
-void BM_PineVolumeProfile2000(benchmark::State& state) { run_script(state, kVolumeProfile, 2'000); }
-void BM_PineHurst2000(benchmark::State& state) { run_script(state, kHurst, 2'000); }
-void BM_PineArrayLoops2000(benchmark::State& state) { run_script(state, kArrayLoops, 2'000); }
-void BM_PineLoop50(benchmark::State& state) { run_script(state, kLoop); }
-void BM_PineStringAppend(benchmark::State& state) { run_script(state, kAppend); }
-void BM_PineRollingArray(benchmark::State& state) { run_script(state, kRollingArray); }
-void BM_PineCountMap(benchmark::State& state) { run_script(state, kCountMap); }
-void BM_PineMatrix4(benchmark::State& state) { run_script(state, kMatrix); }
-
-// A run of a loop-heavy script (over 2,000 bars, or the heavier ones over
-// 100,000) takes long enough that the command line's short minimum time
-// gives one to three iterations: five repetitions of it, and their median.
-void median_of_runs(benchmark::internal::Benchmark* b) { b->Repetitions(5)->ReportAggregatesOnly(true); }
-
-// The test scripts that loop on every bar, over 2,000 bars of their own.
-constexpr const char* kLoopingTestScripts[] = {"pine/scripts/arrays_and_maps.pine", "pine/run/loops.pine",
-                                               "pine/run/functions.pine"};
-
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+// The averages as ta.sma makes them: each bar's window summed afresh, newest
+// first from -0.0; NaN until the window is full.
+std::vector<double> fresh_sma(const std::vector<Bar>& bars, std::size_t length) {
+    std::vector<double> out(bars.size(), std::numeric_limits<double>::quiet_NaN());
+    for (std::size_t i = length - 1; i < bars.size(); ++i) {
+        double s = -0.0;
+        for (std::size_t k = 0; k < length; ++k) s += bars[i - k].close;
+        out[i] = s / double(length);
+    }
+    return out;
 }
 
-[[maybe_unused]] const bool kTestScriptsRegistered = [] {
-    for (const char* rel : kLoopingTestScripts) {
-        const auto path = std::filesystem::path(ORV_FIXTURES) / rel;
-        benchmark::RegisterBenchmark(
-            ("BM_PineTestScript2000/" + path.stem().string()).c_str(),
-            [path](benchmark::State& state) {
-                const std::string source = read_text(path);
-                if (!orv::bench::work_happened(state, !source.empty(), "no script at " + path.string())) return;
-                run_script(state, source, 2'000);
-            })
-            ->Unit(benchmark::kMillisecond)
-            ->Apply(median_of_runs);
+// 1 on a bar where `fast` crosses above `slow`, as ta.crossover has it (the
+// bar before the first compares as NaN), else 0.
+std::vector<double> crossings_of(const std::vector<double>& fast, const std::vector<double>& slow) {
+    std::vector<double> out(fast.size(), 0.0);
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        const double pf = i ? fast[i - 1] : std::numeric_limits<double>::quiet_NaN();
+        const double ps = i ? slow[i - 1] : std::numeric_limits<double>::quiet_NaN();
+        out[i] = fast[i] > slow[i] && pf <= ps ? 1.0 : 0.0;
     }
-    return true;
-}();
+    return out;
+}
+
+// The crossing written with ta.sma and ta.crossover, timed in turn with the
+// hand loop as BM_PineSmaCrossOverHandLoop is. Before timing, its three
+// plots on every bar are the ones worked out above, bit for bit.
+void BM_PineTaSmaCrossOverHandLoop(benchmark::State& state) {
+    ScriptRun script(state, kTaSmaCross, 100'000);
+    if (!script.compiled()) return;
+    std::vector<std::vector<double>> plotted;
+    if (!script.run(false, &plotted)) return;
+    const std::vector<double> fast = fresh_sma(script.bars(), 10), slow = fresh_sma(script.bars(), 30);
+    const std::vector<double> crosses = crossings_of(fast, slow);
+    const bool same = plotted.size() == 3 && same_values(plotted[0], fast) && same_values(plotted[1], slow) &&
+                      same_values(plotted[2], crosses) && std::count(crosses.begin(), crosses.end(), 1.0) > 0;
+    if (!orv::bench::work_happened(state, same, "the plotted averages and crossings are ta.sma's and ta.crossover's"))
+        return;
+    std::vector<double> hand_fast, hand_slow;
+    using Clock = std::chrono::steady_clock;
+    Clock::duration pine{}, hand{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!script.run()) return;
+        const auto t1 = Clock::now();
+        for (int k = 0; k < 10; ++k) {
+            benchmark::DoNotOptimize(hand_sma_cross(script.bars(), hand_fast, hand_slow));
+            benchmark::ClobberMemory();
+        }
+        hand += (Clock::now() - t1) / 10;
+        pine += t1 - t0;
+    }
+    report_per_bar(state, script.bars().size());
+    state.counters["x hand loop"] = double(pine.count()) / double(std::max<Clock::rep>(1, hand.count()));
+}
+
+// A script that only plots the close: what every bar costs before the script's own work.
+void BM_PinePlotClose(benchmark::State& state) {
+    run_known(state, "//@version=5\nindicator(\"x\")\nplot(close)\n", 100'000, plot_close, "every bar plots its close");
+}
+void BM_PineLoop50(benchmark::State& state) {
+    run_known(state, kLoop, 100'000, loop_sum, "every bar's sum is the one worked out in C++");
+}
+void BM_PineStringAppend(benchmark::State& state) {
+    run_known(state, kAppend, 100'000, appended_length, "the last bar plots three characters for every bar");
+}
+void BM_PineRollingArray(benchmark::State& state) {
+    run_known(state, kRollingArray, 100'000, rolling_stats, "every bar's statistics are the ones worked out in C++");
+}
+void BM_PineCountMap(benchmark::State& state) {
+    run_known(state, kCountMap, 100'000, distinct_keys, "every bar plots the count of distinct keys so far");
+}
+void BM_PineMatrix4(benchmark::State& state) {
+    run_known(state, kMatrix, 100'000, determinant_and_inverse,
+              "every bar's determinant and inverse are the ones worked out in C++");
+}
+
+// A run of the heavier scripts over 100,000 bars takes long enough that the command line's short minimum time
+// gives one to three iterations: five repetitions of it, and their median.
+void median_of_runs(benchmark::internal::Benchmark* b) { b->Repetitions(5)->ReportAggregatesOnly(true); }
 
 }  // namespace
 
@@ -495,10 +442,7 @@ BENCHMARK(BM_SmaCrossHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinePlotClose)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCross)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinePivotScanner2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
-BENCHMARK(BM_PineVolumeProfile2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
-BENCHMARK(BM_PineHurst2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
-BENCHMARK(BM_PineArrayLoops2000)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
+BENCHMARK(BM_PineTaSmaCrossOverHandLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineLoop50)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);
 BENCHMARK(BM_PineStringAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PineRollingArray)->Unit(benchmark::kMillisecond)->Apply(median_of_runs);

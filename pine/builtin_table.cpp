@@ -29,6 +29,8 @@ NativeEntry entry_of(const BuiltinRow& row) {
     e.has_state = row.flags.has(BuiltinFlag::State);
     e.is_pure = row.flags.has(BuiltinFlag::Pure);
     e.is_variable = row.flags.has(BuiltinFlag::Variable);
+    e.numeric = row.numeric;
+    e.pure_numeric = row.pure_numeric;
     return e;
 }
 

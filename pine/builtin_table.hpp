@@ -5,12 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pine/error.hpp"
+#include "pine/ir.hpp"
 #include "pine/value.hpp"
 
 namespace orv::pine {
@@ -25,6 +27,44 @@ using NativeResult = PineResult<Value>;
 // written for "*" entries) and the call site's state cell.
 using NativeFn = NativeResult (*)(SymbolContext&, const std::vector<Value>&, Value& state);
 
+// A built-in of numbers that keeps a state per call site (the ta.* averages,
+// oscillators and extremes), which the interpreter may make itself with no
+// argument list or handler call. `bind` finds the call site's state in its
+// cell for the arguments that aren't series, as the handler finds it, and
+// `step` gives one bar's values from the series arguments' numbers (each
+// one's numeric_view), the same values the handler gives.
+struct NumericCall {
+    std::uint8_t series = 1;   // the parameters read as numbers on every bar, a bit each
+    std::uint8_t outputs = 1;  // the values it gives; more than one are the items of a tuple
+    // Whether a series argument that isn't a number (na, or NaN) goes to the
+    // handler, which tells the kinds apart.
+    bool numbers_only = false;
+    // The state; null where the handler must take the call (an argument it
+    // refuses). `args` holds one value per parameter (na past the call's
+    // last argument); the series ones are not read.
+    void* (*bind)(Value& cell, const Value* const* args) = nullptr;
+    void (*step)(void* state, const double* x, const SymbolContext& ctx, RegValue* out) = nullptr;
+};
+
+// A pure built-in of numbers to a float (math.log, math.pow, ...), which
+// the interpreter makes in its float and register trees: na where an
+// argument isn't a number (its numeric_view is NaN), else `fn` of the
+// numbers, a float.
+struct PureNumeric {
+    std::uint8_t arity = 1;
+    double (*fn)(const double*) = nullptr;
+};
+// The rule above for values, as the built-ins' handlers give it (an
+// argument left out is na).
+inline Value pure_numeric_value(const PureNumeric& p, std::span<const Value> args) {
+    double x[4];
+    for (std::size_t k = 0; k < p.arity; ++k) {
+        x[k] = k < args.size() ? numeric_view(args[k]) : std::numeric_limits<double>::quiet_NaN();
+        if (x[k] != x[k]) return Value::na();
+    }
+    return Value::floating(p.fn(x));
+}
+
 struct NativeEntry {
     std::string_view name;
     std::vector<std::string_view> params;  // {"*"}: any number of positional arguments
@@ -32,6 +72,8 @@ struct NativeEntry {
     bool has_state = false;
     bool is_pure = false;
     bool is_variable = false;
+    const NumericCall* numeric = nullptr;  // where the interpreter may make the call itself
+    const PureNumeric* pure_numeric = nullptr;
 
     bool variadic() const { return params.size() == 1 && params[0] == "*"; }
 };
@@ -73,6 +115,8 @@ struct BuiltinRow {
     std::string_view params;  // comma-separated; "*" takes any number of positional arguments
     BuiltinFlags flags;
     NativeFn handler = nullptr;  // null while the family is not implemented yet
+    const NumericCall* numeric = nullptr;
+    const PureNumeric* pure_numeric = nullptr;
 };
 
 using BuiltinRows = std::span<const BuiltinRow>;

@@ -8,7 +8,8 @@ PineFrame::PineFrame(const PineFrame& o)
       stamps(o.stamps),
       marks(o.marks),
       states(o.states),  // a state cell's copy copies its state object
-      history_slots(o.history_slots) {
+      history_slots(o.history_slots),
+      bound(o.states.size()) {
     children.reserve(o.children.size());
     for (const auto& c : o.children) children.push_back(c ? std::make_unique<PineFrame>(*c) : nullptr);
     requests.reserve(o.requests.size());
@@ -30,6 +31,7 @@ PineFrame new_frame(const FrameLayout& layout) {
     f.stamps.assign(n, 0);
     f.marks.assign(n, 0);
     f.states.assign(std::size_t(layout.state_count), Value::absent());
+    f.bound.resize(f.states.size());
     f.children.resize(layout.call_sites.size());
     f.requests.resize(std::size_t(layout.request_count));
     return f;

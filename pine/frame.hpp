@@ -54,6 +54,15 @@ struct HistoryRing {
 
 struct SecurityContext;
 
+// What the interpreter last found for a call site of a built-in of numbers
+// (numeric_calls.cpp): the state, in the cell held then, for the settings
+// given then. A copy of the frame finds its own.
+struct NumericBound {
+    const BuiltinState* cell = nullptr;
+    void* state = nullptr;
+    RegValue settings[4] = {};
+};
+
 struct PineFrame {
     std::vector<Value> slots;
     std::vector<HistoryRing> rings;
@@ -63,6 +72,7 @@ struct PineFrame {
     std::vector<std::unique_ptr<PineFrame>> children;
     std::vector<std::unique_ptr<SecurityContext>> requests;
     std::vector<std::uint16_t> history_slots;  // slots whose ring keeps history
+    std::vector<NumericBound> bound;           // one per state cell
 
     PineFrame() = default;
     PineFrame(const PineFrame& o);

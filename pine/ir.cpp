@@ -75,6 +75,7 @@ Stmt clone_stmt(const Stmt& s) {
     c.form = s.form;
     c.constant = s.constant;
     c.gives = s.gives;
+    c.whole = clone_opt(s.whole);
     return c;
 }
 

@@ -138,7 +138,13 @@ struct Stmt {
     bool gives = true;
     // ForRange: its body as a straight program, when one is worth it.
     std::vector<StraightOp> straight;
+    // Reassign with an operator (x += v and the like) whose float forms run
+    // `x op v` as one tree: the tree, made when lowered (kStmtWhole).
+    ExprPtr whole;
 };
+
+// The tree a statement's store forms run: its value's, or its whole one's.
+inline const Expr* stored_tree(const Stmt& s) { return s.whole ? s.whole.get() : s.value.get(); }
 
 // A statement's forms: a declaration or := whose value comes back in
 // registers, stored in place; a var declaration whose value is set; a plot
@@ -155,6 +161,9 @@ constexpr std::uint16_t kStmtIf = 128;      // an if of one branch whose conditi
 // With kStmtStore in place of kStmtNum: the float tree tests the kinds of
 // operands not known to be floats, and a variable holding an int skips it.
 constexpr std::uint16_t kStmtNumChecked = 256;
+// With kStmtStore: x op v whose float forms run its whole tree; what they
+// can't finish goes to the statement itself, with no register form between.
+constexpr std::uint16_t kStmtWhole = 512;
 
 struct StmtEntry {
     std::uint32_t line = 0;

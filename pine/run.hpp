@@ -47,8 +47,10 @@ struct StrategyBroker;
 
 // How the steady loop runs a statement without going through it: a float
 // tree stored as a float or (Flag) as a condition's bool, a plot of a
-// variable; anything else (Other) through the statement.
-enum class SteadyKind : std::uint8_t { Other, Float, Flag, PlotSlot };
+// variable or (PlotReg) of a tree that only reads, a built-in of numbers
+// made by the interpreter stored (Call: through `call` where the step has
+// one, else its statement); anything else (Other) through the statement.
+enum class SteadyKind : std::uint8_t { Other, Float, Flag, PlotSlot, Call, PlotReg };
 
 // One statement of the steady body and the form it runs in there: its own,
 // less the stamp where the bar's end commits the variable without one; and
@@ -56,6 +58,11 @@ enum class SteadyKind : std::uint8_t { Other, Float, Flag, PlotSlot };
 // the tree and its float evaluator, the variable's value and the plot's.
 // The main frame's slots and the plot values stay where they are for the
 // runtime's life, and a copy of the runtime works its steady body out anew.
+struct SteadyStep;
+// A steady step the steady loop makes through a function of its kind's
+// (Call): false, with nothing changed, for what the general statement must run.
+using SteadyFn = bool (*)(PineRuntime&, const SteadyStep&, PineFrame&);
+
 struct SteadyStep {
     const StmtEntry* entry = nullptr;
     const Expr* value = nullptr;
@@ -64,6 +71,10 @@ struct SteadyStep {
     double* plot = nullptr;
     std::uint16_t form = 0;
     SteadyKind kind = SteadyKind::Other;
+    SteadyFn call = nullptr;
+    // A Call's arguments where they lie, one per parameter (na past its
+    // last), where all of them are read in place; else none.
+    const Value* reads[4] = {};
 };
 
 // A step of the steady body's program of float stores (exec/straight_steady.hpp):
@@ -104,12 +115,14 @@ struct SteadyCopy {
     const Value* from = nullptr;
 };
 
-// A plot that ends the steady body, which the bar's hand-over writes
-// straight into the outputs from the value it plots, a variable's or a bar
-// field's, in place of its statement.
+// A plot the bar's hand-over writes straight into the outputs: one that
+// ended the steady body, from the value it plots (a variable's or a bar
+// field's) in place of its statement, or (`from`) the plot value a plot
+// step of the body set, which the hand-over leaves blank.
 struct DirectPlot {
     const Value* value = nullptr;
     std::size_t number = 0;
+    double* from = nullptr;
 };
 
 class PineRuntime final : public series::Study, public engine::StrategyStudy {
@@ -175,6 +188,7 @@ public:
     struct RunPlot {
         const Value* value = nullptr;
         double* row = nullptr;
+        double* from = nullptr;
     };
     std::vector<RunPlot> run_plots;
     // Whether the steady body's bars commit any history: the lists above

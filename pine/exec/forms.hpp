@@ -123,6 +123,13 @@ RegValue reg_conditional(PineRuntime& rt, const Expr& e, PineFrame& frame, PineF
 RegValue reg_test(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_neg(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
+// A past value at an offset tree that only reads (r[start + j]).
+RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+// Those two and reg_item in a float tree: the value where it is a float,
+// NaN for any other (so an operator beside them gives a number only where
+// the general one gives that float).
+double num_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer);
+double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*);
 RegFn binary_reg_form(Operator op, Mode l, Mode r);
 RegFn choice_reg_form(Operator op, Mode l, Mode r);
 
@@ -151,6 +158,32 @@ NumFn running_mean_form(const Expr& e, NumFn choice);
 // a > b and a[1] <= b[1] and the like (num_crossing), for an and whose
 // comparisons have their float evaluators; none for other nodes.
 NumFn crossing_form(const Expr& e);
+
+// ---- pure built-ins of numbers in the trees (pure_calls.cpp)
+
+// The register and float evaluators of a call of nz, math.max or math.min
+// of two, or a math function of numbers to a float (NativeEntry's
+// `pure_numeric`); none for any other node.
+RegFn pure_call_reg_form(const Expr& e);
+NumFn pure_call_num_form(const Expr& e);
+// Whether such a call's value is always a float or na.
+bool pure_call_float(const Expr& e);
+
+// ---- built-ins of numbers made here (numeric_calls.cpp)
+
+// The evaluator of a call of a built-in with a numeric form (NativeEntry's
+// `numeric`) whose settings are literals, variables or inputs and whose
+// series arguments are read as numbers; none for any other node.
+EvalFn numeric_call_form(const Expr& e);
+bool numeric_call_node(const Expr& e);
+// x = call, x := call and [a, b, ...] = call of such a call, not giving its
+// block's value for a tuple; none for any other statement.
+ExecFn numeric_store_form(const Stmt& s, Place p);
+// The steady loop's form of such a statement of the main frame, storing
+// its one value in the step's place; none for several values, or another
+// such call among its series arguments. Where all its arguments are read
+// in place, their places are in `reads` (four at most).
+SteadyFn numeric_steady_form(const PineRuntime& rt, const Stmt& s, const PineFrame& frame, const Value** reads);
 
 // ---- straight programs (straight_make.cpp, straight_loop.cpp, straight_steady_make.cpp)
 

@@ -178,6 +178,7 @@ EvalFn pick_call(const Expr& e) {
         return std::all_of(args.begin(), args.end(), [](const ExprPtr& a) { return a != nullptr; });
     };
     if (e.kind == ExprKind::NativeCall) {
+        if (EvalFn f = numeric_call_form(e)) return f;
         if (e.state_slot != kNoStateSlot || !e.native) return eval_compound;
         if (e.native == na && na && e.args.size() == 1 && e.args[0]) return ev_is_na;
         if ((e.native == math_max || e.native == math_min) && e.native && e.args.size() == 2 && all_there(e.args))
@@ -301,6 +302,7 @@ RegFn pick_reg(const Expr& e) {
     if (e.receiver || !e.branches.empty() || e.else_block || e.security) return nullptr;
     const bool args_read = std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
     if (!args_read) return nullptr;
+    if (RegFn f = pure_call_reg_form(e)) return f;
     switch (e.kind) {
         case ExprKind::Literal: return shares(e.value.tag) ? nullptr : reg_literal;
         case ExprKind::FrameVar: return reg_slot;
@@ -311,7 +313,9 @@ RegFn pick_reg(const Expr& e) {
         case ExprKind::SourceInputHistory: return reg_general;
         case ExprKind::BarField: return kept_bar_field(e.code) ? reg_bar : reg_general;
         case ExprKind::FrameVarHistory:
-        case ExprKind::BarFieldHistory: return direct_history(e) ? reg_back : reg_general;
+        case ExprKind::BarFieldHistory:
+            if (direct_history(e)) return reg_back;
+            return e.args.size() == 1 && e.kid[0] ? reg_back_tree : reg_general;
         case ExprKind::Neg: return e.args.size() == 1 ? reg_neg : nullptr;
         case ExprKind::Not: return e.args.size() == 1 && e.test ? reg_test : nullptr;
         case ExprKind::And:
@@ -342,9 +346,17 @@ bool num_float(const Expr& x) {
         case ExprKind::BinaryOp: return x.op <= Operator::Div && x.num != nullptr;
         case ExprKind::Conditional:
         case ExprKind::Neg: return x.num != nullptr;
+        // A call whose arguments keep it from a float form of its own is read
+        // through its register form.
+        case ExprKind::NativeCall: return x.num != nullptr && pure_call_float(x);
         default: return false;
     }
 }
+
+// Whether a node's float evaluator gives a number only where its value is
+// a float (an item or a past value read by their own float forms), so
+// that an operator beside it makes a float where it makes a number.
+bool num_only_floats(const Expr& x) { return x.num == num_item || x.num == num_back_tree; }
 
 // Whether a node's float evaluator gives a condition's 1 or 0: the nodes
 // with a test of their own (comparisons, and, or, not).
@@ -370,7 +382,7 @@ std::optional<Mode> num_operand(const Expr& x) {
         case Mode::Slot:
         case Mode::Bar: return m;
         case Mode::Back: return num_mode(m, x) == m ? std::optional<Mode>(m) : std::nullopt;
-        default: return num_float(x) ? std::optional<Mode>(Mode::Any) : std::nullopt;
+        default: return num_float(x) || num_only_floats(x) ? std::optional<Mode>(Mode::Any) : std::nullopt;
     }
 }
 
@@ -385,8 +397,11 @@ NumFn pick_num(const Expr& e) {
     switch (e.kind) {
         case ExprKind::FrameVar: return leaf_num_form(Mode::Slot);
         case ExprKind::BarField: return series::is_bar_price(e.code) ? leaf_num_form(Mode::Bar) : nullptr;
-        case ExprKind::FrameVarHistory: return direct_history(e) ? leaf_num_form(Mode::Back) : nullptr;
+        case ExprKind::FrameVarHistory:
+            if (e.reg == reg_back_tree) return num_back_tree;
+            return direct_history(e) ? leaf_num_form(Mode::Back) : nullptr;
         case ExprKind::BarFieldHistory:
+            if (e.reg == reg_back_tree) return num_back_tree;
             if (!series::is_bar_price(e.code) || !direct_history(e)) return nullptr;
             return e.operand_at[0] ? num_past_price : num_past_price_lit;
         case ExprKind::Neg: return num_branch_ok(*e.kid[0]) && e.kid[0]->kind != ExprKind::Literal ? num_neg : nullptr;
@@ -410,7 +425,8 @@ NumFn pick_num(const Expr& e) {
             if (!l || !r) return nullptr;
             // An int on both sides gives an int, but for a division: where
             // neither side is known to be a float, the kinds are tested.
-            if (e.op != Operator::Div && !num_float(*e.kid[0]) && !num_float(*e.kid[1]))
+            const auto floats = [](const Expr& x) { return num_float(x) || num_only_floats(x); };
+            if (e.op != Operator::Div && !floats(*e.kid[0]) && !floats(*e.kid[1]))
                 return *l == Mode::Any || *r == Mode::Any ? nullptr : binary_num_checked_form(e.op, *l, *r);
             if (*l == Mode::Any && *r == Mode::Any)
                 if (NumFn whole = running_sum_form(e)) return whole;
@@ -425,6 +441,10 @@ NumFn pick_num(const Expr& e) {
             const NumFn whole = running_mean_form(e, choice);
             return whole ? whole : choice;
         }
+        case ExprKind::NativeCall:
+        case ExprKind::DynamicMethodCall:
+            if (e.reg == reg_item) return num_item;
+            return pure_call_num_form(e);
         default: return nullptr;
     }
 }
@@ -432,15 +452,15 @@ NumFn pick_num(const Expr& e) {
 // A statement's tree that runs on floats first: an operator or choice, which
 // leaves are not.
 bool num_root(const Expr& x) {
-    return x.num &&
-           (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg || num_flag(x));
+    return x.num && (x.kind == ExprKind::BinaryOp || x.kind == ExprKind::Conditional || x.kind == ExprKind::Neg ||
+                     x.kind == ExprKind::NativeCall || num_flag(x));
 }
 
 // Whether a float tree holds an operator that tests its operands' kinds
 // (binary_num_checked_form): an int on both sides makes it leave the tree.
 bool num_checked(const Expr& x) {
     if (x.kind == ExprKind::BinaryOp && x.num && x.op <= Operator::Mul && x.kid[0] && x.kid[1] &&
-        !num_float(*x.kid[0]) && !num_float(*x.kid[1]))
+        !num_float(*x.kid[0]) && !num_float(*x.kid[1]) && !num_only_floats(*x.kid[0]) && !num_only_floats(*x.kid[1]))
         return true;
     return std::any_of(x.args.begin(), x.args.end(), [](const ExprPtr& a) { return a && num_checked(*a); });
 }
@@ -449,6 +469,7 @@ bool num_checked(const Expr& x) {
 
 ExecFn pick_exec(const Stmt& s, Place p) {
     if (!s.value) return nullptr;
+    if (ExecFn f = numeric_store_form(s, p)) return f;
     const bool reads = s.value->reg != nullptr;
     switch (s.kind) {
         case StmtKind::Declare: return reads ? declare_reg_form(p) : exec_declare;
@@ -472,6 +493,18 @@ ExecFn pick_exec(const Stmt& s, Place p) {
 
 void lower_expr(Expr& e, const FrameLayout* layout);
 void lower_block(Block& b, const FrameLayout* layout, bool gives = true);
+
+// x op v of a statement x op= v (its value lowered), lowered as one tree.
+ExprPtr whole_tree(const Stmt& s, const FrameLayout* layout) {
+    auto x = Expr::make(ExprKind::FrameVar);
+    x->slot = s.slot;
+    auto e = Expr::make(ExprKind::BinaryOp);
+    e->op = s.op;
+    e->args.push_back(std::move(x));
+    e->args.push_back(clone_expr(*s.value));
+    lower_expr(*e, layout);
+    return e;
+}
 
 void lower_opt(ExprPtr& e, const FrameLayout* layout) {
     if (e) lower_expr(*e, layout);
@@ -566,6 +599,14 @@ void lower_block(Block& b, const FrameLayout* layout, bool gives) {
         } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op == Operator::Assign) {
             s.form = kStmtStore | stamp | num;
             s.exec = reassign_form(Operator::Assign);
+        } else if (s.value->reg && s.kind == StmtKind::Reassign && s.op >= Operator::Add && s.op <= Operator::Div) {
+            // x op v: its float forms run x op v as one tree where it holds a
+            // float (an int on both sides, a counter's, the statement's own
+            // form makes at once); the rest is the statement's own.
+            s.whole = whole_tree(s, layout);
+            if (s.whole && num_root(*s.whole) && !num_checked(*s.whole))
+                s.form = kStmtStore | kStmtWhole | stamp | kStmtNum;
+            else s.whole.reset();
         } else if (s.kind == StmtKind::Eval && s.value->kind == ExprKind::IfExpr && s.value->branches.size() == 1 &&
                    !s.value->else_block && s.value->branches[0].condition && s.value->branches[0].condition->test) {
             s.form = kStmtIf;
@@ -683,6 +724,11 @@ void literal_variables(CompiledScript& program) {
             known[s.slot] = &s.value->value;
             s.constant = true;
         }
+        // An input's value is the same on every bar of a runtime: its
+        // variable, once given it, keeps it as one given a literal does.
+        if (s.kind == StmtKind::Declare && s.value && s.value->kind == ExprKind::InputRef && s.slot < writes.size() &&
+            writes[s.slot] == 1)
+            s.constant = true;
     }
 }
 

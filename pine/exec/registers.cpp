@@ -39,8 +39,33 @@ RegValue reg_back(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* o
     return reg_reach<Mode::Back>(rt, e, frame, outer);
 }
 
+// An int offset that isn't negative read as the Back form reads a past
+// value; any other offset (which may fail) the general read.
+RegValue reg_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue off = reg_eval(rt, *e.kid[0], frame, outer);
+    if (off.head == kRegBail || tag_of(off) != ValueTag::Int || off.bits < 0) [[unlikely]]
+        return reg_general(rt, e, frame, outer);
+    const auto n = std::uint64_t(off.bits);
+    if (e.kind == ExprKind::BarFieldHistory) return reg_of(bar_value_back(rt, e.code, n));
+    if (n == 0) return reg_of(frame.slots[e.slot]);
+    const Value* v = frame.rings[e.slot].find_back(std::size_t(n));
+    return v ? reg_of(*v) : kRegNa;
+}
+
+// The same in a float tree: the past value where it is a float; NaN for the
+// rest, which the register form then reads.
+double num_back_tree(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue r = reg_back_tree(rt, e, frame, outer);
+    return tag_of(r) == ValueTag::Float ? std::bit_cast<double>(r.bits) : kNaN;
+}
+
 // array.get of an item read in place (item_reg), as an operand's evaluator.
 RegValue reg_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) { return item_reg(rt, x, frame); }
+// And in a float tree: the item where it is a float; NaN for the rest.
+double num_item(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame*) {
+    const RegValue r = item_reg(rt, x, frame);
+    return tag_of(r) == ValueTag::Float ? std::bit_cast<double>(r.bits) : kNaN;
+}
 
 RegValue reg_literal(PineRuntime&, const Expr& e, PineFrame&, PineFrame*) { return reg_of(e.value); }
 RegValue reg_slot(PineRuntime&, const Expr& e, PineFrame& frame, PineFrame*) { return reg_of(frame.slots[e.slot]); }

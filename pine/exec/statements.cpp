@@ -105,17 +105,19 @@ bool is_int_value(const Value& v) { return v.tag == ValueTag::Int; }
             // (a tree that tests its operands' kinds skips a variable holding
             // an int, as run_stmt does); what it can't finish goes on
             // without the float tree.
-            const bool checked = form == (kStmtStore | kStmtNumChecked);
-            if (form == (kStmtStore | kStmtNum) || checked) {
+            const std::uint16_t store = form & std::uint16_t(~kStmtWhole);
+            const bool checked = store == (kStmtStore | kStmtNumChecked);
+            if (store == (kStmtStore | kStmtNum) || checked) {
                 Value& slot = frame.slots[s.slot];
                 if (!shares(slot.tag) && !(checked && slot.tag == ValueTag::Int)) [[likely]] {
-                    const double x = s.value->num(rt, *s.value, frame, outer);
+                    const Expr& tree = *stored_tree(s);
+                    const double x = tree.num(rt, tree, frame, outer);
                     if (!std::isnan(x)) [[likely]] {
                         put_reg(slot, reg_float(x));
                         continue;
                     }
                 }
-                form = kStmtStore;
+                form = std::uint16_t(kStmtStore | (form & kStmtWhole));
             }
             f = run_stmt(rt, entry, form, frame, outer, v);
         } else {
@@ -633,7 +635,8 @@ namespace {
             // that tests its operands' kinds likely makes again: the
             // register form straight away.
             if ((form & kStmtNum) || ((form & kStmtNumChecked) && slot.tag != ValueTag::Int)) {
-                const double v = s.value->num(rt, *s.value, frame, outer);
+                const Expr& tree = *stored_tree(s);
+                const double v = tree.num(rt, tree, frame, outer);
                 if (!std::isnan(v)) [[likely]] {
                     if (form & kStmtFlag) [[unlikely]]
                         put_reg(slot, reg_bool(v != 0.0));
@@ -642,7 +645,8 @@ namespace {
                     return Flow::Normal;
                 }
             }
-            const RegValue r = s.value->reg(rt, *s.value, frame, outer);
+            // A whole tree's register form isn't the statement's: that one runs.
+            const RegValue r = form & kStmtWhole ? kBailed : s.value->reg(rt, *s.value, frame, outer);
             if (r.head != kRegBail) [[likely]] {
                 put_reg(slot, r);
                 if (form & kStmtStamp) frame.stamps[s.slot] = rt.serial;
@@ -743,7 +747,7 @@ bool steady_statements(PineRuntime& rt) {
     // The variables a declaration or := of the top level gives a value on
     // every bar that ends: their history commits with no stamp.
     std::vector<std::uint8_t> always(frame.slots.size(), 0);
-    bool dropped = false;
+    bool dropped = false, calls = false;
     for (const StmtEntry& entry : body) {
         const Stmt& s = entry.stmt;
         // A var or constant declaration whose value is set does nothing more
@@ -764,15 +768,33 @@ bool steady_statements(PineRuntime& rt) {
         }
         SteadyStep step{&entry, s.value.get(), nullptr, nullptr, nullptr, form, SteadyKind::Other};
         if ((form & (kStmtStore | kStmtNum)) == (kStmtStore | kStmtNum) && !(form & kStmtStamp) && s.value &&
-            s.value->num && s.slot < frame.slots.size()) {
+            stored_tree(s)->num && s.slot < frame.slots.size()) {
             step.kind = form & kStmtFlag ? SteadyKind::Flag : SteadyKind::Float;
-            step.num = s.value->num;
+            step.value = stored_tree(s);
+            step.num = step.value->num;
             step.place = &rt.main.slots[s.slot];
         } else if ((form & kStmtPlotSlot) && s.value && s.value->slot < frame.slots.size() &&
                    s.number < rt.ctx.plot_values.size()) {
             step.kind = SteadyKind::PlotSlot;
             step.place = &rt.main.slots[s.value->slot];
             step.plot = &rt.ctx.plot_values[s.number];
+        } else if ((form & kStmtPlotReg) && s.value && s.value->reg && s.mode == 0 && !s.color &&
+                   s.number < rt.ctx.plot_values.size()) {
+            step.kind = SteadyKind::PlotReg;
+            step.num = (form & kStmtNum) ? s.value->num : nullptr;
+            step.plot = &rt.ctx.plot_values[s.number];
+        } else if (s.value && numeric_call_node(*s.value) && s.exec == numeric_store_form(s, Place{false, true})) {
+            // A built-in of numbers stored gives its variables a value on
+            // every bar, so their history commits with no stamp.
+            step.kind = SteadyKind::Call;
+            calls = true;
+            const bool tuple = s.kind == StmtKind::TupleDeclare;
+            for (const TupleTarget& t : s.targets)
+                if (tuple && t.bound && t.slot < always.size()) always[t.slot] = 1;
+            if (!tuple && s.slot < always.size()) always[s.slot] = 1;
+            step.call = tuple ? nullptr : numeric_steady_form(rt, s, rt.main, step.reads);
+            if (step.call && s.slot < frame.slots.size()) step.place = &rt.main.slots[s.slot];
+            else step.call = nullptr;
         }
         out.push_back(step);
     }
@@ -787,8 +809,9 @@ bool steady_statements(PineRuntime& rt) {
         if (ring.max == 1 && ring.len == 1) rt.steady_copies.push_back({&ring.buf[0], &rt.main.slots[slot]});
         else rt.steady_commits.push_back({&ring, &rt.main.slots[slot]});
     }
-    // Worth it only when the steady body leaves something out.
-    if (dropped || !rt.steady_commits.empty() || !rt.steady_copies.empty()) {
+    // Worth it only when the steady body leaves something out, or makes
+    // some built-in's call itself.
+    if (dropped || calls || !rt.steady_commits.empty() || !rt.steady_copies.empty()) {
         if (!rt.steady_program_off) make_steady_program(rt);
         return true;
     }

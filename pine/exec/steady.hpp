@@ -23,12 +23,32 @@ namespace orv::pine::detail {
     if (!place->put_payload(r.head, r.bits)) put_reg(*place, r);
     return true;
 }
+// A plot of a tree that only reads, as the block's loop plots it: its
+// floats first where it has them; false for a value the register form
+// can't give.
+[[gnu::always_inline]] inline bool steady_plot_reg(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
+    if (step.num) {
+        const double v = step.num(rt, *step.value, frame, nullptr);
+        if (!std::isnan(v)) [[likely]] {
+            *step.plot = v;
+            return true;
+        }
+    }
+    const RegValue r = step.value->reg(rt, *step.value, frame, nullptr);
+    if (r.head == kRegBail) [[unlikely]]
+        return false;
+    *step.plot = plot_number_reg(r);
+    return true;
+}
+
 [[gnu::always_inline]] inline bool steady_fast(PineRuntime& rt, const SteadyStep& step, PineFrame& frame) {
     // Each kind its own branch: nothing is tested again after the call.
     switch (step.kind) {
         case SteadyKind::Float: return steady_float(rt, step, frame, false);
         case SteadyKind::Flag: return steady_float(rt, step, frame, true);
         case SteadyKind::PlotSlot: *step.plot = plot_number_reg(raw_reg(*step.place)); return true;
+        case SteadyKind::Call: return step.call && step.call(rt, step, frame);
+        case SteadyKind::PlotReg: return steady_plot_reg(rt, step, frame);
         default: return false;
     }
 }
@@ -45,6 +65,8 @@ namespace orv::pine::detail {
         *step.plot = plot_number_reg(raw_reg(*step.place));
         return true;
     }
+    if (kind == SteadyKind::Call) return step.call && step.call(rt, step, frame);
+    if (kind == SteadyKind::PlotReg) return steady_plot_reg(rt, step, frame);
     return false;
 }
 
@@ -73,11 +95,20 @@ struct OneBar {
 };
 extern template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector<SteadyStep>&, Value&, OneBar&);
 
-// The script body's statements (`steady_statements`) in the main frame;
-// `out` is na when called, and the body gives no value. The first statement
+// The steady body's steps from `step` to `end`, with no program; the first
 // the fast forms don't finish hands the rest to the block's loop, in one call.
-[[gnu::always_inline]] inline Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
+[[gnu::always_inline]] inline Flow exec_steady_steps(PineRuntime& rt, const SteadyStep* step, const SteadyStep* end,
+                                                     Value& out) {
     PineFrame& frame = rt.main;
+    for (; step != end; ++step)
+        if (!steady_fast_first(rt, *step, frame)) [[unlikely]]
+            return exec_steady_from(rt, step, end, out);
+    return Flow::Normal;
+}
+
+// The script body's statements (`steady_statements`) in the main frame;
+// `out` is na when called, and the body gives no value.
+[[gnu::always_inline]] inline Flow exec_steady(PineRuntime& rt, const std::vector<SteadyStep>& body, Value& out) {
     const SteadyStep* step = body.data();
     const SteadyStep* end = step + body.size();
     // The program and what follows it out of line: the bar's step keeps its
@@ -86,10 +117,7 @@ extern template Flow steady_program_bars<OneBar>(PineRuntime&, const std::vector
         OneBar one;
         return steady_program_bars(rt, body, out, one);
     }
-    for (; step != end; ++step)
-        if (!steady_fast_first(rt, *step, frame)) [[unlikely]]
-            return exec_steady_from(rt, step, end, out);
-    return Flow::Normal;
+    return exec_steady_steps(rt, step, end, out);
 }
 
 }  // namespace orv::pine::detail

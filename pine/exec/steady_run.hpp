@@ -62,6 +62,17 @@ inline constexpr const char* kOutOfMemoryFault = "The script ran out of memory."
     return plot_output(plot_number_reg(raw_reg(v)));
 }
 
+// A direct plot's value for the outputs: the value it plots, or the plot
+// value its step set, made blank for the next bar.
+template <class Plot>
+[[gnu::always_inline]] inline double hand_plot(const Plot& p) {
+    if (!p.from) [[likely]]
+        return plot_output(*p.value);
+    const double v = plot_output(*p.from);
+    *p.from = std::numeric_limits<double>::quiet_NaN();
+    return v;
+}
+
 // Bars i to end - 1 of the run, each as watched_step steps it, less what
 // stays the same through the run, set once when it starts. `start` readies
 // the next bar for its body (false once the run is done); `finish` ends it
@@ -94,7 +105,7 @@ public:
         out.values.move_to(from_);
         rt.run_plots.clear();
         for (const DirectPlot& p : rt.steady_plots)
-            if (p.number < out.values.size()) rt.run_plots.push_back({p.value, &out.values[p.number]});
+            if (p.number < out.values.size()) rt.run_plots.push_back({p.value, &out.values[p.number], p.from});
         plots_begin_ = rt.run_plots.data();
         plots_end_ = plots_begin_ + rt.run_plots.size();
         ring_full();
@@ -153,8 +164,7 @@ public:
         }
         if (ok) {
             const std::size_t row = at_ - from_;
-            for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p)
-                p->row[row] = plot_output(*p->value);
+            for (const PineRuntime::RunPlot* p = plots_begin_; p != plots_end_; ++p) p->row[row] = hand_plot(*p);
         }
         if (result.tag != ValueTag::Na) [[unlikely]]
             result = Value::na();

@@ -9,6 +9,7 @@
 #include <limits>
 #include <new>
 
+#include "pine/exec/forms.hpp"
 #include "pine/exec/steady.hpp"
 #include "pine/exec/steady_run.hpp"
 #include "pine/ir.hpp"
@@ -68,6 +69,11 @@ bool makes_nothing(const Expr& e) {
         case ExprKind::And:
         case ExprKind::Or:
         case ExprKind::Conditional: break;
+        // The interpreter's calls of built-ins of numbers keep their states
+        // in their cells, which the budget doesn't count.
+        case ExprKind::NativeCall:
+            if (!detail::numeric_call_node(e)) return false;
+            break;
         default: return false;
     }
     if (e.receiver) return false;
@@ -81,8 +87,10 @@ bool steady_body_makes_nothing(const std::vector<SteadyStep>& body) {
     return std::all_of(body.begin(), body.end(), [](const SteadyStep& s) {
         switch (s.kind) {
             case SteadyKind::PlotSlot: return true;
+            case SteadyKind::PlotReg:
             case SteadyKind::Float:
-            case SteadyKind::Flag: return s.value && makes_nothing(*s.value);
+            case SteadyKind::Flag:
+            case SteadyKind::Call: return s.value && makes_nothing(*s.value);
             default: return false;
         }
     });
@@ -99,25 +107,52 @@ const Value* direct_plot_value(PineRuntime& rt, const StmtEntry& entry) {
     return nullptr;
 }
 
-// Takes the plots that end the steady body out of it, for the hand-over to
-// write, when they are all the script's plots, each its own row: nothing
-// else then writes a plot, and nothing after them changes what they plot.
+// Whether the steps after `k` leave what the plot at `k` plots as it is: a
+// bar field always; a variable where every later step is a plot or stores
+// some other variable in its own place.
+bool plotted_stays(PineRuntime& rt, const std::vector<SteadyStep>& body, std::size_t k, const Value* value) {
+    if (value < rt.main.slots.data() || value >= rt.main.slots.data() + rt.main.slots.size()) return true;
+    for (std::size_t j = k + 1; j < body.size(); ++j) {
+        const SteadyStep& s = body[j];
+        const bool stores = s.kind == SteadyKind::Float || s.kind == SteadyKind::Flag ||
+                            (s.kind == SteadyKind::Call && s.call && s.place);
+        const bool plots = s.kind == SteadyKind::PlotSlot || s.kind == SteadyKind::PlotReg ||
+                           (s.kind == SteadyKind::Other && direct_plot_value(rt, *s.entry));
+        if (!(stores && s.place != value) && !plots) return false;
+    }
+    return true;
+}
+
+// Takes the plots of a variable or a bar field out of the steady body, for
+// the hand-over to write, where nothing after them changes what they plot,
+// when they and the plot steps left (of a variable or a tree, each setting
+// its row's plot value) are all the script's plots, each its own row:
+// nothing else then writes a plot.
 void take_direct_plots(PineRuntime& rt) {
     rt.steady_plots.clear();
     auto& body = rt.steady_body;
     const std::size_t rows = rt.ctx.plot_values.size();
-    std::size_t from = body.size();
-    while (from > 0 && direct_plot_value(rt, *body[from - 1].entry)) --from;
-    if (rows == 0 || body.size() - from != rows) return;
-    std::vector<std::uint8_t> taken(rows, 0);
+    if (rows == 0) return;
+    std::vector<std::uint8_t> taken(rows, 0), out(body.size(), 0);
     std::vector<DirectPlot> plots;
-    for (std::size_t k = from; k < body.size(); ++k) {
-        const std::size_t row = body[k].entry->stmt.number;
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        const SteadyStep& step = body[k];
+        const Value* value = direct_plot_value(rt, *step.entry);
+        const bool direct = value && plotted_stays(rt, body, k, value);
+        const bool set = step.kind == SteadyKind::PlotSlot || step.kind == SteadyKind::PlotReg;
+        if (!direct && !set) continue;
+        const std::size_t row = step.entry->stmt.number;
         if (row >= rows || taken[row]) return;
         taken[row] = 1;
-        plots.push_back({direct_plot_value(rt, *body[k].entry), row});
+        out[k] = direct;
+        if (direct) plots.push_back({value, row});
+        else plots.push_back({nullptr, row, &rt.ctx.plot_values[row]});
     }
-    body.erase(body.begin() + std::ptrdiff_t(from), body.end());
+    if (std::count(taken.begin(), taken.end(), 1) != std::ptrdiff_t(rows)) return;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < body.size(); ++k)
+        if (!out[k]) body[kept++] = body[k];
+    body.resize(kept);
     rt.steady_plots = std::move(plots);
 }
 
@@ -209,7 +244,7 @@ bool steady_plots_only(PineRuntime& rt) {
         const std::size_t rows = out.values.size();
         for (const DirectPlot& p : steady_plots) {
             if (p.number >= rows) continue;
-            out.values[p.number] = detail::plot_output(*p.value);
+            out.values[p.number] = detail::hand_plot(p);
         }
     } else {
         hand_over(out.values, ctx.plot_values, nan, [](double v) { return detail::plot_output(v); });
@@ -336,10 +371,13 @@ void PineRuntime::steady_run(const series::BarRun& run, std::size_t& i, std::siz
         detail::exec_steady_program_run(*this, bars);
         return;
     }
+    // The body stays as it is through the run.
+    const SteadyStep* const first = steady_body.data();
+    const SteadyStep* const last = first + steady_body.size();
     while (bars.start()) {
         Flow f = Flow::Normal;
         try {
-            f = detail::exec_steady(*this, steady_body, bars.result);
+            f = detail::exec_steady_steps(*this, first, last, bars.result);
         } catch (const std::bad_alloc&) {
             // Running out of memory ends this script, never the program.
             fault = detail::kOutOfMemoryFault;

@@ -227,6 +227,30 @@ std::uint64_t passes_of(std::int64_t start, std::int64_t end, std::int64_t step)
     return true;
 }
 
+// A kItemPut step as array.set's evaluator makes it: its index an int, the
+// item inside the array and the float made a number; false for the rest,
+// with nothing changed.
+[[gnu::always_inline]] inline bool item_put_made(PineRuntime& rt, const StraightOp& op, Value* slots, const double* r,
+                                                 Value& v) {
+    std::uint64_t put = op.n;
+    if (op.sc != kNoSlot) {
+        const Value& k = slots[op.sc];
+        if (k.tag != ValueTag::Int) [[unlikely]]
+            return false;
+        put = std::uint64_t(k.i);
+    }
+    const double x = r[0];
+    PineHeap& heap = rt.ctx.heap;
+    PineArray* to = slots[op.sa].tag == ValueTag::Object ? heap.get_as<PineArray>(slots[op.sa]) : nullptr;
+    // A negative index is large here, outside the array.
+    if (std::isnan(x) || !to || put >= to->items.size()) [[unlikely]]
+        return false;
+    heap.work += to->items.size();
+    to->items[std::size_t(put)] = value_of(reg_float(x));
+    make_na(v);
+    return true;
+}
+
 // A kStatement step's statement, as the block's loop runs it.
 [[gnu::always_inline]] inline Flow run_statement(PineRuntime& rt, const StmtEntry& entry, PineFrame& frame,
                                                  PineFrame* outer, Value& v) {
@@ -342,7 +366,7 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     // clang-format off
     static const void* const kSteps[] = {
         &&end, &&call, &&store, &&if_step, &&none, &&reset, &&eval, &&statement,
-        &&store_home, &&past, &&item_set, &&store_home_checked, &&none, &&none, &&none, &&none,
+        &&store_home, &&past, &&item_set, &&store_home_checked, &&item_put, &&none, &&none, &&none,
         ORV_ARITH_ALL(ORV_ARITH_LABEL) ORV_CHECKED_ALL(ORV_CHECKED_LABEL) ORV_FUSED_ALL(ORV_FUSED_LABEL)
         ORV_RANGE_ALL(ORV_RANGE_LABEL) ORV_RANGE_ALL(ORV_RANGE_AND_LABEL)};
     // clang-format on
@@ -394,7 +418,8 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
         r[op->dst] = kNaN;
         ORV_NEXT();
     store_failed:
-        f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & kStmtStamp)), frame, outer, v);
+        f = run_block_stmt(rt, *op->entry, std::uint16_t(kStmtStore | (op->form & (kStmtStamp | kStmtWhole))), frame,
+                           outer, v);
         ORV_GO_ON();
         // The homes no longer hold what their variables do: the rest of the pass
         // as the block's loop runs it.
@@ -436,6 +461,18 @@ Flow for_straight(PineRuntime& rt, const Stmt& s, PineFrame& frame, PineFrame* o
     item_set:
         rt.line = op->entry->line;
         if (item_set_made(rt, *op, slots, r, v)) [[likely]] {
+            if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
+                f = heap_guard_stop(rt);
+                if (!goes_on(f, p)) ORV_PASS_ENDS();
+            }
+            ORV_NEXT();
+        }
+        f = op->x->eval(rt, *op->x, frame, outer, v);
+        ORV_GO_ON();
+        ORV_NEXT();
+    item_put:
+        rt.line = op->entry->line;
+        if (item_put_made(rt, *op, slots, r, v)) [[likely]] {
             if (rt.ctx.heap.work >= kWorkPerClockRead) [[unlikely]] {
                 f = heap_guard_stop(rt);
                 if (!goes_on(f, p)) ORV_PASS_ENDS();

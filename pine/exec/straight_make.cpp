@@ -336,6 +336,27 @@ bool item_set_step(const Expr& e, Maker& maker, StraightOp& op) {
     return true;
 }
 
+// array.set(id, k, x) of a float tree x, its index a variable or an int
+// literal, whose evaluator is array_set_form's: its kItemPut step, after the
+// steps that read x into register 0; false for any other statement.
+bool item_put_step(const Expr& e, Maker& maker, StraightOp& op) {
+    const bool method = e.kind == ExprKind::DynamicMethodCall;
+    if (!e.eval || e.eval != array_set_form(method) || e.args.size() < std::size_t(method ? 2 : 3)) return false;
+    const Expr* id = method ? e.receiver.get() : e.args[0].get();
+    const Expr* index = e.args[method ? 0 : 1].get();
+    const Expr* value = e.args[method ? 1 : 2].get();
+    if (!id || !index || !value || id->kind != ExprKind::FrameVar || !value->num || !value->reg) return false;
+    op.sc = kNoSlot;
+    if (index->kind == ExprKind::FrameVar) op.sc = index->slot;
+    else if (index->kind != ExprKind::Literal || index->value.tag != ValueTag::Int) return false;
+    else op.n = std::uint64_t(index->value.i);
+    op.sa = id->slot;
+    maker.tree(*value, 0);
+    op.code = kItemPut;
+    op.x = &e;
+    return true;
+}
+
 // The steps of a block's statements; `made` counts those the program makes
 // better than the block's loop. `top`: the body's own statements, along
 // which variables get homes.
@@ -346,12 +367,13 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
         StraightOp op;
         op.entry = &entry;
         op.form = s.form;
-        if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && s.value->num &&
+        if ((s.form & kStmtStore) && (s.form & (kStmtNum | kStmtNumChecked)) && s.value && stored_tree(s)->num &&
             s.slot != kNoSlot) {
             maker.begin_tree();
             const std::size_t tree_at = ops.size();
-            maker.tree(*s.value, 0);
-            op.m = maker.leaves();
+            maker.tree(*stored_tree(s), 0);
+            // A whole tree's na is the statement's to make (no register form between).
+            op.m = s.form & kStmtWhole ? 0 : maker.leaves();
             op.code = kStore;
             op.a = 0;
             op.sa = s.slot;
@@ -425,7 +447,7 @@ void block_steps(const Block& body, std::vector<StraightOp>& ops, Maker& maker, 
         maker.drop_homes();
         const bool eval = s.form == 0 && s.kind == StmtKind::Eval && s.exec == exec_eval && s.value && s.value->eval &&
                           s.value->kind != ExprKind::FrameVar && s.value->kind != ExprKind::Literal;
-        if (eval && item_set_step(*s.value, maker, op)) {
+        if (eval && (item_set_step(*s.value, maker, op) || item_put_step(*s.value, maker, op))) {
             made += 2;
         } else if (eval) {
             op.code = kEval;

@@ -42,6 +42,10 @@ enum StepCode : std::uint8_t {
     kItemSet,
     // kStoreHome of a tree that tests its operands' kinds (kStmtNumChecked).
     kStoreHomeChecked,
+    // array.set(id, k, x) of a float tree x, as its evaluator makes it:
+    // array slot sa at index slot sc (n where sc is kNoSlot) given r[0], a
+    // float. What it can't make goes to the evaluator.
+    kItemPut,
     // r[dst] = operand a op operand b, each read as its kind says, as
     // num_binary makes it (a division by zero is NaN): one code for each
     // operator (+ to /) and pair of kinds.
@@ -89,7 +93,8 @@ constexpr std::uint8_t range_code(Operator c0, Operator c1, bool is_and = false)
 // named steps, the codes up to kArith none uses, then the operators by
 // operator and operand kinds.
 static_assert(kEnd == 0 && kCall == 1 && kStore == 2 && kIf == 3 && kReset == 5 && kEval == 6 && kStatement == 7 &&
-              kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 && kArith == 16);
+              kStoreHome == 8 && kPast == 9 && kItemSet == 10 && kStoreHomeChecked == 11 && kItemPut == 12 &&
+              kArith == 16);
 static_assert(kFused == checked_code(Operator::Mul, kCheckedFloat, kCheckedFloat) + 1u &&
               kRange == fused_code(Operator::Div, kLit, kLit, true) + 1u);
 constexpr std::size_t kStepCodes = range_code(Operator::Ge, Operator::Ge, true) + 1u;

@@ -25,9 +25,15 @@ std::optional<double> unary_input(const Value& v) {
 }
 
 template <double (*F)(double)>
+double pure_of(const double* x) {
+    return F(x[0]);
+}
+template <double (*F)(double)>
+constexpr PureNumeric kPureOf{1, pure_of<F>};
+
+template <double (*F)(double)>
 Value float_fn(const Value& v) {
-    auto x = unary_input(v);
-    return x ? Value::floating(F(*x)) : Value::na();
+    return pure_numeric_value(kPureOf<F>, {&v, 1});
 }
 
 double deg(double x) { return x * 57.29577951308232; }
@@ -116,10 +122,12 @@ Value math_round(const Value& number, const Value& precision) {
     return Value::floating(std::floor(*x * m + 0.5) / m);
 }
 
+double pure_pow(const double* x) { return std::pow(x[0], x[1]); }
+constexpr PureNumeric kPurePow{2, pure_pow};
+
 Value math_pow(const Value& base, const Value& exponent) {
-    const double b = arg_float(base), e = arg_float(exponent);
-    if (std::isnan(b) || std::isnan(e)) return Value::na();
-    return Value::floating(std::pow(b, e));
+    const Value args[] = {base, exponent};
+    return pure_numeric_value(kPurePow, args);
 }
 
 Value math_max(std::span<const Value> args) { return extreme<true>(args); }
@@ -204,24 +212,24 @@ Out h_math_random(SymbolContext& c, const Args& a, Value& state) {
 BuiltinRows math_builtins() {
     static const BuiltinRow rows[] = {
         {"math.abs", "number", kPure, h_math_unary<"math.abs">},
-        {"math.acos", "angle", kPure, h_math_unary<"math.acos">},
-        {"math.asin", "angle", kPure, h_math_unary<"math.asin">},
-        {"math.atan", "angle", kPure, h_math_unary<"math.atan">},
-        {"math.cos", "angle", kPure, h_math_unary<"math.cos">},
-        {"math.sin", "angle", kPure, h_math_unary<"math.sin">},
-        {"math.tan", "angle", kPure, h_math_unary<"math.tan">},
-        {"math.exp", "number", kPure, h_math_unary<"math.exp">},
-        {"math.log", "number", kPure, h_math_unary<"math.log">},
-        {"math.log10", "number", kPure, h_math_unary<"math.log10">},
-        {"math.sqrt", "number", kPure, h_math_unary<"math.sqrt">},
-        {"math.todegrees", "radians", kPure, h_math_unary<"math.todegrees">},
-        {"math.toradians", "degrees", kPure, h_math_unary<"math.toradians">},
-        {"math.sign", "number", kPure, h_math_unary<"math.sign">},
+        {"math.acos", "angle", kPure, h_math_unary<"math.acos">, nullptr, &kPureOf<d_acos>},
+        {"math.asin", "angle", kPure, h_math_unary<"math.asin">, nullptr, &kPureOf<d_asin>},
+        {"math.atan", "angle", kPure, h_math_unary<"math.atan">, nullptr, &kPureOf<d_atan>},
+        {"math.cos", "angle", kPure, h_math_unary<"math.cos">, nullptr, &kPureOf<d_cos>},
+        {"math.sin", "angle", kPure, h_math_unary<"math.sin">, nullptr, &kPureOf<d_sin>},
+        {"math.tan", "angle", kPure, h_math_unary<"math.tan">, nullptr, &kPureOf<d_tan>},
+        {"math.exp", "number", kPure, h_math_unary<"math.exp">, nullptr, &kPureOf<d_exp>},
+        {"math.log", "number", kPure, h_math_unary<"math.log">, nullptr, &kPureOf<d_log>},
+        {"math.log10", "number", kPure, h_math_unary<"math.log10">, nullptr, &kPureOf<d_log10>},
+        {"math.sqrt", "number", kPure, h_math_unary<"math.sqrt">, nullptr, &kPureOf<d_sqrt>},
+        {"math.todegrees", "radians", kPure, h_math_unary<"math.todegrees">, nullptr, &kPureOf<deg>},
+        {"math.toradians", "degrees", kPure, h_math_unary<"math.toradians">, nullptr, &kPureOf<rad>},
+        {"math.sign", "number", kPure, h_math_unary<"math.sign">, nullptr, &kPureOf<sign>},
         {"math.ceil", "number", kPure, h_math_unary<"math.ceil">},
         {"math.floor", "number", kPure, h_math_unary<"math.floor">},
         {"math.round", "number,precision", kPure, h_math_round},
         {"math.round_to_mintick", "number", kNoFlags, h_math_round_to_mintick},
-        {"math.pow", "base,exponent", kPure, h_math_pow},
+        {"math.pow", "base,exponent", kPure, h_math_pow, nullptr, &kPurePow},
         {"math.max", "*", kPure, h_math_max},
         {"math.min", "*", kPure, h_math_min},
         {"math.avg", "*", kPure, h_math_avg},

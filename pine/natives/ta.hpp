@@ -178,6 +178,7 @@ struct TaCmo {
 };
 struct TaChange {
     std::deque<Value> past;
+    std::int64_t length = 1;
 };
 struct TaCross {
     double prev_a = series::kNaN, prev_b = series::kNaN;
@@ -201,6 +202,7 @@ struct TaTsi {
 };
 struct TaBands {
     series::RollingWindow mean, dev;
+    std::size_t length = 1;
 };
 struct TaKeltner {
     series::EmaState basis, range;

@@ -52,16 +52,14 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             // values that are numbers, and an na bar gives the average as it stands.
             switch (fn) {
                 case TaFn::Sma: {
-                    auto& st = state_for<series::SmaState>(slot, key, [&] { return series::sma_new(len); });
-                    if (std::isnan(x)) return fl(series::window_mean(st.window, st.length));
-                    return fl(series::sma_update(st, x));
+                    return fl(sma_bar(state_for<series::SmaState>(slot, key, [&] { return series::sma_new(len); }), x));
                 }
                 case TaFn::Ema:
                 case TaFn::Rma: {
-                    auto& st = state_for<series::EmaState>(
-                        slot, key, [&] { return fn == TaFn::Ema ? series::ema_new(len) : series::rma_new(len); });
-                    if (std::isnan(x)) return fl(st.prev);
-                    return fl(series::ema_update(st, x));
+                    return fl(ema_bar(
+                        state_for<series::EmaState>(
+                            slot, key, [&] { return fn == TaFn::Ema ? series::ema_new(len) : series::rma_new(len); }),
+                        x));
                 }
                 case TaFn::Wma:
                     return fl(series::wma_update(
@@ -131,25 +129,12 @@ PineResult<Value> ta_average_call(TaFn fn, std::optional<TaSlot>& slot, std::spa
             if (!n) return pine_fail(n.error());
             const auto len = std::size_t(*n);
             auto& s = state_for<TaBands>(slot, std::uint64_t(*n), [&] {
-                return TaBands{series::window_new(len), series::window_new(len)};
+                return TaBands{series::window_new(len), series::window_new(len), len};
             });
-            series::window_push(s.mean, x);
-            series::window_push(s.dev, x);
-            const double basis = series::window_mean(s.mean, len);
-            double var = kNaN;
-            if (s.dev.len >= len) {
-                double sum = -0.0;
-                s.dev.for_each_newest(len, [&](double y) {
-                    double d = y - basis;
-                    if (std::fabs(d) <= 1e-10) d = 0.0;
-                    sum += d * d;
-                });
-                var = sum / double(len);
-            }
-            const double dev = arg_float(arg_at(args, 2)) * std::sqrt(var);
-            const double upper = basis + dev, lower = basis - dev;
-            if (fn == TaFn::Bb) return float_tuple3(basis, upper, lower);
-            return fl(basis == 0.0 ? kNaN : (upper - lower) / basis);
+            double b[3];
+            bands_bar(s, len, x, arg_float(arg_at(args, 2)), b);
+            if (fn == TaFn::Bb) return float_tuple3(b[0], b[1], b[2]);
+            return fl(b[0] == 0.0 ? kNaN : (b[1] - b[2]) / b[0]);
         }
         case TaFn::Kc:
         case TaFn::Kcw: {

@@ -8,6 +8,7 @@
 #include "pine/natives/builtin_families.hpp"
 #include "pine/natives/handler_support.hpp"
 #include "pine/natives/ta.hpp"
+#include "pine/natives/ta_numeric.hpp"
 
 namespace orv::pine::detail {
 
@@ -106,7 +107,7 @@ NativeResult ta_handler(SymbolContext& c, const std::vector<Value>& a, Value& st
 // A family table's row for one member: its Pine name comes from the member.
 template <TaFn F, TaFamilyCall Family>
 constexpr BuiltinRow ta_row(std::string_view params, BuiltinFlags flags) {
-    return BuiltinRow{ta_name(F), params, flags, &ta_handler<F, Family>};
+    return BuiltinRow{ta_name(F), params, flags, &ta_handler<F, Family>, ta_numeric_call<F>()};
 }
 
 }  // namespace orv::pine::detail

@@ -46,38 +46,6 @@ double nearest_rank_of_list(std::vector<double> values, double p) {
     return v[index];
 }
 
-Value change_of(std::deque<Value>& past, const Value& x, std::int64_t length) {
-    past.push_back(x);
-    const std::size_t keep = length == INT64_MAX ? past.size() : std::size_t(length) + 1;
-    while (past.size() > keep) past.pop_front();
-    if (std::uint64_t(past.size()) <= std::uint64_t(length))
-        return x.tag == ValueTag::Bool ? Value::boolean(false) : Value::na();
-    const Value& old = past.front();
-    auto num = [](const Value& v) { return arg_float(v); };
-    switch (x.tag) {
-        case ValueTag::Bool:
-            if (old.tag == ValueTag::Bool) return Value::boolean(x.flag != old.flag);
-            return fl((x.flag ? 1.0 : 0.0) - num(old));
-        case ValueTag::Int:
-            if (old.tag == ValueTag::Int)
-                return Value::integer(std::int64_t(std::uint64_t(x.i) - std::uint64_t(old.i)));
-            return fl(double(x.i) - num(old));
-        case ValueTag::Float: return fl(x.f - num(old));
-        default: return Value::na();
-    }
-}
-
-std::int64_t change_length(const Value& v) {
-    std::int64_t n = 1;
-    switch (v.tag) {
-        case ValueTag::Float: n = truncate_saturating(v.f).value_or(1); break;
-        case ValueTag::Int: n = v.i; break;
-        case ValueTag::Bool: n = v.flag ? 1 : 0; break;
-        default: break;
-    }
-    return n < 0 ? 0 : n;
-}
-
 std::int64_t count_arg(const Value& v) {
     const std::int64_t n = arg_int_or(v, 0);
     return n < 0 ? 0 : n;
@@ -121,20 +89,15 @@ PineResult<Value> ta_other_call(TaFn fn, std::optional<TaSlot>& slot, std::span<
         case TaFn::Change: {
             const std::int64_t n = change_length(arg_at(args, 1));
             auto& s = state_for<TaChange>(slot, std::uint64_t(n), [] { return TaChange{}; });
+            s.length = n;
             return change_of(s.past, arg_at(args, 0), n);
         }
         case TaFn::Crossover:
         case TaFn::Crossunder:
         case TaFn::Cross: {
             auto& s = state_for<TaCross>(slot, 0, [] { return TaCross{}; });
-            const double a = x, b = arg_float(arg_at(args, 1));
-            const bool over = a > b && s.prev_a <= s.prev_b;
-            const bool under = a < b && s.prev_a >= s.prev_b;
-            s.prev_a = a;
-            s.prev_b = b;
-            if (fn == TaFn::Crossover) return Value::boolean(over);
-            if (fn == TaFn::Crossunder) return Value::boolean(under);
-            return Value::boolean(over || under);
+            return Value::boolean(
+                cross_bar(s, x, arg_float(arg_at(args, 1)), fn != TaFn::Crossunder, fn != TaFn::Crossover));
         }
         case TaFn::Cum: {
             auto& s = state_for<TaTotal>(slot, 0, [] { return TaTotal{}; });

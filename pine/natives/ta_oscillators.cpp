@@ -110,9 +110,9 @@ PineResult<Value> ta_oscillator_call(TaFn fn, std::optional<TaSlot>& slot, std::
                 return TaMacd{series::ema_new(std::size_t(n[0])), series::ema_new(std::size_t(n[1])),
                               series::ema_new(std::size_t(n[2]))};
             });
-            const double macd = series::ema_update(s.fast, x) - series::ema_update(s.slow, x);
-            const double signal = series::ema_update(s.signal, macd);
-            return float_tuple3(macd, signal, macd - signal);
+            double m[3];
+            macd_bar(s, x, m);
+            return float_tuple3(m[0], m[1], m[2]);
         }
         case TaFn::Tsi: {
             std::int64_t n[2];

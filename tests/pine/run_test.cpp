@@ -802,6 +802,12 @@ TEST(PineRun, RegisterFormsAgreeWithTheGeneralWalk) {
         "r = math.max(-0.0, 0.0)\nq = math.min(0.0, -0.0)\nw = math.max(z * 0.0, -0.0)\n",
         "r = math.max(close * 1e308 * 10, i)\nq = math.min(b ? 1 : 2, 1.5)\n",
         "r = 0.0\nfor k = 0 to 3\n    r := math.max(r, f - k)\n    q = math.min(r, k)\n",
+        // x op= v of floats, ints and na, in and out of a loop.
+        "r = 0.0\nc = 0\nfor k = 0 to 3\n    r += f * k\n    r /= z\n    c += 1\n    c *= i\n    q = 0.5\n"
+        "    q -= close[k]\n    q *= 2\n",
+        "r = close\nr -= f\nr *= i\nc = bar_index\nc += 2\nc -= i\nc /= 2\n",
+        // A call of numbers whose argument has no float form, inside a float tree.
+        "r = 2.0 * math.sqrt(math.max(f - z, 0.0))\nq = close * math.abs(math.max(i - f, 1.0))\n",
         // Loop bodies run as straight programs: each operator on variables,
         // bar fields, literals and trees, operands neither of which is known
         // to be a float (two ints, na, an int beside a float), a variable
@@ -976,6 +982,18 @@ TEST(PineRun, StraightLoopBodiesAgreeWithTheBlockLoop) {
         "var a = array.new_float(200000, 0.5)\nr = 0.0\nfor k = 0 to 30\n    lo = close + k\n"
         "    a.set(k, a.get(k) + lo)\n    r := r + a.get(k)\n",
         "var a = array.new_float(2, 0.5)\nfor k = 0 to 5000000\n    lo = close + k\n    a.set(1, a.get(0) + lo)\n",
+        // array.set of a float tree: indexes in a variable (negative, na) and
+        // literal, the value na or NaN, an int array given an int variable
+        // or an int tree; items and past values at an offset tree in float
+        // trees, an int item among them.
+        "var a = array.new_float(3, 0.5)\nj = bar_index % 2 == 0 ? na : 1\nfor k = -1 to 2\n    lo = f * k\n"
+        "    a.set(k, lo - close)\n    a.set(j, z * 2)\n    array.set(a, 0, lo / z)\nr = a.get(0) + a.get(1) + "
+        "a.get(2)\n",
+        "var n = array.new_int(3, 1)\nfor k = 0 to 2\n    lo = close * k\n    n.set(k, k)\n    n.set(0, i * 2)\n"
+        "r = n.get(1)\nq = n.get(0)\n",
+        "y = close * 2\nvar a = array.new_float(3, 1.0)\nvar m = array.new_int(3, 2)\nr = 0.0\nfor k = 0 to 2\n"
+        "    t = y[k + 1] - a.get(k)\n    u = m.get(k) * close + m.get(k) + f[k + 1]\n    w = m.get(k) + m.get(k)\n"
+        "    r += t + u + w\n    a.set(k, y[k + 1] * 0.5)\n",
         // Variables the passes read but never set, held in registers where
         // they are floats that aren't NaN as the loop starts (na on some
         // bars, an int, set in a branch, compared with a past price).

@@ -1,0 +1,123 @@
+// Pure built-ins of numbers in the register and float trees: the math
+// functions of numbers to a float (a NativeEntry's `pure_numeric`), nz and
+// math.max and math.min of two, each made here as its handler makes it, so
+// a tree that calls them still only reads.
+#include "pine/builtin_table.hpp"
+#include "pine/exec/forms.hpp"
+#include "pine/exec/registers.hpp"
+
+namespace orv::pine::detail {
+
+namespace {
+
+// A register value's number as numeric_view gives it; NaN for na and the
+// kinds that aren't numbers.
+[[gnu::always_inline]] inline double reg_number(RegValue r) {
+    switch (tag_of(r)) {
+        case ValueTag::Float: return std::bit_cast<double>(r.bits);
+        case ValueTag::Int: return double(r.bits);
+        case ValueTag::Bool: return (r.head >> 8) & 1 ? 1.0 : 0.0;
+        default: return kNaN;
+    }
+}
+[[gnu::always_inline]] inline bool reg_is_na(RegValue r) {
+    return tag_of(r) == ValueTag::Na || (tag_of(r) == ValueTag::Float && std::isnan(std::bit_cast<double>(r.bits)));
+}
+
+template <std::size_t N>
+RegValue reg_pure(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    double x[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        const RegValue r = reg_eval(rt, *e.kid[k], frame, outer);
+        if (r.head == kRegBail) [[unlikely]]
+            return kBailed;
+        x[k] = reg_number(r);
+        if (std::isnan(x[k])) return kRegNa;
+    }
+    return reg_float(e.native->pure_numeric->fn(x));
+}
+
+// An argument of such a call in a float tree: a literal's number, or its
+// float evaluator's.
+[[gnu::always_inline]] inline double num_arg(PineRuntime& rt, const Expr& x, PineFrame& frame, PineFrame* outer) {
+    if (x.kind == ExprKind::Literal) return reg_number(raw_reg(x.value));
+    return x.num(rt, x, frame, outer);
+}
+
+// NaN where an argument's float is (na, or a value the register form makes).
+template <std::size_t N>
+double num_pure(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    double x[N];
+    for (std::size_t k = 0; k < N; ++k) {
+        x[k] = num_arg(rt, *e.kid[k], frame, outer);
+        if (std::isnan(x[k])) return kNaN;
+    }
+    return e.native->pure_numeric->fn(x);
+}
+
+// nz(x) and nz(x, y): x where it isn't na; else y where given, else 0 of x's kind.
+RegValue reg_nz(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue x = reg_eval(rt, *e.kid[0], frame, outer);
+    if (x.head == kRegBail || !reg_is_na(x)) [[likely]]
+        return x;
+    if (e.args.size() > 1) return reg_eval(rt, *e.kid[1], frame, outer);
+    return tag_of(x) == ValueTag::Float ? reg_float(0.0) : reg_int(0);
+}
+double num_nz(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    // A float that is a number is what nz gives; the rest are the register form's.
+    return num_arg(rt, *e.kid[0], frame, outer);
+}
+
+// math.max and math.min of two, as ev_math_extreme makes them: two ints give
+// the int, two numbers that aren't na the float; the rest the general call.
+template <bool Max>
+RegValue reg_math_extreme(PineRuntime& rt, const Expr& e, PineFrame& frame, PineFrame* outer) {
+    const RegValue a = reg_eval(rt, *e.kid[0], frame, outer);
+    const RegValue b = reg_eval(rt, *e.kid[1], frame, outer);
+    if (a.head == kRegBail || b.head == kRegBail) [[unlikely]]
+        return kBailed;
+    if (tag_of(a) == ValueTag::Int && tag_of(b) == ValueTag::Int)
+        return reg_int(Max ? std::max(a.bits, b.bits) : std::min(a.bits, b.bits));
+    double x, y;
+    if (plain_number(value_of(a), x) && plain_number(value_of(b), y)) return reg_float((Max ? y > x : y < x) ? y : x);
+    return reg_general(rt, e, frame, outer);
+}
+
+bool args_read(const Expr& e, std::size_t n) {
+    if (e.args.size() != n) return false;
+    return std::all_of(e.args.begin(), e.args.end(), [](const ExprPtr& a) { return a && a->reg; });
+}
+bool args_numbered(const Expr& e) {
+    return std::all_of(e.args.begin(), e.args.end(),
+                       [](const ExprPtr& a) { return a->kind == ExprKind::Literal || a->num; });
+}
+
+}  // namespace
+
+RegFn pure_call_reg_form(const Expr& e) {
+    if (e.kind != ExprKind::NativeCall || !e.native || e.state_slot != kNoStateSlot) return nullptr;
+    static const NativeEntry* const nz = native_lookup("nz");
+    static const NativeEntry* const max = native_lookup("math.max");
+    static const NativeEntry* const min = native_lookup("math.min");
+    if (const PureNumeric* p = e.native->pure_numeric; p && args_read(e, p->arity)) {
+        if (p->arity == 1) return reg_pure<1>;
+        if (p->arity == 2) return reg_pure<2>;
+        return nullptr;
+    }
+    if (nz && e.native == nz && (args_read(e, 1) || args_read(e, 2))) return reg_nz;
+    if (max && e.native == max && args_read(e, 2)) return reg_math_extreme<true>;
+    if (min && e.native == min && args_read(e, 2)) return reg_math_extreme<false>;
+    return nullptr;
+}
+
+NumFn pure_call_num_form(const Expr& e) {
+    if (!e.reg || !args_numbered(e)) return nullptr;
+    if (e.reg == reg_pure<1>) return num_pure<1>;
+    if (e.reg == reg_pure<2>) return num_pure<2>;
+    if (e.reg == reg_nz) return num_nz;
+    return nullptr;
+}
+
+bool pure_call_float(const Expr& e) { return e.reg == reg_pure<1> || e.reg == reg_pure<2>; }
+
+}  // namespace orv::pine::detail
