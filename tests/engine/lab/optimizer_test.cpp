@@ -202,7 +202,10 @@ TEST(Optimizer, AGridOfTheLargestSizeIsTaken) {
     LabProgress progress;
     progress.stop = true;  // taken, then stopped before any evaluation
     auto out = optimizer_core(
-        s, one_bar, [](std::span<const InputValue>, std::span<const Bar>) { return std::optional<TrialMetrics>(); },
+        s, one_bar,
+        [](std::span<const InputValue>, std::span<const Bar>) -> std::expected<TrialMetrics, std::string> {
+            return std::unexpected(std::string("never run"));
+        },
         progress);
     ASSERT_TRUE(out) << out.error().message;
     EXPECT_TRUE(out->stopped);
@@ -223,7 +226,7 @@ TEST(Optimizer, ASearchOfEveryCombinationIsTheGrid) {
         [](std::span<const InputValue>, std::span<const Bar>) {
             TrialMetrics m;
             m.total_trades = 1;
-            return std::optional<TrialMetrics>(m);  // every score ties
+            return TrialMetrics(m);  // every score ties
         },
         progress);
     ASSERT_TRUE(out);
@@ -248,7 +251,7 @@ TEST(Optimizer, ABayesianSearchTriesItsTrialsAndNoMore) {
                 TrialMetrics m;
                 m.total_trades = 1;
                 m.net_profit = -std::abs(double(std::get<std::int64_t>(v[0])) - 40.0);
-                return std::optional<TrialMetrics>(m);
+                return TrialMetrics(m);
             },
             progress);
         ASSERT_TRUE(out);
@@ -274,7 +277,7 @@ TEST(Optimizer, ABayesianSearchDrawsTwoPerInputAndSixBeforeItsModel) {
             [](std::span<const InputValue>, std::span<const Bar>) {
                 TrialMetrics m;
                 m.total_trades = 1;
-                return std::optional<TrialMetrics>(m);
+                return TrialMetrics(m);
             },
             progress);
         ASSERT_TRUE(out);

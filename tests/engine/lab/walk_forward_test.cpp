@@ -120,7 +120,7 @@ TEST(WalkForward, StitchesTheOutOfSampleStretches) {
 // One trade a bar, each earning the bar's step of equity: `a` a bar before
 // bar 10 (the in-sample stretch of the only window, so the best `a` is 3),
 // then +a, +a, -a, -a and 0.
-std::optional<Broker> rise_and_fall(std::span<const InputValue> v, std::span<const Bar> bars) {
+std::expected<Broker, std::string> rise_and_fall(std::span<const InputValue> v, std::span<const Bar> bars) {
     const auto a = static_cast<double>(std::get<std::int64_t>(v[0]));
     const double after[] = {1, 1, -1, -1, 0};
     Broker b;
