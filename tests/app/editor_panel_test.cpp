@@ -327,7 +327,10 @@ namespace {
 
 TEST_F(EditorTab, AnEmptyScriptListPointsAtTheNewScriptButton) {
     frames(12);  // the button's highlight eases in
-    ASSERT_TRUE(text_rect(painter, "No scripts yet. Press + to start one."));
+    // The sentence shows the button's own glyph, not a "+" no button has.
+    const std::string sentence = "No scripts yet. Press " + glyph_text(0xE236) + " to start one.";
+    ASSERT_TRUE(text_rect(painter, sentence));
+    EXPECT_FALSE(text_rect(painter, "No scripts yet. Press + to start one."));
     auto new_script_colour = [&]() -> std::optional<Rgba> {
         for (const auto* s : painter.of_kind(RecordingPainter::Kind::Text))
             if (s->text == glyph_text(0xE236)) return s->colour;
@@ -339,7 +342,7 @@ TEST_F(EditorTab, AnEmptyScriptListPointsAtTheNewScriptButton) {
     write("a.pine", "plot(close)\n");
     e.tree_stale = true;
     frames(12);
-    EXPECT_FALSE(text_rect(painter, "No scripts yet. Press + to start one."));
+    EXPECT_FALSE(text_rect(painter, sentence));
     ASSERT_TRUE(new_script_colour());
     EXPECT_NE(*new_script_colour(), accent) << "with a script the button is an ordinary one";
 }
