@@ -8,6 +8,7 @@
 #include "app/scripting/pine_libraries.hpp"
 #include "app/scripting/python_held.hpp"
 #include "app/scripting/script_files.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/strategy/report_rows.hpp"
 #include "base/regular_file.hpp"
 #include "base/text.hpp"

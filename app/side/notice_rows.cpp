@@ -31,7 +31,10 @@ float notice_lines_height(const Painter& painter, const std::vector<std::string>
 
 }  // namespace
 
-std::string notice_time_text(std::int64_t time_ms) { return event_time_text(time_ms, "%H:%M"); }
+std::string notice_time_text(std::int64_t time_ms) {
+    const std::string time = event_time_text(time_ms, "%H:%M");
+    return time.empty() ? time : time + " " + zone_offset_at(computer_zone(), time_ms);
+}
 
 float notice_row_height(float body_height) { return body_height > 0.0f ? body_height + 48.0f : 46.0f; }
 

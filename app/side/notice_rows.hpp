@@ -14,7 +14,8 @@ namespace orv::app {
 struct Notice;
 struct PanelEnv;
 
-// "09:05" in the computer's zone; empty for a time the calendar can't hold.
+// "09:05 UTC+1": the time in the computer's zone and that zone's offset; empty for
+// a time the calendar can't hold.
 std::string notice_time_text(std::int64_t time_ms);
 // A row's height: 46 without a body, the body's height plus 48 with one.
 float notice_row_height(float body_height);

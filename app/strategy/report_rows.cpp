@@ -2,6 +2,7 @@
 #include "app/strategy/report_rows.hpp"
 
 #include "app/chart/mod/chart.hpp"
+#include "app/chart/mod/time_texts.hpp"
 #include "app/format.hpp"
 #include "engine/broker.hpp"
 #include "engine/report.hpp"
@@ -65,10 +66,6 @@ struct ReportRowsBuilder {
 }  // namespace
 
 std::string_view report_currency(std::string_view currency) { return currency.empty() ? "USD" : currency; }
-
-std::string_view chart_zone_name(const Chart& chart) {
-    return chart.display_zone ? chart.display_zone->name() : std::string_view("UTC");
-}
 
 Rgba report_sign_colour(const ThemePalette& palette, double value) {
     if (value > 0) return palette[kUp];
@@ -176,7 +173,8 @@ std::vector<ReportRow> properties_rows(const engine::StrategyProps& props, const
                                  ? std::string(kReportNoValue)
                                  : engine::format_trade_time(chart.bars.front().time, chart.time_zone) + " " +
                                        std::string(kReportNoValue) + " " +
-                                       engine::format_trade_time(chart.bars.back().time, chart.time_zone));
+                                       engine::format_trade_time(chart.bars.back().time, chart.time_zone) + " (" +
+                                       zone_place_name(chart.time_zone) + ")");
     b.value("Bars", fmt::format("{}", chart.bars.size()));
     b.value("Initial capital", b.money(props.initial_capital));
     const double q = props.default_qty_value;

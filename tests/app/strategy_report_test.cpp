@@ -147,10 +147,10 @@ TEST(StrategyReportRows, PropertiesReadTheRunAndTheChart) {
     pct.commission_value = 0.075;
     const Case cases[] = {
         {"the worked run", w.broker.props, w.bars, "1 contract", "1 order", "0.0000%",
-         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
+         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00 (UTC)", "4"},
         {"cash sizing, no bars", cash, {}, "2,500.00 USD", "1 order", "1.50 USD per order", kDash, "0"},
         {"percent of equity", pct, w.bars, "12.50% of equity", "3 orders", "0.0750%",
-         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00", "4"},
+         "2024-01-01 00:00 " + kDash + " 2024-01-04 00:00 (UTC)", "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
