@@ -229,6 +229,33 @@ TEST(StrategyReportRows, OverviewTilesAddOpenPnlOnlyWithOpenTrades) {
     EXPECT_EQ(tiles[4].value, kDash);
 }
 
+// The tile's maximum drawdown is never less than the deepest bar of the
+// drawdown strip under the equity curve: a fall from a peak of open profit,
+// which the trades' walk does not see, counts too.
+TEST(StrategyReportRows, TheMaxDrawdownTileIsTheDeeperOfTheCurveAndTheTrades) {
+    engine::test::Worked w;
+    struct Case {
+        const char* name;
+        double curve, curve_pct, trades, trades_pct;
+        std::string value, note;
+    } cases[] = {
+        {"a fall from open profit", 48.0, 4.6, 38.53, 3.7, "48.00 USD", "4.60%"},
+        {"a fall inside a trade", 30.0, 2.9, 38.53, 3.7, "38.53 USD", "3.70%"},
+        {"one fall", 38.53, 3.7, 38.53, 3.7, "38.53 USD", "3.70%"},
+    };
+    for (const Case& c : cases) {
+        engine::StrategyReport rep = w.report;
+        rep.max_drawdown = c.curve;
+        rep.max_drawdown_pct = c.curve_pct;
+        rep.max_drawdown_intrabar = c.trades;
+        rep.max_drawdown_intrabar_pct = c.trades_pct;
+        const auto tiles = overview_tiles(rep, "USD", palette());
+        ASSERT_EQ(tiles[1].caption, "Max drawdown") << c.name;
+        EXPECT_EQ(tiles[1].value, c.value) << c.name;
+        EXPECT_EQ(tiles[1].note, c.note) << c.name;
+    }
+}
+
 TEST(StrategyReportRows, CumulativeProfitsIncludeTheirOwnTrade) {
     const engine::test::Worked w;
     std::vector<double> sums;
