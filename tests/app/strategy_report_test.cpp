@@ -211,7 +211,7 @@ TEST(StrategyReportRows, OverviewTilesAddOpenPnlOnlyWithOpenTrades) {
     EXPECT_EQ(tiles[0].value, "30.00 USD");
     EXPECT_EQ(tiles[0].note, "3.00%");
     EXPECT_EQ(tiles[0].colour, palette()[kUp]);
-    EXPECT_EQ(tiles[1].value, "6.50 USD");
+    EXPECT_EQ(tiles[1].value, "20.00 USD");  // the curve's fall from 1,010 to 990, deeper than the trades' 6.50
     EXPECT_EQ(tiles[3].value, "50.00%");
     EXPECT_EQ(tiles[3].note, "2/4");
     EXPECT_EQ(tiles[4].value, "8.500");
