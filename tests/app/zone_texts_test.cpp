@@ -5,6 +5,7 @@
 #include "app/chart_slot.hpp"
 #include "core/markets.hpp"
 #include "tests/app/app_test_util.hpp"
+#include "tests/app/staged_window.hpp"
 #include "tests/support/hang.hpp"
 #include "tests/support/ui_driver.hpp"
 
@@ -20,6 +21,7 @@ namespace orv::app {
 namespace {
 
 using testing_util::AppHarness;
+using testing_util::StagedWindow;
 
 TEST(ZoneTexts, PlacesAndOffsets) {
     struct Case {
@@ -62,51 +64,6 @@ TEST(ZoneTexts, ANoticeTimeCarriesTheComputersOffset) {
     EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d\d:\d\d UTC([+\xE2].*)?)"))) << text;
     EXPECT_TRUE(text.ends_with(" " + zone_offset_at(computer_zone(), kAt))) << text;
 }
-
-// A staged window, driven as a user drives it.
-struct StagedWindow {
-    AppHarness h;
-    test::UiDriver ui;
-    explicit StagedWindow(const char* still)
-        : h((::setenv("ORVANTIS_STILL", still, 1), true), false), ui(h.frames, [this] { h.frames.app_frame(*h.app); }) {
-        ::unsetenv("ORVANTIS_STILL");
-        h.frames.set_frame_seconds(0.25);
-    }
-    bool painted(std::string_view text) const {
-        return std::ranges::any_of(ui.texts(), [&](const LoggedText& t) {
-            return t.text == text && t.clip.width() > 1.0f && t.clip.height() > 1.0f;
-        });
-    }
-    // Frames until the window paints `text`; false when it never does.
-    bool shows(std::string_view text) {
-        return test::wait_until([&] {
-            ui.step();
-            return painted(text);
-        });
-    }
-    // Frames until a control with `label` is there, or a text that reads it
-    // (a tab of a segmented strip), then a click on it.
-    bool click(std::string_view label) {
-        (void)test::wait_until([&] {
-            ui.step();
-            return ui.find(label).has_value() || painted(label);
-        });
-        if (ui.find(label)) return ui.click(label, 0, 4);
-        return click_text(label);
-    }
-    bool click_text(std::string_view text) {
-        const auto it = std::ranges::find_if(ui.texts(), [&](const LoggedText& t) { return t.text == text; });
-        if (it == ui.texts().end()) return false;
-        ui.click_at(it->rect.center(), 0, 4);
-        return true;
-    }
-    // The chart's zone chosen as a user chooses it: the clock under the chart, a search, a row.
-    bool choose_zone(std::string_view query, std::string_view row) {
-        if (!click("ct-clock")) return false;
-        ui.type(query, 3);
-        return shows(row) && click_text(row);
-    }
-};
 
 TEST(ZoneTexts, PaperOrdersAndFillsNameTheChartsZone) {
     StagedWindow w("paper,paper:tab");

@@ -1,0 +1,51 @@
+// Layouts a user reads at the sizes people run the window at: no text cut
+// by an edge, no control pushed out of reach.
+#include "tests/app/staged_window.hpp"
+
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace orv::app {
+namespace {
+
+using testing_util::StagedWindow;
+
+// The texts of the last frame painted in `window` that an edge cuts across:
+// part of them shows, part does not.
+std::vector<std::string> cut_across(const test::UiDriver& ui, std::string_view window, Rect within) {
+    std::vector<std::string> out;
+    for (const LoggedText& t : ui.texts()) {
+        if (t.window != window || t.rect.max.x <= within.min.x || t.rect.min.x >= within.max.x ||
+            t.rect.max.y <= within.min.y || t.rect.min.y >= within.max.y)
+            continue;
+        const float x0 = std::max(t.rect.min.x, t.clip.min.x), x1 = std::min(t.rect.max.x, t.clip.max.x);
+        const float y0 = std::max(t.rect.min.y, t.clip.min.y), y1 = std::min(t.rect.max.y, t.clip.max.y);
+        const bool seen = x1 - x0 > 1.0f && y1 - y0 > 1.0f;
+        if (seen && x1 - x0 < t.rect.width() - 1.0f)
+            out.push_back(fmt::format("\"{}\" at {:.0f}..{:.0f} shown {:.0f}..{:.0f}", t.text, t.rect.min.x,
+                                      t.rect.max.x, x0, x1));
+    }
+    return out;
+}
+
+// The lab's table of trials wider than its view scrolls sideways, and shows
+// only whole columns: none is cut to "32." at the view's edge.
+TEST(CrowdedLayouts, TheLabsTrialTableShowsWholeColumnsOnly) {
+    for (const Vec2 size : {Vec2{1440.0f, 900.0f}, Vec2{1280.0f, 720.0f}}) {
+        StagedWindow w("lab:optimize", size);
+        ASSERT_TRUE(w.shows("Net P&L")) << size.x;
+        ASSERT_TRUE(w.shows("Profit factor")) << size.x;
+        w.ui.step(4);
+        const LoggedText* head = w.text("Net P&L");
+        ASSERT_TRUE(head);
+        const Rect table{{head->rect.min.x - 400.0f, head->rect.min.y - 2.0f}, {size.x, size.y}};
+        EXPECT_EQ(cut_across(w.ui, head->window, table), std::vector<std::string>{}) << size.x;
+    }
+}
+
+}  // namespace
+}  // namespace orv::app
