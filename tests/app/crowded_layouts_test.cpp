@@ -47,5 +47,28 @@ TEST(CrowdedLayouts, TheLabsTrialTableShowsWholeColumnsOnly) {
     }
 }
 
+// The names of the indices table's bands of metrics stay whole: at the
+// table's edge and as it scrolls sideways, a name the edge would cut
+// ("Growt", "Valu") is not shown.
+TEST(CrowdedLayouts, TheIndexBandNamesAreNeverCutAtTheTablesEdge) {
+    for (const Vec2 size : {Vec2{1440.0f, 900.0f}, Vec2{1280.0f, 720.0f}}) {
+        StagedWindow w("indices", size);
+        ASSERT_TRUE(w.shows("Returns")) << size.x;
+        w.ui.step(4);
+        const LoggedText* band = w.text("Returns");
+        ASSERT_TRUE(band);
+        const Rect strip{{0.0f, band->rect.min.y - 2.0f}, {size.x, band->rect.max.y + 2.0f}};
+        const std::string window = band->window;
+        EXPECT_EQ(cut_across(w.ui, window, strip), std::vector<std::string>{}) << size.x;
+        // Sideways, a notch at a time, over the table.
+        w.h.frames.pointer_at(band->rect.center());
+        for (int notch = 0; notch < 24; ++notch) {
+            w.h.frames.scroll(-1.0f, 0.0f);
+            w.ui.step(2);
+            EXPECT_EQ(cut_across(w.ui, window, strip), std::vector<std::string>{}) << size.x << " notch " << notch;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace orv::app
