@@ -108,7 +108,9 @@ std::string lab_time_label(double x, std::string_view zone) {
     return time.empty() ? time : time + " " + zone_offset_at(core::find_zone(zone), ms);
 }
 
-float lab_chart_height(float content_h) { return std::clamp(0.55f * content_h, 150.0f, 340.0f); }
+// At least 220 points: in a short panel (1280x720, or a screen at 150 %) the
+// view scrolls to a chart that can be read, not a strip of 150 points.
+float lab_chart_height(float content_h) { return std::clamp(0.55f * content_h, 220.0f, 340.0f); }
 
 LabMcLayout lab_mc_layout(Rect area, float chart_h) {
     const float w = area.width();

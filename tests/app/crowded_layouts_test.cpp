@@ -2,6 +2,8 @@
 // by an edge, no control pushed out of reach.
 #include "tests/app/staged_window.hpp"
 
+#include "app/arrangement_text.hpp"
+
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
@@ -68,6 +70,22 @@ TEST(CrowdedLayouts, TheIndexBandNamesAreNeverCutAtTheTablesEdge) {
             EXPECT_EQ(cut_across(w.ui, window, strip), std::vector<std::string>{}) << size.x << " notch " << notch;
         }
     }
+}
+
+// In the bottom panel's usual height at 1280x720 (or a 1920x1080 screen at
+// 150 %) the lab's curve is a chart that can be read, which its view scrolls
+// to, not a strip of 150 points.
+TEST(CrowdedLayouts, TheLabsCurveKeepsAReadableHeightInAShortPanel) {
+    StagedWindow w("lab:walkforward", {1280.0f, 720.0f});
+    w.h.app->arrangement.panel_h = 280.0f;  // as the panel opens, not as the still raises it
+    ASSERT_TRUE(test::wait_until([&] {
+        w.ui.step();
+        return w.ui.find("lab-wf-chart").has_value();
+    }));
+    w.ui.step(4);
+    const auto chart = w.ui.find("lab-wf-chart");
+    ASSERT_TRUE(chart);
+    EXPECT_GE(chart->rect.height(), 220.0f);
 }
 
 }  // namespace
