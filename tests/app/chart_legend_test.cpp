@@ -231,6 +231,25 @@ TEST_F(Legend, SensingTellsWhatTheRowsWillCover) {
     EXPECT_EQ(hits.covered, pills);
 }
 
+// A custom index has no volume: its chart's legend leaves out the Volume
+// study's row ("Vol 20 0"), and keeps the other studies' rows.
+TEST_F(Legend, ACustomIndexLeavesTheVolumeRowOut) {
+    LegendStudy volume("volume", "Vol", 1);
+    LegendStudy sma("sma", "SMA", 1);
+    volume.add_to(chart, {{0, 0, 0}});
+    sma.add_to(chart, {{1, 2, 3}});
+    struct Case {
+        const char* symbol;
+        bool volume_row;
+    } cases[] = {{"CUSTOM:BIGTECH", false}, {"NASDAQ:AAPL", true}, {"BINANCE:BTCUSDT", true}};
+    for (const Case& c : cases) {
+        chart.symbol = testing::test_symbol(c.symbol);
+        frame();
+        EXPECT_EQ(text("Vol") != nullptr, c.volume_row) << c.symbol;
+        EXPECT_TRUE(text("SMA")) << c.symbol;
+    }
+}
+
 TEST_F(Legend, TheLogoBadgeStandsBeforeTheTitle) {
     const float plain_x = text("ACME \u00b7 1h \u00b7 ZZZ")->rect.min.x;
     LogoState store;

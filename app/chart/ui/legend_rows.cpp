@@ -259,15 +259,17 @@ float legend_study_rows(LegendCtx& c, const PaneLayout& pane, Vec2 o, float y) {
     // at least two rows, but never so much that a row is left no room under
     // it: a pane a little taller than one row folds all its rows, the main
     // pane's and every other pane's alike.
-    const std::size_t in_pane =
-        std::size_t(std::ranges::count_if(chart.studies, [&](const StudyEntry& s) { return s.pane == pane.id; }));
+    // A custom index has no volume: "Vol 20 0" would tell of a study with nothing to show.
+    const bool volume = core::symbol_has_volume(chart.symbol.id);
+    auto in_legend = [&](const StudyEntry& s) { return s.pane == pane.id && (volume || !is_volume_study(s)); };
+    const std::size_t in_pane = std::size_t(std::ranges::count_if(chart.studies, in_legend));
     const float height = pane.rect.height();
     const float room = pane.rect.min.y + std::max(kLegendShare * height,
                                                   std::min(2.0f * kLegendRowHeight + 8.0f, height - kLegendRowHeight));
     std::size_t seen = 0;
     std::string folded;
     for (StudyEntry& study : chart.studies) {
-        if (study.pane != pane.id) continue;
+        if (!in_legend(study)) continue;
         const bool last = ++seen == in_pane;
         if (!folded.empty() || y + kLegendRowHeight * (last ? 1.0f : 2.0f) > room) {
             folded += (folded.empty() ? "" : "\n") + study_title(study, style.show_study_inputs);
