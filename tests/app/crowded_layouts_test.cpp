@@ -3,11 +3,19 @@
 #include "tests/app/staged_window.hpp"
 
 #include "app/arrangement_text.hpp"
+#include "app/notes/notes.hpp"
+#include "app/notes/notes_state.hpp"
+#include "app/steps/toasts.hpp"
+#include "app/ui/icons.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -86,6 +94,39 @@ TEST(CrowdedLayouts, TheLabsCurveKeepsAReadableHeightInAShortPanel) {
     const auto chart = w.ui.find("lab-wf-chart");
     ASSERT_TRUE(chart);
     EXPECT_GE(chart->rect.height(), 220.0f);
+}
+
+// A fired alert with a long name and message reads in full: its card keeps
+// its width inside the window, wrapping the name, and the notifications list
+// wraps the name over lines instead of cutting it to "…".
+TEST(CrowdedLayouts, AFiredAlertsLongNameAndMessageReadInFull) {
+    testing_util::AppHarness h;
+    App& app = *h.app;
+    test::UiDriver ui(h.frames, [&] { h.frames.app_frame(app); });
+    ui.step(5);
+    const std::string name = "BTCUSDT crossing the weekly high of the last breakout";
+    const std::string message =
+        "BTCUSDT crossed 62,439.26 upwards on the 1h chart: the weekly high of the last breakout, time to look at "
+        "the order book and the funding rate";
+    app.notes.toasts.push_back(AlertToast{name, message, "BINANCE:BTCUSDT", 7, std::chrono::steady_clock::now()});
+    post_note(app.notes, icon::kBellSimple, name, message, std::nullopt, false);
+    app.arrangement.widget = Widget::Notifications;
+    ui.step(8);
+    const ImGuiWindow* card = ImGui::FindWindowByName(("##toast0-" + std::to_string(7)).c_str());
+    ASSERT_TRUE(card);
+    EXPECT_LE(card->Size.x, kToastWidth + 1.0f);
+    EXPECT_LE(card->Pos.x + card->Size.x, h.frames.size().x);
+    // What the card holds fits inside its padding: no line runs past its edge.
+    EXPECT_LE(card->ContentSize.x, card->Size.x - 2.0f * card->WindowPadding.x + 1.0f);
+    // The list's rows: the name's lines make the name again, nothing cut.
+    std::string shown;
+    for (const LoggedText& t : ui.texts()) {
+        EXPECT_EQ(t.text.find("\u2026"), std::string::npos) << t.text;
+        if (name.find(t.text) != std::string::npos && t.text.size() > 3) shown += (shown.empty() ? "" : " ") + t.text;
+    }
+    EXPECT_EQ(shown, name);
+
+    EXPECT_EQ(test::text_faults(ui.texts(), ui.scrolls(), ui.fills()), std::vector<std::string>{});
 }
 
 }  // namespace
