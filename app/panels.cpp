@@ -356,7 +356,6 @@ PanelGeometry panel_geometry(const PanelInputs& in) {
         g.sidebar = Rect{{right - w, top}, {right, bottom}};
         right -= w;
     }
-    g.sidebar_top_margin = g.bottom_full && !g.bottom_hidden ? 32.0f : 5.0f;
     if (!g.bottom_hidden) {
         const float h = g.h_open * in.b + kBottomStripHeight;
         g.bottom = Rect{{left, bottom - h}, {right, bottom}};

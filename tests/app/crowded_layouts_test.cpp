@@ -129,5 +129,19 @@ TEST(CrowdedLayouts, AFiredAlertsLongNameAndMessageReadInFull) {
     EXPECT_EQ(test::text_faults(ui.texts(), ui.scrolls(), ui.fills()), std::vector<std::string>{});
 }
 
+// Maximising the bottom panel leaves the watchlist where it was: its rows
+// stay under the pointer.
+TEST(CrowdedLayouts, TheWatchlistStaysPutWhenTheBottomPanelIsMaximised) {
+    StagedWindow w("widget:watchlist,tab:screener");
+    ASSERT_TRUE(w.shows("BTCUSDT"));
+    ASSERT_TRUE(w.ui.find("wl-add"));
+    const Rect before = w.ui.find("wl-add")->rect;
+    ASSERT_TRUE(w.click("bt-maximize"));
+    w.ui.step(20);  // the panel's slide is over
+    ASSERT_TRUE(w.h.app->arrangement.panel_max);
+    ASSERT_TRUE(w.ui.find("wl-add"));
+    EXPECT_EQ(w.ui.find("wl-add")->rect, before);
+}
+
 }  // namespace
 }  // namespace orv::app

@@ -68,7 +68,7 @@ TEST(Panels, WhatIsShownFollowsTheOverviewAndTheSettings) {
     g = panel_geometry(in);
     ASSERT_TRUE(g.bottom);
     EXPECT_FALSE(g.chart_toolbar);
-    EXPECT_EQ(g.sidebar_top_margin, 32.0f);
+    EXPECT_EQ(g.sidebar_top_margin, 5.0f);  // the sidebar stays where it was
 }
 
 TEST(Panels, CardsGetCornersOnlyAboveEighteenPoints) {
