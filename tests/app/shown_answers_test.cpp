@@ -2,9 +2,11 @@
 // it shows moves nothing else out from under the pointer.
 #include "app/chart_slot.hpp"
 #include "app/dialogs/indicator_picker.hpp"
+#include "app/paper/paper_state.hpp"
 #include "tests/app/staged_window.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <string>
@@ -43,6 +45,30 @@ TEST(ShownAnswers, TheIndicatorPickerShowsAStudyWasAdded) {
     const LoggedText* mark = w.text(picker_on_chart_text(2));
     ASSERT_TRUE(row && mark);
     EXPECT_NEAR(row->rect.center().y, mark->rect.center().y, 3.0f);
+}
+
+// The new paper account's refusal of a capital appears as it is typed, on a
+// line kept for it: Cancel and Create stay where the pointer aims at them.
+TEST(ShownAnswers, APaperAccountRefusalMovesNeitherButton) {
+    StagedWindow w("paper-account");
+    ASSERT_TRUE(w.click("paper-initial"));
+    ASSERT_TRUE(w.ui.find("Create") && w.ui.find("Cancel"));
+    const Rect create = w.ui.find("Create")->rect, cancel = w.ui.find("Cancel")->rect;
+    w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl, 2);
+    w.ui.type("0", 3);
+    ASSERT_TRUE(w.shows("capital has to be above zero."));
+    EXPECT_EQ(w.ui.find("Create")->rect, create);
+    EXPECT_EQ(w.ui.find("Cancel")->rect, cancel);
+    // A name already taken is said on the same line, and moves nothing either.
+    w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl, 2);
+    w.ui.type("1000", 3);
+    EXPECT_FALSE(w.painted("capital has to be above zero."));
+    ASSERT_TRUE(w.click("paper-name"));
+    w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl, 2);
+    w.ui.type(w.h.app->paper.active.name, 3);
+    EXPECT_TRUE(w.shows("There's already an account with this name."));
+    EXPECT_EQ(w.ui.find("Create")->rect, create);
+    EXPECT_EQ(w.ui.find("Cancel")->rect, cancel);
 }
 
 }  // namespace
