@@ -282,7 +282,17 @@ void lab_export_bar(const LabContext& cx, PanelEnv& env, Rect area) {
             if (c.clicked) export_lab_results(cx, false);
         }
     }
-    if (!st.status.empty()) lab_small_label(ui, p[kFaintText], kLabSummaryFont, st.status);
+    // What is left of the row takes the status, shortened when it is longer
+    // (a run's error) and read whole from its hover text, not cut at the
+    // panel's edge.
+    if (!st.status.empty()) {
+        const std::string shown = ellipsize_to_width(PainterTextMeasure(env.painter, kLabSummaryFont),
+                                                     std::max(0.0f, ui.available_width() - ui.spacing), st.status);
+        const Vec2 s = env.painter.text_size(kLabSummaryFont, shown);
+        const Rect r = ui.allocate({s.x, kLabRowH});
+        env.painter.text({r.min.x, r.center().y - s.y * 0.5f}, kLabSummaryFont, p[kFaintText], shown);
+        if (shown != st.status) hover_text(interact(r, ui.id("status"), Sense::Hover), st.status);
+    }
     ui.end_row();
 }
 

@@ -3,6 +3,7 @@
 #include "tests/app/staged_window.hpp"
 
 #include "app/arrangement_text.hpp"
+#include "app/lab/lab_state.hpp"
 #include "app/notes/notes.hpp"
 #include "app/notes/notes_state.hpp"
 #include "app/steps/toasts.hpp"
@@ -141,6 +142,25 @@ TEST(CrowdedLayouts, TheWatchlistStaysPutWhenTheBottomPanelIsMaximised) {
     ASSERT_TRUE(w.h.app->arrangement.panel_max);
     ASSERT_TRUE(w.ui.find("wl-add"));
     EXPECT_EQ(w.ui.find("wl-add")->rect, before);
+}
+
+// The lab's status line (a run's summary, or why it failed) is shortened to
+// the room left of its row at 1440x900 and read whole from its hover text,
+// not cut at the panel's edge.
+TEST(CrowdedLayouts, TheLabsStatusLineIsNeverCutAtThePanelsEdge) {
+    StagedWindow w("lab:optimize");
+    ASSERT_TRUE(w.shows("JSON"));
+    const std::string status =
+        "Walk-forward needs at least one in-sample and one out-of-sample window: 500 in-sample bars and 100 "
+        "out-of-sample bars ask for 600 bars, and the chart holds fewer than that on this interval.";
+    w.h.app->lab_state.status = status;
+    w.ui.step(3);
+    const LoggedText* run = w.text("JSON");
+    ASSERT_TRUE(run);
+    const Rect row{{0.0f, run->rect.min.y - 4.0f}, {1440.0f, run->rect.max.y + 4.0f}};
+    EXPECT_EQ(cut_across(w.ui, run->window, row), std::vector<std::string>{});
+    EXPECT_FALSE(w.painted(status));
+    EXPECT_TRUE(w.ui.find("status")) << "the status reads whole under the pointer";
 }
 
 }  // namespace
