@@ -163,5 +163,30 @@ TEST(CrowdedLayouts, TheLabsStatusLineIsNeverCutAtThePanelsEdge) {
     EXPECT_TRUE(w.ui.find("status")) << "the status reads whole under the pointer";
 }
 
+// At 2560x1440 the maximised screener's one line before a run stands in the
+// middle of the table's room, larger, under the Run button's glyph, not small
+// at the top left of a 2,000 by 1,300 point area.
+TEST(CrowdedLayouts, TheScreenersLineBeforeARunIsPlacedForItsRoom) {
+    constexpr std::string_view kNote = "Press Run to measure every symbol of the universe.";
+    StagedWindow w("max,tab:screener", {2560.0f, 1440.0f});
+    ASSERT_TRUE(w.shows(kNote));
+    w.ui.step(4);
+    const LoggedText* note = w.text(kNote);
+    const auto head = w.ui.find("screener-head#0");
+    ASSERT_TRUE(note && head);
+    EXPECT_GT(note->rect.center().y, 600.0f) << "in the middle of the rows' room";
+    EXPECT_GT(note->rect.center().x, 700.0f) << "across the middle of the table";
+    EXPECT_GE(note->rect.height(), 14.0f) << "larger than a row's note";
+    // In a short panel it stays on the first row.
+    StagedWindow small("tab:screener", {1280.0f, 720.0f});
+    small.h.app->arrangement.panel_h = 200.0f;
+    ASSERT_TRUE(small.shows(kNote));
+    small.ui.step(4);
+    const LoggedText* row_note = small.text(kNote);
+    const auto row_head = small.ui.find("screener-head#0");
+    ASSERT_TRUE(row_note && row_head);
+    EXPECT_LT(row_note->rect.min.y - row_head->rect.max.y, 30.0f);
+}
+
 }  // namespace
 }  // namespace orv::app
