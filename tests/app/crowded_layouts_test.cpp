@@ -188,5 +188,25 @@ TEST(CrowdedLayouts, TheScreenersLineBeforeARunIsPlacedForItsRoom) {
     EXPECT_LT(row_note->rect.min.y - row_head->rect.max.y, 30.0f);
 }
 
+// Settings › About at 2560x1440 is one block in the middle of its page, not
+// a fifth of it in a corner; at 1280x720 the block still shows whole.
+TEST(CrowdedLayouts, TheAboutPageIsPlacedForItsRoom) {
+    StagedWindow large("settings:about", {2560.0f, 1440.0f});
+    ASSERT_TRUE(large.shows("In-app updates are disabled."));
+    large.ui.step(4);
+    const auto button = large.ui.find("whats-new");
+    const LoggedText* title = large.text("About");
+    ASSERT_TRUE(button && title);
+    EXPECT_GT(button->rect.min.y, 500.0f) << "down in the middle of the page";
+    EXPECT_GT(button->rect.center().x, title->rect.max.x + 300.0f) << "across the middle of the page";
+    StagedWindow small("settings:about", {1280.0f, 720.0f});
+    ASSERT_TRUE(small.shows("In-app updates are disabled."));
+    small.ui.step(4);
+    const auto small_button = small.ui.find("whats-new");
+    ASSERT_TRUE(small_button);
+    EXPECT_TRUE(test::UiDriver::reachable_point(*small_button));
+    EXPECT_LT(small_button->rect.max.y, 720.0f);
+}
+
 }  // namespace
 }  // namespace orv::app
