@@ -47,8 +47,9 @@ TEST(ShownAnswers, TheIndicatorPickerShowsAStudyWasAdded) {
     EXPECT_NEAR(row->rect.center().y, mark->rect.center().y, 3.0f);
 }
 
-// The new paper account's refusal of a capital appears as it is typed, on a
-// line kept for it: Cancel and Create stay where the pointer aims at them.
+// The new paper account's refusal of a capital appears as it is typed, under
+// its field on a line kept for it: Cancel and Create stay where the pointer
+// aims at them.
 TEST(ShownAnswers, APaperAccountRefusalMovesNeitherButton) {
     StagedWindow w("paper-account");
     ASSERT_TRUE(w.click("paper-initial"));
@@ -59,7 +60,7 @@ TEST(ShownAnswers, APaperAccountRefusalMovesNeitherButton) {
     ASSERT_TRUE(w.shows("capital has to be above zero."));
     EXPECT_EQ(w.ui.find("Create")->rect, create);
     EXPECT_EQ(w.ui.find("Cancel")->rect, cancel);
-    // A name already taken is said on the same line, and moves nothing either.
+    // A name already taken is said on a line kept above the buttons, and moves nothing either.
     w.ui.press(ImGuiKey_A, ImGuiMod_Ctrl, 2);
     w.ui.type("1000", 3);
     EXPECT_FALSE(w.painted("capital has to be above zero."));
